@@ -1,0 +1,120 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "bench/bench_reference.h"
+#include "bench/luau_bench_lua51.h"
+#include "luau/Compiler.h"
+#include "luau/VM.h"
+
+namespace {
+
+using bench_support::PairTimes;
+
+// The workloads, in the syntax both languages share, each returning one number both must agree on.
+struct Workload {
+    const char* name;
+    const char* source;
+};
+
+const Workload kWorkloads[] = {
+    {"recursive_calls",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(24)"},
+    {"numeric_loops", "local s = 0 for i = 1, 2000000 do s = s + i % 7 end return s"},
+    {"table_reads_writes",
+     "local t = {} for i = 1, 200000 do t[i] = i end local s = 0 "
+     "for r = 1, 5 do for i = 1, #t do s = s + t[i] end end return s"},
+    {"method_calls",
+     "local P = {} P.__index = P function P.new(x) return setmetatable({x = x}, P) end "
+     "function P:get() return self.x end function P:add(v) self.x = self.x + v end "
+     "local p = P.new(0) local y = 0 for i = 1, 300000 do p:add(1) y = p:get() end return y"},
+    {"string_building",
+     "local parts = {} for i = 1, 50000 do parts[#parts + 1] = 'item' .. i end "
+     "local s = table.concat(parts, ',') local t = '' for i = 1, 2000 do t = t .. 'x' end return #s + #t"},
+};
+
+void* plain_alloc(void*, void* block, size_t, size_t newSize) {
+    if (newSize == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, newSize);
+}
+
+long long g_steps = 0;
+void      count_steps(Luau::lua_State*, int gc) {
+         if (gc < 0) {
+             ++g_steps;
+    }
+}
+
+// Our state with the script loaded; the function stays at stack index 1.
+Luau::lua_State* our_state(const char* source, bool counting) {
+    Luau::lua_State* L = Luau::lua_newstate(plain_alloc, nullptr);
+    Luau::luaL_openlibs(L);
+    if (counting) {
+        Luau::lua_callbacks(L)->interrupt = count_steps;
+    }
+    std::string bytecode = Luau::compile(source);
+    Luau::luau_load(L, "=bench", bytecode.data(), bytecode.size(), 0);
+    return L;
+}
+
+double run_ours(Luau::lua_State* L) {
+    Luau::lua_pushvalue(L, 1);
+    if (Luau::lua_pcall(L, 0, 1, 0) != 0) {
+        return -1;
+    }
+    double r = Luau::lua_tonumber(L, -1);
+    Luau::lua_settop(L, 1);
+    return r;
+}
+
+// Ours against liblua5.1 running the same script: "time_vs_lua51" is our time over theirs.
+void BM_LuauRunBesideLua51(benchmark::State& state) {
+    const Workload&      w  = kWorkloads[state.range(0)];
+    Luau::lua_State*     L  = our_state(w.source, false);
+    bench_lua51::Script* RL = bench_lua51::load(w.source);
+    PairTimes            times;
+    for (auto _ : state) {
+        double ours      = 0;
+        double reference = 0;
+        bench_support::time_pair(
+            state, times, [&] { ours = run_ours(L); }, [&] { reference = bench_lua51::run(RL); });
+        if (ours != reference) {
+            state.SkipWithError("the two results differ");
+            break;
+        }
+    }
+    state.SetLabel(w.name);
+    Luau::lua_close(L);
+    bench_lua51::close(RL);
+    bench_support::report_time(state, times, "lua51");
+}
+BENCHMARK(BM_LuauRunBesideLua51)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The counting interrupt's cost: ours with the step hook over ours without ("time_vs_no_interrupt").
+void BM_LuauInterruptCost(benchmark::State& state) {
+    const Workload&  w       = kWorkloads[state.range(0)];
+    Luau::lua_State* hooked  = our_state(w.source, true);
+    Luau::lua_State* without = our_state(w.source, false);
+    PairTimes        times;
+    for (auto _ : state) {
+        double a = 0;
+        double b = 0;
+        bench_support::time_pair(
+            state, times, [&] { a = run_ours(hooked); }, [&] { b = run_ours(without); });
+        if (a != b) {
+            state.SkipWithError("the two results differ");
+            break;
+        }
+    }
+    state.SetLabel(w.name);
+    Luau::lua_close(hooked);
+    Luau::lua_close(without);
+    bench_support::report_time(state, times, "no_interrupt");
+}
+BENCHMARK(BM_LuauInterruptCost)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,1354 @@
+// The libraries the VM opens: the base functions, table, string and math. Their texts follow Luau's own
+// ("invalid argument #1 to 'insert' (table expected, got nil)").
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "luau/State.h"
+
+namespace Luau {
+
+namespace {
+
+// --- argument checks
+// ------------------------------------------------------------------------------------------
+
+const char* running_name(lua_State* L) {
+    const TValue& f = L->stack[L->cis[L->ci].func];
+    if (f.tt == LUA_TFUNCTION && as_closure(f)->isC && as_closure(f)->debugname != nullptr) {
+        return as_closure(f)->debugname;
+    }
+    return "?";
+}
+
+[[noreturn]] void arg_error(lua_State* L, int arg, const char* message) {
+    luaL_error(L, "invalid argument #%d to '%s' (%s)", arg, running_name(L), message);
+}
+
+[[noreturn]] void type_error(lua_State* L, int arg, const char* expected) {
+    int         t       = lua_type(L, arg);
+    const char* got     = t == LUA_TNONE ? "no value" : lua_typename(L, t);
+    std::string message = std::string(expected) + " expected, got " + got;
+    if (t == LUA_TNONE) {
+        luaL_error(L, "missing argument #%d to '%s' (%s expected)", arg, running_name(L), expected);
+    }
+    arg_error(L, arg, message.c_str());
+}
+
+double check_number(lua_State* L, int arg) {
+    int    isnum = 0;
+    double n     = lua_tonumberx(L, arg, &isnum);
+    if (!isnum) {
+        type_error(L, arg, "number");
+    }
+    return n;
+}
+
+double opt_number(lua_State* L, int arg, double fallback) {
+    return lua_type(L, arg) <= LUA_TNIL ? fallback : check_number(L, arg);
+}
+
+int32_t check_int(lua_State* L, int arg) {
+    return double_to_int_clamped(check_number(L, arg));
+}
+
+int32_t opt_int(lua_State* L, int arg, int32_t fallback) {
+    return lua_type(L, arg) <= LUA_TNIL ? fallback : check_int(L, arg);
+}
+
+std::string_view check_string(lua_State* L, int arg) {
+    if (!lua_isstring(L, arg)) {
+        type_error(L, arg, "string");
+    }
+    size_t      len = 0;
+    const char* s   = lua_tolstring(L, arg, &len);
+    return std::string_view(s, len);
+}
+
+Table* check_table(lua_State* L, int arg) {
+    TValue* v = index_to_value(L, arg);
+    if (v->tt != LUA_TTABLE || lua_type(L, arg) == LUA_TNONE) {
+        type_error(L, arg, "table");
+    }
+    return as_table(*v);
+}
+
+void check_any(lua_State* L, int arg) {
+    if (lua_type(L, arg) == LUA_TNONE) {
+        luaL_error(L, "missing argument #%d to '%s'", arg, running_name(L));
+    }
+}
+
+void check_writable(lua_State* L, Table* t) {
+    if (t->readonly) {
+        luaL_error(L, "attempt to modify a readonly table");
+    }
+}
+
+// --- base
+// -----------------------------------------------------------------------------------------------------
+
+int base_print(lua_State* L) {
+    int         n = lua_gettop(L);
+    std::string line;
+    for (int i = 1; i <= n; ++i) {
+        size_t      len = 0;
+        const char* s   = luaL_tolstring(L, i, &len);
+        if (i > 1) {
+            line.push_back('\t');
+        }
+        line.append(s, len);
+        lua_pop(L, 1);
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return 0;
+}
+
+int base_type(lua_State* L) {
+    check_any(L, 1);
+    lua_pushstring(L, lua_typename(L, lua_type(L, 1)));
+    return 1;
+}
+
+int base_tostring(lua_State* L) {
+    check_any(L, 1);
+    luaL_tolstring(L, 1, nullptr);
+    return 1;
+}
+
+int base_tonumber(lua_State* L) {
+    int base = opt_int(L, 2, 10);
+    if (base == 10) {
+        check_any(L, 1);
+        int    isnum = 0;
+        double n     = lua_tonumberx(L, 1, &isnum);
+        if (isnum) {
+            lua_pushnumber(L, n);
+        } else {
+            lua_pushnil(L);
+        }
+        return 1;
+    }
+    if (base < 2 || base > 36) {
+        arg_error(L, 2, "base out of range");
+    }
+    std::string_view s = check_string(L, 1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) {
+        s.remove_suffix(1);
+    }
+    bool negative = !s.empty() && s.front() == '-';
+    if (negative) {
+        s.remove_prefix(1);
+    }
+    if (s.empty()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    double value = 0;
+    for (char c : s) {
+        int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                    : std::isalpha(static_cast<unsigned char>(c))
+                        ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                        : 99;
+        if (digit >= base) {
+            lua_pushnil(L);
+            return 1;
+        }
+        value = value * base + digit;
+    }
+    lua_pushnumber(L, negative ? -value : value);
+    return 1;
+}
+
+int base_rawget(lua_State* L) {
+    check_table(L, 1);
+    check_any(L, 2);
+    lua_settop(L, 2);
+    lua_rawget(L, 1);
+    return 1;
+}
+
+int base_rawset(lua_State* L) {
+    check_table(L, 1);
+    check_any(L, 2);
+    check_any(L, 3);
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int base_rawequal(lua_State* L) {
+    check_any(L, 1);
+    check_any(L, 2);
+    lua_pushboolean(L, lua_rawequal(L, 1, 2));
+    return 1;
+}
+
+int base_rawlen(lua_State* L) {
+    int t = lua_type(L, 1);
+    if (t != LUA_TTABLE && t != LUA_TSTRING) {
+        arg_error(L, 1, "table or string expected");
+    }
+    lua_pushinteger(L, lua_objlen(L, 1));
+    return 1;
+}
+
+int base_setmetatable(lua_State* L) {
+    Table* t  = check_table(L, 1);
+    int    mt = lua_type(L, 2);
+    if (mt != LUA_TNIL && mt != LUA_TTABLE) {
+        type_error(L, 2, "nil or table");
+    }
+    if (t->metatable != nullptr && table_get_str(t->metatable, L->tmname[TM_METATABLE])->tt != LUA_TNIL) {
+        luaL_error(L, "cannot change a protected metatable");
+    }
+    lua_settop(L, 2);
+    lua_setmetatable(L, 1);
+    return 1;
+}
+
+int base_getmetatable(lua_State* L) {
+    check_any(L, 1);
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    Table*        mt         = as_table(L->stack[L->top - 1]);
+    const TValue* protected_ = table_get_str(mt, L->tmname[TM_METATABLE]);
+    if (protected_->tt != LUA_TNIL) {
+        push_value(L, *protected_);
+    }
+    return 1;
+}
+
+int base_assert(lua_State* L) {
+    check_any(L, 1);
+    if (lua_toboolean(L, 1)) {
+        return lua_gettop(L);
+    }
+    if (lua_gettop(L) >= 2) {
+        lua_pushvalue(L, 2);
+        lua_error(L);
+    }
+    luaL_error(L, "assertion failed!");
+}
+
+int base_error(lua_State* L) {
+    int level = opt_int(L, 2, 1);
+    lua_settop(L, 1);
+    if (lua_type(L, 1) == LUA_TSTRING && level > 0) {
+        luaL_where(L, level);
+        lua_pushvalue(L, 1);
+        TValue      where = L->stack[L->top - 2];
+        TValue      msg   = L->stack[L->top - 1];
+        std::string text(as_string(where)->data, as_string(where)->len);
+        text.append(as_string(msg)->data, as_string(msg)->len);
+        L->top -= 2;
+        lua_pushlstring(L, text.data(), text.size());
+    }
+    lua_error(L);
+}
+
+int base_pcall(lua_State* L) {
+    check_any(L, 1);
+    int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    lua_pushboolean(L, status == LUA_OK);
+    lua_insert(L, 1);
+    return lua_gettop(L);
+}
+
+int base_xpcall(lua_State* L) {
+    check_any(L, 2);
+    // f, handler, args... becomes handler, f, args...: the handler stays below the call.
+    lua_pushvalue(L, 2);
+    lua_insert(L, 1);
+    lua_remove(L, 3);
+    int status = lua_pcall(L, lua_gettop(L) - 2, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == LUA_OK);
+    lua_insert(L, 1);
+    lua_remove(L, 2);
+    return lua_gettop(L);
+}
+
+int base_select(lua_State* L) {
+    int n = lua_gettop(L);
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        size_t      len = 0;
+        const char* s   = lua_tolstring(L, 1, &len);
+        if (len == 1 && s[0] == '#') {
+            lua_pushinteger(L, n - 1);
+            return 1;
+        }
+    }
+    int i = check_int(L, 1);
+    if (i < 0) {
+        i = n + i;
+    } else if (i > n) {
+        i = n;
+    }
+    if (i < 1) {
+        arg_error(L, 1, "index out of range");
+    }
+    return n - i;
+}
+
+int base_next(lua_State* L) {
+    check_table(L, 1);
+    lua_settop(L, 2);
+    if (lua_next(L, 1)) {
+        return 2;
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int base_pairs(lua_State* L) {
+    check_table(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushnil(L);
+    return 3;
+}
+
+int ipairs_step(lua_State* L) {
+    int i = check_int(L, 2) + 1;
+    lua_pushinteger(L, i);
+    lua_rawgeti(L, 1, i);
+    return lua_type(L, -1) == LUA_TNIL ? 1 : 2;
+}
+
+int base_ipairs(lua_State* L) {
+    check_table(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 0);
+    return 3;
+}
+
+int table_unpack(lua_State* L) {
+    check_table(L, 1);
+    int i = opt_int(L, 2, 1);
+    int e = lua_type(L, 3) <= LUA_TNIL ? lua_objlen(L, 1) : check_int(L, 3);
+    if (i > e) {
+        return 0;
+    }
+    long n = static_cast<long>(e) - i + 1;
+    if (n >= 8000) {
+        luaL_error(L, "too many results to unpack");
+    }
+    lua_checkstack(L, static_cast<int>(n));
+    for (int k = i; k <= e; ++k) {
+        lua_rawgeti(L, 1, k);
+    }
+    return static_cast<int>(n);
+}
+
+// --- table
+// ----------------------------------------------------------------------------------------------------
+
+int table_insert(lua_State* L) {
+    Table* t = check_table(L, 1);
+    int    n = lua_objlen(L, 1);
+    check_writable(L, t);
+    int args = lua_gettop(L);
+    if (args == 2) {
+        lua_rawseti(L, 1, n + 1);
+        return 0;
+    }
+    if (args != 3) {
+        luaL_error(L, "wrong number of arguments to 'insert'");
+    }
+    int pos = check_int(L, 2);
+    if (pos < 1 || pos > n + 1) {
+        arg_error(L, 2, "position out of bounds");
+    }
+    for (int i = n; i >= pos; --i) {
+        lua_rawgeti(L, 1, i);
+        lua_rawseti(L, 1, i + 1);
+    }
+    lua_pushvalue(L, 3);
+    lua_rawseti(L, 1, pos);
+    return 0;
+}
+
+int table_remove(lua_State* L) {
+    Table* t   = check_table(L, 1);
+    int    n   = lua_objlen(L, 1);
+    int    pos = opt_int(L, 2, n);
+    if (lua_gettop(L) >= 2 && n == 0 && pos == 0) {
+        return 0;
+    }
+    if (n == 0 && lua_gettop(L) < 2) {
+        return 0;
+    }
+    if (pos < 1 || pos > n + 1) {
+        arg_error(L, 2, "position out of bounds");
+    }
+    check_writable(L, t);
+    lua_rawgeti(L, 1, pos);
+    for (int i = pos; i < n; ++i) {
+        lua_rawgeti(L, 1, i + 1);
+        lua_rawseti(L, 1, i);
+    }
+    if (pos <= n) {
+        lua_pushnil(L);
+        lua_rawseti(L, 1, n);
+    }
+    return 1;
+}
+
+int table_concat(lua_State* L) {
+    check_table(L, 1);
+    std::string_view sep = lua_type(L, 2) <= LUA_TNIL ? std::string_view() : check_string(L, 2);
+    std::string      separator(sep);
+    int              i = opt_int(L, 3, 1);
+    int              e = lua_type(L, 4) <= LUA_TNIL ? lua_objlen(L, 1) : check_int(L, 4);
+    std::string      out;
+    for (int k = i; k <= e; ++k) {
+        lua_rawgeti(L, 1, k);
+        int t = lua_type(L, -1);
+        if (t != LUA_TSTRING && t != LUA_TNUMBER) {
+            luaL_error(L, "invalid value (at index %d) in table for 'concat'", k);
+        }
+        size_t      len = 0;
+        const char* s   = lua_tolstring(L, -1, &len);
+        out.append(s, len);
+        lua_pop(L, 1);
+        if (k < e) {
+            out += separator;
+        }
+        if (out.size() > 0x7fffffff) {
+            luaL_error(L, "string length overflow");
+        }
+    }
+    lua_pushlstring(L, out.data(), out.size());
+    return 1;
+}
+
+int table_pack(lua_State* L) {
+    int n = lua_gettop(L);
+    lua_createtable(L, n, 1);
+    lua_insert(L, 1);
+    for (int i = n; i >= 1; --i) {
+        lua_rawseti(L, 1, i);
+    }
+    lua_pushinteger(L, n);
+    lua_setfield(L, 1, "n");
+    return 1;
+}
+
+int table_freeze(lua_State* L) {
+    Table* t = check_table(L, 1);
+    if (t->metatable != nullptr && table_get_str(t->metatable, L->tmname[TM_METATABLE])->tt != LUA_TNIL) {
+        arg_error(L, 1, "table has a protected metatable");
+    }
+    t->readonly = 1;
+    lua_settop(L, 1);
+    return 1;
+}
+
+int table_isfrozen(lua_State* L) {
+    Table* t = check_table(L, 1);
+    lua_pushboolean(L, t->readonly);
+    return 1;
+}
+
+int table_clear(lua_State* L) {
+    Table* t = check_table(L, 1);
+    check_writable(L, t);
+    for (int32_t i = 0; i < t->sizearray; ++i) {
+        t->array[i] = make_nil();
+    }
+    for (int32_t i = 0; i < t->nodecount; ++i) {
+        t->nodes[i].val = make_nil();
+    }
+    return 0;
+}
+
+int table_find(lua_State* L) {
+    check_table(L, 1);
+    check_any(L, 2);
+    int init = opt_int(L, 3, 1);
+    if (init < 1) {
+        arg_error(L, 3, "index out of range");
+    }
+    for (int i = init;; ++i) {
+        lua_rawgeti(L, 1, i);
+        if (lua_type(L, -1) == LUA_TNIL) {
+            lua_pop(L, 1);
+            break;
+        }
+        bool same = lua_rawequal(L, -1, 2) != 0;
+        lua_pop(L, 1);
+        if (same) {
+            lua_pushinteger(L, i);
+            return 1;
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int table_create(lua_State* L) {
+    int n = check_int(L, 1);
+    if (n < 0 || n > (1 << 26)) {
+        arg_error(L, 1, "size out of range");
+    }
+    lua_createtable(L, n, 0);
+    if (lua_gettop(L) >= 3 && lua_type(L, 2) != LUA_TNIL) {
+        for (int i = 1; i <= n; ++i) {
+            lua_pushvalue(L, 2);
+            lua_rawseti(L, -2, i);
+        }
+    }
+    return 1;
+}
+
+// The sort's comparison: the comparator's answer, or a < b.
+bool sort_less(lua_State* L, int a, int b) {
+    // Relative indexes name the values before the comparator is pushed.
+    int top = lua_gettop(L);
+    if (a < 0) {
+        a = top + a + 1;
+    }
+    if (b < 0) {
+        b = top + b + 1;
+    }
+    if (lua_type(L, 2) == LUA_TFUNCTION) {
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, a);
+        lua_pushvalue(L, b);
+        lua_call(L, 2, 1);
+        bool r = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        return r;
+    }
+    TValue x = *index_to_value(L, a);
+    TValue y = *index_to_value(L, b);
+    return vm_less(L, x, y);
+}
+
+// Quicksort in place through the table (the values stay reachable while the comparator runs), with the
+// middle element as pivot and insertion sort below 8 elements: a fixed algorithm, so the same order
+// everywhere for comparators that call equal elements unordered.
+void sort_range(lua_State* L, int lo, int hi) {
+    while (hi - lo >= 8) {
+        int mid = lo + (hi - lo) / 2;
+        lua_rawgeti(L, 1, mid);  // the pivot, at the top
+        int pivot = lua_gettop(L);
+        int i     = lo;
+        int j     = hi;
+        while (i <= j) {
+            for (;;) {
+                lua_rawgeti(L, 1, i);
+                bool less = sort_less(L, -1, pivot);
+                lua_pop(L, 1);
+                if (!less) {
+                    break;
+                }
+                if (++i > hi) {
+                    luaL_error(L, "invalid order function for sorting");
+                }
+            }
+            for (;;) {
+                lua_rawgeti(L, 1, j);
+                bool less = sort_less(L, pivot, -1);
+                lua_pop(L, 1);
+                if (!less) {
+                    break;
+                }
+                if (--j < lo) {
+                    luaL_error(L, "invalid order function for sorting");
+                }
+            }
+            if (i <= j) {
+                lua_rawgeti(L, 1, i);
+                lua_rawgeti(L, 1, j);
+                lua_rawseti(L, 1, i);
+                lua_rawseti(L, 1, j);
+                ++i;
+                --j;
+            }
+        }
+        lua_pop(L, 1);
+        if (j - lo < hi - i) {
+            sort_range(L, lo, j);
+            lo = i;
+        } else {
+            sort_range(L, i, hi);
+            hi = j;
+        }
+    }
+    for (int i = lo + 1; i <= hi; ++i) {
+        for (int j = i; j > lo; --j) {
+            lua_rawgeti(L, 1, j);
+            lua_rawgeti(L, 1, j - 1);
+            bool less = sort_less(L, -2, -1);
+            if (!less) {
+                lua_pop(L, 2);
+                break;
+            }
+            lua_rawseti(L, 1, j);
+            lua_rawseti(L, 1, j - 1);
+        }
+    }
+}
+
+int table_sort(lua_State* L) {
+    Table* t = check_table(L, 1);
+    check_writable(L, t);
+    int n = lua_objlen(L, 1);
+    if (lua_type(L, 2) > LUA_TNIL && lua_type(L, 2) != LUA_TFUNCTION) {
+        type_error(L, 2, "function");
+    }
+    lua_settop(L, 2);
+    sort_range(L, 1, n);
+    return 0;
+}
+
+// --- string
+// ---------------------------------------------------------------------------------------------------
+
+// A string index from 1, negative from the end, as sub and byte take it.
+long string_index(long i, long len) {
+    if (i < 0) {
+        i = len + i + 1;
+    }
+    return i;
+}
+
+int str_len(lua_State* L) {
+    lua_pushinteger(L, static_cast<int>(check_string(L, 1).size()));
+    return 1;
+}
+
+int str_sub(lua_State* L) {
+    std::string_view s   = check_string(L, 1);
+    long             len = static_cast<long>(s.size());
+    long             i   = string_index(check_int(L, 2), len);
+    long             j   = string_index(opt_int(L, 3, -1), len);
+    if (i < 1) {
+        i = 1;
+    }
+    if (j > len) {
+        j = len;
+    }
+    if (i > j) {
+        lua_pushstring(L, "");
+    } else {
+        lua_pushlstring(L, s.data() + i - 1, static_cast<size_t>(j - i + 1));
+    }
+    return 1;
+}
+
+int str_upper(lua_State* L) {
+    std::string s(check_string(L, 1));
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    lua_pushlstring(L, s.data(), s.size());
+    return 1;
+}
+
+int str_lower(lua_State* L) {
+    std::string s(check_string(L, 1));
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    lua_pushlstring(L, s.data(), s.size());
+    return 1;
+}
+
+int str_rep(lua_State* L) {
+    std::string      text(check_string(L, 1));
+    int              n   = check_int(L, 2);
+    std::string_view sep = lua_type(L, 3) <= LUA_TNIL ? std::string_view() : check_string(L, 3);
+    if (n <= 0) {
+        lua_pushstring(L, "");
+        return 1;
+    }
+    double total = static_cast<double>(text.size()) * n + static_cast<double>(sep.size()) * (n - 1);
+    if (total > 0x7fffffff) {
+        luaL_error(L, "string length overflow");
+    }
+    // Asked of the state's allocator first, so that a size past the state's limit fails as memory.
+    void* probe = mem_realloc(L, nullptr, 0, static_cast<size_t>(total) + 1);
+    mem_free(L, probe, static_cast<size_t>(total) + 1);
+    std::string out;
+    out.reserve(static_cast<size_t>(total));
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            out.append(sep);
+        }
+        out += text;
+    }
+    lua_pushlstring(L, out.data(), out.size());
+    return 1;
+}
+
+int str_reverse(lua_State* L) {
+    std::string s(check_string(L, 1));
+    std::string r(s.rbegin(), s.rend());
+    lua_pushlstring(L, r.data(), r.size());
+    return 1;
+}
+
+int str_byte(lua_State* L) {
+    std::string_view s   = check_string(L, 1);
+    long             len = static_cast<long>(s.size());
+    long             i   = string_index(opt_int(L, 2, 1), len);
+    long             j   = string_index(opt_int(L, 3, static_cast<int32_t>(i)), len);
+    if (i < 1) {
+        i = 1;
+    }
+    if (j > len) {
+        j = len;
+    }
+    if (i > j) {
+        return 0;
+    }
+    lua_checkstack(L, static_cast<int>(j - i + 1));
+    for (long k = i; k <= j; ++k) {
+        lua_pushinteger(L, static_cast<unsigned char>(s[k - 1]));
+    }
+    return static_cast<int>(j - i + 1);
+}
+
+int str_char(lua_State* L) {
+    int         n = lua_gettop(L);
+    std::string out;
+    for (int i = 1; i <= n; ++i) {
+        int c = check_int(L, i);
+        if (c < 0 || c > 255) {
+            arg_error(L, i, "value out of range");
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    lua_pushlstring(L, out.data(), out.size());
+    return 1;
+}
+
+// Formats a double by std::to_chars, which no locale changes.
+std::string format_double(double n, char conversion, int precision) {
+    if (n != n) {
+        return std::signbit(n) ? "-nan" : "nan";
+    }
+    if (std::isinf(n)) {
+        return n > 0 ? "inf" : "-inf";
+    }
+    char              buffer[512];
+    std::chars_format fmt = conversion == 'f' || conversion == 'F'   ? std::chars_format::fixed
+                            : conversion == 'e' || conversion == 'E' ? std::chars_format::scientific
+                                                                     : std::chars_format::general;
+    if (precision < 0) {
+        precision = 6;
+    }
+    if (precision > 99) {
+        precision = 99;
+    }
+    if (fmt == std::chars_format::general && precision == 0) {
+        precision = 1;
+    }
+    auto        result = std::to_chars(buffer, buffer + sizeof buffer, n, fmt, precision);
+    std::string out(buffer, result.ptr);
+    if (fmt == std::chars_format::general) {
+        // %g drops trailing zeros; to_chars already does, as printf does.
+    }
+    if (conversion == 'E' || conversion == 'G') {
+        for (char& c : out) {
+            if (c == 'e') {
+                c = 'E';
+            }
+        }
+    }
+    return out;
+}
+
+int str_format(lua_State* L) {
+    std::string format(check_string(L, 1));
+    std::string out;
+    int         arg = 1;
+    for (size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        if (++i >= format.size()) {
+            luaL_error(L, "invalid conversion '%%' to 'format'");
+        }
+        if (format[i] == '%') {
+            out.push_back('%');
+            continue;
+        }
+        std::string flags;
+        while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr) {
+            flags.push_back(format[i++]);
+        }
+        int width = 0;
+        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
+            width = width * 10 + (format[i++] - '0');
+            if (width > 99) {
+                luaL_error(L, "invalid conversion to 'format'");
+            }
+        }
+        int precision = -1;
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            precision = 0;
+            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
+                precision = precision * 10 + (format[i++] - '0');
+                if (precision > 99) {
+                    luaL_error(L, "invalid conversion to 'format'");
+                }
+            }
+        }
+        if (i >= format.size()) {
+            luaL_error(L, "invalid conversion to 'format'");
+        }
+        char        conversion = format[i];
+        std::string piece;
+        ++arg;
+        switch (conversion) {
+            case 'd':
+            case 'i': {
+                double n = check_number(L, arg);
+                double t = std::trunc(n);
+                if (!(t >= -9.2e18 && t <= 9.2e18)) {
+                    arg_error(L, arg, "number has no integer representation");
+                }
+                long long v = static_cast<long long>(t);
+                piece       = std::to_string(v < 0 ? -v : v);
+                if (precision >= 0 && static_cast<int>(piece.size()) < precision) {
+                    piece.insert(0, static_cast<size_t>(precision) - piece.size(), '0');
+                }
+                if (v < 0) {
+                    piece.insert(0, "-");
+                } else if (flags.find('+') != std::string::npos) {
+                    piece.insert(0, "+");
+                } else if (flags.find(' ') != std::string::npos) {
+                    piece.insert(0, " ");
+                }
+                break;
+            }
+            case 'x':
+            case 'X':
+            case 'o': {
+                double n = check_number(L, arg);
+                double t = std::trunc(n);
+                if (!(t >= -9.2e18 && t <= 1.8e19)) {
+                    arg_error(L, arg, "number has no integer representation");
+                }
+                unsigned long long v = t < 0 ? static_cast<unsigned long long>(static_cast<long long>(t))
+                                             : static_cast<unsigned long long>(t);
+                char               buffer[64];
+                auto result = std::to_chars(buffer, buffer + sizeof buffer, v, conversion == 'o' ? 8 : 16);
+                piece.assign(buffer, result.ptr);
+                if (conversion == 'X') {
+                    for (char& ch : piece) {
+                        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                    }
+                }
+                break;
+            }
+            case 'c':
+                piece.push_back(static_cast<char>(check_int(L, arg)));
+                break;
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'F':
+            case 'g':
+            case 'G': {
+                double n = check_number(L, arg);
+                piece    = format_double(n, conversion, precision);
+                if (n >= 0 && flags.find('+') != std::string::npos) {
+                    piece.insert(0, "+");
+                }
+                break;
+            }
+            case 's':
+            case '*': {
+                check_any(L, arg);
+                size_t      len = 0;
+                const char* s   = luaL_tolstring(L, arg, &len);
+                piece.assign(s, len);
+                lua_pop(L, 1);
+                if (precision >= 0 && conversion == 's' && piece.size() > static_cast<size_t>(precision)) {
+                    piece.resize(static_cast<size_t>(precision));
+                }
+                break;
+            }
+            case 'q': {
+                std::string_view s = check_string(L, arg);
+                piece.push_back('"');
+                for (char ch : s) {
+                    if (ch == '"' || ch == '\\') {
+                        piece.push_back('\\');
+                        piece.push_back(ch);
+                    } else if (ch == '\n') {
+                        piece += "\\n";
+                    } else if (ch == '\r') {
+                        piece += "\\r";
+                    } else if (ch == '\0') {
+                        piece += "\\0";
+                    } else {
+                        piece.push_back(ch);
+                    }
+                }
+                piece.push_back('"');
+                break;
+            }
+            default:
+                luaL_error(L, "invalid conversion '%%%c' to 'format'", conversion);
+        }
+        if (static_cast<int>(piece.size()) < width) {
+            size_t pad = static_cast<size_t>(width) - piece.size();
+            if (flags.find('-') != std::string::npos) {
+                piece.append(pad, ' ');
+            } else if (flags.find('0') != std::string::npos && conversion != 's' && conversion != '*') {
+                size_t at = !piece.empty() && (piece[0] == '-' || piece[0] == '+') ? 1 : 0;
+                piece.insert(at, pad, '0');
+            } else {
+                piece.insert(0, pad, ' ');
+            }
+        }
+        out += piece;
+    }
+    lua_pushlstring(L, out.data(), out.size());
+    return 1;
+}
+
+// --- math
+// -----------------------------------------------------------------------------------------------------
+
+int math_abs(lua_State* L) {
+    lua_pushnumber(L, std::fabs(check_number(L, 1)));
+    return 1;
+}
+int math_floor(lua_State* L) {
+    lua_pushnumber(L, std::floor(check_number(L, 1)));
+    return 1;
+}
+int math_ceil(lua_State* L) {
+    lua_pushnumber(L, std::ceil(check_number(L, 1)));
+    return 1;
+}
+int math_sqrt(lua_State* L) {
+    lua_pushnumber(L, std::sqrt(check_number(L, 1)));
+    return 1;
+}
+int math_fmod(lua_State* L) {
+    lua_pushnumber(L, std::fmod(check_number(L, 1), check_number(L, 2)));
+    return 1;
+}
+int math_modf(lua_State* L) {
+    double n  = check_number(L, 1);
+    double ip = std::isinf(n) ? n : std::trunc(n);
+    lua_pushnumber(L, ip);
+    lua_pushnumber(L, std::isinf(n) ? 0.0 : n - ip);
+    return 2;
+}
+int math_max(lua_State* L) {
+    int    n = lua_gettop(L);
+    double r = check_number(L, 1);
+    for (int i = 2; i <= n; ++i) {
+        double v = check_number(L, i);
+        if (v > r) {
+            r = v;
+        }
+    }
+    lua_pushnumber(L, r);
+    return 1;
+}
+int math_min(lua_State* L) {
+    int    n = lua_gettop(L);
+    double r = check_number(L, 1);
+    for (int i = 2; i <= n; ++i) {
+        double v = check_number(L, i);
+        if (v < r) {
+            r = v;
+        }
+    }
+    lua_pushnumber(L, r);
+    return 1;
+}
+int math_clamp(lua_State* L) {
+    double v  = check_number(L, 1);
+    double lo = check_number(L, 2);
+    double hi = check_number(L, 3);
+    if (lo > hi) {
+        arg_error(L, 3, "max must be greater than or equal to min");
+    }
+    lua_pushnumber(L, v < lo ? lo : (v > hi ? hi : v));
+    return 1;
+}
+int math_sign(lua_State* L) {
+    double v = check_number(L, 1);
+    lua_pushnumber(L, v > 0 ? 1 : (v < 0 ? -1 : 0));
+    return 1;
+}
+int math_round(lua_State* L) {
+    lua_pushnumber(L, std::round(check_number(L, 1)));
+    return 1;
+}
+int math_pow(lua_State* L) {
+    lua_pushnumber(L, vm_pow(check_number(L, 1), check_number(L, 2)));
+    return 1;
+}
+
+// The functions of the C library whose results may differ between machines; a sandbox replaces them.
+#define LUAU_MATH_1(name, fn)                      \
+    int math_##name(lua_State* L) {                \
+        lua_pushnumber(L, fn(check_number(L, 1))); \
+        return 1;                                  \
+    }
+LUAU_MATH_1(sin, std::sin)
+LUAU_MATH_1(cos, std::cos)
+LUAU_MATH_1(tan, std::tan)
+LUAU_MATH_1(asin, std::asin)
+LUAU_MATH_1(acos, std::acos)
+LUAU_MATH_1(exp, std::exp)
+LUAU_MATH_1(log10, std::log10)
+LUAU_MATH_1(sinh, std::sinh)
+LUAU_MATH_1(cosh, std::cosh)
+LUAU_MATH_1(tanh, std::tanh)
+#undef LUAU_MATH_1
+int math_atan(lua_State* L) {
+    lua_pushnumber(L, std::atan(check_number(L, 1)));
+    return 1;
+}
+int math_atan2(lua_State* L) {
+    lua_pushnumber(L, std::atan2(check_number(L, 1), opt_number(L, 2, 1)));
+    return 1;
+}
+int math_log(lua_State* L) {
+    double x = check_number(L, 1);
+    if (lua_type(L, 2) > LUA_TNIL) {
+        lua_pushnumber(L, std::log(x) / std::log(check_number(L, 2)));
+    } else {
+        lua_pushnumber(L, std::log(x));
+    }
+    return 1;
+}
+int math_ldexp(lua_State* L) {
+    lua_pushnumber(L, std::ldexp(check_number(L, 1), check_int(L, 2)));
+    return 1;
+}
+int math_frexp(lua_State* L) {
+    int e = 0;
+    lua_pushnumber(L, std::frexp(check_number(L, 1), &e));
+    lua_pushinteger(L, e);
+    return 2;
+}
+
+// --- bit32
+// ----------------------------------------------------------------------------------------------------
+
+// A number as 32 bits: its whole part modulo 2^32, as the library reads every operand (NaN and the infinities
+// are 0, never undefined behaviour).
+uint32_t check_bits(lua_State* L, int arg) {
+    double n = std::trunc(check_number(L, arg));
+    if (!std::isfinite(n)) {
+        return 0;
+    }
+    double m = std::fmod(n, 4294967296.0);
+    if (m < 0) {
+        m += 4294967296.0;
+    }
+    return static_cast<uint32_t>(m);
+}
+
+int bit_and(lua_State* L) {
+    uint32_t r = 0xffffffffu;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+        r &= check_bits(L, i);
+    }
+    lua_pushnumber(L, r);
+    return 1;
+}
+int bit_or(lua_State* L) {
+    uint32_t r = 0;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+        r |= check_bits(L, i);
+    }
+    lua_pushnumber(L, r);
+    return 1;
+}
+int bit_xor(lua_State* L) {
+    uint32_t r = 0;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+        r ^= check_bits(L, i);
+    }
+    lua_pushnumber(L, r);
+    return 1;
+}
+int bit_test(lua_State* L) {
+    bit_and(L);
+    lua_pushboolean(L, lua_tonumber(L, -1) != 0);
+    return 1;
+}
+int bit_not(lua_State* L) {
+    lua_pushnumber(L, static_cast<uint32_t>(~check_bits(L, 1)));
+    return 1;
+}
+
+// Shifts right by a displacement: a negative one shifts left; 32 or more leaves no bits (arithmetic: the
+// sign's).
+uint32_t shift_bits(uint32_t x, int32_t disp, bool arithmetic) {
+    if (disp < 0) {
+        return disp <= -32 ? 0 : x << -disp;
+    }
+    bool negative = arithmetic && (x & 0x80000000u) != 0;
+    if (disp >= 32) {
+        return negative ? 0xffffffffu : 0;
+    }
+    if (negative && disp > 0) {
+        return (x >> disp) | ~(0xffffffffu >> disp);
+    }
+    return x >> disp;
+}
+int bit_lshift(lua_State* L) {
+    int32_t disp = check_int(L, 2);
+    lua_pushnumber(L, shift_bits(check_bits(L, 1), disp == INT32_MIN ? INT32_MAX : -disp, false));
+    return 1;
+}
+int bit_rshift(lua_State* L) {
+    lua_pushnumber(L, shift_bits(check_bits(L, 1), check_int(L, 2), false));
+    return 1;
+}
+int bit_arshift(lua_State* L) {
+    lua_pushnumber(L, shift_bits(check_bits(L, 1), check_int(L, 2), true));
+    return 1;
+}
+uint32_t rotate_left(uint32_t x, uint32_t disp) {
+    uint32_t d = disp & 31u;
+    return d == 0 ? x : (x << d) | (x >> (32 - d));
+}
+int bit_lrotate(lua_State* L) {
+    lua_pushnumber(L, rotate_left(check_bits(L, 1), static_cast<uint32_t>(check_int(L, 2))));
+    return 1;
+}
+int bit_rrotate(lua_State* L) {
+    lua_pushnumber(L, rotate_left(check_bits(L, 1), 0u - static_cast<uint32_t>(check_int(L, 2))));
+    return 1;
+}
+// The field and width of extract and replace, checked to lie within the 32 bits.
+void check_field(lua_State* L, int fieldArg, int32_t* field, int32_t* width) {
+    *field = check_int(L, fieldArg);
+    *width = opt_int(L, fieldArg + 1, 1);
+    if (*field < 0) {
+        arg_error(L, fieldArg, "field cannot be negative");
+    }
+    if (*width <= 0) {
+        arg_error(L, fieldArg + 1, "width must be positive");
+    }
+    if (*field > 32 - *width) {
+        luaL_error(L, "trying to access non-existent bits");
+    }
+}
+uint32_t field_mask(int32_t width) {
+    return width == 32 ? 0xffffffffu : ((1u << width) - 1u);
+}
+int bit_extract(lua_State* L) {
+    uint32_t n = check_bits(L, 1);
+    int32_t  field, width;
+    check_field(L, 2, &field, &width);
+    lua_pushnumber(L, (n >> field) & field_mask(width));
+    return 1;
+}
+int bit_replace(lua_State* L) {
+    uint32_t n = check_bits(L, 1);
+    uint32_t v = check_bits(L, 2);
+    int32_t  field, width;
+    check_field(L, 3, &field, &width);
+    uint32_t mask = field_mask(width);
+    lua_pushnumber(L, (n & ~(mask << field)) | ((v & mask) << field));
+    return 1;
+}
+int bit_countlz(lua_State* L) {
+    uint32_t n = check_bits(L, 1);
+    lua_pushinteger(L, n == 0 ? 32 : __builtin_clz(n));
+    return 1;
+}
+int bit_countrz(lua_State* L) {
+    uint32_t n = check_bits(L, 1);
+    lua_pushinteger(L, n == 0 ? 32 : __builtin_ctz(n));
+    return 1;
+}
+int bit_byteswap(lua_State* L) {
+    lua_pushnumber(L, __builtin_bswap32(check_bits(L, 1)));
+    return 1;
+}
+
+// --- registration
+// ---------------------------------------------------------------------------------------------
+
+struct Reg {
+    const char*   name;
+    lua_CFunction f;
+};
+
+Builtin builtin_id(const char* library, const char* name) {
+    for (const BuiltinName& b : kBuiltinNames) {
+        bool sameLibrary = (b.library == nullptr) == (library == nullptr) &&
+                           (library == nullptr || std::strcmp(b.library, library) == 0);
+        if (sameLibrary && std::strcmp(b.name, name) == 0) {
+            return b.id;
+        }
+    }
+    return Builtin::None;
+}
+
+// Sets the functions as fields of the table at the top, marking the built-ins the compiler fast-calls.
+void set_functions(lua_State* L, const char* library, const Reg* regs) {
+    for (const Reg* r = regs; r->name != nullptr; ++r) {
+        lua_pushcfunction(L, r->f, r->name);
+        Builtin id = builtin_id(library, r->name);
+        if (id != Builtin::None) {
+            Closure* c                        = as_closure(L->stack[L->top - 1]);
+            c->builtin                        = static_cast<uint8_t>(id);
+            L->builtins[static_cast<int>(id)] = c;
+        }
+        lua_setfield(L, -2, r->name);
+    }
+}
+
+void open_library(lua_State* L, const char* name, const Reg* regs) {
+    lua_createtable(L, 0, 32);
+    set_functions(L, name, regs);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, name);
+}
+
+}  // namespace
+
+const char* luaL_tolstring(lua_State* L, int index, size_t* len) {
+    TValue v = *index_to_value(L, index);
+    TValue s = vm_tostring(L, v);
+    push_value(L, s);
+    if (len != nullptr) {
+        *len = as_string(s)->len;
+    }
+    return as_string(s)->data;
+}
+
+int luaopen_base(lua_State* L) {
+    static const Reg base[] = {
+        {"print", base_print},
+        {"type", base_type},
+        {"typeof", base_type},
+        {"tostring", base_tostring},
+        {"tonumber", base_tonumber},
+        {"rawget", base_rawget},
+        {"rawset", base_rawset},
+        {"rawequal", base_rawequal},
+        {"rawlen", base_rawlen},
+        {"setmetatable", base_setmetatable},
+        {"getmetatable", base_getmetatable},
+        {"assert", base_assert},
+        {"error", base_error},
+        {"pcall", base_pcall},
+        {"xpcall", base_xpcall},
+        {"select", base_select},
+        {"next", base_next},
+        {"unpack", table_unpack},
+        {nullptr, nullptr},
+    };
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    set_functions(L, nullptr, base);
+    lua_pushcfunction(L, base_next, "next");
+    lua_pushcclosurek(L, base_pairs, "pairs", 1, nullptr);
+    lua_setfield(L, -2, "pairs");
+    lua_pushcfunction(L, ipairs_step, "ipairs");
+    lua_pushcclosurek(L, base_ipairs, "ipairs", 1, nullptr);
+    lua_setfield(L, -2, "ipairs");
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "_G");
+    lua_pushstring(L, "Luau");
+    lua_setfield(L, -2, "_VERSION");
+    return 1;
+}
+
+int luaopen_table(lua_State* L) {
+    static const Reg table[] = {
+        {"insert", table_insert}, {"remove", table_remove},     {"concat", table_concat},
+        {"sort", table_sort},     {"unpack", table_unpack},     {"pack", table_pack},
+        {"freeze", table_freeze}, {"isfrozen", table_isfrozen}, {"clear", table_clear},
+        {"find", table_find},     {"create", table_create},     {nullptr, nullptr},
+    };
+    open_library(L, "table", table);
+    return 1;
+}
+
+int luaopen_string(lua_State* L) {
+    static const Reg string[] = {
+        {"len", str_len},       {"sub", str_sub},   {"upper", str_upper}, {"lower", str_lower},
+        {"rep", str_rep},       {"byte", str_byte}, {"char", str_char},   {"reverse", str_reverse},
+        {"format", str_format}, {nullptr, nullptr},
+    };
+    open_library(L, "string", string);
+    // Strings index the string table, so that ("x"):upper() works.
+    Table* meta = new_table(L, 0, 2);
+    push_value(L, make_gc(meta));
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, "__index");
+    L->stringMeta = meta;
+    lua_pop(L, 1);
+    return 1;
+}
+
+int luaopen_math(lua_State* L) {
+    static const Reg math[] = {
+        {"abs", math_abs},     {"floor", math_floor}, {"ceil", math_ceil},   {"sqrt", math_sqrt},
+        {"fmod", math_fmod},   {"modf", math_modf},   {"max", math_max},     {"min", math_min},
+        {"clamp", math_clamp}, {"sign", math_sign},   {"round", math_round}, {"pow", math_pow},
+        {"sin", math_sin},     {"cos", math_cos},     {"tan", math_tan},     {"asin", math_asin},
+        {"acos", math_acos},   {"atan", math_atan},   {"atan2", math_atan2}, {"exp", math_exp},
+        {"log", math_log},     {"log10", math_log10}, {"sinh", math_sinh},   {"cosh", math_cosh},
+        {"tanh", math_tanh},   {"ldexp", math_ldexp}, {"frexp", math_frexp}, {nullptr, nullptr},
+    };
+    open_library(L, "math", math);
+    lua_pushnumber(L, HUGE_VAL);
+    lua_setfield(L, -2, "huge");
+    lua_pushnumber(L, 3.141592653589793);
+    lua_setfield(L, -2, "pi");
+    return 1;
+}
+
+int luaopen_bit32(lua_State* L) {
+    static const Reg bit32[] = {
+        {"band", bit_and},        {"bor", bit_or},          {"bxor", bit_xor},
+        {"btest", bit_test},      {"bnot", bit_not},        {"lshift", bit_lshift},
+        {"rshift", bit_rshift},   {"arshift", bit_arshift}, {"lrotate", bit_lrotate},
+        {"rrotate", bit_rrotate}, {"extract", bit_extract}, {"replace", bit_replace},
+        {"countlz", bit_countlz}, {"countrz", bit_countrz}, {"byteswap", bit_byteswap},
+        {nullptr, nullptr},
+    };
+    open_library(L, "bit32", bit32);
+    return 1;
+}
+
+void luaL_openlibs(lua_State* L) {
+    int top = lua_gettop(L);
+    luaopen_base(L);
+    luaopen_table(L);
+    luaopen_string(L);
+    luaopen_math(L);
+    luaopen_bit32(L);
+    lua_settop(L, top);
+}
+
+}  // namespace Luau
