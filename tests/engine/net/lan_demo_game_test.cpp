@@ -59,8 +59,11 @@ constexpr int         kCopies      = 2;
 constexpr uint32_t    kSeed        = 4;
 constexpr int32_t     kSpeed       = 6;
 constexpr uint32_t    kFrameCap    = 8000;
-constexpr int32_t     kCopiesMs    = 280000;
-constexpr uint64_t    kLobbyMs     = 15000;
+// Hang guards, not time bounds: the waits end as soon as the copies are there, and a loaded machine plays
+// the sanitizer build's game slowly. A copy stops playing a minute before the test gives up on it (within
+// ctest's ten minutes), so what it played is still reported.
+constexpr int32_t     kCopiesMs    = 480000;
+constexpr uint64_t    kLobbyMs     = 120000;
 constexpr int         kWatchSlot[] = {0, 3};
 constexpr const char* kOutVar      = "VANTRELL_TEST_LAN_OUT";
 const char* const     kNames[]     = {"Mirelle", "Tobin"};
@@ -317,7 +320,7 @@ protected:
                 ::setenv(kOutVar, out_->path().c_str(), 1);
             }
             const std::vector<int> codes =
-                test_support::run_copies(kCopies, kCopiesMs + 20000, [&](int k) { play_copy(k); });
+                test_support::run_copies(kCopies, kCopiesMs + 60000, [&](int k) { play_copy(k); });
             if (lan_copy_number() >= 0) {
                 if (HasFailure()) {
                     std::exit(1);
