@@ -1,5 +1,10 @@
 #include "port/hud/port_hud_option.h"
 
+#include <optional>
+
+#include "port/hud/port_hud_json.h"
+#include "port/hud/port_hud_words.h"
+
 namespace {
 
 std::string text_of(const PortJson& object, std::string_view name) {
@@ -57,4 +62,72 @@ const PortJson* choose_option_value(const PortJson& option, std::string_view cho
         }
     }
     return by_default != nullptr ? by_default : first;
+}
+
+namespace {
+
+// The first object element of the list whose "id" text is the id.
+PortJson* find_by_id(PortJson& list, std::string_view id) {
+    for (PortJson& element : list.elements) {
+        if (element.kind == kJsonObject && json_member(element, "id").kind == kJsonString &&
+            json_member(element, "id").text == id) {
+            return &element;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void apply_hud_options(PortJson& layout, const std::vector<PortHudChoice>& choices) {
+    const PortJson options = json_copy(json_member(layout, "options"));
+    PortJson*      panels  = json_member_ptr(layout, "panels");
+    if (options.kind != kJsonArray || options.elements.empty() || panels == nullptr ||
+        panels->kind != kJsonArray) {
+        return;
+    }
+    std::optional<double> band;
+    for (const PortJson& option : options.elements) {
+        if (option.kind != kJsonObject) {
+            continue;
+        }
+        const std::string id = text_of(option, "id");
+        std::string       choice;
+        for (const PortHudChoice& pair : choices) {
+            if (pair.option == id) {
+                choice = pair.value;
+            }
+        }
+        const PortJson* value = choose_option_value(option, choice);
+        if (value == nullptr) {
+            continue;
+        }
+        if (json_is_finite_number(json_member(*value, "band"))) {
+            band = json_member(*value, "band").number;
+        }
+        const PortJson& set = json_member(*value, "set");
+        if (set.kind != kJsonObject) {
+            continue;
+        }
+        for (const PortJsonMember& member : set.members) {
+            const size_t           dot    = member.name.find('.');
+            const std::string_view key    = member.name;
+            PortJson*              target = find_by_id(*panels, key.substr(0, dot));
+            if (target != nullptr && dot != std::string::npos) {
+                PortJson* layers = json_member_ptr(*target, "layers");
+                target           = layers == nullptr ? nullptr : find_by_id(*layers, key.substr(dot + 1));
+            }
+            if (target == nullptr || member.value.kind != kJsonObject) {
+                continue;
+            }
+            for (const PortJsonMember& field : member.value.members) {
+                if (!is_hud_word(kHudFixedFields, field.name)) {
+                    json_set_member(*target, field.name, field.value);
+                }
+            }
+        }
+    }
+    if (band) {
+        json_set_member(layout, "band", json_make_number(*band));
+    }
 }

@@ -35,3 +35,16 @@ std::vector<PortHudOption> read_hud_options(const PortJson& layout);
 // object value whose "id" is the choice, else the first whose "id" is the option's "default" text, else the
 // first object value; null when "values" holds no object. A choice that names no value is not an error.
 const PortJson* choose_option_value(const PortJson& option, std::string_view choice);
+
+// A choice the player made: the option's id and the id of the value chosen for it.
+struct PortHudChoice {
+    std::string option;
+    std::string value;
+};
+
+// apply_hud_options
+// Makes the chosen (or default) value of every offered option change the layout in place: its "band"
+// (the last option whose value gives one wins) and the fields its "set" gives to panels ("id") and to the
+// layers of a panel ("id.layer"). The fields that make a target what it is ("id", "layers" and the kind
+// keys) are never changed. Passes over, without a word, whatever does not fit: the layout check reports it.
+void apply_hud_options(PortJson& layout, const std::vector<PortHudChoice>& choices);
