@@ -16,6 +16,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/dlg_event.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/map_state.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
@@ -271,6 +272,86 @@ TEST_F(DemoPlayerGame, TheSupplyBuildingIsPlacedThroughTheCardAndItsBoxAndBuilt)
     EXPECT_GE(free_site.picture, 64 * 48 / 2) << "the box shows no picture of the building";
     ASSERT_TRUE(ordered) << "a click on the free site sent no build";
     EXPECT_GT(finished_at, placed_at) << "the supply building was never finished";
+}
+
+// A worker walking at its full speed that is sent to a point a few pixels to its side, closer than the
+// circle it turns at that speed, settles on the point: it turns where it stands before it walks on, rather
+// than circling the point for good. The order is timed by the commands' delay, which the first order shows,
+// so that the worker is beside the point when the second one reaches it.
+TEST_F(DemoPlayerGame, AWorkerSentAFewPixelsAsideWhileWalkingSettlesThere) {
+    constexpr int32_t  kAway   = 320;  // pixels of the first walk, towards the middle of the map
+    constexpr int32_t  kRunUp  = 96;   // pixels it walks before the second order
+    constexpr uint32_t kSettle = 240;  // frames the second walk may take at most
+    const struct {
+        const char* race;
+        int         aside;  // pixels across its heading
+        int         ahead;  // pixels along it from where it is when the order arrives (back: below 0)
+    } cases[] = {{"skor", -8, -4}, {"velkar", -10, -8}, {"aurelic", -6, -8},
+                 {"skor", 8, -12}, {"velkar", 6, -12},  {"aurelic", -8, -8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.race) + " " + std::to_string(c.aside) + "," + std::to_string(c.ahead));
+        CUnit*          worker = nullptr;
+        int32_t         from_x = 0, from_y = 0, to_x = 0, goal_x = -1, goal_y = -1;
+        uint32_t        delay = 0, sent_at = 0, taken_at = 0, settled_at = 0;
+        DemoGameOptions options;
+        options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.melee_computers = 1;
+        options.race            = c.race;
+        options.seed            = kSeed;
+        options.frame_cap       = kOrderFrame + 600;
+        options.after_frame     = [&](uint32_t frame) {
+            if (frame == kOrderFrame) {
+                std::vector<CUnit*> workers = own_workers(local_player_slot);
+                if (workers.empty()) {
+                    return;
+                }
+                worker = workers.front();
+                from_x = worker->position_x;
+                from_y = worker->position_y;
+                to_x   = from_x + (from_x < map_size.width_pixels / 2 ? kAway : -kAway);
+                send_selection_change(1, &worker);
+                send_cmd_right_click(to_x, from_y, nullptr, kNoUnitType, false);
+                return;
+            }
+            if (worker == nullptr || frame < kOrderFrame) {
+                return;
+            }
+            if (delay == 0) {
+                delay = worker->move_target_x == to_x ? frame - kOrderFrame : 0;
+                return;
+            }
+            const int32_t step = to_x > from_x ? 4 : -4;
+            if (sent_at == 0) {
+                // Under way at full speed, straight along its row.
+                if (std::abs(worker->position_x - from_x) < kRunUp || worker->position_y != from_y ||
+                    worker->current_speed != worker->top_speed) {
+                    return;
+                }
+                goal_x =
+                    worker->position_x + step * static_cast<int32_t>(delay) + (step > 0 ? c.ahead : -c.ahead);
+                goal_y  = worker->position_y + c.aside;
+                sent_at = frame;
+                send_cmd_right_click(goal_x, goal_y, nullptr, kNoUnitType, false);
+                return;
+            }
+            if (taken_at == 0 && worker->move_target_x == goal_x && worker->move_target_y == goal_y) {
+                taken_at = frame;
+                EXPECT_LE(std::abs(worker->position_x - goal_x), 8)
+                    << "the order reached it beside the point";
+            }
+            if (settled_at == 0 && taken_at != 0 && worker->position_x == goal_x &&
+                worker->position_y == goal_y) {
+                settled_at = frame;
+            }
+        };
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << game.error;
+        ASSERT_NE(worker, nullptr);
+        ASSERT_NE(sent_at, 0u) << "the worker walked its row at full speed";
+        ASSERT_NE(taken_at, 0u);
+        EXPECT_NE(settled_at, 0u) << "the worker never stood on " << goal_x << "," << goal_y;
+        EXPECT_LE(settled_at, taken_at + kSettle);
+    }
 }
 
 }  // namespace

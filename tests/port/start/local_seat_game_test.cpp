@@ -23,9 +23,9 @@
 
 namespace {
 
-// Past the first attack on the other town, whose buildings its soldiers then lose sight of (seed 3), or to
+// Past the first attack on the other town, whose buildings its soldiers then lose sight of (seed 1), or to
 // the game's end.
-constexpr uint32_t kSeed     = 3;
+constexpr uint32_t kSeed     = 1;
 constexpr uint32_t kFrameCap = 9000;
 constexpr int      kWatcher  = 0;  // the two computers hold slots 1 and 2
 
