@@ -14,6 +14,7 @@
 #include "engine/base/engine_capacities.h"
 #include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
+#include "engine/pathing/Sai_path.h"
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitDetection.h"
@@ -34,7 +35,11 @@ using bench_support::BenchGame;
 // copied with memcpy, the least a frame that reads every record can take on this machine
 // (time_vs_memory_floor; timed apart, so that the copy does not push the records out of the caches between
 // frames). A 100,000-unit run reports its time per unit as a multiple of the same scene's at 1,700 units
-// earlier in the run (per_unit_vs_1700): above 1, each unit costs more in a larger game.
+// earlier in the run (per_unit_vs_1700): above 1, each unit costs more in a larger game. Moving units are
+// timed over the same 16 first frames after their orders at both sizes: their cost changes as the scene
+// goes on (each ground unit's first region search falls in these frames, later the crowds meet in the
+// middle), so a ratio of a few frames of one size against hundreds of the other compared two phases of the
+// scene, not two sizes. The region searches per frame say how much of a frame is the paths' first search.
 void BM_StepUnits(benchmark::State& state) {
     const int  n      = static_cast<int>(state.range(0));
     const bool moving = state.range(1) != 0;
@@ -42,11 +47,16 @@ void BM_StepUnits(benchmark::State& state) {
         state.SkipWithError("the scene could not be built");
         return;
     }
-    using Clock                  = std::chrono::steady_clock;
-    const Clock::time_point from = Clock::now();
+    using Clock                             = std::chrono::steady_clock;
+    const uint32_t          searches_before = path_search_counters.region_searches;
+    const Clock::time_point from            = Clock::now();
     for (auto _ : state) {
         step_units();
     }
+    // How many region searches the frames asked for.
+    state.counters["region_searches_per_frame"] =
+        static_cast<double>(path_search_counters.region_searches - searches_before) /
+        static_cast<double>(state.iterations());
     const double frame_s =
         std::chrono::duration<double>(Clock::now() - from).count() / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * n);
@@ -74,12 +84,8 @@ void BM_StepUnits(benchmark::State& state) {
         state.counters["per_unit_vs_1700"] = per_unit / per_unit_at_1700[moving ? 1 : 0];
     }
 }
-BENCHMARK(BM_StepUnits)
-    ->Args({1700, 0})
-    ->Args({1700, 1})
-    ->Args({100000, 0})
-    ->Args({100000, 1})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepUnits)->Args({1700, 0})->Args({100000, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepUnits)->Args({1700, 1})->Args({100000, 1})->Unit(benchmark::kMicrosecond)->Iterations(16);
 
 // Creating n units into a fresh table: record, flingy, sprite, counts and completion.
 void BM_CreateUnits(benchmark::State& state) {

@@ -26,60 +26,67 @@ struct RegionNode {
     int32_t     heap_at;  // its place in the open heap while open (an open node is in the heap once)
 };
 
-std::vector<RegionNode>  region_pool;  // budget + 1; the last is the heap's sentinel
-std::vector<RegionNode*> region_heap;  // 1-based
-int32_t                  region_heap_size   = 0;
-int32_t                  region_nodes_used  = 0;
-int32_t                  region_pool_budget = 0;
-int32_t                  region_open_budget = 0;
+// An open node's place in the heap holds its estimate beside it, so that sifting compares without reading
+// the nodes; the entry's f is the node's own f whenever the node is in the heap.
+struct HeapEntry {
+    int32_t     f;
+    RegionNode* node;
+};
 
-void heap_put(std::vector<RegionNode*>& heap, int32_t i, RegionNode* n) {
-    heap[i]    = n;
-    n->heap_at = i;
+std::vector<RegionNode> region_pool;  // budget
+std::vector<HeapEntry>  region_heap;  // 1-based
+int32_t                 region_heap_size   = 0;
+int32_t                 region_nodes_used  = 0;
+int32_t                 region_pool_budget = 0;
+int32_t                 region_open_budget = 0;
+
+void heap_put(int32_t i, const HeapEntry& e) {
+    region_heap[i]  = e;
+    e.node->heap_at = i;
 }
 
-void heap_up(std::vector<RegionNode*>& heap, int32_t i) {
-    RegionNode* n = heap[i];
+void heap_up(int32_t i) {
+    const HeapEntry e = region_heap[i];
     // Equal f moves up, so among equal estimates the newest node is taken first.
-    while (i > 1 && heap[i / 2]->f >= n->f) {
-        heap_put(heap, i, heap[i / 2]);
+    while (i > 1 && region_heap[i / 2].f >= e.f) {
+        heap_put(i, region_heap[i / 2]);
         i /= 2;
     }
-    heap_put(heap, i, n);
+    heap_put(i, e);
 }
 
-void heap_down(std::vector<RegionNode*>& heap, int32_t size, int32_t i) {
-    RegionNode* n = heap[i];
+void heap_down(int32_t size, int32_t i) {
+    const HeapEntry e = region_heap[i];
     for (;;) {
         int32_t c = i * 2;
         if (c > size) {
             break;
         }
-        if (c + 1 <= size && heap[c + 1]->f < heap[c]->f) {
+        if (c + 1 <= size && region_heap[c + 1].f < region_heap[c].f) {
             ++c;
         }
-        if (heap[c]->f >= n->f) {
+        if (region_heap[c].f >= e.f) {
             break;
         }
-        heap_put(heap, i, heap[c]);
+        heap_put(i, region_heap[c]);
         i = c;
     }
-    heap_put(heap, i, n);
+    heap_put(i, e);
 }
 
 void region_push(RegionNode* n) {
-    region_heap[++region_heap_size] = n;
-    heap_up(region_heap, region_heap_size);
+    region_heap[++region_heap_size] = HeapEntry{n->f, n};
+    heap_up(region_heap_size);
 }
 
 RegionNode* region_pop() {
     if (region_heap_size == 0) {
         return nullptr;
     }
-    RegionNode* top = region_heap[1];
+    RegionNode* top = region_heap[1].node;
     region_heap[1]  = region_heap[region_heap_size--];
     if (region_heap_size > 0) {
-        heap_down(region_heap, region_heap_size, 1);
+        heap_down(region_heap_size, 1);
     }
     top->heap_at = 0;
     return top;
@@ -194,7 +201,8 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
                         node->closed = false;
                         region_push(node);
                     } else {
-                        heap_up(region_heap, node->heap_at);
+                        region_heap[node->heap_at].f = node->f;
+                        heap_up(node->heap_at);
                     }
                 }
                 if (region_heap_size >= region_open_budget) {
@@ -216,14 +224,12 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
 void prepare_pools() {
     region_pool_budget = std::max(1, pathing_limits.region_search_nodes);
     region_open_budget = std::max(1, pathing_limits.region_search_open);
-    if (region_pool.size() == static_cast<size_t>(region_pool_budget) + 1 &&
+    if (region_pool.size() == static_cast<size_t>(region_pool_budget) &&
         region_heap.size() == static_cast<size_t>(region_open_budget) + 2) {
         return;
     }
-    region_pool.assign(region_pool_budget + 1, RegionNode{});
-    region_pool[region_pool_budget].f = -1;
-    region_heap.assign(region_open_budget + 2, nullptr);
-    region_heap[0] = &region_pool[region_pool_budget];
+    region_pool.assign(region_pool_budget, RegionNode{});
+    region_heap.assign(region_open_budget + 2, HeapEntry{0, nullptr});
 }
 
 bool unit_extents_of(CUnit* unit, int32_t out[4]) {

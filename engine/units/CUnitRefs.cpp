@@ -12,6 +12,7 @@
 #include "units/AiUnitRecord.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
+#include "units/CUnitStep.h"
 #include "units/TechState.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
@@ -636,6 +637,9 @@ bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::st
             break;
     }
     std::memcpy(&u->status, s.status_run, sizeof s.status_run);
+    if (u->status & kUnitInAreaEffect) {
+        note_area_effect_marks_possible();
+    }
     ok = ok && r.unit(s.current_build_unit, &u->current_build_unit, "the unit being built") &&
          r.unit(s.cloak_prev, &u->cloak_prev, "the cloak list link") &&
          r.unit(s.cloak_next, &u->cloak_next, "the cloak list link");

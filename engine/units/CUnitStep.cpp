@@ -57,6 +57,13 @@ UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
 
 namespace {
 
+// Whether some unit may carry the area-effect mark. The frame's clearing walk over every visible unit is a
+// whole pass over the records that does nothing while no unit is marked, which is most of every game: it
+// runs only while this is set. Set by every mark, by a unit made from its saved form and by a new game;
+// dropped only when a look at every listed unit, its subunit and its cargo finds no mark. A unit made anew
+// starts unmarked, so a record taken from the free list cannot bring one back.
+bool area_effect_marks_possible = true;
+
 struct UnitStepRing {
     int     position;
     uint8_t slots[kUnitStepRingSlots][kUnitStepRingSlotBytes];
@@ -576,6 +583,7 @@ void reset_unit_stagger_counters() {
     unit_step_state.detection_stagger = 150;
     unit_step_state.creep_retry       = 3;
     unit_step_state.frame_alert       = false;
+    area_effect_marks_possible        = true;
     reset_units_step_ring();
 }
 
@@ -651,25 +659,72 @@ void flash_unit_sprite_step(CUnit* u) {
     flash_sprite_step(u->sprite, player_color_index(u->owner));
 }
 
+namespace {
+
+bool unit_or_its_parts_marked(const CUnit* u) {
+    if ((u->status & kUnitInAreaEffect) ||
+        (u->subunit != nullptr && (u->subunit->status & kUnitInAreaEffect))) {
+        return true;
+    }
+    if (units_dat.space_provided[u->unit_type] != 0) {
+        for (uint32_t id : u->loaded_units) {
+            if (const CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
+                if (cargo->status & kUnitInAreaEffect) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Drops area_effect_marks_possible when no listed unit, subunit or cargo carries the mark. A unit hidden
+// with its mark (in a transport in the air, say) keeps it, as the clearing walk never reaches it, until it
+// stands among the visible units again: while one does, the walk keeps running.
+void settle_area_effect_marks() {
+    if (!area_effect_marks_possible) {
+        return;
+    }
+    const CUnit* heads[4] = {unit_table.visible_list.head, unit_table.dead_list.head,
+                             unit_table.hidden_list.head, unit_table.revealer_list.head};
+    for (const CUnit* head : heads) {
+        for (const CUnit* u = head; u != nullptr; u = u->next) {
+            if (unit_or_its_parts_marked(u)) {
+                return;
+            }
+        }
+    }
+    area_effect_marks_possible = false;
+}
+
+}  // namespace
+
+void note_area_effect_marks_possible() {
+    area_effect_marks_possible = true;
+}
+
 void mark_area_effect_units() {
-    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
-        if ((u->status & kUnitInAir) && !(u->status & kUnitInAreaEffect)) {
-            continue;
-        }
-        u->status &= ~kUnitInAreaEffect;
-        if (u->subunit != nullptr) {
-            u->subunit->status &= ~kUnitInAreaEffect;
-        }
-        // Only transports carry units; the eight cargo slots of every other unit are empty.
-        if (units_dat.space_provided[u->unit_type] != 0) {
-            for (uint32_t id : u->loaded_units) {
-                if (CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
-                    cargo->status &= ~kUnitInAreaEffect;
+    if (area_effect_marks_possible) {
+        for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+            if ((u->status & kUnitInAir) && !(u->status & kUnitInAreaEffect)) {
+                continue;
+            }
+            u->status &= ~kUnitInAreaEffect;
+            if (u->subunit != nullptr) {
+                u->subunit->status &= ~kUnitInAreaEffect;
+            }
+            // Only transports carry units; the eight cargo slots of every other unit are empty.
+            if (units_dat.space_provided[u->unit_type] != 0) {
+                for (uint32_t id : u->loaded_units) {
+                    if (CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
+                        cargo->status &= ~kUnitInAreaEffect;
+                    }
                 }
             }
         }
     }
     if (player_completed_count(105, kNeutralPlayer) == 0) {
+        settle_area_effect_marks();
         return;
     }
     for (CUnit* effect = first_player_unit(kNeutralPlayer); effect != nullptr; effect = effect->player_next) {
@@ -692,6 +747,7 @@ void mark_unit_in_area_effect(CUnit* u) {
     if (u->status & kUnitInAir) {
         return;
     }
+    area_effect_marks_possible = true;
     u->status |= kUnitInAreaEffect;
     if (u->subunit != nullptr) {
         u->subunit->status |= kUnitInAreaEffect;
@@ -1265,6 +1321,7 @@ namespace {
 // Game state outside the engine's data image: rewinds copy it with the rest.
 [[maybe_unused]] const bool kept_as_game_state =
     register_state_region(&unit_step_state, sizeof unit_step_state) &&
-    register_state_region(&unit_step_ring, sizeof unit_step_ring);
+    register_state_region(&unit_step_ring, sizeof unit_step_ring) &&
+    register_state_region(&area_effect_marks_possible, sizeof area_effect_marks_possible);
 
 }  // namespace

@@ -56,7 +56,12 @@ void update_unit_sight_state(CUnit* unit);
 // update_sight_from_tiles: the unit's sprite takes who sees a tile under its placement box (the read-ahead's
 // answer when it has one for this very rectangle); true when the local viewer has just lost sight of it.
 bool update_sight_from_tiles(CUnit* unit);
+// mark_area_effect_units: the frame's area-effect marks: last frame's cleared from the visible units (with
+// their turrets and cargo), then every ground unit in a completed neutral area effect's box marked.
 void mark_area_effect_units();
+// note_area_effect_marks_possible: a unit may have come back with the mark from outside the frame step (made
+// from its saved form), so the next frames' clearing walk runs again until no unit is marked.
+void note_area_effect_marks_possible();
 // mark_unit_in_area_effect: a ground unit found in a neutral area effect's box is marked, with its turret and
 // its cargo.
 void mark_unit_in_area_effect(CUnit* unit);

@@ -25,6 +25,7 @@
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitMissile.h"
 #include "engine/units/CUnitSelect.h"
+#include "engine/units/CUnitShow.h"
 #include "engine/units/CUnitStep.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
@@ -192,6 +193,51 @@ TEST_F(UnitFrameEffects, TheAreaEffectMarksTheGroundUnitsInItsBox) {
     run(3);
     EXPECT_EQ(inside->status & kUnitInAreaEffect, 0u);
     EXPECT_EQ(edge->status & kUnitInAreaEffect, 0u);
+}
+
+// A unit hidden while marked is out of the clearing's reach and keeps its mark after the effect has gone,
+// however many frames pass, until it stands among the visible units again; a marked unit that stays
+// visible loses its mark on the first frame without the effect. A game where nothing was marked any more
+// must still clear a mark that comes back into view.
+TEST_F(UnitFrameEffects, AMarkKeptOutOfSightGoesOnTheFirstFrameItsUnitIsSeenAgain) {
+    units_dat.bounds[kAreaEffect] = UnitBounds{80, 60, 80, 60};
+    CUnit* kept                   = place(kSoldier, 660, 500, 0);
+    CUnit* seen                   = place(kSoldier, 620, 470, 1);
+    ASSERT_TRUE(kept != nullptr && seen != nullptr);
+    create_area_effect_unit(640, 480, 0);
+    run(1);
+    ASSERT_NE(kept->status & kUnitInAreaEffect, 0u);
+    ASSERT_NE(seen->status & kUnitInAreaEffect, 0u);
+
+    unit_hide(kept);
+    for (CUnit* u = first_player_unit(kNeutralPlayer); u != nullptr; u = u->player_next) {
+        if (u->unit_type == kAreaEffect) {
+            kill_unit(u);
+        }
+    }
+    for (int frame = 1; frame <= 40; ++frame) {
+        run(1);
+        ASSERT_NE(kept->status & kUnitInAreaEffect, 0u) << "frame " << frame << " after the effect";
+    }
+    EXPECT_EQ(seen->status & kUnitInAreaEffect, 0u);
+
+    unit_show(kept);
+    ASSERT_NE(kept->status & kUnitInAreaEffect, 0u) << "showing a unit changes no mark";
+    run(1);
+    EXPECT_EQ(kept->status & kUnitInAreaEffect, 0u);
+    EXPECT_EQ(seen->status & kUnitInAreaEffect, 0u);
+
+    // Marked again after every mark had gone: the clearing runs again.
+    create_area_effect_unit(640, 480, 0);
+    run(1);
+    ASSERT_NE(kept->status & kUnitInAreaEffect, 0u);
+    for (CUnit* u = first_player_unit(kNeutralPlayer); u != nullptr; u = u->player_next) {
+        if (u->unit_type == kAreaEffect) {
+            kill_unit(u);
+        }
+    }
+    run(3);
+    EXPECT_EQ(kept->status & kUnitInAreaEffect, 0u);
 }
 
 // A designating unit that goes leaves no marker standing on its target: the marker plays its death and the

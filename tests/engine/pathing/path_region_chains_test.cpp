@@ -1,0 +1,121 @@
+// The region search's answers over many searches on maps of every kind, held to a digest: any change to
+// the order in which it opens, reopens or gives up on regions shows, not only a change of the best chain.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+#include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path.h"
+#include "engine/pathing/sai_PathCreate.h"
+#include "tests/support/path_test_map.h"
+
+using test_support::BuiltPathMap;
+using test_support::PathTestMap;
+
+namespace {
+
+class SearchDigest {
+public:
+    void add(uint64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            hash_ ^= (value >> (8 * i)) & 0xFF;
+            hash_ *= 0x100000001B3ull;
+        }
+    }
+    uint64_t value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+struct ChainCase {
+    const char*                       name;
+    int                               width;
+    int                               height;
+    std::function<void(PathTestMap&)> terrain;
+    int                               searches;
+    uint64_t                          digest;
+};
+
+// Points spread over the whole map by a fixed sequence; a pair inside one region asks nothing.
+uint64_t digest_of_searches(int width, int height, int searches) {
+    SearchDigest d;
+    uint32_t     state = 12345;
+    const auto   next  = [&state](uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % below;
+    };
+    const int32_t            unit[4] = {-8, -8, 7, 7};
+    const PathSearchCounters before  = path_search_counters;
+    for (int k = 0; k < searches; ++k) {
+        const int32_t sx = static_cast<int32_t>(next(static_cast<uint32_t>(width) * 32));
+        const int32_t sy = static_cast<int32_t>(next(static_cast<uint32_t>(height) * 32));
+        const int32_t dx = static_cast<int32_t>(next(static_cast<uint32_t>(width) * 32));
+        const int32_t dy = static_cast<int32_t>(next(static_cast<uint32_t>(height) * 32));
+        PathSearch    s;
+        init_search_for_points(&s, sx, sy, dx, dy, unit);
+        s.source_region      = region_at(sx, sy);
+        s.destination_region = region_at(dx, dy);
+        d.add(region_search(&s) ? 1 : 0);
+        d.add(static_cast<uint64_t>(s.region_count));
+        for (int i = 0; i < s.region_count; ++i) {
+            d.add(s.regions[i]);
+        }
+        d.add(static_cast<uint64_t>(s.chain_length));
+        d.add(s.partial ? 1 : 0);
+        d.add(s.region_nodes_used);
+        d.add(s.largest_region_open);
+    }
+    d.add(path_search_counters.region_exhausted - before.region_exhausted);
+    d.add(path_search_counters.region_open_empty - before.region_open_empty);
+    return d.value();
+}
+
+TEST(PathRegionChains, ManySearchesOnEachMapGiveTheirStoredDigest) {
+    const ChainCase cases[] = {
+        {"open", 64, 48, [](PathTestMap&) {}, 200, 0xC58546731AAFD7F1ull},
+        {"serpentine", 48, 48, [](PathTestMap& m) { test_support::add_serpentine_walls(m, 39); }, 200,
+         0x82DEAFD5EE8CF57Full},
+        // Islands in rings of water: searches between groups go back from the goal, then forward again.
+        {"islands", 96, 96,
+         [](PathTestMap& m) {
+             for (int ty = 4; ty + 16 <= 96; ty += 22) {
+                 for (int tx = 4; tx + 16 <= 96; tx += 22) {
+                     m.set_tiles(tx, ty, tx + 16, ty + 16, false);
+                     m.set_tiles(tx + 3, ty + 3, tx + 13, ty + 13, true);
+                     m.set_tiles(tx + 7, ty + 5, tx + 8, ty + 11, false);
+                 }
+             }
+         },
+         300, 0xFBD843FE5A79001Bull},
+        {"scatter", 128, 128,
+         [](PathTestMap& m) {
+             for (int k = 0; k < 260; ++k) {
+                 const int tx = (k * 37) % 122;
+                 const int ty = (k * 53) % 121;
+                 m.set_tiles(tx, ty, tx + 1 + k % 5, ty + 1 + k % 4, false);
+                 m.set_minis(tx * 4 + 5, ty * 4 + 2, tx * 4 + 9, ty * 4 + 3, false);
+             }
+         },
+         300, 0x0E1D9B0AD1819EC8ull},
+        // Large enough for the large budgets; its longest searches run out of them.
+        {"largest", 1024, 1024, [](PathTestMap& m) { test_support::add_large_map_terrain(m); }, 120,
+         0x849D965204D36F99ull},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathTestMap map(c.width, c.height);
+        c.terrain(map);
+        BuiltPathMap built(map);
+        ASSERT_TRUE(built.built) << path_build_refusal();
+        const uint64_t digest = digest_of_searches(c.width, c.height, c.searches);
+        char           shown[32];
+        std::snprintf(shown, sizeof shown, "0x%016llXull", static_cast<unsigned long long>(digest));
+        EXPECT_EQ(digest, c.digest) << c.name << " now gives " << shown << " (" << region_count()
+                                    << " regions)";
+    }
+}
+
+}  // namespace
