@@ -751,6 +751,12 @@ PortModRow* find_new_row(int table, std::string_view name) {
 
 PortModRow* find_new_row_by_id(int table, int32_t id) {
     std::vector<PortModRow>& rows = mod_tables().tables[table].new_rows;
+    // New rows hold the ids from the table's first new id on, one after another; the walk below serves a
+    // read that failed before all of its rows had ids.
+    const int64_t place = int64_t{id} - kTables[table].first_new_id;
+    if (place >= 0 && place < static_cast<int64_t>(rows.size()) && rows[place].id == id) {
+        return &rows[place];
+    }
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         if (it->id == id) {
             return &*it;
@@ -774,6 +780,15 @@ int64_t resolve_row_reference(int refers, const std::string& text) {
         return it == ids.end() ? -1 : it->second;
     }
     return -1;
+}
+
+int64_t resolve_script_kind(const std::string& kind, const std::string& name) {
+    const int table = kind == "image"    ? kModImages
+                      : kind == "sprite" ? kModSprites
+                      : kind == "weapon" ? kModWeapons
+                      : kind == "sound"  ? kModSounds
+                                         : kModFlingy;
+    return row_id_by_name(table, name);
 }
 
 // --- a row's fields

@@ -212,6 +212,10 @@ bool read_row_fields(int table, PortModRow& row);
 // resolve_row_reference: the id a text names in a table (the last new row of that name; for the scripts,
 // a compiled script's id); -1 for a text that names nothing.
 int64_t resolve_row_reference(int refers, const std::string& text);
+// resolve_script_kind: the row an animation script's name of a kind stands for: "image" in the images,
+// "sprite" in the sprites, "weapon" in the weapons, "sound" in the sounds, any other kind in the flingy; -1
+// for a name no row has.
+int64_t resolve_script_kind(const std::string& kind, const std::string& name);
 // read_file_column: a file column's value, a path in the mod's data folder, into the interned text
 // "vqmod\<id>\<path>"; a missing file is noted and taken.
 bool read_file_column(int table, const PortJson& value, const std::string& context,

@@ -436,6 +436,21 @@ TEST_F(ModTables, TwoReadsEditingOneClassicRowKeepBothInOrder) {
     EXPECT_EQ(new_row(kModUnits, "n")->base, 5);
 }
 
+TEST_F(ModTables, ScriptNamesResolveInTheTableOfTheirKind) {
+    ASSERT_EQ(
+        read(R"({"images": {"glow": {"base": 0}}, "sprites": {"glow": {"base": 0}, "spark": {"base": 0}},
+                       "weapons": {"glow": {"base": 0}}, "sounds": {"glow": {"base": 0}},
+                       "flingy": {"glow": {"base": 0}}})"),
+        "");
+    const std::vector<std::pair<const char*, int64_t>> kinds = {
+        {"image", 999}, {"sprite", 517}, {"weapon", 131}, {"sound", 1144}, {"flingy", 209}, {"bullet", 209}};
+    for (const auto& [kind, id] : kinds) {
+        EXPECT_EQ(resolve_script_kind(kind, "glow"), id) << kind;
+    }
+    EXPECT_EQ(resolve_script_kind("sprite", "spark"), 518);
+    EXPECT_EQ(resolve_script_kind("image", "spark"), -1);
+}
+
 TEST_F(ModTables, ModTextsTakeIdsFrom0xF000AndStopAt4096) {
     ASSERT_EQ(read(R"({"weapons": {"a": {"base": 0, "name": "Arc Lance"}},
                        "techs": {"t": {"base": 0, "name": "Deep Sight"}}})"),
