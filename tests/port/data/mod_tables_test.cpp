@@ -299,13 +299,11 @@ TEST_F(ModTables, AMissingFileDoesNotReadAndATooBigTextNeither) {
     EXPECT_EQ(read(big), "types.json does not read");
 }
 
-TEST_F(ModTables, TheDataFoldersTypesJsonIsReadWhenNoTextIsGiven) {
+TEST_F(ModTables, TheFixturesPlainModIsReadFromItsDataFolder) {
     std::string error;
-    ASSERT_TRUE(
-        plat::write_file_atomic(data_folder() + "types.json", std::string(fixture::kPlainTypesJson), &error));
-    ASSERT_TRUE(plat::create_directories(data_folder() + "sfx/", &error));
-    ASSERT_TRUE(plat::write_file_atomic(data_folder() + "sfx/chime.wav", std::string("RIFF"), &error));
-    ASSERT_TRUE(read_mod_types("plain", data_folder(), nullptr, nullptr, nullptr)) << mod_error_text();
+    ASSERT_TRUE(fixture::write_mods_folder(folder_ / "mods", &error)) << error;
+    const std::string plain = folder_ / "mods/alder-plain/data/";
+    ASSERT_TRUE(read_mod_types("plain", plain, nullptr, nullptr, nullptr)) << mod_error_text();
     const PortModRow* scout = new_row(kModUnits, "plain_scout");
     ASSERT_NE(scout, nullptr);
     EXPECT_EQ(scout->id, 256);
@@ -319,7 +317,7 @@ TEST_F(ModTables, TheDataFoldersTypesJsonIsReadWhenNoTextIsGiven) {
     EXPECT_EQ(column_value(kModUnits, mod_tables().tables[kModUnits].edited_rows[0], "hit_points"),
               60u * 256);
     EXPECT_EQ(log().find("which the mod's folder does not have"), std::string::npos) << log();
-    EXPECT_EQ(mod_folder_of_id("plain"), data_folder());
+    EXPECT_EQ(mod_folder_of_id("plain"), plain);
 }
 
 TEST_F(ModTables, FileColumnsHoldTheModsNameAndNoteAMissingFile) {
@@ -350,6 +348,25 @@ TEST_F(ModTables, FileColumnsHoldTheModsNameAndNoteAMissingFile) {
     ASSERT_NE(sound, nullptr);
     EXPECT_STREQ(mod_column_text(sound->columns[0]), "misc\\chime.wav");
     EXPECT_STREQ(mod_column_text(new_row(kModPortraits, "q")->columns[1]), "vanguard\\vgtalk");
+}
+
+TEST_F(ModTables, ANameThatNamesNothingIsNotedAsWellAsFailing) {
+    EXPECT_NE(read(R"({"weapons": {"w": {"base": 0, "flingy": "ghost_dart"}}})"), "");
+    EXPECT_NE(log().find("mods: weapons w.flingy names no flingy ghost_dart"), std::string::npos) << log();
+}
+
+TEST_F(ModTables, RowsKeepTheirObjectsWhileLaterFilesAreRead) {
+    ASSERT_EQ(read(R"({"units": {"alpha": {"base": 0, "armor": 1}}})", "first"), "");
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(read("{\"units\": {\"r" + std::to_string(i) + "\": {\"base\": \"alpha\"}}}",
+                       "m" + std::to_string(i)),
+                  "");
+    }
+    const PortModRow* alpha = new_row(kModUnits, "alpha");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(json_number_or(json_member(*alpha->value, "armor"), 0), 1.0);
+    EXPECT_EQ(column_value(kModUnits, *new_row(kModUnits, "r39"), "armor"), 1u);
+    EXPECT_EQ(mod_tables().roots.size(), 41u);
 }
 
 TEST_F(ModTables, AValueCutToItsColumnIsNoted) {
