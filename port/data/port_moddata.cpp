@@ -432,7 +432,7 @@ bool read_column_values(int table, int c, const PortJson& value, const std::stri
                 const char* kind = spec.refers >= 0 ? kTables[spec.refers].name
                                                            : spec.refers == kModRefersScripts ? "script"
                                                                                               : "table";
-                mod_note("mods: " + context + " names no " + kind + " " + element.text);
+                mod_note(context + " names no " + kind + " " + element.text);
                 return fail_at(&element, context + " names " + element.text +
                                                                      ", which is no type the mod or the original has");
             }
@@ -476,7 +476,7 @@ bool read_column_values(int table, int c, const PortJson& value, const std::stri
         const uint32_t width  = layout.stored_width;
         write_le(column.data() + i * width, width, static_cast<uint64_t>(scaled));
         if (!keeps_value(scaled, width)) {
-            mod_note("mods: " + context +
+            mod_note(context +
                      format_text(" is %lld, which its %u bytes keep as %llu", static_cast<long long>(scaled),
                                  width,
                                  static_cast<unsigned long long>(read_le(column.data() + i * width, width))));
@@ -539,7 +539,7 @@ const std::string& mod_error_text() {
 }
 
 void mod_note(const std::string& text) {
-    log_write_line(kModsLog, text);
+    log_printf(kModsLog, "mods: %s", text.c_str());
 }
 
 std::string mod_folder_of_id(const std::string& mod_id) {
@@ -813,7 +813,7 @@ bool read_file_column(int table, const PortJson& value, const std::string& conte
     }
     if (!found) {
         mod_note(
-            "mods: " + context + " names " + path + ", which the mod's folder does not have" +
+            context + " names " + path + ", which the mod's folder does not have" +
             (table == kModPortraits ? " (with 0 and .webm, .mkv, .mp4, .m4v, .mov or .smk after it)" : ""));
     }
     column = text_column(intern_mod_text("vqmod\\" + mod_tables().reading_id + "\\" + path));
@@ -1012,7 +1012,7 @@ bool looks_type(const PortModRow& row, int64_t* type) {
     if (looks.kind == kJsonString) {
         *type = resolve_row_reference(kModUnits, looks.text);
         if (*type < 0) {
-            mod_note("mods: units " + row.name + ".looks names no units " + looks.text);
+            mod_note("units " + row.name + ".looks names no units " + looks.text);
             return fail_at(&looks, "units " + row.name + ".looks names " + looks.text +
                                        ", which is no type the mod or the original has");
         }

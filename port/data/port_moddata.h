@@ -240,7 +240,7 @@ const char* mod_column_text(const std::vector<uint8_t>& column);
 // update_table_counts: each table's used rows (the classic count, or the first new id plus the new rows).
 void update_table_counts();
 
-// mod_note: a line in the mods' log that does not fail the read.
+// mod_note: a note of a reader that does not fail the read: "mods: " and the text in the mods' log.
 void mod_note(const std::string& text);
 // mod_folder_of_id: the data folder the reads gave the mod id; empty when none.
 std::string mod_folder_of_id(const std::string& mod_id);

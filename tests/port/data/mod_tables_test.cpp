@@ -330,11 +330,12 @@ TEST_F(ModTables, FileColumnsHoldTheModsNameAndNoteAMissingFile) {
     // With idle videos only, the portrait talks with its idle ones.
     EXPECT_EQ(mod_column_text(portrait->columns[1]), mod_column_text(portrait->columns[0]));
     EXPECT_NE(
-        log().find("portraits p.idle names faces\\keeper, which the mod's folder does not have (with 0 and "
-                   ".webm, .mkv, .mp4, .m4v, .mov or .smk after it)"),
+        log().find(
+            "mods: portraits p.idle names faces\\keeper, which the mod's folder does not have (with 0 and "
+            ".webm, .mkv, .mp4, .m4v, .mov or .smk after it)"),
         std::string::npos)
         << log();
-    EXPECT_NE(log().find("sounds s.file names sfx\\none.wav, which the mod's folder does not have"),
+    EXPECT_NE(log().find("mods: sounds s.file names sfx\\none.wav, which the mod's folder does not have"),
               std::string::npos)
         << log();
     // The same text is one copy: the engine may compare the addresses.
@@ -371,7 +372,8 @@ TEST_F(ModTables, RowsKeepTheirObjectsWhileLaterFilesAreRead) {
 
 TEST_F(ModTables, AValueCutToItsColumnIsNoted) {
     ASSERT_EQ(read(R"({"units": {"a": {"base": 0, "shields": 1099511627781}}})"), "");
-    EXPECT_NE(log().find("units a.shields is 1099511627781, which its 2 bytes keep as 5"), std::string::npos)
+    EXPECT_NE(log().find("mods: units a.shields is 1099511627781, which its 2 bytes keep as 5"),
+              std::string::npos)
         << log();
 }
 
