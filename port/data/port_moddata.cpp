@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
+#include <utility>
 
 #include "platform/files.h"
 #include "port/base/port_log.h"
@@ -18,7 +20,7 @@ namespace {
 
 const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
 
-// --- the tables and their columns ------------------------------------------------------------------------
+// --- the tables and their columns --------------------------------------------------------------------------
 
 constexpr int kU  = kModUnits;
 constexpr int kW  = kModWeapons;
@@ -264,8 +266,8 @@ const char* const kSoundFlagNames[8] = {
 // The keys a row may give that are no column, each taken by a reader of its own; the column reader passes
 // over them. A key listed for one table is a column name in the others.
 bool is_key_of_other_reader(int table, std::string_view key) {
-    auto among = [key](std::initializer_list<const char*> keys) {
-        return std::any_of(keys.begin(), keys.end(), [key](const char* k) { return key == k; });
+    auto among = [key](std::initializer_list<std::string_view> keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
     if (among({"comment", "edit", "base", "grp", "buttons", "looks", "requires", "use_requires"})) {
         return true;
@@ -359,11 +361,17 @@ void write_le(uint8_t* p, uint32_t width, uint64_t value) {
     }
 }
 
-std::vector<uint8_t> text_column(const char* text) {
-    std::vector<uint8_t> column(sizeof(const char*));
-    std::memcpy(column.data(), &text, sizeof text);
-    return column;
+void write_text(std::span<uint8_t> column, const char* text) {
+    std::fill(column.begin(), column.end(), 0);
+    std::memcpy(column.data(), &text, std::min(sizeof text, column.size()));
 }
+
+// The context of a field's messages, "units name.key", made only when a message needs it.
+struct FieldContext {
+    const std::string& prefix;
+    std::string_view   key;
+    std::string        text() const { return prefix + "." + std::string(key); }
+};
 
 bool has_member(const PortModRow& row, std::string_view key) {
     return row.value != nullptr && json_member(*row.value, key).kind != kJsonAbsent;
@@ -381,7 +389,7 @@ bool is_valid_reference(int refers, int64_t value) {
 
 // read_flag_list: a "flags" list of names into its bits.
 bool read_flag_list(int table, const PortJson& list, const PortModColumnLayout& layout,
-                    const std::string& context, std::vector<uint8_t>& column) {
+                    const FieldContext& context, std::span<uint8_t> column) {
     const char* const* flag_names = table == kModUnits ? kUnitFlagNames : kSoundFlagNames;
     const size_t       count      = table == kModUnits ? 32 : 8;
     uint64_t           bits       = 0;
@@ -395,10 +403,10 @@ bool read_flag_list(int table, const PortJson& list, const PortModColumnLayout& 
             }
         }
         if (!found) {
-            return fail_at(&element, context + " has no flag " + name);
+            return fail_at(&element, context.text() + " has no flag " + name);
         }
     }
-    column.assign(layout.stored_bytes, 0);
+    std::fill(column.begin(), column.end(), 0);
     write_le(column.data(), layout.stored_width, bits);
     return true;
 }
@@ -414,31 +422,41 @@ bool keeps_value(int64_t value, uint32_t width) {
 }
 
 // read_column_values: a column's numbers (or names of rows) read, checked and stored.
-bool read_column_values(int table, int c, const PortJson& value, const std::string& context,
-                        std::vector<uint8_t>& column) {
-    const PortModColumn&         spec   = kTables[table].columns[c];
-    const PortModColumnLayout&   layout = mod_tables().tables[table].layouts[c];
-    std::vector<int64_t>         values;
-    std::vector<const PortJson*> sources;
-    auto                         take = [&](const PortJson& element) {
+bool read_column_values(int table, int c, const PortJson& value, const FieldContext& field,
+                        std::span<uint8_t> column) {
+    const PortModColumn&       spec   = kTables[table].columns[c];
+    const PortModColumnLayout& layout = mod_tables().tables[table].layouts[c];
+    // No column holds more than four values; the count of a longer list is kept for its message.
+    constexpr size_t kMostValues = 4;
+    int64_t          values[kMostValues];
+    const PortJson*  sources[kMostValues];
+    size_t           count = 0;
+    auto             keep  = [&](int64_t v, const PortJson* source) {
+        if (count < kMostValues) {
+            values[count]  = v;
+            sources[count] = source;
+        }
+        ++count;
+    };
+    auto take = [&](const PortJson& element) {
         int64_t v = -1;
         if (element.kind == kJsonNumber) {
             if (!integer_of(element, &v)) {
-                return fail_at(&element, context + " takes a number");
+                return fail_at(&element, field.text() + " takes a number");
             }
         } else if (element.kind == kJsonString) {
             v = resolve_row_reference(spec.refers, element.text);
             if (v < 0) {
-                const char* kind = spec.refers >= 0 ? kTables[spec.refers].name
-                                                           : spec.refers == kModRefersScripts ? "script"
-                                                                                              : "table";
+                const char*       kind    = spec.refers >= 0                   ? kTables[spec.refers].name
+                                            : spec.refers == kModRefersScripts ? "script"
+                                                                               : "table";
+                const std::string context = field.text();
                 mod_note(context + " names no " + kind + " " + element.text);
                 return fail_at(&element, context + " names " + element.text +
-                                                                     ", which is no type the mod or the original has");
+                                             ", which is no type the mod or the original has");
             }
         }
-        values.push_back(v);
-        sources.push_back(&element);
+        keep(v, &element);
         return true;
     };
     if (value.kind == kJsonArray) {
@@ -448,35 +466,34 @@ bool read_column_values(int table, int c, const PortJson& value, const std::stri
             }
         }
     } else if (value.kind == kJsonBool) {
-        values.push_back(value.flag ? 1 : 0);
-        sources.push_back(&value);
+        keep(value.flag ? 1 : 0, &value);
     } else if (!take(value)) {
         return false;
     }
-    if (values.size() != spec.values) {
-        return fail_at(&value, context + format_text(" takes %d values", static_cast<int>(spec.values)));
+    if (count != spec.values || count > kMostValues) {
+        return fail_at(&value, field.text() + format_text(" takes %d values", static_cast<int>(spec.values)));
     }
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const long long v = static_cast<long long>(values[i]);
         if (spec.refers >= 0 && !is_valid_reference(spec.refers, v)) {
             return fail_at(
                 sources[i],
-                context + format_text(" names %s row %lld, which neither the original nor the mod has",
-                                      kTables[spec.refers].name, v));
+                field.text() + format_text(" names %s row %lld, which neither the original nor the mod has",
+                                           kTables[spec.refers].name, v));
         }
         if (spec.limit != 0 && (v < 0 || v >= spec.limit)) {
-            return fail_at(sources[i], context + format_text(" is %lld, where it takes 0 to %lld", v,
-                                                             static_cast<long long>(spec.limit - 1)));
+            return fail_at(sources[i], field.text() + format_text(" is %lld, where it takes 0 to %lld", v,
+                                                                  static_cast<long long>(spec.limit - 1)));
         }
     }
-    column.assign(layout.stored_bytes, 0);
-    for (size_t i = 0; i < values.size(); ++i) {
+    std::fill(column.begin(), column.end(), 0);
+    for (size_t i = 0; i < count; ++i) {
         // The value is below 2^53 and the scale at most 256, so the product fits in 64 bits.
         const int64_t  scaled = values[i] * spec.scale;
         const uint32_t width  = layout.stored_width;
         write_le(column.data() + i * width, width, static_cast<uint64_t>(scaled));
         if (!keeps_value(scaled, width)) {
-            mod_note(context +
+            mod_note(field.text() +
                      format_text(" is %lld, which its %u bytes keep as %llu", static_cast<long long>(scaled),
                                  width,
                                  static_cast<unsigned long long>(read_le(column.data() + i * width, width))));
@@ -506,16 +523,25 @@ int mod_column_by_key(int table, std::string_view key) {
     if (table < 0 || table >= kModTableCount) {
         return -1;
     }
-    for (uint32_t c = 0; c < kTables[table].column_count; ++c) {
-        if (key == kTables[table].columns[c].key) {
-            return static_cast<int>(c);
+    // Each table's keys in byte order with their columns, made once: every member of every row is looked
+    // up here, and a big mod has tens of thousands of rows.
+    using Keys                                         = std::vector<std::pair<std::string_view, int>>;
+    static const std::array<Keys, kModTableCount> keys = [] {
+        std::array<Keys, kModTableCount> all;
+        for (int t = 0; t < kModTableCount; ++t) {
+            for (uint32_t c = 0; c < kTables[t].column_count; ++c) {
+                all[t].emplace_back(kTables[t].columns[c].key, static_cast<int>(c));
+            }
+            std::sort(all[t].begin(), all[t].end());
         }
-    }
-    return -1;
+        return all;
+    }();
+    const Keys& list = keys[table];
+    auto        it   = std::lower_bound(list.begin(), list.end(), std::pair<std::string_view, int>(key, -1));
+    return it != list.end() && it->first == key ? it->second : -1;
 }
 
-// --- the store
-// ----------------------------------------------------------------------------------------------
+// --- the store ---------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -556,7 +582,17 @@ const char* intern_mod_text(std::string_view text) {
     return texts.emplace(text).first->c_str();
 }
 
-const char* mod_column_text(const std::vector<uint8_t>& column) {
+std::span<uint8_t> mod_row_column(int table, PortModRow& row, int column) {
+    const std::vector<uint32_t>& at = mod_tables().tables[table].column_offsets;
+    return std::span<uint8_t>(row.values).subspan(at[column], at[column + 1] - at[column]);
+}
+
+std::span<const uint8_t> mod_row_column(int table, const PortModRow& row, int column) {
+    const std::vector<uint32_t>& at = mod_tables().tables[table].column_offsets;
+    return std::span<const uint8_t>(row.values).subspan(at[column], at[column + 1] - at[column]);
+}
+
+const char* mod_column_text(std::span<const uint8_t> column) {
     const char* text = nullptr;
     if (column.size() >= sizeof text) {
         std::memcpy(&text, column.data(), sizeof text);
@@ -601,8 +637,7 @@ void update_table_counts() {
     }
 }
 
-// --- classic rows
-// ----------------------------------------------------------------------------------------------
+// --- classic rows ------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -692,52 +727,65 @@ bool read_classic_descriptors(int table) {
         }
         names = read_tbl_names(tbl);
     }
-    store.dat       = std::move(dat);
+    store.dat = std::move(dat);
+    store.column_offsets.assign(1, 0);
+    for (const PortModColumnLayout& layout : layouts) {
+        store.column_offsets.push_back(store.column_offsets.back() + layout.stored_bytes);
+    }
     store.layouts   = std::move(layouts);
     store.tbl_names = std::move(names);
     store.read      = true;
     return true;
 }
 
-std::vector<std::vector<uint8_t>> classic_row_values(int table, int row) {
-    const PortModTable&               store = mod_tables().tables[table];
-    std::vector<std::vector<uint8_t>> values;
+std::vector<uint8_t> classic_row_values(int table, int row) {
+    PortModTable& store = mod_tables().tables[table];
+    // Rows are made from a few base rows many times over: each classic row is laid out once.
+    const bool cached = row >= 0 && row < kTables[table].classic_rows;
+    if (cached && store.classic_rows.size() == static_cast<size_t>(kTables[table].classic_rows) &&
+        !store.classic_rows[row].empty()) {
+        return store.classic_rows[row];
+    }
+    std::vector<uint8_t> values(store.column_offsets.empty() ? 0 : store.column_offsets.back(), 0);
     for (size_t c = 0; c < store.layouts.size(); ++c) {
         const PortModColumnLayout& layout = store.layouts[c];
-        std::vector<uint8_t>       column(layout.stored_bytes, 0);
-        if (row >= static_cast<int>(layout.first_row) &&
-            row < static_cast<int>(layout.first_row + layout.rows)) {
-            const uint8_t* source = store.dat.data() + layout.offset +
-                                    static_cast<uint64_t>(row - layout.first_row) * layout.file_bytes;
-            if (kTables[table].columns[c].file) {
-                const uint64_t index = read_le(source, 2);
-                column               = text_column(
-                                  index != 0 && index <= store.tbl_names.size() ? store.tbl_names[index - 1] : nullptr);
-            } else {
-                const uint32_t values = layout.file_bytes / layout.file_width;
-                for (uint32_t j = 0; j < values; ++j) {
-                    write_le(column.data() + j * layout.stored_width, layout.stored_width,
-                             read_le(source + j * layout.file_width, layout.file_width));
-                }
+        if (row < static_cast<int>(layout.first_row) ||
+            row >= static_cast<int>(layout.first_row + layout.rows)) {
+            continue;
+        }
+        const uint8_t* source = store.dat.data() + layout.offset +
+                                static_cast<uint64_t>(row - layout.first_row) * layout.file_bytes;
+        uint8_t* column = values.data() + store.column_offsets[c];
+        if (kTables[table].columns[c].file) {
+            const uint64_t index = read_le(source, 2);
+            write_text(std::span<uint8_t>(column, layout.stored_bytes),
+                       index != 0 && index <= store.tbl_names.size() ? store.tbl_names[index - 1] : nullptr);
+        } else {
+            const uint32_t count = layout.file_bytes / layout.file_width;
+            for (uint32_t j = 0; j < count; ++j) {
+                write_le(column + j * layout.stored_width, layout.stored_width,
+                         read_le(source + j * layout.file_width, layout.file_width));
             }
         }
-        values.push_back(std::move(column));
+    }
+    if (cached && !values.empty()) {
+        store.classic_rows.resize(static_cast<size_t>(kTables[table].classic_rows));
+        store.classic_rows[row] = values;
     }
     return values;
 }
 
-std::vector<std::vector<uint8_t>> current_row_values(int table, int row) {
+std::vector<uint8_t> current_row_values(int table, int row) {
     const std::vector<PortModRow>& edits = mod_tables().tables[table].edited_rows;
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
         if (it->id == row) {
-            return it->columns;
+            return it->values;
         }
     }
     return classic_row_values(table, row);
 }
 
-// --- names and references
-// ----------------------------------------------------------------------------------------
+// --- names and references ----------------------------------------------------------------------------------
 
 PortModRow* find_new_row(int table, std::string_view name) {
     std::vector<PortModRow>& rows = mod_tables().tables[table].new_rows;
@@ -791,11 +839,10 @@ int64_t resolve_script_kind(const std::string& kind, const std::string& name) {
     return row_id_by_name(table, name);
 }
 
-// --- a row's fields
-// -------------------------------------------------------------------------------------------------
+// --- a row's fields ----------------------------------------------------------------------------------------
 
 bool read_file_column(int table, const PortJson& value, const std::string& context,
-                      std::vector<uint8_t>& column) {
+                      std::span<uint8_t> column) {
     std::string path = value.kind == kJsonString ? value.text : std::string();
     std::replace(path.begin(), path.end(), '/', '\\');
     if (path.empty() || path.find("..") != std::string::npos || path[0] == '\\' ||
@@ -816,7 +863,7 @@ bool read_file_column(int table, const PortJson& value, const std::string& conte
             context + " names " + path + ", which the mod's folder does not have" +
             (table == kModPortraits ? " (with 0 and .webm, .mkv, .mp4, .m4v, .mov or .smk after it)" : ""));
     }
-    column = text_column(intern_mod_text("vqmod\\" + mod_tables().reading_id + "\\" + path));
+    write_text(column, intern_mod_text("vqmod\\" + mod_tables().reading_id + "\\" + path));
     return true;
 }
 
@@ -827,9 +874,9 @@ bool read_row_fields(int table, PortModRow& row) {
         return true;
     }
     for (const PortJsonMember& member : row.value->members) {
-        const std::string& key     = member.name;
-        const PortJson&    value   = member.value;
-        const std::string  context = prefix + "." + key;
+        const std::string& key   = member.name;
+        const PortJson&    value = member.value;
+        const FieldContext context{prefix, key};
         if (key == "name") {
             if (table == kModWeapons || table == kModTechs || table == kModUpgrades) {
                 if (value.kind != kJsonString || value.text.empty()) {
@@ -837,10 +884,11 @@ bool read_row_fields(int table, PortModRow& row) {
                 }
                 uint16_t id = 0;
                 if (!add_mod_string(value.text, &id)) {
-                    return fail_at(&value, context + " is a mod text past the 4096 the build gives ids");
+                    return fail_at(&value,
+                                   context.text() + " is a mod text past the 4096 the build gives ids");
                 }
-                const int             label  = mod_column_by_key(table, "label");
-                std::vector<uint8_t>& column = row.columns[label];
+                const int                label  = mod_column_by_key(table, "label");
+                const std::span<uint8_t> column = mod_row_column(table, row, label);
                 std::fill(column.begin(), column.end(), 0);
                 write_le(column.data(), mod_tables().tables[table].layouts[label].stored_width, id);
             }
@@ -871,7 +919,7 @@ bool read_row_fields(int table, PortModRow& row) {
                 if (!integer_of(value.elements[m], &chance)) {
                     chance = 0;
                 }
-                std::vector<uint8_t>& column = row.columns[2 + m];
+                const std::span<uint8_t> column = mod_row_column(table, row, static_cast<int>(2 + m));
                 std::fill(column.begin(), column.end(), 0);
                 column[0] = static_cast<uint8_t>(chance);
             }
@@ -881,9 +929,9 @@ bool read_row_fields(int table, PortModRow& row) {
         if (c < 0) {
             return fail_at(&value, prefix + " has no field " + key);
         }
-        std::vector<uint8_t>& column = row.columns[c];
+        const std::span<uint8_t> column = mod_row_column(table, row, c);
         if (info.columns[c].file) {
-            if (!read_file_column(table, value, context, column)) {
+            if (!read_file_column(table, value, context.text(), column)) {
                 return false;
             }
         } else if (key == "flags" && (table == kModUnits || table == kModSounds) &&
@@ -898,8 +946,7 @@ bool read_row_fields(int table, PortModRow& row) {
     return true;
 }
 
-// --- edits and new rows
-// --------------------------------------------------------------------------------------------
+// --- edits and new rows ------------------------------------------------------------------------------------
 
 bool apply_row_edit(int table, PortModRow& row, std::vector<PortModRow*>& touched) {
     const std::string prefix = row_prefix(table, row);
@@ -923,23 +970,23 @@ bool apply_row_edit(int table, PortModRow& row, std::vector<PortModRow*>& touche
             return fail_at(&edit, prefix + " edits " + target->name +
                                       ", a record of the same data, which gives its fields itself");
         }
-        row.id      = target->id;
-        row.base    = target->base;
-        row.columns = target->columns;
+        row.id     = target->id;
+        row.base   = target->base;
+        row.values = target->values;
         if (!read_row_fields(table, row)) {
             return false;
         }
         row.build_state = kModRowBuilt;
-        target->columns = row.columns;
+        target->values  = row.values;
         touched.push_back(target);
         return true;
     }
     if (id < 0 || id >= kTables[table].classic_rows) {
         return fail_at(&edit, prefix + " edits no row of the original's or of a mod it depends on");
     }
-    row.id      = static_cast<int32_t>(id);
-    row.base    = static_cast<int32_t>(id);
-    row.columns = current_row_values(table, row.id);
+    row.id     = static_cast<int32_t>(id);
+    row.base   = static_cast<int32_t>(id);
+    row.values = current_row_values(table, row.id);
     if (!read_row_fields(table, row)) {
         return false;
     }
@@ -955,8 +1002,8 @@ bool read_row_base(int table, const PortJson& base, PortModRow& row) {
             if (!build_new_row(table, *named)) {
                 return false;
             }
-            row.columns = named->columns;
-            row.base    = named->base;
+            row.values = named->values;
+            row.base   = named->base;
             return true;
         }
         d = row_id_by_name(table, base.text);
@@ -971,8 +1018,8 @@ bool read_row_base(int table, const PortJson& base, PortModRow& row) {
         return fail_at(base.kind == kJsonAbsent ? row.value : &base,
                        row_prefix(table, row) + " needs a base, an original row or one of the mod's");
     }
-    row.base    = static_cast<int32_t>(d);
-    row.columns = current_row_values(table, row.base);
+    row.base   = static_cast<int32_t>(d);
+    row.values = current_row_values(table, row.base);
     return true;
 }
 
@@ -992,7 +1039,8 @@ bool build_new_row(int table, PortModRow& row) {
             return fail_at(row.value, "portraits " + row.name + " needs idle videos, or a base");
         }
         if (!has_member(row, "talking")) {
-            row.columns[1] = row.columns[0];
+            const std::span<const uint8_t> idle = mod_row_column(table, std::as_const(row), 0);
+            std::copy(idle.begin(), idle.end(), mod_row_column(table, row, 1).begin());
         }
     }
     if (table == kModSounds && !has_member(row, "base") && !has_member(row, "file")) {
@@ -1032,26 +1080,29 @@ bool apply_unit_looks(PortModRow& row) {
     if (type < 0 || type >= kTables[kModUnits].classic_rows) {
         return true;
     }
-    const std::vector<std::vector<uint8_t>> alike = current_row_values(kModUnits, static_cast<int>(type));
+    const std::vector<uint8_t>   alike       = current_row_values(kModUnits, static_cast<int>(type));
+    const std::vector<uint32_t>& at          = mod_tables().tables[kModUnits].column_offsets;
+    auto                         take_alikes = [&](int c) {
+        std::copy(alike.begin() + at[c], alike.begin() + at[c + 1], row.values.begin() + at[c]);
+    };
     static const char* const sounds[] = {"ready_sound",        "what_sound_first",  "what_sound_last",
                                          "pissed_sound_first", "pissed_sound_last", "yes_sound_first",
                                          "yes_sound_last"};
     if (std::none_of(std::begin(sounds), std::end(sounds),
                      [&](const char* key) { return has_member(row, key); })) {
         for (const char* key : sounds) {
-            const int c    = mod_column_by_key(kModUnits, key);
-            row.columns[c] = alike[c];
+            const int c = mod_column_by_key(kModUnits, key);
+            take_alikes(c);
         }
     }
     if (!has_member(row, "portrait")) {
-        const int c    = mod_column_by_key(kModUnits, "portrait");
-        row.columns[c] = alike[c];
+        const int c = mod_column_by_key(kModUnits, "portrait");
+        take_alikes(c);
     }
     return true;
 }
 
-// --- the reader
-// --------------------------------------------------------------------------------------------------------
+// --- the reader --------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -1080,7 +1131,7 @@ bool is_other_top_level_member(const std::string& name) {
 bool check_add_on(const PortModRow& row) {
     const int      flags = mod_column_by_key(kModUnits, "flags");
     const uint32_t width = mod_tables().tables[kModUnits].layouts[flags].stored_width;
-    if ((read_le(row.columns[flags].data(), width) & 2) == 0) {
+    if ((read_le(mod_row_column(kModUnits, row, flags).data(), width) & 2) == 0) {
         return true;
     }
     int64_t alike = row.base, looks = -1;
@@ -1091,7 +1142,10 @@ bool check_add_on(const PortModRow& row) {
         alike = looks;
     }
     if (alike >= 106 && alike <= 201 &&
-        (read_le(classic_row_values(kModUnits, static_cast<int>(alike))[flags].data(), width) & 2) != 0) {
+        (read_le(classic_row_values(kModUnits, static_cast<int>(alike)).data() +
+                     mod_tables().tables[kModUnits].column_offsets[flags],
+                 width) &
+         2) != 0) {
         return true;
     }
     return fail_at(row.value,
@@ -1234,8 +1288,7 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     return true;
 }
 
-// --- snapshots
-// ------------------------------------------------------------------------------------------------------
+// --- snapshots ---------------------------------------------------------------------------------------------
 
 void save_mod_tables(PortModTablesSnapshot& snapshot) {
     const PortModTables& store = mod_tables();

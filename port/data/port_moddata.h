@@ -7,8 +7,9 @@
 // the sum of its mods' files. The store is one per process, reached through mod_tables(), and is copied
 // only into a snapshot, which a caller takes before a read so that a failed read can be undone whole.
 //
-// A row holds one byte string per column of its table, as wide as the engine's widened column a row, each
-// value little-endian in the widened element width. The classic values come from the classic dat file,
+// A row holds each column's byte string after the one before, each as wide as the engine's widened column a
+// row, each value little-endian in the widened element width: one block a row, as a mod of every row the
+// build has room for makes tens of thousands of rows. The classic values come from the classic dat file,
 // read once on the table's first use and laid out by the engine's own column lists
 // (port_moddata_calls.h), so the mod tables and the engine agree on every column's size.
 //
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,13 +99,13 @@ inline constexpr int32_t kModRowBuilding = 1;
 inline constexpr int32_t kModRowBuilt    = 2;
 
 struct PortModRow {
-    std::string                       name;
-    const PortJson*                   value = nullptr;  // inside one of the store's roots
-    int32_t                           id    = -1;
-    std::vector<std::vector<uint8_t>> columns;  // one per column, in the column list's order
-    int32_t                           build_state = kModRowNotBuilt;
-    int32_t                           base        = -1;  // the classic row the row stands for
-    uint32_t                          load_index  = 0;
+    std::string          name;
+    const PortJson*      value = nullptr;  // inside one of the store's roots
+    int32_t              id    = -1;
+    std::vector<uint8_t> values;  // each column's bytes after the one before (mod_row_column)
+    int32_t              build_state = kModRowNotBuilt;
+    int32_t              base        = -1;  // the classic row the row stands for
+    uint32_t             load_index  = 0;
 };
 
 // A row as the script hooks' and statuses' readers are handed it.
@@ -119,8 +121,10 @@ struct PortModTable {
     std::vector<uint8_t>             dat;           // the classic dat file's bytes
     std::vector<const char*>         tbl_names;     // sounds and portraits: the classic file names, interned
     std::vector<PortModColumnLayout> layouts;
-    std::vector<PortModRow>          new_rows;     // of every mod read so far, in id order
-    std::vector<PortModRow>          edited_rows;  // edits of classic rows, in the order they were applied
+    std::vector<uint32_t> column_offsets;  // where each column begins in a row's values; then their end
+    std::vector<std::vector<uint8_t>> classic_rows;  // each classic row's values, once laid out
+    std::vector<PortModRow>           new_rows;      // of every mod read so far, in id order
+    std::vector<PortModRow>           edited_rows;   // edits of classic rows, in the order they were applied
 };
 
 // One parsed types.json with its text, which the messages' line numbers are counted in.
@@ -191,11 +195,14 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot);
 // read_classic_descriptors: the table's classic file, its column layouts and (sounds, portraits) its file
 // names, on the table's first use; false with mod_error_text set when they do not read or do not fit.
 bool read_classic_descriptors(int table);
-// classic_row_values: a classic row's columns as the classic file gives them (zero where a column does not
+// classic_row_values: a classic row's values as the classic file gives them (zero where a column does not
 // cover the row); the table's descriptors must have been read.
-std::vector<std::vector<uint8_t>> classic_row_values(int table, int row);
+std::vector<uint8_t> classic_row_values(int table, int row);
 // current_row_values: the row's latest edit when it has one, else its classic values.
-std::vector<std::vector<uint8_t>> current_row_values(int table, int row);
+std::vector<uint8_t> current_row_values(int table, int row);
+// mod_row_column: one column's bytes of a row's values (its widened bytes a row, value after value).
+std::span<uint8_t>       mod_row_column(int table, PortModRow& row, int column);
+std::span<const uint8_t> mod_row_column(int table, const PortModRow& row, int column);
 
 // row_id_by_name: the id of the last new row of that name among the loaded mods, else -1 (the classic
 // rows' built-in names are not known to this build).
@@ -219,7 +226,7 @@ int64_t resolve_script_kind(const std::string& kind, const std::string& name);
 // read_file_column: a file column's value, a path in the mod's data folder, into the interned text
 // "vqmod\<id>\<path>"; a missing file is noted and taken.
 bool read_file_column(int table, const PortJson& value, const std::string& context,
-                      std::vector<uint8_t>& column);
+                      std::span<uint8_t> column);
 // apply_unit_looks: a new unit row's sounds and portrait from the classic unit its "looks" names.
 bool apply_unit_looks(PortModRow& row);
 
@@ -235,7 +242,7 @@ int type_id_by_name(const char* table, const char* name);
 // intern_mod_text: the one kept copy of a text, for the program's life (the engine holds the address).
 const char* intern_mod_text(std::string_view text);
 // A file column's value as a row holds it: the interned text's address, null for none.
-const char* mod_column_text(const std::vector<uint8_t>& column);
+const char* mod_column_text(std::span<const uint8_t> column);
 
 // update_table_counts: each table's used rows (the classic count, or the first new id plus the new rows).
 void update_table_counts();

@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -66,7 +68,7 @@ protected:
     KovelArchive*                archive_ = nullptr;
 };
 
-uint64_t value_of(const std::vector<uint8_t>& column, size_t index, size_t width) {
+uint64_t value_of(std::span<const uint8_t> column, size_t index, size_t width) {
     uint64_t v = 0;
     for (size_t i = 0; i < width; ++i) {
         v |= static_cast<uint64_t>(column[index * width + i]) << (8 * i);
@@ -79,7 +81,7 @@ uint64_t column_value(int table, const PortModRow& row, const char* key, size_t 
     const int c = mod_column_by_key(table, key);
     EXPECT_GE(c, 0) << key;
     const PortModColumnLayout& layout = mod_tables().tables[table].layouts[c];
-    return value_of(row.columns[c], index, layout.stored_width);
+    return value_of(mod_row_column(table, row, c), index, layout.stored_width);
 }
 
 const PortModRow* new_row(int table, const char* name) {
@@ -312,7 +314,7 @@ TEST_F(ModTables, TheFixturesPlainModIsReadFromItsDataFolder) {
     const PortModRow* chime = new_row(kModSounds, "plain_chime");
     ASSERT_NE(chime, nullptr);
     EXPECT_EQ(chime->id, 1144);
-    EXPECT_STREQ(mod_column_text(chime->columns[0]), "vqmod\\plain\\sfx\\chime.wav");
+    EXPECT_STREQ(mod_column_text(mod_row_column(kModSounds, *chime, 0)), "vqmod\\plain\\sfx\\chime.wav");
     ASSERT_EQ(mod_tables().tables[kModUnits].edited_rows.size(), 1u);
     EXPECT_EQ(column_value(kModUnits, mod_tables().tables[kModUnits].edited_rows[0], "hit_points"),
               60u * 256);
@@ -326,9 +328,10 @@ TEST_F(ModTables, FileColumnsHoldTheModsNameAndNoteAMissingFile) {
               "");
     const PortModRow* portrait = new_row(kModPortraits, "p");
     ASSERT_NE(portrait, nullptr);
-    EXPECT_STREQ(mod_column_text(portrait->columns[0]), "vqmod\\m\\faces\\keeper");
+    EXPECT_STREQ(mod_column_text(mod_row_column(kModPortraits, *portrait, 0)), "vqmod\\m\\faces\\keeper");
     // With idle videos only, the portrait talks with its idle ones.
-    EXPECT_EQ(mod_column_text(portrait->columns[1]), mod_column_text(portrait->columns[0]));
+    EXPECT_EQ(mod_column_text(mod_row_column(kModPortraits, *portrait, 1)),
+              mod_column_text(mod_row_column(kModPortraits, *portrait, 0)));
     EXPECT_NE(
         log().find(
             "mods: portraits p.idle names faces\\keeper, which the mod's folder does not have (with 0 and "
@@ -339,7 +342,8 @@ TEST_F(ModTables, FileColumnsHoldTheModsNameAndNoteAMissingFile) {
               std::string::npos)
         << log();
     // The same text is one copy: the engine may compare the addresses.
-    EXPECT_EQ(intern_mod_text("vqmod\\m\\faces\\keeper"), mod_column_text(portrait->columns[0]));
+    EXPECT_EQ(intern_mod_text("vqmod\\m\\faces\\keeper"),
+              mod_column_text(mod_row_column(kModPortraits, *portrait, 0)));
 
     // A classic row's file columns hold the names of the classic string table.
     const PortModRow* sound = nullptr;
@@ -347,8 +351,9 @@ TEST_F(ModTables, FileColumnsHoldTheModsNameAndNoteAMissingFile) {
     ASSERT_EQ(read(R"({"sounds": {"s": {"base": 0}}, "portraits": {"q": {"base": 0}}})"), "");
     sound = new_row(kModSounds, "s");
     ASSERT_NE(sound, nullptr);
-    EXPECT_STREQ(mod_column_text(sound->columns[0]), "misc\\chime.wav");
-    EXPECT_STREQ(mod_column_text(new_row(kModPortraits, "q")->columns[1]), "vanguard\\vgtalk");
+    EXPECT_STREQ(mod_column_text(mod_row_column(kModSounds, *sound, 0)), "misc\\chime.wav");
+    EXPECT_STREQ(mod_column_text(mod_row_column(kModPortraits, *new_row(kModPortraits, "q"), 1)),
+                 "vanguard\\vgtalk");
 }
 
 TEST_F(ModTables, ANameThatNamesNothingIsNotedAsWellAsFailing) {
@@ -537,10 +542,12 @@ TEST_F(ModTables, TheClassicFilesGiveEachColumnsPlace) {
             << mod_table_info(t).name;
     }
     // A row outside a column's rows holds zeros; one inside its file's values.
-    EXPECT_EQ(value_of(classic_row_values(kModUnits, 0)[mod_column_by_key(kModUnits, "ready_sound")], 0, 2),
-              5u);
-    EXPECT_EQ(value_of(classic_row_values(kModUnits, 107)[mod_column_by_key(kModUnits, "ready_sound")], 0, 2),
-              0u);
+    for (const auto& [unit, sound] : {std::pair{0, 5u}, std::pair{105, 0u}, std::pair{107, 0u}}) {
+        PortModRow classic;
+        classic.values = classic_row_values(kModUnits, unit);
+        EXPECT_EQ(column_value(kModUnits, classic, "ready_sound"), sound) << unit;
+        EXPECT_EQ(column_value(kModUnits, classic, "hit_points"), unit == 0 ? 10240u : 0u) << unit;
+    }
 }
 
 TEST_F(ModTables, AClassicFileOfTheWrongSizeOrMissingFailsWithItsName) {
@@ -581,11 +588,8 @@ std::string store_bytes() {
             for (const PortModRow& row : *rows) {
                 out << t << ' ' << row.name << ' ' << row.id << ' ' << row.base << ' ' << row.build_state
                     << ' ' << row.load_index << ' ' << row.value << ':';
-                for (const std::vector<uint8_t>& column : row.columns) {
-                    out.write(reinterpret_cast<const char*>(column.data()),
-                              static_cast<std::streamsize>(column.size()));
-                    out << '|';
-                }
+                out.write(reinterpret_cast<const char*>(row.values.data()),
+                          static_cast<std::streamsize>(row.values.size()));
                 out << '\n';
             }
             out << "--\n";
