@@ -26,6 +26,7 @@
 #include "port/base/port_alloc.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_skin.h"
+#include "port/data/port_moddata.h"
 #include "port/hd/port_hd_console.h"
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"

@@ -13,6 +13,7 @@
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
+#include "units/UnitsDat.h"
 #include "units/unit_links.h"
 
 FlingyDat       flingy_dat        = {};
@@ -104,6 +105,18 @@ bool load_flingy_dat(const uint8_t* data, size_t size, std::string* error) {
     }
     reset_flingies();
     return true;
+}
+
+const WideDatColumn* flingy_dat_columns(size_t* count) {
+    constexpr uint32_t         n         = kClassicFlingyCount;
+    static const WideDatColumn columns[] = {
+        {flingy_dat.sprite, 2, 2, n, 0},           {flingy_dat.top_speed, 4, 4, n, 0},
+        {flingy_dat.acceleration, 2, 2, n, 0},     {flingy_dat.halt_distance, 4, 4, n, 0},
+        {flingy_dat.turn_radius, 1, 1, n, 0},      {flingy_dat.unused, 1, 1, n, 0},
+        {flingy_dat.movement_control, 1, 1, n, 0},
+    };
+    *count = sizeof columns / sizeof columns[0];
+    return columns;
 }
 
 void load_flingy_dat_file() {

@@ -94,6 +94,10 @@ struct FlingyDat {
 };
 
 extern FlingyDat flingy_dat;
+// The columns of flingy.dat in file order, and their count (WideDatColumn, units/UnitsDat.h): what the mod
+// tables read the classic file's layout from.
+struct WideDatColumn;
+const WideDatColumn* flingy_dat_columns(size_t* count);
 
 // Size of "arr\flingy.dat": 209 rows of seven columns stored one after the other.
 inline constexpr size_t kFlingyDatFileSize = kClassicFlingyCount * (2 + 4 + 2 + 4 + 1 + 1 + 1);

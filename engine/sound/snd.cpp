@@ -25,6 +25,7 @@
 #include "port/video/port_kovelvid.h"
 #include "sound/snd_music.h"
 #include "units/CUnit.h"
+#include "units/UnitsDat.h"
 
 SfxDat   sfx_dat;
 uint32_t sound_count = kSfxFileCount;
@@ -399,6 +400,16 @@ int32_t attenuation_of(int64_t percent) {
 
 void* sfx_file_loader_of_dat(const char* name, void* buffer, uint32_t* size, int32_t line) {
     return load_file_whole(name, buffer, size, line);
+}
+
+const WideDatColumn* sfxdata_dat_columns(size_t* count) {
+    static const WideDatColumn columns[] = {
+        {sfx_dat.file, 4, 8, kSfxFileCount, 0},       {sfx_dat.priority, 1, 1, kSfxFileCount, 0},
+        {sfx_dat.flags, 1, 1, kSfxFileCount, 0},      {sfx_dat.length_adjust, 2, 2, kSfxFileCount, 0},
+        {sfx_dat.min_volume, 1, 1, kSfxFileCount, 0},
+    };
+    *count = sizeof columns / sizeof columns[0];
+    return columns;
 }
 
 bool load_sfxdata() {

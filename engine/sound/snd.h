@@ -8,6 +8,7 @@
 // stop_all_sfx cancels during a load is never started.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct CUnit;
@@ -37,6 +38,10 @@ struct SfxDat {
 };
 extern SfxDat   sfx_dat;
 extern uint32_t sound_count;
+// The columns of sfxdata.dat in file order, and their count (WideDatColumn, units/UnitsDat.h): the file's
+// 32-bit name numbers widen to the 64-bit slots that hold the names' texts.
+struct WideDatColumn;
+const WideDatColumn* sfxdata_dat_columns(size_t* count);
 
 struct SfxCacheEntry {
     uint32_t             length;

@@ -14,6 +14,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
+#include "units/UnitsDat.h"
 #include "units/unit_links.h"
 #include "video/vidblit.h"
 
@@ -219,6 +220,31 @@ bool read_images_dat(const uint8_t* bytes, size_t size) {
     column(read.liftoff_dust_overlay, 4);
     images_dat = read;
     return true;
+}
+
+const WideDatColumn* images_dat_columns(size_t* count) {
+    constexpr uint32_t n = kClassicImageCount;
+#define COL(array) \
+    { images_dat.array, sizeof(images_dat.array[0]), sizeof(images_dat.array[0]), n, 0 }
+    static const WideDatColumn columns[] = {
+        COL(grp),
+        COL(turns),
+        COL(clickable),
+        COL(use_full_iscript),
+        COL(draw_if_cloaked),
+        COL(draw_function),
+        COL(remapping),
+        COL(script),
+        COL(shield_overlay),
+        COL(attack_overlay),
+        COL(damage_overlay),
+        COL(special_overlay),
+        COL(landing_dust_overlay),
+        COL(liftoff_dust_overlay),
+    };
+#undef COL
+    *count = sizeof columns / sizeof columns[0];
+    return columns;
 }
 
 void reset_images(bool extended) {

@@ -102,6 +102,9 @@ extern int       image_count;  // 999 without mods
 // read_images_dat: the columns of images.dat; false (and nothing changed) unless the bytes have its exact
 // size.
 bool read_images_dat(const uint8_t* bytes, size_t size);
+// The columns of images.dat in file order, and their count (WideDatColumn, units/UnitsDat.h).
+struct WideDatColumn;
+const WideDatColumn* images_dat_columns(size_t* count);
 
 // The loaded pictures and overlay point files of every image id (null when the id has none).
 struct OverlayPoint {

@@ -22,6 +22,7 @@
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
 #include "svc/svc_units.h"
+#include "units/UnitsDat.h"
 #include "units/unit_links.h"
 #include "video/vidblit.h"
 
@@ -278,6 +279,21 @@ bool read_sprites_dat(const uint8_t* bytes, size_t size) {
     column(read.selection_offset, sizeof read.selection_offset);
     sprites_dat = read;
     return true;
+}
+
+const WideDatColumn* sprites_dat_columns(size_t* count) {
+    constexpr uint32_t         n         = kClassicSpriteCount;
+    constexpr uint32_t         selected  = kSpriteSelectedRows;
+    static const WideDatColumn columns[] = {
+        {sprites_dat.image, 2, 2, n, 0},
+        {sprites_dat.health_bar, 1, 1, selected, 0},
+        {sprites_dat.unknown, 1, 1, n, 0},
+        {sprites_dat.visible, 1, 1, n, 0},
+        {sprites_dat.selection_circle, 1, 1, selected, 0},
+        {sprites_dat.selection_offset, 1, 1, selected, 0},
+    };
+    *count = sizeof columns / sizeof columns[0];
+    return columns;
 }
 
 bool load_sprites_dat(GameFileReader read, void* context, std::string* error) {

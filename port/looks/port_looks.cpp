@@ -7,10 +7,10 @@
 
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
+#include "port/data/port_moddata.h"
 #include "port/formats/port_picture.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_player_colours.h"
-#include "port/svc/svc_mod_tables.h"
 
 namespace {
 

@@ -85,12 +85,6 @@ const ModCard* active_mod_cards(size_t* count) {
     return nullptr;  // no mod is ever active before mods are built: no card to apply
 }
 
-const char* mod_text(uint32_t) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(17),
-                       "mod texts (mods are not built: a text number from 0xF000 has no text)");
-    return nullptr;
-}
-
 uint16_t mod_card_text(int16_t, uint16_t) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod card texts (mods are not built)");
     return 0;

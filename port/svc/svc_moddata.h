@@ -54,8 +54,6 @@ std::string mode_hud_text(const std::string& key);
 // The active mod's command-card records (32 bytes each, ModCard in engine/console/statbtn.h): none.
 struct ModCard;
 const ModCard* active_mod_cards(size_t* count);
-// mod_text: text n of the active mod's text list (stat_txt numbers from 0xF000); null without mods.
-const char* mod_text(uint32_t n);
 // mod_card_text: the number of a text built from a card's text and a button's current one; 0 without mods.
 uint16_t mod_card_text(int16_t card_text, uint16_t current_text);
 // mod_unit_classic_type: the classic type that a mod unit type (256 and up) is modelled on; -1 without mods.

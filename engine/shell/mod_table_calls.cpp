@@ -1,0 +1,35 @@
+// The mod tables' table of calls (port/data/port_moddata_calls.h), defined here with the engine's column
+// lists of the ten classic dat files, in the mod tables' order.
+#include <algorithm>
+
+#include "motion/CFlingy.h"
+#include "port/data/port_moddata_calls.h"
+#include "sound/snd.h"
+#include "sprites/CImage.h"
+#include "sprites/CSprite.h"
+#include "units/DatTables.h"
+#include "units/UnitsDat.h"
+
+namespace {
+
+size_t engine_dat_descriptors(int table, PortDatDescriptor* out, size_t capacity) {
+    using ColumnList                  = const WideDatColumn* (*)(size_t*);
+    static const ColumnList lists[10] = {
+        &units_dat_columns,   &weapons_dat_columns,  &flingy_dat_columns,   &sprites_dat_columns,
+        &images_dat_columns,  &orders_dat_columns,   &techdata_dat_columns, &upgrades_dat_columns,
+        &sfxdata_dat_columns, &portdata_dat_columns,
+    };
+    if (table < 0 || table >= 10) {
+        return 0;
+    }
+    size_t               count   = 0;
+    const WideDatColumn* columns = lists[table](&count);
+    for (size_t i = 0; i < std::min(count, capacity); ++i) {
+        out[i] = {columns[i].file_size, columns[i].stored_size, columns[i].count};
+    }
+    return count;
+}
+
+}  // namespace
+
+const ModTableCalls mod_table_calls = {&engine_dat_descriptors};

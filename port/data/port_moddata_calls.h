@@ -1,0 +1,23 @@
+// What the mod tables need of the engine above them: the layout of the engine's columns of each classic dat
+// file. The tables live in the engine's units, motion, sprites and sound folders, which the data layer never
+// names; the engine's shell defines this table with their column lists. The entries are constant from the
+// start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One column of a classic dat file as the engine keeps it: its bytes a row in the file, its bytes a row in
+// the engine's widened table, and the number of rows the file holds of it.
+struct PortDatDescriptor {
+    uint32_t file_bytes;
+    uint32_t stored_bytes;
+    uint32_t rows;
+};
+
+struct ModTableCalls {
+    // The engine's columns of the classic file of mod table `table` (0 units ... 9 portraits), in file
+    // order, into `out` up to `capacity`; the number of columns the file has.
+    size_t (*dat_descriptors)(int table, PortDatDescriptor* out, size_t capacity);
+};
+extern const ModTableCalls mod_table_calls;
