@@ -39,16 +39,25 @@ PortLanGameAnswer sample_game(uint32_t number) {
     return g;
 }
 
-std::vector<PortDiscoveryAnswer> gather(int32_t ms) {
+// The answers that arrive within `ms`. With `expected`, the wait first lasts until that many are in (30 s at
+// most: a loaded machine may deliver them later than any window), then `ms` more for an answer too many.
+std::vector<PortDiscoveryAnswer> gather(int32_t ms, size_t expected = 0) {
     std::vector<PortDiscoveryAnswer> all;
-    poll_until(
-        [&] {
-            for (auto& a : discovery_take_answers()) {
-                all.push_back(std::move(a));
-            }
-            return false;
-        },
-        ms);
+    const auto                       take = [&] {
+        for (auto& a : discovery_take_answers()) {
+            all.push_back(std::move(a));
+        }
+        return expected > 0 && all.size() >= expected;
+    };
+    poll_until(take, expected > 0 ? 30000 : ms);
+    if (expected > 0) {
+        poll_until(
+            [&] {
+                take();
+                return false;
+            },
+            ms);
+    }
     return all;
 }
 
@@ -66,7 +75,7 @@ TEST(LanDiscovery, ARoomAnswersQueriesOnItsPortMinusOneAndHostsAreQueriedToo) {
         const std::vector<uint8_t> body = discovery_game_body(sample_game(0x1234));
         discovery_set_answer(body);
         discovery_query();
-        std::vector<PortDiscoveryAnswer> answers = gather(300);
+        std::vector<PortDiscoveryAnswer> answers = gather(300, 3);
         // The copy sent to 127.0.0.1 and one for each host that parses: the empty item and the word are
         // skipped.
         ASSERT_EQ(answers.size(), 3u);
@@ -106,7 +115,7 @@ TEST(LanDiscovery, OnlyAnswersWithABodyThatFitsAreCollected) {
             std::vector<uint8_t> datagram(c.size, 'x');
             std::memcpy(datagram.data(), "VQLA", 4);
             plat::socket_send_to(answerer, datagram.data(), datagram.size(), from, port);
-            std::vector<PortDiscoveryAnswer> got = gather(100);
+            std::vector<PortDiscoveryAnswer> got = gather(100, c.kept ? 1 : 0);
             EXPECT_EQ(got.size(), c.kept ? 1u : 0u) << c.size << " bytes";
             if (c.kept && got.size() == 1) {
                 EXPECT_EQ(got[0].body.size(), c.size - 4);

@@ -34,6 +34,9 @@ protected:
         reset_rest_estimate();
         speed_before_ = game_speed;
         pass_before_  = frames_per_pass;
+        // One frame a pass, whatever an earlier test's fast replay left (a pass of 10 frames divides the
+        // nominal frame time by 10).
+        frames_per_pass = 1;
     }
     void TearDown() override {
         set_clock_speed_factor(1);
