@@ -243,6 +243,25 @@ int mod_script_count() {
     return static_cast<int>(iscript.mod_headers.size());
 }
 
+bool add_mod_scripts(const std::vector<uint8_t>& code, const std::vector<IscriptTextHeader>& headers,
+                     uint32_t base, std::vector<int>* ids) {
+    ids->clear();
+    if (headers.empty()) {
+        return true;
+    }
+    if (base != iscript_program_length() || !append_mod_scripts(code.data(), code.size())) {
+        return false;
+    }
+    for (const IscriptTextHeader& header : headers) {
+        int id = register_mod_script(static_cast<uint32_t>(header.position));
+        if (id < 0) {
+            return false;
+        }
+        ids->push_back(id);
+    }
+    return true;
+}
+
 uint32_t iscript_header_of(int script_id) {
     if (total_size() < 4) {
         return 0;

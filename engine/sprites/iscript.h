@@ -67,6 +67,15 @@ int register_mod_script(uint32_t header);
 bool mod_script_header(int script_id, uint32_t* header);
 int  mod_script_count();
 
+struct IscriptTextHeader;
+// add_mod_scripts
+// Appends compiled code behind the program in memory and registers each header as the next mod script
+// (ids from 1000, in the headers' order); `ids` gets the id of each header. False, with nothing changed, when
+// the code was not compiled for the program's current length or would not fit its 32-bit positions. Code
+// without headers adds nothing.
+bool add_mod_scripts(const std::vector<uint8_t>& code, const std::vector<IscriptTextHeader>& headers,
+                     uint32_t base, std::vector<int>* ids);
+
 // iscript_header_of: the header position of a script id, or 0 when the id is not in the table.
 uint32_t iscript_header_of(int script_id);
 // iscript_animation_offset: the entry position of animation n, 0 for none: also for an animation at or past

@@ -53,11 +53,3 @@ bool compile_iscript_txt(std::string_view text, uint32_t base, const IscriptName
 // reachable code runs domissiledmg or dogrddamage, or -1 when none does or the header is not one. Reads
 // nothing outside the program's `length` bytes.
 int32_t find_damage_animation(const uint8_t* program, uint32_t length, uint32_t header);
-
-// add_mod_scripts
-// Appends compiled code behind the program in memory and registers each header as the next mod script
-// (ids from 1000, in the headers' order); `ids` gets the id of each header. False, with nothing changed, when
-// the code was not compiled for the program's current length or would not fit its 32-bit positions. Code
-// without headers adds nothing.
-bool add_mod_scripts(const std::vector<uint8_t>& code, const std::vector<IscriptTextHeader>& headers,
-                     uint32_t base, std::vector<int>* ids);
