@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/engine_capacities.h"
 #include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "map/map_state.h"
-#include "port/svc/svc_moddata.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/iscript_text.h"
 #include "svc/svc_units.h"
 #include "units/CUnitSpells.h"
 #include "units/CUnitWeapons.h"
@@ -35,7 +36,6 @@ constexpr uint8_t kRandomTurn       = 6;
 constexpr uint8_t kRandomCondJump   = 7;
 
 constexpr int kScriptIdEnd        = 0xFFFF;
-constexpr int kFirstModScriptId   = 1000;
 constexpr int kAlternateSpark     = 505;
 constexpr int kGasOverlayFull     = 430;
 constexpr int kGasOverlayDepleted = 435;
@@ -201,19 +201,65 @@ bool iscript_load(std::vector<uint8_t> bytes) {
     }
     iscript.bytes     = std::move(bytes);
     iscript.base_size = static_cast<uint32_t>(iscript.bytes.size());
+    iscript.mod_headers.clear();
     return true;
 }
 
-bool iscript_append(const uint8_t* bytes, size_t size) {
+bool append_mod_scripts(const uint8_t* bytes, size_t size) {
     if (bytes == nullptr || size > UINT32_MAX - iscript.bytes.size()) {
         return false;
     }
-    iscript.bytes.insert(iscript.bytes.end(), bytes, bytes + size);
+    try {
+        iscript.bytes.insert(iscript.bytes.end(), bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        return false;  // insert keeps the program as it was when it cannot grow
+    }
     return true;
 }
 
-uint32_t iscript_total_size() {
+uint32_t iscript_program_length() {
     return total_size();
+}
+
+int register_mod_script(uint32_t header) {
+    // Only appended code has the wide header form that iscript_animation_offset reads past the base program.
+    if (header < iscript.base_size || static_cast<uint64_t>(header) + 8 > total_size()) {
+        return -1;
+    }
+    iscript.mod_headers.push_back(header);
+    return kFirstModScriptId + static_cast<int>(iscript.mod_headers.size()) - 1;
+}
+
+bool mod_script_header(int script_id, uint32_t* header) {
+    if (script_id < kFirstModScriptId ||
+        static_cast<size_t>(script_id - kFirstModScriptId) >= iscript.mod_headers.size()) {
+        return false;
+    }
+    *header = iscript.mod_headers[static_cast<size_t>(script_id - kFirstModScriptId)];
+    return true;
+}
+
+int mod_script_count() {
+    return static_cast<int>(iscript.mod_headers.size());
+}
+
+bool add_mod_scripts(const std::vector<uint8_t>& code, const std::vector<IscriptTextHeader>& headers,
+                     uint32_t base, std::vector<int>* ids) {
+    ids->clear();
+    if (headers.empty()) {
+        return true;
+    }
+    if (base != iscript_program_length() || !append_mod_scripts(code.data(), code.size())) {
+        return false;
+    }
+    for (const IscriptTextHeader& header : headers) {
+        int id = register_mod_script(static_cast<uint32_t>(header.position));
+        if (id < 0) {
+            return false;
+        }
+        ids->push_back(id);
+    }
+    return true;
 }
 
 uint32_t iscript_header_of(int script_id) {
@@ -234,42 +280,13 @@ uint32_t iscript_header_of(int script_id) {
     return 0;
 }
 
-int iscript_header_count(int header_type) {
-    switch (header_type) {
-        case 0:
-        case 1:
-            return 2;
-        case 2:
-            return 4;
-        case 12:
-        case 13:
-            return 14;
-        case 14:
-        case 15:
-            return 16;
-        case 20:
-        case 21:
-            return 22;
-        case 23:
-            return 24;
-        case 24:
-            return 26;
-        case 26:
-        case 27:
-        case 29:
-            return 28;
-        default:
-            return 0;
-    }
-}
-
 uint32_t iscript_animation_offset(uint32_t header, int n) {
     const bool base = header < iscript.base_size;
     // An animation the header's type does not have is refused for every header, mod or not: its entry
     // would be whatever bytes follow the header (the next header's type byte, say), and a building's
     // "Built" under a 14-animation header then ran another script's bytes as its program.
     if (static_cast<uint64_t>(header) + 5 > total_size() || n < 0 ||
-        n >= iscript_header_count(iscript.bytes[header + 4])) {
+        n >= iscript_animation_count(iscript.bytes[header + 4])) {
         return 0;
     }
     if (base) {
@@ -286,10 +303,7 @@ uint32_t iscript_animation_offset(uint32_t header, int n) {
 
 bool set_image_script(CImage* image, int script_id) {
     uint32_t header = 0;
-    if (script_id >= kFirstModScriptId) {
-        header = mod_script_header(script_id);
-    }
-    if (header == 0) {
+    if (!mod_script_header(script_id, &header)) {
         header = iscript_header_of(script_id);
     }
     if (header == 0) {

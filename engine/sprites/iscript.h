@@ -43,21 +43,41 @@ inline constexpr int kAnimationIsWorking     = 19;
 
 // The loaded script program: iscript.bin followed by what mods append.
 struct Iscript {
-    std::vector<uint8_t> bytes;
-    uint32_t             base_size;
+    std::vector<uint8_t>  bytes;
+    uint32_t              base_size;
+    std::vector<uint32_t> mod_headers;  // the header of mod script 1000 + n at n
 };
 extern Iscript iscript;
 
 // iscript_load: takes iscript.bin's bytes; false when it is too short to hold its id table's position.
 bool iscript_load(std::vector<uint8_t> bytes);
-// iscript_append: appends compiled bytes behind the buffer; false when they would not fit 32-bit positions.
-bool     iscript_append(const uint8_t* bytes, size_t size);
-uint32_t iscript_total_size();
+// append_mod_scripts: appends compiled bytes behind the program; false, with nothing changed, when they would
+// not fit 32-bit positions or the memory cannot be had.
+bool append_mod_scripts(const uint8_t* bytes, size_t size);
+// iscript_program_length: the program's length, where the next appended code starts.
+uint32_t iscript_program_length();
+
+// The compiled mod scripts: script id 1000 + n has the n-th registered header. Loading iscript.bin anew drops
+// them with the code they point into.
+inline constexpr int kFirstModScriptId = 1000;
+// register_mod_script: the next mod script's id for a header of appended code; -1 when the header does not
+// lie in appended code.
+int register_mod_script(uint32_t header);
+// mod_script_header: true with the header position of a registered mod script id.
+bool mod_script_header(int script_id, uint32_t* header);
+int  mod_script_count();
+
+struct IscriptTextHeader;
+// add_mod_scripts
+// Appends compiled code behind the program in memory and registers each header as the next mod script
+// (ids from 1000, in the headers' order); `ids` gets the id of each header. False, with nothing changed, when
+// the code was not compiled for the program's current length or would not fit its 32-bit positions. Code
+// without headers adds nothing.
+bool add_mod_scripts(const std::vector<uint8_t>& code, const std::vector<IscriptTextHeader>& headers,
+                     uint32_t base, std::vector<int>* ids);
 
 // iscript_header_of: the header position of a script id, or 0 when the id is not in the table.
 uint32_t iscript_header_of(int script_id);
-// iscript_header_count: the animation count of a header type, 0 for an invalid type.
-int iscript_header_count(int header_type);
 // iscript_animation_offset: the entry position of animation n, 0 for none: also for an animation at or past
 // the count of the header's type, whatever bytes follow its entries.
 uint32_t iscript_animation_offset(uint32_t header, int n);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/last_error.h"
 #include "port/base/port_error.h"
 
@@ -240,4 +241,9 @@ std::string string_printf(const char* format, ...) {
     va_end(again);
     va_end(arguments);
     return text;
+}
+
+bool is_picture_file_name(const std::string& name) {
+    return plat::ascii_iends_with(name, ".png") || plat::ascii_iends_with(name, ".webp") ||
+           plat::ascii_iends_with(name, ".tga");
 }

@@ -54,3 +54,7 @@ char* kovel_str_upper(char* string);
 // against "\" are folded first, so "units\a.grp" and "UNITS/A.GRP" land in the same bucket. Seed 0 means the
 // default seed. Never stored in a file.
 uint32_t kovel_str_hash(const char* string, uint32_t flags, uint32_t seed);
+
+// is_picture_file_name: the name ends in ".png", ".webp" or ".tga", in any ASCII case (the pictures Vantrell
+// reads; mods name them in their data, below the picture readers).
+bool is_picture_file_name(const std::string& name);

@@ -65,11 +65,6 @@ PictureKind picture_kind(const uint8_t* bytes, uint64_t length, const std::strin
     return kPictureNone;
 }
 
-bool is_picture_file_name(const std::string& name) {
-    return ends_with_lowered(name, ".png") || ends_with_lowered(name, ".webp") ||
-           ends_with_lowered(name, ".tga");
-}
-
 bool check_picture_size(int64_t width, int64_t height, std::string& error) {
     if (width >= 1 && width <= kPictureMaxSide && height >= 1 && height <= kPictureMaxSide &&
         width * height <= kPictureMaxPixels) {

@@ -21,9 +21,6 @@ inline constexpr uint64_t kReadFileCap        = 67108864;   // 64 MB, the cap ev
 // error text otherwise.
 PictureKind picture_kind(const uint8_t* bytes, uint64_t length, const std::string& name, std::string& error);
 
-// is_picture_file_name: the name ends in ".png", ".webp" or ".tga", in any ASCII case.
-bool is_picture_file_name(const std::string& name);
-
 // check_picture_size: both sides from 1 to 16,384 and at most 128 million pixels in all.
 bool check_picture_size(int64_t width, int64_t height, std::string& error);
 

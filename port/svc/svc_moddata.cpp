@@ -29,10 +29,6 @@ bool mod_data_active() {
 bool mod_image_has_32_directions(int) {
     return false;
 }
-uint32_t mod_script_header(int) {
-    svc_not_built(NOT_BUILT(17), "mod_script_header");
-    return 0;
-}
 const uint8_t* mod_overlay_block(int, int) {
     return nullptr;
 }

@@ -14,8 +14,6 @@ struct GrpHeader;
 bool mod_data_active();
 // mod_image_has_32_directions: a mod image (id from 999) whose frame sets count in steps of 17.
 bool mod_image_has_32_directions(int image_id);
-// mod_script_header: the header position of a mod script (ids from 1000), 0 when none.
-uint32_t mod_script_header(int script_id);
 // mod_overlay_block: the overlay point file of kind for a mod image, or null.
 const uint8_t* mod_overlay_block(int image_id, int kind);
 // mod_image_grp: the picture of a mod image, or null.

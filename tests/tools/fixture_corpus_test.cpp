@@ -11,6 +11,7 @@
 #include "engine/pathing/sai_LoadSave.h"
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/iscript.h"
+#include "engine/sprites/iscript_text.h"
 #include "engine/video/font.h"
 #include "engine/video/grp.h"
 #include "platform/files.h"
@@ -72,6 +73,23 @@ TEST(FixtureCorpus, TheReadersTakeEverySeedWhole) {
     for (const auto& seed : seeds_of(tmp, "iscript_fuzz")) {
         ASSERT_TRUE(iscript_load(seed));
         EXPECT_NE(iscript_header_of(0), 0u);
+    }
+    {
+        // The text seeds compile to scripts with headers, all but the last, which stops at its first line.
+        const auto seeds = seeds_of(tmp, "iscript_text_fuzz");
+        ASSERT_EQ(seeds.size(), 3u);
+        for (size_t i = 0; i < seeds.size(); ++i) {
+            std::vector<uint8_t>           code;
+            std::vector<IscriptTextHeader> headers;
+            std::string                    error;
+            const std::string_view    text(reinterpret_cast<const char*>(seeds[i].data()), seeds[i].size());
+            const IscriptNameResolver resolver{
+                [](void*, const char*, const std::string& name) { return name == "known" ? 5 : -1; },
+                nullptr};
+            const bool ok = compile_iscript_txt(text, 4096, resolver, &code, &headers, &error);
+            EXPECT_EQ(ok, i + 1 < seeds.size()) << i << ": " << error;
+            EXPECT_EQ(headers.empty(), !ok) << i;
+        }
     }
     {
         test_support::TestDataFolder data_folder;  // the replay loader's log

@@ -41,7 +41,7 @@ TEST(ImageTables, LoadFromAnArchiveThroughTheFileLayer) {
     ASSERT_EQ(kovel_archive_open((tmp / "MarrDat.mpq").c_str(), 1000, 0, &archive), 1);
 
     ASSERT_TRUE(load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, &error)) << error;
-    EXPECT_EQ(iscript_total_size(), script.bytes.size());
+    EXPECT_EQ(iscript_program_length(), script.bytes.size());
     EXPECT_EQ(images_dat.turns[0], 1);
     ASSERT_EQ(selection_colour_rows.size(), 24u);
     EXPECT_EQ(selection_colour_rows[9], 109);
@@ -73,7 +73,7 @@ TEST(ImageTables, LoadFromAnArchiveThroughTheFileLayer) {
 
     free_image_tables();
     EXPECT_EQ(image_grps[0], nullptr);
-    EXPECT_EQ(iscript_total_size(), 0u);
+    EXPECT_EQ(iscript_program_length(), 0u);
     kovel_archive_close(archive);
 }
 

@@ -423,7 +423,7 @@ start: setpos 4 -2
 TEST(Iscript, AppendedScriptsUseWideEntriesAndLabels) {
     test_scene::Scene scene;
     scene.load(script_with(".anim Init start\nstart: wait 1\n goto start\n"));
-    uint32_t             header   = iscript_total_size();
+    uint32_t             header   = iscript_program_length();
     std::vector<uint8_t> appended = {'S', 'C', 'P', 'E', 0, 0, 0, 0};
     auto                 put32    = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) {
@@ -439,7 +439,7 @@ TEST(Iscript, AppendedScriptsUseWideEntriesAndLabels) {
     put32(loop);
     appended.insert(appended.end(), {0, 11, 0, 5, 1, 69});
     put32(loop);
-    ASSERT_TRUE(iscript_append(appended.data(), appended.size()));
+    ASSERT_TRUE(append_mod_scripts(appended.data(), appended.size()));
     EXPECT_EQ(iscript_animation_offset(header, 0), code);
     EXPECT_EQ(iscript_animation_offset(header, 1), 0u);
     EXPECT_EQ(iscript_animation_offset(header, 300), 0u);

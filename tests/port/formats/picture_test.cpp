@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/base/port_string.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 

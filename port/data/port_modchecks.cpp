@@ -1,0 +1,110 @@
+#include "port/data/port_modchecks.h"
+
+#include "platform/files.h"
+#include "port/base/port_string.h"
+
+namespace {
+
+constexpr std::string_view kModTableNames[10] = {"units",  "weapons", "flingy",   "sprites", "images",
+                                                 "orders", "techs",   "upgrades", "sounds",  "portraits"};
+
+}  // namespace
+
+int mod_table_index(std::string_view name) {
+    for (int i = 0; i < 10; ++i) {
+        if (name == kModTableNames[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool read_mod_data_path(const PortJson& value, const std::string& prefix, std::string* path,
+                        std::string* error) {
+    if (value.kind == kJsonString && !value.text.empty()) {
+        std::string classic = value.text;
+        for (char& c : classic) {
+            if (c == '/') {
+                c = '\\';
+            }
+        }
+        if (classic.find("..") == std::string::npos && classic[0] != '\\' &&
+            classic.find(':') == std::string::npos) {
+            *path = std::move(classic);
+            return true;
+        }
+    }
+    *error = prefix + " is a path in the mod's data folder";
+    return false;
+}
+
+bool read_sheet_parts(const std::string& prefix, const PortJson& value, std::vector<std::string>* files,
+                      std::string* error) {
+    files->clear();
+    if (value.kind == kJsonString) {
+        files->push_back(value.text);
+    } else if (value.kind == kJsonArray) {
+        for (const PortJson& element : value.elements) {
+            if (element.kind != kJsonString) {
+                files->clear();
+                *error = prefix + " lists a sheet's parts by their files";
+                return false;
+            }
+            files->push_back(element.text);
+        }
+    }
+    if (files->empty()) {
+        *error = prefix + " is a file, a list of its parts, or one of those for each level";
+        return false;
+    }
+    for (const std::string& name : *files) {
+        if (!is_picture_file_name(name)) {
+            *error = prefix + "'s " + name + " is not a picture Vantrell reads (.png, .webp or .tga)";
+            files->clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void add_mod_file_if_present(std::vector<PortModFile>* files, const std::string& engine_path,
+                             const std::string& folder, const std::string& name, const std::string& label,
+                             int32_t kind) {
+    // The name comes from the mod: it is looked up inside the folder only, in any case, as a classic name.
+    std::optional<std::string> found = plat::find_in_folder(folder, name);
+    if (!found || !plat::file_exists(*found)) {
+        return;
+    }
+    files->push_back(PortModFile{engine_path, *found, label, kind});
+}
+
+bool check_generated_names(const PortJson& returned, std::string* message) {
+    for (const PortJsonMember& table : returned.members) {
+        if (mod_table_index(table.name) < 0 || table.value.kind != kJsonObject) {
+            continue;
+        }
+        for (const PortJsonMember& record : table.value.members) {
+            if (record.name.compare(0, 4, "gen_") != 0) {
+                *message = "generate returned the " + table.name + " " + record.name +
+                           ", and a record it makes is named gen_<something>";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int resolve_script_kind(const PortRowIdByName& row_id_by_name, std::string_view kind,
+                        const std::string& name) {
+    std::string_view table = "flingy";
+    if (kind == "image") {
+        table = "images";
+    } else if (kind == "sprite") {
+        table = "sprites";
+    } else if (kind == "weapon") {
+        table = "weapons";
+    } else if (kind == "sound") {
+        table = "sounds";
+    }
+    return row_id_by_name ? row_id_by_name(table, name) : -1;
+}
