@@ -93,18 +93,3 @@ bool check_generated_names(const PortJson& returned, std::string* message) {
     }
     return true;
 }
-
-int resolve_script_kind(const PortRowIdByName& row_id_by_name, std::string_view kind,
-                        const std::string& name) {
-    std::string_view table = "flingy";
-    if (kind == "image") {
-        table = "images";
-    } else if (kind == "sprite") {
-        table = "sprites";
-    } else if (kind == "weapon") {
-        table = "weapons";
-    } else if (kind == "sound") {
-        table = "sounds";
-    }
-    return row_id_by_name ? row_id_by_name(table, name) : -1;
-}

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +49,3 @@ void add_mod_file_if_present(std::vector<PortModFile>* files, const std::string&
 // For each member of the returned object that names one of the ten tables and holds an object: every record
 // key begins with "gen_". False with the message for the first that does not.
 bool check_generated_names(const PortJson& returned, std::string* message);
-
-// resolve_script_kind
-// The row id of a name in the table of a script argument's kind word: "image" images, "sprite" sprites,
-// "weapon" weapons, "sound" sounds, any other word flingy. `row_id_by_name` (table, name) gives a new row's
-// id or a built-in row's number, -1 for neither.
-using PortRowIdByName = std::function<int(std::string_view table, const std::string& name)>;
-int resolve_script_kind(const PortRowIdByName& row_id_by_name, std::string_view kind,
-                        const std::string& name);

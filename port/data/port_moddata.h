@@ -158,7 +158,8 @@ struct PortModHash {
     void (*add)(void* context, const void* bytes, size_t size) = nullptr;
     void* context                                              = nullptr;
 };
-// hash_mod_file: the name's bytes, the content's length as a 32-bit little-endian number, the content.
+// hash_mod_file: the name's bytes (no terminator), the content's length as a 32-bit little-endian number, the
+// content: moving bytes from one file into the next changes the fingerprint.
 void hash_mod_file(PortModHash* hash, std::string_view name, std::string_view content);
 
 /*

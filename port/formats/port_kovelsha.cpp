@@ -216,16 +216,6 @@ void sha1_update(Sha1Context* c, const void* data, size_t length) {
     }
 }
 
-void hash_mod_file(Sha1Context* context, std::string_view name, const void* bytes, uint32_t length) {
-    const uint8_t size[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                             static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-    sha1_update(context, name.data(), name.size());
-    sha1_update(context, size, sizeof size);
-    if (length != 0) {
-        sha1_update(context, bytes, length);
-    }
-}
-
 void sha1_finish(uint8_t digest[20], Sha1Context* c) {
     if (c == nullptr || digest == nullptr) {
         return;

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 struct Sha1Context {
@@ -22,10 +21,6 @@ void sha1_init(Sha1Context* context);
 void sha1_update(Sha1Context* context, const void* data, size_t length);
 void sha1_finish(uint8_t digest[20], Sha1Context* context);
 void sha1_block(Sha1Context* context, const uint8_t block[64]);
-// hash_mod_file: feeds one named block of a mod's data into a fingerprint: the name's bytes (no terminator),
-// the block's length as a 32-bit little-endian number, then the block's bytes, so that moving bytes from one
-// file into the next changes the fingerprint.
-void hash_mod_file(Sha1Context* context, std::string_view name, const void* bytes, uint32_t length);
 
 // An unsigned integer as 32-bit words, least significant first; results are trimmed (zero is empty).
 struct KovelBigNum {

@@ -467,7 +467,8 @@ TEST_F(ModTables, ScriptNamesResolveInTheTableOfTheirKind) {
                        "flingy": {"glow": {"base": 0}}})"),
         "");
     const std::vector<std::pair<const char*, int64_t>> kinds = {
-        {"image", 999}, {"sprite", 517}, {"weapon", 131}, {"sound", 1144}, {"flingy", 209}, {"bullet", 209}};
+        {"image", 999},  {"sprite", 517}, {"weapon", 131},  {"sound", 1144},
+        {"flingy", 209}, {"bullet", 209}, {"flingie", 209}, {"Image", 209}};  // the words are exact
     for (const auto& [kind, id] : kinds) {
         EXPECT_EQ(resolve_script_kind(kind, "glow"), id) << kind;
     }

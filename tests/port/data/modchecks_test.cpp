@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/data/port_moddata.h"
 #include "port/formats/port_kovelsha.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -122,30 +123,6 @@ TEST(ModChecks, TheTenTablesHaveTheirNumbers) {
     }
 }
 
-TEST(ModChecks, ScriptKindsPickTheirTables) {
-    std::vector<std::string> asked;
-    PortRowIdByName          lookup = [&](std::string_view table, const std::string& name) {
-        asked.push_back(std::string(table) + ":" + name);
-        return name == "known" ? 42 : -1;
-    };
-    struct Case {
-        const char* kind;
-        const char* table;
-    } cases[] = {
-        {"image", "images"},  {"sprite", "sprites"}, {"weapon", "weapons"}, {"sound", "sounds"},
-        {"flingy", "flingy"}, {"flingie", "flingy"}, {"Image", "flingy"},
-    };
-    for (const Case& c : cases) {
-        asked.clear();
-        EXPECT_EQ(resolve_script_kind(lookup, c.kind, "known"), 42) << c.kind;
-        EXPECT_EQ(resolve_script_kind(lookup, c.kind, "unknown"), -1) << c.kind;
-        EXPECT_EQ(asked, (std::vector<std::string>{std::string(c.table) + ":known",
-                                                   std::string(c.table) + ":unknown"}))
-            << c.kind;
-    }
-    EXPECT_EQ(resolve_script_kind(PortRowIdByName(), "image", "known"), -1);
-}
-
 TEST(ModChecks, OnlyFilesInsideTheFolderAreAddedInAnyCase) {
     test_support::TempFolder folder;
     ASSERT_TRUE(plat::create_directories(folder.path() + "Sfx"));
@@ -175,9 +152,15 @@ TEST(ModChecks, ANamedBlockHashesAsSha1sumOfItsBytes) {
         {"types.json", std::string(70000, 'x')},
     };
     for (const Case& c : cases) {
+        // The reader's fingerprint sink, as the start joins it to SHA-1.
         Sha1Context context;
         sha1_init(&context);
-        hash_mod_file(&context, c.name, c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        PortModHash sink;
+        sink.context = &context;
+        sink.add     = [](void* to, const void* bytes, size_t size) {
+            sha1_update(static_cast<Sha1Context*>(to), bytes, size);
+        };
+        hash_mod_file(&sink, c.name, c.bytes);
         uint8_t digest[20];
         sha1_finish(digest, &context);
         std::string hex;
