@@ -53,7 +53,7 @@ const BenchDesign& large_design() {
                     R"(":{"note":"One card of the deck: a plate in the panel's tone, four pips in the ink colour, )"
                     R"(the item's label over the count of minerals, and a thin rim. The width comes from the )"
                     R"(use, the height is fixed so that cards stack; the tone may name any palette colour.",)"
-                    R"("params":{"w":12,"tone":"$deep","label":"Part"},"layers":[)"
+                    R"("params":{"w":12,"tone":"$deep","label":"Tile"},"layers":[)"
                     R"({"id":"plate","rect":true,"x":0,"y":0,"w":"=$w*4+2","h":16,"fill":"$tone","radius":2},)"
                     R"({"id":"pip","rect":true,"x":2,"y":2,"w":"= ( $w - 4 ) / 2","h":4,"fill":"$ink",)"
                     R"("repeat":{"count":4,"dx":6}},)"

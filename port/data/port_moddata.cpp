@@ -424,7 +424,7 @@ bool keeps_value(int64_t value, uint32_t width) {
 // read_column_values: a column's numbers (or names of rows) read, checked and stored.
 bool read_column_values(int table, int c, const PortJson& value, const FieldContext& field,
                         std::span<uint8_t> column) {
-    const PortModColumn&       spec   = kTables[table].columns[c];
+    const PortModColumn&       desc   = kTables[table].columns[c];
     const PortModColumnLayout& layout = mod_tables().tables[table].layouts[c];
     // No column holds more than four values; the count of a longer list is kept for its message.
     constexpr size_t kMostValues = 4;
@@ -445,10 +445,10 @@ bool read_column_values(int table, int c, const PortJson& value, const FieldCont
                 return fail_at(&element, field.text() + " takes a number");
             }
         } else if (element.kind == kJsonString) {
-            v = resolve_row_reference(spec.refers, element.text);
+            v = resolve_row_reference(desc.refers, element.text);
             if (v < 0) {
-                const char*       kind    = spec.refers >= 0                   ? kTables[spec.refers].name
-                                            : spec.refers == kModRefersScripts ? "script"
+                const char*       kind    = desc.refers >= 0                   ? kTables[desc.refers].name
+                                            : desc.refers == kModRefersScripts ? "script"
                                                                                : "table";
                 const std::string context = field.text();
                 mod_note(context + " names no " + kind + " " + element.text);
@@ -470,26 +470,26 @@ bool read_column_values(int table, int c, const PortJson& value, const FieldCont
     } else if (!take(value)) {
         return false;
     }
-    if (count != spec.values || count > kMostValues) {
-        return fail_at(&value, field.text() + format_text(" takes %d values", static_cast<int>(spec.values)));
+    if (count != desc.values || count > kMostValues) {
+        return fail_at(&value, field.text() + format_text(" takes %d values", static_cast<int>(desc.values)));
     }
     for (size_t i = 0; i < count; ++i) {
         const long long v = static_cast<long long>(values[i]);
-        if (spec.refers >= 0 && !is_valid_reference(spec.refers, v)) {
+        if (desc.refers >= 0 && !is_valid_reference(desc.refers, v)) {
             return fail_at(
                 sources[i],
                 field.text() + format_text(" names %s row %lld, which neither the original nor the mod has",
-                                           kTables[spec.refers].name, v));
+                                           kTables[desc.refers].name, v));
         }
-        if (spec.limit != 0 && (v < 0 || v >= spec.limit)) {
+        if (desc.limit != 0 && (v < 0 || v >= desc.limit)) {
             return fail_at(sources[i], field.text() + format_text(" is %lld, where it takes 0 to %lld", v,
-                                                                  static_cast<long long>(spec.limit - 1)));
+                                                                  static_cast<long long>(desc.limit - 1)));
         }
     }
     std::fill(column.begin(), column.end(), 0);
     for (size_t i = 0; i < count; ++i) {
         // The value is below 2^53 and the scale at most 256, so the product fits in 64 bits.
-        const int64_t  scaled = values[i] * spec.scale;
+        const int64_t  scaled = values[i] * desc.scale;
         const uint32_t width  = layout.stored_width;
         write_le(column.data() + i * width, width, static_cast<uint64_t>(scaled));
         if (!keeps_value(scaled, width)) {
