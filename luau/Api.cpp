@@ -245,22 +245,7 @@ int lua_type(lua_State* L, int index) {
 }
 
 const char* lua_typename(lua_State*, int type) {
-    switch (type) {
-        case LUA_TNIL:
-            return "nil";
-        case LUA_TBOOLEAN:
-            return "boolean";
-        case LUA_TNUMBER:
-            return "number";
-        case LUA_TSTRING:
-            return "string";
-        case LUA_TTABLE:
-            return "table";
-        case LUA_TFUNCTION:
-            return "function";
-        default:
-            return "no value";
-    }
+    return type_word(type, "no value");
 }
 
 int lua_isnumber(lua_State* L, int index) {

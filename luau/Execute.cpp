@@ -39,8 +39,8 @@ const char* event_name(TMS event) {
     return kEventNames[event];
 }
 
-const char* type_name_of(const TValue& v) {
-    switch (v.tt) {
+const char* type_word(int type, const char* other) {
+    switch (type) {
         case LUA_TNIL:
             return "nil";
         case LUA_TBOOLEAN:
@@ -54,8 +54,12 @@ const char* type_name_of(const TValue& v) {
         case LUA_TFUNCTION:
             return "function";
         default:
-            return "userdata";
+            return other;
     }
+}
+
+const char* type_name_of(const TValue& v) {
+    return type_word(v.tt, "userdata");
 }
 
 // --- errors

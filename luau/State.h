@@ -313,6 +313,8 @@ extern const TValue kNilValue;
 [[noreturn]] void run_error(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The "chunk:line: " of the script function at a level (0 the running frame), or "" when it is none.
 std::string where_text(lua_State* L, int level);
+// type_word: a type tag's name, `other` for a tag that has none of its own.
+const char* type_word(int type, const char* other);
 const char* type_name_of(const TValue& v);
 
 // Slots every frame may use above its top without asking (C functions' pushes, the iterator's copies).
