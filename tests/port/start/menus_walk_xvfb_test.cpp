@@ -31,9 +31,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Generous: the sanitizer build and lavapipe make every screen slow to come, and a step that waits is
-// done the moment its screen shows.
-constexpr int kStepSeconds = 60;
+// A hang guard only: the sanitizer build and lavapipe make every screen slow to come, the more so beside
+// the other shuffled shards of a loaded machine, and a step that waits is done the moment its screen shows.
+constexpr int kStepSeconds = 240;
 // The seed that seats the player at a start of the demo map, so that the game is played rather than lost
 // at once: the seating of a game from the menus is random, as the classic game's is.
 constexpr const char* kSeed = "4";
