@@ -572,8 +572,14 @@ bool start_video(bool offscreen, std::string* error) {
     const bool  display = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
     // A driver the user named is theirs to choose; otherwise a machine without a screen gets the one driver
     // that needs none.
-    if ((offscreen || !display) && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        // The hint outlives the video subsystem: a window shown on the display after an offscreen one (a
+        // hidden run, then a shown one in one process) would get the offscreen driver again, without Vulkan.
+        if (offscreen || !display) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        } else {
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        }
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error != nullptr) {
