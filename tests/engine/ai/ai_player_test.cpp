@@ -59,6 +59,9 @@ protected:
     void       SetUp() override {
         extended_players_enabled = false;
         elapsed_game_seconds     = 0;
+        // A player's budget starts from their minerals and gas: another test's game may have left some.
+        std::memset(player_minerals, 0, sizeof player_minerals);
+        std::memset(player_gas, 0, sizeof player_gas);
         seat_computers({});
         init_ai_thread_pool();
         init_towns();
