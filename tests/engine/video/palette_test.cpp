@@ -33,6 +33,8 @@ protected:
     void TearDown() override {
         set_palette_sink(nullptr);
         set_gamma(100);
+        // A range may step through a test's own table on the stack: none may outlive its test.
+        clear_colour_cycling();
     }
 };
 
