@@ -268,10 +268,6 @@ const PortHudLook& default_hud_look() {
     return look;
 }
 
-double hud_look_number_default(int index) {
-    return index >= 0 && index < kHudLookNumbers ? kNumbers[index].value : 0.0;
-}
-
 void set_hud_look_property(PortHudLook& look, int property, const PortJson& value) {
     if (property < kFirstLookProperty || property > kLastLookProperty) {
         return;

@@ -264,10 +264,6 @@ void init_hud_look(PortHudLook& look);
 // concurrent first calls, and never changed.
 const PortHudLook& default_hud_look();
 
-// hud_look_number_default
-// The default of a plain number (kLook...), 0 outside the table.
-double hud_look_number_default(int index);
-
 // set_hud_look_property
 // Lays one property's value on the look, as a layout value means it. Property numbers outside 4 to 215 and
 // the properties other code reads from the layout itself change nothing.
