@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "port/hud/port_hud_vocab.h"
 
@@ -136,6 +138,40 @@ TEST(HudLook, LayoutValuesChangeLooksAsWritten) {
         }
         look = with(c.property, c.value, look);
         EXPECT_TRUE(c.holds(look)) << c.name;
+    }
+}
+
+// Every property from x to label changes a look but those other code reads from the layout itself: some
+// value of some kind shows in the look's key (enabled and label, kept out of the key, are read directly).
+TEST(HudLook, EveryLookPropertyReachesTheLook) {
+    const std::set<std::string> layout_only = {
+        "clamp",    "hover",  "layers", "note",    "between",     "overlap", "z",
+        "image",    "rect",   "text",   "slot",    "crop",        "shape",   "look",
+        "material", "run",    "runFit", "inserts", "insertAlign", "places",  "regions",
+        "grid",     "action", "tip",    "split",   "rowH",        "view",    "backing",
+    };
+    const char* probes[] = {
+        "7.5",        "0",          "true",           "false",        R"("#123456")",      R"("y")",
+        R"("x")",     "[1, 2]",     "[1, 2, 3, 4]",   R"("chamfer")", R"("over")",         R"("lines")",
+        R"("add")",   R"("right")", R"("top")",       R"("warp")",    R"("round")",        R"("stretch")",
+        R"("flesh")", R"("step")",  R"("honeycomb")", R"("hex")",     "[[1, 2, 3, 4, 5]]",
+    };
+    std::vector<PortJson> values;
+    for (const char* probe : probes) {
+        values.push_back(parse(probe));
+    }
+    const uint64_t plain = hash_hud_look(default_hud_look(), true);
+    for (int property = 0; property < kHudPropertyCount; ++property) {
+        const std::string name(hud_property_name(property));
+        bool              changed = false;
+        for (const PortJson& value : values) {
+            PortHudLook look = default_hud_look();
+            set_hud_look_property(look, property, value);
+            changed =
+                changed || hash_hud_look(look, true) != plain || look.enabled != true || !look.label.empty();
+        }
+        const bool expected = property >= 4 && property <= 215 && layout_only.count(name) == 0;
+        EXPECT_EQ(changed, expected) << name;
     }
 }
 

@@ -70,12 +70,13 @@ const PortHudPaintItem* tip_item(PortHudPainter& painter, const std::string& id)
     return nullptr;
 }
 
+// Measures are single floats, as the font layer gives them.
 void expect_box(const PortHudPaintItem* item, double x, double y, double w, double h, const char* id) {
     ASSERT_NE(item, nullptr) << id;
-    EXPECT_NEAR(item->x, x, 1e-9) << id;
-    EXPECT_NEAR(item->y, y, 1e-9) << id;
-    EXPECT_NEAR(item->w, w, 1e-9) << id;
-    EXPECT_NEAR(item->h, h, 1e-9) << id;
+    EXPECT_NEAR(item->x, x, 1e-5) << id;
+    EXPECT_NEAR(item->y, y, 1e-5) << id;
+    EXPECT_NEAR(item->w, w, 1e-5) << id;
+    EXPECT_NEAR(item->h, h, 1e-5) << id;
 }
 
 const PortHudRect kMiddle{900, 500, 40, 20};
@@ -141,6 +142,22 @@ TEST(HudTip, TheMarkSplitsTheTitleBetweenCharacters) {
         ASSERT_NE(tip_item(*tip.painter, "title"), nullptr);
         EXPECT_EQ(tip_item(*tip.painter, "title")->look->text, "Scout");
     }
+}
+
+// The key box ends the title line: its text in the key face (size 12, tracking 0.4: 6.4 a character) with
+// its padding, as high as the key text and its padding.
+TEST(HudTip, TheKeyBoxEndsTheTitleLine) {
+    Tip               tip     = make_tip();
+    PortHudTipContent content = titled("Go");
+    content.key               = "{G}";
+    ASSERT_TRUE(show_hud_tooltip(*tip.painter, &content, &kMiddle, -1));
+    build_panel_items(*tip.painter, PortHudSnapshot{});
+    // The content is ceil(18.4 + 14 + 16) = 49 wide; the title line 19.2 high.
+    expect_box(tip_item(*tip.painter, "key"), 16 + 49 - 18.4, 13 + 9.6 - 8, 18.4, 16, "key");
+    expect_box(tip_item(*tip.painter, "keyText"), 16 + 49 - 18.4, 13 + 9.6 - 8, 18.4, 16, "keyText");
+    EXPECT_EQ(tip_item(*tip.painter, "keyText")->look->text, "G");
+    expect_box(tip_item(*tip.painter, "pane"), 4, 4, 49 + 24, 47 - 8, "pane");
+    expect_box(tip_item(*tip.painter, "strip"), 14, 5.5, 49 + 24 - 20, 2, "strip");
 }
 
 // Costs pick their race's icon unless the design draws one icon for every race; lines keep four.
