@@ -458,21 +458,26 @@ TEST(HudTip, ShowingAndHidingPlayTheirTimelines) {
     EXPECT_FALSE(show_hud_tooltip(none, &first, &kMiddle, -1));
 }
 
-// The plate keeps one outline text that changes in place; its drawing's key changes with it.
+// The plate keeps one outline text that changes in place; its drawing's key changes with it, even when
+// the plate keeps its size and only its tab moves.
 TEST(HudTip, AReLaidPlateChangesItsKey) {
     Tip                     tip     = make_tip();
     PortHudPainter&         painter = *tip.painter;
-    const PortHudTipContent first   = titled("Go");
-    ASSERT_TRUE(show_hud_tooltip(painter, &first, &kMiddle, -1));
-    build_panel_items(painter, PortHudSnapshot{});
-    const uint64_t          before = hash_hud_look(*tip_item(painter, "plate")->look, false);
-    const PortHudTipContent longer = titled("Go further");
-    ASSERT_TRUE(show_hud_tooltip(painter, &longer, &kMiddle, -1));
-    build_panel_items(painter, PortHudSnapshot{});
-    EXPECT_NE(hash_hud_look(*tip_item(painter, "plate")->look, false), before);
-    ASSERT_TRUE(show_hud_tooltip(painter, &first, &kMiddle, -1));
-    build_panel_items(painter, PortHudSnapshot{});
-    EXPECT_EQ(hash_hud_look(*tip_item(painter, "plate")->look, false), before);
+    const PortHudTipContent content = titled("Go");
+    auto                    key     = [&painter] {
+        build_panel_items(painter, PortHudSnapshot{});
+        return hash_hud_look(*tip_item(painter, "plate")->look, false);
+    };
+    ASSERT_TRUE(show_hud_tooltip(painter, &content, &kMiddle, -1));
+    const uint64_t    middle      = key();
+    const std::string middle_path = painter.platePath;
+    const PortHudRect far_left{0, 500, 10, 10};
+    ASSERT_TRUE(show_hud_tooltip(painter, &content, &far_left, -1));
+    EXPECT_NE(painter.platePath, middle_path);
+    EXPECT_DOUBLE_EQ(painter.plateBox.w, 48);
+    EXPECT_NE(key(), middle);
+    ASSERT_TRUE(show_hud_tooltip(painter, &content, &kMiddle, -1));
+    EXPECT_EQ(key(), middle);
 }
 
 TEST(HudTip, PathNumbersAreTheSameEverywhere) {
