@@ -339,8 +339,8 @@ bool layout_hud_tooltip(PortHudPainter& painter) {
             continue;
         }
         const std::vector<std::string> wrapped = wrap_hud_text(lineLook, stripped, ww, s, painter.measure);
-        for (const std::string& piece : wrapped) {
-            lw = std::max(lw, width(lineLook, piece));
+        for (const std::string& wrapped_line : wrapped) {
+            lw = std::max(lw, width(lineLook, wrapped_line));
         }
         wrappedCounts.push_back(wrapped.size());
         kept.push_back(std::move(stripped));
