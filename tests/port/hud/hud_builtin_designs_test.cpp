@@ -8,6 +8,9 @@
 #include "platform/files.h"
 #include "port/hud/port_hud_catalogue.h"
 #include "port/hud/port_hud_files.h"
+#include "port/hud/port_hud_settings.h"
+#include "tests/support/settings_store.h"
+#include "tools/fixture/fixture_hud_design.h"
 
 namespace {
 
@@ -61,6 +64,38 @@ TEST(HudBuiltInDesigns, EveryDesignResolvesAndLoadsWithoutAMessage) {
         }
         EXPECT_EQ(layout.filesFolder, folder_of_path(layout_file) + "files/");
     }
+}
+
+// A user design, as a folder and as a package, chosen in the settings and loaded as the active design loads
+// it: the settings' files, their option values, the load and its report.
+TEST(HudBuiltInDesigns, UserDesignsLoadThroughTheSettingsAndReportThatTheyPlay) {
+    test_support::TestSettingsStore settings;
+    const std::string               user   = user_hud_folder();
+    fixture::HudDesignFiles         design = fixture::small_hud_design("Warden deck");
+    ASSERT_TRUE(fixture::write_hud_design_folder(user + "deck/", design));
+    const std::vector<uint8_t> package = fixture::hud_design_package(design, true);
+    ASSERT_TRUE(plat::write_file_atomic(user + "deck.hud", package.data(), package.size()));
+    forget_hud_settings();
+    for (const char* chosen : {"user:deck", "user:deck.hud"}) {
+        SCOPED_TRACE(chosen);
+        settings_set_text("hud", "design", chosen);
+        const PortHudSettings read = read_hud_settings();
+        ASSERT_FALSE(read.layoutFile.empty());
+        PortHudLayout layout;
+        PortHudReport report;
+        const bool    plays = load_hud_design_files(
+               read.layoutFile, read.styleFile, read.light,
+               [&](const std::string& id) { return hud_option_value(read, id); }, layout, report,
+               read.selection);
+        EXPECT_TRUE(plays) << testing::PrintToString(report.errors);
+        write_hud_load_report(read.layoutFile, read.styleFile, plays, report);
+        std::vector<uint8_t> text;
+        ASSERT_TRUE(plat::read_file(settings.folder() + "vantrell_hud.log", text));
+        EXPECT_EQ(std::string(text.begin(), text.end()),
+                  "HUD " + read.layoutFile + " with " + read.styleFile + ": plays\n");
+        EXPECT_TRUE(plat::file_exists(layout.filesFolder + "plate.png")) << layout.filesFolder;
+    }
+    forget_hud_settings();
 }
 
 }  // namespace

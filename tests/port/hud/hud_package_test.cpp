@@ -17,6 +17,7 @@
 #include "tests/port/hud/hud_design_folder.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/outside_tool.h"
+#include "tools/fixture/fixture_hud_design.h"
 #include "tools/fixture/fixture_zip.h"
 
 namespace {
@@ -227,11 +228,10 @@ TEST(HudPackage, PackageMadeByZipUnpacksToWhatUnzipLists) {
     }
     test_support::TestDataFolder data;
     const std::string            source = data.path() + "source/";
-    write_text(source + "hud.json", kPlainLayout);
-    write_text(source + "style.json", R"({"kind":"hud-style","version":1})");
-    write_text(source + "parts/frames.json", R"({"parts":{}})");
-    write_bytes(source + "files/plate.png", fixture::png_picture(64, 64, 0x303438, 7));
-    write_bytes(source + "files/hum.ogg", kOgg);
+    fixture::HudDesignFiles      design = fixture::small_hud_design("Made");
+    design.files.push_back({"noise.png", fixture::png_picture(64, 64, 0x303438, 7)});
+    design.files.push_back({"hum.ogg", kOgg});
+    ASSERT_TRUE(fixture::write_hud_design_folder(source, design));
     const std::string package = user_hud_folder() + "Made.hud";
     ASSERT_TRUE(plat::create_directories(user_hud_folder()));
     test_support::command_output("cd '" + source + "' && zip -q -r -9 '" + package +
@@ -249,7 +249,7 @@ TEST(HudPackage, PackageMadeByZipUnpacksToWhatUnzipLists) {
         }
     }
     std::sort(listed.begin(), listed.end());
-    ASSERT_EQ(listed.size(), 5u) << listing;
+    ASSERT_EQ(listed.size(), 6u) << listing;
 
     std::vector<std::string> warnings;
     ASSERT_TRUE(unpack_hud_package(package, warnings));
