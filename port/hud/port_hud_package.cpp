@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/formats/port_zip.h"
 #include "port/hud/port_hud_catalogue.h"
@@ -13,10 +14,6 @@ constexpr const char* kNotOwnFolders = "it is not a file of the design's own fol
 constexpr const char* kNotMedia      = "it is not a PNG, a WebM or an Ogg";
 constexpr const char* kWhatItHolds =
     "a package holds hud.json, a replay layout, style.json, parts/ and files/";
-
-bool ends_with(std::string_view text, std::string_view ending) {
-    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
-}
 
 // The signatures of the three kinds of file a design's "files/" folder may hold.
 bool is_design_media(const std::vector<uint8_t>& data) {
@@ -70,10 +67,10 @@ PortHudMemberCheck check_hud_package_member(std::string_view name, const std::ve
     if (member == "hud.json" || member == "style.json") {
         return accept(member);
     }
-    if (slash == std::string::npos && member.size() >= 6 && ends_with(member, ".json")) {
+    if (slash == std::string::npos && member.size() >= 6 && plat::ascii_iends_with(member, ".json")) {
         return accept(member);
     }
-    if (member.starts_with("parts/") && rest.size() >= 6 && ends_with(rest, ".json")) {
+    if (member.starts_with("parts/") && rest.size() >= 6 && plat::ascii_iends_with(rest, ".json")) {
         return accept(member);
     }
     if (member.starts_with("files/")) {

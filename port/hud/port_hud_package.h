@@ -26,7 +26,7 @@ struct PortHudMemberCheck {
 // check_hud_package_member
 // Whether a member of that name and content belongs to a design: "hud.json", "style.json", another top-level
 // JSON document of at least 6 characters, "parts/" documents and "files/" pictures, videos and sounds, one
-// folder level deep at most. "\" and "/" count alike.
+// folder level deep at most. "\" and "/" count alike; ".json" is compared without case.
 PortHudMemberCheck check_hud_package_member(std::string_view name, const std::vector<uint8_t>& data);
 
 // unpacked_package_folder
