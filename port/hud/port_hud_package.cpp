@@ -95,7 +95,8 @@ bool unpack_hud_package(const std::string& package_path, std::vector<std::string
     // The package's file name becomes a folder: one that could climb out of ".unpacked" is no package.
     std::vector<uint8_t>      bytes;
     std::vector<PortZipEntry> entries;
-    const bool read = plat::is_contained_name(name) && name != "." && plat::file_exists(package_path) &&
+    const bool                read = !name.empty() && name != "." && plat::is_contained_name(name) &&
+                      plat::file_exists(package_path) &&
                       plat::read_file(package_path, bytes, nullptr, kHudFileMaxBytes);
     const PortZip zip{bytes.data(), bytes.data() + bytes.size()};
     if (!read || !zip_read_directory(zip, entries)) {

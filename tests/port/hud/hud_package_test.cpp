@@ -216,6 +216,14 @@ TEST(HudPackage, PackageThatIsNoZipKeepsTheEarlierFolder) {
         ASSERT_TRUE(read_hud_file(folder + "package.stamp", kept));
         EXPECT_EQ(kept, stamp);
     }
+    // Paths whose file name would make no folder of its own inside ".unpacked" unpack nothing.
+    for (const std::string& odd : {user_hud_folder(), user_hud_folder() + "..", user_hud_folder() + "."}) {
+        SCOPED_TRACE(odd);
+        warnings.clear();
+        EXPECT_FALSE(unpack_hud_package(odd, warnings));
+        EXPECT_EQ(warnings, std::vector<std::string>{"The package " + odd + " is not a zip."});
+        EXPECT_EQ(files_below(folder), before);
+    }
     warnings.clear();
     EXPECT_FALSE(unpack_hud_package(user_hud_folder() + "absent.hud", warnings));
     EXPECT_EQ(warnings,
