@@ -143,7 +143,8 @@ std::optional<uint64_t> file_write_time(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) {
         return std::nullopt;
     }
-    return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+    return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
+           static_cast<uint64_t>(st.st_mtim.tv_nsec);
 }
 
 bool create_directories(const std::string& path, std::string* error) {
