@@ -138,6 +138,15 @@ std::optional<uint64_t> file_size(const std::string& path) {
     return static_cast<uint64_t>(st.st_size);
 }
 
+std::optional<uint64_t> file_write_time(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ULL +
+           static_cast<uint64_t>(st.st_mtim.tv_nsec);
+}
+
 bool create_directories(const std::string& path, std::string* error) {
     if (path.empty()) {
         return true;

@@ -42,6 +42,9 @@ bool is_contained_name(std::string_view classic_name);
 bool                    file_exists(const std::string& path);       // a regular file
 bool                    directory_exists(const std::string& path);  // a folder
 std::optional<uint64_t> file_size(const std::string& path);
+// The last-write time of a file or folder in nanoseconds since the epoch, so that two changes within one
+// second differ; nothing when its attributes do not read.
+std::optional<uint64_t> file_write_time(const std::string& path);
 
 // Creates a folder and its parents. Returns false with a plain error text when that fails.
 bool create_directories(const std::string& path, std::string* error = nullptr);

@@ -26,3 +26,7 @@ const std::string& get_data_folder() {
 std::string data_path(std::string_view name) {
     return start_hooks.data_path != nullptr ? start_hooks.data_path(name) : std::string(name);
 }
+
+std::string program_file_path(std::string_view name) {
+    return start_hooks.program_file_path != nullptr ? start_hooks.program_file_path(name) : std::string(name);
+}

@@ -12,6 +12,7 @@ struct StartHooks {
     void (*program_end)(int code);
     const std::string& (*data_folder)();
     std::string (*data_path)(std::string_view name);
+    std::string (*program_file_path)(std::string_view name);
 };
 extern StartHooks start_hooks;
 
@@ -27,3 +28,6 @@ const std::string& get_data_folder();
 // data_path: where a file of the data folder is (the tool folder of a check run in its place); the name
 // itself while no start has filled the table.
 std::string data_path(std::string_view name);
+// program_file_path: where a file that ships with the program is (its data subfolder when the file is there,
+// else the program's folder); the name itself while no start has filled the table.
+std::string program_file_path(std::string_view name);

@@ -668,6 +668,7 @@ namespace {
 [[maybe_unused]] const bool kDataFolderHooksSet = [] {
     start_hooks.data_folder = []() -> const std::string& { return setup().data_folder; };
     start_hooks.data_path   = [](std::string_view name) { return setup().data_path(name); };
+    start_hooks.program_file_path = [](std::string_view name) { return program_data_path(name); };
     return true;
 }();
 

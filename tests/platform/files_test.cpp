@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/support/temp_folder.h"
@@ -60,6 +62,25 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
     ASSERT_TRUE(plat::read_file(path, data, &error)) << error;
     EXPECT_EQ(std::string(data.begin(), data.end()), "new contents");
     EXPECT_FALSE(plat::file_exists(path + ".new"));
+}
+
+// Times set through the standard library, a few nanoseconds apart, come back as they were set: two changes
+// within one second must differ, or a design edited twice in a second would not reload.
+TEST(Files, WriteTimeKeepsNanoseconds) {
+    test_support::TempFolder tmp;
+    const std::string        file = tmp / "hud.json";
+    write_text(file, "{}");
+    const auto base = std::filesystem::last_write_time(file);
+    for (const long long nanoseconds : {0LL, 1LL, 250LL, 999999999LL}) {
+        SCOPED_TRACE(nanoseconds);
+        std::filesystem::last_write_time(file, base + std::chrono::nanoseconds(nanoseconds));
+        const std::optional<uint64_t> time = plat::file_write_time(file);
+        ASSERT_TRUE(time.has_value());
+        std::filesystem::last_write_time(file, base);
+        ASSERT_EQ(*time - *plat::file_write_time(file), static_cast<uint64_t>(nanoseconds));
+    }
+    EXPECT_TRUE(plat::file_write_time(tmp.path()).has_value());
+    EXPECT_FALSE(plat::file_write_time(tmp / "missing.json").has_value());
 }
 
 TEST(Files, AtomicWriteIntoMissingFolderFailsWithText) {
