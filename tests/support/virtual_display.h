@@ -19,8 +19,33 @@ struct VirtualDisplay {
     pid_t pid    = -1;
     int   number = -1;
 
-    // start: true once the server listens; depth 24, as the window tests and the capture tools expect.
+    // start: true once the server listens; depth 24, as the window tests and the capture tools expect. A
+    // server that ends before it names a display (two servers taking the same free number at once) is
+    // started again; the wait for one that runs is a hang guard, as a loaded machine starts it slowly.
     bool start(const char* screen = "1024x768x24") {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            bool ended = false;
+            if (start_once(screen, &ended)) {
+                return true;
+            }
+            if (!ended) {
+                return false;
+            }
+        }
+        return false;
+    }
+    std::string name() const { return ":" + std::to_string(number); }
+    void        stop() {
+               if (pid > 0) {
+                   ::kill(pid, SIGTERM);
+                   ::waitpid(pid, nullptr, 0);
+                   pid = -1;
+        }
+    }
+    ~VirtualDisplay() { stop(); }
+
+private:
+    bool start_once(const char* screen, bool* ended) {
         int fds[2];
         if (::pipe(fds) != 0) {
             return false;
@@ -39,7 +64,7 @@ struct VirtualDisplay {
             return false;
         }
         std::string    said;
-        const uint64_t give_up = plat::tick_count_ms() + 10000;
+        const uint64_t give_up = plat::tick_count_ms() + 120000;
         while (said.find('\n') == std::string::npos && plat::tick_count_ms() < give_up) {
             pollfd wait{fds[0], POLLIN, 0};
             if (::poll(&wait, 1, 100) <= 0) {
@@ -48,27 +73,25 @@ struct VirtualDisplay {
             char    buffer[32];
             ssize_t n = ::read(fds[0], buffer, sizeof buffer);
             if (n <= 0) {
-                break;  // the server ended without a display
+                *ended = true;  // the server ended without a display
+                break;
             }
             said.append(buffer, static_cast<size_t>(n));
         }
         ::close(fds[0]);
         if (said.empty() || said.find('\n') == std::string::npos) {
+            int status = 0;
+            // A server that cannot be run at all (exit 127: not installed) is not tried again.
+            if (*ended && pid > 0 && ::waitpid(pid, &status, 0) == pid) {
+                pid    = -1;
+                *ended = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+            }
             stop();
             return false;
         }
         number = std::atoi(said.c_str());
         return true;
     }
-    std::string name() const { return ":" + std::to_string(number); }
-    void        stop() {
-               if (pid > 0) {
-                   ::kill(pid, SIGTERM);
-                   ::waitpid(pid, nullptr, 0);
-                   pid = -1;
-        }
-    }
-    ~VirtualDisplay() { stop(); }
 };
 
 }  // namespace test_support
