@@ -491,12 +491,22 @@ int table_concat(lua_State* L) {
         if (t != LUA_TSTRING && t != LUA_TNUMBER) {
             luaL_error(L, "invalid value (at index %d) in table for 'concat'", k);
         }
-        size_t      len = 0;
-        const char* s   = lua_tolstring(L, -1, &len);
-        out.append(s, len);
+        // A number's text is made here, not as a string of the state: a long list would otherwise leave
+        // a string for each element until the next collection.
+        if (t == LUA_TNUMBER) {
+            out += number_to_text(lua_tonumber(L, -1));
+        } else {
+            size_t      len = 0;
+            const char* s   = lua_tolstring(L, -1, &len);
+            out.append(s, len);
+        }
         lua_pop(L, 1);
         if (k < e) {
             out += separator;
+        }
+        // Each element read counts as the 16 bytes of its slot moved.
+        if ((k - i) % 16 == 15) {
+            charge_steps(L, 1);
         }
         if (out.size() > 0x7fffffff) {
             luaL_error(L, "string length overflow");
