@@ -408,7 +408,7 @@ int table_unpack(lua_State* L) {
         return 0;
     }
     long n = static_cast<long>(e) - i + 1;
-    if (n >= 8000) {
+    if (n >= kMaxResults) {
         luaL_error(L, "too many results to unpack");
     }
     lua_checkstack(L, static_cast<int>(n));
@@ -626,10 +626,11 @@ int table_move(lua_State* L) {
     int tt = lua_type(L, 5) <= LUA_TNIL ? 1 : 5;
     check_writable(L, check_table(L, tt));
     if (e >= f) {
-        if (!(f > 0 || e < INT32_MAX + f)) {
+        int64_t count = static_cast<int64_t>(e) - f;
+        if (count >= INT32_MAX) {
             arg_error(L, 3, "too many elements to move");
         }
-        if (t > INT32_MAX - (e - f)) {
+        if (t > INT32_MAX - count) {
             arg_error(L, 4, "destination wrap around");
         }
         charge_steps(L, byte_steps(sizeof(TValue) * static_cast<size_t>(e - f + 1)));
@@ -875,6 +876,9 @@ int str_byte(lua_State* L) {
     }
     if (i > j) {
         return 0;
+    }
+    if (j - i >= kMaxResults) {
+        luaL_error(L, "string slice too long");
     }
     lua_checkstack(L, static_cast<int>(j - i + 1));
     for (long k = i; k <= j; ++k) {

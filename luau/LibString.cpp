@@ -622,6 +622,9 @@ int str_split(lua_State* L) {
         for (size_t i = 0; i < s.size(); ++i) {
             lua_pushlstring(L, s.data() + i, 1);
             lua_rawseti(L, -2, ++n);
+            if ((n & 15) == 0) {
+                charge_steps(L, 1);
+            }
         }
         return 1;
     }
@@ -634,6 +637,10 @@ int str_split(lua_State* L) {
         lua_pushlstring(L, s.data() + start, at - start);
         lua_rawseti(L, -2, ++n);
         start = at + sep.size();
+        // Each piece's slot is 16 bytes made.
+        if ((n & 15) == 0) {
+            charge_steps(L, 1);
+        }
     }
     lua_pushlstring(L, s.data() + start, s.size() - start);
     lua_rawseti(L, -2, ++n);

@@ -28,6 +28,9 @@ void              check_writable(lua_State* L, Table* t);
 // asks the state's allocator for its size, so that the state's memory cap holds while it grows.
 void grow_work(lua_State* L, const std::string& out, size_t& charged, size_t& probed);
 
+// The most values one library call returns on the stack.
+inline constexpr long kMaxResults = 8000;
+
 struct Reg {
     const char*   name;
     lua_CFunction f;

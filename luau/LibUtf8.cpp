@@ -101,6 +101,9 @@ int utf8_codepoint(lua_State* L) {
     if (i > j) {
         return 0;
     }
+    if (j - i >= kMaxResults) {
+        luaL_error(L, "string slice too long");
+    }
     charge_steps(L, byte_steps(static_cast<size_t>(j - i + 1)));
     lua_checkstack(L, static_cast<int>(j - i + 1));
     int         n   = 0;

@@ -42,3 +42,6 @@ table.sort(people, function(a, b) return a.age < b.age end)
 local names = {}
 for i = 1, #people do names[i] = people[i].name end
 print(table.concat(names, " "))
+print(pcall(string.byte, string.rep("x", 9000), 1, -1))
+print(pcall(table.move, {}, -2147483647, 2147483647, 1))
+print(pcall(table.move, {1, 2}, 1, 2, 2147483647))
