@@ -204,10 +204,12 @@ int base_tonumber(lua_State* L) {
         arg_error(L, 2, "base out of range");
     }
     std::string_view s = check_string(L, 1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) {
+    // ASCII's white space and letters, whatever the locale.
+    auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!s.empty() && is_space(s.front())) {
         s.remove_prefix(1);
     }
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) {
+    while (!s.empty() && is_space(s.back())) {
         s.remove_suffix(1);
     }
     bool negative = !s.empty() && s.front() == '-';
@@ -220,10 +222,10 @@ int base_tonumber(lua_State* L) {
     }
     double value = 0;
     for (char c : s) {
-        int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                    : std::isalpha(static_cast<unsigned char>(c))
-                        ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                        : 99;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'z' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'Z' ? c - 'A' + 10
+                                           : 99;
         if (digit >= base) {
             lua_pushnil(L);
             return 1;
@@ -903,8 +905,9 @@ int str_char(lua_State* L) {
 
 // Formats a double by std::to_chars, which no locale changes.
 std::string format_double(double n, char conversion, int precision) {
+    // One text for every NaN: its sign bit differs between processors for the same expression.
     if (n != n) {
-        return std::signbit(n) ? "-nan" : "nan";
+        return "nan";
     }
     if (std::isinf(n)) {
         return n > 0 ? "inf" : "-inf";
@@ -1021,7 +1024,9 @@ int str_format(lua_State* L) {
                 piece.assign(buffer, result.ptr);
                 if (conversion == 'X') {
                     for (char& ch : piece) {
-                        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                        if (ch >= 'a' && ch <= 'f') {
+                            ch = static_cast<char>(ch - 'a' + 'A');
+                        }
                     }
                 }
                 break;

@@ -45,3 +45,6 @@ print(table.concat(names, " "))
 print(pcall(string.byte, string.rep("x", 9000), 1, -1))
 print(pcall(table.move, {}, -2147483647, 2147483647, 1))
 print(pcall(table.move, {1, 2}, 1, 2, 2147483647))
+-- One text for every NaN, whatever its sign bit; bases read ASCII's letters.
+print(string.format("%f %g %.1f %5.1f", 0 / 0, -(0 / 0), math.huge, -math.huge), tostring(0 / 0), tostring(-(0 / 0)))
+print(tonumber("  ff  ", 16), tonumber("Z", 36), tonumber("8", 8), tonumber("-101", 2), tonumber("", 10), string.format("%X", 48879))
