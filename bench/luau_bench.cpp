@@ -32,7 +32,21 @@ const Workload kWorkloads[] = {
     {"string_building",
      "local parts = {} for i = 1, 50000 do parts[#parts + 1] = 'item' .. i end "
      "local s = table.concat(parts, ',') local t = '' for i = 1, 2000 do t = t .. 'x' end return #s + #t"},
+    {"string_format",
+     "local n = 0 for i = 1, 100000 do n = n + #string.format('%d:%s:%5.2f:%x:%g', i, 'name', i / 7, i, i / "
+     "3) end "
+     "return n"},
+    {"gsub",
+     "local s = string.rep('the quick brown fox jumps ', 2000) local n = 0 "
+     "for r = 1, 10 do local t, c = string.gsub(s, '(%w+)', '<%1>') n = n + c + #t "
+     "t, c = string.gsub(s, '%s+', function(w) return '_' end) n = n + c end return n"},
+    {"table_sort",
+     "local t = {} for i = 1, 100000 do t[i] = (i * 7919) % 100003 end table.sort(t) "
+     "local u = {} for i = 1, 50000 do u[i] = (i * 104729) % 50021 end table.sort(u, function(a, b) return a "
+     "> b end) "
+     "return t[1] + t[100000] + u[1] + u[50000]"},
 };
+constexpr int kWorkloadCount = static_cast<int>(sizeof kWorkloads / sizeof kWorkloads[0]);
 
 void* plain_alloc(void*, void* block, size_t, size_t newSize) {
     if (newSize == 0) {
@@ -92,7 +106,7 @@ void BM_LuauRunBesideLua51(benchmark::State& state) {
     bench_lua51::close(RL);
     bench_support::report_time(state, times, "lua51");
 }
-BENCHMARK(BM_LuauRunBesideLua51)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuauRunBesideLua51)->DenseRange(0, kWorkloadCount - 1)->Unit(benchmark::kMillisecond);
 
 // The counting interrupt's cost: ours with the step hook over ours without ("time_vs_no_interrupt").
 void BM_LuauInterruptCost(benchmark::State& state) {

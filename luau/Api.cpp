@@ -965,6 +965,74 @@ void luaL_error(lua_State* L, const char* format, ...) {
     throw_value(L, make_gc(s));
 }
 
+void charge_steps(lua_State* L, int64_t steps) {
+    void (*interrupt)(lua_State*, int) = L->callbacks.interrupt;
+    if (interrupt == nullptr) {
+        return;
+    }
+    for (int64_t i = 0; i < steps; ++i) {
+        interrupt(L, -1);
+    }
+}
+
+void lua_chargesteps(lua_State* L, int64_t steps) {
+    charge_steps(L, steps);
+}
+
+void check_room(lua_State* L, size_t bytes) {
+    void* probe = mem_realloc(L, nullptr, 0, bytes + 1);
+    mem_free(L, probe, bytes + 1);
+}
+
+void lua_setplainobjects(lua_State* L, int enabled) {
+    L->plainobjects = enabled != 0;
+}
+
+const void* lua_topointer(lua_State* L, int index) {
+    const TValue* v = index_to_value(L, index);
+    return v->tt == LUA_TTABLE || v->tt == LUA_TFUNCTION ? static_cast<const void*>(v->v.gc) : nullptr;
+}
+
+namespace {
+
+// The slot of upvalue n (from 1) of the function at the index, or null.
+TValue* upvalue_slot(lua_State* L, int funcindex, int n) {
+    const TValue* f = index_to_value(L, funcindex);
+    if (f->tt != LUA_TFUNCTION) {
+        return nullptr;
+    }
+    Closure* c = as_closure(*f);
+    if (n < 1 || n > c->nupvalues) {
+        return nullptr;
+    }
+    if (c->isC) {
+        return &c->c_upvals()[n - 1];
+    }
+    UpVal* u = c->luau_upvals()[n - 1];
+    return u->open ? &L->stack[u->stackIndex] : &u->closed;
+}
+
+}  // namespace
+
+const char* lua_getupvalue(lua_State* L, int funcindex, int n) {
+    TValue* slot = upvalue_slot(L, funcindex, n);
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    push_value(L, *slot);
+    return "";
+}
+
+const char* lua_setupvalue(lua_State* L, int funcindex, int n) {
+    TValue* slot = upvalue_slot(L, funcindex, n);
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    *slot = L->stack[L->top - 1];
+    L->top--;
+    return "";
+}
+
 int lua_gc(lua_State* L, int what, int) {
     switch (what) {
         case LUA_GCCOLLECT:

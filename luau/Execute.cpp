@@ -600,6 +600,9 @@ TValue vm_tostring(lua_State* L, const TValue& v) {
         default:
             break;
     }
+    if (L->plainobjects) {
+        return make_gc(new_string(L, type_name_of(v)));
+    }
     const TValue* tm = metamethod(L, v, TM_TOSTRING);
     if (tm != nullptr) {
         int32_t savedTop = L->top;

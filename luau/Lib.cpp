@@ -7,11 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "luau/LibSupport.h"
 #include "luau/State.h"
 
 namespace Luau {
-
-namespace {
 
 // --- argument checks
 // ------------------------------------------------------------------------------------------
@@ -88,6 +87,74 @@ void check_writable(lua_State* L, Table* t) {
     }
 }
 
+void grow_work(lua_State* L, const std::string& out, size_t& charged, size_t& probed) {
+    if (out.size() - charged >= 256) {
+        charge_steps(L, byte_steps(out.size() - charged));
+        charged = out.size();
+    }
+    if (out.size() > 2 * probed + 4096) {
+        check_room(L, out.size());
+        probed = out.size();
+    }
+}
+
+// --- the C API's argument checks
+// ------------------------------------------------------------------------------
+
+void luaL_argerror(lua_State* L, int arg, const char* extramsg) {
+    arg_error(L, arg, extramsg);
+}
+
+void luaL_typeerror(lua_State* L, int arg, const char* tname) {
+    type_error(L, arg, tname);
+}
+
+void luaL_checktype(lua_State* L, int arg, int type) {
+    if (lua_type(L, arg) != type) {
+        type_error(L, arg, lua_typename(L, type));
+    }
+}
+
+void luaL_checkany(lua_State* L, int arg) {
+    check_any(L, arg);
+}
+
+double luaL_checknumber(lua_State* L, int arg) {
+    return check_number(L, arg);
+}
+
+double luaL_optnumber(lua_State* L, int arg, double def) {
+    return opt_number(L, arg, def);
+}
+
+int luaL_checkinteger(lua_State* L, int arg) {
+    return check_int(L, arg);
+}
+
+int luaL_optinteger(lua_State* L, int arg, int def) {
+    return opt_int(L, arg, def);
+}
+
+const char* luaL_checklstring(lua_State* L, int arg, size_t* len) {
+    std::string_view s = check_string(L, arg);
+    if (len != nullptr) {
+        *len = s.size();
+    }
+    return s.data();
+}
+
+const char* luaL_optlstring(lua_State* L, int arg, const char* def, size_t* len) {
+    if (lua_type(L, arg) <= LUA_TNIL) {
+        if (len != nullptr) {
+            *len = def != nullptr ? std::strlen(def) : 0;
+        }
+        return def;
+    }
+    return luaL_checklstring(L, arg, len);
+}
+
+namespace {
+
 // --- base
 // -----------------------------------------------------------------------------------------------------
 
@@ -137,10 +204,12 @@ int base_tonumber(lua_State* L) {
         arg_error(L, 2, "base out of range");
     }
     std::string_view s = check_string(L, 1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) {
+    // ASCII's white space and letters, whatever the locale.
+    auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!s.empty() && is_space(s.front())) {
         s.remove_prefix(1);
     }
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) {
+    while (!s.empty() && is_space(s.back())) {
         s.remove_suffix(1);
     }
     bool negative = !s.empty() && s.front() == '-';
@@ -153,10 +222,10 @@ int base_tonumber(lua_State* L) {
     }
     double value = 0;
     for (char c : s) {
-        int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                    : std::isalpha(static_cast<unsigned char>(c))
-                        ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                        : 99;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'z' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'Z' ? c - 'A' + 10
+                                           : 99;
         if (digit >= base) {
             lua_pushnil(L);
             return 1;
@@ -341,7 +410,7 @@ int table_unpack(lua_State* L) {
         return 0;
     }
     long n = static_cast<long>(e) - i + 1;
-    if (n >= 8000) {
+    if (n >= kMaxResults) {
         luaL_error(L, "too many results to unpack");
     }
     lua_checkstack(L, static_cast<int>(n));
@@ -370,6 +439,7 @@ int table_insert(lua_State* L) {
     if (pos < 1 || pos > n + 1) {
         arg_error(L, 2, "position out of bounds");
     }
+    charge_steps(L, byte_steps(sizeof(TValue) * static_cast<size_t>(n - pos + 1)));
     for (int i = n; i >= pos; --i) {
         lua_rawgeti(L, 1, i);
         lua_rawseti(L, 1, i + 1);
@@ -393,6 +463,9 @@ int table_remove(lua_State* L) {
         arg_error(L, 2, "position out of bounds");
     }
     check_writable(L, t);
+    if (pos < n) {
+        charge_steps(L, byte_steps(sizeof(TValue) * static_cast<size_t>(n - pos)));
+    }
     lua_rawgeti(L, 1, pos);
     for (int i = pos; i < n; ++i) {
         lua_rawgeti(L, 1, i + 1);
@@ -412,23 +485,37 @@ int table_concat(lua_State* L) {
     int              i = opt_int(L, 3, 1);
     int              e = lua_type(L, 4) <= LUA_TNIL ? lua_objlen(L, 1) : check_int(L, 4);
     std::string      out;
+    size_t           charged = 0;
+    size_t           probed  = 0;
     for (int k = i; k <= e; ++k) {
         lua_rawgeti(L, 1, k);
         int t = lua_type(L, -1);
         if (t != LUA_TSTRING && t != LUA_TNUMBER) {
             luaL_error(L, "invalid value (at index %d) in table for 'concat'", k);
         }
-        size_t      len = 0;
-        const char* s   = lua_tolstring(L, -1, &len);
-        out.append(s, len);
+        // A number's text is made here, not as a string of the state: a long list would otherwise leave
+        // a string for each element until the next collection.
+        if (t == LUA_TNUMBER) {
+            out += number_to_text(lua_tonumber(L, -1));
+        } else {
+            size_t      len = 0;
+            const char* s   = lua_tolstring(L, -1, &len);
+            out.append(s, len);
+        }
         lua_pop(L, 1);
         if (k < e) {
             out += separator;
         }
+        // Each element read counts as the 16 bytes of its slot moved.
+        if ((k - i) % 16 == 15) {
+            charge_steps(L, 1);
+        }
         if (out.size() > 0x7fffffff) {
             luaL_error(L, "string length overflow");
         }
+        grow_work(L, out, charged, probed);
     }
+    charge_steps(L, byte_steps(out.size() - charged));
     lua_pushlstring(L, out.data(), out.size());
     return 1;
 }
@@ -502,6 +589,7 @@ int table_create(lua_State* L) {
     if (n < 0 || n > (1 << 26)) {
         arg_error(L, 1, "size out of range");
     }
+    charge_steps(L, byte_steps(sizeof(TValue) * static_cast<size_t>(n)));
     lua_createtable(L, n, 0);
     if (lua_gettop(L) >= 3 && lua_type(L, 2) != LUA_TNIL) {
         for (int i = 1; i <= n; ++i) {
@@ -512,8 +600,76 @@ int table_create(lua_State* L) {
     return 1;
 }
 
+int table_clone(lua_State* L) {
+    Table* t = check_table(L, 1);
+    if (t->metatable != nullptr && table_get_str(t->metatable, L->tmname[TM_METATABLE])->tt != LUA_TNIL) {
+        arg_error(L, 1, "table has a protected metatable");
+    }
+    charge_steps(L, byte_steps(sizeof(TValue) * static_cast<size_t>(t->sizearray + t->nodecount)));
+    Table* copy = new_table(L, t->sizearray, t->nodecount);
+    push_value(L, make_gc(copy));
+    // In the source's order, so the copy walks as the source does.
+    TValue  key;
+    TValue  value;
+    int32_t at = 0;
+    while ((at = table_next_index(t, at, &key, &value)) != 0) {
+        *table_set(L, copy, key) = value;
+    }
+    copy->metatable = t->metatable;
+    return 1;
+}
+
+// move(a1, f, e, t [, a2]): a1[f..e] into a2[t..], in the order that leaves overlapping ranges right.
+int table_move(lua_State* L) {
+    check_table(L, 1);
+    int f  = check_int(L, 2);
+    int e  = check_int(L, 3);
+    int t  = check_int(L, 4);
+    int tt = lua_type(L, 5) <= LUA_TNIL ? 1 : 5;
+    check_writable(L, check_table(L, tt));
+    if (e >= f) {
+        int64_t count = static_cast<int64_t>(e) - f;
+        if (count >= INT32_MAX) {
+            arg_error(L, 3, "too many elements to move");
+        }
+        if (t > INT32_MAX - count) {
+            arg_error(L, 4, "destination wrap around");
+        }
+        charge_steps(L, byte_steps(sizeof(TValue) * static_cast<size_t>(e - f + 1)));
+        if (t > e || t <= f || (tt != 1 && !lua_rawequal(L, 1, tt))) {
+            for (int i = 0; i <= e - f; ++i) {
+                lua_rawgeti(L, 1, f + i);
+                lua_rawseti(L, tt, t + i);
+            }
+        } else {
+            for (int i = e - f; i >= 0; --i) {
+                lua_rawgeti(L, 1, f + i);
+                lua_rawseti(L, tt, t + i);
+            }
+        }
+    }
+    lua_pushvalue(L, tt);
+    return 1;
+}
+
+int table_maxn(lua_State* L) {
+    Table*  t = check_table(L, 1);
+    double  m = 0;
+    TValue  key;
+    TValue  value;
+    int32_t at = 0;
+    while ((at = table_next_index(t, at, &key, &value)) != 0) {
+        if (key.tt == LUA_TNUMBER && key.v.n > m) {
+            m = key.v.n;
+        }
+    }
+    lua_pushnumber(L, m);
+    return 1;
+}
+
 // The sort's comparison: the comparator's answer, or a < b.
 bool sort_less(lua_State* L, int a, int b) {
+    charge_steps(L, 1);
     // Relative indexes name the values before the comparator is pushed.
     int top = lua_gettop(L);
     if (a < 0) {
@@ -651,6 +807,7 @@ int str_sub(lua_State* L) {
 
 int str_upper(lua_State* L) {
     std::string s(check_string(L, 1));
+    charge_steps(L, byte_steps(s.size()));
     for (char& c : s) {
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
@@ -662,6 +819,7 @@ int str_upper(lua_State* L) {
 
 int str_lower(lua_State* L) {
     std::string s(check_string(L, 1));
+    charge_steps(L, byte_steps(s.size()));
     for (char& c : s) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
@@ -686,6 +844,7 @@ int str_rep(lua_State* L) {
     // Asked of the state's allocator first, so that a size past the state's limit fails as memory.
     void* probe = mem_realloc(L, nullptr, 0, static_cast<size_t>(total) + 1);
     mem_free(L, probe, static_cast<size_t>(total) + 1);
+    charge_steps(L, byte_steps(static_cast<size_t>(total)));
     std::string out;
     out.reserve(static_cast<size_t>(total));
     for (int i = 0; i < n; ++i) {
@@ -700,6 +859,7 @@ int str_rep(lua_State* L) {
 
 int str_reverse(lua_State* L) {
     std::string s(check_string(L, 1));
+    charge_steps(L, byte_steps(s.size()));
     std::string r(s.rbegin(), s.rend());
     lua_pushlstring(L, r.data(), r.size());
     return 1;
@@ -718,6 +878,9 @@ int str_byte(lua_State* L) {
     }
     if (i > j) {
         return 0;
+    }
+    if (j - i >= kMaxResults) {
+        luaL_error(L, "string slice too long");
     }
     lua_checkstack(L, static_cast<int>(j - i + 1));
     for (long k = i; k <= j; ++k) {
@@ -742,8 +905,9 @@ int str_char(lua_State* L) {
 
 // Formats a double by std::to_chars, which no locale changes.
 std::string format_double(double n, char conversion, int precision) {
+    // One text for every NaN: its sign bit differs between processors for the same expression.
     if (n != n) {
-        return std::signbit(n) ? "-nan" : "nan";
+        return "nan";
     }
     if (std::isinf(n)) {
         return n > 0 ? "inf" : "-inf";
@@ -779,6 +943,8 @@ std::string format_double(double n, char conversion, int precision) {
 int str_format(lua_State* L) {
     std::string format(check_string(L, 1));
     std::string out;
+    size_t      charged = 0;
+    size_t      probed  = 0;
     int         arg = 1;
     for (size_t i = 0; i < format.size(); ++i) {
         char c = format[i];
@@ -858,7 +1024,9 @@ int str_format(lua_State* L) {
                 piece.assign(buffer, result.ptr);
                 if (conversion == 'X') {
                     for (char& ch : piece) {
-                        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                        if (ch >= 'a' && ch <= 'f') {
+                            ch = static_cast<char>(ch - 'a' + 'A');
+                        }
                     }
                 }
                 break;
@@ -899,11 +1067,12 @@ int str_format(lua_State* L) {
                         piece.push_back('\\');
                         piece.push_back(ch);
                     } else if (ch == '\n') {
-                        piece += "\\n";
+                        // A backslash before the line feed itself, which reads back as the same string.
+                        piece += "\\\n";
                     } else if (ch == '\r') {
                         piece += "\\r";
                     } else if (ch == '\0') {
-                        piece += "\\0";
+                        piece += "\\000";
                     } else {
                         piece.push_back(ch);
                     }
@@ -926,7 +1095,9 @@ int str_format(lua_State* L) {
             }
         }
         out += piece;
+        grow_work(L, out, charged, probed);
     }
+    charge_steps(L, byte_steps(out.size() - charged));
     lua_pushlstring(L, out.data(), out.size());
     return 1;
 }
@@ -1052,6 +1223,52 @@ int math_frexp(lua_State* L) {
     lua_pushnumber(L, std::frexp(check_number(L, 1), &e));
     lua_pushinteger(L, e);
     return 2;
+}
+
+// math.random's generator: a 32-bit permuted congruential generator, seeded alike in every state.
+uint32_t next_random(lua_State* L) {
+    uint64_t old    = L->rngstate;
+    L->rngstate     = old * 6364136223846793005ull + 105ull;
+    auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+    auto rot        = static_cast<uint32_t>(old >> 59u);
+    return (xorshifted >> rot) | (xorshifted << ((0u - rot) & 31u));
+}
+
+void seed_random(lua_State* L, uint64_t seed) {
+    L->rngstate = 0;
+    next_random(L);
+    L->rngstate += seed;
+    next_random(L);
+}
+
+int math_random(lua_State* L) {
+    uint32_t r = next_random(L);
+    switch (lua_gettop(L)) {
+        case 0: {
+            // 53 bits from two draws, a number from 0 to just below 1.
+            uint32_t r2 = next_random(L);
+            lua_pushnumber(L, std::ldexp(static_cast<double>(r >> 5) * 67108864.0 + (r2 >> 6), -53));
+            return 1;
+        }
+        case 1:
+        case 2: {
+            int lo = lua_gettop(L) == 1 ? 1 : check_int(L, 1);
+            int hi = check_int(L, lua_gettop(L));
+            if (lo > hi) {
+                arg_error(L, lua_gettop(L), "interval is empty");
+            }
+            uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
+            lua_pushnumber(L, static_cast<double>(lo + static_cast<int64_t>((uint64_t(r) * span) >> 32)));
+            return 1;
+        }
+        default:
+            luaL_error(L, "wrong number of arguments");
+    }
+}
+
+int math_randomseed(lua_State* L) {
+    seed_random(L, static_cast<uint64_t>(static_cast<int64_t>(check_number(L, 1))));
+    return 0;
 }
 
 // --- bit32
@@ -1193,13 +1410,12 @@ int bit_byteswap(lua_State* L) {
     return 1;
 }
 
+}  // namespace
+
 // --- registration
 // ---------------------------------------------------------------------------------------------
 
-struct Reg {
-    const char*   name;
-    lua_CFunction f;
-};
+namespace {
 
 Builtin builtin_id(const char* library, const char* name) {
     for (const BuiltinName& b : kBuiltinNames) {
@@ -1211,6 +1427,8 @@ Builtin builtin_id(const char* library, const char* name) {
     }
     return Builtin::None;
 }
+
+}  // namespace
 
 // Sets the functions as fields of the table at the top, marking the built-ins the compiler fast-calls.
 void set_functions(lua_State* L, const char* library, const Reg* regs) {
@@ -1232,8 +1450,6 @@ void open_library(lua_State* L, const char* name, const Reg* regs) {
     lua_pushvalue(L, -1);
     lua_setglobal(L, name);
 }
-
-}  // namespace
 
 const char* luaL_tolstring(lua_State* L, int index, size_t* len) {
     TValue v = *index_to_value(L, index);
@@ -1287,7 +1503,8 @@ int luaopen_table(lua_State* L) {
         {"insert", table_insert}, {"remove", table_remove},     {"concat", table_concat},
         {"sort", table_sort},     {"unpack", table_unpack},     {"pack", table_pack},
         {"freeze", table_freeze}, {"isfrozen", table_isfrozen}, {"clear", table_clear},
-        {"find", table_find},     {"create", table_create},     {nullptr, nullptr},
+        {"find", table_find},     {"create", table_create},     {"clone", table_clone},
+        {"move", table_move},     {"maxn", table_maxn},         {nullptr, nullptr},
     };
     open_library(L, "table", table);
     return 1;
@@ -1300,6 +1517,7 @@ int luaopen_string(lua_State* L) {
         {"format", str_format}, {nullptr, nullptr},
     };
     open_library(L, "string", string);
+    set_functions(L, "string", kStringPatternFunctions);
     // Strings index the string table, so that ("x"):upper() works.
     Table* meta = new_table(L, 0, 2);
     push_value(L, make_gc(meta));
@@ -1312,14 +1530,38 @@ int luaopen_string(lua_State* L) {
 
 int luaopen_math(lua_State* L) {
     static const Reg math[] = {
-        {"abs", math_abs},     {"floor", math_floor}, {"ceil", math_ceil},   {"sqrt", math_sqrt},
-        {"fmod", math_fmod},   {"modf", math_modf},   {"max", math_max},     {"min", math_min},
-        {"clamp", math_clamp}, {"sign", math_sign},   {"round", math_round}, {"pow", math_pow},
-        {"sin", math_sin},     {"cos", math_cos},     {"tan", math_tan},     {"asin", math_asin},
-        {"acos", math_acos},   {"atan", math_atan},   {"atan2", math_atan2}, {"exp", math_exp},
-        {"log", math_log},     {"log10", math_log10}, {"sinh", math_sinh},   {"cosh", math_cosh},
-        {"tanh", math_tanh},   {"ldexp", math_ldexp}, {"frexp", math_frexp}, {nullptr, nullptr},
+        {"abs", math_abs},
+        {"floor", math_floor},
+        {"ceil", math_ceil},
+        {"sqrt", math_sqrt},
+        {"fmod", math_fmod},
+        {"modf", math_modf},
+        {"max", math_max},
+        {"min", math_min},
+        {"clamp", math_clamp},
+        {"sign", math_sign},
+        {"round", math_round},
+        {"pow", math_pow},
+        {"sin", math_sin},
+        {"cos", math_cos},
+        {"tan", math_tan},
+        {"asin", math_asin},
+        {"acos", math_acos},
+        {"atan", math_atan},
+        {"atan2", math_atan2},
+        {"exp", math_exp},
+        {"log", math_log},
+        {"log10", math_log10},
+        {"sinh", math_sinh},
+        {"cosh", math_cosh},
+        {"tanh", math_tanh},
+        {"ldexp", math_ldexp},
+        {"frexp", math_frexp},
+        {"random", math_random},
+        {"randomseed", math_randomseed},
+        {nullptr, nullptr},
     };
+    seed_random(L, 0);
     open_library(L, "math", math);
     lua_pushnumber(L, HUGE_VAL);
     lua_setfield(L, -2, "huge");
@@ -1348,7 +1590,24 @@ void luaL_openlibs(lua_State* L) {
     luaopen_string(L);
     luaopen_math(L);
     luaopen_bit32(L);
+    luaopen_utf8(L);
     lua_settop(L, top);
+}
+
+void luaL_sandbox(lua_State* L) {
+    // Each table the globals hold, then the globals themselves, so a later script can change none of them.
+    TValue  key;
+    TValue  value;
+    int32_t at = 0;
+    while ((at = table_next_index(L->globals, at, &key, &value)) != 0) {
+        if (value.tt == LUA_TTABLE) {
+            as_table(value)->readonly = 1;
+        }
+    }
+    if (L->stringMeta != nullptr) {
+        L->stringMeta->readonly = 1;
+    }
+    L->globals->readonly = 1;
 }
 
 }  // namespace Luau

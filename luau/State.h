@@ -181,6 +181,10 @@ struct lua_State {
     TValue pseudo;
     // A fast call is under way: the Call after the FastCall is no safepoint.
     bool fastcall;
+    // Tables and functions show as their type's name alone, never with a serial (lua_setplainobjects).
+    bool plainobjects;
+    // math.random's generator (a permuted congruential one), seeded the same in every state.
+    uint64_t rngstate;
 };
 
 // --- values
@@ -279,6 +283,8 @@ inline void mem_free(lua_State* L, void* block, size_t size) {
         mem_realloc(L, block, size, 0);
     }
 }
+// check_room: raises "not enough memory" when the allocator would refuse a block of that many bytes now.
+void check_room(lua_State* L, size_t bytes);
 
 // --- objects
 // --------------------------------------------------------------------------------------------------
@@ -352,6 +358,14 @@ inline void gc_check(lua_State* L) {
     if (L->totalbytes >= L->gcthreshold) {
         gc_collect(L);
     }
+}
+
+// charge_steps: library work (bytes made or moved, comparisons, a pattern's backtracking) counted as
+// safepoints, so that one call cannot outrun the interrupt's budgets; nothing without an interrupt.
+void charge_steps(lua_State* L, int64_t steps);
+// The steps for a number of bytes made or moved: one per 256, at least one for any work.
+inline int64_t byte_steps(size_t bytes) {
+    return static_cast<int64_t>(bytes / 256) + (bytes > 0 ? 1 : 0);
 }
 
 // Runs the Luau frames from the current one until the frame flagged fresh returns.

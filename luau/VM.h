@@ -112,6 +112,21 @@ int           lua_toboolean(lua_State* L, int index);
 const char*   lua_tolstring(lua_State* L, int index, size_t* len);
 int           lua_objlen(lua_State* L, int index);
 int           lua_rawequal(lua_State* L, int a, int b);
+// lua_topointer: the object's identity for the host (sets of values seen); null for values that are no
+// object. Never shown to a script.
+const void* lua_topointer(lua_State* L, int index);
+inline bool lua_isnil(lua_State* L, int index) {
+    return lua_type(L, index) == LUA_TNIL;
+}
+inline bool lua_istable(lua_State* L, int index) {
+    return lua_type(L, index) == LUA_TTABLE;
+}
+inline bool lua_isfunction(lua_State* L, int index) {
+    return lua_type(L, index) == LUA_TFUNCTION;
+}
+inline bool lua_isnoneornil(lua_State* L, int index) {
+    return lua_type(L, index) <= LUA_TNIL;
+}
 inline double lua_tonumber(lua_State* L, int index) {
     return lua_tonumberx(L, index, nullptr);
 }
@@ -138,8 +153,13 @@ int        lua_getmetatable(lua_State* L, int index);
 int        lua_setmetatable(lua_State* L, int index);
 void       lua_setreadonly(lua_State* L, int index, int enabled);
 int        lua_getreadonly(lua_State* L, int index);
-inline int lua_getglobal(lua_State* L, const char* name) {
-    return lua_getfield(L, LUA_GLOBALSINDEX, name);
+// lua_getupvalue: pushes upvalue n (from 1) of the function at the index and returns its name ("" when the
+// function keeps none); null, pushing nothing, when there is no such upvalue. lua_setupvalue pops the value
+// into it.
+const char* lua_getupvalue(lua_State* L, int funcindex, int n);
+const char* lua_setupvalue(lua_State* L, int funcindex, int n);
+inline int  lua_getglobal(lua_State* L, const char* name) {
+     return lua_getfield(L, LUA_GLOBALSINDEX, name);
 }
 inline void lua_setglobal(lua_State* L, const char* name) {
     lua_setfield(L, LUA_GLOBALSINDEX, name);
@@ -166,6 +186,13 @@ void luaL_where(lua_State* L, int level);
 // running one); 0 when there is no such level.
 int lua_getinfo(lua_State* L, int level, const char* what, lua_Debug* ar);
 
+// lua_setplainobjects: with it on, the one value-to-text routine (tostring, print, string.format's %s, the
+// error texts) shows a table or function as its type's name alone, so that a script sees nothing that tells
+// one object from another.
+void lua_setplainobjects(lua_State* L, int enabled);
+// lua_chargesteps: counts host work done for a script as that many safepoints of the interrupt.
+void lua_chargesteps(lua_State* L, int64_t steps);
+
 enum lua_GCOp { LUA_GCCOLLECT = 2, LUA_GCCOUNT = 3, LUA_GCCOUNTB = 4 };
 int lua_gc(lua_State* L, int what, int data);
 
@@ -177,7 +204,28 @@ int  luaopen_table(lua_State* L);
 int  luaopen_string(lua_State* L);
 int  luaopen_math(lua_State* L);
 int  luaopen_bit32(lua_State* L);
+int  luaopen_utf8(lua_State* L);
 void luaL_openlibs(lua_State* L);
+// luaL_sandbox: every table among the globals, the strings' metatable and the globals table itself made
+// read-only, so that nothing shared can be changed by the code that runs after.
+void luaL_sandbox(lua_State* L);
+
+// --- argument checks for C functions
+// --------------------------------------------------------------------------- Their errors name the
+// argument and the running function as Luau does: "invalid argument #1 to 'f' (number expected, got nil)".
+[[noreturn]] void  luaL_argerror(lua_State* L, int arg, const char* extramsg);
+[[noreturn]] void  luaL_typeerror(lua_State* L, int arg, const char* tname);
+void               luaL_checktype(lua_State* L, int arg, int type);
+void               luaL_checkany(lua_State* L, int arg);
+double             luaL_checknumber(lua_State* L, int arg);
+double             luaL_optnumber(lua_State* L, int arg, double def);
+int                luaL_checkinteger(lua_State* L, int arg);
+int                luaL_optinteger(lua_State* L, int arg, int def);
+const char*        luaL_checklstring(lua_State* L, int arg, size_t* len);
+const char*        luaL_optlstring(lua_State* L, int arg, const char* def, size_t* len);
+inline const char* luaL_checkstring(lua_State* L, int arg) {
+    return luaL_checklstring(L, arg, nullptr);
+}
 
 // luaL_tolstring: pushes the text tostring would give the value (through __tostring) and returns it.
 const char* luaL_tolstring(lua_State* L, int index, size_t* len);

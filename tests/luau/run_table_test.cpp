@@ -17,6 +17,7 @@
 
 #include "tests/luau/vm_support.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -129,7 +130,9 @@ TEST(LuauRunTable, TheRunnerRefusesBadArgumentsAndMissingFiles) {
         std::string output;
     };
     const Case cases[] = {
-        {"", 2, "usage: vantrell-luau [--budget N] [--memory N] FILE...\n"},
+        {"", 2, "usage: vantrell-luau [--budget N] [--memory N] [--sandbox | --readout] FILE...\n"},
+        {"--sandbox --memory 5 strings.luau", 2,
+         "vantrell-luau: a sandboxed script has the game's 64 MiB; --memory does not apply\n"},
         {"--budget", 2, "vantrell-luau: --budget takes a whole number of steps\n"},
         {"--memory -5 strings.luau", 2, "vantrell-luau: --memory takes a whole number of bytes\n"},
         {"no-such-file.luau", 1, "no-such-file.luau: cannot open the file\n"},
@@ -140,6 +143,64 @@ TEST(LuauRunTable, TheRunnerRefusesBadArgumentsAndMissingFiles) {
         ChildRun run = run_in_folder(std::string("'") + VANTRELL_LUAU_RUNNER + "' " + c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
         EXPECT_EQ(run.output, c.output) << c.arguments;
+    }
+}
+
+// --sandbox runs a file as the game runs a mod script's top: the sandbox's libraries, print into the scripts'
+// log (written out after the run), the game's budget and 64 MiB; --readout gives the readout's sandbox.
+TEST(LuauRunTable, TheRunnerRunsModScriptsInTheGamesSandbox) {
+    struct Case {
+        const char* arguments;
+        const char* script;
+        int         exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"--sandbox", "print(1, true, nil, {}, 'x')\nprint(tostring(print), string.format('%s', {}))\n", 0,
+         "frame 0: 1 true nil table x\nframe 0: function table\n"},
+        {"--sandbox",
+         "print(os, io, require, loadstring, collectgarbage, getfenv, newproxy, debug, coroutine)\n", 0,
+         "frame 0: nil nil nil nil nil nil nil nil nil\n"},
+        {"--sandbox",
+         "print(math.sin(0), math.cos(0), math.atan2(1, 1) * 4 == math.pi)\nlocal x = math.exp(1)\n", 1,
+         // The cosine of 0 is the series' sum at pi/2: one unit in the last place above 1, on every machine.
+         "frame 0: 0 1.0000000000000002 true\n"
+         "mod.luau:2: this function is not in a mod's scripts: it is not the same on every machine\n"},
+        {"--sandbox", "local n = 0\nwhile true do n += 1 end\n", 1,
+         "mod.luau:2: ran past its budget of steps\n"},
+        {"--sandbox --budget 50", "for i = 1, 10 do print(i) end\nlocal s = ('a'):rep(4e4):find('.-.-b')\n",
+         1,
+         "frame 0: 1\nframe 0: 2\nframe 0: 3\nframe 0: 4\nframe 0: 5\nframe 0: 6\nframe 0: 7\nframe 0: 8\n"
+         "frame 0: 9\nframe 0: 10\nmod.luau:2: ran past its budget of steps\n"},
+        {"--sandbox --budget 100000000", "local t = {}\nfor i = 1, 1e9 do t[i] = ('x'):rep(4096) .. i end\n",
+         1, "not enough memory\n"},
+        {"--readout", "print(type(vq), type(vq.readout))\nlocal r = math.random(3)\n", 1,
+         "frame 0: table table\n"
+         "mod.luau:2: this function is not in a mod's scripts: it is not the same on every machine\n"},
+        {"--readout", "local n = 0\nwhile n < 200000 do n += 1 end\n", 1,
+         "mod.luau:2: ran past its budget of steps\n"},
+        {"--sandbox", "local x = \n", 1, "mod.luau:2: "},
+    };
+    for (const Case& c : cases) {
+        test_support::TempFolder folder;
+        std::filesystem::path    file = folder / "mod.luau";
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << c.script;
+        }
+        std::string command = std::string("cd '") + file.parent_path().string() + "' && '" +
+                              VANTRELL_LUAU_RUNNER + "' " + c.arguments + " mod.luau 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char        buffer[4096];
+        size_t      n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            output.append(buffer, n);
+        }
+        int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << c.script;
+        EXPECT_EQ(output.substr(0, std::string(c.output).size()), c.output) << c.script;
     }
 }
 

@@ -52,7 +52,12 @@ TEST(LuauSteps, SnippetsTakeTheirExactStepCounts) {
         {"for k, v in {1, 2, 3} do end", 4, false},
         {"local t = setmetatable({}, {__index = function() return 1 end}) local x = t.y", 3, false},
         {"pcall(function() end)", 3, false},
-        {"local s = ('x'):rep(3)", 2, false},
+        // Library work counts too: one step for each 256 bytes a call makes (and one for any), one for each
+        // comparison of a sort.
+        {"local s = ('x'):rep(3)", 3, false},
+        {"local s = ('x'):rep(1000)", 6, false},
+        {"local s = table.concat({'a', 'b'})", 3, false},
+        {"local t = {3, 1, 2} table.sort(t)", 5, false},
     };
     for (const Case& c : cases) {
         ScriptState              state;

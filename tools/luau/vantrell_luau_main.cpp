@@ -4,6 +4,10 @@
 //
 //   --budget N   stop a file after N steps (the safepoints the game's step budgets count)
 //   --memory N   refuse allocations past N bytes held by one file's state
+//   --sandbox    run each file as the game runs a mod script's top: in the scripts' sandbox, compiled as the
+//                game compiles it, within 64 MiB and 1,000,000 steps (or --budget's); what it prints goes to
+//                the scripts' log, whose lines are written to standard output as the game logs them
+//   --readout    as --sandbox, in the readout's smaller sandbox and its budget of 100,000 steps
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +20,15 @@
 
 #include "luau/Compiler.h"
 #include "luau/VM.h"
+#include "port/data/port_scripts.h"
 
 namespace {
 
 struct Limits {
-    int64_t budget = -1;  // steps left; below 0 from the start: no budget
-    int64_t memory = -1;  // bytes a state may hold; -1: no cap
+    int64_t budget  = -1;  // steps left; below 0 from the start: no budget
+    int64_t memory  = -1;  // bytes a state may hold; -1: no cap
+    bool    sandbox = false;
+    bool    readout = false;
 };
 
 struct Run {
@@ -82,6 +89,47 @@ bool parse_count(const char* text, int64_t* out) {
     return true;
 }
 
+std::string error_text(Luau::lua_State* L, const std::string& path) {
+    if (Luau::lua_type(L, -1) == Luau::LUA_TSTRING) {
+        return Luau::lua_tostring(L, -1);
+    }
+    return path + ": (error object is a " + Luau::lua_typename(L, Luau::lua_type(L, -1)) + " value)";
+}
+
+// Runs one file's source as a mod script's top in the game's sandbox.
+std::string run_sandboxed(const std::string& path, const std::string& source, const Limits& limits) {
+    int64_t          bytes = 0;
+    Luau::lua_State* L     = scripts_new_state(&bytes);
+    if (L == nullptr) {
+        return path + ": not enough memory";
+    }
+    int64_t budget       = limits.budget >= 0 ? limits.budget
+                           : limits.readout   ? kScriptsReadoutSteps
+                                              : kScriptsTopSteps;
+    scripts_call_budget  = budget;
+    scripts_frame_budget = budget;
+    scripts_no_game_yet  = limits.readout ? 0 : 1;
+    scripts_log_state    = ScriptsLog{};
+    std::string failure;
+    std::string bytecode;
+    if (!scripts_open_sandbox(L, limits.readout, &failure)) {
+        failure = path + ": " + failure;
+    } else if (compile_script(path, source, &bytecode, &failure)) {
+        std::string chunk = "=" + path;
+        if (Luau::luau_load(L, chunk.c_str(), bytecode.data(), bytecode.size(), 0) != 0 ||
+            Luau::lua_pcall(L, 0, 0, 0) != 0) {
+            failure = error_text(L, path);
+        }
+    }
+    for (const std::string& line : scripts_log_state.lines) {
+        std::fprintf(stdout, "%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+    scripts_no_game_yet = 0;
+    Luau::lua_close(L);
+    return failure;
+}
+
 // Runs one file; its failure text, or empty when it ran to its end.
 std::string run_file(const std::string& path, const Limits& limits) {
     std::ifstream in(path, std::ios::binary);
@@ -91,6 +139,9 @@ std::string run_file(const std::string& path, const Limits& limits) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     std::string source = buffer.str();
+    if (limits.sandbox) {
+        return run_sandboxed(path, source, limits);
+    }
 
     Run run;
     run.cap            = limits.memory;
@@ -111,12 +162,7 @@ std::string run_file(const std::string& path, const Limits& limits) {
         std::string chunk    = "=" + path;
         if (Luau::luau_load(L, chunk.c_str(), bytecode.data(), bytecode.size(), 0) != 0 ||
             Luau::lua_pcall(L, 0, 0, 0) != 0) {
-            if (Luau::lua_type(L, -1) == Luau::LUA_TSTRING) {
-                failure = Luau::lua_tostring(L, -1);
-            } else {
-                failure =
-                    path + ": (error object is a " + Luau::lua_typename(L, Luau::lua_type(L, -1)) + " value)";
-            }
+            failure = error_text(L, path);
         }
     }
     std::fflush(stdout);
@@ -140,12 +186,21 @@ int main(int argc, char** argv) {
             }
             (arg == "--budget" ? limits.budget : limits.memory) = value;
             ++i;
+        } else if (arg == "--sandbox" || arg == "--readout") {
+            limits.sandbox = true;
+            limits.readout = limits.readout || arg == "--readout";
         } else {
             files.push_back(arg);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: vantrell-luau [--budget N] [--memory N] FILE...\n");
+        std::fprintf(stderr,
+                     "usage: vantrell-luau [--budget N] [--memory N] [--sandbox | --readout] FILE...\n");
+        return 2;
+    }
+    if (limits.sandbox && limits.memory >= 0) {
+        std::fprintf(stderr,
+                     "vantrell-luau: a sandboxed script has the game's 64 MiB; --memory does not apply\n");
         return 2;
     }
     int status = 0;
