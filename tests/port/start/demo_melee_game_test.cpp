@@ -216,6 +216,8 @@ TEST_F(DemoMeleeGame,
 // flyers for the waves. No flyer stands on the map at the start, so every one seen was trained.
 TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuildingAndTrainFlyers) {
     constexpr uint32_t kCap = 16000;
+    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,592).
+    constexpr uint32_t kFlyerSeed = 2;
     struct Race {
         int tech_at   = -1;  // its requirement building stood complete
         int air_at    = -1;  // the air building stood complete
@@ -225,7 +227,7 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
     DemoGameOptions options;
     options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
     options.watcher     = false;
-    options.seed        = 5;
+    options.seed        = kFlyerSeed;
     options.frame_cap   = kCap;
     options.after_frame = [&races](uint32_t frame) {
         if (frame % kSampleEvery != 0) {
@@ -269,9 +271,9 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
 // building it has), then the defences. No defence stands on the map at the start.
 TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheDefence) {
     constexpr uint32_t kCap = 16000;
-    // A seed on which a town of every race has grown that far by the cap (the Skor's first defence at
-    // frame 13,056, the Aurelic's at 13,632).
-    constexpr uint32_t kDefenceSeed = 1;
+    // A seed on which a town of every race has grown that far by the cap (the Aurelic's first defence at
+    // frame 13,600, the Skor's at 14,560).
+    constexpr uint32_t kDefenceSeed = 2;
     struct Race {
         int  needed_at  = -1;     // what the defence asks for stood complete
         int  defence_at = -1;     // a defence stood complete
