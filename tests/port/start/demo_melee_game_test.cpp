@@ -416,4 +416,46 @@ TEST_F(DemoMeleeGame, AComputerWhoseTownsFellStillSendsItsSoldiersOutInTheLastSt
                 game.frames);
 }
 
+// The last stage of the large map's game sends every unit at the enemy, the workers too, who carry no
+// weapon and are no town's any more: from then on a computer trains no workers, and its money goes to the
+// soldiers its staging asks for. A town that trained the workers it missed again after each charge spent its
+// money on workers for the next one, until the last sides had neither money nor soldiers and the game never
+// ended.
+TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
+    constexpr uint32_t kLastStage  = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
+    constexpr uint32_t kGrace      = 960;       // a worker begun before it may still come out
+    constexpr uint32_t kCap        = kLastStage + 5 * 960;
+    int                workers[8]  = {};
+    int                soldiers[8] = {};
+    std::string        trained;  // the first worker trained in the last stage
+    int                soldiers_made = 0;
+    DemoGameOptions    options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
+    options.watcher     = false;
+    options.seed        = 2;
+    options.frame_cap   = kCap;
+    options.after_frame = [&](uint32_t frame) {
+        for (int slot = 0; slot < 8; ++slot) {
+            const auto& race = fixture::demo_race(player_slots[slot].race);
+            const int   w    = static_cast<int>(player_unit_count(race.worker, slot));
+            const int   s    = static_cast<int>(player_unit_count(race.soldier, slot));
+            if (frame > kLastStage + kGrace) {
+                if (w > workers[slot] && trained.empty()) {
+                    trained = "player " + std::to_string(slot + 1) + " went from " +
+                              std::to_string(workers[slot]) + " to " + std::to_string(w) +
+                              " workers at frame " + std::to_string(frame);
+                }
+                soldiers_made += s > soldiers[slot] ? s - soldiers[slot] : 0;
+            }
+            workers[slot]  = w;
+            soldiers[slot] = s;
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_GT(game.frames, kLastStage + kGrace) << "the game ended before its last stage:\n" << game.outcome;
+    EXPECT_EQ(trained, "");
+    EXPECT_GT(soldiers_made, 0) << "no soldier trained in the last stage";
+}
+
 }  // namespace
