@@ -216,8 +216,8 @@ TEST_F(DemoMeleeGame,
 // flyers for the waves. No flyer stands on the map at the start, so every one seen was trained.
 TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuildingAndTrainFlyers) {
     constexpr uint32_t kCap = 16000;
-    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,592).
-    constexpr uint32_t kFlyerSeed = 2;
+    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,088).
+    constexpr uint32_t kFlyerSeed = 6;
     struct Race {
         int tech_at   = -1;  // its requirement building stood complete
         int air_at    = -1;  // the air building stood complete
@@ -272,8 +272,8 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
 TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheDefence) {
     constexpr uint32_t kCap = 16000;
     // A seed on which a town of every race has grown that far by the cap (the Aurelic's first defence at
-    // frame 13,600, the Skor's at 14,560).
-    constexpr uint32_t kDefenceSeed = 2;
+    // frame 13,328, the Skor's at 14,896).
+    constexpr uint32_t kDefenceSeed = 5;
     struct Race {
         int  needed_at  = -1;     // what the defence asks for stood complete
         int  defence_at = -1;     // a defence stood complete
