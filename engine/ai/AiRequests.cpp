@@ -7,6 +7,7 @@
 #include "ai/AiScriptActions.h"
 #include "ai/AiTownRules.h"
 #include "ai/AiTowns.h"
+#include "ai/AiUnitOrders.h"
 #include "ai/SAI_Banker.h"
 #include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
@@ -209,6 +210,12 @@ void request_town_tasks(int player, AiTown* town, int* research_counter) {
             if (town->danger_countdown != 0) {
                 continue;
             }
+            // A building only a worker of this town can place waits for the town's first worker: asked for
+            // before, it would stay on top of the heap over the worker the town needs and everything else.
+            if (town->first_worker == nullptr && building_request_kind(id) == kRequestBuilding &&
+                building_needs_worker(id)) {
+                continue;
+            }
             have = town_task_whole_player(task) ? static_cast<int>(player_unit_count(id, player))
                                                 : town_unit_count(town, id, false);
         } else if (kind == kTownTaskUpgrade) {
@@ -395,10 +402,14 @@ void ai_request_drop(int player) {
 
 // --- the banker ---
 
+// A cost of nothing is covered whatever the budget has come to: the budget's supply is the player's free
+// supply, below 0 once a supply unit is lost while the supply it gave is used, and the supply unit that
+// mends it needs none (else the town waits on it for good).
 bool ai_budget_covers(int player) {
-    const AiPlayer* r = ai_player(player);
-    return r->budget_minerals >= pending_minerals(player) && r->budget_gas >= pending_gas(player) &&
-           r->budget_supply >= pending_supply(player);
+    const AiPlayer* r       = ai_player(player);
+    auto            covered = [](int32_t budget, int32_t cost) { return cost <= 0 || budget >= cost; };
+    return covered(r->budget_minerals, pending_minerals(player)) &&
+           covered(r->budget_gas, pending_gas(player)) && covered(r->budget_supply, pending_supply(player));
 }
 
 bool ai_can_pay_unit(int player, int type) {
@@ -435,8 +446,12 @@ void manage_towns(int player) {
     int     research_counter = 0;
     bool    surplus          = false;
     AiTown* last             = nullptr;
+    AiTown* supplier         = nullptr;  // the oldest town with a worker to place the supply building
     for (AiTown* town = first_town(player); town != nullptr; town = town->next) {
         last = town;
+        if (town->first_worker != nullptr) {
+            supplier = town;
+        }
         for (AiBuildingLink* b = town->first_building; b != nullptr; b = next_building(b)) {
             if (b->unit->owner != town->player) {
                 continue;
@@ -467,7 +482,7 @@ void manage_towns(int player) {
         }
     }
     if (last != nullptr) {
-        request_supply(last);
+        request_supply(supplier != nullptr ? supplier : last);
         fill_shelters(player, last);
         request_type124_building(player, last);
     }

@@ -630,7 +630,12 @@ void town_pull_workers(AiTown* town, int count) {
     }
     for (AiTown* other = last_town(town->player); other != nullptr && n > 0;) {
         AiTown* newer = other->previous;
-        if (other == town || other->worker_count <= 1 || !unit_is_resource_depot(other->main_building) ||
+        // A town gives workers when its hall stands; so does a town that has no building yet (an expansion
+        // whose hall its player cannot pay for, or one that gathered the player's free workers), since a
+        // town gives its workers jobs only once it has buildings: its workers would else stand idle for good.
+        const bool gives = unit_is_resource_depot(other->main_building) ||
+                           (other->main_building == nullptr && other->has_buildings == 0);
+        if (other == town || other->worker_count <= 1 || !gives ||
             (town->first_worker != nullptr && other->worker_count <= other->wanted_workers)) {
             other = newer;
             continue;

@@ -440,7 +440,7 @@ int ai_producer_step(CUnit* unit) {
                     }
                     return 0;
                 }
-                if (id == 132 || id == 133 || id == 137 || id == 144 || id == 146) {
+                if (!building_needs_worker(id)) {
                     if (data != link->town) {
                         return 0;
                     }
@@ -698,6 +698,10 @@ void worker_ai_step(CUnit* unit) {
         order_unit_at_unit(unit, kOrderGather, target);
         target->ai_action_flag |= 0x01;
     }
+}
+
+bool building_needs_worker(int type) {
+    return type != 42 && type != 132 && type != 133 && type != 137 && type != 144 && type != 146;
 }
 
 int worker_build_request(AiTown* town, CUnit* worker) {

@@ -44,6 +44,9 @@ int ai_surplus_unit(int player, CUnit* producer, int priority);
 void worker_ai_step(CUnit* unit);
 // worker_build_request: 1 when the worker took the heap's top building request of its town.
 int worker_build_request(AiTown* town, CUnit* worker);
+// building_needs_worker: a building request of the type is served by a worker of the town that asks (the
+// others by the town's own units: the supply unit by a larva, the morphs by the building they come from).
+bool building_needs_worker(int type);
 // producer_fits: the producer's race group may make the type; else requirement error 25 is set.
 bool producer_fits(int type, const CUnit* producer);
 // ai_special_ability: 1 when the unit was given something to do.

@@ -266,6 +266,13 @@ bool unit_path_update(CUnit* unit, int32_t* waypoint_x, int32_t* waypoint_y, int
     PathSearch s{};
     bool       have_points = false;
     if (PathRecord* r = record_of(unit)) {
+        // A unit that has not left its record's start has not reached the waypoint it was given, whoever asks
+        // again (the movement code asks twice in the frame a fresh record is made): moving past it would
+        // send the unit straight at the next point, across whatever the path went round.
+        if (x == r->start_x && y == r->start_y &&
+            (x != point_x(r->waypoint) || y != point_y(r->waypoint))) {
+            return hand_out_waypoint(unit, *r, waypoint_x, waypoint_y);
+        }
         ++r->point_index;
         if (r->point_index < r->point_count) {
             r->waypoint = path_record_point(*r, r->point_index);

@@ -22,6 +22,7 @@
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitHarvest.h"
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitOwner.h"
 #include "engine/units/PlayerTables.h"
@@ -500,6 +501,51 @@ TEST_F(AiTownsTest, TheTownStepTurnsMissingTasksIntoRequestsByPriority) {
     EXPECT_EQ(pop_all(0), (std::vector<std::string>{"3/111@90", "3/111@90", "4/7@60", "4/7@60", "5/3@40",
                                                     "5/3@39", "6/5@28"}));
     EXPECT_EQ(ai_player(0)->flags & kAiResearchDone, 0);
+}
+
+// A town whose hall stands and that has lost its workers takes them from another town of the player. A town
+// that has no building yet gives its workers too, since no town step gives them a job there (an expansion
+// whose hall its player cannot pay for would else hold them idle for good); a hall going up and a town that
+// has buildings keep theirs.
+TEST_F(AiTownsTest, ATownWithItsHallTakesTheWorkersATownWithoutBuildingsHolds) {
+    struct Case {
+        const char* what;
+        int         building;  // what the other town has: -1 nothing
+        bool        completed;
+        int         moved;  // workers that come over in one town step
+    } cases[] = {
+        {"a town with no building", -1, false, 4},
+        {"a town whose hall is going up", kHall, false, 0},
+        {"a town with a building and no hall", kBarracks, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        CUnit* hall = put(kHall, 640, 480);
+        hall->status |= kUnitCompleted;
+        AiTown* town = found_town_at(0, 640, 480, 0);
+        ASSERT_NE(town, nullptr);
+        ASSERT_TRUE(unit_is_resource_depot(town->main_building));
+        town->wanted_workers = 4;
+        AiTown* other        = new_town(0, 1600, 1400);
+        ASSERT_NE(other, nullptr);
+        if (c.building >= 0) {
+            CUnit* b = put(c.building, 1600, 1400);
+            if (!c.completed) {
+                b->status &= ~kUnitCompleted;
+            }
+            town_add_unit(other, b);
+        }
+        for (int i = 0; i < 5; ++i) {
+            CUnit* w = put(kWorker, 1500 + 24 * i, 1500);
+            ASSERT_NE(w->status & kUnitCompleted, 0u);
+            town_add_unit(other, w);
+        }
+        manage_towns(0);
+        EXPECT_EQ(town->worker_count, c.moved);
+        EXPECT_EQ(other->worker_count, 5 - c.moved);
+    }
 }
 
 TEST_F(AiTownsTest, TheSupplyStepNeverDividesBySupplyOfNothing) {

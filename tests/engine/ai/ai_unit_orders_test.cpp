@@ -238,6 +238,106 @@ TEST_F(AiUnitOrders, DefenceBuildingsGoWhereACaptainWantsThem) {
     }
 }
 
+// The town step of player 0 (its budget and heap made anew) with the money given.
+void town_step_of_player_0(int32_t minerals) {
+    player_minerals[0] = minerals;
+    ai_player(0)->flags |= kAiHasTown;
+    ai_frame_state.town_step_cursor = kAiClassicPlayers - 1;
+    ai_town_step();
+}
+
+// set_hall_supply: the supply the player's hall gives, counted again as its completion counts it.
+void set_hall_supply(CUnit* hall, int supply) {
+    remove_completed_unit(hall, false);
+    units_dat.supply_provided[kHall] = supply;
+    add_completed_unit(hall, false);
+}
+
+// A town short of supply asks for its supply building and a worker goes to put it up, however short it is:
+// a player whose supply building fell while the supply it gave stays used has less than none free, and the
+// supply building, which needs no supply, must still be paid for out of that budget.
+TEST_F(AiUnitOrders, ATownShortOfSupplyPutsUpItsSupplyBuildingHoweverShort) {
+    for (int i = 0; i < 5; ++i) {
+        CUnit* w = production_scene::put(kWorker, 600 + 24 * i, 640, 0);
+        ASSERT_NE(w, nullptr);
+        town_add_unit(town_, w);
+    }
+    ASSERT_EQ(player_supply_used(1, 0), 12) << "six workers of 2 each";
+    struct Case {
+        const char* what;
+        int         hall_supply;
+        int32_t     free;
+    } cases[] = {{"a little free", 14, 2}, {"none free", 12, 0}, {"more used than is left", 8, -4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_hall_supply(hall_, c.hall_supply);
+        ASSERT_EQ(player_supply_free_for_type(kWorker, 0), c.free);
+        order_unit(worker_, kOrderComputerIdle);
+        unit_clear_queue(worker_);
+        town_step_of_player_0(500);
+        ASSERT_EQ(top_request_kind(0), kRequestBuilding);
+        ASSERT_EQ(top_request_id(0), kSupply);
+        EXPECT_EQ(ai_player(0)->budget_supply, c.free) << "the budget's supply is the free supply";
+        step(worker_);
+        EXPECT_EQ(worker_->order_id, 30) << "the worker goes to build";
+        EXPECT_EQ(worker_->build_queue[worker_->build_queue_slot], kSupply);
+        EXPECT_EQ(top_request_kind(0), kRequestNone) << "the request was served";
+    }
+}
+
+// A town without workers asks for no building that only its workers could place: such a request would stay
+// on top of the heap, and the hall of the player's other town, which has lost its workers, would never get
+// to train the worker it asks for, though the player has the money.
+TEST_F(AiUnitOrders, ATownWithoutWorkersAsksForNoBuildingItCannotPlace) {
+    ASSERT_EQ(town_remove_unit(worker_), 1);
+    town_->wanted_workers = 6;
+    add_town_task(town_, kTownTaskUnit, 1, kHall, 80, false);
+    add_town_task(town_, kTownTaskUnit, 2, kWorker, 80, false);
+    add_town_task(town_, kTownTaskUnit, 1, kBarracks, 80, false);
+    // A newer town (its step comes first) whose hall is still to be put up, with no worker to put it up.
+    AiTown* expansion = new_town(0, 1500, 1500);
+    ASSERT_NE(expansion, nullptr);
+    add_town_task(expansion, kTownTaskUnit, 1, kHall, 80, false);
+    town_step_of_player_0(1000);
+    const AiPlayer* r = ai_player(0);
+    ASSERT_EQ(r->request_count, 2);
+    for (int i = 0; i < r->request_count; ++i) {
+        EXPECT_EQ(r->requests[i].kind, kRequestWorker) << "request " << i;
+        EXPECT_EQ(r->requests[i].data, town_) << "request " << i;
+    }
+    step(hall_);
+    EXPECT_TRUE(queued(hall_, kWorker)) << "the hall trains the town's worker";
+
+    // Once the town has a worker again, its building is asked for.
+    town_add_unit(town_, worker_);
+    town_step_of_player_0(1000);
+    bool barracks = false;
+    for (int i = 0; i < r->request_count; ++i) {
+        barracks = barracks || (r->requests[i].kind == kRequestBuilding && r->requests[i].id == kBarracks);
+    }
+    EXPECT_TRUE(barracks);
+}
+
+// The supply building is asked of the oldest town that has a worker to place it: the oldest town, left
+// without workers, could not, and its request would stay on top of the heap.
+TEST_F(AiUnitOrders, TheSupplyBuildingIsAskedOfATownWithAWorker) {
+    ASSERT_EQ(town_remove_unit(worker_), 1);
+    AiTown* newer  = new_town(0, 1200, 480);
+    CUnit*  worker = production_scene::put(kWorker, 1200, 600, 0);
+    ASSERT_NE(newer, nullptr);
+    ASSERT_NE(worker, nullptr);
+    town_add_unit(newer, worker);
+    set_hall_supply(hall_, 8);
+    ASSERT_LE(player_supply_free_for_type(kWorker, 0), 8);
+    town_step_of_player_0(500);
+    ASSERT_EQ(top_request_kind(0), kRequestBuilding);
+    ASSERT_EQ(top_request_id(0), kSupply);
+    EXPECT_EQ(top_request_data(0), newer);
+    step(worker);
+    EXPECT_EQ(worker->order_id, 30) << "the newer town's worker goes to build";
+    EXPECT_EQ(worker->build_queue[worker->build_queue_slot], kSupply);
+}
+
 // With an empty heap and at least 600 minerals and 300 gas an idle barracks asks its captain for its first
 // type until that type's limit is reached, then for its second.
 TEST_F(AiUnitOrders, SurplusProductionFollowsTheProducerTable) {

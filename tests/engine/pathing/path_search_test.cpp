@@ -413,6 +413,55 @@ TEST(PathRecords, UnitsStepAlongTheirPaths) {
     EXPECT_EQ(path_delay_tick(unit), 0);
 }
 
+// The movement code asks for the waypoint again in the frame a fresh record is made, while the unit still
+// stands on the record's start: the unit keeps the first point, the corner round the wall, and is not sent
+// straight at the second one through the wall. A unit standing on its waypoint still moves on.
+TEST(PathRecords, AUnitHeldOnItsStartKeepsTheWaypointRoundTheCorner) {
+    PathTestMap map(32, 24);
+    map.set_tiles(10, 2, 12, 18, false);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    FakeUnits units;
+    struct Case {
+        int32_t sx, sy, dx, dy;
+    } cases[] = {{200, 100, 460, 500}, {440, 200, 150, 260}, {300, 560, 400, 560}, {420, 580, 300, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sx * 1000 + c.dx);
+        FakeUnit walker;
+        walker.x    = c.sx;
+        walker.y    = c.sy;
+        CUnit* unit = as_unit(&walker);
+        ASSERT_TRUE(unit_path_step(unit, c.dx, c.dy));
+        const PathRecord* rec = path_record_at(walker.record);
+        ASSERT_NE(rec, nullptr);
+        ASSERT_GT(rec->point_count, 1) << "the path goes round the wall";
+        const uint32_t first = path_record_point(*rec, 0);
+        for (int asked = 0; asked < 3; ++asked) {
+            ASSERT_TRUE(unit_path_step(unit, c.dx, c.dy)) << "asked again " << asked;
+            rec = path_record_at(walker.record);
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->point_index, 0);
+            EXPECT_EQ(rec->waypoint, first);
+            EXPECT_EQ(pack_point(walker.next_x, walker.next_y), first);
+        }
+        set_contour_offsets(-kSmallUnit[0], -kSmallUnit[1], kSmallUnit[2], kSmallUnit[3]);
+        EXPECT_TRUE(contour_box_is_free(c.sx, c.sy, walker.next_x, walker.next_y))
+            << "the step to " << walker.next_x << "," << walker.next_y << " is clear of the wall";
+        release_path_record(unit);
+    }
+    // Standing on its start and on its waypoint alike, the unit needs the next one.
+    FakeUnit walker;
+    walker.x    = 200;
+    walker.y    = 300;
+    CUnit* unit = as_unit(&walker);
+    set_straight_path(unit, walker.x, walker.y, 460, 300);
+    int32_t wx = -1;
+    int32_t wy = -1;
+    ASSERT_TRUE(unit_path_update(unit, &wx, &wy, 460, 300));
+    EXPECT_NE(pack_point(wx, wy), pack_point(200, 300));
+    release_path_record(unit);
+}
+
 TEST(PathRecords, StraightLineUnitsGetAPlainRecord) {
     PathTestMap  map(16, 12);
     BuiltPathMap built(map);

@@ -216,6 +216,8 @@ TEST_F(DemoMeleeGame,
 // flyers for the waves. No flyer stands on the map at the start, so every one seen was trained.
 TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuildingAndTrainFlyers) {
     constexpr uint32_t kCap = 16000;
+    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,088).
+    constexpr uint32_t kFlyerSeed = 6;
     struct Race {
         int tech_at   = -1;  // its requirement building stood complete
         int air_at    = -1;  // the air building stood complete
@@ -225,7 +227,7 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
     DemoGameOptions options;
     options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
     options.watcher     = false;
-    options.seed        = 5;
+    options.seed        = kFlyerSeed;
     options.frame_cap   = kCap;
     options.after_frame = [&races](uint32_t frame) {
         if (frame % kSampleEvery != 0) {
@@ -269,9 +271,9 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
 // building it has), then the defences. No defence stands on the map at the start.
 TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheDefence) {
     constexpr uint32_t kCap = 16000;
-    // A seed on which a town of every race has grown that far by the cap (the Skor's first defence at
-    // frame 13,056, the Aurelic's at 13,632).
-    constexpr uint32_t kDefenceSeed = 1;
+    // A seed on which a town of every race has grown that far by the cap (the Aurelic's first defence at
+    // frame 13,328, the Skor's at 14,896).
+    constexpr uint32_t kDefenceSeed = 5;
     struct Race {
         int  needed_at  = -1;     // what the defence asks for stood complete
         int  defence_at = -1;     // a defence stood complete
@@ -412,6 +414,48 @@ TEST_F(DemoMeleeGame, AComputerWhoseTownsFellStillSendsItsSoldiersOutInTheLastSt
     EXPECT_EQ(game.winner, computer) << game.outcome;
     std::printf("the computer's soldiers came at frame %d; the game ended at frame %u\n", arrived_at,
                 game.frames);
+}
+
+// The last stage of the large map's game sends every unit at the enemy, the workers too, who carry no
+// weapon and are no town's any more: from then on a computer trains no workers, and its money goes to the
+// soldiers its staging asks for. A town that trained the workers it missed again after each charge spent its
+// money on workers for the next one, until the last sides had neither money nor soldiers and the game never
+// ended.
+TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
+    constexpr uint32_t kLastStage  = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
+    constexpr uint32_t kGrace      = 960;       // a worker begun before it may still come out
+    constexpr uint32_t kCap        = kLastStage + 5 * 960;
+    int                workers[8]  = {};
+    int                soldiers[8] = {};
+    std::string        trained;  // the first worker trained in the last stage
+    int                soldiers_made = 0;
+    DemoGameOptions    options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
+    options.watcher     = false;
+    options.seed        = 2;
+    options.frame_cap   = kCap;
+    options.after_frame = [&](uint32_t frame) {
+        for (int slot = 0; slot < 8; ++slot) {
+            const auto& race = fixture::demo_race(player_slots[slot].race);
+            const int   w    = static_cast<int>(player_unit_count(race.worker, slot));
+            const int   s    = static_cast<int>(player_unit_count(race.soldier, slot));
+            if (frame > kLastStage + kGrace) {
+                if (w > workers[slot] && trained.empty()) {
+                    trained = "player " + std::to_string(slot + 1) + " went from " +
+                              std::to_string(workers[slot]) + " to " + std::to_string(w) +
+                              " workers at frame " + std::to_string(frame);
+                }
+                soldiers_made += s > soldiers[slot] ? s - soldiers[slot] : 0;
+            }
+            workers[slot]  = w;
+            soldiers[slot] = s;
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_GT(game.frames, kLastStage + kGrace) << "the game ended before its last stage:\n" << game.outcome;
+    EXPECT_EQ(trained, "");
+    EXPECT_GT(soldiers_made, 0) << "no soldier trained in the last stage";
 }
 
 }  // namespace
