@@ -7,6 +7,7 @@
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "units/CUnitRequirements.h"
 #include "units/DatTables.h"
 #include "units/UnitsDat.h"
 
@@ -30,6 +31,12 @@ size_t engine_dat_descriptors(int table, PortDatDescriptor* out, size_t capacity
     return count;
 }
 
+const uint16_t* engine_unit_requirements(size_t* count) {
+    const RequirementList list = builtin_requirement_table(RequirementKind::units);
+    *count                     = list.size;
+    return list.words;
+}
+
 }  // namespace
 
-const ModTableCalls mod_table_calls = {&engine_dat_descriptors};
+const ModTableCalls mod_table_calls = {&engine_dat_descriptors, &engine_unit_requirements};

@@ -1,5 +1,5 @@
 // What the mod tables need of the engine above them: the layout of the engine's columns of each classic dat
-// file. The tables live in the engine's units, motion, sprites and sound folders, which the data layer never
+// file, and the classic unit requirements whose state tests a mod's unit lists take over. The tables live in the engine's units, motion, sprites and sound folders, which the data layer never
 // names; the engine's shell defines this table with their column lists. The entries are constant from the
 // start.
 #pragma once
@@ -19,5 +19,7 @@ struct ModTableCalls {
     // The engine's columns of the classic file of mod table `table` (0 units ... 9 portraits), in file
     // order, into `out` up to `capacity`; the number of columns the file has.
     size_t (*dat_descriptors)(int table, PortDatDescriptor* out, size_t capacity);
+    // The engine's classic unit requirement table (its 16-bit words from word 0) and its length in words.
+    const uint16_t* (*classic_unit_requirements)(size_t* count);
 };
 extern const ModTableCalls mod_table_calls;
