@@ -24,8 +24,8 @@
 #include "units/DatTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
-#include "units/unit_mod_calls.h"
 #include "units/unit_links.h"
+#include "units/unit_mod_calls.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
 
 // --- the engine's columns ---------------------------------------------------------------------------------
 
-using ColumnList = const WideDatColumn* (*)(size_t*);
+using ColumnList                              = const WideDatColumn* (*)(size_t*);
 const ColumnList kColumnLists[kModTableCount] = {
     &units_dat_columns,   &weapons_dat_columns,  &flingy_dat_columns,   &sprites_dat_columns,
     &images_dat_columns,  &orders_dat_columns,   &techdata_dat_columns, &upgrades_dat_columns,
@@ -43,8 +43,10 @@ const ColumnList kColumnLists[kModTableCount] = {
 // The rows each table's engine arrays hold: the widened tables have room for mod rows, the others hold the
 // classic rows only.
 const int32_t kTableRoom[kModTableCount] = {
-    kUnitTypeRoom,      kWeaponRoom, kFlingyRoom,  kClassicSpriteCount,       kClassicImageCount,
-    kOrderRoom,         kTechRoom,   kUpgradeRoom, static_cast<int32_t>(kSfxRoom), kPortraits,
+    kUnitTypeRoom,       kWeaponRoom,        kFlingyRoom,
+    kClassicSpriteCount, kClassicImageCount, kOrderRoom,
+    kTechRoom,           kUpgradeRoom,       static_cast<int32_t>(kSfxRoom),
+    kPortraits,
 };
 
 bool is_widened(int table) {
@@ -57,7 +59,8 @@ void add_to_sha1(void* context, const void* bytes, size_t size) {
     sha1_update(static_cast<Sha1Context*>(context), bytes, size);
 }
 
-// --- the requirement lists the engine asks for ---------------------------------------------------------------
+// --- the requirement lists the engine asks for
+// ---------------------------------------------------------------
 
 RequirementList as_list(const std::vector<uint16_t>* words) {
     return words != nullptr ? RequirementList{words->data(), words->size()} : RequirementList{};
@@ -122,17 +125,20 @@ bool write_row_to_engine(int table, const PortModRow& row) {
     if (table < 0 || table >= kModTableCount || !read_classic_descriptors(table)) {
         return false;
     }
-    const PortModTableInfo& info    = mod_table_info(table);
-    const PortModTable&     shape   = mod_tables().tables[table];
-    const int32_t           classic = info.classic_rows;
-    size_t                  count   = 0;
-    const WideDatColumn*    columns = kColumnLists[table](&count);
-    const bool              widened = is_widened(table);
+    const PortModTableInfo& info          = mod_table_info(table);
+    const PortModTable&     shape         = mod_tables().tables[table];
+    const int32_t           classic       = info.classic_rows;
+    size_t                  count         = 0;
+    const WideDatColumn*    columns       = kColumnLists[table](&count);
+    const bool              widened_table = is_widened(table);
     for (size_t c = 0; c < count && c < shape.layouts.size(); ++c) {
         const PortModColumnLayout& layout = shape.layouts[c];
         const int64_t              first  = layout.first_row;
         const int64_t              rows   = layout.rows;
         const int64_t              id     = row.id;
+        // Only a column over every classic row of a table with room for more holds new rows: a column over
+        // part of the rows (the buildings' infestation, the selected sprites) keeps the classic rows only.
+        const bool widened = widened_table && first + rows == classic;
         if (!(first + rows == classic || id < classic || widened)) {
             continue;
         }
@@ -144,15 +150,16 @@ bool write_row_to_engine(int table, const PortModRow& row) {
         }
         // The engine's array holds the column's rows from its own first index on.
         const int64_t element = id - first + columns[c].first;
-        const int64_t room    = widened && first + rows == classic ? kTableRoom[table] : columns[c].first + rows;
+        const int64_t room    = widened ? kTableRoom[table] : columns[c].first + rows;
         if (element >= room) {
             mod_tables().error = std::string(info.name) + " " + row.name + "." + info.columns[c].key +
                                  " is past the rows the build holds";
             return false;
         }
         const std::span<const uint8_t> value = mod_row_column(table, row, static_cast<int>(c));
-        uint8_t* at = static_cast<uint8_t*>(columns[c].destination) + element * layout.stored_bytes;
-        const bool new_file = table == kModSounds && c == 0 && std::memcmp(at, value.data(), value.size()) != 0;
+        uint8_t*   at = static_cast<uint8_t*>(columns[c].destination) + element * layout.stored_bytes;
+        const bool new_file =
+            table == kModSounds && c == 0 && std::memcmp(at, value.data(), value.size()) != 0;
         std::memcpy(at, value.data(), std::min<size_t>(value.size(), layout.stored_bytes));
         if (new_file) {
             unload_sound(static_cast<uint32_t>(id));
@@ -227,8 +234,8 @@ void load_mod_data() {
         set_loaded_mod(active.id, active.name, dependencies, fingerprint);
         mod_rules_on = 1;
         set_requirement_mod_hooks(&kRequirementHooks);
-        log_printf(kModsLog, "mods: %s's data%s%s: %s", active.id.c_str(), dependencies.empty() ? "" : ", with ",
-                   dependencies.c_str(), load_summary().c_str());
+        log_printf(kModsLog, "mods: %s's data%s%s: %s", active.id.c_str(),
+                   dependencies.empty() ? "" : ", with ", dependencies.c_str(), load_summary().c_str());
         return;
     }
     const std::string error = mod_error_text();
@@ -259,8 +266,9 @@ void mod_data_for_game() {
                 written = write_row_to_engine(t, row) && written;
             }
         }
-        for (int t : {static_cast<int>(kModUnits), static_cast<int>(kModWeapons), static_cast<int>(kModFlingy),
-                      static_cast<int>(kModOrders), static_cast<int>(kModSounds)}) {
+        for (int t :
+             {static_cast<int>(kModUnits), static_cast<int>(kModWeapons), static_cast<int>(kModFlingy),
+              static_cast<int>(kModOrders), static_cast<int>(kModSounds)}) {
             for (const PortModRow& row : store.tables[t].new_rows) {
                 written = write_row_to_engine(t, row) && written;
             }

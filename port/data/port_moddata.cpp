@@ -570,7 +570,7 @@ bool resolve_mod_path(const char* name, char* out_path, size_t out_size) {
     if (name == nullptr) {
         return false;
     }
-    const std::string_view whole(name);
+    const std::string_view     whole(name);
     constexpr std::string_view kPrefix = "vqmod\\";
     const size_t               at      = whole.find(kPrefix);
     if (at == std::string_view::npos || (at != 0 && whole[at - 1] != '\\')) {

@@ -136,11 +136,11 @@ struct PortModRoot {
 // The requirement lists the mods give, each a row id's codes for the engine's evaluator (port_modreqs.h):
 // one map a key of a table for new rows, one for the edits of classic rows.
 enum PortModRequirementMap : int {
-    kModUnitRequires       = 0,  // units "requires"
-    kModTechUseRequires    = 1,  // techs "use_requires"
-    kModTechRequires       = 2,  // techs "requires"
-    kModUpgradeRequires    = 3,  // upgrades "requires"
-    kModRequirementMaps    = 4,
+    kModUnitRequires    = 0,  // units "requires"
+    kModTechUseRequires = 1,  // techs "use_requires"
+    kModTechRequires    = 2,  // techs "requires"
+    kModUpgradeRequires = 3,  // upgrades "requires"
+    kModRequirementMaps = 4,
 };
 using PortModRequirementLists = std::map<int32_t, std::vector<uint16_t>>;
 struct PortModRequirements {

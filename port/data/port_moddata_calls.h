@@ -1,7 +1,7 @@
 // What the mod tables need of the engine above them: the layout of the engine's columns of each classic dat
-// file, and the classic unit requirements whose state tests a mod's unit lists take over. The tables live in the engine's units, motion, sprites and sound folders, which the data layer never
-// names; the engine's shell defines this table with their column lists. The entries are constant from the
-// start.
+// file, and the classic unit requirements whose state tests a mod's unit lists take over. The tables live in
+// the engine's units, motion, sprites and sound folders, which the data layer never names; the engine's shell
+// defines this table with their column lists. The entries are constant from the start.
 #pragma once
 
 #include <cstddef>

@@ -10,7 +10,8 @@ bool refuse(const std::string& text) {
     return false;
 }
 
-// The stand-alone state tests of a classic unit's entry in the classic unit requirement table, in table order.
+// The stand-alone state tests of a classic unit's entry in the classic unit requirement table, in table
+// order.
 std::vector<uint16_t> classic_state_tests(int unit) {
     std::vector<uint16_t> tests;
     size_t                count = 0;

@@ -4,10 +4,10 @@
 // A list is the row's id (its low 16 bits), the conditions' codes and 0xFFFF. The JSON form is an array whose
 // elements are conditions or, as arrays, groups of alternatives (0xFF01 between them). A condition is the
 // text "ashenrim" (0xFF24) or "researched" (0xFF0F), an object with "at" or "caster" naming the unit that
-// acts (0xFF02 and the unit; "at" first), an object with "tech" (0xFF25 and the tech), or else a unit that the
-// player must have. The first condition on the acting unit of a unit row made from a classic unit also takes
-// that unit's own state tests (0xFF05, 0xFF07, 0xFF08, 0xFF0C that stand alone in its classic entry), so that
-// a unit built like a classic building is trained in the same states as the building trains its own.
+// acts (0xFF02 and the unit; "at" first), an object with "tech" (0xFF25 and the tech), or else a unit that
+// the player must have. The first condition on the acting unit of a unit row made from a classic unit also
+// takes that unit's own state tests (0xFF05, 0xFF07, 0xFF08, 0xFF0C that stand alone in its classic entry),
+// so that a unit built like a classic building is trained in the same states as the building trains its own.
 #pragma once
 
 #include <array>
@@ -19,13 +19,13 @@
 
 #include "port/data/port_moddata.h"
 
-inline constexpr uint16_t kReqCodeOr           = 0xFF01;
-inline constexpr uint16_t kReqCodeActingUnit   = 0xFF02;
-inline constexpr uint16_t kReqCodeResearched   = 0xFF0F;
-inline constexpr uint16_t kReqCodeExpansion    = 0xFF24;
-inline constexpr uint16_t kReqCodeTechDone     = 0xFF25;
-inline constexpr uint16_t kReqCodeEnd          = 0xFFFF;
-inline constexpr uint16_t kReqCodeFirstOpcode  = 0xFF00;
+inline constexpr uint16_t kReqCodeOr          = 0xFF01;
+inline constexpr uint16_t kReqCodeActingUnit  = 0xFF02;
+inline constexpr uint16_t kReqCodeResearched  = 0xFF0F;
+inline constexpr uint16_t kReqCodeExpansion   = 0xFF24;
+inline constexpr uint16_t kReqCodeTechDone    = 0xFF25;
+inline constexpr uint16_t kReqCodeEnd         = 0xFFFF;
+inline constexpr uint16_t kReqCodeFirstOpcode = 0xFF00;
 
 // read_requires: the row's `key` into its list in `map`, replacing an earlier one; `base_unit` the classic
 // unit a unit row is made from (-1 for the other tables). True when the key is absent or read; false with

@@ -85,14 +85,14 @@ bool row_as_json(const char* table, const std::string& row_name, PortJson* out) 
         store.error = error;
         return false;
     }
-    store.error                        = error;
-    const PortModTableInfo&     info   = mod_table_info(t);
-    const PortModTable&         shape  = store.tables[t];
-    PortJson                    object;
+    store.error                   = error;
+    const PortModTableInfo& info  = mod_table_info(t);
+    const PortModTable&     shape = store.tables[t];
+    PortJson                object;
     object.kind = kJsonObject;
     for (uint32_t c = 0; c < info.column_count; ++c) {
         const PortModColumn&           column = info.columns[c];
-        const std::span<const uint8_t> bytes  = mod_row_column(t, std::as_const(scratch), static_cast<int>(c));
+        const std::span<const uint8_t> bytes = mod_row_column(t, std::as_const(scratch), static_cast<int>(c));
         if (column.file) {
             const char* text = mod_column_text(bytes);
             object.members.push_back({column.key, text_value(text != nullptr ? text : "")});
@@ -100,14 +100,16 @@ bool row_as_json(const char* table, const std::string& row_name, PortJson* out) 
         }
         const uint32_t width = std::min<uint32_t>(shape.layouts[c].stored_width, 8);
         const uint64_t raw   = read_unsigned(bytes, width);
-        const double   shown = column.scale >= 2 ? static_cast<double>(raw / static_cast<uint64_t>(column.scale))
-                                                 : static_cast<double>(raw);
+        const double   shown = column.scale >= 2
+                                   ? static_cast<double>(raw / static_cast<uint64_t>(column.scale))
+                                   : static_cast<double>(raw);
         object.members.push_back({column.key, number_value(shown)});
         if (column.refers >= 0) {
             const std::string name = row_name_by_id(column.refers, static_cast<int32_t>(raw));
             PortJson          named;
             named.kind = kJsonNull;
-            object.members.push_back({std::string(column.key) + "_name", name.empty() ? named : text_value(name)});
+            object.members.push_back(
+                {std::string(column.key) + "_name", name.empty() ? named : text_value(name)});
         }
     }
     *out = std::move(object);

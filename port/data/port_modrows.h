@@ -1,6 +1,6 @@
 // The small operations on mod rows that the readers, the requirement lists, the mode run and the engine's
-// lookups share: a JSON value turned into a row id of a table, a row's name by its id, a row as a JSON object,
-// a member of a sound row, and the two ways a value's bytes are stored.
+// lookups share: a JSON value turned into a row id of a table, a row's name by its id, a row as a JSON
+// object, a member of a sound row, and the two ways a value's bytes are stored.
 #pragma once
 
 #include <cstddef>

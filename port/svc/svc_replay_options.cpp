@@ -61,5 +61,3 @@ void set_replay_mod_races(const uint8_t* data, int count) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "set_replay_mod_races (the recorded mod races are ignored)");
     }
 }
-
-

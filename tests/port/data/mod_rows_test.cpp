@@ -135,12 +135,13 @@ TEST_F(ModRows, ARowAsJsonGivesWholePointsAndTheNamesOfTheRowsItNames) {
 }
 
 TEST_F(ModRows, ASoundMemberComesFromTheLastRowOfItsIdOnlyWhileTheRulesApply) {
-    ASSERT_EQ(read(R"({"sounds": {"a": {"edit": 3, "subtitle": "first"}, "n": {"base": 0, "subtitle": "new"}}})",
-                   "one"),
-              "");
+    ASSERT_EQ(
+        read(R"({"sounds": {"a": {"edit": 3, "subtitle": "first"}, "n": {"base": 0, "subtitle": "new"}}})",
+             "one"),
+        "");
     ASSERT_EQ(read(R"({"sounds": {"b": {"edit": 3, "subtitle": "second", "min_interval": 40}}})", "two"), "");
     EXPECT_EQ(sound_row_member(3, "subtitle"), nullptr);
-    mod_rules_on = 1;
+    mod_rules_on             = 1;
     const PortJson* subtitle = sound_row_member(3, "subtitle");
     ASSERT_NE(subtitle, nullptr);
     EXPECT_EQ(subtitle->text, "second");
@@ -201,26 +202,39 @@ TEST_F(ModRows, ARequiresListBecomesTheEvaluatorsCodesOrItsMessage) {
         std::vector<uint16_t> codes;  // empty: refused
         const char*           message;
     } cases[] = {
-        {"a group and a state", R"({"requires": [[10, 11], "researched"]})",
-         {50, 10, 0xFF01, 11, 0xFF0F, 0xFFFF}, ""},
+        {"a group and a state",
+         R"({"requires": [[10, 11], "researched"]})",
+         {50, 10, 0xFF01, 11, 0xFF0F, 0xFFFF},
+         ""},
         {"an empty list allows", R"({"requires": []})", {50, 0xFFFF}, ""},
         {"the expansion", R"({"requires": ["ashenrim"]})", {50, 0xFF24, 0xFFFF}, ""},
-        {"names of the mod's rows", R"({"requires": ["scout", {"tech": "drill"}]})",
-         {50, 256, 0xFF25, 45, 0xFFFF}, ""},
+        {"names of the mod's rows",
+         R"({"requires": ["scout", {"tech": "drill"}]})",
+         {50, 256, 0xFF25, 45, 0xFFFF},
+         ""},
         {"at before caster", R"({"requires": [{"at": 3, "caster": 4}]})", {50, 0xFF02, 3, 0xFFFF}, ""},
-        {"a caster's tech is not read", R"({"requires": [{"tech": 9, "caster": 4}]})",
-         {50, 0xFF02, 4, 0xFFFF}, ""},
+        {"a caster's tech is not read",
+         R"({"requires": [{"tech": 9, "caster": 4}]})",
+         {50, 0xFF02, 4, 0xFFFF},
+         ""},
         {"a text is no list", R"({"requires": "scout"})", {}, "r.requires is a list"},
-        {"the first opcode is no unit", R"({"requires": [65280]})", {},
+        {"the first opcode is no unit",
+         R"({"requires": [65280]})",
+         {},
          "r.requires names no unit or tech the mod or the original has"},
-        {"a negative id", R"({"requires": [-1]})", {}, "r.requires names no unit or tech the mod or the original has"},
-        {"a name no row has", R"({"requires": [[1, "ghost"]]})", {},
+        {"a negative id",
+         R"({"requires": [-1]})",
+         {},
+         "r.requires names no unit or tech the mod or the original has"},
+        {"a name no row has",
+         R"({"requires": [[1, "ghost"]]})",
+         {},
          "r.requires names no unit or tech the mod or the original has"},
     };
     for (const auto& c : cases) {
         const PortJson          value = parsed(c.value);
         PortModRequirementLists map;
-        map[50] = {50, 7, 0xFFFF};
+        map[50]            = {50, 7, 0xFFFF};
         const bool read_it = read_requires(row_of(50, value), "requires", map, -1);
         if (c.codes.empty()) {
             EXPECT_FALSE(read_it) << c.what;
@@ -250,7 +264,7 @@ int unit_with_state_tests(std::vector<uint16_t>* tests) {
         tests->clear();
         for (size_t w = p + 1; w < end; ++w) {
             const uint16_t code = table.words[w];
-            const bool     alone = table.words[w - 1] != 0xFF01 && (w + 1 >= end || table.words[w + 1] != 0xFF01);
+            const bool alone = table.words[w - 1] != 0xFF01 && (w + 1 >= end || table.words[w + 1] != 0xFF01);
             if ((code == 0xFF05 || code == 0xFF07 || code == 0xFF08 || code == 0xFF0C) && alone) {
                 tests->push_back(code);
             }
@@ -281,10 +295,11 @@ TEST_F(ModRows, TheFirstActingUnitConditionTakesTheBasesStandAloneStateTestsOnce
 }
 
 TEST_F(ModRows, AReadStoresNewRowsAndEditsInTheirOwnMapsAndAFailedReadLeavesThem) {
-    ASSERT_EQ(read(R"({"units": {"scout": {"base": 0, "requires": [1]}, "tough": {"edit": 2, "requires": [3]}},
+    ASSERT_EQ(
+        read(R"({"units": {"scout": {"base": 0, "requires": [1]}, "tough": {"edit": 2, "requires": [3]}},
                        "techs": {"drill": {"base": 0, "requires": [4], "use_requires": ["researched"]}},
                        "upgrades": {"plate": {"base": 0, "requires": [5]}}})"),
-              "");
+        "");
     const struct {
         int                   map;
         bool                  edited;
@@ -351,7 +366,7 @@ TEST_F(ModRows, VirtualNamesResolveIntoTheModsDataFolderAndNoFurther) {
         {"vqmod\\m\\units\\missing.grp", nullptr},
     };
     for (const auto& c : cases) {
-        char out[512] = "untouched";
+        char       out[512] = "untouched";
         const bool resolved = resolve_mod_path(c.name, out, sizeof out);
         EXPECT_EQ(resolved, c.path != nullptr) << c.name << " -> " << out;
         if (c.path != nullptr && resolved) {
