@@ -1,6 +1,5 @@
 #include "svc/svc_unit_parts.h"
 
-#include "port/base/port_rules.h"
 #include "svc/svc_missing.h"
 
 // Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
@@ -36,11 +35,6 @@ int32_t mode_supply_max() {
 }
 
 bool program_rules_apply() {
-    // The choice per game is not built: until it is, the program's own rules apply exactly to the games of a
-    // run whose mod data loaded (the load sets the byte and keeps it).
-    if (mod_rules_on != 0) {
-        return true;
-    }
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "program_rules_apply");
     return false;
 }

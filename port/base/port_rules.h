@@ -1,7 +1,7 @@
-// Whether the program's own rules apply to the games of this run: one byte, read by the engine's rule tests
-// (program_rules_apply) and by the mod data's lookups. The mod data's load at start sets it when a mod's
-// data loads and it stays set for the run, so that every game of a modded run plays the mod's rows; a
-// replay or a saved game of such a game needs the same mod again.
+// Whether the program's own rules apply to the games of this run: one byte, read by the mod data's set-up of
+// every game and its lookups. The mod data's load at start sets it when a mod's data loads and it stays set
+// for the run, so that every game of a modded run plays the mod's rows; a replay or a saved game of such a
+// game needs the same mod again.
 #pragma once
 
 #include <cstdint>
