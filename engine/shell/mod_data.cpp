@@ -19,6 +19,7 @@
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/iscript.h"
 #include "svc/svc_missing.h"
 #include "units/CUnitRequirements.h"
 #include "units/DatTables.h"
@@ -179,6 +180,7 @@ void load_mod_data() {
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     mod_rules_on = 0;
     set_requirement_mod_hooks(nullptr);
+    drop_mod_scripts();
     const PortModList& list  = mod_list();
     int                index = active_mod_index();
     const std::string  asked = data_links::mod_option();
@@ -248,6 +250,7 @@ void load_mod_data() {
                                {plat::BoxButton{1, "OK", true, true}});
     }
     restore_mod_tables(backup);
+    drop_mod_scripts();
     mod_tables().error = error;
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
 }

@@ -1308,7 +1308,14 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     // this one.
     std::string iscript;
     if (iscript_text != nullptr || read_text_file(data_folder, "iscript.txt", &iscript)) {
-        hash_mod_file(hash, "iscript.txt", iscript_text != nullptr ? *iscript_text : iscript);
+        const std::string& scripts = iscript_text != nullptr ? *iscript_text : iscript;
+        hash_mod_file(hash, "iscript.txt", scripts);
+        // The rows name the scripts and the scripts name the rows: the scripts compile once the rows have
+        // ids, before any row's fields are read.
+        std::string error;
+        if (mod_table_calls.compile_scripts != nullptr && !mod_table_calls.compile_scripts(scripts, &error)) {
+            return fail(error);
+        }
     }
 
     std::vector<PortModRow*> touched;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // One column of a classic dat file as the engine keeps it: its bytes a row in the file, its bytes a row in
 // the engine's widened table, and the number of rows the file holds of it.
@@ -21,5 +22,8 @@ struct ModTableCalls {
     size_t (*dat_descriptors)(int table, PortDatDescriptor* out, size_t capacity);
     // The engine's classic unit requirement table (its 16-bit words from word 0) and its length in words.
     const uint16_t* (*classic_unit_requirements)(size_t* count);
+    // The mod's animation scripts ("iscript.txt") compiled behind the program, naming the rows the read has
+    // given ids; each script's id goes into the store's script map under its name. False with the message.
+    bool (*compile_scripts)(const std::string& text, std::string* error);
 };
 extern const ModTableCalls mod_table_calls;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/shell/mod_data.h"
+#include "engine/sprites/iscript.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
@@ -22,6 +23,7 @@
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlist.h"
+#include "port/data/port_modrows.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/mods_folder.h"
@@ -297,6 +299,45 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_EQ(after_broken.hashes, classic.hashes);
     EXPECT_EQ(unit_type_count_value, kClassicUnitTypes);
     EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], classic_fields);
+}
+
+TEST_F(ModData, TheModsScriptsCompileBehindTheProgramAndItsRowsNameThemByName) {
+    const std::string folder = mods_.add("scripted", R"({"id": "scripted", "name": "Scripted", "data": "./"})");
+    std::string       error;
+    ASSERT_TRUE(plat::write_file_atomic(folder + "types.json",
+                                        R"({"images": {"glow": {"base": 0, "script": "GlowScript"}}})", &error));
+    ASSERT_TRUE(plat::write_file_atomic(folder + "iscript.txt", R"(start:
+       playfram 0
+       end
+.headerstart
+Name GlowScript
+Type 0
+Init start
+Death [NONE]
+.headerend
+)",
+                                        &error));
+    const uint32_t before = iscript_program_length();
+    const std::string line = load("scripted");
+    ASSERT_EQ(active_mod_id(), "scripted") << line;
+    EXPECT_NE(line.find(", 1 scripts,"), std::string::npos) << line;
+    ASSERT_EQ(mod_tables().script_ids.count("GlowScript"), 1u);
+    const int32_t id = mod_tables().script_ids.at("GlowScript");
+    EXPECT_EQ(id, kFirstModScriptId);
+    EXPECT_GT(iscript_program_length(), before);
+    const std::vector<PortModRow>& images = mod_tables().tables[kModImages].new_rows;
+    ASSERT_EQ(images.size(), 1u);
+    PortJson glow;
+    ASSERT_TRUE(row_as_json("images", "glow", &glow));
+    EXPECT_EQ(json_member(glow, "script").number, id);
+
+    // A script that does not compile fails the load, and the program is iscript.bin's again.
+    ASSERT_TRUE(plat::write_file_atomic(folder + "iscript.txt", "start:\n       playfram\n", &error));
+    const std::string failed = load("scripted");
+    EXPECT_NE(failed.find("mods: scripted's data does not load: iscript.txt, line 2: "), std::string::npos)
+        << failed;
+    EXPECT_EQ(iscript_program_length(), before);
+    EXPECT_EQ(mod_script_count(), 0);
 }
 
 TEST_F(ModData, RowsGoIntoTheEnginesColumnsWhereTheBuildHasRoomForThem) {
