@@ -69,4 +69,5 @@ bool engine_compile_scripts(const std::string& text, std::string* error) {
 
 }  // namespace
 
-const ModTableCalls mod_table_calls = {&engine_dat_descriptors, &engine_unit_requirements, &engine_compile_scripts};
+const ModTableCalls mod_table_calls = {&engine_dat_descriptors, &engine_unit_requirements,
+                                       &engine_compile_scripts};

@@ -302,10 +302,11 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
 }
 
 TEST_F(ModData, TheModsScriptsCompileBehindTheProgramAndItsRowsNameThemByName) {
-    const std::string folder = mods_.add("scripted", R"({"id": "scripted", "name": "Scripted", "data": "./"})");
-    std::string       error;
-    ASSERT_TRUE(plat::write_file_atomic(folder + "types.json",
-                                        R"({"images": {"glow": {"base": 0, "script": "GlowScript"}}})", &error));
+    const std::string folder =
+        mods_.add("scripted", R"({"id": "scripted", "name": "Scripted", "data": "./"})");
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(
+        folder + "types.json", R"({"images": {"glow": {"base": 0, "script": "GlowScript"}}})", &error));
     ASSERT_TRUE(plat::write_file_atomic(folder + "iscript.txt", R"(start:
        playfram 0
        end
@@ -317,8 +318,8 @@ Death [NONE]
 .headerend
 )",
                                         &error));
-    const uint32_t before = iscript_program_length();
-    const std::string line = load("scripted");
+    const uint32_t    before = iscript_program_length();
+    const std::string line   = load("scripted");
     ASSERT_EQ(active_mod_id(), "scripted") << line;
     EXPECT_NE(line.find(", 1 scripts,"), std::string::npos) << line;
     ASSERT_EQ(mod_tables().script_ids.count("GlowScript"), 1u);
