@@ -285,6 +285,8 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_EQ(unit_type_count_value, 257);
     EXPECT_EQ(units_dat.hit_points[256], 90 * 256);
     EXPECT_EQ(tech_count_value, 46);
+    // The requirement checks read the mod's lists: the warden is trained at the Velkar hall.
+    EXPECT_EQ(unit_type_producer(256), 106);
 
     const DemoGameResult replayed =
         play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
@@ -299,6 +301,7 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_EQ(after_broken.hashes, classic.hashes);
     EXPECT_EQ(unit_type_count_value, kClassicUnitTypes);
     EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], classic_fields);
+    EXPECT_EQ(unit_type_producer(256), kClassicUnitTypes);
 }
 
 TEST_F(ModData, TheModsScriptsCompileBehindTheProgramAndItsRowsNameThemByName) {
