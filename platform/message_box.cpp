@@ -8,8 +8,22 @@
 
 namespace plat {
 
+namespace {
+
+bool has_display() {
+    const char* x11     = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
 int show_message_box(BoxKind kind, const std::string& title, const std::string& text,
                      const std::vector<BoxButton>& buttons) {
+    // Without a display no box can be answered: a headless run must never wait on one.
+    if (!has_display()) {
+        return -1;
+    }
     std::vector<SDL_MessageBoxButtonData> data;
     data.reserve(buttons.size());
     for (const BoxButton& b : buttons) {
@@ -43,12 +57,6 @@ int show_message_box(BoxKind kind, const std::string& title, const std::string& 
 }
 
 namespace {
-
-bool has_display() {
-    const char* x11     = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
 
 void write_stderr(const char* text) {
     if (text != nullptr) {

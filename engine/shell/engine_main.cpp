@@ -57,6 +57,7 @@
 #include "shell/error.h"
 #include "shell/init.h"
 #include "shell/language_library.h"
+#include "shell/mod_data.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
@@ -310,6 +311,7 @@ void engine_run() {
                            &error)) {
         fatal_errorf("%s", error.c_str());
     }
+    load_mod_data();
     log_startup_step("graphics", "the units' images, scripts and groups loaded");
     startup_ready();
     add_exit_callback([](uint8_t) { free_image_tables(); });

@@ -1,12 +1,19 @@
 // The mod tables' table of calls (port/data/port_moddata_calls.h), defined here with the engine's column
 // lists of the ten classic dat files, in the mod tables' order.
 #include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
 
 #include "motion/CFlingy.h"
+#include "port/data/port_moddata.h"
 #include "port/data/port_moddata_calls.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/iscript.h"
+#include "sprites/iscript_text.h"
+#include "units/CUnitRequirements.h"
 #include "units/DatTables.h"
 #include "units/UnitsDat.h"
 
@@ -30,6 +37,37 @@ size_t engine_dat_descriptors(int table, PortDatDescriptor* out, size_t capacity
     return count;
 }
 
+const uint16_t* engine_unit_requirements(size_t* count) {
+    const RequirementList list = builtin_requirement_table(RequirementKind::units);
+    *count                     = list.size;
+    return list.words;
+}
+
+int resolve_script_name(void*, const char* kind, const std::string& name) {
+    const int64_t id = resolve_script_kind(kind, name);
+    return id >= 0 && id <= INT32_MAX ? static_cast<int>(id) : -1;
+}
+
+bool engine_compile_scripts(const std::string& text, std::string* error) {
+    std::vector<uint8_t>           code;
+    std::vector<IscriptTextHeader> headers;
+    const uint32_t                 base = iscript_program_length();
+    if (!compile_iscript_txt(text, base, IscriptNameResolver{&resolve_script_name, nullptr}, &code, &headers,
+                             error)) {
+        return false;
+    }
+    std::vector<int> ids;
+    if (!add_mod_scripts(code, headers, base, &ids)) {
+        *error = "iscript.txt does not fit behind the animation scripts";
+        return false;
+    }
+    for (size_t i = 0; i < headers.size() && i < ids.size(); ++i) {
+        mod_tables().script_ids[headers[i].name] = ids[i];
+    }
+    return true;
+}
+
 }  // namespace
 
-const ModTableCalls mod_table_calls = {&engine_dat_descriptors};
+const ModTableCalls mod_table_calls = {&engine_dat_descriptors, &engine_unit_requirements,
+                                       &engine_compile_scripts};

@@ -221,6 +221,13 @@ uint32_t iscript_program_length() {
     return total_size();
 }
 
+void drop_mod_scripts() {
+    if (iscript.bytes.size() > iscript.base_size) {
+        iscript.bytes.resize(iscript.base_size);
+    }
+    iscript.mod_headers.clear();
+}
+
 int register_mod_script(uint32_t header) {
     // Only appended code has the wide header form that iscript_animation_offset reads past the base program.
     if (header < iscript.base_size || static_cast<uint64_t>(header) + 8 > total_size()) {

@@ -56,6 +56,8 @@ bool iscript_load(std::vector<uint8_t> bytes);
 bool append_mod_scripts(const uint8_t* bytes, size_t size);
 // iscript_program_length: the program's length, where the next appended code starts.
 uint32_t iscript_program_length();
+// drop_mod_scripts: the program as iscript.bin gave it, every appended script and its id gone.
+void drop_mod_scripts();
 
 // The compiled mod scripts: script id 1000 + n has the n-th registered header. Loading iscript.bin anew drops
 // them with the code they point into.

@@ -14,6 +14,7 @@
 #include "units/DatTables.h"
 #include "units/UnitFinder.h"
 #include "units/repulse.h"
+#include "units/unit_mod_calls.h"
 
 UnitsDat         units_dat                              = {};
 OrdersDat        orders_dat                             = {};
@@ -200,6 +201,8 @@ void load_units_dat() {
     reset_unit_stagger_counters();
     load_wide_dat_file("arr\\orders.dat", kOrdersColumns, sizeof kOrdersColumns / sizeof kOrdersColumns[0]);
     load_wide_dat_file("arr\\units.dat", kUnitsColumns, sizeof kUnitsColumns / sizeof kUnitsColumns[0]);
+    // The mod's rows go in before anything is worked out from the tables.
+    unit_mod_calls.mod_data_for_game();
     compute_seek_ranges();
     reset_unit_table();
     init_power_grid();

@@ -187,9 +187,9 @@ const WideDatColumn* orders_dat_columns(size_t* count);
 ==========
 load_units_dat
 
-A new game's unit tables: orders.dat, then units.dat, the seek ranges raised by the weapons' (a base with a
-turret takes its turret's), then the unit table cleared and its free list rebuilt, the stagger counters set
-and the unit finder reset. A missing or wrongly sized file is fatal.
+A new game's unit tables: orders.dat, then units.dat, the mod data's rows for the game, the seek ranges raised
+by the weapons' (a base with a turret takes its turret's), then the unit table cleared and its free list
+rebuilt, the stagger counters set and the unit finder reset. A missing or wrongly sized file is fatal.
 ==========
 */
 void load_units_dat();

@@ -15,6 +15,8 @@
 #include "port/base/port_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata_calls.h"
+#include "port/data/port_modreqs.h"
+#include "port/data/port_modrows.h"
 
 namespace {
 
@@ -362,8 +364,7 @@ void write_le(uint8_t* p, uint32_t width, uint64_t value) {
 }
 
 void write_text(std::span<uint8_t> column, const char* text) {
-    std::fill(column.begin(), column.end(), 0);
-    std::memcpy(column.data(), &text, std::min(sizeof text, column.size()));
+    set_text_value(column, text);
 }
 
 // The context of a field's messages, "units name.key", made only when a message needs it.
@@ -445,7 +446,7 @@ bool read_column_values(int table, int c, const PortJson& value, const FieldCont
                 return fail_at(&element, field.text() + " takes a number");
             }
         } else if (element.kind == kJsonString) {
-            v = resolve_row_reference(desc.refers, element.text);
+            v = resolve_row_name(desc.refers, element.text);
             if (v < 0) {
                 const char*       kind    = desc.refers >= 0                   ? kTables[desc.refers].name
                                             : desc.refers == kModRefersScripts ? "script"
@@ -510,15 +511,6 @@ const PortModTableInfo& mod_table_info(int table) {
     return kTables[std::clamp(table, 0, kModTableCount - 1)];
 }
 
-int mod_table_by_name(std::string_view name) {
-    for (int t = 0; t < kModTableCount; ++t) {
-        if (name == kTables[t].name) {
-            return t;
-        }
-    }
-    return -1;
-}
-
 int mod_column_by_key(int table, std::string_view key) {
     if (table < 0 || table >= kModTableCount) {
         return -1;
@@ -572,6 +564,74 @@ std::string mod_folder_of_id(const std::string& mod_id) {
     std::lock_guard<std::mutex> lock(folders_mutex());
     auto                        it = mod_folders().find(mod_id);
     return it == mod_folders().end() ? std::string() : it->second;
+}
+
+bool resolve_mod_path(const char* name, char* out_path, size_t out_size) {
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string_view     whole(name);
+    constexpr std::string_view kPrefix = "vqmod\\";
+    const size_t               at      = whole.find(kPrefix);
+    if (at == std::string_view::npos || (at != 0 && whole[at - 1] != '\\')) {
+        return false;
+    }
+    const std::string_view after = whole.substr(at + kPrefix.size());
+    const size_t           slash = after.find('\\');
+    if (slash == std::string_view::npos || slash == 0) {
+        return false;
+    }
+    const std::string folder = mod_folder_of_id(std::string(after.substr(0, slash)));
+    if (folder.empty()) {
+        return false;
+    }
+    // The rest comes from data and scripts: it may not climb out of the data folder, and it matches the
+    // files on disk whatever their case (find_in_folder refuses ".." parts, drives and absolute parts).
+    const std::string_view           rest = after.substr(slash + 1);
+    const std::optional<std::string> path = plat::find_in_folder(folder, rest);
+    if (rest.empty() || !path || path->size() >= out_size) {
+        return false;
+    }
+    std::memcpy(out_path, path->c_str(), path->size() + 1);
+    return true;
+}
+
+namespace {
+
+struct LoadedMod {
+    std::string id, name, dependencies;
+    uint8_t     fingerprint[20] = {};
+};
+LoadedMod& loaded_mod() {
+    static LoadedMod mod;
+    return mod;
+}
+
+}  // namespace
+
+const std::string& active_mod_id() {
+    return loaded_mod().id;
+}
+const std::string& active_mod_name() {
+    return loaded_mod().name;
+}
+const std::string& active_mod_dependencies() {
+    return loaded_mod().dependencies;
+}
+void mod_data_fingerprint(uint8_t out[20]) {
+    std::memcpy(out, loaded_mod().fingerprint, 20);
+}
+void set_loaded_mod(const std::string& id, const std::string& name, const std::string& dependencies,
+                    const uint8_t* fingerprint) {
+    LoadedMod& mod   = loaded_mod();
+    mod.id           = id;
+    mod.name         = name;
+    mod.dependencies = dependencies;
+    if (fingerprint != nullptr) {
+        std::memcpy(mod.fingerprint, fingerprint, 20);
+    } else {
+        std::memset(mod.fingerprint, 0, 20);
+    }
 }
 
 const char* intern_mod_text(std::string_view text) {
@@ -818,7 +878,7 @@ int32_t row_id_by_name(int table, std::string_view name) {
     return row != nullptr ? row->id : -1;
 }
 
-int64_t resolve_row_reference(int refers, const std::string& text) {
+int64_t resolve_row_name(int refers, const std::string& text) {
     if (refers >= 0) {
         return row_id_by_name(refers, text);
     }
@@ -1058,7 +1118,7 @@ bool looks_type(const PortModRow& row, int64_t* type) {
     const PortJson& looks = json_member(*row.value, "looks");
     *type                 = -1;
     if (looks.kind == kJsonString) {
-        *type = resolve_row_reference(kModUnits, looks.text);
+        *type = resolve_row_name(kModUnits, looks.text);
         if (*type < 0) {
             mod_note("units " + row.name + ".looks names no units " + looks.text);
             return fail_at(&looks, "units " + row.name + ".looks names " + looks.text +
@@ -1201,7 +1261,7 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     store.load_folders[load_index] = data_folder;
 
     for (const PortJsonMember& member : current.json.members) {
-        if (mod_table_by_name(member.name) < 0 && !is_other_top_level_member(member.name)) {
+        if (mod_table_index(member.name) < 0 && !is_other_top_level_member(member.name)) {
             return fail("types.json has no table " + member.name);
         }
     }
@@ -1248,7 +1308,14 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     // this one.
     std::string iscript;
     if (iscript_text != nullptr || read_text_file(data_folder, "iscript.txt", &iscript)) {
-        hash_mod_file(hash, "iscript.txt", iscript_text != nullptr ? *iscript_text : iscript);
+        const std::string& scripts = iscript_text != nullptr ? *iscript_text : iscript;
+        hash_mod_file(hash, "iscript.txt", scripts);
+        // The rows name the scripts and the scripts name the rows: the scripts compile once the rows have
+        // ids, before any row's fields are read.
+        std::string error;
+        if (mod_table_calls.compile_scripts != nullptr && !mod_table_calls.compile_scripts(scripts, &error)) {
+            return fail(error);
+        }
     }
 
     std::vector<PortModRow*> touched;
@@ -1278,6 +1345,9 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
             return false;
         }
     }
+    if (!read_requires_of_tables(first_new, edits)) {
+        return false;
+    }
     for (const PortModRow& edit : edits[kModUnits]) {
         const PortJson& name = json_member(*edit.value, "name");
         if (name.kind == kJsonString) {
@@ -1304,6 +1374,7 @@ void save_mod_tables(PortModTablesSnapshot& snapshot) {
     snapshot.row_counts        = store.row_counts;
     snapshot.mod_load_index    = store.mod_load_index;
     snapshot.load_folders      = store.load_folders;
+    snapshot.requirements      = store.requirements;
 }
 
 void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
@@ -1325,10 +1396,12 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     store.row_counts        = snapshot.row_counts;
     store.mod_load_index    = snapshot.mod_load_index;
     store.load_folders      = snapshot.load_folders;
+    store.requirements      = snapshot.requirements;
 }
 
 void reset_mod_tables_for_test() {
     mod_tables() = empty_store();
+    set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     std::lock_guard<std::mutex> lock(folders_mutex());
     mod_folders().clear();
 }
@@ -1337,5 +1410,5 @@ int type_id_by_name(const char* table, const char* name) {
     if (table == nullptr || name == nullptr) {
         return -1;
     }
-    return row_id_by_name(mod_table_by_name(table), name);
+    return row_id_by_name(mod_table_index(table), name);
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "port/base/port_json.h"
+#include "port/data/port_modchecks.h"
 
 // The tables, in their fixed order: the order is the table index used everywhere.
 enum PortModTableIndex : int {
@@ -77,8 +78,7 @@ struct PortModTableInfo {
 };
 
 const PortModTableInfo& mod_table_info(int table);
-// mod_table_by_name: the index of the table of that exact name; -1 for any other.
-int mod_table_by_name(std::string_view name);
+// mod_table_index (port_modchecks.h): the index of the table of that exact name; -1 for any other.
 // mod_column_by_key: the column of that key in the table; -1 when it has none.
 int mod_column_by_key(int table, std::string_view key);
 
@@ -133,8 +133,24 @@ struct PortModRoot {
     PortJson    json;
 };
 
+// The requirement lists the mods give, each a row id's codes for the engine's evaluator (port_modreqs.h):
+// one map a key of a table for new rows, one for the edits of classic rows.
+enum PortModRequirementMap : int {
+    kModUnitRequires    = 0,  // units "requires"
+    kModTechUseRequires = 1,  // techs "use_requires"
+    kModTechRequires    = 2,  // techs "requires"
+    kModUpgradeRequires = 3,  // upgrades "requires"
+    kModRequirementMaps = 4,
+};
+using PortModRequirementLists = std::map<int32_t, std::vector<uint16_t>>;
+struct PortModRequirements {
+    std::array<PortModRequirementLists, kModRequirementMaps> new_rows;
+    std::array<PortModRequirementLists, kModRequirementMaps> edited_rows;
+};
+
 struct PortModTables {
     std::array<PortModTable, kModTableCount>  tables;
+    PortModRequirements                       requirements;
     std::vector<std::unique_ptr<PortModRoot>> roots;  // newest last
     std::map<std::string, int32_t>            script_ids;
     std::vector<std::string>                  strings;             // the mod texts, id 0xF000 + index
@@ -188,6 +204,7 @@ struct PortModTablesSnapshot {
     std::array<int32_t, kModTableCount>                 row_counts{};
     uint32_t                                            mod_load_index = 0;
     std::map<uint32_t, std::string>                     load_folders;
+    PortModRequirements                                 requirements;
 };
 void save_mod_tables(PortModTablesSnapshot& snapshot);
 // restore_mod_tables: the store as the snapshot found it; a snapshot that holds nothing does nothing.
@@ -217,9 +234,10 @@ bool apply_row_edit(int table, PortModRow& row, std::vector<PortModRow*>& touche
 bool build_new_row(int table, PortModRow& row);
 bool read_row_base(int table, const PortJson& base, PortModRow& row);
 bool read_row_fields(int table, PortModRow& row);
-// resolve_row_reference: the id a text names in a table (the last new row of that name; for the scripts,
-// a compiled script's id); -1 for a text that names nothing.
-int64_t resolve_row_reference(int refers, const std::string& text);
+// resolve_row_name: the id a text names in a table (the last new row of that name; for the scripts, a
+// compiled script's id); -1 for a text that names nothing. The readers that name their own faults use it;
+// every other reference goes through resolve_row_reference (port_modrows.h).
+int64_t resolve_row_name(int refers, const std::string& text);
 // resolve_script_kind: the row an animation script's name of a kind stands for: "image" in the images,
 // "sprite" in the sprites, "weapon" in the weapons, "sound" in the sounds, any other kind in the flingy; -1
 // for a name no row has.
@@ -252,6 +270,25 @@ void update_table_counts();
 void mod_note(const std::string& text);
 // mod_folder_of_id: the data folder the reads gave the mod id; empty when none.
 std::string mod_folder_of_id(const std::string& mod_id);
+
+// resolve_mod_path: a virtual name holding "vqmod\", a loaded mod's id and a backslash (at the name's start
+// or after a backslash) as the file on disk in that mod's data folder, matched case-blind. False for any
+// other name, an id no read gave a folder, a rest that leaves the folder (".." parts, a drive or an absolute
+// part), a file that is not there, or a path that does not fit `out_size` with its terminator. Safe on any
+// thread: the file layer and the art builders call it while they open files.
+bool resolve_mod_path(const char* name, char* out_path, size_t out_size);
+
+// --- the loaded mod ------------------------------------------------------------------------------------
+// What the load at start made of the active mod (empty texts and a zero fingerprint when no mod data
+// loaded): its id and name, its dependencies as "id version" joined by ", " in load order, and the SHA-1 of
+// the data files read.
+const std::string& active_mod_id();
+const std::string& active_mod_name();
+const std::string& active_mod_dependencies();
+void               mod_data_fingerprint(uint8_t out[20]);
+// set_loaded_mod: the load's outcome; an empty id and null fingerprint say that no mod data is loaded.
+void set_loaded_mod(const std::string& id, const std::string& name, const std::string& dependencies,
+                    const uint8_t* fingerprint);
 
 // reset_mod_tables_for_test: an empty store (the classic files read again on next use), as at a new start.
 void reset_mod_tables_for_test();

@@ -25,6 +25,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/game_seed.h"
+#include "engine/shell/mod_data.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/group.h"
 #include "engine/svc/svc_units.h"
@@ -239,6 +240,7 @@ bool DemoInstallSession::open(const std::string& folder, std::string* error) {
     if (!load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, error)) {
         return false;
     }
+    load_mod_data();
     if (!load_game_templates()) {
         *error = "the demo install's game types do not load";
         return false;

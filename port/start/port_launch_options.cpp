@@ -111,9 +111,8 @@ constexpr LaunchOptionSpec kOptionTable[] = {
      &LaunchOptions::mode_seed, nullptr, kText},
     {"--rules", Kind::kValued, Group::kDirectStart, "NAME", "the rules setting", &LaunchOptions::rules,
      nullptr, kText},
-    {"--mod", Kind::kValued, Group::kDirectStart, "NAME", "a mod (not built yet)",
-     &LaunchOptions::mod,  // NOT_BUILT(17)
-     nullptr, kText},
+    {"--mod", Kind::kValued, Group::kDirectStart, "NAME", "the mod whose data the run loads",
+     &LaunchOptions::mod, nullptr, kText},
     {"--computer-race", Kind::kValued, Group::kDirectStart, "RACE", "the computers' race",
      &LaunchOptions::computer_race, nullptr, kText},
     {"--players", Kind::kValued, Group::kTools, "N", "the players of a benchmark game",

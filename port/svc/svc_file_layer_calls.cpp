@@ -1,6 +1,7 @@
 // The services' side of the file layer's table: each entry the routine of the same name.
 #include "port/data/port_file_layer_calls.h"
 
+#include "port/data/port_moddata.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 

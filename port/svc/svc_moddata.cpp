@@ -2,24 +2,7 @@
 
 #include "engine/svc/svc_missing.h"
 
-#include <atomic>
-#include <cstdio>
 #include <utility>
-
-// --- the file layer's block ---------------------------------------------------------------------------
-bool resolve_mod_path(const char* name, char* out_path, size_t out_size) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) {
-        std::fprintf(
-            stderr,
-            "vantrell: mods are not built yet; a name under vqmod\\ is looked up in the archives\n");  // NOT_BUILT(17)
-    }
-    (void)name;
-    if (out_path && out_size > 0) {
-        out_path[0] = 0;
-    }
-    return false;
-}
 
 // --- images and animation scripts ---------------------------------------------------------------------
 // No mod can be loaded before the mod data subsystem exists, so these answer "none" without a report.

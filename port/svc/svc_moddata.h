@@ -3,10 +3,8 @@
 
 #include <cstddef>
 
-// --- the file layer's block ---------------------------------------------------------------------------
-// True when the name holds "vqmod\" at its start or after a backslash, followed by the id of an installed
-// mod, a backslash and a path: out_path is then that path inside the mod's folder.
-bool resolve_mod_path(const char* name, char* out_path, size_t out_size);
+// The file layer's block: the names under "vqmod\" are the mod data's own (resolve_mod_path).
+#include "port/data/port_moddata.h"
 
 // --- images and animation scripts (without a mod loaded every lookup finds nothing) -------------------
 #include <cstdint>

@@ -61,12 +61,3 @@ void set_replay_mod_races(const uint8_t* data, int count) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "set_replay_mod_races (the recorded mod races are ignored)");
     }
 }
-
-void mod_data_fingerprint(uint8_t out[20]) {
-    std::memset(out, 0, 20);
-}
-
-const std::string& active_mod_id() {
-    static const std::string none;
-    return none;
-}

@@ -22,7 +22,5 @@ void        set_replay_rich_bases(const uint32_t* bases, size_t count);
 void        set_replay_army_and_pools(uint32_t army, uint32_t pools);
 void        set_replay_unit_table(uint32_t capacity);
 void        set_replay_mod_races(const uint8_t* data, int count);
-// mod_data_fingerprint: the active mod's data fingerprint; zeros while no mod can be loaded.
-void mod_data_fingerprint(uint8_t out[20]);
-// active_mod_id: the id of the mod this run loaded; empty while no mod can be loaded.
-const std::string& active_mod_id();
+// The loaded mod's id and data fingerprint, which the replay's rules record keeps, are the mod data's own.
+#include "port/data/port_moddata.h"

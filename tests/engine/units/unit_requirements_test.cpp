@@ -286,6 +286,9 @@ TEST_F(Requirements, MalformedProgramsAreRefusedWithoutReadingOutside) {
         {"producer without operand", {0, 0xFF02}, 1},
         {"unknown opcode", {0, 0xFF04, 5, 0xFFFF}, 1},
         {"count of a type past the tables", {0, 5000, 0xFFFF}, 1},
+        // A mod's list may name any number below the opcodes; a type the game does not use is never counted.
+        {"count of a type past the used types", {0, 300, 0xFFFF}, 1},
+        {"acting unit of a type past the used types", {0, 0xFF02, 300, 0xFFFF}, 1},
         {"offset past the program", {0, 0xFFFF}, 7},
         {"empty program", {}, 1},
         {"level branch without its marker", {0, 0xFF1F, 0xFFFF, 3, 0xFF1E, 0xFFFF, 0xFF20, 0xFFFF}, 1},

@@ -326,8 +326,8 @@ TEST_F(ModRegistry, TheFixtureFolderReadsInByteOrderWithEachProblemInTurn) {
     for (const PortMod& m : mod_list().mods) {
         ids.push_back(m.id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"zr", "kx", "zeta", "plain", "baselib", "sprint", "tool", "ca",
-                                             "cb", "user"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"zr", "kx", "zeta", "plain", "baselib", "sprint", "broken-base",
+                                             "broken-mod", "tool", "ca", "cb", "demo-mod", "user"}));
     ASSERT_EQ(mod_problems().size(), 3u);
     EXPECT_EQ(mod_problems()[0].rfind("broken's mod.json does not read: ", 0), 0u) << mod_problems()[0];
     EXPECT_EQ(mod_problems()[1], "copy-plain uses the id plain, which another mod has");

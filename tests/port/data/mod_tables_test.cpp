@@ -200,7 +200,7 @@ TEST_F(ModTables, EachDocumentGivesItsRowsColumnsOrItsMessage) {
         {"a key of another table is no field here", R"({"sounds": {"s": {"base": 0, "idle_chances": [1]}}})",
          nullptr, nullptr, nullptr, 0, "types.json line 1: sounds s has no field idle_chances"},
         {"comments and other readers' keys pass",
-         R"({"units": {"a": {"base": 0, "comment": 1, "requires": "x",
+         R"({"units": {"a": {"base": 0, "comment": 1, "requires": [],
          "icon": 3, "scripts": {}, "buttons": 2}}})",
          "units", "a", "hit_points", 10240, ""},
         {"an empty weapon name", R"({"weapons": {"w": {"base": 0, "name": ""}}})", nullptr, nullptr, nullptr,
@@ -263,7 +263,7 @@ TEST_F(ModTables, EachDocumentGivesItsRowsColumnsOrItsMessage) {
         if (c.table == nullptr || !message.empty()) {
             continue;
         }
-        const int         table = mod_table_by_name(c.table);
+        const int         table = mod_table_index(c.table);
         const PortModRow* row   = nullptr;
         if (c.row[0] == '#') {
             for (const PortModRow& edit : mod_tables().tables[table].edited_rows) {
@@ -576,7 +576,7 @@ TEST_F(ModTables, AClassicFileOfTheWrongSizeOrMissingFailsWithItsName) {
         open(files);
         const char* table = std::strstr(c.file, "units") != nullptr ? "units" : "sounds";
         EXPECT_EQ(read(std::string("{\"") + table + "\": {\"r\": {\"base\": 0}}}"), c.message) << c.file;
-        EXPECT_TRUE(mod_tables().tables[mod_table_by_name(table)].new_rows.empty()) << c.file;
+        EXPECT_TRUE(mod_tables().tables[mod_table_index(table)].new_rows.empty()) << c.file;
     }
 }
 

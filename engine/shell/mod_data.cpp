@@ -1,0 +1,313 @@
+#include "shell/mod_data.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/player_slot.h"
+#include "map/map_state.h"
+#include "motion/CFlingy.h"
+#include "platform/message_box.h"
+#include "port/base/port_launch_record.h"
+#include "port/base/port_log.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_data_links.h"
+#include "port/data/port_modlist.h"
+#include "port/data/port_modreqs.h"
+#include "port/formats/port_kovelsha.h"
+#include "port/window/port_video.h"
+#include "sound/snd.h"
+#include "sprites/CImage.h"
+#include "sprites/CSprite.h"
+#include "sprites/iscript.h"
+#include "svc/svc_missing.h"
+#include "units/CUnitRequirements.h"
+#include "units/DatTables.h"
+#include "units/TechState.h"
+#include "units/UnitsDat.h"
+#include "units/unit_links.h"
+#include "units/unit_mod_calls.h"
+
+namespace {
+
+const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
+
+// --- the engine's columns ---------------------------------------------------------------------------------
+
+using ColumnList                              = const WideDatColumn* (*)(size_t*);
+const ColumnList kColumnLists[kModTableCount] = {
+    &units_dat_columns,   &weapons_dat_columns,  &flingy_dat_columns,   &sprites_dat_columns,
+    &images_dat_columns,  &orders_dat_columns,   &techdata_dat_columns, &upgrades_dat_columns,
+    &sfxdata_dat_columns, &portdata_dat_columns,
+};
+
+// The rows each table's engine arrays hold: the widened tables have room for mod rows, the others hold the
+// classic rows only.
+const int32_t kTableRoom[kModTableCount] = {
+    kUnitTypeRoom,       kWeaponRoom,        kFlingyRoom,
+    kClassicSpriteCount, kClassicImageCount, kOrderRoom,
+    kTechRoom,           kUpgradeRoom,       static_cast<int32_t>(kSfxRoom),
+    kPortraits,
+};
+
+bool is_widened(int table) {
+    return kTableRoom[table] > mod_table_info(table).classic_rows;
+}
+
+// --- the fingerprint's sink --------------------------------------------------------------------------------
+
+void add_to_sha1(void* context, const void* bytes, size_t size) {
+    sha1_update(static_cast<Sha1Context*>(context), bytes, size);
+}
+
+// --- the requirement lists the engine asks for
+// ---------------------------------------------------------------
+
+RequirementList as_list(const std::vector<uint16_t>* words) {
+    return words != nullptr ? RequirementList{words->data(), words->size()} : RequirementList{};
+}
+RequirementList edited_list(int kind, int id) {
+    return as_list(mod_requirement_list(kind, true, id));
+}
+RequirementList new_unit_list(int type) {
+    return as_list(mod_requirement_list(kModUnitRequires, false, type));
+}
+RequirementList new_tech_use_list(int tech) {
+    return as_list(mod_requirement_list(kModTechUseRequires, false, tech));
+}
+RequirementList new_tech_research_list(int tech) {
+    return as_list(mod_requirement_list(kModTechRequires, false, tech));
+}
+RequirementList new_upgrade_list(int upgrade) {
+    return as_list(mod_requirement_list(kModUpgradeRequires, false, upgrade));
+}
+const RequirementModHooks kRequirementHooks = {
+    .script             = edited_list,
+    .unit_list          = new_unit_list,
+    .tech_use_list      = new_tech_use_list,
+    .tech_research_list = new_tech_research_list,
+    .upgrade_list       = new_upgrade_list,
+    .unit_available     = nullptr,
+    .order_hook         = nullptr,
+};
+
+std::string load_summary() {
+    const PortModTables& store = mod_tables();
+    unsigned             n[kModTableCount];
+    unsigned             edits = 0;
+    for (int t = 0; t < kModTableCount; ++t) {
+        n[t] = static_cast<unsigned>(store.tables[t].new_rows.size());
+        edits += static_cast<unsigned>(store.tables[t].edited_rows.size());
+    }
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "%u units, %u weapons, %u flingy, %u sprites, %u images, %u orders, %u techs, %u upgrades, "
+                  "%u sounds, %u portraits, %u scripts, %u races, %u edits",
+                  n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9],
+                  static_cast<unsigned>(store.script_ids.size()), 0u, edits);
+    return text;
+}
+
+// Whether the last game had the mod's rows written, so that a game without them puts the classic ones back.
+bool rows_in_engine = false;
+
+void set_classic_counts() {
+    unit_type_count_value = kClassicUnitTypes;
+    weapon_count_value    = kClassicWeapons;
+    flingy_dat.count      = kClassicFlingyCount;
+    order_count_value     = kClassicOrders;
+    tech_count_value      = kClassicTechs;
+    upgrade_count_value   = kClassicUpgrades;
+}
+
+}  // namespace
+
+bool write_row_to_engine(int table, const PortModRow& row) {
+    if (table < 0 || table >= kModTableCount || !read_classic_descriptors(table)) {
+        return false;
+    }
+    const PortModTableInfo& info          = mod_table_info(table);
+    const PortModTable&     shape         = mod_tables().tables[table];
+    const int32_t           classic       = info.classic_rows;
+    size_t                  count         = 0;
+    const WideDatColumn*    columns       = kColumnLists[table](&count);
+    const bool              widened_table = is_widened(table);
+    for (size_t c = 0; c < count && c < shape.layouts.size(); ++c) {
+        const PortModColumnLayout& layout = shape.layouts[c];
+        const int64_t              first  = layout.first_row;
+        const int64_t              rows   = layout.rows;
+        const int64_t              id     = row.id;
+        // Only a column over every classic row of a table with room for more holds new rows: a column over
+        // part of the rows (the buildings' infestation, the selected sprites) keeps the classic rows only.
+        const bool widened = widened_table && first + rows == classic;
+        if (!(first + rows == classic || id < classic || widened)) {
+            continue;
+        }
+        if (table == kModPortraits && c < 2 && id < classic) {
+            continue;
+        }
+        if (id < first || (id >= classic && !widened) || (id < classic && id - first >= rows)) {
+            continue;
+        }
+        // The engine's array holds the column's rows from its own first index on.
+        const int64_t element = id - first + columns[c].first;
+        const int64_t room    = widened ? kTableRoom[table] : columns[c].first + rows;
+        if (element >= room) {
+            mod_tables().error = std::string(info.name) + " " + row.name + "." + info.columns[c].key +
+                                 " is past the rows the build holds";
+            return false;
+        }
+        const std::span<const uint8_t> value = mod_row_column(table, row, static_cast<int>(c));
+        uint8_t*   at = static_cast<uint8_t*>(columns[c].destination) + element * layout.stored_bytes;
+        const bool new_file =
+            table == kModSounds && c == 0 && std::memcmp(at, value.data(), value.size()) != 0;
+        std::memcpy(at, value.data(), std::min<size_t>(value.size(), layout.stored_bytes));
+        if (new_file) {
+            unload_sound(static_cast<uint32_t>(id));
+        }
+    }
+    return true;
+}
+
+void load_mod_data() {
+    // A second load (a tool loading the tables anew) starts from the store as the first found it.
+    static PortModTablesSnapshot before_any_load;
+    if (!before_any_load.holds) {
+        save_mod_tables(before_any_load);
+    } else {
+        restore_mod_tables(before_any_load);
+    }
+    set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
+    mod_rules_on = 0;
+    set_requirement_mod_hooks(nullptr);
+    drop_mod_scripts();
+    const PortModList& list  = mod_list();
+    int                index = active_mod_index();
+    const std::string  asked = data_links::mod_option();
+    if (!asked.empty()) {
+        index = -1;
+        for (size_t i = 0; i < list.mods.size(); ++i) {
+            if (list.mods[i].id == asked) {
+                index = static_cast<int>(i);
+                break;
+            }
+        }
+        if (index < 0) {
+            log_printf(kModsLog, "mods: --mod %s names no mod in %s", asked.c_str(), mods_folder().c_str());
+            return;
+        }
+    }
+    std::vector<int> order;
+    std::string      order_error;
+    const bool       ordered = mod_load_order_by_index(index, order, order_error);
+    mod_tables().error       = order_error;
+    if (ordered && std::none_of(order.begin(), order.end(),
+                                [&](int m) { return !list.mods[static_cast<size_t>(m)].data.empty(); })) {
+        return;
+    }
+    const PortMod& active = list.mods[static_cast<size_t>(index)];
+    Sha1Context    sha;
+    sha1_init(&sha);
+    PortModHash hash{&add_to_sha1, &sha};
+
+    PortModTablesSnapshot backup;
+    save_mod_tables(backup);
+    std::string dependencies;
+    bool        loaded = ordered;
+    for (size_t k = 0; loaded && k < order.size(); ++k) {
+        const PortMod& mod = list.mods[static_cast<size_t>(order[k])];
+        if (mod.data.empty()) {
+            continue;
+        }
+        if (!read_mod_types(mod.id, mod_data_folder(mod), nullptr, nullptr, &hash)) {
+            if (order[k] != index) {
+                mod_tables().error = "in " + mod.name + ", which it depends on: " + mod_error_text();
+            }
+            loaded = false;
+            break;
+        }
+        if (order[k] != index) {
+            dependencies += (dependencies.empty() ? "" : ", ") + mod.id + " " + mod.version;
+        }
+    }
+    uint8_t fingerprint[20];
+    sha1_finish(fingerprint, &sha);
+    if (loaded) {
+        set_loaded_mod(active.id, active.name, dependencies, fingerprint);
+        mod_rules_on = 1;
+        set_requirement_mod_hooks(&kRequirementHooks);
+        log_printf(kModsLog, "mods: %s's data%s%s: %s", active.id.c_str(),
+                   dependencies.empty() ? "" : ", with ", dependencies.c_str(), load_summary().c_str());
+        return;
+    }
+    const std::string error = mod_error_text();
+    log_printf(kModsLog, "mods: %s's data does not load: %s", active.id.c_str(), error.c_str());
+    // A hidden run, or one without a display, never waits on a box: the line above has said it all.
+    if (!is_check_run() && !video_hidden()) {
+        plat::show_message_box(plat::BoxKind::warning, "Vantrell",
+                               "The mod " + active.name + "'s data does not load:\n\n" + error +
+                                   "\n\nVantrell goes on without it.",
+                               {plat::BoxButton{1, "OK", true, true}});
+    }
+    restore_mod_tables(backup);
+    drop_mod_scripts();
+    mod_tables().error = error;
+    set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
+}
+
+void mod_data_for_game() {
+    PortModTables& store = mod_tables();
+    if (mod_rules_on != 0 && !active_mod_id().empty()) {
+        bool written = true;
+        for (int t : {static_cast<int>(kModTechs), static_cast<int>(kModUpgrades)}) {
+            for (const PortModRow& row : store.tables[t].new_rows) {
+                written = write_row_to_engine(t, row) && written;
+            }
+        }
+        for (int t = 0; t < kModTableCount; ++t) {
+            for (const PortModRow& row : store.tables[t].edited_rows) {
+                written = write_row_to_engine(t, row) && written;
+            }
+        }
+        for (int t :
+             {static_cast<int>(kModUnits), static_cast<int>(kModWeapons), static_cast<int>(kModFlingy),
+              static_cast<int>(kModOrders), static_cast<int>(kModSounds)}) {
+            for (const PortModRow& row : store.tables[t].new_rows) {
+                written = write_row_to_engine(t, row) && written;
+            }
+        }
+        if (!written) {
+            log_printf(kModsLog, "mods: %s's rows do not all fit this build: %s", active_mod_id().c_str(),
+                       mod_error_text().c_str());
+        }
+        if (!saved_game_restoring) {
+            const int slots = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
+            const int max   = mod_column_by_key(kModUpgrades, "max_level");
+            for (const PortModRow& row : store.tables[kModUpgrades].new_rows) {
+                const uint8_t level = mod_row_column(kModUpgrades, row, max)[0];
+                for (int player = 0; player < slots; ++player) {
+                    set_upgrade_max(player, row.id, level);
+                }
+            }
+        }
+        unit_type_count_value = store.row_counts[kModUnits];
+        weapon_count_value    = store.row_counts[kModWeapons];
+        flingy_dat.count      = store.row_counts[kModFlingy];
+        order_count_value     = store.row_counts[kModOrders];
+        tech_count_value      = store.row_counts[kModTechs];
+        upgrade_count_value   = store.row_counts[kModUpgrades];
+        set_requirement_mod_hooks(&kRequirementHooks);
+        rows_in_engine = true;
+    } else if (rows_in_engine) {
+        // The classic files loaded for this game hold the classic rows of units and orders again; the
+        // counts go back with them, and the mod's lists stop answering.
+        set_classic_counts();
+        set_requirement_mod_hooks(nullptr);
+        rows_in_engine = false;
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mod readout's load and reset for a game");
+}
+
+constinit const UnitModCalls unit_mod_calls = {
+    .mod_data_for_game = mod_data_for_game,
+};

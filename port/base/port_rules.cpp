@@ -1,0 +1,3 @@
+#include "port/base/port_rules.h"
+
+uint8_t mod_rules_on = 0;

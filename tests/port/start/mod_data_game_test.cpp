@@ -1,0 +1,381 @@
+// The active mod's data at start and in the games of the run, on the demo install with the fixture's mods
+// folder: what the load logs and keeps (the success line with its counts, the failure line, the names and
+// the fingerprint of the loaded data), the fingerprint's entries against a shell script's sha1sum, and the
+// demo game with the demo mod: its hashes part from the classic game's and its replay gives every hash again,
+// while a mod that does not load leaves the classic game as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/shell/mod_data.h"
+#include "engine/sprites/iscript.h"
+#include "engine/units/CUnitRequirements.h"
+#include "engine/units/DatTables.h"
+#include "engine/units/UnitsDat.h"
+#include "platform/files.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_moddata.h"
+#include "port/data/port_modlist.h"
+#include "port/data/port_modrows.h"
+#include "port/start/port_demo_game.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/mods_folder.h"
+#include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+#include "tools/fixture/fixture_mods.h"
+
+namespace {
+
+constexpr uint32_t kFrames = 300;
+
+// No display for the length of a test, so that a warning box can never wait for a person.
+class NoDisplay {
+public:
+    NoDisplay() {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    ~NoDisplay() {
+        const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+        for (size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i]) {
+                setenv(names[i], saved_[i]->c_str(), 1);
+            }
+        }
+    }
+    NoDisplay(const NoDisplay&)            = delete;
+    NoDisplay& operator=(const NoDisplay&) = delete;
+
+private:
+    std::vector<std::optional<std::string>> saved_;
+};
+
+class ModData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        forget();
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(fixture::write_mods_folder(mods_.path(), &error)) << error;
+        rescan_mods();
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+    }
+    void TearDown() override {
+        // The next test starts as a run that never loaded a mod.
+        mods_.use("");
+        load_mod_data();
+        forget();
+    }
+    static void forget() {
+        reset_mod_tables_for_test();
+        mod_rules_on = 0;
+        set_requirement_mod_hooks(nullptr);
+    }
+
+    // load: the mod with this id made the active one and its data loaded; what the load added to the log.
+    std::string load(const std::string& id) {
+        mods_.use(id);
+        const size_t before = log().size();
+        load_mod_data();
+        return log().substr(before);
+    }
+    std::string log() const {
+        std::ifstream      in(settings_.folder() + "vantrell_mods.log");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static std::vector<uint8_t> fingerprint() {
+        std::vector<uint8_t> out(20);
+        mod_data_fingerprint(out.data());
+        return out;
+    }
+    DemoGameResult play() {
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed        = 3;
+        options.frame_cap   = kFrames;
+        options.hash_frames = true;
+        return play_demo_game(options);
+    }
+
+    NoDisplay                       no_display_;
+    test_support::TestSettingsStore settings_;
+    test_support::TempFolder        tmp_;
+    test_support::TestModsFolder    mods_;
+    std::string                     install_ = tmp_ / "install";
+    DemoInstallSession              session_;
+};
+
+const std::vector<uint8_t> kZeros(20, 0);
+
+TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) {
+    mods_.add("lib", R"({"id": "lib", "name": "Library", "version": "1.4", "data": "./"})");
+    mods_.add("top", R"({"id": "top", "name": "Top", "data": "./", "depends": ["lib"]})");
+    mods_.add("needy", R"({"id": "needy", "name": "Needy", "data": "./", "depends": ["absent"]})");
+    std::string error;
+    ASSERT_TRUE(
+        plat::write_file_atomic(mods_ / "lib/types.json", R"({"weapons": {"dart": {"base": 0}}})", &error));
+    ASSERT_TRUE(plat::write_file_atomic(mods_ / "top/types.json",
+                                        R"({"units": {"a": {"base": 0}, "b": {"edit": 3}}})", &error));
+    ASSERT_TRUE(plat::write_file_atomic(mods_ / "needy/types.json", "{}", &error));
+    const struct {
+        const char* mod;
+        const char* line;  // the load's log line; "" for none
+        const char* id;    // active_mod_id afterwards
+        const char* name;
+        const char* dependencies;
+        int         new_units;  // rows in the store afterwards
+    } cases[] = {
+        {"demo-mod",
+         "mods: demo-mod's data: 1 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, 1 techs, "
+         "0 upgrades, 0 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n",
+         "demo-mod", "Demo Mod", "", 1},
+        {"top",
+         "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
+         "0 techs, 0 upgrades, 0 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n",
+         "top", "Top", "lib 1.4", 1},
+        {"broken-mod",
+         "mods: broken-mod's data does not load: in Broken Base, which it depends on: types.json does not "
+         "read: ",
+         "", "", "", 0},
+        {"needy", "mods: needy's data does not load: ", "", "", "", 0},
+        {"user", "", "", "", "", 0},  // it and the mod it needs bring no data
+        {"", "", "", "", "", 0},      // the classic game
+    };
+    for (const auto& c : cases) {
+        const std::string added = load(c.mod);
+        if (*c.line == '\0') {
+            EXPECT_EQ(added, "") << c.mod;
+        } else if (c.line[std::strlen(c.line) - 1] == '\n') {
+            EXPECT_EQ(added, c.line) << c.mod;
+        } else {
+            EXPECT_EQ(added.rfind(c.line, 0), 0u) << c.mod << ": " << added;
+        }
+        EXPECT_EQ(active_mod_id(), c.id) << c.mod;
+        EXPECT_EQ(active_mod_name(), c.name) << c.mod;
+        EXPECT_EQ(active_mod_dependencies(), c.dependencies) << c.mod;
+        EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), static_cast<size_t>(c.new_units)) << c.mod;
+        EXPECT_EQ(fingerprint() == kZeros, *c.id == '\0') << c.mod;
+        EXPECT_EQ(mod_rules_on != 0, *c.id != '\0') << c.mod;
+        if (*c.id == '\0') {
+            // Nothing of a failed load stays behind: the store is as before it.
+            for (int t = 0; t < kModTableCount; ++t) {
+                EXPECT_TRUE(mod_tables().tables[t].new_rows.empty()) << c.mod << " " << t;
+                EXPECT_TRUE(mod_tables().tables[t].edited_rows.empty()) << c.mod << " " << t;
+            }
+            EXPECT_EQ(mod_tables().row_counts[kModUnits], 228) << c.mod;
+        }
+    }
+    load("needy");
+    EXPECT_NE(mod_error_text().find("absent"), std::string::npos) << mod_error_text();
+}
+
+// sha1sum of the entries a shell script writes for the files: each name, its length as four bytes
+// little-endian, its bytes.
+std::string script_sha1(const std::string& folder, const std::vector<std::string>& files) {
+    std::string script = "cd '" + folder + "' && { ";
+    for (const std::string& f : files) {
+        script += "printf '%s' '" + f + "'; n=$(wc -c < '" + f +
+                  "'); for s in 0 8 16 24; do printf \"\\\\$(printf %03o $(( (n >> s) & 255 )))\"; done; "
+                  "cat '" +
+                  f + "'; ";
+    }
+    script += "} | sha1sum | cut -c1-40";
+    FILE* pipe = popen(script.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    char line[64] = {};
+    if (pipe != nullptr) {
+        if (std::fgets(line, sizeof line, pipe) == nullptr) {
+            line[0] = 0;
+        }
+        pclose(pipe);
+    }
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char        two[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        text += two;
+    }
+    return text;
+}
+
+TEST_F(ModData, TheFingerprintHashesTheDataFilesAsTheirEntriesAndNothingElse) {
+    const std::string folder =
+        mods_.add("printed", R"({"id": "printed", "name": "Printed", "data": "data"})");
+    const std::string data = folder + "data/";
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(data + "sfx", &error)) << error;
+    auto write = [&](const std::string& name, const std::string& text) {
+        ASSERT_TRUE(plat::write_file_atomic(data + name, text, &error)) << error;
+    };
+    write("types.json", R"({"units": {"a": {"base": 0, "hit_points": 41}}})");
+    write("sfx/bell.wav", "RIFF bell");
+    rescan_mods();
+    load("printed");
+    ASSERT_EQ(active_mod_id(), "printed") << mod_error_text();
+    const std::vector<uint8_t> alone = fingerprint();
+    EXPECT_EQ(hex(alone), script_sha1(data, {"types.json"}));
+
+    write("iscript.txt", "# the mod's scripts\n");
+    load("printed");
+    const std::vector<uint8_t> scripted = fingerprint();
+    EXPECT_EQ(hex(scripted), script_sha1(data, {"types.json", "iscript.txt"}));
+    EXPECT_NE(scripted, alone);
+
+    const struct {
+        const char* what;
+        const char* file;
+        const char* text;
+        bool        changes;
+    } cases[] = {
+        {"one byte of types.json", "types.json", R"({"units": {"a": {"base": 0, "hit_points": 42}}})", true},
+        {"one byte of the scripts", "iscript.txt", "# the mod's scriptz\n", true},
+        {"a sound", "sfx/bell.wav", "RIFF bells", false},
+    };
+    for (const auto& c : cases) {
+        load("printed");
+        const std::vector<uint8_t> before = fingerprint();
+        write(c.file, c.text);
+        load("printed");
+        EXPECT_EQ(fingerprint() != before, c.changes) << c.what;
+    }
+    // Two copies of the same folders give the same bytes.
+    const std::vector<uint8_t> now = fingerprint();
+    load("printed");
+    EXPECT_EQ(fingerprint(), now);
+    load("");
+    EXPECT_EQ(fingerprint(), kZeros);
+}
+
+TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
+    const DemoGameResult classic = play();
+    ASSERT_TRUE(classic.ready) << classic.error;
+    ASSERT_EQ(classic.hashes.size(), kFrames);
+    const int32_t classic_fields = units_dat.hit_points[fixture::kDemoMinerals];
+
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const DemoGameResult modded = play();
+    ASSERT_TRUE(modded.ready) << modded.error;
+    ASSERT_EQ(modded.hashes.size(), kFrames);
+    EXPECT_NE(modded.hashes, classic.hashes);
+    // The game's tables hold the mod's rows: the tougher fields, the new unit type and the new tech.
+    EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], 4000 * 256);
+    EXPECT_EQ(unit_type_count_value, 257);
+    EXPECT_EQ(units_dat.hit_points[256], 90 * 256);
+    EXPECT_EQ(tech_count_value, 46);
+    // The requirement checks read the mod's lists: the warden is trained at the Velkar hall.
+    EXPECT_EQ(unit_type_producer(256), 106);
+
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, modded.hashes);
+
+    // A mod that does not load leaves the classic game, frame for frame.
+    load("broken-mod");
+    EXPECT_EQ(active_mod_id(), "");
+    const DemoGameResult after_broken = play();
+    ASSERT_TRUE(after_broken.ready) << after_broken.error;
+    EXPECT_EQ(after_broken.hashes, classic.hashes);
+    EXPECT_EQ(unit_type_count_value, kClassicUnitTypes);
+    EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], classic_fields);
+    EXPECT_EQ(unit_type_producer(256), kClassicUnitTypes);
+}
+
+TEST_F(ModData, TheModsScriptsCompileBehindTheProgramAndItsRowsNameThemByName) {
+    const std::string folder =
+        mods_.add("scripted", R"({"id": "scripted", "name": "Scripted", "data": "./"})");
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(
+        folder + "types.json", R"({"images": {"glow": {"base": 0, "script": "GlowScript"}}})", &error));
+    ASSERT_TRUE(plat::write_file_atomic(folder + "iscript.txt", R"(start:
+       playfram 0
+       end
+.headerstart
+Name GlowScript
+Type 0
+Init start
+Death [NONE]
+.headerend
+)",
+                                        &error));
+    const uint32_t    before = iscript_program_length();
+    const std::string line   = load("scripted");
+    ASSERT_EQ(active_mod_id(), "scripted") << line;
+    EXPECT_NE(line.find(", 1 scripts,"), std::string::npos) << line;
+    ASSERT_EQ(mod_tables().script_ids.count("GlowScript"), 1u);
+    const int32_t id = mod_tables().script_ids.at("GlowScript");
+    EXPECT_EQ(id, kFirstModScriptId);
+    EXPECT_GT(iscript_program_length(), before);
+    const std::vector<PortModRow>& images = mod_tables().tables[kModImages].new_rows;
+    ASSERT_EQ(images.size(), 1u);
+    PortJson glow;
+    ASSERT_TRUE(row_as_json("images", "glow", &glow));
+    EXPECT_EQ(json_member(glow, "script").number, id);
+
+    // A script that does not compile fails the load, and the program is iscript.bin's again.
+    ASSERT_TRUE(plat::write_file_atomic(folder + "iscript.txt", "start:\n       playfram\n", &error));
+    const std::string failed = load("scripted");
+    EXPECT_NE(failed.find("mods: scripted's data does not load: iscript.txt, line 2: "), std::string::npos)
+        << failed;
+    EXPECT_EQ(iscript_program_length(), before);
+    EXPECT_EQ(mod_script_count(), 0);
+}
+
+TEST_F(ModData, RowsGoIntoTheEnginesColumnsWhereTheBuildHasRoomForThem) {
+    // More new weapons than the engine's weapon table has room for: the mod tables take them, the engine's
+    // columns do not.
+    std::string types = R"({"weapons": {)";
+    for (int i = 0; i < 900; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s\"w%03d\": {\"base\": 0, \"damage\": %d}", i == 0 ? "" : ", ", i,
+                      10 + i % 50);
+        types += name;
+    }
+    types += R"(}, "portraits": {"face": {"edit": 3, "idle": "faces/new", "idle_chances": [9, 9, 9, 9]}}})";
+    const std::string folder = tmp_ / "wide/";
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(folder, &error)) << error;
+    ASSERT_TRUE(read_mod_types("wide", folder, &types, nullptr, nullptr)) << mod_error_text();
+    const std::vector<PortModRow>& weapons = mod_tables().tables[kModWeapons].new_rows;
+    ASSERT_EQ(weapons.size(), 900u);
+    ASSERT_TRUE(write_row_to_engine(kModWeapons, weapons.front())) << mod_error_text();
+    EXPECT_EQ(weapons_dat.damage[131], 10);
+    const PortModRow& last = weapons.back();
+    ASSERT_GE(last.id, kWeaponRoom);
+    EXPECT_FALSE(write_row_to_engine(kModWeapons, last));
+    EXPECT_EQ(mod_error_text(), "weapons w899.label is past the rows the build holds");
+
+    // A classic portrait's videos stay the engine's own: only its other columns are written.
+    const PortModRow& face    = mod_tables().tables[kModPortraits].edited_rows.at(0);
+    const uint32_t    idle    = portrait_dat.idle[3];
+    const uint32_t    talking = portrait_dat.talking[3];
+    ASSERT_TRUE(write_row_to_engine(kModPortraits, face)) << mod_error_text();
+    EXPECT_EQ(portrait_dat.idle[3], idle);
+    EXPECT_EQ(portrait_dat.talking[3], talking);
+    EXPECT_EQ(portrait_dat.chances[0][3], 9);
+}
+
+}  // namespace
