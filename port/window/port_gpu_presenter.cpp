@@ -259,7 +259,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     gpu::Shader* resolve = presenter_shader("PSResolve", gpu::ShaderStage::kFragment, 2, 0, 0);
     gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 2, 2, 0);
     gpu::Shader* scale   = presenter_shader("PSScale", gpu::ShaderStage::kFragment, 2, 2, 1);
-    gpu::Shader* flat    = presenter_shader("PSScaleFlat", gpu::ShaderStage::kFragment, 1, 0, 1);
+    gpu::Shader* flat_vs = presenter_shader("VSScaleFlat", gpu::ShaderStage::kVertex, 0, 0, 1);
+    gpu::Shader* flat    = presenter_shader("PSScaleFlat", gpu::ShaderStage::kFragment, 1, 0, 0);
     if (vs != nullptr && resolve != nullptr && compose != nullptr && scale != nullptr) {
         presenter.resolvePipeline =
             create_fullscreen_pipeline(vs, resolve, gpu::TextureFormat::kR8G8B8A8Unorm, false);
@@ -267,7 +268,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
             create_fullscreen_pipeline(vs, compose, gpu::TextureFormat::kR8G8B8A8Unorm, false);
         presenter.scalePipeline = create_fullscreen_pipeline(vs, scale, presenter.swapchainFormat, false);
         // Without it a still view goes through PSScale, which draws it the same, only slower.
-        presenter.scaleFlatPipeline = create_fullscreen_pipeline(vs, flat, presenter.swapchainFormat, false);
+        presenter.scaleFlatPipeline =
+            create_fullscreen_pipeline(flat_vs, flat, presenter.swapchainFormat, false);
     }
     const bool scene_built = create_scene_pipelines();
     if (vs != nullptr) {
@@ -290,6 +292,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     release_on_presenter(resolve, gpu::release_shader);
     release_on_presenter(compose, gpu::release_shader);
     release_on_presenter(scale, gpu::release_shader);
+    release_on_presenter(flat_vs, gpu::release_shader);
     release_on_presenter(flat, gpu::release_shader);
 
     gpu::SamplerInfo nearest;

@@ -274,7 +274,7 @@ void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuR
         gpu::bind_graphics_pipeline(pass, p.scaleFlatPipeline);
         const gpu::TextureSamplerBinding frame = {view.source, p.linearSampler};
         gpu::bind_fragment_samplers(pass, 0, &frame, 1);
-        gpu::push_fragment_uniform_data(cb, 0, &params, sizeof params);
+        gpu::push_vertex_uniform_data(cb, 0, &params, sizeof params);
         gpu::draw_primitives(pass, 3, 1, 0, 0);
         return;
     }

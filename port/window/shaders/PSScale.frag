@@ -8,9 +8,15 @@ layout(set = 2, binding = 0) uniform sampler2D gFrame;
 layout(set = 2, binding = 1) uniform sampler2D gGround;
 layout(std430, set = 2, binding = 2) readonly buffer ScaleCover { uint gScaleCover[]; };
 layout(std430, set = 2, binding = 3) readonly buffer ScaleHud { uint gScaleHud[]; };
+#define SCALE_PARAMS_SET 3
 #include "scale_view.glsl"
+#include "sharp_sample.glsl"
 
 layout(location = 0) out vec4 oColour;
+
+vec4 sharp(sampler2D tex, vec2 size, vec2 p, vec2 ratio) {
+    return sharp_sample(tex, size, p, ratio, gArtSoft);
+}
 
 uint byte_at(uint word, uint i) {
     return (word >> (8u * (i & 3u))) & 255u;
