@@ -1,16 +1,18 @@
 // The demo game shown in a window under Xvfb as the program shows it: after every frame the view is drawn and
 // presented, through the GPU presenter on Mesa's software driver (the GPU scene composing the view, or the
 // engine drawing it and the presenter showing its frame) and through SDL's renderer, in the same run, on a
-// 640 x 480 window and on a 1,712 x 480 wide view. Only the
-// showing is timed (the drawing and the present of each frame, and the GPU's work that is still queued at the
-// end), not the game's own step. The counters: shown frames a second for each presenter, a shown frame's cost
-// as a share of the game's frame budget at its fastest speed (42 ms; below 0.5 leaves the game its half), and
-// the GPU presenter's speed against SDL's renderer. The game's replay is shown the same way at the paces x1
-// and x8, its own steps timed with the showing, against the pace's frame time.
+// 640 x 480 window and on a 1,712 x 480 wide view. Only the showing is timed (the drawing and the present of
+// each frame, and the GPU's work that is still queued at the end), not the game's own step. The counters:
+// shown frames a second for each presenter, a shown frame's cost as a share of the game's frame budget at its
+// fastest speed (42 ms; below 0.5 leaves the game its half), the GPU presenter's speed against SDL's
+// renderer, and the process's CPU time a shown frame takes, every thread's (the software GPU's among them):
+// on a loaded machine the wall clock measures the load as much as the work. The game's replay is shown the
+// same way at the paces x1 and x8, its own steps timed with the showing, against the pace's frame time.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,9 +57,20 @@ double seconds_since(uint64_t start) {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+// The process's CPU seconds (all its threads') since `start`, a std::clock() reading.
+double cpu_seconds_since(std::clock_t start) {
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// What showing a game's frames took: the wall clock and the process's CPU time.
+struct ShownTimes {
+    double seconds     = 0;
+    double cpu_seconds = 0;
+};
+
 // play_shown: the demo game's first kFrames frames, each drawn and presented by the presenter the window has;
-// the seconds spent showing them, or a negative number when the game did not start.
-double play_shown(bool on_gpu, int width, std::string* error) {
+// the seconds spent showing them (negative when the game did not start), and the CPU seconds in `cpu`.
+double play_shown(bool on_gpu, int width, std::string* error, double* cpu = nullptr) {
     DemoInstallSession         session;
     DemoGameOptions            options;
     bench_support::DemoFolder& folder = bench_support::demo_folder();
@@ -72,27 +85,35 @@ double play_shown(bool on_gpu, int width, std::string* error) {
     options.frame_cap = kFrames;
     std::vector<uint8_t> screen;
     bench_support::open_demo_view(&screen, width);
-    double shown        = 0;
+    ShownTimes shown;
+    const auto timed = [&](auto&& show) {
+        const uint64_t     start     = SDL_GetPerformanceCounter();
+        const std::clock_t cpu_start = std::clock();
+        show();
+        shown.seconds += seconds_since(start);
+        shown.cpu_seconds += cpu_seconds_since(cpu_start);
+    };
     options.after_frame = [&](uint32_t) {
-        const uint64_t start = SDL_GetPerformanceCounter();
-        refresh_screen();
-        request_present();
-        present_frame();
-        shown += seconds_since(start);
+        timed([] {
+            refresh_screen();
+            request_present();
+            present_frame();
+        });
     };
     const DemoGameResult game = play_demo_game(options);
     if (on_gpu) {
         // The frames still queued are part of what the game asked to show.
-        const uint64_t start = SDL_GetPerformanceCounter();
-        gpu::wait_for_idle(presenter_device());
-        shown += seconds_since(start);
+        timed([] { gpu::wait_for_idle(presenter_device()); });
     }
     bench_support::close_demo_view();
     if (!game.ready) {
         *error = game.error;
         return -1;
     }
-    return shown;
+    if (cpu != nullptr) {
+        *cpu = shown.cpu_seconds;
+    }
+    return shown.seconds;
 }
 
 // The shown game's window on the Xvfb display through lavapipe: made as the program makes it, sized and
@@ -149,6 +170,7 @@ void BM_ShownDemoGame(benchmark::State& state) {
     }
 
     bench_support::PairTimes times;
+    bench_support::PairTimes cpu;
     uint64_t                 frames = 0;
     for (auto _ : state) {
         // Ours: the GPU presenter claiming the window, the view composed by the GPU scene as the program
@@ -159,13 +181,14 @@ void BM_ShownDemoGame(benchmark::State& state) {
         }
         set_vsync(false);
         set_scene_mode(scene ? kSceneModeScreen : kSceneModeNone, scene);
-        const double ours = play_shown(true, width, &error);
+        double       ours_cpu = 0, reference_cpu = 0;
+        const double ours = play_shown(true, width, &error, &ours_cpu);
         set_scene_mode(-1, false);
         stop_gpu_presenter();
         state.PauseTiming();
-        const double reference =
-            ours < 0 ? -1
-                     : play_on_sdl_renderer(window, &error, [&] { return play_shown(false, width, &error); });
+        const double reference = ours < 0 ? -1 : play_on_sdl_renderer(window, &error, [&] {
+            return play_shown(false, width, &error, &reference_cpu);
+        });
         state.ResumeTiming();
         if (ours < 0 || reference < 0) {
             state.SkipWithError(error.c_str());
@@ -173,6 +196,8 @@ void BM_ShownDemoGame(benchmark::State& state) {
         }
         times.ours += ours;
         times.reference += reference;
+        cpu.ours += ours_cpu;
+        cpu.reference += reference_cpu;
         frames += kFrames;
     }
     close_shown_window(window);
@@ -185,6 +210,8 @@ void BM_ShownDemoGame(benchmark::State& state) {
     state.counters["sdl_frames_per_second"]     = n / times.reference;
     state.counters["share_of_frame_budget"]     = times.ours / n / budget;
     state.counters["sdl_share_of_frame_budget"] = times.reference / n / budget;
+    state.counters["gpu_cpu_ms_per_frame"]      = cpu.ours * 1000.0 / n;
+    state.counters["sdl_cpu_ms_per_frame"]      = cpu.reference * 1000.0 / n;
     bench_support::report_speed(state, times, "sdl_renderer");
 }
 BENCHMARK(BM_ShownDemoGame)

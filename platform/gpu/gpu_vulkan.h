@@ -25,7 +25,10 @@ namespace plat::gpu {
 // GPU of every machine here) folds the values of a uniform buffer that steer a shader's branches or loops
 // into the shader and compiles it again at every draw or dispatch whose uniform data is pushed anew, keeping
 // each copy: the shown game spent its frames compiling and grew by tens of megabytes a second. Storage buffer
-// reads are never folded; the blocks keep their std140 layout.
+// reads are never folded; the blocks keep their std140 layout. They are not cheap there either: lavapipe
+// reads a storage block lane by lane, bounds checked, so a fragment pass that reads its block for every
+// pixel spends more on that than on its texture reads; such a pass takes the values from its vertex stage,
+// flat (VSScaleFlat and PSScaleFlat are the model).
 inline constexpr VkDescriptorType kUniformDescriptor = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
 
 // --- memory ---------------------------------------------------------------------------------------------

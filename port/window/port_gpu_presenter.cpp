@@ -259,12 +259,17 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     gpu::Shader* resolve = presenter_shader("PSResolve", gpu::ShaderStage::kFragment, 2, 0, 0);
     gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 2, 2, 0);
     gpu::Shader* scale   = presenter_shader("PSScale", gpu::ShaderStage::kFragment, 2, 2, 1);
+    gpu::Shader* flat_vs = presenter_shader("VSScaleFlat", gpu::ShaderStage::kVertex, 0, 0, 1);
+    gpu::Shader* flat    = presenter_shader("PSScaleFlat", gpu::ShaderStage::kFragment, 1, 0, 0);
     if (vs != nullptr && resolve != nullptr && compose != nullptr && scale != nullptr) {
         presenter.resolvePipeline =
             create_fullscreen_pipeline(vs, resolve, gpu::TextureFormat::kR8G8B8A8Unorm, false);
         presenter.composePipeline =
             create_fullscreen_pipeline(vs, compose, gpu::TextureFormat::kR8G8B8A8Unorm, false);
         presenter.scalePipeline = create_fullscreen_pipeline(vs, scale, presenter.swapchainFormat, false);
+        // Without it a still view goes through PSScale, which draws it the same, only slower.
+        presenter.scaleFlatPipeline =
+            create_fullscreen_pipeline(flat_vs, flat, presenter.swapchainFormat, false);
     }
     const bool scene_built = create_scene_pipelines();
     if (vs != nullptr) {
@@ -287,6 +292,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     release_on_presenter(resolve, gpu::release_shader);
     release_on_presenter(compose, gpu::release_shader);
     release_on_presenter(scale, gpu::release_shader);
+    release_on_presenter(flat_vs, gpu::release_shader);
+    release_on_presenter(flat, gpu::release_shader);
 
     gpu::SamplerInfo nearest;
     presenter.nearestSampler = gpu::create_sampler(presenter.device, nearest);
@@ -346,6 +353,7 @@ void stop_gpu_presenter() {
     release_on_presenter(presenter.resolvePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.composePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.scalePipeline, gpu::release_graphics_pipeline);
+    release_on_presenter(presenter.scaleFlatPipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.nearestSampler, gpu::release_sampler);
     release_on_presenter(presenter.linearSampler, gpu::release_sampler);
     release_on_presenter(presenter.paletteTexture, gpu::release_texture);

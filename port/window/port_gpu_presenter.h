@@ -85,6 +85,7 @@ struct PortGpuPresenter {
     plat::gpu::GraphicsPipeline* resolvePipeline       = nullptr;
     plat::gpu::GraphicsPipeline* composePipeline       = nullptr;
     plat::gpu::GraphicsPipeline* scalePipeline         = nullptr;
+    plat::gpu::GraphicsPipeline* scaleFlatPipeline     = nullptr;  // a still view's scale pass
     plat::gpu::GraphicsPipeline* groundPipeline        = nullptr;
     plat::gpu::Texture*          groundTexture         = nullptr;
     int32_t                      groundTextureWidth    = 0;

@@ -245,6 +245,11 @@ bool draw_hd_frame_step(gpu::CommandBuffer* cb, const uint8_t* palette, int widt
     return true;
 }
 
+bool is_still_view(const PortGpuPresentView& view) {
+    // PSScale's own test for its plain path, on the values its block gets.
+    return !view.moved && view.hudShift == 0.0f && view.hudAlpha == 1.0f;
+}
+
 ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view) {
     ScaleParams s{};
     fill_view_block(rect, view, &s);
@@ -264,13 +269,21 @@ void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuR
     vp.w = rect.w;
     vp.h = rect.h;
     gpu::set_viewport(pass, vp);
+    const ScaleParams params = scale_params(rect, view);
+    if (is_still_view(view) && p.scaleFlatPipeline != nullptr) {
+        gpu::bind_graphics_pipeline(pass, p.scaleFlatPipeline);
+        const gpu::TextureSamplerBinding frame = {view.source, p.linearSampler};
+        gpu::bind_fragment_samplers(pass, 0, &frame, 1);
+        gpu::push_vertex_uniform_data(cb, 0, &params, sizeof params);
+        gpu::draw_primitives(pass, 3, 1, 0, 0);
+        return;
+    }
     gpu::bind_graphics_pipeline(pass, p.scalePipeline);
     gpu::Texture* ground = view.hasGround && view.groundImage != nullptr ? view.groundImage : view.source;
     gpu::TextureSamplerBinding samplers[2] = {{view.source, p.linearSampler}, {ground, p.linearSampler}};
     gpu::bind_fragment_samplers(pass, 0, samplers, 2);
     gpu::Buffer* buffers[2] = {p.coverBuffer, view.hudMask != nullptr ? view.hudMask : p.coverBuffer};
     gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
-    const ScaleParams params = scale_params(rect, view);
     gpu::push_fragment_uniform_data(cb, 0, &params, sizeof params);
     gpu::draw_primitives(pass, 3, 1, 0, 0);
 }

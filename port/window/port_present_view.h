@@ -103,6 +103,9 @@ void fill_view_block(const GpuRect& rect, const PortGpuPresentView& view, Block*
     s->gHasHud  = view.hasHud ? 1.0f : 0.0f;
     s->gArtSoft = view.hdFrame ? 0.0f : gpu_presenter().artSoftness;
 }
+// is_still_view: the view is shown whole, neither moved nor in a HUD transition (the scale pass's plain case,
+// drawn by PSScaleFlat).
+bool is_still_view(const PortGpuPresentView& view);
 // scale_params: the uniform block the scale pass pushes for a rectangle and a view.
 ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view);
 // draw_scaled_frame: the scale pass (or the post pass with effects) into an open render pass over rect.

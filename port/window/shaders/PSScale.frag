@@ -1,4 +1,5 @@
 #version 450
+#extension GL_GOOGLE_include_directive : require
 // The game picture scaled into the letterboxed window rectangle. The map part follows the zoom, the camera
 // and the intro scale; the classic HUD panels (what the cover and HUD masks leave out) stay in place, slide
 // down by gHudShift in the lower half and fade by gHudAlpha; map pixels the panels hid are refilled from the
@@ -7,35 +8,18 @@ layout(set = 2, binding = 0) uniform sampler2D gFrame;
 layout(set = 2, binding = 1) uniform sampler2D gGround;
 layout(std430, set = 2, binding = 2) readonly buffer ScaleCover { uint gScaleCover[]; };
 layout(std430, set = 2, binding = 3) readonly buffer ScaleHud { uint gScaleHud[]; };
-layout(std140, set = 3, binding = 0) readonly buffer ScaleParams {
-    vec4  gDst;
-    vec2  gTexSize;
-    float gHasCover;
-    float gCoverScale;
-    float gMoved;
-    float gHudShift;
-    float gHudAlpha;
-    float gHasGround;
-    vec4  gMapAt;
-    vec4  gFrameAt;
-    float gHasHud;
-    float gArtSoft;
-    vec2  gScaleUnused;
-};
+#define SCALE_PARAMS_SET 3
+#include "scale_view.glsl"
+#include "sharp_sample.glsl"
+
 layout(location = 0) out vec4 oColour;
+
+vec4 sharp(sampler2D tex, vec2 size, vec2 p, vec2 ratio) {
+    return sharp_sample(tex, size, p, ratio, gArtSoft);
+}
 
 uint byte_at(uint word, uint i) {
     return (word >> (8u * (i & 3u))) & 255u;
-}
-
-// Pixel art without blur: each texel a flat block whose edge is blended over w texels, w being one window
-// pixel when magnified; the art filter widens the blend to the whole texel.
-vec4 sharp(sampler2D tex, vec2 size, vec2 p, vec2 ratio) {
-    vec2 w = mix(clamp(ratio, vec2(0.00001), vec2(1.0)), vec2(1.0), gArtSoft);
-    vec2 t = p * size - w * 0.5;
-    vec2 f = fract(t);
-    vec2 s = vec2(smoothstep(1.0 - w.x, 1.0, f.x), smoothstep(1.0 - w.y, 1.0, f.y));
-    return textureLod(tex, (floor(t) + 0.5 + s) / size, 0.0);
 }
 
 bool inside(vec2 q) {
@@ -54,6 +38,7 @@ bool is_map(vec2 q) {
 
 void main() {
     vec2 u = (gl_FragCoord.xy - gDst.xy) / gDst.zw;
+    // A still view is PSScaleFlat's (the presenter's choice); this one draws it too, for a device without it.
     if (gMoved < 0.5 && gHudShift == 0.0 && gHudAlpha == 1.0) {
         oColour = vec4(sharp(gFrame, gTexSize, u, gTexSize / gDst.zw).rgb, 1.0);
         return;

@@ -212,6 +212,42 @@ TEST_F(GpuPresenter, TheScalePassAtOneToOneIsTheResolvedFrameAndAtTwiceItsBlocks
     EXPECT_NE(soft, twice);
 }
 
+// A still view has a scale pass of its own: it draws what the moving views' pass draws for the same view
+// moved nowhere, at the frame's size, magnified, shrunk and stretched, with the art filter off and on.
+TEST_F(GpuPresenter, AStillViewIsScaledAsTheMovingViewsPassScalesItUnmoved) {
+    const int                  w = 80, h = 48;
+    const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 31);
+    present(indexes, nullptr, w, h, test_palette(12), true);
+    const PortGpuPresentView still = plain_view(w, h, false);
+    ASSERT_TRUE(is_still_view(still));
+    PortGpuPresentView moved = still;
+    moved.moved              = true;
+    ASSERT_FALSE(is_still_view(moved));
+    const uint32_t sizes[][2] = {
+        {w, h}, {2 * w, 2 * h}, {3 * w / 2, 3 * h / 2}, {w / 2 + 7, h / 2 + 3}, {3 * w, h}};
+    for (int softness : {0, 1, 3}) {
+        set_art_softness(softness);
+        for (const auto& size : sizes) {
+            const std::vector<uint8_t> flat = scaled(still, size[0], size[1]);
+            EXPECT_EQ(flat, scaled(moved, size[0], size[1]))
+                << size[0] << " x " << size[1] << ", softness " << softness;
+            // The picture is the frame's, not the target's black.
+            size_t lit = 0;
+            for (size_t i = 0; i < flat.size(); i += 4) {
+                lit += (flat[i] | flat[i + 1] | flat[i + 2]) != 0;
+            }
+            EXPECT_GT(lit, flat.size() / 8) << size[0] << " x " << size[1];
+        }
+    }
+    // A transition of the HUD is no still view either.
+    PortGpuPresentView fading = still;
+    fading.hudAlpha           = 0.5f;
+    EXPECT_FALSE(is_still_view(fading));
+    PortGpuPresentView sliding = still;
+    sliding.hudShift           = 0.25f;
+    EXPECT_FALSE(is_still_view(sliding));
+}
+
 TEST_F(GpuPresenter, PixelsUnderTheHudAreFilledFromTheMapAboveOrBlack) {
     const int w = 32, h = 40;
     // Every pixel its row's colour, so that a sample says which row it came from.
