@@ -497,6 +497,11 @@ bool finder_unit_positions(const CUnit* unit, int32_t out[4]) {
     return true;
 }
 
+void finder_keep_positions() {
+    g_pos_sort_x.keep_run_starts();
+    g_pos_sort_y.keep_run_starts();
+}
+
 void finder_store_positions() {
     for (int axis = 0; axis < 2; ++axis) {
         EdgeSequence& seq = axis_sequence(axis);

@@ -132,6 +132,9 @@ bool finder_unit_registered(const CUnit* unit);
 bool finder_unit_positions(const CUnit* unit, int32_t out[4]);
 // finder_store_positions: writes every registered unit's exact positions into its finder indices.
 void finder_store_positions();
+// finder_keep_positions: until the next registration or removal, positions are answered from where each run
+// of the sequences starts instead of the tree's sums; a walk that asks every unit's positions calls it first.
+void finder_keep_positions();
 /*
 ==========
 finder_restore_units

@@ -19,6 +19,7 @@
 #include "engine/units/CUnitRefs.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
+#include "engine/units/UnitFinder.h"
 #include "engine/units/research_bits.h"
 #include "engine/units/unit_links.h"
 #include "platform/little_endian.h"
@@ -378,6 +379,8 @@ void hash_units_domain(StateHasher* hasher) {
         return;
     }
     unit_form_fixed = unit_form_is_fixed();
+    // Every unit's saved form carries its four finder positions; the walk changes none of them.
+    finder_keep_positions();
     mark_listed_units(&listed_units, hasher);
     walk_generations = copy_unit_generations(listed_units);
     hash_in_chunks(
