@@ -220,129 +220,26 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
 
 namespace {
 
-// The saved unit record and its extras written field after field in one pass, without the layout table's
-// walk: the same bytes as packing layout 4 and writing its extras, which a test holds them to.
-inline void put16_at(uint8_t* at, uint32_t v) {
-    plat::write_le16(at, static_cast<uint16_t>(v));
-}
-inline void put32_at(uint8_t* at, uint64_t v) {
-    plat::write_le32(at, static_cast<uint32_t>(v));
-}
-// A split word: a point as two 16-bit coordinates, or the low 4 bytes of a 64-bit number.
-inline void put_split(uint8_t* at, const uint8_t word[8], bool point) {
-    if (point) {
-        int32_t xy[2];
-        std::memcpy(xy, word, sizeof xy);
-        put16_at(at, static_cast<uint32_t>(xy[0]));
-        put16_at(at + 2, static_cast<uint32_t>(xy[1]));
-    } else {
-        uint64_t v;
-        std::memcpy(&v, word, sizeof v);
-        put32_at(at, v);
-    }
-}
-
-void write_unit_form(const SavedUnit& s, uint8_t* out) {
-    const uint32_t arms = saved_unit_arms(s.unit_type);
-    put32_at(out + 0, s.prev);
-    put32_at(out + 4, s.next);
-    std::memcpy(out + 8, s.hit_points, 4);
-    put32_at(out + 12, s.sprite);
-    put16_at(out + 16, static_cast<uint32_t>(s.move_target_x));
-    put16_at(out + 18, static_cast<uint32_t>(s.move_target_y));
-    put32_at(out + 20, s.move_target_unit);
-    put16_at(out + 24, static_cast<uint32_t>(s.next_waypoint_x));
-    put16_at(out + 26, static_cast<uint32_t>(s.next_waypoint_y));
-    put16_at(out + 28, static_cast<uint32_t>(s.next_target_waypoint_x));
-    put16_at(out + 30, static_cast<uint32_t>(s.next_target_waypoint_y));
-    std::memcpy(out + 32, s.mover_run, 8);
-    put16_at(out + 40, static_cast<uint32_t>(s.position_x));
-    put16_at(out + 42, static_cast<uint32_t>(s.position_y));
-    std::memcpy(out + 44, s.speed_run, 33);
-    out[77] = static_cast<uint8_t>(s.order_id);
-    std::memcpy(out + 78, s.order_run, 6);
-    std::memcpy(out + 84, s.cooldown_run, 4);
-    put16_at(out + 88, static_cast<uint32_t>(s.order_target_x));
-    put16_at(out + 90, static_cast<uint32_t>(s.order_target_y));
-    put32_at(out + 92, s.order_target_unit);
-    std::memcpy(out + 96, s.shields, 4);
-    put16_at(out + 100, s.unit_type);
-    std::memcpy(out + 102, s.reserved_2, 2);
-    put32_at(out + 104, s.player_prev);
-    put32_at(out + 108, s.player_next);
-    put32_at(out + 112, s.subunit);
-    put32_at(out + 116, s.order_queue_head);
-    put32_at(out + 120, s.order_queue_tail);
-    put32_at(out + 124, s.auto_target);
-    put32_at(out + 128, s.connected_unit);
-    std::memcpy(out + 132, s.counter_run, 34);
-    out[166] = static_cast<uint8_t>(s.secondary_order_id);
-    out[167] = s.overlay_state;
-    std::memcpy(out + 168, s.gain_run, 8);
-    for (int i = 0; i < 8; ++i) {
-        put16_at(out + 176 + 2 * i, s.loaded_units[i]);
-    }
-    put32_at(out + 192, s.first_words[0]);
-    put32_at(out + 196, s.first_words[1]);
-    SavedResearchArm research;
-    std::memcpy(&research, s.first_word3, sizeof research);
-    const bool research_arm = (arms & kUnitArmResearch) != 0;
-    if (research_arm) {
-        out[200] = static_cast<uint8_t>(research.tech);
-        out[201] = static_cast<uint8_t>(research.upgrade);
-        std::memcpy(out + 202, research.raw, 2);
-    } else {
-        uint64_t word3;
-        std::memcpy(&word3, s.first_word3, sizeof word3);
-        put32_at(out + 200, word3);
-    }
-    std::memcpy(out + 204, s.first_word4, 4);
-    put_split(out + 208, s.second_word1, (arms & kUnitArmSecondSplit) != 0);
-    put32_at(out + 212, s.second_words[0]);
-    put32_at(out + 216, s.second_words[1]);
-    std::memcpy(out + 220, s.status_run, 16);
-    put32_at(out + 236, s.current_build_unit);
-    put32_at(out + 240, s.cloak_prev);
-    put32_at(out + 244, s.cloak_next);
-    put_split(out + 248, s.third_word1, (arms & kUnitArmThirdSplit) != 0);
-    put32_at(out + 252, s.third_word2);
-    put32_at(out + 256, s.path);
-    std::memcpy(out + 260, s.path_run, 24);
-    put32_at(out + 284, s.dot_source_unit);
-    std::memcpy(out + 288, s.effect_run, 20);
-    put32_at(out + 308, s.ai);
-    std::memcpy(out + 312, s.tail_run, 24);
-    // The extras: the high parts of the widened fields, in field order.
-    uint8_t* extra = out + kUnitSavedSize;
-    extra[0]       = static_cast<uint8_t>(s.order_id >> 8);
-    extra[1]       = static_cast<uint8_t>(s.secondary_order_id >> 8);
-    for (int i = 0; i < 8; ++i) {
-        put16_at(extra + 2 + 2 * i, s.loaded_units[i] >> 16);
-    }
-    extra[18] = research_arm ? static_cast<uint8_t>(research.tech >> 8) : 0;
-    extra[19] = research_arm ? static_cast<uint8_t>(research.upgrade >> 8) : 0;
-}
-
-constexpr uint32_t kUnitFormExtras = 20;
-
-// Whether the unit layout is the one write_unit_form writes; otherwise the table's own walk packs it.
+// Whether the unit layout is the one write_saved_unit and write_unit_as_saved write; otherwise the table's
+// own walk packs it.
 bool unit_form_is_fixed() {
     return saved_record_size(kUnitSavedLayout) == kUnitSavedSize &&
-           record_extras_size(kUnitSavedLayout) == kUnitFormExtras;
+           record_extras_size(kUnitSavedLayout) == kUnitSavedExtras;
 }
 
-// `form` is the walk's own record, reused from unit to unit: every field is written each time.
+// `form` is the walk's own record, reused from unit to unit: every field is written each time. The fixed
+// layout's bytes are written straight from the unit into the block.
 void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form) {
-    fill_saved_unit(unit, true, &form);
     if (fixed) {
-        uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitFormExtras);
-        write_unit_form(form, bytes);
+        uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitSavedExtras);
+        write_unit_as_saved(unit, true, bytes);
         bytes[135] = 0;
         bytes[138] = 0;
         bytes[139] = 0;
         block.close_bytes();
         return;
     }
+    fill_saved_unit(unit, true, &form);
     block.flush();
     const uint32_t saved  = saved_record_size(kUnitSavedLayout);
     const uint32_t extras = record_extras_size(kUnitSavedLayout);
@@ -363,8 +260,8 @@ uint32_t unit_saved_form(const SavedUnit& form, uint8_t* out) {
     if (!unit_form_is_fixed()) {
         return 0;
     }
-    write_unit_form(form, out);
-    return kUnitSavedSize + kUnitFormExtras;
+    write_saved_unit(form, out);
+    return kUnitSavedSize + kUnitSavedExtras;
 }
 
 void hash_unit_record(StateHasher* hasher, const CUnit* unit) {
