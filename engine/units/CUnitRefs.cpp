@@ -718,9 +718,7 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {
     out[307] = 0;
     put32_at(out + 308, 0);
     std::memcpy(out + 312, &u->air_strength, 24);
-    int32_t finder[4];
-    finder_unit_positions(u, finder);
-    std::memcpy(out + 316, finder, sizeof finder);
+    finder_write_unit_positions(u, out + 316);
     put_extras(out + kUnitSavedSize, u->order_id, u->secondary_order_id, u->loaded_units, v.first_word3,
                arms);
 }
