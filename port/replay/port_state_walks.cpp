@@ -538,12 +538,18 @@ std::vector<std::vector<uint64_t>> sprite_bullet_lists;
 std::vector<std::vector<uint64_t>> sprite_thingy_lists;
 std::vector<uint8_t>               sprite_listed_units;
 
+// The image and sprite tables as a walk finds them: it changes neither, so their numbers are taken inline.
+struct SpriteTables {
+    ImageNumbers  images  = image_numbers();
+    SpriteRecords sprites = sprite_records();
+};
+
 // The next image of a sprite's list that is not one of the sprites' own feedback images (those live in
 // fixed pools outside the table and change with the local selection), following `prev` or `next`.
-const CImage* table_image_after(const CImage* image, bool forward) {
+const CImage* table_image_after(const CImage* image, bool forward, const ImageNumbers& images) {
     for (const CImage* i = forward ? image->next : image->prev; i != nullptr;
          i               = forward ? i->next : i->prev) {
-        if (image_index(i) != 0) {
+        if (images(i) != 0) {
             return i;
         }
     }
@@ -565,10 +571,10 @@ uint8_t shared_draw_function(uint8_t draw_function) {
     return draw_function == 16 ? 0 : draw_function;
 }
 
-void hash_image(WordBlock& hasher, const CImage& image) {
+void hash_image(WordBlock& hasher, const CImage& image, const ImageNumbers& images) {
     FixedForm f(hasher, 41);
-    f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
-    f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
+    f.u32(static_cast<uint32_t>(images(table_image_after(&image, false, images))));
+    f.u32(static_cast<uint32_t>(images(table_image_after(&image, true, images))));
     f.u16(image.image_id);
     const uint8_t shared = shared_draw_function(image.draw_function);
     f.u8(shared);
@@ -590,19 +596,19 @@ void hash_image(WordBlock& hasher, const CImage& image) {
     f.u32(static_cast<uint32_t>(sprite_index(image.sprite)));
 }
 
-void sprite_words(WordBlock& block, const CSprite* sprite);
+void sprite_words(WordBlock& block, const CSprite* sprite, const SpriteTables& tables);
 
 }  // namespace
 
 void hash_sprite(StateHasher* hasher, const CSprite* sprite) {
     WordBlock block(hasher);
-    sprite_words(block, sprite);
+    sprite_words(block, sprite, SpriteTables{});
 }
 
 namespace {
 
-void sprite_words(WordBlock& hasher, const CSprite* sprite) {
-    if (sprite == nullptr || sprite_from_index(sprite_index(sprite)) != sprite) {
+void sprite_words(WordBlock& hasher, const CSprite* sprite, const SpriteTables& tables) {
+    if (sprite == nullptr || !tables.sprites.holds(sprite)) {
         hasher.word(0);
         return;
     }
@@ -615,7 +621,7 @@ void sprite_words(WordBlock& hasher, const CSprite* sprite) {
     hasher.word(sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
                 (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
                 (static_cast<uint64_t>(sprite->width) << 24) | (static_cast<uint64_t>(sprite->height) << 32));
-    hasher.word(static_cast<uint64_t>(image_index(sprite->primary)));
+    hasher.word(static_cast<uint64_t>(tables.images(sprite->primary)));
     if (extended_players_enabled) {
         const VisionMask128 mask = get_sprite_vision_mask(sprite);
         hasher.word(mask.low);
@@ -623,15 +629,15 @@ void sprite_words(WordBlock& hasher, const CSprite* sprite) {
             hasher.word(mask.high);
         }
     }
-    const int32_t capacity = image_table_capacity();
-    int32_t       steps    = 0;
+    const auto capacity = static_cast<int32_t>(tables.images.count);
+    int32_t    steps    = 0;
     for (const CImage* image = sprite->first_image; image != nullptr && steps < capacity;
          image               = image->next, ++steps) {
-        const bool in_table = image_index(image) != 0;
+        const bool in_table = tables.images(image) != 0;
         if (!in_table || (image->image_id >= kViewImageFirst && image->image_id <= kViewImageLast)) {
             continue;
         }
-        hash_image(hasher, *image);
+        hash_image(hasher, *image, tables.images);
     }
 }
 
@@ -694,11 +700,12 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(sprite_listed_units.size()), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
+            WordBlock          block(h);
+            const SpriteTables tables;
             for (int32_t s = first; s < end; ++s) {
                 if (sprite_listed_units[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
-                    sprite_words(block, unit_table.records[s + 1].sprite);
+                    sprite_words(block, unit_table.records[s + 1].sprite, tables);
                 }
             }
         },
@@ -706,11 +713,12 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, bullet_table.capacity, kWalkChunk, &sprite_bullet_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
+            WordBlock          block(h);
+            const SpriteTables tables;
             for (int32_t i = first; i < end; ++i) {
                 if (bullet_table.records[i].sprite != nullptr) {
                     block.mark(kWalkBulletSprites, static_cast<uint32_t>(i));
-                    sprite_words(block, bullet_table.records[i].sprite);
+                    sprite_words(block, bullet_table.records[i].sprite, tables);
                 }
             }
         },
@@ -718,12 +726,13 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, thingy_table.capacity, kWalkChunk, &sprite_thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
+            WordBlock          block(h);
+            const SpriteTables tables;
             for (int32_t i = first; i < end; ++i) {
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
                     block.mark(kWalkThingySprites, static_cast<uint32_t>(i));
-                    sprite_words(block, t.sprite);
+                    sprite_words(block, t.sprite, tables);
                 }
             }
         },
