@@ -885,11 +885,12 @@ void hash_players_domain(StateHasher* hasher) {
     for (int32_t p = 0; p < slots; ++p) {
         block.mark(kWalkPlayerResearch, static_cast<uint32_t>(p));
         // Tech 44 and upgrade 61 stand for none and are never fed.
+        const ExtendedTechRecord r = player_research_state(p);
         for (int32_t k = 0; k < kClassicTechTable + kExpansionTechs; ++k) {
-            block.word((static_cast<uint64_t>(get_tech_researched(p, k)) << 8) | get_tech_available(p, k));
+            block.word((static_cast<uint64_t>(r.researched[k]) << 8) | r.available[k]);
         }
         for (int32_t k = 0; k < kClassicUpgradeTable + kExpansionUpgrades; ++k) {
-            block.word((static_cast<uint64_t>(get_upgrade_max(p, k)) << 8) | get_upgrade_level(p, k));
+            block.word((static_cast<uint64_t>(r.maximum[k]) << 8) | r.level[k]);
         }
     }
 }
