@@ -86,13 +86,6 @@ CUnit* unit_table_base() {
     return unit_table.records != nullptr ? &unit_table.records[1] : nullptr;
 }
 
-uint32_t unit_index(const CUnit* unit) {
-    if (unit == nullptr || unit_table.records == nullptr) {
-        return 0;
-    }
-    return static_cast<uint32_t>(unit - unit_table.records);
-}
-
 CUnit* unit_by_index(uint32_t index) {
     if (index == 0 || unit_table.records == nullptr || index > static_cast<uint32_t>(unit_table.capacity)) {
         return nullptr;

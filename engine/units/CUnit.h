@@ -362,7 +362,12 @@ void release_unit_table();
 
 CUnit* unit_table_base();
 // unit_index: the 1-based table index of a record, 0 for null.
-uint32_t unit_index(const CUnit* unit);
+inline uint32_t unit_index(const CUnit* unit) {
+    if (unit == nullptr || unit_table.records == nullptr) {
+        return 0;
+    }
+    return static_cast<uint32_t>(unit - unit_table.records);
+}
 // unit_by_index: the record of a 1-based index, null for 0 or past the capacity.
 CUnit* unit_by_index(uint32_t index);
 

@@ -505,17 +505,19 @@ void hash_bullet(WordBlock& hasher, const CBullet& b) {
     });
 }
 
-void hash_order_node(WordBlock& hasher, const COrder& o) {
-    // Every node of the pool is fed, free ones too: its form is built in place, without the shared buffer.
-    FixedForm f(hasher, 25);
-    f.u32(order_index(o.prev));
-    f.u32(order_index(o.next));
-    f.u16(o.order_id);
-    f.u8(o.reserved);
-    f.u16(o.unit_type);
-    f.i32(o.target_x);
-    f.i32(o.target_y);
-    f.u32(unit_index(o.target_unit));
+void hash_order_node(WordBlock& block, const COrder& o) {
+    // Every node of the pool is fed, free ones too. Its form is 25 bytes, the fields little-endian at their
+    // widths: the links (0, 4), order (8), reserved byte (10), type (11), target point (13, 17) and unit
+    // (21); fed as that byte block's length and words, the words put together in registers.
+    const uint64_t x      = static_cast<uint32_t>(o.target_x);
+    const uint64_t y      = static_cast<uint32_t>(o.target_y);
+    const uint64_t target = unit_index(o.target_unit);
+    block.word(25);
+    block.word(order_index(o.prev) | static_cast<uint64_t>(order_index(o.next)) << 32);
+    block.word(o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
+               static_cast<uint64_t>(o.unit_type) << 24 | (x & 0xFFFFFF) << 40);
+    block.word(x >> 24 | y << 8 | (target & 0xFFFFFF) << 40);
+    block.word(target >> 24);
 }
 
 void hash_thingy(WordBlock& hasher, const CThingy& t) {
