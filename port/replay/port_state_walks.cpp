@@ -573,29 +573,31 @@ uint8_t shared_draw_function(uint8_t draw_function) {
     return draw_function == 16 ? 0 : draw_function;
 }
 
-void hash_image(WordBlock& hasher, const CImage& image, const ImageNumbers& images) {
-    FixedForm f(hasher, 41);
-    f.u32(static_cast<uint32_t>(images(table_image_after(&image, false, images))));
-    f.u32(static_cast<uint32_t>(images(table_image_after(&image, true, images))));
-    f.u16(image.image_id);
-    const uint8_t shared = shared_draw_function(image.draw_function);
-    f.u8(shared);
-    f.u8(image.direction);
-    f.u16(image.flags & ~kImageRedraw);
-    f.u8(static_cast<uint8_t>(image.x_offset));
-    f.u8(static_cast<uint8_t>(image.y_offset));
-    f.u32(image.script.header);
-    f.u32(image.script.pc);
-    f.u32(image.script.return_address);
-    f.u8(image.script.animation);
-    f.u8(image.script.wait);
-    f.u16(image.frameset);
-    f.u16(image.frame);
+// An image's form is 41 bytes, the fields little-endian at their widths: its neighbours in the table (0, 4),
+// id (8), shared draw function (10), direction (11), flags less the redraw mark (12), offsets (14, 15),
+// script header, position and return (16, 20, 24), animation and wait (28, 29), frame set and frame (30,
+// 32), whether it has frames (34), render and update routines (35, 36) and sprite (37). Fed as that byte
+// block's length and words, the words put together in registers.
+void hash_image(WordBlock& block, const CImage& image, const ImageNumbers& images) {
+    const uint64_t prev   = static_cast<uint32_t>(images(table_image_after(&image, false, images)));
+    const uint64_t next   = static_cast<uint32_t>(images(table_image_after(&image, true, images)));
+    const uint8_t  shared = shared_draw_function(image.draw_function);
     // The map position, screen place and frame bounds follow from the sprite and the frame when drawn.
-    f.u8(image.grp != nullptr ? 1 : 0);
-    f.u8(static_cast<uint8_t>(image.render_routine - 2 * (image.draw_function - shared)));
-    f.u8(image.update_routine);
-    f.u32(static_cast<uint32_t>(sprite_index(image.sprite)));
+    const uint64_t render = static_cast<uint8_t>(image.render_routine - 2 * (image.draw_function - shared));
+    const uint64_t sprite = static_cast<uint32_t>(sprite_index(image.sprite));
+    const uint64_t flags  = static_cast<uint16_t>(image.flags & ~kImageRedraw);
+    block.word(41);
+    block.word(prev | next << 32);
+    block.word(image.image_id | static_cast<uint64_t>(shared) << 16 |
+               static_cast<uint64_t>(image.direction) << 24 | flags << 32 |
+               static_cast<uint64_t>(static_cast<uint8_t>(image.x_offset)) << 48 |
+               static_cast<uint64_t>(static_cast<uint8_t>(image.y_offset)) << 56);
+    block.word(image.script.header | static_cast<uint64_t>(image.script.pc) << 32);
+    block.word(image.script.return_address | static_cast<uint64_t>(image.script.animation) << 32 |
+               static_cast<uint64_t>(image.script.wait) << 40 | static_cast<uint64_t>(image.frameset) << 48);
+    block.word(image.frame | static_cast<uint64_t>(image.grp != nullptr ? 1 : 0) << 16 | render << 24 |
+               static_cast<uint64_t>(image.update_routine) << 32 | (sprite & 0xFFFFFF) << 40);
+    block.word(sprite >> 24);
 }
 
 void sprite_words(WordBlock& block, const CSprite* sprite, const SpriteTables& tables);
