@@ -727,12 +727,12 @@ CImage* image_from_index(int index) {
     return &image_table[static_cast<size_t>(index - 1)];
 }
 
+ImageNumbers image_numbers() {
+    return ImageNumbers{image_table.data(), image_table.size()};
+}
+
 int image_index(const CImage* image) {
-    if (image_table.empty() || image < image_table.data() ||
-        image >= image_table.data() + image_table.size()) {
-        return 0;
-    }
-    return static_cast<int>(image - image_table.data()) + 1;
+    return image_numbers()(image);
 }
 
 std::vector<uint8_t> selection_colour_rows;

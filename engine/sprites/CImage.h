@@ -234,6 +234,23 @@ bool image_is_32_direction(const CImage* image);
 CImage* image_from_index(int index);  // 1-based; null for 0 and past the capacity
 int     image_index(const CImage* image);
 
+// ImageNumbers: image_index's answers, inline, for a walk that asks many of them while the table is neither
+// grown nor released (image_numbers() takes the table as it stands).
+struct ImageNumbers {
+    const CImage* first = nullptr;
+    size_t        count = 0;
+
+    int operator()(const CImage* image) const;
+};
+ImageNumbers image_numbers();
+
+inline int ImageNumbers::operator()(const CImage* image) const {
+    if (count == 0 || image < first || image >= first + count) {
+        return 0;
+    }
+    return static_cast<int>(image - first) + 1;
+}
+
 // The rows of "game\tselect.pcx": 8 colour indexes per row that selection circles put into remap entries
 // 1..8; and the 256-byte shift remap that draw function 16 draws through (the identity until loaded).
 extern std::vector<uint8_t> selection_colour_rows;

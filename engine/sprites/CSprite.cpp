@@ -404,8 +404,8 @@ CSprite* sprite_from_index(int index) {
     return &sprite_table[static_cast<size_t>(index - 1)];
 }
 
-int sprite_index(const CSprite* sprite) {
-    return sprite == nullptr ? 0 : sprite->index + 1;
+SpriteRecords sprite_records() {
+    return SpriteRecords{sprite_table.data(), sprite_table.size()};
 }
 
 void sprite_set_player(CSprite* sprite, int player) {

@@ -91,6 +91,24 @@ SpriteList sprite_row(int row);
 CSprite*   sprite_from_index(int index);  // 1-based
 int        sprite_index(const CSprite* sprite);
 
+inline int sprite_index(const CSprite* sprite) {
+    return sprite == nullptr ? 0 : sprite->index + 1;
+}
+
+// SpriteRecords: whether a sprite is the table's record of its own number (sprite_from_index of its
+// sprite_index is itself), inline, for a walk that asks it of many while the table is neither grown nor
+// released (sprite_records() takes the table as it stands).
+struct SpriteRecords {
+    const CSprite* first = nullptr;
+    size_t         count = 0;
+
+    bool holds(const CSprite* sprite) const {
+        const int index = sprite_index(sprite);
+        return index > 0 && static_cast<size_t>(index) <= count && first + (index - 1) == sprite;
+    }
+};
+SpriteRecords sprite_records();
+
 void sprite_set_player(CSprite* sprite, int player);
 void sprite_set_visibility(CSprite* sprite, uint8_t bits);
 void sprite_set_direction(CSprite* sprite, int direction);

@@ -86,13 +86,6 @@ CUnit* unit_table_base() {
     return unit_table.records != nullptr ? &unit_table.records[1] : nullptr;
 }
 
-uint32_t unit_index(const CUnit* unit) {
-    if (unit == nullptr || unit_table.records == nullptr) {
-        return 0;
-    }
-    return static_cast<uint32_t>(unit - unit_table.records);
-}
-
 CUnit* unit_by_index(uint32_t index) {
     if (index == 0 || unit_table.records == nullptr || index > static_cast<uint32_t>(unit_table.capacity)) {
         return nullptr;
@@ -226,17 +219,12 @@ void set_unit_generation_copy(const uint8_t* generations) {
     generation_copy = generations;
 }
 
+const uint8_t* unit_generation_copy() {
+    return generation_copy;
+}
+
 UnitId unit_record_id(const CUnit* unit) {
-    if (unit == nullptr) {
-        return 0;
-    }
-    const uint32_t index    = unit_index(unit);
-    const auto     capacity = static_cast<uint32_t>(unit_table.capacity);
-    if (index == 0 || index > capacity) {
-        return 0;
-    }
-    const uint32_t generation = generation_copy != nullptr ? generation_copy[index] : unit->generation;
-    return unit_id_make(index, generation, capacity, static_cast<uint32_t>(unit_table.id_shift));
+    return unit_id_of_record(unit, generation_copy);
 }
 
 CUnit* unit_from_id(UnitId id) {

@@ -362,9 +362,36 @@ void release_unit_table();
 
 CUnit* unit_table_base();
 // unit_index: the 1-based table index of a record, 0 for null.
-uint32_t unit_index(const CUnit* unit);
+inline uint32_t unit_index(const CUnit* unit) {
+    if (unit == nullptr || unit_table.records == nullptr) {
+        return 0;
+    }
+    return static_cast<uint32_t>(unit - unit_table.records);
+}
 // unit_by_index: the record of a 1-based index, null for 0 or past the capacity.
 CUnit* unit_by_index(uint32_t index);
+
+/*
+==========
+unit_id_of_record
+
+Returns the id of a record of the table with its generation (taken from generations[index] when a copy is
+given, else from the record), 0 for null or a record outside the used table: the rule of unit_record_id,
+inline for a walk that names many units and reads the generation copy once.
+==========
+*/
+inline UnitId unit_id_of_record(const CUnit* unit, const uint8_t* generations) {
+    if (unit == nullptr || unit_table.records == nullptr) {
+        return 0;
+    }
+    const auto index    = static_cast<uint32_t>(unit - unit_table.records);
+    const auto capacity = static_cast<uint32_t>(unit_table.capacity);
+    if (index == 0 || index > capacity) {
+        return 0;
+    }
+    const uint32_t generation = generations != nullptr ? generations[index] : unit->generation;
+    return unit_id_make(index, generation, capacity, static_cast<uint32_t>(unit_table.id_shift));
+}
 
 CUnit* first_visible_unit();
 CUnit* last_visible_unit();

@@ -7,6 +7,7 @@
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
 #include "pathing/Sai_path.h"
+#include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
 #include "units/AiUnitRecord.h"
@@ -153,11 +154,11 @@ uint32_t type_flags(int type) {
 
 // The arms follow the saved layout's own choice (port_formats): the union at 200 is the 32-bit word for
 // workers and hangar children, and the word at 208 splits for single items.
-FirstArm first_arm(int type) {
+FirstArm first_arm(int type, uint32_t flags) {
     if (is_hangar_child(type)) {
         return FirstArm::hangar_child;
     }
-    if (type_flags(type) & kTypeWorker) {
+    if (flags & kTypeWorker) {
         return FirstArm::worker;
     }
     if (is_hangar_owner_type(type)) {
@@ -166,8 +167,7 @@ FirstArm first_arm(int type) {
     return FirstArm::building;
 }
 
-SecondArm second_arm(int type) {
-    const uint32_t flags = type_flags(type);
+SecondArm second_arm(int type, uint32_t flags) {
     if (flags & kTypeSingleEntity) {
         return SecondArm::position;
     }
@@ -189,10 +189,21 @@ SecondArm second_arm(int type) {
     return SecondArm::plain;
 }
 
+FirstArm first_arm(int type) {
+    return first_arm(type, type_flags(type));
+}
+SecondArm second_arm(int type) {
+    return second_arm(type, type_flags(type));
+}
+
 // --- numbers and pointers ---------------------------------------------------------------------------------
 
 uint64_t unit_number(const void* pointer) {
     return unit_to_id(static_cast<const CUnit*>(pointer));
+}
+// The same number with the generations read from a copy the caller took once (null: from the records).
+inline uint64_t ref_number(const uint8_t* generations, const void* pointer) {
+    return unit_id_of_record(static_cast<const CUnit*>(pointer), generations);
 }
 
 // A pointer kept in a raw 64-bit word of a variant block.
@@ -326,6 +337,119 @@ bool valid_unit_type(uint32_t type) {
                           type < static_cast<uint32_t>(kUnitTypeRoom));
 }
 
+// The variant blocks' words of the saved form, as SavedUnit holds them.
+struct VariantWords {
+    uint64_t first_words[2];
+    uint8_t  first_word3[8];
+    uint8_t  first_word4[4];
+    uint8_t  second_word1[8];
+    uint64_t second_words[2];
+    uint8_t  third_word1[8];
+    uint64_t third_word2;
+};
+
+// The three variant blocks' saved words, from the arm the unit's type takes.
+void fill_variant_words(const CUnit* u, int type, uint32_t flags, const uint8_t* generations,
+                        VariantWords* out) {
+    VariantWords& v = *out;
+    // First block: classic words 1..4 from the arm's fields.
+    const auto&      v1 = u->variant1;
+    SavedResearchArm research{};
+    switch (first_arm(type, flags)) {
+        case FirstArm::worker:
+            v.first_words[0] = ref_number(generations, v1.worker.carried_powerup);
+            v.first_words[1] = raw_number(low_bytes(v1.words[1]));
+            {
+                const uint64_t target = ref_number(generations, v1.worker.gather_target_unit);
+                std::memcpy(v.first_word3, &target, 8);
+            }
+            std::memcpy(v.first_word4, &v1.words[3], 4);
+            break;
+        case FirstArm::hangar_child:
+            v.first_words[0] = ref_number(generations, v1.hangar_child.parent);
+            v.first_words[1] = ref_number(generations, v1.hangar_child.next);
+            {
+                const uint64_t prev = ref_number(generations, v1.hangar_child.prev);
+                std::memcpy(v.first_word3, &prev, 8);
+            }
+            std::memcpy(v.first_word4, &v1.words[3], 4);
+            break;
+        case FirstArm::hangar_owner:
+            v.first_words[0] = ref_number(generations, v1.hangar.inside_head);
+            v.first_words[1] = ref_number(generations, v1.hangar.outside_head);
+            research.tech    = v1.hangar.inside_count;
+            research.upgrade = v1.hangar.reserved;
+            research.raw[0]  = v1.hangar.outside_count;
+            research.raw[1]  = reinterpret_cast<const uint8_t*>(&v1.words[2])[3];
+            std::memcpy(v.first_word3, &research, sizeof research);
+            std::memcpy(v.first_word4, reinterpret_cast<const uint8_t*>(&v1.words[2]) + 4, 4);
+            break;
+        case FirstArm::building:
+            if ((flags & kTypeBuilding) || (u->status & kUnitGroundedBuilding)) {
+                v.first_words[0] = ref_number(generations, v1.building.addon);
+            } else {
+                v.first_words[0] = raw_number(low_bytes(v1.words[0]));
+            }
+            v.first_words[1] = raw_number(low_bytes(v1.words[1]));
+            research.tech    = v1.building.tech_in_research;
+            research.upgrade = v1.building.upgrade_in_research;
+            research.raw[0]  = v1.building.spawn_timer;
+            research.raw[1]  = v1.building.landing;
+            std::memcpy(v.first_word3, &research, sizeof research);
+            std::memcpy(v.first_word4, v1.building.reserved, 4);
+            break;
+    }
+
+    // Second block.
+    const auto&     v2 = u->variant2;
+    uint64_t        second1;
+    const SecondArm arm = second_arm(type, flags);
+    switch (arm) {
+        case SecondArm::position: {
+            const int32_t home[2] = {v2.powerup.home_x, v2.powerup.home_y};
+            std::memcpy(v.second_word1, home, 8);
+            v.second_words[0] = ref_number(generations, v2.powerup.carrier);
+            v.second_words[1] = raw_number(low_bytes(v2.words[2]));
+            break;
+        }
+        case SecondArm::worker:
+            second1           = ref_number(generations, v2.worker.harvest_target);
+            v.second_words[0] = ref_number(generations, v2.worker.harvest_prev);
+            v.second_words[1] = ref_number(generations, v2.worker.harvest_next);
+            std::memcpy(v.second_word1, &second1, 8);
+            break;
+        default: {
+            if (arm == SecondArm::linked_unit) {
+                second1 = ref_number(generations, v2.link.linked);
+            } else if (arm == SecondArm::effect) {
+                second1 = thingy_index(thingy_table, word_pointer<CThingy>(v2.words[0]));
+            } else if (arm == SecondArm::field_sprite) {
+                second1 = static_cast<uint64_t>(sprite_index(word_pointer<CSprite>(v2.words[0])));
+            } else {
+                second1 = raw_number(low_bytes(v2.words[0]));
+            }
+            std::memcpy(v.second_word1, &second1, 8);
+            v.second_words[0] = arm == SecondArm::resource
+                                    ? ref_number(generations, v2.resource.first_waiting)
+                                    : raw_number(low_bytes(v2.words[1]));
+            v.second_words[1] = raw_number(low_bytes(v2.words[2]));
+            break;
+        }
+    }
+    // Third block: the power list's two links, or a rally point and its unit.
+    const auto& v3 = u->variant3;
+    if (is_power_source(type)) {
+        const uint64_t first = ref_number(generations, v3.links.first);
+        std::memcpy(v.third_word1, &first, 8);
+        v.third_word2 = ref_number(generations, v3.links.second);
+    } else {
+        const int32_t rally[2] = {v3.rally.x, v3.rally.y};
+        std::memcpy(v.third_word1, rally, 8);
+        v.third_word2 =
+            is_rally_type(type) ? ref_number(generations, v3.rally.unit) : raw_number(low_bytes(v3.words[1]));
+    }
+}
+
 }  // namespace
 
 bool define_unit_layouts() {
@@ -382,106 +506,22 @@ void fill_saved_unit(const CUnit* u, bool list_links, SavedUnit* out) {
     std::memcpy(s.gain_run, &u->hp_gain, sizeof s.gain_run);
     std::memcpy(s.loaded_units, u->loaded_units, sizeof s.loaded_units);
 
-    // First block: classic words 1..4 from the arm's fields.
-    const auto&      v1 = u->variant1;
-    SavedResearchArm research{};
-    switch (first_arm(type)) {
-        case FirstArm::worker:
-            s.first_words[0] = unit_number(v1.worker.carried_powerup);
-            s.first_words[1] = raw_number(low_bytes(v1.words[1]));
-            {
-                const uint64_t target = unit_number(v1.worker.gather_target_unit);
-                std::memcpy(s.first_word3, &target, 8);
-            }
-            std::memcpy(s.first_word4, &v1.words[3], 4);
-            break;
-        case FirstArm::hangar_child:
-            s.first_words[0] = unit_number(v1.hangar_child.parent);
-            s.first_words[1] = unit_number(v1.hangar_child.next);
-            {
-                const uint64_t prev = unit_number(v1.hangar_child.prev);
-                std::memcpy(s.first_word3, &prev, 8);
-            }
-            std::memcpy(s.first_word4, &v1.words[3], 4);
-            break;
-        case FirstArm::hangar_owner:
-            s.first_words[0] = unit_number(v1.hangar.inside_head);
-            s.first_words[1] = unit_number(v1.hangar.outside_head);
-            research.tech    = v1.hangar.inside_count;
-            research.upgrade = v1.hangar.reserved;
-            research.raw[0]  = v1.hangar.outside_count;
-            research.raw[1]  = reinterpret_cast<const uint8_t*>(&v1.words[2])[3];
-            std::memcpy(s.first_word3, &research, sizeof research);
-            std::memcpy(s.first_word4, reinterpret_cast<const uint8_t*>(&v1.words[2]) + 4, 4);
-            break;
-        case FirstArm::building:
-            if ((type_flags(type) & kTypeBuilding) || (u->status & kUnitGroundedBuilding)) {
-                s.first_words[0] = unit_number(v1.building.addon);
-            } else {
-                s.first_words[0] = raw_number(low_bytes(v1.words[0]));
-            }
-            s.first_words[1] = raw_number(low_bytes(v1.words[1]));
-            research.tech    = v1.building.tech_in_research;
-            research.upgrade = v1.building.upgrade_in_research;
-            research.raw[0]  = v1.building.spawn_timer;
-            research.raw[1]  = v1.building.landing;
-            std::memcpy(s.first_word3, &research, sizeof research);
-            std::memcpy(s.first_word4, v1.building.reserved, 4);
-            break;
-    }
-
-    // Second block.
-    const auto& v2 = u->variant2;
-    uint64_t    second1;
-    switch (second_arm(type)) {
-        case SecondArm::position: {
-            const int32_t home[2] = {v2.powerup.home_x, v2.powerup.home_y};
-            std::memcpy(s.second_word1, home, 8);
-            s.second_words[0] = unit_number(v2.powerup.carrier);
-            s.second_words[1] = raw_number(low_bytes(v2.words[2]));
-            break;
-        }
-        case SecondArm::worker:
-            second1           = unit_number(v2.worker.harvest_target);
-            s.second_words[0] = unit_number(v2.worker.harvest_prev);
-            s.second_words[1] = unit_number(v2.worker.harvest_next);
-            std::memcpy(s.second_word1, &second1, 8);
-            break;
-        default: {
-            const SecondArm arm = second_arm(type);
-            if (arm == SecondArm::linked_unit) {
-                second1 = unit_number(v2.link.linked);
-            } else if (arm == SecondArm::effect) {
-                second1 = thingy_index(thingy_table, word_pointer<CThingy>(v2.words[0]));
-            } else if (arm == SecondArm::field_sprite) {
-                second1 = static_cast<uint64_t>(sprite_index(word_pointer<CSprite>(v2.words[0])));
-            } else {
-                second1 = raw_number(low_bytes(v2.words[0]));
-            }
-            std::memcpy(s.second_word1, &second1, 8);
-            s.second_words[0] = arm == SecondArm::resource ? unit_number(v2.resource.first_waiting)
-                                                           : raw_number(low_bytes(v2.words[1]));
-            s.second_words[1] = raw_number(low_bytes(v2.words[2]));
-            break;
-        }
-    }
+    const uint32_t flags = type_flags(type);
+    VariantWords   v;
+    fill_variant_words(u, type, flags, unit_generation_copy(), &v);
+    std::memcpy(s.first_words, v.first_words, sizeof s.first_words);
+    std::memcpy(s.first_word3, v.first_word3, sizeof s.first_word3);
+    std::memcpy(s.first_word4, v.first_word4, sizeof s.first_word4);
+    std::memcpy(s.second_word1, v.second_word1, sizeof s.second_word1);
+    std::memcpy(s.second_words, v.second_words, sizeof s.second_words);
     std::memcpy(s.status_run, &u->status, sizeof s.status_run);
     s.current_build_unit = unit_number(u->current_build_unit);
     s.cloak_prev         = unit_number(u->cloak_prev);
     s.cloak_next         = unit_number(u->cloak_next);
 
-    // Third block: the power list's two links, or a rally point and its unit.
-    const auto& v3 = u->variant3;
-    if (is_power_source(type)) {
-        const uint64_t first = unit_number(v3.links.first);
-        std::memcpy(s.third_word1, &first, 8);
-        s.third_word2 = unit_number(v3.links.second);
-    } else {
-        const int32_t rally[2] = {v3.rally.x, v3.rally.y};
-        std::memcpy(s.third_word1, rally, 8);
-        s.third_word2 = is_rally_type(type) ? unit_number(v3.rally.unit) : raw_number(low_bytes(v3.words[1]));
-    }
-    s.path = path_number(u->path);
+    std::memcpy(s.third_word1, v.third_word1, sizeof s.third_word1);
+    s.third_word2 = v.third_word2;
+    s.path        = path_number(u->path);
     std::memcpy(s.path_run, &u->path_collision_interval, sizeof s.path_run);
     s.dot_source_unit = unit_number(u->dot_source_unit);
     std::memcpy(s.effect_run, &u->dot_source_player, 18);
@@ -492,6 +532,195 @@ void fill_saved_unit(const CUnit* u, bool list_links, SavedUnit* out) {
     int32_t finder[4];
     finder_unit_positions(u, finder);
     std::memcpy(s.tail_run + 4, finder, sizeof finder);
+}
+
+namespace {
+
+// The saved form's little-endian fields.
+inline void put16_at(uint8_t* at, uint32_t v) {
+    plat::write_le16(at, static_cast<uint16_t>(v));
+}
+inline void put32_at(uint8_t* at, uint64_t v) {
+    plat::write_le32(at, static_cast<uint32_t>(v));
+}
+// A split word: a point as two 16-bit coordinates, or the low 4 bytes of a 64-bit number.
+inline void put_split(uint8_t* at, const uint8_t word[8], bool point) {
+    if (point) {
+        int32_t xy[2];
+        std::memcpy(xy, word, sizeof xy);
+        put16_at(at, static_cast<uint32_t>(xy[0]));
+        put16_at(at + 2, static_cast<uint32_t>(xy[1]));
+    } else {
+        uint64_t v;
+        std::memcpy(&v, word, sizeof v);
+        put32_at(at, v);
+    }
+}
+
+// The union at 200: the research arm's two ids as bytes and its raw bytes, or the low 4 bytes of the word.
+inline void put_first_word3(uint8_t* out, const uint8_t word3[8], uint32_t arms) {
+    if ((arms & kUnitArmResearch) != 0) {
+        SavedResearchArm research;
+        std::memcpy(&research, word3, sizeof research);
+        out[200] = static_cast<uint8_t>(research.tech);
+        out[201] = static_cast<uint8_t>(research.upgrade);
+        std::memcpy(out + 202, research.raw, 2);
+    } else {
+        uint64_t word;
+        std::memcpy(&word, word3, sizeof word);
+        put32_at(out + 200, word);
+    }
+}
+// The extras: the high parts of the widened fields, in field order.
+inline void put_extras(uint8_t* extra, uint32_t order_id, uint32_t secondary_order_id,
+                       const uint32_t loaded_units[8], const uint8_t word3[8], uint32_t arms) {
+    extra[0] = static_cast<uint8_t>(order_id >> 8);
+    extra[1] = static_cast<uint8_t>(secondary_order_id >> 8);
+    for (int i = 0; i < 8; ++i) {
+        put16_at(extra + 2 + 2 * i, loaded_units[i] >> 16);
+    }
+    const bool       research_arm = (arms & kUnitArmResearch) != 0;
+    SavedResearchArm research;
+    std::memcpy(&research, word3, sizeof research);
+    extra[18] = research_arm ? static_cast<uint8_t>(research.tech >> 8) : 0;
+    extra[19] = research_arm ? static_cast<uint8_t>(research.upgrade >> 8) : 0;
+}
+
+}  // namespace
+
+void write_saved_unit(const SavedUnit& s, uint8_t* out) {
+    const uint32_t arms = saved_unit_arms(s.unit_type);
+    put32_at(out + 0, s.prev);
+    put32_at(out + 4, s.next);
+    std::memcpy(out + 8, s.hit_points, 4);
+    put32_at(out + 12, s.sprite);
+    put16_at(out + 16, static_cast<uint32_t>(s.move_target_x));
+    put16_at(out + 18, static_cast<uint32_t>(s.move_target_y));
+    put32_at(out + 20, s.move_target_unit);
+    put16_at(out + 24, static_cast<uint32_t>(s.next_waypoint_x));
+    put16_at(out + 26, static_cast<uint32_t>(s.next_waypoint_y));
+    put16_at(out + 28, static_cast<uint32_t>(s.next_target_waypoint_x));
+    put16_at(out + 30, static_cast<uint32_t>(s.next_target_waypoint_y));
+    std::memcpy(out + 32, s.mover_run, 8);
+    put16_at(out + 40, static_cast<uint32_t>(s.position_x));
+    put16_at(out + 42, static_cast<uint32_t>(s.position_y));
+    std::memcpy(out + 44, s.speed_run, 33);
+    out[77] = static_cast<uint8_t>(s.order_id);
+    std::memcpy(out + 78, s.order_run, 6);
+    std::memcpy(out + 84, s.cooldown_run, 4);
+    put16_at(out + 88, static_cast<uint32_t>(s.order_target_x));
+    put16_at(out + 90, static_cast<uint32_t>(s.order_target_y));
+    put32_at(out + 92, s.order_target_unit);
+    std::memcpy(out + 96, s.shields, 4);
+    put16_at(out + 100, s.unit_type);
+    std::memcpy(out + 102, s.reserved_2, 2);
+    put32_at(out + 104, s.player_prev);
+    put32_at(out + 108, s.player_next);
+    put32_at(out + 112, s.subunit);
+    put32_at(out + 116, s.order_queue_head);
+    put32_at(out + 120, s.order_queue_tail);
+    put32_at(out + 124, s.auto_target);
+    put32_at(out + 128, s.connected_unit);
+    std::memcpy(out + 132, s.counter_run, 34);
+    out[166] = static_cast<uint8_t>(s.secondary_order_id);
+    out[167] = s.overlay_state;
+    std::memcpy(out + 168, s.gain_run, 8);
+    for (int i = 0; i < 8; ++i) {
+        put16_at(out + 176 + 2 * i, s.loaded_units[i]);
+    }
+    put32_at(out + 192, s.first_words[0]);
+    put32_at(out + 196, s.first_words[1]);
+    put_first_word3(out, s.first_word3, arms);
+    std::memcpy(out + 204, s.first_word4, 4);
+    put_split(out + 208, s.second_word1, (arms & kUnitArmSecondSplit) != 0);
+    put32_at(out + 212, s.second_words[0]);
+    put32_at(out + 216, s.second_words[1]);
+    std::memcpy(out + 220, s.status_run, 16);
+    put32_at(out + 236, s.current_build_unit);
+    put32_at(out + 240, s.cloak_prev);
+    put32_at(out + 244, s.cloak_next);
+    put_split(out + 248, s.third_word1, (arms & kUnitArmThirdSplit) != 0);
+    put32_at(out + 252, s.third_word2);
+    put32_at(out + 256, s.path);
+    std::memcpy(out + 260, s.path_run, 24);
+    put32_at(out + 284, s.dot_source_unit);
+    std::memcpy(out + 288, s.effect_run, 20);
+    put32_at(out + 308, s.ai);
+    std::memcpy(out + 312, s.tail_run, 24);
+    // The extras: the high parts of the widened fields, in field order.
+    put_extras(out + kUnitSavedSize, s.order_id, s.secondary_order_id, s.loaded_units, s.first_word3, arms);
+}
+
+void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {
+    const int      type        = u->unit_type;
+    const uint32_t flags       = type_flags(type);
+    const uint32_t arms        = saved_unit_arms(type);
+    const uint8_t* generations = unit_generation_copy();
+    const auto     ref         = [generations](const void* p) { return ref_number(generations, p); };
+    put32_at(out + 0, list_links ? ref(u->prev) : 0);
+    put32_at(out + 4, list_links ? ref(u->next) : 0);
+    std::memcpy(out + 8, &u->hit_points, 4);
+    put32_at(out + 12, static_cast<uint64_t>(sprite_index(u->sprite)));
+    put16_at(out + 16, static_cast<uint32_t>(u->move_target_x));
+    put16_at(out + 18, static_cast<uint32_t>(u->move_target_y));
+    put32_at(out + 20, ref(u->move_target_unit));
+    put16_at(out + 24, static_cast<uint32_t>(u->next_waypoint_x));
+    put16_at(out + 26, static_cast<uint32_t>(u->next_waypoint_y));
+    put16_at(out + 28, static_cast<uint32_t>(u->next_target_waypoint_x));
+    put16_at(out + 30, static_cast<uint32_t>(u->next_target_waypoint_y));
+    std::memcpy(out + 32, &u->movement_flags, 8);
+    put16_at(out + 40, static_cast<uint32_t>(u->position_x));
+    put16_at(out + 42, static_cast<uint32_t>(u->position_y));
+    std::memcpy(out + 44, &u->halt_x, 33);
+    out[77] = static_cast<uint8_t>(u->order_id);
+    std::memcpy(out + 78, &u->order_state, 6);
+    std::memcpy(out + 84, &u->order_timer, 4);
+    put16_at(out + 88, static_cast<uint32_t>(u->order_target_x));
+    put16_at(out + 90, static_cast<uint32_t>(u->order_target_y));
+    put32_at(out + 92, ref(u->order_target_unit));
+    std::memcpy(out + 96, &u->shields, 4);
+    put16_at(out + 100, u->unit_type);
+    std::memcpy(out + 102, u->reserved_2, 2);
+    put32_at(out + 104, ref(u->player_prev));
+    put32_at(out + 108, ref(u->player_next));
+    put32_at(out + 112, ref(u->subunit));
+    put32_at(out + 116, order_index(u->order_queue_head));
+    put32_at(out + 120, order_index(u->order_queue_tail));
+    put32_at(out + 124, ref(u->auto_target));
+    put32_at(out + 128, ref(u->connected_unit));
+    std::memcpy(out + 132, &u->order_queue_count, 34);
+    out[166] = static_cast<uint8_t>(u->secondary_order_id);
+    out[167] = u->overlay_state;
+    std::memcpy(out + 168, &u->hp_gain, 8);
+    for (int i = 0; i < 8; ++i) {
+        put16_at(out + 176 + 2 * i, u->loaded_units[i]);
+    }
+    VariantWords v;
+    fill_variant_words(u, type, flags, generations, &v);
+    put32_at(out + 192, v.first_words[0]);
+    put32_at(out + 196, v.first_words[1]);
+    put_first_word3(out, v.first_word3, arms);
+    std::memcpy(out + 204, v.first_word4, 4);
+    put_split(out + 208, v.second_word1, (arms & kUnitArmSecondSplit) != 0);
+    put32_at(out + 212, v.second_words[0]);
+    put32_at(out + 216, v.second_words[1]);
+    std::memcpy(out + 220, &u->status, 16);
+    put32_at(out + 236, ref(u->current_build_unit));
+    put32_at(out + 240, ref(u->cloak_prev));
+    put32_at(out + 244, ref(u->cloak_next));
+    put_split(out + 248, v.third_word1, (arms & kUnitArmThirdSplit) != 0);
+    put32_at(out + 252, v.third_word2);
+    put32_at(out + 256, path_number(u->path));
+    std::memcpy(out + 260, &u->path_collision_interval, 24);
+    put32_at(out + 284, ref(u->dot_source_unit));
+    std::memcpy(out + 288, &u->dot_source_player, 18);
+    out[306] = 0;
+    out[307] = 0;
+    put32_at(out + 308, 0);
+    std::memcpy(out + 312, &u->air_strength, 24);
+    finder_write_unit_positions(u, out + 316);
+    put_extras(out + kUnitSavedSize, u->order_id, u->secondary_order_id, u->loaded_units, v.first_word3,
+               arms);
 }
 
 bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::string* error) {

@@ -102,6 +102,16 @@ SavedUnit unit_refs_to_saved(const CUnit* unit, bool list_links);
 // walk over many units reuses one record without clearing it each time.
 void fill_saved_unit(const CUnit* unit, bool list_links, SavedUnit* out);
 
+// The bytes layout 4's extras add after the saved record: the high parts of the widened fields.
+inline constexpr uint32_t kUnitSavedExtras = 20;
+// write_saved_unit: the form's saved record (layout 4) and its extras, kUnitSavedSize + kUnitSavedExtras
+// bytes into out, field after field: the bytes the layout table packs and its extras writer gives, without
+// the table's walk.
+void write_saved_unit(const SavedUnit& form, uint8_t* out);
+// write_unit_as_saved: the same bytes of the unit's saved form (as fill_saved_unit would fill it) written
+// straight from the unit: the state hash's form of every unit of every frame, without a SavedUnit between.
+void write_unit_as_saved(const CUnit* unit, bool list_links, uint8_t* out);
+
 /*
 ==========
 unit_refs_from_saved

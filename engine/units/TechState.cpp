@@ -151,6 +151,24 @@ ExtendedTechRecord* extended_player_tech_state(int slot) {
     return &extended_records[slot - kClassicPlayerSlots];
 }
 
+ExtendedTechRecord player_research_state(int player) {
+    if (extended_slot(player)) {
+        return *extended_player_tech_state(player);
+    }
+    ExtendedTechRecord r{};
+    if (classic_player(player)) {
+        std::memcpy(r.available, tech_available[player], kClassicTechTable);
+        std::memcpy(r.available + kClassicTechTable, tech_available_ex[player], kExpansionTechs);
+        std::memcpy(r.researched, tech_researched[player], kClassicTechTable);
+        std::memcpy(r.researched + kClassicTechTable, tech_researched_ex[player], kExpansionTechs);
+        std::memcpy(r.level, upgrade_level[player], kClassicUpgradeTable);
+        std::memcpy(r.level + kClassicUpgradeTable, upgrade_level_ex[player], kExpansionUpgrades);
+        std::memcpy(r.maximum, upgrade_max[player], kClassicUpgradeTable);
+        std::memcpy(r.maximum + kClassicUpgradeTable, upgrade_max_ex[player], kExpansionUpgrades);
+    }
+    return r;
+}
+
 uint8_t get_tech_available(int player, int tech) {
     return read(tech_byte(player, tech, 0));
 }

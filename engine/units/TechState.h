@@ -33,6 +33,10 @@ extern uint8_t upgrade_max_ex[12][kExpansionUpgrades];
 
 ExtendedTechRecord* extended_player_tech_state(int slot);
 
+// player_research_state: every tech's and upgrade's bytes of a player in the extended record's form, each
+// what its getter gives (zeros for a slot that has none); for a walk over all of them.
+ExtendedTechRecord player_research_state(int player);
+
 uint8_t get_tech_available(int player, int tech);
 uint8_t get_tech_researched(int player, int tech);
 uint8_t get_upgrade_level(int player, int upgrade);

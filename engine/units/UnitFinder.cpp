@@ -12,6 +12,7 @@
 #include "base/engine_capacities.h"
 #include "base/state_regions.h"
 #include "map/map_state.h"
+#include "platform/little_endian.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
@@ -495,6 +496,27 @@ bool finder_unit_positions(const CUnit* unit, int32_t out[4]) {
     out[2]               = g_pos_sort_y.position_of(index, 0);
     out[3]               = g_pos_sort_y.position_of(index, 1);
     return true;
+}
+
+void finder_write_unit_positions(const CUnit* unit, uint8_t out[16]) {
+    uint64_t x = ~uint64_t{0};
+    uint64_t y = ~uint64_t{0};
+    if (finder_unit_registered(unit)) {
+        // Each pair joined in a register and stored whole: built in a stack array and copied, the copy's
+        // wide load waited for the narrow stores before it.
+        const uint32_t index = unit_index(unit);
+        x                    = static_cast<uint32_t>(g_pos_sort_x.position_of(index, 0)) |
+            static_cast<uint64_t>(static_cast<uint32_t>(g_pos_sort_x.position_of(index, 1))) << 32;
+        y = static_cast<uint32_t>(g_pos_sort_y.position_of(index, 0)) |
+            static_cast<uint64_t>(static_cast<uint32_t>(g_pos_sort_y.position_of(index, 1))) << 32;
+    }
+    plat::write_le64(out, x);
+    plat::write_le64(out + 8, y);
+}
+
+void finder_keep_positions() {
+    g_pos_sort_x.keep_run_starts();
+    g_pos_sort_y.keep_run_starts();
 }
 
 void finder_store_positions() {

@@ -130,8 +130,14 @@ bool finder_unit_registered(const CUnit* unit);
 // finder_unit_positions: the positions of the unit's left, right, top and bottom entries; false (and -1s)
 // when it is not registered.
 bool finder_unit_positions(const CUnit* unit, int32_t out[4]);
+// finder_write_unit_positions: the same four positions (-1s when not registered) as 32-bit little-endian
+// values into out, straight from the sequences (a saved form's bytes without a copy between).
+void finder_write_unit_positions(const CUnit* unit, uint8_t out[16]);
 // finder_store_positions: writes every registered unit's exact positions into its finder indices.
 void finder_store_positions();
+// finder_keep_positions: until the next registration or removal, positions are answered from where each run
+// of the sequences starts instead of the tree's sums; a walk that asks every unit's positions calls it first.
+void finder_keep_positions();
 /*
 ==========
 finder_restore_units

@@ -12,7 +12,8 @@ void EdgeSequence::reset(int32_t units) {
     order_.clear();
     rank_of_.assign(runs_.size(), -1);
     tree_.assign(1, 0);
-    total_ = 0;
+    total_       = 0;
+    starts_kept_ = false;
     for (std::vector<EdgeLoc>& loc : loc_) {
         loc.assign(static_cast<size_t>(units) + 1, EdgeLoc{kNoRun, -1});
     }
@@ -27,6 +28,7 @@ int32_t EdgeSequence::prefix(int32_t run) const {
 }
 
 void EdgeSequence::add_count(int32_t run, int32_t delta) {
+    starts_kept_    = false;
     const int32_t n = static_cast<int32_t>(order_.size());
     for (int32_t i = run + 1; i <= n; i += i & -i) {
         tree_[static_cast<size_t>(i)] += delta;
@@ -35,6 +37,7 @@ void EdgeSequence::add_count(int32_t run, int32_t delta) {
 }
 
 void EdgeSequence::rebuild_index() {
+    starts_kept_    = false;
     const int32_t n = static_cast<int32_t>(order_.size());
     tree_.assign(static_cast<size_t>(n) + 1, 0);
     rank_of_.resize(runs_.size(), -1);
@@ -77,9 +80,14 @@ void EdgeSequence::relocate(int32_t run, int32_t from_slot) {
     }
 }
 
-int32_t EdgeSequence::position_of(uint32_t unit, uint32_t kind) const {
-    const EdgeLoc& l = loc_[kind][unit];
-    return prefix(rank_of_[l.run_id]) + l.slot;
+void EdgeSequence::keep_run_starts() {
+    run_starts_.resize(order_.size());
+    int32_t at = 0;
+    for (size_t r = 0; r < order_.size(); ++r) {
+        run_starts_[r] = at;
+        at += runs_[order_[r]]->count;
+    }
+    starts_kept_ = true;
 }
 
 EdgeCursor EdgeSequence::cursor_of(uint32_t unit, uint32_t kind) const {
@@ -198,6 +206,7 @@ void EdgeSequence::remove_run(int32_t run) {
 }
 
 void EdgeSequence::insert(const FinderEdge& edge) {
+    starts_kept_ = false;
     if (order_.empty()) {
         const uint32_t id = new_run();
         order_.push_back(id);
@@ -230,6 +239,7 @@ bool EdgeSequence::assign(const std::vector<FinderEdge>& entries) {
     if (total_ != 0) {
         return false;
     }
+    starts_kept_ = false;
     for (uint32_t id : order_) {
         rank_of_[id] = -1;
         free_ids_.push_back(id);
@@ -252,6 +262,7 @@ bool EdgeSequence::assign(const std::vector<FinderEdge>& entries) {
 }
 
 void EdgeSequence::erase(uint32_t unit, uint32_t kind) {
+    starts_kept_      = false;
     const EdgeLoc l   = loc_[kind][unit];
     const int32_t run = rank_of_[l.run_id];
     EdgeRun&      r   = *runs_[l.run_id];

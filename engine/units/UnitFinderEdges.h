@@ -37,11 +37,21 @@ public:
 
     bool registered(uint32_t unit, uint32_t kind) const { return loc_[kind][unit].run_id != kNoRun; }
     // position_of: the position of a unit's edge (it must be registered).
-    int32_t    position_of(uint32_t unit, uint32_t kind) const;
+    int32_t position_of(uint32_t unit, uint32_t kind) const {
+        const EdgeLoc& l = loc_[kind][unit];
+        const int32_t  r = rank_of_[l.run_id];
+        return (starts_kept_ ? run_starts_[static_cast<size_t>(r)] : prefix(r)) + l.slot;
+    }
+    // keep_run_starts: stores where each run starts, so that position_of reads it instead of summing the
+    // tree, until an insertion or removal changes a run's size (moves swap entries in place and keep it).
+    // For a walk that asks many positions of a sequence it does not change.
+    void       keep_run_starts();
     EdgeCursor cursor_of(uint32_t unit, uint32_t kind) const;
     // cursor_at: the cursor of a position 0 .. count - 1.
     EdgeCursor cursor_at(int32_t position) const;
-    int32_t    position_at(EdgeCursor c) const { return prefix(c.run) + c.slot; }
+    int32_t    position_at(EdgeCursor c) const {
+           return (starts_kept_ ? run_starts_[static_cast<size_t>(c.run)] : prefix(c.run)) + c.slot;
+    }
 
     FinderEdge&       at(EdgeCursor c) { return runs_[order_[c.run]]->entries[c.slot]; }
     const FinderEdge& at(EdgeCursor c) const { return runs_[order_[c.run]]->entries[c.slot]; }
@@ -79,7 +89,9 @@ private:
     std::vector<int32_t>                  rank_of_;  // by run id: its rank in order_
     std::vector<int32_t>                  tree_;     // Fenwick tree over the run sizes, 1-based
     int32_t                               total_ = 0;
-    std::vector<EdgeLoc>                  loc_[2];  // by unit index, one per edge kind
+    std::vector<EdgeLoc>                  loc_[2];      // by unit index, one per edge kind
+    std::vector<int32_t>                  run_starts_;  // by rank, while starts_kept_
+    bool                                  starts_kept_ = false;
 };
 
 // finder_sequence: the finder's sorted sequence of an axis, for walkers that step through it entry by entry.

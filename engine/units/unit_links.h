@@ -29,6 +29,8 @@ inline UnitId unit_to_id(const CUnit* unit) {
 // the record, which lies anywhere in a large table; the copy must hold the records' generations as they
 // stand. The state hash's units walk reads each unit's references this way. Null reads the records again.
 void set_unit_generation_copy(const uint8_t* generations);
+// unit_generation_copy: the copy set on this thread, null while none is.
+const uint8_t* unit_generation_copy();
 
 // unit_from_id: the live unit an id names, null for 0, a bad index, a dead unit or another generation.
 CUnit* unit_from_id(UnitId id);

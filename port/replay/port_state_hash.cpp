@@ -62,6 +62,41 @@ inline void mix_lane(uint64_t* lane, uint64_t word) {
     *lane      = v ^ (v >> 32);
 }
 
+// quads groups of four words, word j of each group into lane j: the lanes of as many mix_lane calls. Each
+// lane is a chain of multiplications, so the time is the chain's latency: the loop carries each lane's
+// product and takes the next word and the product's high half in parallel, (p ^ w) ^ (p >> 32), a step
+// shorter than finishing the lane (p ^ (p >> 32)) before the next word is mixed in. The same values.
+// The value as it stands: the compiler may not fold it into a longer expression, which it otherwise does
+// with the xors below, regrouping them into the longer chain.
+inline uint64_t as_computed(uint64_t v) {
+#if defined(__GNUC__)
+    asm("" : "+r"(v));
+#endif
+    return v;
+}
+
+template <typename Load>
+void mix_quads(uint64_t lanes[4], size_t quads, Load load) {
+    if (quads == 0) {
+        return;
+    }
+    uint64_t p0 = (lanes[0] ^ load(0)) * kStateHashMix;
+    uint64_t p1 = (lanes[1] ^ load(1)) * kStateHashMix;
+    uint64_t p2 = (lanes[2] ^ load(2)) * kStateHashMix;
+    uint64_t p3 = (lanes[3] ^ load(3)) * kStateHashMix;
+    for (size_t q = 1; q < quads; ++q) {
+        const size_t i = 4 * q;
+        p0             = (as_computed(p0 ^ load(i)) ^ (p0 >> 32)) * kStateHashMix;
+        p1             = (as_computed(p1 ^ load(i + 1)) ^ (p1 >> 32)) * kStateHashMix;
+        p2             = (as_computed(p2 ^ load(i + 2)) ^ (p2 >> 32)) * kStateHashMix;
+        p3             = (as_computed(p3 ^ load(i + 3)) ^ (p3 >> 32)) * kStateHashMix;
+    }
+    lanes[0] = p0 ^ (p0 >> 32);
+    lanes[1] = p1 ^ (p1 >> 32);
+    lanes[2] = p2 ^ (p2 >> 32);
+    lanes[3] = p3 ^ (p3 >> 32);
+}
+
 // n little-endian words read straight from a byte block: a plain hasher mixes them four lanes at a time, a
 // collector takes them in one append, a dumping hasher writes each as it is fed.
 void feed_le_words(StateHasher* hasher, const uint8_t* bytes, size_t n) {
@@ -80,20 +115,11 @@ void feed_le_words(StateHasher* hasher, const uint8_t* bytes, size_t n) {
             mix_lane(&hasher->lanes[hasher->count % 4], plat::read_le64(bytes + 8 * i));
             ++hasher->count;
         }
-        const size_t first = i;
-        uint64_t l0 = hasher->lanes[0], l1 = hasher->lanes[1], l2 = hasher->lanes[2], l3 = hasher->lanes[3];
-        for (; i + 4 <= n; i += 4) {
-            const uint8_t* p = bytes + 8 * i;
-            mix_lane(&l0, plat::read_le64(p));
-            mix_lane(&l1, plat::read_le64(p + 8));
-            mix_lane(&l2, plat::read_le64(p + 16));
-            mix_lane(&l3, plat::read_le64(p + 24));
-        }
-        hasher->count += i - first;
-        hasher->lanes[0] = l0;
-        hasher->lanes[1] = l1;
-        hasher->lanes[2] = l2;
-        hasher->lanes[3] = l3;
+        const size_t   quads = (n - i) / 4;
+        const uint8_t* from  = bytes + 8 * i;
+        mix_quads(hasher->lanes, quads, [from](size_t k) { return plat::read_le64(from + 8 * k); });
+        hasher->count += 4 * quads;
+        i += 4 * quads;
     }
     for (; i < n; ++i) {
         hasher_feed(hasher, plat::read_le64(bytes + 8 * i));
@@ -160,18 +186,11 @@ void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
         for (; i < n && hasher->count % 4 != 0; ++i) {
             hasher_feed(hasher, words[i]);
         }
-        uint64_t l0 = hasher->lanes[0], l1 = hasher->lanes[1], l2 = hasher->lanes[2], l3 = hasher->lanes[3];
-        for (; i + 4 <= n; i += 4) {
-            mix_lane(&l0, words[i]);
-            mix_lane(&l1, words[i + 1]);
-            mix_lane(&l2, words[i + 2]);
-            mix_lane(&l3, words[i + 3]);
-            hasher->count += 4;
-        }
-        hasher->lanes[0] = l0;
-        hasher->lanes[1] = l1;
-        hasher->lanes[2] = l2;
-        hasher->lanes[3] = l3;
+        const size_t    quads = (n - i) / 4;
+        const uint64_t* from  = words + i;
+        mix_quads(hasher->lanes, quads, [from](size_t k) { return from[k]; });
+        hasher->count += 4 * quads;
+        i += 4 * quads;
     }
     for (; i < n; ++i) {
         hasher_feed(hasher, words[i]);

@@ -19,6 +19,7 @@
 #include "engine/units/CUnitRefs.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
+#include "engine/units/UnitFinder.h"
 #include "engine/units/research_bits.h"
 #include "engine/units/unit_links.h"
 #include "platform/little_endian.h"
@@ -219,129 +220,26 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
 
 namespace {
 
-// The saved unit record and its extras written field after field in one pass, without the layout table's
-// walk: the same bytes as packing layout 4 and writing its extras, which a test holds them to.
-inline void put16_at(uint8_t* at, uint32_t v) {
-    plat::write_le16(at, static_cast<uint16_t>(v));
-}
-inline void put32_at(uint8_t* at, uint64_t v) {
-    plat::write_le32(at, static_cast<uint32_t>(v));
-}
-// A split word: a point as two 16-bit coordinates, or the low 4 bytes of a 64-bit number.
-inline void put_split(uint8_t* at, const uint8_t word[8], bool point) {
-    if (point) {
-        int32_t xy[2];
-        std::memcpy(xy, word, sizeof xy);
-        put16_at(at, static_cast<uint32_t>(xy[0]));
-        put16_at(at + 2, static_cast<uint32_t>(xy[1]));
-    } else {
-        uint64_t v;
-        std::memcpy(&v, word, sizeof v);
-        put32_at(at, v);
-    }
-}
-
-void write_unit_form(const SavedUnit& s, uint8_t* out) {
-    const uint32_t arms = saved_unit_arms(s.unit_type);
-    put32_at(out + 0, s.prev);
-    put32_at(out + 4, s.next);
-    std::memcpy(out + 8, s.hit_points, 4);
-    put32_at(out + 12, s.sprite);
-    put16_at(out + 16, static_cast<uint32_t>(s.move_target_x));
-    put16_at(out + 18, static_cast<uint32_t>(s.move_target_y));
-    put32_at(out + 20, s.move_target_unit);
-    put16_at(out + 24, static_cast<uint32_t>(s.next_waypoint_x));
-    put16_at(out + 26, static_cast<uint32_t>(s.next_waypoint_y));
-    put16_at(out + 28, static_cast<uint32_t>(s.next_target_waypoint_x));
-    put16_at(out + 30, static_cast<uint32_t>(s.next_target_waypoint_y));
-    std::memcpy(out + 32, s.mover_run, 8);
-    put16_at(out + 40, static_cast<uint32_t>(s.position_x));
-    put16_at(out + 42, static_cast<uint32_t>(s.position_y));
-    std::memcpy(out + 44, s.speed_run, 33);
-    out[77] = static_cast<uint8_t>(s.order_id);
-    std::memcpy(out + 78, s.order_run, 6);
-    std::memcpy(out + 84, s.cooldown_run, 4);
-    put16_at(out + 88, static_cast<uint32_t>(s.order_target_x));
-    put16_at(out + 90, static_cast<uint32_t>(s.order_target_y));
-    put32_at(out + 92, s.order_target_unit);
-    std::memcpy(out + 96, s.shields, 4);
-    put16_at(out + 100, s.unit_type);
-    std::memcpy(out + 102, s.reserved_2, 2);
-    put32_at(out + 104, s.player_prev);
-    put32_at(out + 108, s.player_next);
-    put32_at(out + 112, s.subunit);
-    put32_at(out + 116, s.order_queue_head);
-    put32_at(out + 120, s.order_queue_tail);
-    put32_at(out + 124, s.auto_target);
-    put32_at(out + 128, s.connected_unit);
-    std::memcpy(out + 132, s.counter_run, 34);
-    out[166] = static_cast<uint8_t>(s.secondary_order_id);
-    out[167] = s.overlay_state;
-    std::memcpy(out + 168, s.gain_run, 8);
-    for (int i = 0; i < 8; ++i) {
-        put16_at(out + 176 + 2 * i, s.loaded_units[i]);
-    }
-    put32_at(out + 192, s.first_words[0]);
-    put32_at(out + 196, s.first_words[1]);
-    SavedResearchArm research;
-    std::memcpy(&research, s.first_word3, sizeof research);
-    const bool research_arm = (arms & kUnitArmResearch) != 0;
-    if (research_arm) {
-        out[200] = static_cast<uint8_t>(research.tech);
-        out[201] = static_cast<uint8_t>(research.upgrade);
-        std::memcpy(out + 202, research.raw, 2);
-    } else {
-        uint64_t word3;
-        std::memcpy(&word3, s.first_word3, sizeof word3);
-        put32_at(out + 200, word3);
-    }
-    std::memcpy(out + 204, s.first_word4, 4);
-    put_split(out + 208, s.second_word1, (arms & kUnitArmSecondSplit) != 0);
-    put32_at(out + 212, s.second_words[0]);
-    put32_at(out + 216, s.second_words[1]);
-    std::memcpy(out + 220, s.status_run, 16);
-    put32_at(out + 236, s.current_build_unit);
-    put32_at(out + 240, s.cloak_prev);
-    put32_at(out + 244, s.cloak_next);
-    put_split(out + 248, s.third_word1, (arms & kUnitArmThirdSplit) != 0);
-    put32_at(out + 252, s.third_word2);
-    put32_at(out + 256, s.path);
-    std::memcpy(out + 260, s.path_run, 24);
-    put32_at(out + 284, s.dot_source_unit);
-    std::memcpy(out + 288, s.effect_run, 20);
-    put32_at(out + 308, s.ai);
-    std::memcpy(out + 312, s.tail_run, 24);
-    // The extras: the high parts of the widened fields, in field order.
-    uint8_t* extra = out + kUnitSavedSize;
-    extra[0]       = static_cast<uint8_t>(s.order_id >> 8);
-    extra[1]       = static_cast<uint8_t>(s.secondary_order_id >> 8);
-    for (int i = 0; i < 8; ++i) {
-        put16_at(extra + 2 + 2 * i, s.loaded_units[i] >> 16);
-    }
-    extra[18] = research_arm ? static_cast<uint8_t>(research.tech >> 8) : 0;
-    extra[19] = research_arm ? static_cast<uint8_t>(research.upgrade >> 8) : 0;
-}
-
-constexpr uint32_t kUnitFormExtras = 20;
-
-// Whether the unit layout is the one write_unit_form writes; otherwise the table's own walk packs it.
+// Whether the unit layout is the one write_saved_unit and write_unit_as_saved write; otherwise the table's
+// own walk packs it.
 bool unit_form_is_fixed() {
     return saved_record_size(kUnitSavedLayout) == kUnitSavedSize &&
-           record_extras_size(kUnitSavedLayout) == kUnitFormExtras;
+           record_extras_size(kUnitSavedLayout) == kUnitSavedExtras;
 }
 
-// `form` is the walk's own record, reused from unit to unit: every field is written each time.
+// `form` is the walk's own record, reused from unit to unit: every field is written each time. The fixed
+// layout's bytes are written straight from the unit into the block.
 void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form) {
-    fill_saved_unit(unit, true, &form);
     if (fixed) {
-        uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitFormExtras);
-        write_unit_form(form, bytes);
+        uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitSavedExtras);
+        write_unit_as_saved(unit, true, bytes);
         bytes[135] = 0;
         bytes[138] = 0;
         bytes[139] = 0;
         block.close_bytes();
         return;
     }
+    fill_saved_unit(unit, true, &form);
     block.flush();
     const uint32_t saved  = saved_record_size(kUnitSavedLayout);
     const uint32_t extras = record_extras_size(kUnitSavedLayout);
@@ -362,8 +260,8 @@ uint32_t unit_saved_form(const SavedUnit& form, uint8_t* out) {
     if (!unit_form_is_fixed()) {
         return 0;
     }
-    write_unit_form(form, out);
-    return kUnitSavedSize + kUnitFormExtras;
+    write_saved_unit(form, out);
+    return kUnitSavedSize + kUnitSavedExtras;
 }
 
 void hash_unit_record(StateHasher* hasher, const CUnit* unit) {
@@ -378,6 +276,8 @@ void hash_units_domain(StateHasher* hasher) {
         return;
     }
     unit_form_fixed = unit_form_is_fixed();
+    // Every unit's saved form carries its four finder positions; the walk changes none of them.
+    finder_keep_positions();
     mark_listed_units(&listed_units, hasher);
     walk_generations = copy_unit_generations(listed_units);
     hash_in_chunks(
@@ -605,17 +505,19 @@ void hash_bullet(WordBlock& hasher, const CBullet& b) {
     });
 }
 
-void hash_order_node(WordBlock& hasher, const COrder& o) {
-    // Every node of the pool is fed, free ones too: its form is built in place, without the shared buffer.
-    FixedForm f(hasher, 25);
-    f.u32(order_index(o.prev));
-    f.u32(order_index(o.next));
-    f.u16(o.order_id);
-    f.u8(o.reserved);
-    f.u16(o.unit_type);
-    f.i32(o.target_x);
-    f.i32(o.target_y);
-    f.u32(unit_index(o.target_unit));
+void hash_order_node(WordBlock& block, const COrder& o) {
+    // Every node of the pool is fed, free ones too. Its form is 25 bytes, the fields little-endian at their
+    // widths: the links (0, 4), order (8), reserved byte (10), type (11), target point (13, 17) and unit
+    // (21); fed as that byte block's length and words, the words put together in registers.
+    const uint64_t x      = static_cast<uint32_t>(o.target_x);
+    const uint64_t y      = static_cast<uint32_t>(o.target_y);
+    const uint64_t target = unit_index(o.target_unit);
+    block.word(25);
+    block.word(order_index(o.prev) | static_cast<uint64_t>(order_index(o.next)) << 32);
+    block.word(o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
+               static_cast<uint64_t>(o.unit_type) << 24 | (x & 0xFFFFFF) << 40);
+    block.word(x >> 24 | y << 8 | (target & 0xFFFFFF) << 40);
+    block.word(target >> 24);
 }
 
 void hash_thingy(WordBlock& hasher, const CThingy& t) {
@@ -638,12 +540,18 @@ std::vector<std::vector<uint64_t>> sprite_bullet_lists;
 std::vector<std::vector<uint64_t>> sprite_thingy_lists;
 std::vector<uint8_t>               sprite_listed_units;
 
+// The image and sprite tables as a walk finds them: it changes neither, so their numbers are taken inline.
+struct SpriteTables {
+    ImageNumbers  images  = image_numbers();
+    SpriteRecords sprites = sprite_records();
+};
+
 // The next image of a sprite's list that is not one of the sprites' own feedback images (those live in
 // fixed pools outside the table and change with the local selection), following `prev` or `next`.
-const CImage* table_image_after(const CImage* image, bool forward) {
+const CImage* table_image_after(const CImage* image, bool forward, const ImageNumbers& images) {
     for (const CImage* i = forward ? image->next : image->prev; i != nullptr;
          i               = forward ? i->next : i->prev) {
-        if (image_index(i) != 0) {
+        if (images(i) != 0) {
             return i;
         }
     }
@@ -665,44 +573,46 @@ uint8_t shared_draw_function(uint8_t draw_function) {
     return draw_function == 16 ? 0 : draw_function;
 }
 
-void hash_image(WordBlock& hasher, const CImage& image) {
-    FixedForm f(hasher, 41);
-    f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, false))));
-    f.u32(static_cast<uint32_t>(image_index(table_image_after(&image, true))));
-    f.u16(image.image_id);
-    const uint8_t shared = shared_draw_function(image.draw_function);
-    f.u8(shared);
-    f.u8(image.direction);
-    f.u16(image.flags & ~kImageRedraw);
-    f.u8(static_cast<uint8_t>(image.x_offset));
-    f.u8(static_cast<uint8_t>(image.y_offset));
-    f.u32(image.script.header);
-    f.u32(image.script.pc);
-    f.u32(image.script.return_address);
-    f.u8(image.script.animation);
-    f.u8(image.script.wait);
-    f.u16(image.frameset);
-    f.u16(image.frame);
+// An image's form is 41 bytes, the fields little-endian at their widths: its neighbours in the table (0, 4),
+// id (8), shared draw function (10), direction (11), flags less the redraw mark (12), offsets (14, 15),
+// script header, position and return (16, 20, 24), animation and wait (28, 29), frame set and frame (30,
+// 32), whether it has frames (34), render and update routines (35, 36) and sprite (37). Fed as that byte
+// block's length and words, the words put together in registers.
+void hash_image(WordBlock& block, const CImage& image, const ImageNumbers& images) {
+    const uint64_t prev   = static_cast<uint32_t>(images(table_image_after(&image, false, images)));
+    const uint64_t next   = static_cast<uint32_t>(images(table_image_after(&image, true, images)));
+    const uint8_t  shared = shared_draw_function(image.draw_function);
     // The map position, screen place and frame bounds follow from the sprite and the frame when drawn.
-    f.u8(image.grp != nullptr ? 1 : 0);
-    f.u8(static_cast<uint8_t>(image.render_routine - 2 * (image.draw_function - shared)));
-    f.u8(image.update_routine);
-    f.u32(static_cast<uint32_t>(sprite_index(image.sprite)));
+    const uint64_t render = static_cast<uint8_t>(image.render_routine - 2 * (image.draw_function - shared));
+    const uint64_t sprite = static_cast<uint32_t>(sprite_index(image.sprite));
+    const uint64_t flags  = static_cast<uint16_t>(image.flags & ~kImageRedraw);
+    block.word(41);
+    block.word(prev | next << 32);
+    block.word(image.image_id | static_cast<uint64_t>(shared) << 16 |
+               static_cast<uint64_t>(image.direction) << 24 | flags << 32 |
+               static_cast<uint64_t>(static_cast<uint8_t>(image.x_offset)) << 48 |
+               static_cast<uint64_t>(static_cast<uint8_t>(image.y_offset)) << 56);
+    block.word(image.script.header | static_cast<uint64_t>(image.script.pc) << 32);
+    block.word(image.script.return_address | static_cast<uint64_t>(image.script.animation) << 32 |
+               static_cast<uint64_t>(image.script.wait) << 40 | static_cast<uint64_t>(image.frameset) << 48);
+    block.word(image.frame | static_cast<uint64_t>(image.grp != nullptr ? 1 : 0) << 16 | render << 24 |
+               static_cast<uint64_t>(image.update_routine) << 32 | (sprite & 0xFFFFFF) << 40);
+    block.word(sprite >> 24);
 }
 
-void sprite_words(WordBlock& block, const CSprite* sprite);
+void sprite_words(WordBlock& block, const CSprite* sprite, const SpriteTables& tables);
 
 }  // namespace
 
 void hash_sprite(StateHasher* hasher, const CSprite* sprite) {
     WordBlock block(hasher);
-    sprite_words(block, sprite);
+    sprite_words(block, sprite, SpriteTables{});
 }
 
 namespace {
 
-void sprite_words(WordBlock& hasher, const CSprite* sprite) {
-    if (sprite == nullptr || sprite_from_index(sprite_index(sprite)) != sprite) {
+void sprite_words(WordBlock& hasher, const CSprite* sprite, const SpriteTables& tables) {
+    if (sprite == nullptr || !tables.sprites.holds(sprite)) {
         hasher.word(0);
         return;
     }
@@ -715,7 +625,7 @@ void sprite_words(WordBlock& hasher, const CSprite* sprite) {
     hasher.word(sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
                 (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
                 (static_cast<uint64_t>(sprite->width) << 24) | (static_cast<uint64_t>(sprite->height) << 32));
-    hasher.word(static_cast<uint64_t>(image_index(sprite->primary)));
+    hasher.word(static_cast<uint64_t>(tables.images(sprite->primary)));
     if (extended_players_enabled) {
         const VisionMask128 mask = get_sprite_vision_mask(sprite);
         hasher.word(mask.low);
@@ -723,15 +633,15 @@ void sprite_words(WordBlock& hasher, const CSprite* sprite) {
             hasher.word(mask.high);
         }
     }
-    const int32_t capacity = image_table_capacity();
-    int32_t       steps    = 0;
+    const auto capacity = static_cast<int32_t>(tables.images.count);
+    int32_t    steps    = 0;
     for (const CImage* image = sprite->first_image; image != nullptr && steps < capacity;
          image               = image->next, ++steps) {
-        const bool in_table = image_index(image) != 0;
+        const bool in_table = tables.images(image) != 0;
         if (!in_table || (image->image_id >= kViewImageFirst && image->image_id <= kViewImageLast)) {
             continue;
         }
-        hash_image(hasher, *image);
+        hash_image(hasher, *image, tables.images);
     }
 }
 
@@ -794,11 +704,12 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(sprite_listed_units.size()), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
+            WordBlock          block(h);
+            const SpriteTables tables;
             for (int32_t s = first; s < end; ++s) {
                 if (sprite_listed_units[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
-                    sprite_words(block, unit_table.records[s + 1].sprite);
+                    sprite_words(block, unit_table.records[s + 1].sprite, tables);
                 }
             }
         },
@@ -806,11 +717,12 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, bullet_table.capacity, kWalkChunk, &sprite_bullet_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
+            WordBlock          block(h);
+            const SpriteTables tables;
             for (int32_t i = first; i < end; ++i) {
                 if (bullet_table.records[i].sprite != nullptr) {
                     block.mark(kWalkBulletSprites, static_cast<uint32_t>(i));
-                    sprite_words(block, bullet_table.records[i].sprite);
+                    sprite_words(block, bullet_table.records[i].sprite, tables);
                 }
             }
         },
@@ -818,12 +730,13 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, thingy_table.capacity, kWalkChunk, &sprite_thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
+            WordBlock          block(h);
+            const SpriteTables tables;
             for (int32_t i = first; i < end; ++i) {
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
                     block.mark(kWalkThingySprites, static_cast<uint32_t>(i));
-                    sprite_words(block, t.sprite);
+                    sprite_words(block, t.sprite, tables);
                 }
             }
         },
@@ -976,11 +889,12 @@ void hash_players_domain(StateHasher* hasher) {
     for (int32_t p = 0; p < slots; ++p) {
         block.mark(kWalkPlayerResearch, static_cast<uint32_t>(p));
         // Tech 44 and upgrade 61 stand for none and are never fed.
+        const ExtendedTechRecord r = player_research_state(p);
         for (int32_t k = 0; k < kClassicTechTable + kExpansionTechs; ++k) {
-            block.word((static_cast<uint64_t>(get_tech_researched(p, k)) << 8) | get_tech_available(p, k));
+            block.word((static_cast<uint64_t>(r.researched[k]) << 8) | r.available[k]);
         }
         for (int32_t k = 0; k < kClassicUpgradeTable + kExpansionUpgrades; ++k) {
-            block.word((static_cast<uint64_t>(get_upgrade_max(p, k)) << 8) | get_upgrade_level(p, k));
+            block.word((static_cast<uint64_t>(r.maximum[k]) << 8) | r.level[k]);
         }
     }
 }

@@ -561,6 +561,75 @@ TEST_F(UnitFinder, PositionsFollowTheSequencesAndAreStoredOnRequest) {
     EXPECT_EQ(finder_search(kFinderAxisX, 500, true), 2);
 }
 
+// Positions answered from kept run starts: kept at random moments among registrations, moves and
+// removals of a crowd spread over many runs, every unit's four positions stay those of the plain model, so a
+// size change of any run (an insertion, a removal, a split, a join) drops what was kept.
+TEST_F(UnitFinder, KeptPositionsStayThoseOfTheSequencesThroughEveryChange) {
+    Scene scene;
+    scene.start();
+    std::mt19937 rng(5);
+    auto         rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::vector<int> types = {kWorker, kSoldier, kFlyer};
+    RefFinder              ref;
+    std::vector<CUnit*>    live;
+    int                    kept_checks = 0;
+    int                    removals    = 0;
+    for (int op = 0; op < 2500; ++op) {
+        const int what = rnd(0, 9);
+        if (live.size() < 900 && (live.size() < 50 || what < 4)) {
+            CUnit* u =
+                put(types[static_cast<size_t>(rnd(0, 2))], 100 + 8 * rnd(0, 150), 100 + 8 * rnd(0, 150));
+            ASSERT_NE(u, nullptr);
+            live.push_back(u);
+            ref.insert(u);
+        } else if (what < 9) {
+            CUnit*        u  = live[static_cast<size_t>(rnd(0, static_cast<int>(live.size()) - 1))];
+            const int32_t dx = rnd(-24, 24);
+            const int32_t dy = rnd(-24, 24);
+            shift(u, dx, dy);
+            ref.move(unit_index(u), dx, dy);
+        } else {
+            ++removals;
+            const size_t at = static_cast<size_t>(rnd(0, static_cast<int>(live.size()) - 1));
+            ref.erase(unit_index(live[at]));
+            unit_remove_from_finder(live[at]);
+            remove_unit_silently(live[at]);
+            live.erase(live.begin() + static_cast<long>(at));
+        }
+        const bool keep = rnd(0, 2) == 0;
+        if (keep) {
+            finder_keep_positions();
+        }
+        // The model's positions of every entry, by unit and kind.
+        std::vector<int32_t> expected[2][2];
+        for (int a = 0; a < 2; ++a) {
+            for (auto& by_kind : expected[a]) {
+                by_kind.assign(static_cast<size_t>(unit_table.capacity) + 1, -1);
+            }
+            for (size_t p = 0; p < ref.axis[a].size(); ++p) {
+                const RefEntry& e           = ref.axis[a][p];
+                expected[a][e.kind][e.unit] = static_cast<int32_t>(p);
+            }
+        }
+        for (const CUnit* u : live) {
+            const uint32_t i = unit_index(u);
+            int32_t        at[4];
+            ASSERT_TRUE(finder_unit_positions(u, at));
+            const int32_t want[4] = {expected[0][0][i], expected[0][1][i], expected[1][0][i],
+                                     expected[1][1][i]};
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(at[k], want[k]) << "operation " << op << " (" << what << "), unit " << i << " edge "
+                                          << k << (keep ? ", kept just now" : "");
+            }
+        }
+        kept_checks += keep ? 1 : 0;
+    }
+    EXPECT_GT(kept_checks, 500);
+    EXPECT_GT(removals, 100);
+    // More entries than four full runs hold: five runs at least.
+    EXPECT_GT(finder_entry_count(), 4 * kFinderBlockEntries);
+}
+
 TEST_F(UnitFinder, ZeroWidthBoxHasItsRightEntryFirstAndIsReportedOnce) {
     Scene scene;
     scene.start();

@@ -17,6 +17,7 @@
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitAddon.h"
+#include "engine/units/CUnitAurelic.h"
 #include "engine/units/CUnitCargo.h"
 #include "engine/units/CUnitHangar.h"
 #include "engine/units/CUnitInit.h"
@@ -26,6 +27,7 @@
 #include "engine/units/CUnitStep.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/units/unit_links.h"
 #include "port/formats/port_formats.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
@@ -317,6 +319,107 @@ TEST_F(UnitSave, ARecordFilledAgainSavesEveryUnitAsAFreshOne) {
         }
     }
     EXPECT_GE(units, 12);
+}
+
+// The state hash writes each unit's saved bytes straight from the unit: they must be the layout table's
+// packing of the filled form, for every live unit of the linked scene read as every type (so every arm of
+// the variant blocks and of the saved unions), with and without list links, with the generations read from
+// the records or from a copy of them, and with widened fields past their classic bytes.
+TEST_F(UnitSave, AUnitWrittenStraightIsItsFilledFormPacked) {
+    build_scene();
+    run_frames(5);
+    ASSERT_TRUE(define_unit_layouts());
+    const uint32_t size = saved_record_size(4) + record_extras_size(4);
+    ASSERT_EQ(size, kUnitSavedSize + kUnitSavedExtras);
+    std::vector<uint8_t> generations(static_cast<size_t>(unit_table.capacity) + 1);
+    for (size_t i = 0; i < generations.size(); ++i) {
+        generations[i] = static_cast<uint8_t>((i * 7 + 3) % 32);
+    }
+    std::vector<int> types;
+    for (int t = 0; t < 228; ++t) {
+        types.push_back(t);
+    }
+    for (const int t : {228, 255, 256, 300, 4095}) {
+        types.push_back(t);
+    }
+    int compared = 0;
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        CUnit* u = unit_by_index(static_cast<uint32_t>(i));
+        if (u == nullptr || u->sprite == nullptr) {
+            continue;
+        }
+        const uint16_t own_type = u->unit_type;
+        const uint32_t loaded   = u->loaded_units[5];
+        const uint16_t order    = u->order_id;
+        uint64_t       kept[9];
+        std::memcpy(kept, u->variant1.words, 32);
+        std::memcpy(kept + 4, u->variant2.words, 24);
+        std::memcpy(kept + 7, u->variant3.words, 16);
+        // Every variant word names another unit, so that each arm reads a reference or raw bytes that
+        // differ from word to word and from their halves.
+        const struct {
+            uint64_t* words;
+            int       count;
+        } blocks[3]  = {{u->variant1.words, 4}, {u->variant2.words, 3}, {u->variant3.words, 2}};
+        int named_at = i;
+        for (const auto& block : blocks) {
+            for (int w = 0; w < block.count; ++w) {
+                named_at     = (named_at + 5) % unit_table.capacity;
+                CUnit* named = unit_by_index(static_cast<uint32_t>(named_at + 1));
+                std::memcpy(&block.words[w], &named, sizeof named);
+            }
+        }
+        const uint64_t second0 = u->variant2.words[0];
+        u->loaded_units[5]     = 0x00ABCDEF;
+        u->order_id            = static_cast<uint16_t>(u->order_id | 0x100);
+        for (const int type : types) {
+            // Each classic type also with the flags that pick the other arms: worker, building, single item,
+            // resource container.
+            const bool     classic     = type < 228;
+            const uint32_t own_flags   = classic ? units_dat.flags[type] : 0;
+            const uint32_t flag_sets[] = {own_flags, kTypeWorker, kTypeBuilding, kTypeSingleEntity,
+                                          kTypeResourceContainer};
+            for (const uint32_t flags : flag_sets) {
+                if (classic) {
+                    units_dat.flags[type] = flags;
+                }
+                u->unit_type = static_cast<uint16_t>(type);
+                // An effect's or a power source's first word names an object by pointer in that arm alone.
+                const bool object_arm = type == 1 || type == 16 || type == 99 || type == 100 || type == 104 ||
+                                        type == kPowerSourceType;
+                u->variant2.words[0] = object_arm ? 0 : second0;
+                for (const bool links : {true, false}) {
+                    for (const bool copy : {false, true}) {
+                        set_unit_generation_copy(copy ? generations.data() : nullptr);
+                        const SavedUnit      form = unit_refs_to_saved(u, links);
+                        std::vector<uint8_t> packed(size, 0), straight(size + 4, 0xEE);
+                        uint8_t*             end = pack_saved_record(4, &form, packed.data());
+                        ASSERT_TRUE(write_record_extras(4, &form, 1, end, packed.data() + packed.size()));
+                        write_unit_as_saved(u, links, straight.data());
+                        set_unit_generation_copy(nullptr);
+                        ASSERT_EQ(std::vector<uint8_t>(straight.begin(), straight.begin() + size), packed)
+                            << "record " << i << " (type " << own_type << ") as type " << type << ", flags "
+                            << flags << ", links " << links << ", generation copy " << copy;
+                        ASSERT_EQ(straight[size], 0xEE) << "nothing written past the form";
+                        ++compared;
+                    }
+                }
+                if (!classic) {
+                    break;
+                }
+            }
+            if (classic) {
+                units_dat.flags[type] = own_flags;
+            }
+        }
+        u->unit_type = own_type;
+        std::memcpy(u->variant1.words, kept, 32);
+        std::memcpy(u->variant2.words, kept + 4, 24);
+        std::memcpy(u->variant3.words, kept + 7, 16);
+        u->loaded_units[5] = loaded;
+        u->order_id        = order;
+    }
+    EXPECT_GE(compared, 12 * (228 * 5 + 5) * 4);
 }
 
 TEST_F(UnitSave, WideFieldsComeBackOnlyWithTheExtensionRecord) {

@@ -10,6 +10,7 @@
 #include "engine/units/CUnitOrders.h"
 #include "engine/units/CUnitQueries.h"
 #include "engine/units/CUnitStep.h"
+#include "engine/units/DatTables.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
 #include "engine/units/UnitsDat.h"
@@ -97,6 +98,53 @@ TEST(PlayerRows, AllyColourModeUsesTheFirstSlotOfTheWantedColour) {
     EXPECT_EQ(display_player_for_color(6), 0) << "no slot shows colour 0: the colour number itself";
     ally_colour_mode = 0;
     EXPECT_EQ(display_player_for_color(6), 6);
+}
+
+// A player's research record in one read is every getter's byte: classic slots from the classic and
+// expansion tables, extended slots from their records while 65-slot games are on, zeros for any other slot.
+TEST(PlayerRows, AResearchRecordReadWholeIsWhatEachGetterGives) {
+    Scene scene;
+    scene.start();
+    auto fill = [] {
+        for (int p = 0; p < kMaxPlayerSlots; ++p) {
+            for (int k = 0; k < kNoTech; ++k) {
+                set_tech_available(p, k, static_cast<uint8_t>(p * 3 + k));
+                set_tech_researched(p, k, static_cast<uint8_t>(p * 5 + k * 7));
+            }
+            for (int k = 0; k < kNoUpgrade; ++k) {
+                set_upgrade_level(p, k, static_cast<uint8_t>(p + k * 11));
+                set_upgrade_max(p, k, static_cast<uint8_t>(p * 13 + k));
+            }
+        }
+    };
+    auto expect_getters = [](const char* what) {
+        for (const int p : {-1, 0, 7, 11, 12, 40, 64, 65, 200}) {
+            const ExtendedTechRecord r = player_research_state(p);
+            for (int k = 0; k < kNoTech; ++k) {
+                ASSERT_EQ(r.available[k], get_tech_available(p, k))
+                    << what << ": player " << p << " tech " << k;
+                ASSERT_EQ(r.researched[k], get_tech_researched(p, k))
+                    << what << ": player " << p << " tech " << k;
+            }
+            for (int k = 0; k < kNoUpgrade; ++k) {
+                ASSERT_EQ(r.level[k], get_upgrade_level(p, k))
+                    << what << ": player " << p << " upgrade " << k;
+                ASSERT_EQ(r.maximum[k], get_upgrade_max(p, k))
+                    << what << ": player " << p << " upgrade " << k;
+            }
+        }
+    };
+    fill();
+    expect_getters("classic slots");
+    {
+        ExtendedPlayers on;
+        fill();
+        expect_getters("65 slots");
+        EXPECT_EQ(player_research_state(40).maximum[60], static_cast<uint8_t>(40 * 13 + 60));
+    }
+    EXPECT_EQ(player_research_state(3).researched[5], static_cast<uint8_t>(3 * 5 + 5 * 7));
+    EXPECT_EQ(player_research_state(40).maximum[60], 0) << "slot 40 has no record with 65 slots off";
+    reset_tech_state();
 }
 
 TEST(UnitQueries, SpeedBonusesAndEnemies) {

@@ -2,9 +2,11 @@
 // slot; the same state agrees; damaged or missing dumps are errors, never differences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -16,6 +18,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "port/replay/port_state_dumps.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
@@ -114,6 +117,129 @@ TEST_F(StateDumpGame, OneChangedRecordIsNamedByDomainTableAndSlot) {
     const StateDumpDifference same = compare_state_dumps(before, again);
     EXPECT_TRUE(same.read) << same.error;
     EXPECT_FALSE(same.differs) << same.text;
+}
+
+// An order node is hashed as its 25-byte form: the links, order, reserved byte, type, target point and
+// unit, little-endian at their widths, fed as a byte block (its length, then its words). Every byte of the
+// form differs here, so a field at the wrong place or width shows.
+TEST_F(StateDumpGame, AnOrderNodeIsHashedAsItsFieldsLittleEndianAtTheirWidths) {
+    ASSERT_GE(order_pool.capacity, 3);
+    const int32_t node = order_pool.capacity - 1;
+    COrder&       o    = order_pool.records[node];
+    const COrder  kept = o;
+    o.prev             = &order_pool.records[node - 1];
+    o.next             = &order_pool.records[node - 2];
+    o.order_id         = 0xBEEF;
+    o.reserved         = 0xA5;
+    o.unit_type        = 0x1234;
+    o.target_x         = static_cast<int32_t>(0x89ABCDEFu);
+    o.target_y         = 0x7654321F;
+    o.target_unit      = first_visible_unit();
+    ASSERT_NE(o.target_unit, nullptr);
+    uint8_t form[32] = {};
+    plat::write_le32(form, static_cast<uint32_t>(node));
+    plat::write_le32(form + 4, static_cast<uint32_t>(node - 1));
+    plat::write_le16(form + 8, 0xBEEF);
+    form[10] = 0xA5;
+    plat::write_le16(form + 11, 0x1234);
+    plat::write_le32(form + 13, 0x89ABCDEFu);
+    plat::write_le32(form + 17, 0x7654321Fu);
+    plat::write_le32(form + 21, unit_index(o.target_unit));
+    std::vector<uint64_t> expected = {static_cast<uint64_t>(node), 25};
+    for (int w = 0; w < 4; ++w) {
+        expected.push_back(plat::read_le64(form + 8 * w));
+    }
+
+    test_support::TempFolder folder;
+    const std::string        dump = folder / "node";
+    const bool               made = dump_state_words(dump.c_str());
+    o                             = kept;
+    ASSERT_TRUE(made);
+    std::vector<uint8_t> words, index;
+    ASSERT_TRUE(plat::read_file(dump + ".O", words));
+    ASSERT_TRUE(plat::read_file(dump + ".O" + kDumpIndexSuffix, index));
+    bool found = false;
+    for (size_t at = 0; at + kDumpMarkBytes <= index.size(); at += kDumpMarkBytes) {
+        if (plat::read_le32(&index[at]) != kWalkOrderNodes ||
+            plat::read_le32(&index[at + 4]) != static_cast<uint32_t>(node)) {
+            continue;
+        }
+        const uint64_t first = plat::read_le64(&index[at + 8]);
+        ASSERT_LE((first + expected.size()) * 8, words.size());
+        for (size_t w = 0; w < expected.size(); ++w) {
+            EXPECT_EQ(plat::read_le64(&words[(first + w) * 8]), expected[w]) << "word " << w;
+        }
+        found = true;
+    }
+    EXPECT_TRUE(found);
+}
+
+// An image of a unit's sprite is hashed as its 41-byte form, the fields little-endian at their widths and
+// fed as a byte block: neighbours, id, draw function, direction, flags less the redraw mark, offsets, the
+// script's header, position, return, animation and wait, frame set and frame, whether it has frames, the
+// render and update routines and its sprite. Every byte of the form differs here.
+TEST_F(StateDumpGame, AnImageIsHashedAsItsFieldsLittleEndianAtTheirWidths) {
+    CUnit* unit = first_visible_unit();
+    ASSERT_TRUE(unit != nullptr && unit->sprite != nullptr && unit->sprite->primary != nullptr);
+    CImage&      image   = *unit->sprite->primary;
+    const CImage kept    = image;
+    image.image_id       = 0x0123;
+    image.draw_function  = 9;  // drawn alike on every copy
+    image.direction      = 0x1E;
+    image.flags          = static_cast<uint16_t>(0x4A50 | kImageRedraw);
+    image.x_offset       = -3;
+    image.y_offset       = -7;
+    image.script         = IscriptState{0x11223344, 0x55667788, 0x99AABBCC, 0xDD, 0xEE};
+    image.frameset       = 0xF00D;
+    image.frame          = 0x0B0E;
+    image.render_routine = 19;
+    image.update_routine = 0x2C;
+    auto neighbour       = [&](bool forward) {
+        for (const CImage* i = forward ? image.next : image.prev; i != nullptr;
+             i               = forward ? i->next : i->prev) {
+            if (image_index(i) != 0) {
+                return static_cast<uint32_t>(image_index(i));
+            }
+        }
+        return 0u;
+    };
+    uint8_t form[48] = {};
+    plat::write_le32(form, neighbour(false));
+    plat::write_le32(form + 4, neighbour(true));
+    plat::write_le16(form + 8, 0x0123);
+    form[10] = 9;
+    form[11] = 0x1E;
+    plat::write_le16(form + 12, 0x4A50);
+    form[14] = 0xFD;
+    form[15] = 0xF9;
+    plat::write_le32(form + 16, 0x11223344);
+    plat::write_le32(form + 20, 0x55667788);
+    plat::write_le32(form + 24, 0x99AABBCC);
+    form[28] = 0xDD;
+    form[29] = 0xEE;
+    plat::write_le16(form + 30, 0xF00D);
+    plat::write_le16(form + 32, 0x0B0E);
+    form[34] = image.grp != nullptr ? 1 : 0;
+    form[35] = 19;
+    form[36] = 0x2C;
+    plat::write_le32(form + 37, static_cast<uint32_t>(sprite_index(image.sprite)));
+    std::vector<uint64_t> expected = {41};
+    for (int w = 0; w < 6; ++w) {
+        expected.push_back(plat::read_le64(form + 8 * w));
+    }
+
+    test_support::TempFolder folder;
+    const std::string        dump = folder / "image";
+    const bool               made = dump_state_words(dump.c_str());
+    image                         = kept;
+    ASSERT_TRUE(made);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(dump + ".S", bytes));
+    std::vector<uint64_t> words(bytes.size() / 8);
+    for (size_t w = 0; w < words.size(); ++w) {
+        words[w] = plat::read_le64(&bytes[8 * w]);
+    }
+    EXPECT_NE(std::search(words.begin(), words.end(), expected.begin(), expected.end()), words.end());
 }
 
 TEST_F(StateDumpGame, ADumpWithMoreWordsAndBrokenFilesAreToldApart) {
