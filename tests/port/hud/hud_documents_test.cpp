@@ -11,50 +11,16 @@
 #include <vector>
 
 #include "port/hud/port_hud_json.h"
-#include "tests/support/build_paths.h"
+#include "tests/port/hud/hud_design_file.h"
 
 namespace {
 
 using Texts = std::vector<std::string>;
 
-std::filesystem::path designs_folder() {
-    return std::filesystem::path(VANTRELL_SOURCE_DIR) / "tests" / "port" / "hud" / "designs";
-}
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A design's documents as one text: each begins with a line "== layout", "== style" or "== parts" (one
-// for each parts file, in order) and runs up to the next such line.
-struct DesignTexts {
-    std::string layout;
-    std::string style;
-    Texts       parts;
-};
-
-DesignTexts split_design(const std::string& text) {
-    DesignTexts        design;
-    std::string*       into = nullptr;
-    std::istringstream in(text);
-    std::string        line;
-    while (std::getline(in, line)) {
-        if (line == "== layout") {
-            into = &design.layout;
-        } else if (line == "== style") {
-            into = &design.style;
-        } else if (line == "== parts") {
-            design.parts.emplace_back();
-            into = &design.parts.back();
-        } else if (into != nullptr) {
-            *into += line;
-        } else {
-            ADD_FAILURE() << "a line before the first document: " << line;
-        }
-    }
-    return design;
-}
+using hud_test::designs_folder;
+using hud_test::DesignTexts;
+using hud_test::read_text;
+using hud_test::split_design;
 
 struct Loaded {
     bool          plays = false;

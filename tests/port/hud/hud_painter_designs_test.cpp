@@ -8,45 +8,16 @@
 #include <vector>
 
 #include "port/hud/port_hud_items.h"
+#include "tests/port/hud/hud_design_file.h"
 #include "tests/port/hud/hud_painter_design.h"
-#include "tests/support/build_paths.h"
 
 namespace {
-
-// A design file of the designs folder: "== layout", "== style" and "== parts" lines open its documents.
-struct DesignFile {
-    std::string              layout;
-    std::string              style;
-    std::vector<std::string> parts;
-};
-
-DesignFile read_design(const std::string& name) {
-    std::ifstream in(std::filesystem::path(VANTRELL_SOURCE_DIR) / "tests" / "port" / "hud" / "designs" / name,
-                     std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    DesignFile   design;
-    std::string* into = nullptr;
-    std::string  line;
-    while (std::getline(in, line)) {
-        if (line == "== layout") {
-            into = &design.layout;
-        } else if (line == "== style") {
-            into = &design.style;
-        } else if (line == "== parts") {
-            design.parts.emplace_back();
-            into = &design.parts.back();
-        } else if (into != nullptr) {
-            *into += line;
-        }
-    }
-    return design;
-}
 
 // A design whose panel is made of parts, with colours from its style's palette: the painter places what
 // the loader expanded, on a 16:9 and a 21:9 screen alike.
 TEST(HudPainterDesigns, PartsAndPaletteReachTheItems) {
-    const DesignFile file   = read_design("parts_and_style.design");
-    auto             design = load_test_design(file.layout, file.style, file.parts);
+    const hud_test::DesignTexts file   = hud_test::read_design("parts_and_style.design");
+    auto                        design = load_test_design(file.layout, file.style, file.parts);
     ASSERT_TRUE(design->plays);
     for (double width : {1920.0, 2560.0}) {
         SCOPED_TRACE(width);
