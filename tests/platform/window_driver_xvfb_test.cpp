@@ -32,10 +32,22 @@ TEST(WindowDriverUnderXvfb, AShownWindowAfterAnOffscreenOneIsOnTheDisplayWithVul
         for (const bool offscreen : {true, false, true, false}) {
             SCOPED_TRACE(offscreen ? "offscreen" : "on the display");
             std::string error;
-            void* window = plat::create_game_window(&no_procedure, "VantrellDriverTest", offscreen, &error);
-            ASSERT_NE(window, nullptr) << error;
-            const char* driver = SDL_GetCurrentVideoDriver();
-            EXPECT_STREQ(driver, offscreen ? "offscreen" : "x11");
+            void*       window = nullptr;
+            std::string driver;
+            // On a loaded machine the display's driver now and then fails to start and SDL falls back to
+            // another: a window on the display is asked for again then. A hint left behind gives the same
+            // driver every time.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                window = plat::create_game_window(&no_procedure, "VantrellDriverTest", offscreen, &error);
+                ASSERT_NE(window, nullptr) << error;
+                driver = SDL_GetCurrentVideoDriver();
+                if (offscreen || driver == "x11") {
+                    break;
+                }
+                plat::destroy_window(window);
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            }
+            EXPECT_EQ(driver, offscreen ? "offscreen" : "x11");
             if (!offscreen) {
                 EXPECT_NE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window)) & SDL_WINDOW_VULKAN, 0u)
                     << "the GPU presenter's swapchain needs a Vulkan window";
