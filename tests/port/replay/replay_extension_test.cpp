@@ -14,6 +14,7 @@
 #include "engine/ai/AiLevel.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/saveload.h"
+#include "engine/map/map_state.h"
 #include "engine/units/PlayerTables.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
@@ -76,11 +77,16 @@ class ReplayExtension : public fight_game::FightGame {
 protected:
     void SetUp() override {
         FightGame::SetUp();
+        // The records are those of a classic game: an earlier test may have left extended players or a
+        // map past 256 tiles, which name the own rules instead.
+        map_size_was_            = map_size;
+        extended_was_            = extended_players_enabled;
+        extended_players_enabled = false;
+        set_map_size(128, 128);
         build_rule_record(rules_.data());
         std::memcpy(ramps_, player_color_ramps, sizeof ramps_);
         std::memcpy(minimap_, player_minimap_colors, sizeof minimap_);
         std::memcpy(extended_, extended_player_slots(), sizeof extended_);
-        extended_was_ = extended_players_enabled;
         std::memcpy(levels_, ai_kept_level_words, sizeof levels_);
     }
     void TearDown() override {
@@ -88,6 +94,7 @@ protected:
         std::memcpy(player_minimap_colors, minimap_, sizeof minimap_);
         std::memcpy(extended_player_slots(), extended_, sizeof extended_);
         extended_players_enabled = extended_was_;
+        map_size                 = map_size_was_;
         replay_playing           = false;
         free_replay_map_data();
         clear_replay_extension_state();
@@ -127,6 +134,7 @@ protected:
     uint8_t                              minimap_[kClassicPlayerSlots]{};
     PlayerSlot                           extended_[kMaxPlayerSlots - kClassicPlayerSlots]{};
     bool                                 extended_was_ = false;
+    MapSize                              map_size_was_{};
     uint16_t                             levels_[kAiLevelSlots]{};
 };
 
