@@ -393,8 +393,10 @@ TEST_F(CommandLine, MapsTheLoaderRefusesEndTheStartWithTheirReason) {
     EXPECT_NE(load.code, 0) << load.out << load.err;
     EXPECT_NE(load.err.find("Broken Save.kxs"), std::string::npos) << load.err;
     EXPECT_EQ(line_count(load.err), 1u) << load.err;
-    const Finished good = run_program(tmp_.path(), game({"--map", map("(2)Fen Skirmish.kxm"), "--ums"}),
-                                      {"VANTRELL_WINDOW=hidden"});
+    // Of a seed the armies' fight ends on: with some seeds what is left of both armies cannot end it.
+    const Finished good =
+        run_program(tmp_.path(), game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4"}),
+                    {"VANTRELL_WINDOW=hidden"});
     EXPECT_EQ(good.code, 0) << good.out << good.err;
 }
 
@@ -402,9 +404,9 @@ TEST_F(CommandLine, TheModsOfTheDataFolderAreListedAtStartAndTheGamePlaysAsBefor
     const std::string mods  = data() + "mods/";
     const std::string write = std::string("'") + VANTRELL_FIXTURE_TOOL + "' mods '" + mods + "' > /dev/null";
     ASSERT_EQ(std::system(write.c_str()), 0) << write;
-    const Finished f =
-        run_program(tmp_.path(), game({"--mod", "plain", "--map", map("(2)Fen Skirmish.kxm"), "--ums"}),
-                    {"VANTRELL_WINDOW=hidden"});
+    const Finished f = run_program(
+        tmp_.path(), game({"--mod", "plain", "--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4"}),
+        {"VANTRELL_WINDOW=hidden"});
     EXPECT_EQ(f.code, 0) << f.out << f.err;
     const std::string logged = read_text(data() + "vantrell_mods.log");
     for (const std::string& line :
