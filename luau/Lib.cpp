@@ -773,14 +773,6 @@ int table_sort(lua_State* L) {
 // --- string
 // ---------------------------------------------------------------------------------------------------
 
-// A string index from 1, negative from the end, as sub and byte take it.
-long string_index(long i, long len) {
-    if (i < 0) {
-        i = len + i + 1;
-    }
-    return i;
-}
-
 int str_len(lua_State* L) {
     lua_pushinteger(L, static_cast<int>(check_string(L, 1).size()));
     return 1;

@@ -418,11 +418,8 @@ MatchState make_state(lua_State* L, std::string_view src, std::string_view pat) 
 int find_or_match(lua_State* L, bool find) {
     std::string_view s    = check_string(L, 1);
     std::string_view p    = check_string(L, 2);
-    long             init = opt_int(L, 3, 1);
     long             len  = static_cast<long>(s.size());
-    if (init < 0) {
-        init = len + init + 1;
-    }
+    long             init = string_index(opt_int(L, 3, 1), len);
     if (init < 1) {
         init = 1;
     }

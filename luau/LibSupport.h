@@ -28,6 +28,11 @@ void              check_writable(lua_State* L, Table* t);
 // asks the state's allocator for its size, so that the state's memory cap holds while it grows.
 void grow_work(lua_State* L, const std::string& out, size_t& charged, size_t& probed);
 
+// A string index from 1, negative from the end, as sub, byte, find and match take it.
+inline long string_index(long i, long len) {
+    return i < 0 ? len + i + 1 : i;
+}
+
 // The most values one library call returns on the stack.
 inline constexpr long kMaxResults = 8000;
 
