@@ -343,10 +343,16 @@ void side_insets_for_view(double& left, double& right) {
     hud_side_insets(left, right);
 }
 
+// The settings keep the raise whatever design is chosen; only a design on screen raises the map.
+double map_raise_for_view() {
+    return hud_design_current() ? hud_map_raise() : 0;
+}
+
 // The folders beside and below this one ask through hooks of their own: none of them may name the design.
 [[maybe_unused]] const bool kHooksSet =
     (console_hud_design_plays = &prepare_game_hud, hud_has_stats_view = &hud_has_stats_view_of,
      replay_seek_calls.seek_control_shown = &hud_has_seek_control,
-     view_hud_side_insets = &side_insets_for_view, present_hud_step = &run_present_hud_step, true);
+     view_hud_side_insets = &side_insets_for_view, view_hud_map_raise = &map_raise_for_view,
+     present_hud_step = &run_present_hud_step, true);
 
 }  // namespace

@@ -745,6 +745,7 @@ int dialog_screen_shift(const DialogControl* dialog) {
 }
 
 void (*view_hud_side_insets)(double& left, double& right) = nullptr;
+double (*view_hud_map_raise)()                            = nullptr;
 
 namespace {
 // The HUD measures in 1080ths of the screen's height; the game's frame fills that height with 480 lines.

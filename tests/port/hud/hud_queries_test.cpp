@@ -152,17 +152,23 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
     }
 }
 
-TEST_F(HudQueries, SeekingAndTheStatsViewsAskTheCurrentDesign) {
+TEST_F(HudQueries, SeekingTheStatsViewsAndTheCameraAskTheCurrentDesign) {
     std::string       layout = active_layout();
     const std::string seek   = R"({"rect":true,"action":"replay.seek"})";
     layout.replace(layout.find(seek), seek.size(), seek + R"(,{"slot":"stats","view":"popup"})");
-    choose_design("mine", layout);
+    choose_design("mine", layout, {{"mapRaise", "60.7"}});
     EXPECT_FALSE(replay_seek_calls.seek_control_shown());
+    EXPECT_EQ(view_hud_map_raise(), 0) << "no design on screen raises the map";
     EXPECT_FALSE(design_shows_stats_view(1));
     ASSERT_TRUE(set_up_console()) << first_error();
     EXPECT_TRUE(replay_seek_calls.seek_control_shown());
     EXPECT_TRUE(design_shows_stats_view(1));
     EXPECT_FALSE(design_shows_stats_view(0));
+    EXPECT_EQ(view_hud_map_raise(), 60);
+    settings_set_text("hud", "tooltips", "off");
+    forget_hud_settings();
+    EXPECT_FALSE(replay_seek_calls.seek_control_shown()) << "the design is about to be replaced";
+    EXPECT_EQ(view_hud_map_raise(), 0);
 }
 
 }  // namespace
