@@ -10,31 +10,11 @@
 #include "engine/sound/snd.h"
 #include "port/sound/port_audiodecode.h"
 #include "tests/port/hud/hud_active_stage.h"
-#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace hud_test;
-
-// An Ogg Vorbis file of a steady tone, made from raw 16-bit samples by oggenc.
-void make_ogg(const test_support::TempFolder& temp, const std::string& path, int rate, int channels,
-              int frames) {
-    std::vector<uint8_t> raw;
-    for (int f = 0; f < frames; ++f) {
-        const auto sample = static_cast<int16_t>(8000 * std::sin(f * 0.05));
-        for (int c = 0; c < channels; ++c) {
-            raw.push_back(static_cast<uint8_t>(sample & 0xff));
-            raw.push_back(static_cast<uint8_t>((sample >> 8) & 0xff));
-        }
-    }
-    const std::string raw_path = temp.path() + "tone.raw";
-    write_bytes(raw_path, raw);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    test_support::command_output("oggenc -Q -r -B 16 -C " + std::to_string(channels) + " -R " +
-                                 std::to_string(rate) + " -o '" + path + "' '" + raw_path + "' 2>&1");
-    ASSERT_TRUE(std::filesystem::exists(path)) << path;
-}
 
 class HudSound : public ActiveDesignStage {
 protected:
