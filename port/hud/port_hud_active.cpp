@@ -195,10 +195,12 @@ void reload_hud_design(PortHudDesign& design, const PortHudSettings& settings) {
     hud_painter_set_layout(design.painter, nullptr);
     design.plays = false;
 
-    PortHudReport report;
+    // The package's warnings are kept apart: a second load for the option values empties the report.
+    std::vector<std::string> unpacking;
     if (!settings.packageFile.empty()) {
-        unpack_hud_package(settings.packageFile, report.warnings);
+        unpack_hud_package(settings.packageFile, unpacking);
     }
+    PortHudReport       report;
     PortHudOptionLookup options;
     if (settings.hasOptions) {
         options = [&settings](const std::string& option) { return hud_option_value(settings, option); };
@@ -207,6 +209,7 @@ void reload_hud_design(PortHudDesign& design, const PortHudSettings& settings) {
     design.plays = load_hud_design_files(settings.layoutFile, settings.styleFile, settings.light, options,
                                          design.layout, report, selection);
     ++design.loadCount;
+    report.warnings.insert(report.warnings.begin(), unpacking.begin(), unpacking.end());
     design.errors   = report.errors;
     design.warnings = report.warnings;
     remember_design_files(design, settings);
