@@ -195,7 +195,8 @@ inline std::string active_layout(const std::string& extra_members = "") {
            R"("timelines":[{"id":"intro","on":"game.start","end":"hold","cues":[[0,"beep",0.5]]},)"
            R"({"id":"recall","on":"group.recall","end":"hold"},)"
            R"({"id":"over","on":"panel.hover","panel":"bar","end":"hold"},)"
-           R"({"id":"out","on":"panel.leave","panel":"bar","end":"hold"}]})";
+           R"({"id":"out","on":"panel.leave","panel":"bar","end":"hold"},)"
+           R"({"id":"press","on":"panel.press","panel":"bar","end":"hold"}]})";
 }
 
 }  // namespace hud_test

@@ -39,7 +39,10 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
         const char*                      what;
         Settings                         settings;
         std::function<void(HudQueries&)> check;
+        std::string                      layout = active_layout();
     };
+    std::string with_time = active_layout(R"("mode":"replay",)");
+    with_time.replace(with_time.find(R"({"slot":"menu"})"), 0, R"({"slot":"time"},)");
     const Case cases[] = {
         {"an outdated design still plays but is not current",
          {},
@@ -146,7 +149,7 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
         drop_hud_design_for_test();
         reset_console_state();
         clear_hud_hits();
-        choose_design(name, active_layout(), c.settings);
+        choose_design(name, c.layout, c.settings);
         ASSERT_TRUE(set_up_console()) << first_error();
         c.check(*this);
     }
