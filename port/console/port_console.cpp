@@ -19,7 +19,6 @@
 #include "port/console/port_console_skin.h"
 #include "port/console/port_console_spread.h"
 #include "port/svc/svc_hud.h"
-#include "port/svc/svc_hud_designs.h"
 #include "port/view/port_game_view.h"
 
 namespace {
@@ -106,14 +105,19 @@ bool no_layer() {
     return false;
 }
 
+bool no_design() {
+    return false;
+}
+
 }  // namespace
 
 bool (*console_hiding_layer_active)() = &no_layer;
+bool (*console_hud_design_plays)()    = &no_design;
 
 void update_game_console() {
     bool hiding_layer = false;
     if (in_a_game()) {
-        if (!state.hidden && prepare_game_hud() != state.hud_design_active) {
+        if (!state.hidden && console_hud_design_plays() != state.hud_design_active) {
             reload_console();
         }
         hiding_layer = in_a_game() && console_hiding_layer_active();
@@ -144,7 +148,7 @@ void update_game_console() {
 
 void console_set_picture(const uint8_t* pixels, int32_t width, int32_t height, int race) {
     drop_console_spread();
-    state.hud_design_active = prepare_game_hud();
+    state.hud_design_active = console_hud_design_plays();
     state.picture.race      = console_skin_active() || state.hud_design_active ? -1 : race;
     if (pixels == nullptr || width <= 0 || height <= 0) {
         state.picture.pixels.clear();

@@ -21,6 +21,10 @@ void update_game_console();
 // console_hiding_layer_active: whether a layer with flag 0x2 is active; the layer registry, above this
 // folder, fills it at start (none without it).
 extern bool (*console_hiding_layer_active)();
+// console_hud_design_plays: whether a HUD design plays for the game the console is set up for (and loads
+// it when the player chose another); the HUD designs beside this folder fill it at start. Until then, and
+// in a program without them, no design plays and the classic console stays.
+extern bool (*console_hud_design_plays)();
 
 // console_set_picture: the console set-up hands over the picture it loaded (a skin or the classic one) and
 // its race number (3 during a replay); the picture is copied.

@@ -19,7 +19,6 @@
 #include "port/replay/port_replay_view_hooks.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/replay_seek_calls.h"
-#include "port/svc/svc_hud.h"
 #include "port/svc/svc_lan.h"
 
 ReplaySeekCalls replay_seek_calls{};
@@ -177,7 +176,9 @@ bool replay_seek_possible() {
 
 bool replay_seek_offered() {
     read_seek_switch();
-    return hud_has_seek_control() || seek_switch.on;
+    const bool design_seeks =
+        replay_seek_calls.seek_control_shown != nullptr && replay_seek_calls.seek_control_shown();
+    return design_seeks || seek_switch.on;
 }
 
 void take_replay_seek_snapshots() {

@@ -9,5 +9,6 @@ struct ReplaySeekCalls {
     void (*seek_running)(bool running);  // the run to the target began (true) or ended (false)
     void (*show_stats_view)(int  view,
                             bool on);  // a stats view shown or hidden (0 the side view, 1 the popup)
+    bool (*seek_control_shown)();      // the shown HUD design has a seek control (null: none has)
 };
 extern ReplaySeekCalls replay_seek_calls;

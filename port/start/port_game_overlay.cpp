@@ -11,8 +11,8 @@
 #include "port/front/port_fonts.h"
 #include "port/front/port_frame_rate.h"
 #include "port/front/port_ui_gpu.h"
+#include "port/hud/port_hud_queries.h"
 #include "port/start/port_layers.h"
-#include "port/svc/svc_hud.h"
 #include "port/view/port_frame_clock.h"
 
 bool (*overlay_transition_pending)() = nullptr;
@@ -130,7 +130,7 @@ bool box_covered(const ActiveLayers& layers, float left, float top, float w, flo
     for (int k = 0; k < 25; ++k) {
         const float x = left + float(k % 5) * w / 4;
         const float y = top + float(k / 5) * h / 4;
-        if (s > 0 && hud_point_in_panel((x - vx) / s, (y - vy) / s)) {
+        if (s > 0 && hud_point_over_panel((x - vx) / s, (y - vy) / s)) {
             return true;
         }
         for (int i = 0; i < layer_count() && i < kMaxLayers; ++i) {
@@ -194,7 +194,7 @@ bool draw_layers_and_overlay(int32_t width, int32_t height, float vx, float vy, 
     }
     const float       u          = vh / 480.0f;
     const bool        hide_timer = layers.flagged(kLayerHidesTimer);
-    const bool        no_slots   = hud_design_lacks_time_slots();
+    const bool        no_slots   = hud_replay_layout_without_clock();
     std::vector<Line> lines;
     if (switches.timer && !hide_timer && !no_slots) {
         lines.push_back({{"", timer_text(f, speed_frame_ms())}, 11 * u});

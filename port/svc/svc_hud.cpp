@@ -14,14 +14,3 @@ bool hud_offer_tooltip(const char*, const char*, const char*, int, int) {
 }
 void hud_hide_tooltip() {}
 void hud_adjust_tooltip_rect(KovelRect*) {}
-
-bool hud_design_lacks_time_slots() {
-    return false;
-}
-bool hud_point_in_panel(float, float) {
-    return false;
-}
-
-bool hud_has_seek_control() {
-    return false;
-}

@@ -26,13 +26,3 @@ bool hud_point_in_console(int x, int y);
 bool hud_offer_tooltip(const char* title, const char* key, const char* body, int x, int y);
 void hud_hide_tooltip();
 void hud_adjust_tooltip_rect(KovelRect* rect);
-
-// --- the game overlay ---
-// No HUD design exists yet: none lacks the time slots the overlay's timer makes up for, and none has a
-// shown slot under a point (in design units of 1080 rows) that the overlay's box must keep clear of.
-bool hud_design_lacks_time_slots();
-bool hud_point_in_panel(float x, float y);
-
-// --- the replay player ---
-// hud_has_seek_control: the active HUD design offers a seek bar (no design exists yet, so none does).
-bool hud_has_seek_control();

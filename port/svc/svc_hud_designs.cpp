@@ -7,15 +7,3 @@ int run_hud_check(const std::vector<std::string>& words) {
     svc_not_built_asked(NOT_BUILT(14), "the HUD design checker (--hud-check)");
     return 1;
 }
-
-namespace {
-bool (*hud_decision_for_test)() = nullptr;
-}  // namespace
-
-bool prepare_game_hud() {
-    return hud_decision_for_test != nullptr && hud_decision_for_test();
-}
-
-void set_hud_decision_for_test(bool (*decision)()) {
-    hud_decision_for_test = decision;
-}

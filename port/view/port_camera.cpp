@@ -58,6 +58,10 @@ struct Camera {
 };
 Camera cam;
 
+// The HUD measures in 1080ths of the screen's height, which the classic screen buffer's 480 lines fill.
+constexpr double kHudUnitsHigh = 1080;
+constexpr double kBufferLines  = 480;
+
 double now_ms() {
     return static_cast<double>(clock_counter()) * 1000.0 / static_cast<double>(clock_frequency());
 }
@@ -146,9 +150,28 @@ bool update_camera(double* origin_x, double* origin_y, double* scale) {
     if (!cam.running && in_game()) {
         load_zoom_setting(replay_playing);
     }
-    // 2. The HUD designs' insets are 0 until they are built; 3 then never limits the scroll.
+    // 2. The shown HUD design's side columns, in the frame's pixels.
     cam.inset_left = cam.inset_right = 0;
-    cam.had_insets                   = false;
+    if (in_game() && view_hud_side_insets != nullptr) {
+        double left = 0, right = 0;
+        view_hud_side_insets(left, right);
+        cam.inset_left  = left * kBufferLines / kHudUnitsHigh;
+        cam.inset_right = right * kBufferLines / kHudUnitsHigh;
+    }
+    // 3. The classic scroll may run on until the map's right edge clears the columns.
+    if (!zoom_view_on() && cam.owns_scroll && (insets() > 0 || cam.had_insets)) {
+        cam.had_insets          = insets() > 0;
+        const int64_t columns   = (static_cast<int64_t>(std::ceil(insets())) + 7) & ~int64_t{7};
+        const int64_t largest   = std::max<int64_t>(0, map_size.width_pixels + columns - screen_w());
+        const auto    new_limit = static_cast<uint32_t>(largest);
+        if (new_limit != view_limit_x) {
+            view_limit_x = new_limit;
+            if (new_limit < screen_position_x && !scripted_scroll_runs()) {
+                set_screen_position(static_cast<int32_t>(screen_position_x),
+                                    static_cast<int32_t>(screen_position_y));
+            }
+        }
+    }
     // 4.
     const double   z   = zoom_step();
     const uint64_t now = clock_counter();
@@ -307,8 +330,15 @@ bool update_camera(double* origin_x, double* origin_y, double* scale) {
     // 10.
     double ox = 0, oy = 0;
     clamp_view_origin(z, cam.x - gx - (screen_w() - insets()) / 2, cam.y - gy - view_h() / 2, &ox, &oy);
-    // 11. The bottom lift of the HUD designs: none until they are built.
-    cam.lift = 0;
+    // 11. A design without side columns may raise the map above its bottom panels; less near the map's top.
+    cam.lift                = 0;
+    const double raise      = view_hud_map_raise != nullptr && insets() == 0 ? view_hud_map_raise() : 0;
+    const double lift_most  = raise * kBufferLines / kHudUnitsHigh;
+    const double lift_reach = view_h() / 2 * z;
+    if (in_game() && lift_most > 0 && lift_reach > 0) {
+        cam.lift = oy > 0 ? lift_most * std::clamp(oy / lift_reach, 0.0, 1.0) : 0;
+        oy += cam.lift * z;
+    }
     // 12.
     camera_trace_row(cx, cy, dx, dy, cam.mode, cam.x - gx, cam.y - gy, cam.offset_x, cam.offset_y, z,
                      target_zoom(), cam.ease_k);

@@ -744,9 +744,26 @@ int dialog_screen_shift(const DialogControl* dialog) {
     return console_dialog_shift(dialog);
 }
 
+void (*view_hud_side_insets)(double& left, double& right) = nullptr;
+double (*view_hud_map_raise)()                            = nullptr;
+
+namespace {
+// The HUD measures in 1080ths of the screen's height; the game's frame fills that height with 480 lines.
+constexpr double kHudUnitsHigh = 1080;
+constexpr double kFrameLines   = 480;
+}  // namespace
+
 int game_view_width() {
-    // The HUD designs' side insets are 0 until they are built.
-    return current_geometry().screen_width;
+    const int width = current_geometry().screen_width;
+    if (view_hud_side_insets == nullptr) {
+        return width;
+    }
+    double left  = 0;
+    double right = 0;
+    view_hud_side_insets(left, right);
+    // The insets are in 1080ths of the screen's height, which the frame's 480 lines fill.
+    const double per_unit = kFrameLines / kHudUnitsHigh;
+    return static_cast<int>(std::floor(width - left * per_unit - right * per_unit + 0.5));
 }
 
 void update_view_pass() {

@@ -146,6 +146,12 @@ bool view_point_over_dialog(int x, int y);
 size_t classic_dialogs_json(char* buffer, size_t size);
 // game_view_width: the view's width between the HUD's side insets.
 int game_view_width();
+// view_hud_side_insets: how far the shown HUD design's side panels cover the screen at the left and the
+// right, in 1080ths of the screen height; the HUD designs above this folder fill it at start (none: 0).
+extern void (*view_hud_side_insets)(double& left, double& right);
+// view_hud_map_raise: how far the shown HUD design raises the map above its bottom panels, in 1080ths of the
+// screen height (0 to 200); filled the same way (none: 0).
+extern double (*view_hud_map_raise)();
 
 // update_view_pass: each pass of the game loop: a pending width change, and the camera's update.
 void update_view_pass();

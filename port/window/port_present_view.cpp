@@ -303,6 +303,8 @@ void clear_and_draw(gpu::CommandBuffer* cb, gpu::Texture* target, const GpuRect&
 
 }  // namespace
 
+void (*present_hud_step)(const PresentHudFrame& frame) = nullptr;
+
 GpuRect draw_window_picture(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t width, uint32_t height,
                             int frame_w, int frame_h, const PortGpuPresentView& view, bool effects) {
     const GpuRect rect = letterbox_rect(float(width), float(height), float(frame_w), float(frame_h));
@@ -310,6 +312,17 @@ GpuRect draw_window_picture(gpu::CommandBuffer* cb, gpu::Texture* target, uint32
     // A movie shows over the game picture and the layers' overlays over both, in the present and in the
     // window screenshot alike.
     draw_video_overlay(cb, target, width, height);
+    if (present_hud_step != nullptr) {
+        PresentHudFrame frame;
+        frame.commands = cb;
+        frame.target   = target;
+        frame.width    = width;
+        frame.height   = height;
+        frame.picture  = rect;
+        frame.view     = &view;
+        frame.effects  = effects;
+        present_hud_step(frame);
+    }
     const float game_rect[4] = {rect.x, rect.y, rect.w, rect.h};
     draw_ui_overlay(cb, target, width, height, game_rect);
     return rect;

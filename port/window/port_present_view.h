@@ -116,6 +116,20 @@ void draw_scaled_frame(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass
 GpuRect draw_window_picture(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, uint32_t width,
                             uint32_t height, int frame_w, int frame_h, const PortGpuPresentView& view,
                             bool effects);
+// What the present hands the HUD design on screen: the frame's command buffer, the target (the swapchain or
+// the window capture) and its size, the letterboxed game picture on it and what draws that picture again.
+struct PresentHudFrame {
+    plat::gpu::CommandBuffer* commands = nullptr;
+    plat::gpu::Texture*       target   = nullptr;
+    uint32_t                  width    = 0;
+    uint32_t                  height   = 0;
+    GpuRect                   picture;
+    const PortGpuPresentView* view    = nullptr;
+    bool                      effects = false;
+};
+// present_hud_step: called by every window picture after the game picture and a movie over it, before the
+// layers' overlays; the HUD designs above this folder fill it at start (none: no HUD).
+extern void (*present_hud_step)(const PresentHudFrame& frame);
 // The HUD's game-picture callback: the scaled frame into a texture of the HUD's own.
 bool draw_game_picture(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, uint32_t width,
                        uint32_t height, const PortGpuPresentView& view, bool effects);

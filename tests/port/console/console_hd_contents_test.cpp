@@ -25,7 +25,6 @@
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"
 #include "port/console/port_console_spread.h"
-#include "port/svc/svc_hud_designs.h"
 #include "port/svc/svc_moddata.h"
 #include "tests/support/console_hd_art.h"
 #include "tests/support/console_stage.h"
@@ -46,7 +45,6 @@ class ConsoleHdContents : public console_stage::ConsoleStage {
 protected:
     void SetUp() override {
         kept_state_ = program_state;
-        set_hud_decision_for_test(nullptr);
         ConsoleStage::SetUp();
         program_state = 3;
         art_.put("HD2/unit/cmdicons/cmdicons.dds.grp", frames(8, 36));

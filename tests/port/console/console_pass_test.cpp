@@ -26,7 +26,6 @@
 #include "port/console/port_console_skin.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_layers.h"
-#include "port/svc/svc_hud_designs.h"
 #include "port/svc/svc_moddata.h"
 #include "port/view/port_game_view.h"
 #include "tests/support/console_stage.h"
@@ -122,8 +121,9 @@ protected:
         kept_state_ = program_state;
         hud_on      = false;
         layer_on    = false;
-        asked = asked_reloads = 0;
-        set_hud_decision_for_test(&hud_decision);
+        asked = asked_reloads    = 0;
+        kept_decision_           = console_hud_design_plays;
+        console_hud_design_plays = &hud_decision;
         register_cover_layer();
         ConsoleStage::SetUp();
         program_state = 3;
@@ -131,12 +131,13 @@ protected:
     void TearDown() override {
         layer_on = false;
         ConsoleStage::TearDown();
-        set_hud_decision_for_test(nullptr);
-        program_state = kept_state_;
+        console_hud_design_plays = kept_decision_;
+        program_state            = kept_state_;
         set_console_hidden(false, false);
     }
 
-    int16_t kept_state_ = 0;
+    int16_t kept_state_      = 0;
+    bool (*kept_decision_)() = nullptr;
 };
 
 TEST_F(ConsolePass, AFlippedHudDecisionReloadsTheConsoleOnceAndTheSelectionSurvives) {

@@ -24,7 +24,6 @@
 #include "port/console/port_console_spread.h"
 #include "port/hd/port_hd_console.h"
 #include "port/svc/svc_hud.h"
-#include "port/svc/svc_hud_designs.h"
 #include "port/svc/svc_moddata.h"
 #include "port/view/port_game_view.h"
 #include "tests/support/console_hd_art.h"
@@ -194,7 +193,6 @@ class ConsoleSpread : public console_stage::ConsoleStage {
 protected:
     void SetUp() override {
         kept_state_ = program_state;
-        set_hud_decision_for_test(nullptr);
         ConsoleStage::SetUp();
         program_state = 3;
         // Where each group's dialogs stand on the classic 640 screen.
