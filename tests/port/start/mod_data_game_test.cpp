@@ -141,7 +141,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
     } cases[] = {
         {"demo-mod",
          "mods: demo-mod's data: 1 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, 1 techs, "
-         "0 upgrades, 0 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n",
+         "0 upgrades, 0 sounds, 0 portraits, 3 scripts, 0 races, 1 edits\n",
          "demo-mod", "Demo Mod", "", 1},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
@@ -324,7 +324,8 @@ Death [NONE]
     const uint32_t    before = iscript_program_length();
     const std::string line   = load("scripted");
     ASSERT_EQ(active_mod_id(), "scripted") << line;
-    EXPECT_NE(line.find(", 1 scripts,"), std::string::npos) << line;
+    // The count of scripts is of the mod's Luau files; its animation scripts count in the script map.
+    EXPECT_NE(line.find(", 0 scripts,"), std::string::npos) << line;
     ASSERT_EQ(mod_tables().script_ids.count("GlowScript"), 1u);
     const int32_t id = mod_tables().script_ids.at("GlowScript");
     EXPECT_EQ(id, kFirstModScriptId);
