@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/engine_capacities.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
 #include "map/map_state.h"
@@ -25,7 +26,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_missing.h"
-#include "units/CUnit.h"
 #include "units/CUnitRequirements.h"
 #include "units/DatTables.h"
 #include "units/TechState.h"
@@ -129,7 +129,7 @@ std::string load_summary() {
 // HUD values and the scripts' log of the last game gone, and the scripts on only when the game plays by
 // the mod's rules and the mod declares something to run.
 void scripts_game_made() {
-    scripts_clear_state(std::min(unit_table.capacity, kScriptUnitRoom));
+    scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
     clear_scripts_hud_values();
     scripts_log_new_game();
     scripts_on = 0;

@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/game_random.h"
+#include "engine/base/player_slot.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/saveload.h"
+#include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
 #include "engine/sprites/iscript.h"
 #include "engine/units/CUnitRequirements.h"
@@ -24,7 +30,10 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modrows.h"
+#include "port/data/port_script_hooks.h"
+#include "port/data/port_script_state.h"
 #include "port/start/port_demo_game.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
@@ -152,6 +161,8 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
          "read: ",
          "", "", "", 0},
         {"needy", "mods: needy's data does not load: ", "", "", "", 0},
+        {"broken-script-mod", "mods: broken-script-mod's data does not load: scripts/x.lua:7: ", "", "", "",
+         0},
         {"user", "", "", "", "", 0},  // it and the mod it needs bring no data
         {"", "", "", "", "", 0},      // the classic game
     };
@@ -377,6 +388,81 @@ TEST_F(ModData, RowsGoIntoTheEnginesColumnsWhereTheBuildHasRoomForThem) {
     EXPECT_EQ(portrait_dat.idle[3], idle);
     EXPECT_EQ(portrait_dat.talking[3], talking);
     EXPECT_EQ(portrait_dat.chances[0][3], 9);
+}
+
+// The demo mod's scripts are on in its game: the warden's hooks are in use and what the scripts keep goes
+// into a saved game and comes back with it, while the scripts of a mod that does not load never reach one.
+TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    ASSERT_EQ(hook_table().files.size(), 3u);
+    const std::string path = settings_.folder() + "scripted.snx";
+    std::string       save_error;
+    DemoGameOptions   options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.seed        = 3;
+    options.frame_cap   = 40;
+    options.watcher     = true;
+    options.after_frame = [&](uint32_t frame) {
+        if (frame != 30) {
+            return;
+        }
+        EXPECT_EQ(scripts_on, 1);
+        ASSERT_NE(scripts_unit_hooks(256), nullptr);
+        EXPECT_EQ(scripts_unit_hooks(256)->on_hit, "on_hit");
+        EXPECT_EQ(scripts_unit_hooks(256)->tick_frames, 48);
+        EXPECT_EQ(scripts_game_hooks().tick, "tick");
+        // What a script would keep: the game's value "hits" of 3, and a unit's record.
+        ScriptHeaderArea& area = *script_state().header_area;
+        area.header.frame      = 30;
+        area.header.name_count = 1;
+        std::strcpy(area.names[0], "hits");
+        area.header.game_values[0].name = 1;
+        area.header.game_values[0].kind = kKeptNumber;
+        set_kept_value_number(area.header.game_values[0], 3);
+        ASSERT_NE(scripts_unit_record(2, 2), nullptr);
+        scripts_unit_record(2, 2)->owned = 1;
+        const uint8_t type               = player_slots[0].type;
+        player_slots[0].type             = static_cast<uint8_t>(kSlotHumanOccupied);
+        set_save_path_override(path.c_str());
+        if (save_game(1, "Scripted", 0) != 1) {
+            save_error = saved_game_error();
+        }
+        set_save_path_override(nullptr);
+        player_slots[0].type = type;
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_EQ(save_error, "");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(path, bytes));
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("VQLU"), std::string::npos);
+
+    // Another game clears the block; the load brings the saved one back.
+    ASSERT_TRUE(play().ready);
+    EXPECT_EQ(script_state().header_area->header.name_count, 0);
+    ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1) << saved_game_error();
+    const ScriptHeaderArea& loaded = *script_state().header_area;
+    EXPECT_EQ(loaded.header.frame, 30u);
+    EXPECT_STREQ(loaded.names[0], "hits");
+    EXPECT_EQ(kept_value_number(loaded.header.game_values[0]), 3.0);
+    EXPECT_TRUE(scripts_unit_owned(2, 2));
+    set_game_clock([] { return int32_t{1000}; });
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(0);
+    close_saved_game();
+    clear_restoring_flag();
+
+    load("broken-script-mod");
+    EXPECT_EQ(active_mod_id(), "");
+    EXPECT_TRUE(hook_table().files.empty()) << "a load that failed keeps none of its scripts";
+    ASSERT_TRUE(play().ready);
+    EXPECT_EQ(scripts_on, 0);
 }
 
 }  // namespace
