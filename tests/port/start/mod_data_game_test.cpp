@@ -32,6 +32,8 @@
 #include "port/data/port_modrows.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
+#include "port/replay/port_snapshot.h"
+#include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
@@ -390,9 +392,11 @@ TEST_F(ModData, RowsGoIntoTheEnginesColumnsWhereTheBuildHasRoomForThem) {
     EXPECT_EQ(portrait_dat.chances[0][3], 9);
 }
 
-// The demo mod's scripts are on in its game: the warden's hooks are in use and what the scripts keep goes
-// into a saved game and comes back with it, while the scripts of a mod that does not load never reach one.
+// The demo mod's scripts are on in its game: the warden's hooks are in use, what the scripts keep is in the
+// state hash and in snapshots, goes into a saved game and comes back with it, while the scripts of a mod that
+// does not load never reach one.
 TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) {
+    constexpr int32_t kSnapshotSet = 7;
     load("demo-mod");
     ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
     ASSERT_EQ(hook_table().files.size(), 3u);
@@ -422,8 +426,21 @@ TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) 
         set_kept_value_number(area.header.game_values[0], 3);
         ASSERT_NE(scripts_unit_record(2, 2), nullptr);
         scripts_unit_record(2, 2)->owned = 1;
-        const uint8_t type               = player_slots[0].type;
-        player_slots[0].type             = static_cast<uint8_t>(kSlotHumanOccupied);
+        // One kept value that differs between two copies shows in the state hash, in the objects' domain.
+        PortStateHash kept, changed;
+        hash_game_state(&kept);
+        set_kept_value_number(area.header.game_values[0], 4);
+        hash_game_state(&changed);
+        EXPECT_EQ(state_hash_difference(kept, changed), 1u << kDomainObjects);
+        // A snapshot holds the block with the engine's tables: going back to it gives the earlier value back.
+        take_snapshot(kSnapshotSet, frame);
+        set_kept_value_number(area.header.game_values[0], 3);
+        EXPECT_EQ(restore_snapshot(kSnapshotSet, frame, false), static_cast<int32_t>(frame));
+        EXPECT_EQ(kept_value_number(area.header.game_values[0]), 4.0);
+        clear_snapshots(kSnapshotSet);
+        set_kept_value_number(area.header.game_values[0], 3);
+        const uint8_t type   = player_slots[0].type;
+        player_slots[0].type = static_cast<uint8_t>(kSlotHumanOccupied);
         set_save_path_override(path.c_str());
         if (save_game(1, "Scripted", 0) != 1) {
             save_error = saved_game_error();
