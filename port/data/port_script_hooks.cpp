@@ -305,10 +305,14 @@ bool read_script_hooks(const PortJson& root, const std::string& data_folder, int
         const std::string               path = "scripts/" + file.name;
         std::vector<LintDiagnostic>     reports;
         std::vector<ScriptFunctionInfo> functions;
-        if (!lint_script(file.code, reports, functions) || !reports.empty()) {
+        const bool                      clean = lint_script(file.code, reports, functions);
+        if (!reports.empty()) {
             const LintDiagnostic& first = reports.front();
             return set_failure_text(error,
                                     path + ":" + std::to_string(first.begin_line) + ": " + first.message);
+        }
+        if (!clean) {
+            return set_failure_text(error, path + ": does not parse");
         }
         std::string bytecode;
         if (!compile_script(path, file.code, &bytecode, error)) {
