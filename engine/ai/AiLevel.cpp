@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ai/SAI_Banker.h"
-#include "port/svc/svc_moddata.h"
+#include "port/data/port_script_state.h"
 #include "port/svc/svc_modes.h"
 #include "units/CUnit.h"
 
@@ -179,5 +179,6 @@ bool ai_excluded_unit(const CUnit* unit) {
         return false;
     }
     const int own = mode_own_player();
-    return (own >= 0 && unit->owner == own) || script_controls_unit(unit);
+    return (own >= 0 && unit->owner == own) ||
+           scripts_unit_owned(unit_index(unit), unit_id_of_record(unit, nullptr));
 }

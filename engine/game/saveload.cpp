@@ -80,6 +80,7 @@ constexpr uint32_t kTagCommands  = save_section_tag("RCMD");
 constexpr uint32_t kTagOwnState    = save_section_tag("VQST");
 constexpr uint32_t kTagOwnWide     = save_section_tag("VQWI");
 constexpr uint32_t kTagOwnModTechs = save_section_tag("VQMT");
+constexpr uint32_t kTagOwnScripts  = save_section_tag("VQLU");
 
 // The bit of the STRS length that marks the wide (extended) string form.
 constexpr uint32_t kWideStringsBit = 0x80000000u;
@@ -683,7 +684,7 @@ bool walk_save_sections(FILE* file) {
         }
     }
     // After the view: the program's own state sections, each only when written, then the recorded commands.
-    const uint32_t optional[] = {kTagOwnState, kTagOwnWide, kTagOwnModTechs, kTagCommands};
+    const uint32_t optional[] = {kTagOwnState, kTagOwnWide, kTagOwnModTechs, kTagOwnScripts, kTagCommands};
     size_t         next       = 0;
     for (;;) {
         const long at = std::ftell(file);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/engine_capacities.h"
 #include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
@@ -14,6 +16,9 @@
 #include "port/data/port_data_links.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modreqs.h"
+#include "port/data/port_script_hooks.h"
+#include "port/data/port_script_state.h"
+#include "port/data/port_scripts.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/window/port_video.h"
 #include "sound/snd.h"
@@ -104,8 +109,34 @@ std::string load_summary() {
                   "%u units, %u weapons, %u flingy, %u sprites, %u images, %u orders, %u techs, %u upgrades, "
                   "%u sounds, %u portraits, %u scripts, %u races, %u edits",
                   n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9],
-                  static_cast<unsigned>(store.script_ids.size()), 0u, edits);
+                  static_cast<unsigned>(hook_table().files.size()), 0u, edits);
     return text;
+}
+
+// The scripts' state is game state: snapshots and rewinds copy it with the engine's tables.
+[[maybe_unused]] const bool script_state_kept = [] {
+    for (const ScriptStateArea& area : script_state_areas()) {
+        if (area.count != nullptr) {
+            register_state_array(area.start, area.room, area.element, area.count);
+        } else {
+            register_state_region(area.start, area.room);
+        }
+    }
+    return true;
+}();
+
+// scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
+// HUD values and the scripts' log of the last game gone, and the scripts on only when the game plays by
+// the mod's rules and the mod declares something to run.
+void scripts_game_made() {
+    scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
+    clear_scripts_hud_values();
+    scripts_log_new_game();
+    scripts_on = 0;
+    clear_hook_lookups();
+    if (mod_rules_on != 0 && hook_table_holds_anything()) {
+        scripts_load_states();
+    }
 }
 
 // Whether the last game had the mod's rows written, so that a game without them puts the classic ones back.
@@ -305,6 +336,7 @@ void mod_data_for_game() {
         set_requirement_mod_hooks(nullptr);
         rows_in_engine = false;
     }
+    scripts_game_made();
     SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mod readout's load and reset for a game");
 }
 

@@ -17,6 +17,7 @@
 #include "port/data/port_moddata_calls.h"
 #include "port/data/port_modreqs.h"
 #include "port/data/port_modrows.h"
+#include "port/data/port_script_hooks.h"
 
 namespace {
 
@@ -271,18 +272,19 @@ bool is_key_of_other_reader(int table, std::string_view key) {
     auto among = [key](std::initializer_list<std::string_view> keys) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
-    if (among({"comment", "edit", "base", "grp", "buttons", "looks", "requires", "use_requires"})) {
+    if (among({"comment", "edit", "base", "grp", "buttons", "looks", "requires", "use_requires"}) ||
+        is_script_key(table, key)) {
         return true;
     }
     switch (table) {
         case kModUnits:
-            return among({"icon", "wireframe", "transport_wireframe", "scripts", "aura"});
+            return among({"icon", "wireframe", "transport_wireframe", "aura"});
         case kModWeapons:
             return among({"status"});
         case kModImages:
             return among({"team", "frame", "origin", "scale", "frames", "directions"});
         case kModOrders:
-            return among({"toggle", "channel", "autocast", "cooldown", "charges", "blocks"});
+            return among({"blocks"});
         default:
             return false;
     }
@@ -1214,6 +1216,34 @@ bool check_add_on(const PortModRow& row) {
                        "place beside its building it takes");
 }
 
+// The script hooks of this read's rows (units, weapons, orders; each table's new rows in id order, then its
+// edits in name order), with the script files they take in added to the fingerprint in the order read.
+bool read_hooks_of_tables(const PortJson& root, const std::string& data_folder, uint32_t load_index,
+                          const std::array<size_t, kModTableCount>&                  first_new,
+                          const std::array<std::vector<PortModRow>, kModTableCount>& edits,
+                          PortModHash*                                               hash) {
+    std::vector<PortModRowRef> rows;
+    for (const int t :
+         {static_cast<int>(kModUnits), static_cast<int>(kModWeapons), static_cast<int>(kModOrders)}) {
+        const std::vector<PortModRow>& news = mod_tables().tables[t].new_rows;
+        for (size_t p = first_new[t]; p < news.size(); ++p) {
+            rows.push_back(PortModRowRef{t, news[p].id, news[p].name, news[p].value});
+        }
+        for (const PortModRow& edit : edits[t]) {
+            rows.push_back(PortModRowRef{t, edit.id, edit.name, edit.value});
+        }
+    }
+    std::vector<ScriptSource> sources;
+    std::string               error;
+    if (!read_script_hooks(root, data_folder, static_cast<int32_t>(load_index), rows, &sources, &error)) {
+        return fail(error);
+    }
+    for (const ScriptSource& source : sources) {
+        hash_mod_file(hash, source.path, source.text);
+    }
+    return true;
+}
+
 // The root whose text the messages count their lines in, for the length of one read.
 class ReadingRoot {
 public:
@@ -1354,6 +1384,9 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
             store.edited_unit_names[edit.id] = name.text;
         }
     }
+    if (!read_hooks_of_tables(current.json, data_folder, load_index, first_new, edits, hash)) {
+        return false;
+    }
     update_table_counts();
     return true;
 }
@@ -1397,11 +1430,14 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     store.mod_load_index    = snapshot.mod_load_index;
     store.load_folders      = snapshot.load_folders;
     store.requirements      = snapshot.requirements;
+    // The scripts and hooks of the loads after the snapshot go with their rows.
+    drop_script_loads_after(static_cast<int32_t>(snapshot.mod_load_index));
 }
 
 void reset_mod_tables_for_test() {
     mod_tables() = empty_store();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
+    reset_hook_table_for_test();
     std::lock_guard<std::mutex> lock(folders_mutex());
     mod_folders().clear();
 }

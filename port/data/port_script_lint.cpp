@@ -157,8 +157,8 @@ bool lint_script(std::string_view source, std::vector<LintDiagnostic>& diagnosti
         const int line = int(stat->location.begin.line) + 1;
         if (const auto* function = stat->as<Luau::AstStatFunction>()) {
             if (const auto* global = function->name->as<Luau::AstExprGlobal>()) {
-                functions.push_back(
-                    ScriptFunctionInfo{global->name.value, function_params_text(function->func), line});
+                functions.push_back(ScriptFunctionInfo{
+                    global->name.value, function_params_text(function->func), line, {}, 0});
             }
         } else if (const auto* assign = stat->as<Luau::AstStatAssign>()) {
             const size_t count = std::min(assign->vars.size, assign->values.size);
@@ -167,7 +167,7 @@ bool lint_script(std::string_view source, std::vector<LintDiagnostic>& diagnosti
                 const auto* value  = assign->values[i]->as<Luau::AstExprFunction>();
                 if (global != nullptr && value != nullptr) {
                     functions.push_back(
-                        ScriptFunctionInfo{global->name.value, function_params_text(value), line});
+                        ScriptFunctionInfo{global->name.value, function_params_text(value), line, {}, 0});
                 }
             }
         }

@@ -5,6 +5,7 @@
 // which the hooks of types.json find theirs. It walks the tree of our Luau front end with its visitor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct ScriptFunctionInfo {
     std::string name;
     std::string params;    // function_params_text of the function
     int         line = 0;  // 1-based
+    // The file that gives the function and the data load that brought it; the lint leaves both unset.
+    std::string file;
+    int32_t     source = 0;
 };
 
 // Lint

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/numbers.h"
-#include "port/svc/svc_moddata.h"
+#include "port/data/port_script_state.h"
 
 namespace {
 
@@ -129,6 +129,6 @@ void fill_hud_values(std::vector<PortHudValue>& table, const PortHudSnapshot& s)
         table[static_cast<size_t>(44 + g)] = number_of(s.group_counts[g]);
     }
     for (size_t i = 0; i < keys.size(); ++i) {
-        table[static_cast<size_t>(kHudModeSlotBase) + i] = hud_mode_value(mode_hud_text(keys[i]));
+        table[static_cast<size_t>(kHudModeSlotBase) + i] = hud_mode_value(scripts_hud_value(keys[i]));
     }
 }

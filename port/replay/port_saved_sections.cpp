@@ -27,6 +27,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
+#include "port/replay/port_saved_scripts.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay_options.h"
 
@@ -212,6 +213,17 @@ bool read_list_table(FILE* file, const std::vector<ListPool>& pools, const char*
         return fail(std::string("the ") + what + " list table holds more than its lists");
     }
     return true;
+}
+
+// --- the scripts' section, last of the state sections
+// ------------------------------------------------------------------------------------------------
+
+bool write_scripts_state(FILE* file) {
+    return write_scripts_section(file) || fail(scripts_section_error());
+}
+
+bool read_scripts_state(FILE* file) {
+    return scripts_read_saved(file) || fail(scripts_section_error());
 }
 
 // --- section helpers
@@ -456,7 +468,7 @@ bool write_own_pre_sections(FILE* file) {
 bool write_own_state_section(FILE* file) {
     error_text.clear();
     if (!own_sections_apply()) {
-        return true;
+        return write_scripts_state(file);
     }
     if (!captured_valid) {
         captured = make_state_record();
@@ -472,7 +484,7 @@ bool write_own_state_section(FILE* file) {
         !write_list_table(file, lists)) {
         return fail("the state section could not be written");
     }
-    return true;
+    return write_scripts_state(file);
 }
 
 //======================================================================================================
@@ -521,8 +533,11 @@ void apply_own_pre_sections() {
 bool read_own_state_section(FILE* file) {
     error_text.clear();
     const int opened = open_optional(file, kTagState);
-    if (opened <= 0) {
-        return opened == 0;
+    if (opened < 0) {
+        return false;
+    }
+    if (opened == 0) {
+        return read_scripts_state(file);
     }
     if (!pending.pre_read) {
         return fail("the saved game's state section stands without its rules section");
@@ -560,7 +575,7 @@ bool read_own_state_section(FILE* file) {
     unit_step_state.detection_stagger  = static_cast<int32_t>(r.detection_countdown);
     pending.record                     = r;
     pending.state_read                 = true;
-    return true;
+    return read_scripts_state(file);
 }
 
 bool apply_saved_lists() {

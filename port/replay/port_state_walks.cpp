@@ -25,6 +25,7 @@
 #include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_vision.h"
+#include "port/replay/port_saved_scripts.h"
 #include "port/replay/port_state_hash.h"
 #include "port/svc/svc_modes.h"
 
@@ -697,6 +698,9 @@ void hash_objects_domain(StateHasher* hasher) {
         append_mover(f, flingy);
         f.feed(hasher);
     }
+    // What the mod's scripts keep lasts across frames like any object of the game: a copy whose scripts
+    // went another way shows here before any unit moves differently.
+    hash_script_state(hasher);
 }
 
 void hash_sprites_domain(StateHasher* hasher) {
@@ -923,8 +927,9 @@ const char* state_walk_table_name(uint32_t table) {
         "player's research",
         "computer players' part",
         "computer player's record",
+        "scripts' state",
     };
-    static_assert(std::size(kNames) == kWalkAiRecords + 1);
+    static_assert(std::size(kNames) == kWalkScriptState + 1);
     if (table == 0 || table >= std::size(kNames)) {
         return "table";
     }

@@ -46,17 +46,6 @@ bool find_mod_video(const char* movie_name, char* out_path, size_t capacity) {
     return false;
 }
 
-// --- mod scripts ---
-bool script_controls_unit(const CUnit*) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "script_controls_unit (mod scripting)");
-    return false;
-}
-
-std::string mode_hud_text(const std::string&) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "mode_hud_text (mod scripting)");
-    return std::string();
-}
-
 const ModCard* active_mod_cards(size_t* count) {
     if (count != nullptr) {
         *count = 0;

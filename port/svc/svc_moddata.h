@@ -34,18 +34,6 @@ void apply_mod_tech_upgrade_defaults();
 // find_mod_video: the active mod's file standing in for a movie; false (mods are not built yet).
 bool find_mod_video(const char* movie_name, char* out_path, size_t capacity);
 
-// --- mod scripts (the computer players' block) ---
-struct CUnit;
-// script_controls_unit: a mod script controls the unit; false while mod scripting is not built, as no
-// script controls any unit.
-bool script_controls_unit(const CUnit* unit);
-
-// --- the HUD value table's block ---
-// mode_hud_text: the text a game mode's scripts last set for a HUD key; the empty text while mod scripting is
-// not built, as no script sets any.
-#include <string>
-std::string mode_hud_text(const std::string& key);
-
 // --- the console's block ---
 // The active mod's command-card records (32 bytes each, ModCard in engine/console/statbtn.h): none.
 struct ModCard;

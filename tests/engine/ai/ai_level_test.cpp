@@ -18,6 +18,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnit.h"
+#include "port/data/port_script_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 
@@ -189,6 +190,28 @@ TEST_F(AiLevels, NoUnitIsExcludedWithoutGameModesAndModScripts) {
     unit.owner = 2;
     EXPECT_FALSE(ai_excluded_unit(&unit));
     EXPECT_FALSE(ai_excluded_unit(nullptr));
+}
+
+TEST_F(AiLevels, AUnitTheScriptsOwnIsLeftAloneWhileTheScriptsAreOn) {
+    reset_unit_table();
+    scripts_clear_state(unit_table.capacity);
+    CUnit* owned = unit_by_index(7);
+    CUnit* other = unit_by_index(8);
+    ASSERT_NE(owned, nullptr);
+    ScriptUnitRecord* record = scripts_unit_record(7, unit_id_of_record(owned, nullptr));
+    ASSERT_NE(record, nullptr);
+    record->owned = 1;
+    scripts_on    = 1;
+    EXPECT_TRUE(ai_excluded_unit(owned));
+    EXPECT_FALSE(ai_excluded_unit(other));
+    // The record of a unit that once stood in the place is no claim on the unit that stands there now.
+    ++owned->generation;
+    EXPECT_FALSE(ai_excluded_unit(owned));
+    --owned->generation;
+    scripts_on = 0;
+    EXPECT_FALSE(ai_excluded_unit(owned));
+    scripts_clear_state(0);
+    release_unit_table();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "port/hud/port_hud_values.h"
 
+#include "port/data/port_script_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,10 @@ namespace {
 class HudValues : public ::testing::Test {
 protected:
     void SetUp() override { reset_hud_mode_keys_for_test(); }
-    void TearDown() override { reset_hud_mode_keys_for_test(); }
+    void TearDown() override {
+        reset_hud_mode_keys_for_test();
+        clear_scripts_hud_values();
+    }
     // The snapshot is large (64 player rows, 9 card places): kept off the stack as the painter's callers do.
     std::unique_ptr<PortHudSnapshot> snapshot = std::make_unique<PortHudSnapshot>();
 };
@@ -157,6 +162,29 @@ TEST_F(HudValues, KeysRegisteredAfterTheLastFillReadZeroUntilTheNextFill) {
     fill_hud_values(table, *snapshot);
     EXPECT_EQ(table.size(), static_cast<size_t>(kHudFixedSlots) + 2);
     EXPECT_EQ(eval_hud_template(store, later, table).kind, kHudText);
+}
+
+// A design's mode values are the texts the scripts set for its keys: a number where the whole text reads as
+// one, the text otherwise, and the empty text for a key no script set.
+TEST_F(HudValues, ModeKeysShowWhatTheScriptsSetForThem) {
+    std::vector<PortHudValue> table;
+    fill_hud_values(table, *snapshot);
+    ASSERT_GE(hud_name_slot("mode.score"), 0);
+    ASSERT_GE(hud_name_slot("mode.title"), 0);
+    ASSERT_GE(hud_name_slot("mode.unset"), 0);
+    set_scripts_hud_value("score", "12");
+    set_scripts_hud_value("title", "Wave three");
+    set_scripts_hud_value("title", "Wave 4");
+    EXPECT_EQ(scripts_hud_value("title"), "Wave 4");
+    fill_hud_values(table, *snapshot);
+    EXPECT_EQ(named(table, "mode.score").kind, kHudNumber);
+    EXPECT_EQ(named(table, "mode.score").number, 12);
+    EXPECT_EQ(named(table, "mode.title").kind, kHudText);
+    EXPECT_EQ(named(table, "mode.title").text, "Wave 4");
+    EXPECT_EQ(named(table, "mode.unset").text, "");
+    clear_scripts_hud_values();
+    fill_hud_values(table, *snapshot);
+    EXPECT_EQ(named(table, "mode.score").text, "") << "a new game starts without the last one's values";
 }
 
 }  // namespace

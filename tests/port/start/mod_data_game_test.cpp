@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/game_random.h"
+#include "engine/base/player_slot.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/saveload.h"
+#include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
 #include "engine/sprites/iscript.h"
 #include "engine/units/CUnitRequirements.h"
@@ -24,7 +30,12 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modrows.h"
+#include "port/data/port_script_hooks.h"
+#include "port/data/port_script_state.h"
+#include "port/replay/port_snapshot.h"
+#include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
@@ -141,7 +152,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
     } cases[] = {
         {"demo-mod",
          "mods: demo-mod's data: 1 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, 1 techs, "
-         "0 upgrades, 0 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n",
+         "0 upgrades, 0 sounds, 0 portraits, 3 scripts, 0 races, 1 edits\n",
          "demo-mod", "Demo Mod", "", 1},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
@@ -152,6 +163,8 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
          "read: ",
          "", "", "", 0},
         {"needy", "mods: needy's data does not load: ", "", "", "", 0},
+        {"broken-script-mod", "mods: broken-script-mod's data does not load: scripts/x.lua:7: ", "", "", "",
+         0},
         {"user", "", "", "", "", 0},  // it and the mod it needs bring no data
         {"", "", "", "", "", 0},      // the classic game
     };
@@ -324,7 +337,8 @@ Death [NONE]
     const uint32_t    before = iscript_program_length();
     const std::string line   = load("scripted");
     ASSERT_EQ(active_mod_id(), "scripted") << line;
-    EXPECT_NE(line.find(", 1 scripts,"), std::string::npos) << line;
+    // The count of scripts is of the mod's Luau files; its animation scripts count in the script map.
+    EXPECT_NE(line.find(", 0 scripts,"), std::string::npos) << line;
     ASSERT_EQ(mod_tables().script_ids.count("GlowScript"), 1u);
     const int32_t id = mod_tables().script_ids.at("GlowScript");
     EXPECT_EQ(id, kFirstModScriptId);
@@ -376,6 +390,96 @@ TEST_F(ModData, RowsGoIntoTheEnginesColumnsWhereTheBuildHasRoomForThem) {
     EXPECT_EQ(portrait_dat.idle[3], idle);
     EXPECT_EQ(portrait_dat.talking[3], talking);
     EXPECT_EQ(portrait_dat.chances[0][3], 9);
+}
+
+// The demo mod's scripts are on in its game: the warden's hooks are in use, what the scripts keep is in the
+// state hash and in snapshots, goes into a saved game and comes back with it, while the scripts of a mod that
+// does not load never reach one.
+TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) {
+    constexpr int32_t kSnapshotSet = 7;
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    ASSERT_EQ(hook_table().files.size(), 3u);
+    const std::string path = settings_.folder() + "scripted.snx";
+    std::string       save_error;
+    DemoGameOptions   options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.seed        = 3;
+    options.frame_cap   = 40;
+    options.watcher     = true;
+    options.after_frame = [&](uint32_t frame) {
+        if (frame != 30) {
+            return;
+        }
+        EXPECT_EQ(scripts_on, 1);
+        ASSERT_NE(scripts_unit_hooks(256), nullptr);
+        EXPECT_EQ(scripts_unit_hooks(256)->on_hit, "on_hit");
+        EXPECT_EQ(scripts_unit_hooks(256)->tick_frames, 48);
+        EXPECT_EQ(scripts_game_hooks().tick, "tick");
+        // What a script would keep: the game's value "hits" of 3, and a unit's record.
+        ScriptHeaderArea& area = *script_state().header_area;
+        area.header.frame      = 30;
+        area.header.name_count = 1;
+        std::strcpy(area.names[0], "hits");
+        area.header.game_values[0].name = 1;
+        area.header.game_values[0].kind = kKeptNumber;
+        set_kept_value_number(area.header.game_values[0], 3);
+        ASSERT_NE(scripts_unit_record(2, 2), nullptr);
+        scripts_unit_record(2, 2)->owned = 1;
+        // One kept value that differs between two copies shows in the state hash, in the objects' domain.
+        PortStateHash kept, changed;
+        hash_game_state(&kept);
+        set_kept_value_number(area.header.game_values[0], 4);
+        hash_game_state(&changed);
+        EXPECT_EQ(state_hash_difference(kept, changed), 1u << kDomainObjects);
+        // A snapshot holds the block with the engine's tables: going back to it gives the earlier value back.
+        take_snapshot(kSnapshotSet, frame);
+        set_kept_value_number(area.header.game_values[0], 3);
+        EXPECT_EQ(restore_snapshot(kSnapshotSet, frame, false), static_cast<int32_t>(frame));
+        EXPECT_EQ(kept_value_number(area.header.game_values[0]), 4.0);
+        clear_snapshots(kSnapshotSet);
+        set_kept_value_number(area.header.game_values[0], 3);
+        const uint8_t type   = player_slots[0].type;
+        player_slots[0].type = static_cast<uint8_t>(kSlotHumanOccupied);
+        set_save_path_override(path.c_str());
+        if (save_game(1, "Scripted", 0) != 1) {
+            save_error = saved_game_error();
+        }
+        set_save_path_override(nullptr);
+        player_slots[0].type = type;
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_EQ(save_error, "");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(path, bytes));
+    EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("VQLU"), std::string::npos);
+
+    // Another game clears the block; the load brings the saved one back.
+    ASSERT_TRUE(play().ready);
+    EXPECT_EQ(script_state().header_area->header.name_count, 0);
+    ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1) << saved_game_error();
+    const ScriptHeaderArea& loaded = *script_state().header_area;
+    EXPECT_EQ(loaded.header.frame, 30u);
+    EXPECT_STREQ(loaded.names[0], "hits");
+    EXPECT_EQ(kept_value_number(loaded.header.game_values[0]), 3.0);
+    EXPECT_TRUE(scripts_unit_owned(2, 2));
+    set_game_clock([] { return int32_t{1000}; });
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(0);
+    close_saved_game();
+    clear_restoring_flag();
+
+    load("broken-script-mod");
+    EXPECT_EQ(active_mod_id(), "");
+    EXPECT_TRUE(hook_table().files.empty()) << "a load that failed keeps none of its scripts";
+    ASSERT_TRUE(play().ready);
+    EXPECT_EQ(scripts_on, 0);
 }
 
 }  // namespace

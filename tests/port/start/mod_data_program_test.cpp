@@ -1,6 +1,7 @@
 // The program with a mod, as tools/run-demo starts it: `--mod demo-mod` logs the success line, plays the demo
 // game with other per-frame state hashes than the classic one, and its replay played back with the same
-// `--mod` gives every hash again; `--mod broken-mod` logs why it does not load and plays the classic game.
+// `--mod` gives every hash again; `--mod broken-mod` and `--mod broken-script-mod` (a script that does not
+// compile) log why they do not load and play the classic game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -79,7 +80,7 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
     game("demo", "--mod demo-mod");
     EXPECT_NE(
         mods_log("demo").find("mods: demo-mod's data: 1 units, 0 weapons, 0 flingy, 0 sprites, 0 images, "
-                              "0 orders, 1 techs, 0 upgrades, 0 sounds, 0 portraits, 0 scripts, 0 races, "
+                              "0 orders, 1 techs, 0 upgrades, 0 sounds, 0 portraits, 3 scripts, 0 races, "
                               "1 edits\n"),
         std::string::npos)
         << mods_log("demo");
@@ -100,6 +101,14 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
         std::string::npos)
         << mods_log("broken");
     EXPECT_EQ(hashes("broken"), hashes("classic"));
+
+    // A mod whose script does not compile: the warning names the file and the line, and the game is classic.
+    game("broken-script", "--mod broken-script-mod");
+    EXPECT_NE(
+        mods_log("broken-script").find("mods: broken-script-mod's data does not load: scripts/x.lua:7: "),
+        std::string::npos)
+        << mods_log("broken-script");
+    EXPECT_EQ(hashes("broken-script"), hashes("classic"));
 }
 
 }  // namespace

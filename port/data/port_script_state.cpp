@@ -1,0 +1,125 @@
+#include "port/data/port_script_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "port/base/port_log.h"
+#include "port/data/port_script_hooks.h"
+
+int32_t script_state_capacity = 0;
+uint8_t scripts_on            = 0;
+
+namespace {
+
+const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
+
+// The areas live in static storage: the unit records of the largest table are 35 MiB that a game of the
+// classic size never touches, so they cost only the pages it writes.
+ScriptUnitRecord unit_records[kScriptUnitRoom];
+ScriptEvent      events[kScriptEventRoom];
+ScriptChannel    channels[kScriptChannelRoom];
+ScriptReveal     reveals[kScriptRevealRoom];
+uint32_t         last_attackers[kScriptUnitRoom];
+ScriptHeaderArea header_area;
+ScriptDeadArea   dead_area;
+
+const ScriptStateBlock kBlock = {unit_records,   events,       channels,  reveals,
+                                 last_attackers, &header_area, &dead_area};
+
+// Ordered by key, so that nothing about them depends on how a hash container lays them out.
+std::map<std::string, std::string, std::less<>> hud_values;
+
+}  // namespace
+
+double kept_value_number(const KeptValue& kept) {
+    double number = 0;
+    std::memcpy(&number, kept.value, sizeof number);
+    return number;
+}
+
+void set_kept_value_number(KeptValue& kept, double number) {
+    std::memcpy(kept.value, &number, sizeof number);
+}
+
+const ScriptStateBlock& script_state() {
+    return kBlock;
+}
+
+std::vector<ScriptStateArea> script_state_areas() {
+    return {
+        {channels, sizeof channels, 0, nullptr},
+        {&dead_area, sizeof dead_area, 0, nullptr},
+        {events, sizeof events, 0, nullptr},
+        {&header_area, sizeof header_area, 0, nullptr},
+        {reveals, sizeof reveals, 0, nullptr},
+        {last_attackers, sizeof last_attackers, sizeof last_attackers[0], &script_state_capacity},
+        {unit_records, sizeof unit_records, sizeof unit_records[0], &script_state_capacity},
+    };
+}
+
+void scripts_clear_state(int32_t unit_capacity) {
+    // A block of a larger game before this one leaves nothing behind either: what the last clear covered
+    // goes too.
+    const int32_t units = std::clamp(std::max(unit_capacity, script_state_capacity), 0, kScriptUnitRoom);
+    std::memset(unit_records, 0, sizeof unit_records[0] * static_cast<size_t>(units));
+    std::memset(last_attackers, 0, sizeof last_attackers[0] * static_cast<size_t>(units));
+    std::memset(events, 0, sizeof events);
+    std::memset(channels, 0, sizeof channels);
+    std::memset(reveals, 0, sizeof reveals);
+    std::memset(&header_area, 0, sizeof header_area);
+    std::memset(&dead_area, 0, sizeof dead_area);
+    script_state_capacity = std::clamp(unit_capacity, 0, kScriptUnitRoom);
+}
+
+ScriptUnitRecord* scripts_unit_record(uint32_t index, uint32_t unit) {
+    if (index == 0 || index > static_cast<uint32_t>(script_state_capacity)) {
+        return nullptr;
+    }
+    ScriptUnitRecord& record = unit_records[index - 1];
+    if (record.unit != unit) {
+        std::memset(&record, 0, sizeof record);
+        record.unit = unit;
+    }
+    return &record;
+}
+
+const ScriptUnitRecord* scripts_find_unit_record(uint32_t index, uint32_t unit) {
+    if (unit == 0 || index == 0 || index > static_cast<uint32_t>(script_state_capacity)) {
+        return nullptr;
+    }
+    const ScriptUnitRecord& record = unit_records[index - 1];
+    return record.unit == unit ? &record : nullptr;
+}
+
+bool scripts_unit_owned(uint32_t index, uint32_t unit) {
+    const ScriptUnitRecord* record = scripts_on != 0 ? scripts_find_unit_record(index, unit) : nullptr;
+    return record != nullptr && record->owned != 0;
+}
+
+std::string scripts_hud_value(std::string_view key) {
+    const auto found = hud_values.find(key);
+    return found != hud_values.end() ? found->second : std::string();
+}
+
+void set_scripts_hud_value(std::string_view key, std::string_view text) {
+    hud_values.insert_or_assign(std::string(key), std::string(text));
+}
+
+void clear_scripts_hud_values() {
+    hud_values.clear();
+}
+
+void scripts_load_states() {
+    build_hook_lookups();
+    scripts_on = 1;
+    // The states that run the hooks in a game come with the frame driver; until then the scripts are read,
+    // linted, compiled and checked to load, and a game keeps their (empty) state.
+    static bool said = false;
+    if (!said && !hook_table().files.empty()) {
+        said = true;
+        log_printf(
+            kModsLog,
+            "scripts: the mod's scripts do not run in games: their frame driver is not built yet");  // NOT_BUILT(18)
+    }
+}
