@@ -142,7 +142,8 @@ private:
 };
 
 // The listed units and the per-chunk word lists of the units walk, kept between hashes.
-std::vector<uint8_t> listed_units;
+std::vector<uint8_t>        listed_units;
+const std::vector<uint8_t>* units_listed = &listed_units;  // the lists the units walk running now reads
 
 // A large table's units name one another all over it (list neighbours, targets, carriers), and the id of
 // each reference needs the generation of the record it names: read from the records, that is a cache miss
@@ -186,14 +187,21 @@ int32_t state_walk_slots() {
     return extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
 }
 
-void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
+namespace {
+
+// The lists' words (with words) and the listed slots, as mark_listed_units defines them.
+void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words) {
     const int32_t capacity = unit_table.capacity;
     listed->assign(static_cast<size_t>(capacity > 0 ? capacity : 0), 0);
+    if (words != nullptr) {
+        words->clear();
+    }
+    uint8_t*     marks    = listed->data();
     const CUnit* heads[4] = {first_visible_unit(), first_dead_unit(), first_hidden_unit(),
                              first_revealer_unit()};
     for (const CUnit* head : heads) {
-        if (hasher != nullptr) {
-            hasher_feed(hasher, kListSeparator);
+        if (words != nullptr) {
+            words->push_back(kListSeparator);
         }
         // A list can never hold more units than the table, so a damaged loop ends too.
         int64_t steps = 0;
@@ -201,21 +209,48 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
             const int64_t s = unit_slot(u);
             if (s < 0) {
                 // The classic walk fed the address's distance here; an address differs between processes.
-                if (hasher != nullptr) {
-                    hasher_feed(hasher, kLinkOutside);
+                if (words != nullptr) {
+                    words->push_back(kLinkOutside);
                 }
                 break;
             }
-            if (hasher != nullptr) {
-                hasher_feed(hasher, static_cast<uint64_t>(s));
+            if (words != nullptr) {
+                words->push_back(static_cast<uint64_t>(s));
             }
-            (*listed)[static_cast<size_t>(s)] = 1;
-            const int64_t sub                 = unit_slot(u->subunit);
+            marks[s]          = 1;
+            const int64_t sub = unit_slot(u->subunit);
             if (sub >= 0) {
-                (*listed)[static_cast<size_t>(sub)] = 1;
+                marks[sub] = 1;
             }
         }
     }
+}
+
+// The unit lists walked once by the hash running now, for both walks that need them (the units' and the
+// sprites'); a walk run on its own walks them itself.
+bool                               lists_taken = false;
+std::vector<uint8_t>               taken_listed;
+std::vector<uint64_t>              taken_list_words;
+thread_local std::vector<uint64_t> list_words;
+
+}  // namespace
+
+void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
+    if (hasher == nullptr) {
+        walk_unit_lists(listed, nullptr);
+        return;
+    }
+    walk_unit_lists(listed, &list_words);
+    hasher_feed_words(hasher, list_words.size(), list_words.data());
+}
+
+void take_unit_lists() {
+    walk_unit_lists(&taken_listed, &taken_list_words);
+    lists_taken = true;
+}
+
+void drop_unit_lists() {
+    lists_taken = false;
 }
 
 namespace {
@@ -278,16 +313,22 @@ void hash_units_domain(StateHasher* hasher) {
     unit_form_fixed = unit_form_is_fixed();
     // Every unit's saved form carries its four finder positions; the walk changes none of them.
     finder_keep_positions();
-    mark_listed_units(&listed_units, hasher);
-    walk_generations = copy_unit_generations(listed_units);
+    if (lists_taken) {
+        hasher_feed_words(hasher, taken_list_words.size(), taken_list_words.data());
+        units_listed = &taken_listed;
+    } else {
+        mark_listed_units(&listed_units, hasher);
+        units_listed = &listed_units;
+    }
+    walk_generations = copy_unit_generations(*units_listed);
     hash_in_chunks(
-        hasher, static_cast<int32_t>(listed_units.size()), kWalkChunk, &unit_chunk_lists,
+        hasher, static_cast<int32_t>(units_listed->size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             const GenerationCopyScope generations;
             WordBlock                 block(h);
             SavedUnit                 form{};
             for (int32_t s = first; s < end; ++s) {
-                if (listed_units[static_cast<size_t>(s)] != 0) {
+                if ((*units_listed)[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                     block.word(static_cast<uint64_t>(s));
                     hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form);
@@ -539,6 +580,7 @@ std::vector<std::vector<uint64_t>> sprite_unit_lists;
 std::vector<std::vector<uint64_t>> sprite_bullet_lists;
 std::vector<std::vector<uint64_t>> sprite_thingy_lists;
 std::vector<uint8_t>               sprite_listed_units;
+const std::vector<uint8_t>*        sprites_listed = &sprite_listed_units;
 
 // The image and sprite tables as a walk finds them: it changes neither, so their numbers are taken inline.
 struct SpriteTables {
@@ -700,14 +742,19 @@ void hash_objects_domain(StateHasher* hasher) {
 }
 
 void hash_sprites_domain(StateHasher* hasher) {
-    mark_listed_units(&sprite_listed_units, nullptr);
+    if (lists_taken) {
+        sprites_listed = &taken_listed;
+    } else {
+        mark_listed_units(&sprite_listed_units, nullptr);
+        sprites_listed = &sprite_listed_units;
+    }
     hash_in_chunks(
-        hasher, static_cast<int32_t>(sprite_listed_units.size()), kWalkChunk, &sprite_unit_lists,
+        hasher, static_cast<int32_t>(sprites_listed->size()), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             WordBlock          block(h);
             const SpriteTables tables;
             for (int32_t s = first; s < end; ++s) {
-                if (sprite_listed_units[static_cast<size_t>(s)] != 0) {
+                if ((*sprites_listed)[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
                     sprite_words(block, unit_table.records[s + 1].sprite, tables);
                 }
