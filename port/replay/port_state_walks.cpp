@@ -71,6 +71,16 @@ public:
         }
         words_[n_++] = w;
     }
+    // room: the next n words (at most the block's room) to be written by the caller before anything else,
+    // for a record of a few words at the cost of one check.
+    uint64_t* room(size_t n) {
+        if (n_ + n > kRoom) {
+            flush();
+        }
+        uint64_t* at = words_ + n_;
+        n_ += n;
+        return at;
+    }
     // As hasher_feed_bytes: the length, the whole little-endian words, the rest in a word's low bytes.
     void bytes(const void* data, size_t length) {
         const size_t words = (length + 7) / 8 + 1;
@@ -553,12 +563,13 @@ void hash_order_node(WordBlock& block, const COrder& o) {
     const uint64_t x      = static_cast<uint32_t>(o.target_x);
     const uint64_t y      = static_cast<uint32_t>(o.target_y);
     const uint64_t target = unit_index(o.target_unit);
-    block.word(25);
-    block.word(order_index(o.prev) | static_cast<uint64_t>(order_index(o.next)) << 32);
-    block.word(o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
-               static_cast<uint64_t>(o.unit_type) << 24 | (x & 0xFFFFFF) << 40);
-    block.word(x >> 24 | y << 8 | (target & 0xFFFFFF) << 40);
-    block.word(target >> 24);
+    uint64_t*      words  = block.room(5);
+    words[0]              = 25;
+    words[1]              = order_index(o.prev) | static_cast<uint64_t>(order_index(o.next)) << 32;
+    words[2]              = o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
+               static_cast<uint64_t>(o.unit_type) << 24 | (x & 0xFFFFFF) << 40;
+    words[3] = x >> 24 | y << 8 | (target & 0xFFFFFF) << 40;
+    words[4] = target >> 24;
 }
 
 void hash_thingy(WordBlock& hasher, const CThingy& t) {
