@@ -1,6 +1,7 @@
 #include "ai/AiGuards.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ai/AiLevel.h"
@@ -71,10 +72,14 @@ AiUnitRecord* link_of(AiGuard* g) {
     return g != nullptr ? &g->link : nullptr;
 }
 
-// fresh_records: a pool of the live capacity, every record free in index order (the free list's head is
-// the first record).
+// fresh_record_count: the records of a fresh pool, the live capacity. fresh_records: such a pool, every
+// record free in index order (the free list's head is the first record).
+size_t fresh_record_count() {
+    return static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kGuardPoolRoom));
+}
+
 std::vector<AiGuard> fresh_records() {
-    std::vector<AiGuard> records(static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kGuardPoolRoom)));
+    std::vector<AiGuard> records(fresh_record_count());
     for (size_t i = 0; i < records.size(); ++i) {
         records[i].link.next = i + 1 < records.size() ? &records[i + 1].link : nullptr;
         records[i].link.prev = i > 0 ? &records[i - 1].link : nullptr;
@@ -549,29 +554,40 @@ void* guard_from_id(uint32_t id) {
 int save_guards(FILE* file) {
     // The state hash writes this part on worker threads: it reads the posts and changes nothing. A game saved
     // before its set-up made the pool saves the fresh pool it would have made.
-    std::vector<AiGuard>        fresh;
     const std::vector<AiGuard>* records = &pool;
     const AiGuard*              head    = free_head;
     if (pool.empty()) {
-        fresh   = fresh_records();
-        records = &fresh;
-        head    = fresh.data();
-    }
-    const size_t         count = records->size();
-    std::vector<uint8_t> free_marks(count, 0);
-    for (const AiGuard* g = head; g != nullptr; g = next_guard(g)) {
-        const size_t i = static_cast<size_t>(g - records->data());
-        if (free_marks[i] != 0) {
-            break;
+        // The fresh pool's records are all free, each linked to its neighbours in index order (the free
+        // list's head the first): their forms are the two links and zeros, written without making the pool.
+        const size_t   count = fresh_record_count();
+        AiPoolImageOut out(count * kSavedGuardSize, file);
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t* record = out.take(kSavedGuardSize);
+            std::memset(record, 0, kSavedGuardSize);
+            plat::write_le32(record, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
+            plat::write_le32(record + 4, static_cast<uint32_t>(i));  // record i - 1's number, 0 for the first
         }
-        free_marks[i] = 1;
-    }
-    AiPoolImageOut out(count * kSavedGuardSize, file);
-    for (size_t i = 0; i < count; ++i) {
-        encode_guard(*records, (*records)[i], free_marks[i] != 0, out.take(kSavedGuardSize));
-    }
-    if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
-        return 0;
+        if (out.finish(1) == 0) {
+            return 0;
+        }
+    } else {
+        const size_t                      count = records->size();
+        thread_local std::vector<uint8_t> free_marks;
+        free_marks.assign(count, 0);
+        for (const AiGuard* g = head; g != nullptr; g = next_guard(g)) {
+            const size_t i = static_cast<size_t>(g - records->data());
+            if (free_marks[i] != 0) {
+                break;
+            }
+            free_marks[i] = 1;
+        }
+        AiPoolImageOut out(count * kSavedGuardSize, file);
+        for (size_t i = 0; i < count; ++i) {
+            encode_guard(*records, (*records)[i], free_marks[i] != 0, out.take(kSavedGuardSize));
+        }
+        if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
+            return 0;
+        }
     }
     for (int first = 0; first < players_saved();
          first += first == 0 ? kAiClassicPlayers : kAiExtendedPlayers) {
