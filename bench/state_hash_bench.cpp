@@ -82,7 +82,8 @@ void state_hash_of_units(benchmark::State& state, bool pooled) {
     // Where the time goes: each domain's milliseconds per hash.
     take_state_hash_stats(domain_ms, domain_words, &total_ms, &calls);
     for (int32_t d = 0; d < kStateDomainCount; ++d) {
-        state.counters[std::string(state_domain_name(d)) + "_ms"] = calls > 0 ? domain_ms[d] / calls : 0;
+        state.counters[std::string(state_domain_name(d)) + "_ms"]    = calls > 0 ? domain_ms[d] / calls : 0;
+        state.counters[std::string(state_domain_name(d)) + "_words"] = static_cast<double>(words[d].size());
     }
     state.counters["unit_words"] = static_cast<double>(words[kDomainUnits].size());
     state.counters["words"]      = all_words;

@@ -639,18 +639,19 @@ void hash_image(WordBlock& block, const CImage& image, const ImageNumbers& image
     const uint64_t render = static_cast<uint8_t>(image.render_routine - 2 * (image.draw_function - shared));
     const uint64_t sprite = static_cast<uint32_t>(sprite_index(image.sprite));
     const uint64_t flags  = static_cast<uint16_t>(image.flags & ~kImageRedraw);
-    block.word(41);
-    block.word(prev | next << 32);
-    block.word(image.image_id | static_cast<uint64_t>(shared) << 16 |
+    uint64_t*      words  = block.room(7);
+    words[0]              = 41;
+    words[1]              = prev | next << 32;
+    words[2]              = image.image_id | static_cast<uint64_t>(shared) << 16 |
                static_cast<uint64_t>(image.direction) << 24 | flags << 32 |
                static_cast<uint64_t>(static_cast<uint8_t>(image.x_offset)) << 48 |
-               static_cast<uint64_t>(static_cast<uint8_t>(image.y_offset)) << 56);
-    block.word(image.script.header | static_cast<uint64_t>(image.script.pc) << 32);
-    block.word(image.script.return_address | static_cast<uint64_t>(image.script.animation) << 32 |
-               static_cast<uint64_t>(image.script.wait) << 40 | static_cast<uint64_t>(image.frameset) << 48);
-    block.word(image.frame | static_cast<uint64_t>(image.grp != nullptr ? 1 : 0) << 16 | render << 24 |
-               static_cast<uint64_t>(image.update_routine) << 32 | (sprite & 0xFFFFFF) << 40);
-    block.word(sprite >> 24);
+               static_cast<uint64_t>(static_cast<uint8_t>(image.y_offset)) << 56;
+    words[3] = image.script.header | static_cast<uint64_t>(image.script.pc) << 32;
+    words[4] = image.script.return_address | static_cast<uint64_t>(image.script.animation) << 32 |
+               static_cast<uint64_t>(image.script.wait) << 40 | static_cast<uint64_t>(image.frameset) << 48;
+    words[5] = image.frame | static_cast<uint64_t>(image.grp != nullptr ? 1 : 0) << 16 | render << 24 |
+               static_cast<uint64_t>(image.update_routine) << 32 | (sprite & 0xFFFFFF) << 40;
+    words[6] = sprite >> 24;
 }
 
 void sprite_words(WordBlock& block, const CSprite* sprite, const SpriteTables& tables);
@@ -669,16 +670,17 @@ void sprite_words(WordBlock& hasher, const CSprite* sprite, const SpriteTables& 
         hasher.word(0);
         return;
     }
+    uint64_t* words = hasher.room(4);
     // The sprite by what and where it is: its slot, type, owner and place.
-    hasher.word((static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
-                (static_cast<uint64_t>(sprite->player) << 16));
-    hasher.word((static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) |
-                static_cast<uint32_t>(sprite->x));
+    words[0] = (static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
+               (static_cast<uint64_t>(sprite->player) << 16);
+    words[1] =
+        (static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) | static_cast<uint32_t>(sprite->x);
     // The selection index and timer and the flag bits 0 and 3 are the local selection's.
-    hasher.word(sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
-                (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
-                (static_cast<uint64_t>(sprite->width) << 24) | (static_cast<uint64_t>(sprite->height) << 32));
-    hasher.word(static_cast<uint64_t>(tables.images(sprite->primary)));
+    words[2] = sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
+               (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
+               (static_cast<uint64_t>(sprite->width) << 24) | (static_cast<uint64_t>(sprite->height) << 32);
+    words[3] = static_cast<uint64_t>(tables.images(sprite->primary));
     if (extended_players_enabled) {
         const VisionMask128 mask = get_sprite_vision_mask(sprite);
         hasher.word(mask.low);
