@@ -593,6 +593,9 @@ std::vector<std::vector<uint64_t>> sprite_thingy_lists;
 std::vector<uint8_t>               sprite_listed_units;
 const std::vector<uint8_t>*        sprites_listed = &sprite_listed_units;
 
+// How many units ahead the sprites walk asks for a unit's sprite field.
+constexpr int32_t kSpriteFieldAhead = 16;
+
 // The image and sprite tables as a walk finds them: it changes neither, so their numbers are taken inline.
 struct SpriteTables {
     ImageNumbers  images  = image_numbers();
@@ -764,12 +767,19 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(sprites_listed->size()), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock          block(h);
-            const SpriteTables tables;
+            WordBlock                   block(h);
+            const SpriteTables          tables;
+            const std::vector<uint8_t>& listed = *sprites_listed;
+            const CUnit*                units  = unit_table.records;
             for (int32_t s = first; s < end; ++s) {
-                if ((*sprites_listed)[static_cast<size_t>(s)] != 0) {
+                // Only a unit's sprite field is read, a record apart: too far for the processor to see a
+                // stream, so the field is asked for some units ahead.
+                if (s + kSpriteFieldAhead < end) {
+                    __builtin_prefetch(&units[s + 1 + kSpriteFieldAhead].sprite);
+                }
+                if (listed[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
-                    sprite_words(block, unit_table.records[s + 1].sprite, tables);
+                    sprite_words(block, units[s + 1].sprite, tables);
                 }
             }
         },
