@@ -246,19 +246,24 @@ AiGuard* record_in(std::vector<AiGuard>& records, uint32_t id) {
                                                                                           : nullptr;
 }
 
-void encode_guard(const std::vector<AiGuard>& records, const AiGuard& g, bool free, uint8_t* out) {
-    plat::write_le32(out + 0, index_in(records, g.link.next));
-    plat::write_le32(out + 4, index_in(records, g.link.prev));
-    out[8] = free ? 0 : g.link.kind;
-    out[9] = free ? 0 : g.lost_count;
-    plat::write_le16(out + 10, 0);
-    plat::write_le32(out + 12, free ? 0 : unit_to_id(g.unit));
-    plat::write_le16(out + 16, free ? 0 : g.type);
-    plat::write_le16(out + 18, 0);
-    const int32_t fields[5] = {g.post_x, g.post_y, g.home_x, g.home_y, static_cast<int32_t>(g.rebuild_stamp)};
-    for (int i = 0; i < 5; ++i) {
-        plat::write_le32(out + 20 + 4 * i, free ? 0 : static_cast<uint32_t>(fields[i]));
+// The 40 bytes: the links (0, 4), kind and losses (8, 9) and two zero bytes, the unit (12), the type (16) and
+// two zero bytes, the post, home and rebuild stamp (20..39); a free record keeps only its links. Put together
+// as five words, the pool's bounds read once for the whole pool.
+void encode_guard(const AiGuard* first, const AiGuard* end, const AiGuard& g, bool free, uint8_t* out) {
+    const auto number = [first, end](const AiUnitRecord* link) -> uint64_t {
+        const AiGuard* at = reinterpret_cast<const AiGuard*>(link);
+        return at == nullptr || at < first || at >= end ? 0 : static_cast<uint64_t>(at - first) + 1;
+    };
+    plat::write_le64(out, number(g.link.next) | number(g.link.prev) << 32);
+    if (free) {
+        std::memset(out + 8, 0, kSavedGuardSize - 8);
+        return;
     }
+    const auto field = [](int32_t v) { return uint64_t{static_cast<uint32_t>(v)}; };
+    plat::write_le64(out + 8, g.link.kind | uint64_t{g.lost_count} << 8 | uint64_t{unit_to_id(g.unit)} << 32);
+    plat::write_le64(out + 16, g.type | field(g.post_x) << 32);
+    plat::write_le64(out + 24, field(g.post_y) | field(g.home_x) << 32);
+    plat::write_le64(out + 32, field(g.home_y) | uint64_t{g.rebuild_stamp} << 32);
 }
 
 void decode_guard(const uint8_t* in, std::vector<AiGuard>& records, AiGuard* g) {
@@ -582,8 +587,9 @@ int save_guards(FILE* file) {
             free_marks[i] = 1;
         }
         AiPoolImageOut out(count * kSavedGuardSize, file);
+        const AiGuard* first = records->data();
         for (size_t i = 0; i < count; ++i) {
-            encode_guard(*records, (*records)[i], free_marks[i] != 0, out.take(kSavedGuardSize));
+            encode_guard(first, first + count, first[i], free_marks[i] != 0, out.take(kSavedGuardSize));
         }
         if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
             return 0;
