@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,17 +14,18 @@
 
 namespace {
 
-// The plain reference: the same words the units' walk feeds, fed into the hasher straight from a flat
-// buffer; what the walk adds on top is finding the listed units and building each record's saved form.
-uint64_t hash_flat(const std::vector<uint64_t>& words) {
+// The plain reference: the same words the hash feeds, each domain's fed into its own hasher straight from a
+// flat buffer; what the walks add on top is finding the records and building each one's saved form.
+uint64_t hash_flat(int32_t domain, const std::vector<uint64_t>& words) {
     StateHasher hasher;
-    hasher.seed = state_domain_seed(kDomainUnits);
+    hasher.seed = state_domain_seed(domain);
     hasher_feed_words(&hasher, words.size(), words.data());
     return hasher_finish(&hasher);
 }
 
 // The whole state hash of a full unit table, on the program's pool or on one thread, against feeding the
-// words the units' walk makes as one flat block. Reports milliseconds per hash and the units' words.
+// words of every domain's walk as flat blocks (time_vs_flat_words); the units' domain alone against its own
+// words beside it (units_time_vs_flat_words). Reports milliseconds per hash and the words.
 void state_hash_of_units(benchmark::State& state, bool pooled) {
     const int n = static_cast<int>(state.range(0));
     if (!bench_support::fill_bench_units(n, n, false)) {
@@ -32,10 +34,16 @@ void state_hash_of_units(benchmark::State& state, bool pooled) {
     }
     PortWorkerPool one(1);
     use_state_hash_pool(pooled ? nullptr : &one);
-    std::vector<uint64_t> words;
-    StateHasher           collector;
-    collector.words = &words;
-    hash_units_domain(&collector);
+    std::vector<uint64_t> words[kStateDomainCount];
+    double                all_words = 0;
+    for (int32_t d = 0; d < kStateDomainCount; ++d) {
+        StateHasher collector;
+        collector.words = &words[d];
+        if (const StateDomainWalker walk = state_domain_walker(d); walk != nullptr) {
+            walk(&collector);
+        }
+        all_words += static_cast<double>(words[d].size());
+    }
     bench_support::PairTimes times;
     uint64_t                 sink = 0;
     double                   domain_ms[kStateDomainCount], domain_words[kStateDomainCount], total_ms, calls;
@@ -48,17 +56,46 @@ void state_hash_of_units(benchmark::State& state, bool pooled) {
                 hash_game_state(&record);
                 sink ^= record.domains[kDomainUnits];
             },
-            [&] { sink ^= hash_flat(words); });
+            [&] {
+                for (int32_t d = 0; d < kStateDomainCount; ++d) {
+                    sink ^= hash_flat(d, words[d]);
+                }
+            });
+    }
+    // The units' domain alone, walked and fed flat, in pairs of its own.
+    constexpr int            kUnitPairs = 20;
+    bench_support::PairTimes units;
+    for (int i = 0; i < kUnitPairs; ++i) {
+        using Clock       = std::chrono::steady_clock;
+        const auto  start = Clock::now();
+        StateHasher hasher;
+        hasher.seed = state_domain_seed(kDomainUnits);
+        hash_units_domain(&hasher);
+        sink ^= hasher_finish(&hasher);
+        const auto middle = Clock::now();
+        sink ^= hash_flat(kDomainUnits, words[kDomainUnits]);
+        units.ours += std::chrono::duration<double>(middle - start).count();
+        units.reference += std::chrono::duration<double>(Clock::now() - middle).count();
     }
     benchmark::DoNotOptimize(sink);
     use_state_hash_pool(nullptr);
     // Where the time goes: each domain's milliseconds per hash.
     take_state_hash_stats(domain_ms, domain_words, &total_ms, &calls);
     for (int32_t d = 0; d < kStateDomainCount; ++d) {
-        state.counters[std::string(state_domain_name(d)) + "_ms"] = calls > 0 ? domain_ms[d] / calls : 0;
+        state.counters[std::string(state_domain_name(d)) + "_ms"]    = calls > 0 ? domain_ms[d] / calls : 0;
+        state.counters[std::string(state_domain_name(d)) + "_words"] = static_cast<double>(words[d].size());
     }
-    state.counters["unit_words"] = static_cast<double>(words.size());
-    state.counters["workers"]    = pooled ? worker_count() : 1;
+    state.counters["unit_words"] = static_cast<double>(words[kDomainUnits].size());
+    state.counters["words"]      = all_words;
+    if (units.reference > 0) {
+        state.counters["units_time_vs_flat_words"] = units.ours / units.reference;
+        // The whole hash against the units' words alone, as this benchmark once measured it.
+        if (state.iterations() > 0) {
+            state.counters["time_vs_flat_unit_words"] =
+                (times.ours / static_cast<double>(state.iterations())) / (units.reference / kUnitPairs);
+        }
+    }
+    state.counters["workers"] = pooled ? worker_count() : 1;
     bench_support::report_time(state, times, "flat_words");
 }
 

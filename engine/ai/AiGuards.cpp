@@ -1,6 +1,7 @@
 #include "ai/AiGuards.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "ai/AiLevel.h"
@@ -71,10 +72,14 @@ AiUnitRecord* link_of(AiGuard* g) {
     return g != nullptr ? &g->link : nullptr;
 }
 
-// fresh_records: a pool of the live capacity, every record free in index order (the free list's head is
-// the first record).
+// fresh_record_count: the records of a fresh pool, the live capacity. fresh_records: such a pool, every
+// record free in index order (the free list's head is the first record).
+size_t fresh_record_count() {
+    return static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kGuardPoolRoom));
+}
+
 std::vector<AiGuard> fresh_records() {
-    std::vector<AiGuard> records(static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kGuardPoolRoom)));
+    std::vector<AiGuard> records(fresh_record_count());
     for (size_t i = 0; i < records.size(); ++i) {
         records[i].link.next = i + 1 < records.size() ? &records[i + 1].link : nullptr;
         records[i].link.prev = i > 0 ? &records[i - 1].link : nullptr;
@@ -241,19 +246,24 @@ AiGuard* record_in(std::vector<AiGuard>& records, uint32_t id) {
                                                                                           : nullptr;
 }
 
-void encode_guard(const std::vector<AiGuard>& records, const AiGuard& g, bool free, uint8_t* out) {
-    plat::write_le32(out + 0, index_in(records, g.link.next));
-    plat::write_le32(out + 4, index_in(records, g.link.prev));
-    out[8] = free ? 0 : g.link.kind;
-    out[9] = free ? 0 : g.lost_count;
-    plat::write_le16(out + 10, 0);
-    plat::write_le32(out + 12, free ? 0 : unit_to_id(g.unit));
-    plat::write_le16(out + 16, free ? 0 : g.type);
-    plat::write_le16(out + 18, 0);
-    const int32_t fields[5] = {g.post_x, g.post_y, g.home_x, g.home_y, static_cast<int32_t>(g.rebuild_stamp)};
-    for (int i = 0; i < 5; ++i) {
-        plat::write_le32(out + 20 + 4 * i, free ? 0 : static_cast<uint32_t>(fields[i]));
+// The 40 bytes: the links (0, 4), kind and losses (8, 9) and two zero bytes, the unit (12), the type (16) and
+// two zero bytes, the post, home and rebuild stamp (20..39); a free record keeps only its links. Put together
+// as five words, the pool's bounds read once for the whole pool.
+void encode_guard(const AiGuard* first, const AiGuard* end, const AiGuard& g, bool free, uint8_t* out) {
+    const auto number = [first, end](const AiUnitRecord* link) -> uint64_t {
+        const AiGuard* at = reinterpret_cast<const AiGuard*>(link);
+        return at == nullptr || at < first || at >= end ? 0 : static_cast<uint64_t>(at - first) + 1;
+    };
+    plat::write_le64(out, number(g.link.next) | number(g.link.prev) << 32);
+    if (free) {
+        std::memset(out + 8, 0, kSavedGuardSize - 8);
+        return;
     }
+    const auto field = [](int32_t v) { return uint64_t{static_cast<uint32_t>(v)}; };
+    plat::write_le64(out + 8, g.link.kind | uint64_t{g.lost_count} << 8 | uint64_t{unit_to_id(g.unit)} << 32);
+    plat::write_le64(out + 16, g.type | field(g.post_x) << 32);
+    plat::write_le64(out + 24, field(g.post_y) | field(g.home_x) << 32);
+    plat::write_le64(out + 32, field(g.home_y) | uint64_t{g.rebuild_stamp} << 32);
 }
 
 void decode_guard(const uint8_t* in, std::vector<AiGuard>& records, AiGuard* g) {
@@ -549,29 +559,41 @@ void* guard_from_id(uint32_t id) {
 int save_guards(FILE* file) {
     // The state hash writes this part on worker threads: it reads the posts and changes nothing. A game saved
     // before its set-up made the pool saves the fresh pool it would have made.
-    std::vector<AiGuard>        fresh;
     const std::vector<AiGuard>* records = &pool;
     const AiGuard*              head    = free_head;
     if (pool.empty()) {
-        fresh   = fresh_records();
-        records = &fresh;
-        head    = fresh.data();
-    }
-    const size_t         count = records->size();
-    std::vector<uint8_t> free_marks(count, 0);
-    for (const AiGuard* g = head; g != nullptr; g = next_guard(g)) {
-        const size_t i = static_cast<size_t>(g - records->data());
-        if (free_marks[i] != 0) {
-            break;
+        // The fresh pool's records are all free, each linked to its neighbours in index order (the free
+        // list's head the first): their forms are the two links and zeros, written without making the pool.
+        const size_t   count = fresh_record_count();
+        AiPoolImageOut out(count * kSavedGuardSize, file);
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t* record = out.take(kSavedGuardSize);
+            std::memset(record, 0, kSavedGuardSize);
+            plat::write_le32(record, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
+            plat::write_le32(record + 4, static_cast<uint32_t>(i));  // record i - 1's number, 0 for the first
         }
-        free_marks[i] = 1;
-    }
-    AiPoolImageOut out(count * kSavedGuardSize, file);
-    for (size_t i = 0; i < count; ++i) {
-        encode_guard(*records, (*records)[i], free_marks[i] != 0, out.take(kSavedGuardSize));
-    }
-    if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
-        return 0;
+        if (out.finish(1) == 0) {
+            return 0;
+        }
+    } else {
+        const size_t                      count = records->size();
+        thread_local std::vector<uint8_t> free_marks;
+        free_marks.assign(count, 0);
+        for (const AiGuard* g = head; g != nullptr; g = next_guard(g)) {
+            const size_t i = static_cast<size_t>(g - records->data());
+            if (free_marks[i] != 0) {
+                break;
+            }
+            free_marks[i] = 1;
+        }
+        AiPoolImageOut out(count * kSavedGuardSize, file);
+        const AiGuard* first = records->data();
+        for (size_t i = 0; i < count; ++i) {
+            encode_guard(first, first + count, first[i], free_marks[i] != 0, out.take(kSavedGuardSize));
+        }
+        if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
+            return 0;
+        }
     }
     for (int first = 0; first < players_saved();
          first += first == 0 ? kAiClassicPlayers : kAiExtendedPlayers) {

@@ -43,7 +43,7 @@ uint32_t building_number(const AiUnitRecord* link) {
 }
 
 uint32_t town_number(const AiTown* town) {
-    return town == nullptr ? 0 : static_cast<uint32_t>(town_index(town)) + 1;
+    return town == nullptr ? 0 : static_cast<uint32_t>(town - ai_towns) + 1;
 }
 
 uint32_t unit_number(const CUnit* unit) {
@@ -137,17 +137,14 @@ int save_towns(FILE* file) {
     // no field covers are zero.
     AiPoolImageOut workers(kSavedWorkerSize * static_cast<size_t>(links), file);
     for (int i = 0; i < links; ++i) {
+        // The links (0, 4), kind, job, retries and countdown (8..11), stamp (12), unit (16) and town (20),
+        // put together as three words.
         const AiWorkerLink& w   = ai_worker_links[i];
         uint8_t*            out = workers.take(kSavedWorkerSize);
-        plat::write_le32(out, worker_number(w.link.next));
-        plat::write_le32(out + 4, worker_number(w.link.prev));
-        out[8]  = w.link.kind;
-        out[9]  = w.job;
-        out[10] = w.retries;
-        out[11] = w.countdown;
-        plat::write_le32(out + 12, w.stamp);
-        plat::write_le32(out + 16, unit_number(w.unit));
-        plat::write_le32(out + 20, town_number(w.town));
+        plat::write_le64(out, worker_number(w.link.next) | uint64_t{worker_number(w.link.prev)} << 32);
+        plat::write_le64(out + 8, w.link.kind | uint64_t{w.job} << 8 | uint64_t{w.retries} << 16 |
+                                      uint64_t{w.countdown} << 24 | uint64_t{w.stamp} << 32);
+        plat::write_le64(out + 16, unit_number(w.unit) | uint64_t{town_number(w.town)} << 32);
     }
     AiWorkerLink* free_w = *town_free_workers_head();
     if (workers.finish(free_w == nullptr ? 0 : worker_number(&free_w->link)) == 0) {
@@ -156,19 +153,22 @@ int save_towns(FILE* file) {
 
     AiPoolImageOut buildings(kSavedBuildingSize * static_cast<size_t>(links), file);
     for (int i = 0; i < links; ++i) {
-        const AiBuildingLink& b   = ai_building_links[i];
-        uint8_t*              out = buildings.take(kSavedBuildingSize);
-        plat::write_le32(out, building_number(b.link.next));
-        plat::write_le32(out + 4, building_number(b.link.prev));
-        out[8] = b.link.kind;
-        std::memcpy(out + 9, b.slot_kinds, kProductionSlots);
-        out[14] = 0;
-        out[15] = 0;
-        plat::write_le32(out + 16, unit_number(b.unit));
-        plat::write_le32(out + 20, town_number(b.town));
+        // The links (0, 4), kind (8), slot kinds (9..13) and two zero bytes, unit (16), town (20) and the
+        // slots' owners (24..43), put together as words.
+        const AiBuildingLink& b     = ai_building_links[i];
+        uint8_t*              out   = buildings.take(kSavedBuildingSize);
+        uint64_t              kinds = b.link.kind;
+        uint32_t              owners[kProductionSlots];
         for (int s = 0; s < kProductionSlots; ++s) {
-            plat::write_le32(out + 24 + 4 * s, slot_owner_number(b.slot_kinds[s], b.slot_owners[s]));
+            kinds |= uint64_t{b.slot_kinds[s]} << (8 + 8 * s);
+            owners[s] = slot_owner_number(b.slot_kinds[s], b.slot_owners[s]);
         }
+        plat::write_le64(out, building_number(b.link.next) | uint64_t{building_number(b.link.prev)} << 32);
+        plat::write_le64(out + 8, kinds);
+        plat::write_le64(out + 16, unit_number(b.unit) | uint64_t{town_number(b.town)} << 32);
+        plat::write_le64(out + 24, owners[0] | uint64_t{owners[1]} << 32);
+        plat::write_le64(out + 32, owners[2] | uint64_t{owners[3]} << 32);
+        plat::write_le32(out + 40, owners[4]);
     }
     static_assert(9 + kProductionSlots == 14 && 24 + 4 * kProductionSlots == kSavedBuildingSize);
     AiBuildingLink* free_b = *town_free_buildings_head();

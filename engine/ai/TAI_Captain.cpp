@@ -274,15 +274,27 @@ uint32_t index_id(const AiUnitRecord* link) {
     return link == nullptr ? 0 : soldier_to_id(reinterpret_cast<const AiSoldier*>(link));
 }
 
-void encode_soldier(const AiSoldier& s, uint8_t* out) {
-    SavedOut w{out};
-    w.u32(index_id(s.link.next));
-    w.u32(index_id(s.link.prev));
-    w.u8(s.link.kind);
-    w.u8(0);
-    w.u16(0);
-    w.u32(unit_to_id(s.unit));
-    w.u32(captain_to_id(s.captain));
+// The soldier pool's records and the captains' stride, read once for a whole pool: every store into the
+// saved form may alias them, and the state hash encodes the pool every frame.
+struct SoldierNumbers {
+    const AiSoldier* first;
+    const AiSoldier* end;
+    uint32_t         stride;
+
+    uint64_t link(const AiUnitRecord* record) const {
+        const auto* s = reinterpret_cast<const AiSoldier*>(record);
+        return s == nullptr || s < first || s >= end ? 0 : static_cast<uint64_t>(s - first) + 1;
+    }
+    uint32_t captain(const AiCaptain* c) const {
+        return c == nullptr ? 0 : static_cast<uint32_t>(c->player) * stride + c->region + 1;
+    }
+};
+
+// The 20 bytes: the links (0, 4), the kind (8) and three zero bytes, the unit (12) and the captain (16).
+void encode_soldier(const AiSoldier& s, const SoldierNumbers& numbers, uint8_t* out) {
+    plat::write_le64(out, numbers.link(s.link.next) | numbers.link(s.link.prev) << 32);
+    plat::write_le64(out + 8, s.link.kind | static_cast<uint64_t>(unit_to_id(s.unit)) << 32);
+    plat::write_le32(out + 16, numbers.captain(s.captain));
 }
 
 static_assert(offsetof(AiCaptain, region) == 0 && sizeof(AiCaptain::region) == 2,
@@ -798,9 +810,11 @@ int save_captains(FILE* file) {
         return 0;
     }
     // Record by record: the state hash takes this part every frame, and a large map's arrays are big.
-    AiPoolImageOut soldiers(pool.size() * kSavedSoldierSize, file);
+    AiPoolImageOut       soldiers(pool.size() * kSavedSoldierSize, file);
+    const SoldierNumbers numbers{pool.data(), pool.data() + pool.size(),
+                                 static_cast<uint32_t>(stride_for(array_length))};
     for (const AiSoldier& s : pool) {
-        encode_soldier(s, soldiers.take(kSavedSoldierSize));
+        encode_soldier(s, numbers, soldiers.take(kSavedSoldierSize));
     }
     if (soldiers.finish(index_id(free_head != nullptr ? &free_head->link : nullptr)) == 0) {
         return 0;

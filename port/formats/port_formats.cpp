@@ -159,7 +159,7 @@ uint32_t saved_unit_arms(int32_t type) {
     const bool     valid = unit_type_valid(type);
     const uint32_t flags =
         valid && g_unit_types.special_flags != nullptr ? g_unit_types.special_flags(type) : 0;
-    const bool     plain = valid && (type == 73 || type == 85 || (flags & 0x8) != 0);
+    const bool plain = valid && (type == 73 || type == 85 || (flags & 0x8) != 0);
     return (plain ? 0 : kUnitArmResearch) | (valid && (flags & 0x800) != 0 ? kUnitArmSecondSplit : 0) |
            (type != 156 ? kUnitArmThirdSplit : 0);
 }
@@ -312,17 +312,21 @@ uint32_t count_extras(uint32_t layout) {
     return total;
 }
 
-bool same_rows(const std::vector<SavedField>& a, const std::vector<SavedField>& b) {
-    if (a.size() != b.size()) {
+bool same_rows(const std::vector<SavedField>& a, const SavedField* b, size_t count) {
+    if (a.size() != count) {
         return false;
     }
-    for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (a[i].saved_offset != b[i].saved_offset || a[i].memory_offset != b[i].memory_offset ||
             a[i].count != b[i].count || a[i].kind != b[i].kind || a[i].nested != b[i].nested) {
             return false;
         }
     }
     return true;
+}
+
+bool same_rows(const std::vector<SavedField>& a, const std::vector<SavedField>& b) {
+    return same_rows(a, b.data(), b.size());
 }
 
 void write_extras(uint32_t layout, const uint8_t* mem, uint8_t*& out) {
@@ -463,6 +467,20 @@ bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField
             return false;
         }
         previous_offset = f.saved_offset;
+    }
+    // Defined again as it stands (the units' walk of every state hash defines its layouts): nothing to
+    // work out, and nothing written while other threads pack with the layouts.
+    const auto holds_it = [&](const DefinedLayout& d) {
+        return d.memory_size == memory_size && same_rows(d.fields, fields, count);
+    };
+    bool unchanged = true;
+    for (uint32_t each = 0; each < kSavedLayoutCount && unchanged; ++each) {
+        if (each == layout || kLayoutRows[each].same_as == static_cast<int32_t>(layout)) {
+            unchanged = holds_it(g_layouts[each]);
+        }
+    }
+    if (unchanged) {
+        return true;
     }
     // The rows and size only: what is worked out from them below is written again only where it changed.
     for (uint32_t each = 0; each < kSavedLayoutCount; ++each) {

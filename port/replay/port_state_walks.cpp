@@ -72,6 +72,16 @@ public:
         }
         words_[n_++] = w;
     }
+    // room: the next n words (at most the block's room) to be written by the caller before anything else,
+    // for a record of a few words at the cost of one check.
+    uint64_t* room(size_t n) {
+        if (n_ + n > kRoom) {
+            flush();
+        }
+        uint64_t* at = words_ + n_;
+        n_ += n;
+        return at;
+    }
     // As hasher_feed_bytes: the length, the whole little-endian words, the rest in a word's low bytes.
     void bytes(const void* data, size_t length) {
         const size_t words = (length + 7) / 8 + 1;
@@ -143,7 +153,8 @@ private:
 };
 
 // The listed units and the per-chunk word lists of the units walk, kept between hashes.
-std::vector<uint8_t> listed_units;
+std::vector<uint8_t>        listed_units;
+const std::vector<uint8_t>* units_listed = &listed_units;  // the lists the units walk running now reads
 
 // A large table's units name one another all over it (list neighbours, targets, carriers), and the id of
 // each reference needs the generation of the record it names: read from the records, that is a cache miss
@@ -187,14 +198,21 @@ int32_t state_walk_slots() {
     return extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
 }
 
-void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
+namespace {
+
+// The lists' words (with words) and the listed slots, as mark_listed_units defines them.
+void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words) {
     const int32_t capacity = unit_table.capacity;
     listed->assign(static_cast<size_t>(capacity > 0 ? capacity : 0), 0);
+    if (words != nullptr) {
+        words->clear();
+    }
+    uint8_t*     marks    = listed->data();
     const CUnit* heads[4] = {first_visible_unit(), first_dead_unit(), first_hidden_unit(),
                              first_revealer_unit()};
     for (const CUnit* head : heads) {
-        if (hasher != nullptr) {
-            hasher_feed(hasher, kListSeparator);
+        if (words != nullptr) {
+            words->push_back(kListSeparator);
         }
         // A list can never hold more units than the table, so a damaged loop ends too.
         int64_t steps = 0;
@@ -202,21 +220,48 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
             const int64_t s = unit_slot(u);
             if (s < 0) {
                 // The classic walk fed the address's distance here; an address differs between processes.
-                if (hasher != nullptr) {
-                    hasher_feed(hasher, kLinkOutside);
+                if (words != nullptr) {
+                    words->push_back(kLinkOutside);
                 }
                 break;
             }
-            if (hasher != nullptr) {
-                hasher_feed(hasher, static_cast<uint64_t>(s));
+            if (words != nullptr) {
+                words->push_back(static_cast<uint64_t>(s));
             }
-            (*listed)[static_cast<size_t>(s)] = 1;
-            const int64_t sub                 = unit_slot(u->subunit);
+            marks[s]          = 1;
+            const int64_t sub = unit_slot(u->subunit);
             if (sub >= 0) {
-                (*listed)[static_cast<size_t>(sub)] = 1;
+                marks[sub] = 1;
             }
         }
     }
+}
+
+// The unit lists walked once by the hash running now, for both walks that need them (the units' and the
+// sprites'); a walk run on its own walks them itself.
+bool                               lists_taken = false;
+std::vector<uint8_t>               taken_listed;
+std::vector<uint64_t>              taken_list_words;
+thread_local std::vector<uint64_t> list_words;
+
+}  // namespace
+
+void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
+    if (hasher == nullptr) {
+        walk_unit_lists(listed, nullptr);
+        return;
+    }
+    walk_unit_lists(listed, &list_words);
+    hasher_feed_words(hasher, list_words.size(), list_words.data());
+}
+
+void take_unit_lists() {
+    walk_unit_lists(&taken_listed, &taken_list_words);
+    lists_taken = true;
+}
+
+void drop_unit_lists() {
+    lists_taken = false;
 }
 
 namespace {
@@ -279,16 +324,22 @@ void hash_units_domain(StateHasher* hasher) {
     unit_form_fixed = unit_form_is_fixed();
     // Every unit's saved form carries its four finder positions; the walk changes none of them.
     finder_keep_positions();
-    mark_listed_units(&listed_units, hasher);
-    walk_generations = copy_unit_generations(listed_units);
+    if (lists_taken) {
+        hasher_feed_words(hasher, taken_list_words.size(), taken_list_words.data());
+        units_listed = &taken_listed;
+    } else {
+        mark_listed_units(&listed_units, hasher);
+        units_listed = &listed_units;
+    }
+    walk_generations = copy_unit_generations(*units_listed);
     hash_in_chunks(
-        hasher, static_cast<int32_t>(listed_units.size()), kWalkChunk, &unit_chunk_lists,
+        hasher, static_cast<int32_t>(units_listed->size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             const GenerationCopyScope generations;
             WordBlock                 block(h);
             SavedUnit                 form{};
             for (int32_t s = first; s < end; ++s) {
-                if (listed_units[static_cast<size_t>(s)] != 0) {
+                if ((*units_listed)[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                     block.word(static_cast<uint64_t>(s));
                     hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form);
@@ -513,12 +564,13 @@ void hash_order_node(WordBlock& block, const COrder& o) {
     const uint64_t x      = static_cast<uint32_t>(o.target_x);
     const uint64_t y      = static_cast<uint32_t>(o.target_y);
     const uint64_t target = unit_index(o.target_unit);
-    block.word(25);
-    block.word(order_index(o.prev) | static_cast<uint64_t>(order_index(o.next)) << 32);
-    block.word(o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
-               static_cast<uint64_t>(o.unit_type) << 24 | (x & 0xFFFFFF) << 40);
-    block.word(x >> 24 | y << 8 | (target & 0xFFFFFF) << 40);
-    block.word(target >> 24);
+    uint64_t*      words  = block.room(5);
+    words[0]              = 25;
+    words[1]              = order_index(o.prev) | static_cast<uint64_t>(order_index(o.next)) << 32;
+    words[2]              = o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
+               static_cast<uint64_t>(o.unit_type) << 24 | (x & 0xFFFFFF) << 40;
+    words[3] = x >> 24 | y << 8 | (target & 0xFFFFFF) << 40;
+    words[4] = target >> 24;
 }
 
 void hash_thingy(WordBlock& hasher, const CThingy& t) {
@@ -540,6 +592,10 @@ std::vector<std::vector<uint64_t>> sprite_unit_lists;
 std::vector<std::vector<uint64_t>> sprite_bullet_lists;
 std::vector<std::vector<uint64_t>> sprite_thingy_lists;
 std::vector<uint8_t>               sprite_listed_units;
+const std::vector<uint8_t>*        sprites_listed = &sprite_listed_units;
+
+// How many units ahead the sprites walk asks for a unit's sprite field.
+constexpr int32_t kSpriteFieldAhead = 16;
 
 // The image and sprite tables as a walk finds them: it changes neither, so their numbers are taken inline.
 struct SpriteTables {
@@ -587,18 +643,19 @@ void hash_image(WordBlock& block, const CImage& image, const ImageNumbers& image
     const uint64_t render = static_cast<uint8_t>(image.render_routine - 2 * (image.draw_function - shared));
     const uint64_t sprite = static_cast<uint32_t>(sprite_index(image.sprite));
     const uint64_t flags  = static_cast<uint16_t>(image.flags & ~kImageRedraw);
-    block.word(41);
-    block.word(prev | next << 32);
-    block.word(image.image_id | static_cast<uint64_t>(shared) << 16 |
+    uint64_t*      words  = block.room(7);
+    words[0]              = 41;
+    words[1]              = prev | next << 32;
+    words[2]              = image.image_id | static_cast<uint64_t>(shared) << 16 |
                static_cast<uint64_t>(image.direction) << 24 | flags << 32 |
                static_cast<uint64_t>(static_cast<uint8_t>(image.x_offset)) << 48 |
-               static_cast<uint64_t>(static_cast<uint8_t>(image.y_offset)) << 56);
-    block.word(image.script.header | static_cast<uint64_t>(image.script.pc) << 32);
-    block.word(image.script.return_address | static_cast<uint64_t>(image.script.animation) << 32 |
-               static_cast<uint64_t>(image.script.wait) << 40 | static_cast<uint64_t>(image.frameset) << 48);
-    block.word(image.frame | static_cast<uint64_t>(image.grp != nullptr ? 1 : 0) << 16 | render << 24 |
-               static_cast<uint64_t>(image.update_routine) << 32 | (sprite & 0xFFFFFF) << 40);
-    block.word(sprite >> 24);
+               static_cast<uint64_t>(static_cast<uint8_t>(image.y_offset)) << 56;
+    words[3] = image.script.header | static_cast<uint64_t>(image.script.pc) << 32;
+    words[4] = image.script.return_address | static_cast<uint64_t>(image.script.animation) << 32 |
+               static_cast<uint64_t>(image.script.wait) << 40 | static_cast<uint64_t>(image.frameset) << 48;
+    words[5] = image.frame | static_cast<uint64_t>(image.grp != nullptr ? 1 : 0) << 16 | render << 24 |
+               static_cast<uint64_t>(image.update_routine) << 32 | (sprite & 0xFFFFFF) << 40;
+    words[6] = sprite >> 24;
 }
 
 void sprite_words(WordBlock& block, const CSprite* sprite, const SpriteTables& tables);
@@ -617,16 +674,17 @@ void sprite_words(WordBlock& hasher, const CSprite* sprite, const SpriteTables& 
         hasher.word(0);
         return;
     }
+    uint64_t* words = hasher.room(4);
     // The sprite by what and where it is: its slot, type, owner and place.
-    hasher.word((static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
-                (static_cast<uint64_t>(sprite->player) << 16));
-    hasher.word((static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) |
-                static_cast<uint32_t>(sprite->x));
+    words[0] = (static_cast<uint64_t>(sprite_index(sprite)) << 32) | sprite->sprite_id |
+               (static_cast<uint64_t>(sprite->player) << 16);
+    words[1] =
+        (static_cast<uint64_t>(static_cast<uint32_t>(sprite->y)) << 32) | static_cast<uint32_t>(sprite->x);
     // The selection index and timer and the flag bits 0 and 3 are the local selection's.
-    hasher.word(sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
-                (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
-                (static_cast<uint64_t>(sprite->width) << 24) | (static_cast<uint64_t>(sprite->height) << 32));
-    hasher.word(static_cast<uint64_t>(tables.images(sprite->primary)));
+    words[2] = sprite->visibility | (static_cast<uint64_t>(sprite->elevation) << 8) |
+               (static_cast<uint64_t>(sprite->flags & 0xF6) << 16) |
+               (static_cast<uint64_t>(sprite->width) << 24) | (static_cast<uint64_t>(sprite->height) << 32);
+    words[3] = static_cast<uint64_t>(tables.images(sprite->primary));
     if (extended_players_enabled) {
         const VisionMask128 mask = get_sprite_vision_mask(sprite);
         hasher.word(mask.low);
@@ -704,16 +762,28 @@ void hash_objects_domain(StateHasher* hasher) {
 }
 
 void hash_sprites_domain(StateHasher* hasher) {
-    mark_listed_units(&sprite_listed_units, nullptr);
+    if (lists_taken) {
+        sprites_listed = &taken_listed;
+    } else {
+        mark_listed_units(&sprite_listed_units, nullptr);
+        sprites_listed = &sprite_listed_units;
+    }
     hash_in_chunks(
-        hasher, static_cast<int32_t>(sprite_listed_units.size()), kWalkChunk, &sprite_unit_lists,
+        hasher, static_cast<int32_t>(sprites_listed->size()), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock          block(h);
-            const SpriteTables tables;
+            WordBlock                   block(h);
+            const SpriteTables          tables;
+            const std::vector<uint8_t>& listed = *sprites_listed;
+            const CUnit*                units  = unit_table.records;
             for (int32_t s = first; s < end; ++s) {
-                if (sprite_listed_units[static_cast<size_t>(s)] != 0) {
+                // Only a unit's sprite field is read, a record apart: too far for the processor to see a
+                // stream, so the field is asked for some units ahead.
+                if (s + kSpriteFieldAhead < end) {
+                    __builtin_prefetch(&units[s + 1 + kSpriteFieldAhead].sprite);
+                }
+                if (listed[static_cast<size_t>(s)] != 0) {
                     block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
-                    sprite_words(block, unit_table.records[s + 1].sprite, tables);
+                    sprite_words(block, units[s + 1].sprite, tables);
                 }
             }
         },

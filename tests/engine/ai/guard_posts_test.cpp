@@ -28,6 +28,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "tests/support/ai_seats.h"
+#include "tests/support/child_process.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
@@ -333,6 +334,18 @@ std::vector<uint8_t> saved_guards() {
 int load_guards_from(const std::vector<uint8_t>& bytes) {
     test_support::File f = test_support::file_with(bytes);
     return load_guards(3, f.get());
+}
+
+// A process whose guard pool was never made (a game before its computers' set-up) saves the fresh pool the
+// set-up makes, byte for byte.
+TEST(GuardPoolSaved, AnUnmadePoolSavesAsTheFreshPoolTheSetUpMakes) {
+    test_support::run_in_child([] {
+        ASSERT_EQ(guard_pool_capacity(), 0) << "a fresh process has made no pool";
+        const std::vector<uint8_t> unmade = saved_guards();
+        init_guards();
+        ASSERT_GT(guard_pool_capacity(), 1);
+        EXPECT_EQ(unmade, saved_guards());
+    });
 }
 
 // The posts, their units, the lists and the free list's order come back from a save, and saving again gives

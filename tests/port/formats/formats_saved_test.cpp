@@ -154,6 +154,15 @@ TEST(SavedLayout, IdenticalLayoutsShareTheirFields) {
     uint32_t size = 0;
     EXPECT_EQ(saved_layout_fields(36, &size).size(), 1u);
     EXPECT_EQ(size, 24u);
+    // The twin given fields of its own, then the first defined again as it stands: both share them again.
+    const SavedField g[2] = {{0, 0, 4, kSavedRaw, 0}, {4, 8, 4, kSavedUnsigned32, 0}};
+    ASSERT_TRUE(define_saved_layout(36, 16, g, 2));
+    ASSERT_EQ(saved_layout_fields(36, &size).size(), 2u);
+    ASSERT_TRUE(define_saved_layout(17, 24, &f, 1));
+    const std::vector<SavedField> twin = saved_layout_fields(36, &size);
+    ASSERT_EQ(twin.size(), 1u);
+    EXPECT_EQ(twin[0].count, 20u);
+    EXPECT_EQ(size, 24u);
 }
 
 // An order-queue entry as its owner keeps it: links as pointers, a 16-bit order id, 32-bit positions.

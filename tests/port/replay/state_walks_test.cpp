@@ -36,6 +36,7 @@
 #include "engine/units/TechState.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "port/base/port_workers.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
@@ -287,6 +288,35 @@ TEST_F(StateWalkGame, OneGameHashesAlikeAgainInOneProcessAndInAFreshOne) {
         return;
     }
     test_support::expect_same_digests(first, *fresh, "the game in a fresh process");
+}
+
+// The whole hash walks the unit lists once for the units' and the sprites' walks: on one thread and spread
+// over a pool, every frame of a fight, each domain is what its walk gives run on its own.
+TEST_F(StateWalkGame, TheWholeHashGivesEachDomainItsOwnWalksHashFrameAfterFrame) {
+    set_up_game();
+    PortWorkerPool one(1);
+    PortWorkerPool four(4);
+    const uint64_t spread = set_state_hash_spread_words(0);
+    for (int f = 0; f < kFrames && !HasFailure(); ++f) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+        // The walks on their own first: a list the last whole hash left behind would show here.
+        uint64_t alone[kStateDomainCount] = {};
+        for (const int32_t d : kWalkedDomains) {
+            alone[d] = domain_hash(d);
+        }
+        for (PortWorkerPool* pool : {&one, &four}) {
+            use_state_hash_pool(pool);
+            PortStateHash record;
+            hash_game_state(&record);
+            use_state_hash_pool(nullptr);
+            for (const int32_t d : kWalkedDomains) {
+                EXPECT_EQ(record.domains[d], alone[d])
+                    << state_domain_name(d) << " at frame " << f << " on " << pool->size() << " workers";
+            }
+        }
+    }
+    set_state_hash_spread_words(spread);
+    end();
 }
 
 TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChangeNone) {
