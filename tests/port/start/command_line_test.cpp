@@ -717,14 +717,14 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
 // them enemies, and the game ends when the melee rule gives the last side with buildings its victory. The
 // replay it leaves plays the same game back: every frame's state hash equals the recording's.
 TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRule) {
-    // The seed whose game ends soonest (at frame 43,154): under the sanitizers it plays in a few minutes.
+    // The seed whose game ends soonest (at frame 46,006): under the sanitizers it plays in a few minutes.
     constexpr int     kFrameCap = 60000;
     const std::string replay    = tmp_.path() + "eight.rep";
     const std::string hashes    = tmp_.path() + "eight.hashes";
     const Finished    f =
         finish(start_program(tmp_.path(),
                              game({"--map", map("(8)Reed Marches.kxm"), "--bench", "--players", "8", "--seed",
-                                   "2", "--record", std::to_string(kFrameCap) + "," + replay}),
+                                   "5", "--record", std::to_string(kFrameCap) + "," + replay}),
                              {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes}),
                4 * kGenerousSeconds);
     ASSERT_EQ(f.code, 0) << f.out << f.err;
