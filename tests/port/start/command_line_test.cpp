@@ -393,7 +393,8 @@ TEST_F(CommandLine, MapsTheLoaderRefusesEndTheStartWithTheirReason) {
     EXPECT_NE(load.code, 0) << load.out << load.err;
     EXPECT_NE(load.err.find("Broken Save.kxs"), std::string::npos) << load.err;
     EXPECT_EQ(line_count(load.err), 1u) << load.err;
-    // Of a seed the armies' fight ends on: with some seeds what is left of both armies cannot end it.
+    // A seed whose fight ends within a few thousand frames: with others both armies fall and the towns fight
+    // on with the soldiers their fields pay for.
     const Finished good =
         run_program(tmp_.path(), game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4"}),
                     {"VANTRELL_WINDOW=hidden"});
