@@ -88,15 +88,16 @@ void BM_DemoGame(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoGame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Seed 5: a game that ends on both large maps (with seed 7 the last sides there mine the map dry with no
-// army left, and neither game ends).
+// Seed 4: a game that ends on both large maps (with seed 5 the last two sides of the large map's game mine
+// their fields dry, one with only buildings left and the other with workers and no money for a soldier,
+// and it does not end).
 void BM_EightComputers256(benchmark::State& state) {
-    play(state, fixture::kEightMapName, false, 5);
+    play(state, fixture::kEightMapName, false, 4);
 }
 BENCHMARK(BM_EightComputers256)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_EightComputers1024(benchmark::State& state) {
-    play(state, fixture::kGreatMapName, false, 5);
+    play(state, fixture::kGreatMapName, false, 4);
 }
 BENCHMARK(BM_EightComputers1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -586,6 +586,22 @@ void clear_staging_captains(int player) {
     }
 }
 
+namespace {
+
+// A live unit of the player other than a worker that carries a weapon and can go for an enemy.
+bool has_armed_mover(int player) {
+    for (const CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
+        if (alive(u) && !is_subunit(u) && u->sprite != nullptr &&
+            (u->status & (kUnitCanMove | kUnitBurrowed)) && (type_flags(u->unit_type) & kTypeWorker) == 0 &&
+            unit_has_weapon(u)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void charge_nearest_enemy(CUnit* unit) {
     if (!alive(unit) || unit->sprite == nullptr || !(unit->status & (kUnitCanMove | kUnitBurrowed))) {
         return;
@@ -626,9 +642,15 @@ void charge_nearest_enemy(CUnit* unit) {
 
 void send_army_to_attack(int player, int all) {
     if (all != 0) {
+        // A worker goes only when it carries a weapon and nothing else of the player could fight: while
+        // soldiers are left, a worker sent off is income lost for good (the towns may train no more), and
+        // one without a weapon can only stand beside the enemy, while at home it mines what pays for the
+        // next soldiers.
+        const bool workers_too = !has_armed_mover(player);
         for (CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
             if (alive(u) && !is_subunit(u) && u->unit_type != 14 && u->unit_type != 35 &&
-                !unit_sprite_hidden(u) && !engaged_with_danger(u) && !ai_excluded_unit(u)) {
+                !unit_sprite_hidden(u) && !engaged_with_danger(u) && !ai_excluded_unit(u) &&
+                ((type_flags(u->unit_type) & kTypeWorker) == 0 || (workers_too && unit_has_weapon(u)))) {
                 charge_nearest_enemy(u);
             }
         }

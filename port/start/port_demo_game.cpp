@@ -256,7 +256,16 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
     // As the program's start of a map by its settings: the expansion is on when the install has its data,
     // whatever the game before this one left.
     expansion_mode = expansion_data_present() ? 1 : 0;
-    if (options.melee_computers > 0) {
+    if (options.bench_players > 0) {
+        LaunchOptions bench;
+        bench.map     = options.map;
+        bench.bench   = true;
+        bench.players = std::to_string(options.bench_players);
+        if (!start_melee_from_options(bench)) {
+            result.error = "the benchmark game could not be created: " + direct_start_refusal();
+            return result;
+        }
+    } else if (options.melee_computers > 0) {
         LaunchOptions melee;
         melee.map       = options.map;
         melee.race      = options.race;
@@ -280,6 +289,9 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
     }
     int last = -1;
     step_to_end(options, &result, [&] {
+        if (options.bench_players > 0) {
+            return computers_left(&last) <= 1;
+        }
         if (options.melee_computers > 0) {
             return get_game_outcome(local_player_slot) != kOutcomeNone || computers_left(&last) == 0;
         }

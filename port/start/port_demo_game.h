@@ -38,10 +38,13 @@ struct DemoGameOptions {
     // (watcher is then not read); its orders are the after_frame callback's.
     int         melee_computers = 0;
     std::string race;  // the local seat's race in that game ("skor", "velkar", "aurelic"); empty: random
-    uint32_t    seed        = 1;
-    uint32_t    frame_cap   = 30000;
-    bool        hash_frames = false;  // the state hash of every frame
-    bool        time_frames = false;  // the milliseconds of every frame
+    // A benchmark game of this many computers, the local seat one of them, as "--bench --players N" starts
+    // it (watcher and melee_computers are then not read); 0: none.
+    int      bench_players = 0;
+    uint32_t seed          = 1;
+    uint32_t frame_cap     = 30000;
+    bool     hash_frames   = false;  // the state hash of every frame
+    bool     time_frames   = false;  // the milliseconds of every frame
     // The time of each step of the logic frames and of hashing every frame's state (the result's
     // step_times); the clock is all it reads, so the game is the same game with it or without it.
     bool time_steps = false;

@@ -393,7 +393,8 @@ TEST_F(CommandLine, MapsTheLoaderRefusesEndTheStartWithTheirReason) {
     EXPECT_NE(load.code, 0) << load.out << load.err;
     EXPECT_NE(load.err.find("Broken Save.kxs"), std::string::npos) << load.err;
     EXPECT_EQ(line_count(load.err), 1u) << load.err;
-    // Of a seed the armies' fight ends on: with some seeds what is left of both armies cannot end it.
+    // A seed whose fight ends within a few thousand frames: with others both armies fall and the towns fight
+    // on with the soldiers their fields pay for.
     const Finished good =
         run_program(tmp_.path(), game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4"}),
                     {"VANTRELL_WINDOW=hidden"});
@@ -717,14 +718,14 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
 // them enemies, and the game ends when the melee rule gives the last side with buildings its victory. The
 // replay it leaves plays the same game back: every frame's state hash equals the recording's.
 TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRule) {
-    // The seed whose game ends soonest (at frame 43,154): under the sanitizers it plays in a few minutes.
+    // The seed whose game ends soonest (at frame 46,006): under the sanitizers it plays in a few minutes.
     constexpr int     kFrameCap = 60000;
     const std::string replay    = tmp_.path() + "eight.rep";
     const std::string hashes    = tmp_.path() + "eight.hashes";
     const Finished    f =
         finish(start_program(tmp_.path(),
                              game({"--map", map("(8)Reed Marches.kxm"), "--bench", "--players", "8", "--seed",
-                                   "2", "--record", std::to_string(kFrameCap) + "," + replay}),
+                                   "5", "--record", std::to_string(kFrameCap) + "," + replay}),
                              {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes}),
                4 * kGenerousSeconds);
     ASSERT_EQ(f.code, 0) << f.out << f.err;

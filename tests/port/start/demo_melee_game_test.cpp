@@ -416,11 +416,10 @@ TEST_F(DemoMeleeGame, AComputerWhoseTownsFellStillSendsItsSoldiersOutInTheLastSt
                 game.frames);
 }
 
-// The last stage of the large map's game sends every unit at the enemy, the workers too, who carry no
-// weapon and are no town's any more: from then on a computer trains no workers, and its money goes to the
-// soldiers its staging asks for. A town that trained the workers it missed again after each charge spent its
-// money on workers for the next one, until the last sides had neither money nor soldiers and the game never
-// ended.
+// The last stage of the large map's game sends everything that can fight at the enemy again and again: from
+// then on a computer trains no workers, and its money goes to the soldiers its staging asks for. A town that
+// trained the workers it missed again after each charge (which took them along then) spent its money on
+// workers instead, until the last sides had neither money nor soldiers and the game never ended.
 TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
     constexpr uint32_t kLastStage  = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
     constexpr uint32_t kGrace      = 960;       // a worker begun before it may still come out
@@ -456,6 +455,50 @@ TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
     ASSERT_GT(game.frames, kLastStage + kGrace) << "the game ended before its last stage:\n" << game.outcome;
     EXPECT_EQ(trained, "");
     EXPECT_GT(soldiers_made, 0) << "no soldier trained in the last stage";
+}
+
+// The benchmark game of eight computers on the large map, seed 5, as "--bench --players 8" starts it: from
+// the last stage on every computer charges again and again with everything that can fight. The workers went
+// along (they carry no weapon), left the fields for good and could not be trained again, so no gas came in
+// after minute 35; the last three sides held minerals but could pay for no soldier, and the game never
+// ended. Now the workers stay home while anything else of theirs can fight, and the game ends.
+TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComputerGameEnds) {
+    constexpr uint32_t kLastStage = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
+    constexpr uint32_t kCharged   = kLastStage + 2 * 600;  // two of its charges have gone
+    int32_t            gas_then   = -1;                    // every side's gas gathered by then
+    int32_t            gas_last   = -1;                    // and by the game's last frame
+    DemoGameOptions    options;
+    options.map           = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
+    options.bench_players = 8;
+    options.seed          = 5;
+    options.frame_cap     = 60000;  // it ends at frame 45,989
+    options.after_frame   = [&](uint32_t frame) {
+        if (frame < kCharged) {
+            return;
+        }
+        gas_last = 0;
+        for (int slot = 0; slot < 8; ++slot) {
+            gas_last += player_gas_total[slot];
+        }
+        gas_then = frame == kCharged ? gas_last : gas_then;
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_TRUE(game.ended) << "no side won in " << game.frames << " frames:\n" << game.outcome;
+    ASSERT_GE(gas_then, 0) << "the game ended before the last stage's charges:\n" << game.outcome;
+    EXPECT_GT(gas_last, gas_then) << "no gas came in after the last stage's charges";
+    ASSERT_GE(game.winner, 0) << game.outcome;
+    int beaten = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        const size_t at = game.outcome.find("player " + std::to_string(slot + 1) + " (");
+        ASSERT_NE(at, std::string::npos) << game.outcome;
+        const bool none =
+            game.outcome.compare(game.outcome.find(", ", game.outcome.find("): ", at)), 9, ", 0 units") == 0;
+        EXPECT_EQ(none, slot != game.winner) << game.outcome;
+        beaten += none ? 1 : 0;
+    }
+    EXPECT_EQ(beaten, 7) << game.outcome;
+    std::printf("the game ended at frame %u\n", game.frames);
 }
 
 }  // namespace

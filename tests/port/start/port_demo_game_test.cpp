@@ -18,6 +18,7 @@
 #include "engine/game/victory.h"
 #include "engine/menus/gluMain.h"
 #include "engine/net/net_slots.h"
+#include "engine/units/CUnit.h"
 #include "platform/files.h"
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
@@ -315,6 +316,50 @@ TEST_F(DemoGame, AGreatMapGameTakesCheckpointsOnlyForTheReplayItKeeps) {
         } else {
             EXPECT_EQ(calls, 0.0) << "state hashes taken for a replay nobody keeps";
             EXPECT_TRUE(recorded_checkpoints().empty());
+        }
+    }
+}
+
+// The fight's armies may fall to the last soldier on both sides, and then only what the towns still make can
+// end it: the workers stay home while soldiers are left (no charge takes them off), mine the field beside
+// their hall, and the town puts up its production building and trains soldiers, who go for the other side.
+// With seed 63 the workers were sent along at the start and stood at the front with no weapon; the armies
+// fell, and the two sides kept a hall and four workers each for good. With seed 3 both fronts fall, and the
+// soldiers trained after bring the other side down.
+TEST_F(DemoGame, AFightEndsWhenBothArmiesFellWithWhatTheTownsMakeOfTheirFields) {
+    struct Case {
+        uint32_t seed;
+        bool     both_fell;  // the course of the game with the mend: both fronts fall to the last soldier
+    };
+    for (const Case c : {Case{63, false}, Case{3, true}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        int             fell_at       = -1;  // neither side had a soldier or flyer left
+        bool            trained_after = false;
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
+        options.seed        = c.seed;
+        options.frame_cap   = 30000;
+        options.after_frame = [&](uint32_t frame) {
+            int fighters[2] = {};
+            for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if ((u->owner == 1 || u->owner == 2) && !unit_is_dead(u)) {
+                    const auto& race = fixture::demo_race(player_slots[u->owner].race);
+                    fighters[u->owner - 1] += u->unit_type == race.soldier || u->unit_type == race.flyer;
+                }
+            }
+            if (fell_at < 0 && frame > 1 && fighters[0] == 0 && fighters[1] == 0) {
+                fell_at = static_cast<int>(frame);
+            }
+            trained_after = trained_after || (fell_at >= 0 && fighters[0] + fighters[1] > 0);
+        };
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << game.error;
+        EXPECT_TRUE(game.ended) << "no side was beaten in " << game.frames << " frames:\n" << game.outcome;
+        EXPECT_TRUE(game.winner == 1 || game.winner == 2) << game.outcome;
+        if (c.both_fell) {
+            ASSERT_GE(fell_at, 0) << "a front held:\n" << game.outcome;
+            EXPECT_TRUE(trained_after)
+                << "no soldier was trained after both fronts fell at frame " << fell_at;
         }
     }
 }
