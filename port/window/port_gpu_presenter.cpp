@@ -68,6 +68,9 @@ void release_size_objects() {
     release_on_presenter(presenter.frameDownload, gpu::release_transfer_buffer);
     release_on_presenter(presenter.coverBuffer, gpu::release_buffer);
     release_on_presenter(presenter.coverUpload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.coverTexture, gpu::release_texture);
+    release_on_presenter(presenter.shownTexture, gpu::release_texture);
+    release_on_presenter(presenter.shownRgbTexture, gpu::release_texture);
     presenter.frameWidth  = 0;
     presenter.frameHeight = 0;
 }
@@ -92,10 +95,18 @@ bool ensure_size_objects(int w, int h) {
     presenter.coverBuffer =
         gpu::create_buffer(presenter.device, gpu::kBufferGraphicsStorageRead, cover_bytes(w, h));
     presenter.coverUpload = create_transfer_buffer(gpu::TransferUsage::kUpload, cover_bytes(w, h));
-    cover_dirty           = true;
+    presenter.coverTexture =
+        create_gpu_texture(gpu::TextureFormat::kR8Unorm, gpu::kTextureSampler, uint32_t(w), uint32_t(h));
+    presenter.shownTexture =
+        create_gpu_texture(gpu::TextureFormat::kR8Unorm, gpu::kTextureSampler, uint32_t(w), uint32_t(h));
+    presenter.shownRgbTexture = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler,
+                                                   uint32_t(w), uint32_t(h));
+    cover_dirty               = true;
     if (presenter.indexTexture == nullptr || presenter.frameTexture == nullptr ||
         presenter.indexUpload == nullptr || presenter.frameDownload == nullptr ||
-        presenter.coverBuffer == nullptr || presenter.coverUpload == nullptr) {
+        presenter.coverBuffer == nullptr || presenter.coverUpload == nullptr ||
+        presenter.coverTexture == nullptr || presenter.shownTexture == nullptr ||
+        presenter.shownRgbTexture == nullptr) {
         release_size_objects();
         return false;
     }
@@ -257,7 +268,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
 
     gpu::Shader* vs      = presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
     gpu::Shader* resolve = presenter_shader("PSResolve", gpu::ShaderStage::kFragment, 2, 0, 0);
-    gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 2, 2, 0);
+    gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 4, 0, 0);
     gpu::Shader* scale   = presenter_shader("PSScale", gpu::ShaderStage::kFragment, 2, 2, 1);
     gpu::Shader* flat_vs = presenter_shader("VSScaleFlat", gpu::ShaderStage::kVertex, 0, 0, 1);
     gpu::Shader* flat    = presenter_shader("PSScaleFlat", gpu::ShaderStage::kFragment, 1, 0, 0);
@@ -273,7 +284,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     }
     const bool scene_built = create_scene_pipelines();
     if (vs != nullptr) {
-        gpu::Shader* full   = presenter_shader("PSComposeFull", gpu::ShaderStage::kFragment, 2, 3, 0);
+        gpu::Shader* full   = presenter_shader("PSComposeFull", gpu::ShaderStage::kFragment, 4, 0, 0);
         gpu::Shader* ground = presenter_shader("PSGround", gpu::ShaderStage::kFragment, 1, 2, 1);
         presenter.composeFullPipeline =
             create_fullscreen_pipeline(vs, full, gpu::TextureFormat::kR8G8B8A8Unorm, false);
@@ -620,6 +631,8 @@ bool upload_frame_and_palette(gpu::CommandBuffer* cb, const uint8_t* indexes, co
     if (mask) {
         gpu::upload_to_buffer(copy, {presenter.coverUpload, 0}, {presenter.coverBuffer, 0, cover_bytes(w, h)},
                               true);
+        gpu::upload_to_texture(copy, {presenter.coverUpload, 0, uint32_t(w), uint32_t(h)},
+                               {presenter.coverTexture, 0, 0, uint32_t(w), uint32_t(h)}, true);
         cover_dirty = false;
     }
     gpu::end_copy_pass(copy);

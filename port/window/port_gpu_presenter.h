@@ -67,17 +67,22 @@ struct PortGpuSceneOutputs {
 };
 
 struct PortGpuPresenter {
-    plat::gpu::Device*           device                = nullptr;
-    SDL_Window*                  window                = nullptr;
-    bool                         claimed               = false;
-    bool                         groundOn              = false;
-    bool                         groundFullColour      = false;
-    plat::gpu::TextureFormat     swapchainFormat       = plat::gpu::TextureFormat::kR8G8B8A8Unorm;
-    plat::gpu::GraphicsPipeline* composeFullPipeline   = nullptr;
-    plat::gpu::Sampler*          nearestSampler        = nullptr;
-    plat::gpu::Sampler*          linearSampler         = nullptr;
-    plat::gpu::Texture*          frameTexture          = nullptr;
-    plat::gpu::Buffer*           coverBuffer           = nullptr;
+    plat::gpu::Device*           device              = nullptr;
+    SDL_Window*                  window              = nullptr;
+    bool                         claimed             = false;
+    bool                         groundOn            = false;
+    bool                         groundFullColour    = false;
+    plat::gpu::TextureFormat     swapchainFormat     = plat::gpu::TextureFormat::kR8G8B8A8Unorm;
+    plat::gpu::GraphicsPipeline* composeFullPipeline = nullptr;
+    plat::gpu::Sampler*          nearestSampler      = nullptr;
+    plat::gpu::Sampler*          linearSampler       = nullptr;
+    plat::gpu::Texture*          frameTexture        = nullptr;
+    plat::gpu::Buffer*           coverBuffer         = nullptr;
+    // The compose pass's inputs as textures: the cover mask (uploaded with coverBuffer), and the scene's
+    // 8-bit and RGB pictures copied from its buffers each frame.
+    plat::gpu::Texture*          coverTexture          = nullptr;
+    plat::gpu::Texture*          shownTexture          = nullptr;
+    plat::gpu::Texture*          shownRgbTexture       = nullptr;
     int32_t                      frameWidth            = 0;
     int32_t                      frameHeight           = 0;
     uint32_t                     groundWidth           = 0;
