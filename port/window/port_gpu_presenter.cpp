@@ -35,6 +35,10 @@ constexpr const char* kSection = "vantrell";
 PortGpuPresenter    presenter;
 PortGpuSceneOutputs scene_outputs;
 
+// The palette as last sent to the GPU, RGBA words: a frame without the scene's pixels is resolved through
+// it on the processor, since a software GPU's full-screen pass costs many times the lookup.
+uint32_t sent_palette[256] = {};
+
 int   frames_ahead    = 2;
 int   pending_vsync   = -1;
 bool  cover_dirty     = true;
@@ -65,6 +69,7 @@ void release_size_objects() {
     release_on_presenter(presenter.indexTexture, gpu::release_texture);
     release_on_presenter(presenter.frameTexture, gpu::release_texture);
     release_on_presenter(presenter.indexUpload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.frameUpload, gpu::release_transfer_buffer);
     release_on_presenter(presenter.frameDownload, gpu::release_transfer_buffer);
     release_on_presenter(presenter.coverBuffer, gpu::release_buffer);
     release_on_presenter(presenter.coverUpload, gpu::release_transfer_buffer);
@@ -91,6 +96,7 @@ bool ensure_size_objects(int w, int h) {
         create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
                            gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(w), uint32_t(h));
     presenter.indexUpload   = create_transfer_buffer(gpu::TransferUsage::kUpload, pixels);
+    presenter.frameUpload   = create_transfer_buffer(gpu::TransferUsage::kUpload, pixels * 4);
     presenter.frameDownload = create_transfer_buffer(gpu::TransferUsage::kDownload, pixels * 4);
     presenter.coverBuffer =
         gpu::create_buffer(presenter.device, gpu::kBufferGraphicsStorageRead, cover_bytes(w, h));
@@ -103,10 +109,10 @@ bool ensure_size_objects(int w, int h) {
                                                    uint32_t(w), uint32_t(h));
     cover_dirty               = true;
     if (presenter.indexTexture == nullptr || presenter.frameTexture == nullptr ||
-        presenter.indexUpload == nullptr || presenter.frameDownload == nullptr ||
-        presenter.coverBuffer == nullptr || presenter.coverUpload == nullptr ||
-        presenter.coverTexture == nullptr || presenter.shownTexture == nullptr ||
-        presenter.shownRgbTexture == nullptr) {
+        presenter.indexUpload == nullptr || presenter.frameUpload == nullptr ||
+        presenter.frameDownload == nullptr || presenter.coverBuffer == nullptr ||
+        presenter.coverUpload == nullptr || presenter.coverTexture == nullptr ||
+        presenter.shownTexture == nullptr || presenter.shownRgbTexture == nullptr) {
         release_size_objects();
         return false;
     }
@@ -267,14 +273,11 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     set_frames_in_flight(ahead);
 
     gpu::Shader* vs      = presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
-    gpu::Shader* resolve = presenter_shader("PSResolve", gpu::ShaderStage::kFragment, 2, 0, 0);
     gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 4, 0, 0);
     gpu::Shader* scale   = presenter_shader("PSScale", gpu::ShaderStage::kFragment, 2, 2, 1);
     gpu::Shader* flat_vs = presenter_shader("VSScaleFlat", gpu::ShaderStage::kVertex, 0, 0, 1);
     gpu::Shader* flat    = presenter_shader("PSScaleFlat", gpu::ShaderStage::kFragment, 1, 0, 0);
-    if (vs != nullptr && resolve != nullptr && compose != nullptr && scale != nullptr) {
-        presenter.resolvePipeline =
-            create_fullscreen_pipeline(vs, resolve, gpu::TextureFormat::kR8G8B8A8Unorm, false);
+    if (vs != nullptr && compose != nullptr && scale != nullptr) {
         presenter.composePipeline =
             create_fullscreen_pipeline(vs, compose, gpu::TextureFormat::kR8G8B8A8Unorm, false);
         presenter.scalePipeline = create_fullscreen_pipeline(vs, scale, presenter.swapchainFormat, false);
@@ -300,7 +303,6 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     // The post effects' pipelines are made when the effects are first on; their tunables exist from here.
     register_effect_tunables();
     release_on_presenter(vs, gpu::release_shader);
-    release_on_presenter(resolve, gpu::release_shader);
     release_on_presenter(compose, gpu::release_shader);
     release_on_presenter(scale, gpu::release_shader);
     release_on_presenter(flat_vs, gpu::release_shader);
@@ -316,10 +318,9 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler, 256, 1);
     presenter.paletteUpload = create_transfer_buffer(gpu::TransferUsage::kUpload, 1024);
 
-    if (presenter.resolvePipeline != nullptr && presenter.composePipeline != nullptr &&
-        presenter.scalePipeline != nullptr && scene_built && presenter.nearestSampler != nullptr &&
-        presenter.linearSampler != nullptr && presenter.paletteTexture != nullptr &&
-        presenter.paletteUpload != nullptr) {
+    if (presenter.composePipeline != nullptr && presenter.scalePipeline != nullptr && scene_built &&
+        presenter.nearestSampler != nullptr && presenter.linearSampler != nullptr &&
+        presenter.paletteTexture != nullptr && presenter.paletteUpload != nullptr) {
         presenter.paletteUploaded = false;
         cover_dirty               = true;
         set_scene_presenter_active(true);
@@ -361,7 +362,6 @@ void stop_gpu_presenter() {
     presenter.groundFullColour = false;
     presenter.groundWidth = presenter.groundRows = 0;
     release_hd_renderer();
-    release_on_presenter(presenter.resolvePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.composePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.scalePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.scaleFlatPipeline, gpu::release_graphics_pipeline);
@@ -582,12 +582,7 @@ float presenter_window_scale() {
 bool upload_frame_and_palette(gpu::CommandBuffer* cb, const uint8_t* indexes, const uint8_t* cover, int w,
                               int h, const uint8_t* palette, bool palette_changed) {
     const uint32_t pixels = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
-    void*          to     = gpu::map_transfer_buffer(presenter.device, presenter.indexUpload, true);
-    if (to != nullptr) {
-        std::memcpy(to, indexes, pixels);
-        gpu::unmap_transfer_buffer(presenter.device, presenter.indexUpload);
-    }
-    const bool shown_ok =
+    const bool     shown_ok =
         cover != nullptr && scene_outputs.shown != nullptr && scene_outputs.shownSize >= pixels;
     bool mask = false;
     if (shown_ok && cover_dirty) {
@@ -615,13 +610,30 @@ bool upload_frame_and_palette(gpu::CommandBuffer* cb, const uint8_t* indexes, co
             if (fault >= 0 && fault < 256) {
                 p[fault * 4] ^= 0xFF;
             }
+            std::memcpy(sent_palette, p, sizeof sent_palette);
             gpu::unmap_transfer_buffer(presenter.device, presenter.paletteUpload);
             colours = true;
         }
     }
+    // The indexes go to the compose pass; a frame without the scene's pixels is resolved here and goes to
+    // the frame texture as it is.
+    gpu::TransferBuffer* upload = shown_ok ? presenter.indexUpload : presenter.frameUpload;
+    void*                to     = gpu::map_transfer_buffer(presenter.device, upload, true);
+    if (to != nullptr && shown_ok) {
+        std::memcpy(to, indexes, pixels);
+    } else if (to != nullptr) {
+        auto* rgba = static_cast<uint32_t*>(to);
+        for (uint32_t i = 0; i < pixels; ++i) {
+            rgba[i] = sent_palette[indexes[i]];
+        }
+    }
+    if (to != nullptr) {
+        gpu::unmap_transfer_buffer(presenter.device, upload);
+    }
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-    gpu::upload_to_texture(copy, {presenter.indexUpload, 0, 0, 0},
-                           {presenter.indexTexture, 0, 0, uint32_t(w), uint32_t(h)}, true);
+    gpu::upload_to_texture(
+        copy, {upload, 0, 0, 0},
+        {shown_ok ? presenter.indexTexture : presenter.frameTexture, 0, 0, uint32_t(w), uint32_t(h)}, true);
     if (colours) {
         gpu::upload_to_texture(copy, {presenter.paletteUpload, 0, 0, 0},
                                {presenter.paletteTexture, 0, 0, 256, 1}, true);
@@ -660,8 +672,10 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
     const bool     full  = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
                       scene_outputs.shownRgb != nullptr && scene_outputs.shownRgbSize >= bytes * 4;
-    resolve_frame_into(cb, presenter.frameTexture, shown_ok ? scene_outputs.shown : nullptr,
-                       full ? scene_outputs.shownRgb : nullptr);
+    if (shown_ok) {
+        compose_frame_into(cb, presenter.frameTexture, scene_outputs.shown,
+                           full ? scene_outputs.shownRgb : nullptr);
+    }
 
     const bool         hd_frame = draw_hd_frame_step(cb, palette, width, height, shown_ok);
     PortGpuPresentView view;

@@ -161,18 +161,16 @@ void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height
     }
 }
 
-void resolve_frame_into(gpu::CommandBuffer* cb, gpu::Texture* target, gpu::Buffer* shown,
+void compose_frame_into(gpu::CommandBuffer* cb, gpu::Texture* target, gpu::Buffer* shown,
                         gpu::Buffer* shown_rgb) {
     PortGpuPresenter& p = gpu_presenter();
     const uint32_t    w = uint32_t(p.frameWidth), h = uint32_t(p.frameHeight);
     // The scene's picture as the compose pass reads it: the RGB words in full colour, else the bytes.
-    gpu::Texture* picture = shown_rgb != nullptr ? p.shownRgbTexture : p.shownTexture;
-    if (shown != nullptr) {
-        gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-        gpu::copy_buffer_to_texture(copy, {shown_rgb != nullptr ? shown_rgb : shown, 0, 0}, w,
-                                    {picture, 0, 0, w, h}, true);
-        gpu::end_copy_pass(copy);
-    }
+    gpu::Texture*  picture = shown_rgb != nullptr ? p.shownRgbTexture : p.shownTexture;
+    gpu::CopyPass* copy    = gpu::begin_copy_pass(cb);
+    gpu::copy_buffer_to_texture(copy, {shown_rgb != nullptr ? shown_rgb : shown, 0, 0}, w,
+                                {picture, 0, 0, w, h}, true);
+    gpu::end_copy_pass(copy);
     gpu::ColorTargetInfo info;
     info.texture                           = target;
     info.load_op                           = gpu::LoadOp::kDontCare;
@@ -182,13 +180,8 @@ void resolve_frame_into(gpu::CommandBuffer* cb, gpu::Texture* target, gpu::Buffe
                                               {p.paletteTexture, p.nearestSampler},
                                               {p.coverTexture, p.nearestSampler},
                                               {picture, p.nearestSampler}};
-    if (shown != nullptr) {
-        gpu::bind_graphics_pipeline(pass, shown_rgb != nullptr ? p.composeFullPipeline : p.composePipeline);
-        gpu::bind_fragment_samplers(pass, 0, samplers, 4);
-    } else {
-        gpu::bind_graphics_pipeline(pass, p.resolvePipeline);
-        gpu::bind_fragment_samplers(pass, 0, samplers, 2);
-    }
+    gpu::bind_graphics_pipeline(pass, shown_rgb != nullptr ? p.composeFullPipeline : p.composePipeline);
+    gpu::bind_fragment_samplers(pass, 0, samplers, 4);
     gpu::draw_primitives(pass, 3, 1, 0, 0);
     gpu::end_render_pass(pass);
 }
@@ -206,7 +199,7 @@ gpu::Texture* compose_fade_classic(gpu::CommandBuffer* cb, int width, int height
         return nullptr;
     }
     // The scene's copy holds palette indexes: it is composed as the 8-bit frame is, also in full colour.
-    resolve_frame_into(cb, texture, scene.fadeCopy, nullptr);
+    compose_frame_into(cb, texture, scene.fadeCopy, nullptr);
     return texture;
 }
 
