@@ -4,9 +4,9 @@
 // to RGBA in one full-screen pass, taking the pixels the GPU scene drew from the scene's own buffers where
 // the cover mask says so; a frame without the scene's pixels is resolved through the palette last sent on
 // the processor and uploaded as RGBA. The picture is scaled into the window, letterboxed, in a second pass
-// (a copy where it lands texel for texel). Work is recorded
-// into one command buffer per frame, which the GPU scene and the HD uploads share before the present; it is
-// submitted with a fence kept in a ring, so the CPU never runs more than framesAhead frames ahead of the GPU.
+// (a copy where it lands texel for texel). Work is recorded into one command buffer per frame, which the GPU
+// scene and the HD uploads share before the present; it is submitted with a fence kept in a ring, so the CPU
+// never runs more than framesAhead frames ahead of the GPU.
 //
 // Every GPU user of the program (the scene, the post effects, the front end's drawing, the video overlay, the
 // HUD) makes its objects through the helpers below, on the presenter's one device.
