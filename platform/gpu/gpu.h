@@ -295,6 +295,11 @@ void upload_to_texture(CopyPass* pass, const TextureTransferInfo& source, const 
                        bool cycle);
 void upload_to_buffer(CopyPass* pass, const TransferBufferLocation& source, const BufferRegion& destination,
                       bool cycle);
+// copy_buffer_to_texture: a GPU buffer's texels (rows pixels_per_row apart, 0 for the region's width) into
+// a texture region, cycled as upload_to_texture is; a region past the source's size (0: the buffer's end)
+// copies nothing.
+void copy_buffer_to_texture(CopyPass* pass, const BufferRegion& source, uint32_t pixels_per_row,
+                            const TextureRegion& destination, bool cycle);
 void download_from_texture(CopyPass* pass, const TextureRegion& source,
                            const TextureTransferInfo& destination);
 void download_from_buffer(CopyPass* pass, const BufferRegion& source,

@@ -1,4 +1,5 @@
 // Command buffers, fences, the uniform ring, per-draw bindings and the render, compute and copy passes.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gpu/gpu_vulkan.h"
@@ -759,6 +760,41 @@ void upload_to_buffer(CopyPass* pass, const TransferBufferLocation& src, const B
     use_buffer(cb, to);
     const VkBufferCopy c{src.offset, dst.offset, dst.size};
     vkCmdCopyBuffer(cb->main, from->buffer, to->buffer, 1, &c);
+    full_barrier(cb->main);
+}
+
+void copy_buffer_to_texture(CopyPass* pass, const BufferRegion& src, uint32_t pixels_per_row,
+                            const TextureRegion& dst, bool cycle) {
+    if (pass == nullptr || src.buffer == nullptr) {
+        return;
+    }
+    CommandBuffer* cb = pass->owner;
+    if (!region_fits(cb->device, dst)) {
+        return;
+    }
+    const uint64_t row   = pixels_per_row != 0 ? pixels_per_row : dst.w;
+    const uint64_t bytes = (row * (dst.h - 1) + dst.w) * texel_block_size(dst.texture->format);
+    const uint64_t limit = src.size != 0 ? std::min<uint64_t>(src.size, src.buffer->size) : src.buffer->size;
+    if (row < dst.w || src.offset + bytes > limit) {
+        cb->device->error = "a buffer to texture copy outside its buffer";
+        return;
+    }
+    BufferCopy* from = src.buffer->current;
+    use_buffer(cb, from);
+    ImageCopy* to = cycle_texture(dst.texture, cycle);
+    use_image(cb, to);
+    const bool whole =
+        dst.x == 0 && dst.y == 0 && dst.w == dst.texture->width && dst.h == dst.texture->height;
+    transition(cb, to, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+               whole || to->layout == VK_IMAGE_LAYOUT_UNDEFINED);
+    VkBufferImageCopy c{};
+    c.bufferOffset     = src.offset;
+    c.bufferRowLength  = uint32_t(row);
+    c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    c.imageOffset      = {int32_t(dst.x), int32_t(dst.y), 0};
+    c.imageExtent      = {dst.w, dst.h, 1};
+    vkCmdCopyBufferToImage(cb->main, from->buffer, to->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &c);
+    transition(cb, to, resting_layout(dst.texture), false);
     full_barrier(cb->main);
 }
 

@@ -35,6 +35,10 @@ constexpr const char* kSection = "vantrell";
 PortGpuPresenter    presenter;
 PortGpuSceneOutputs scene_outputs;
 
+// The palette as last sent to the GPU, RGBA words: a frame without the scene's pixels is resolved through
+// it on the processor, since a software GPU's full-screen pass costs many times the lookup.
+uint32_t sent_palette[256] = {};
+
 int   frames_ahead    = 2;
 int   pending_vsync   = -1;
 bool  cover_dirty     = true;
@@ -65,9 +69,13 @@ void release_size_objects() {
     release_on_presenter(presenter.indexTexture, gpu::release_texture);
     release_on_presenter(presenter.frameTexture, gpu::release_texture);
     release_on_presenter(presenter.indexUpload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.frameUpload, gpu::release_transfer_buffer);
     release_on_presenter(presenter.frameDownload, gpu::release_transfer_buffer);
     release_on_presenter(presenter.coverBuffer, gpu::release_buffer);
     release_on_presenter(presenter.coverUpload, gpu::release_transfer_buffer);
+    release_on_presenter(presenter.coverTexture, gpu::release_texture);
+    release_on_presenter(presenter.shownTexture, gpu::release_texture);
+    release_on_presenter(presenter.shownRgbTexture, gpu::release_texture);
     presenter.frameWidth  = 0;
     presenter.frameHeight = 0;
 }
@@ -88,14 +96,23 @@ bool ensure_size_objects(int w, int h) {
         create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm,
                            gpu::kTextureSampler | gpu::kTextureColorTarget, uint32_t(w), uint32_t(h));
     presenter.indexUpload   = create_transfer_buffer(gpu::TransferUsage::kUpload, pixels);
+    presenter.frameUpload   = create_transfer_buffer(gpu::TransferUsage::kUpload, pixels * 4);
     presenter.frameDownload = create_transfer_buffer(gpu::TransferUsage::kDownload, pixels * 4);
     presenter.coverBuffer =
         gpu::create_buffer(presenter.device, gpu::kBufferGraphicsStorageRead, cover_bytes(w, h));
     presenter.coverUpload = create_transfer_buffer(gpu::TransferUsage::kUpload, cover_bytes(w, h));
-    cover_dirty           = true;
+    presenter.coverTexture =
+        create_gpu_texture(gpu::TextureFormat::kR8Unorm, gpu::kTextureSampler, uint32_t(w), uint32_t(h));
+    presenter.shownTexture =
+        create_gpu_texture(gpu::TextureFormat::kR8Unorm, gpu::kTextureSampler, uint32_t(w), uint32_t(h));
+    presenter.shownRgbTexture = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler,
+                                                   uint32_t(w), uint32_t(h));
+    cover_dirty               = true;
     if (presenter.indexTexture == nullptr || presenter.frameTexture == nullptr ||
-        presenter.indexUpload == nullptr || presenter.frameDownload == nullptr ||
-        presenter.coverBuffer == nullptr || presenter.coverUpload == nullptr) {
+        presenter.indexUpload == nullptr || presenter.frameUpload == nullptr ||
+        presenter.frameDownload == nullptr || presenter.coverBuffer == nullptr ||
+        presenter.coverUpload == nullptr || presenter.coverTexture == nullptr ||
+        presenter.shownTexture == nullptr || presenter.shownRgbTexture == nullptr) {
         release_size_objects();
         return false;
     }
@@ -256,14 +273,11 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     set_frames_in_flight(ahead);
 
     gpu::Shader* vs      = presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
-    gpu::Shader* resolve = presenter_shader("PSResolve", gpu::ShaderStage::kFragment, 2, 0, 0);
-    gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 2, 2, 0);
+    gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 4, 0, 0);
     gpu::Shader* scale   = presenter_shader("PSScale", gpu::ShaderStage::kFragment, 2, 2, 1);
     gpu::Shader* flat_vs = presenter_shader("VSScaleFlat", gpu::ShaderStage::kVertex, 0, 0, 1);
     gpu::Shader* flat    = presenter_shader("PSScaleFlat", gpu::ShaderStage::kFragment, 1, 0, 0);
-    if (vs != nullptr && resolve != nullptr && compose != nullptr && scale != nullptr) {
-        presenter.resolvePipeline =
-            create_fullscreen_pipeline(vs, resolve, gpu::TextureFormat::kR8G8B8A8Unorm, false);
+    if (vs != nullptr && compose != nullptr && scale != nullptr) {
         presenter.composePipeline =
             create_fullscreen_pipeline(vs, compose, gpu::TextureFormat::kR8G8B8A8Unorm, false);
         presenter.scalePipeline = create_fullscreen_pipeline(vs, scale, presenter.swapchainFormat, false);
@@ -273,7 +287,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     }
     const bool scene_built = create_scene_pipelines();
     if (vs != nullptr) {
-        gpu::Shader* full   = presenter_shader("PSComposeFull", gpu::ShaderStage::kFragment, 2, 3, 0);
+        gpu::Shader* full   = presenter_shader("PSComposeFull", gpu::ShaderStage::kFragment, 4, 0, 0);
         gpu::Shader* ground = presenter_shader("PSGround", gpu::ShaderStage::kFragment, 1, 2, 1);
         presenter.composeFullPipeline =
             create_fullscreen_pipeline(vs, full, gpu::TextureFormat::kR8G8B8A8Unorm, false);
@@ -289,7 +303,6 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     // The post effects' pipelines are made when the effects are first on; their tunables exist from here.
     register_effect_tunables();
     release_on_presenter(vs, gpu::release_shader);
-    release_on_presenter(resolve, gpu::release_shader);
     release_on_presenter(compose, gpu::release_shader);
     release_on_presenter(scale, gpu::release_shader);
     release_on_presenter(flat_vs, gpu::release_shader);
@@ -305,10 +318,9 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler, 256, 1);
     presenter.paletteUpload = create_transfer_buffer(gpu::TransferUsage::kUpload, 1024);
 
-    if (presenter.resolvePipeline != nullptr && presenter.composePipeline != nullptr &&
-        presenter.scalePipeline != nullptr && scene_built && presenter.nearestSampler != nullptr &&
-        presenter.linearSampler != nullptr && presenter.paletteTexture != nullptr &&
-        presenter.paletteUpload != nullptr) {
+    if (presenter.composePipeline != nullptr && presenter.scalePipeline != nullptr && scene_built &&
+        presenter.nearestSampler != nullptr && presenter.linearSampler != nullptr &&
+        presenter.paletteTexture != nullptr && presenter.paletteUpload != nullptr) {
         presenter.paletteUploaded = false;
         cover_dirty               = true;
         set_scene_presenter_active(true);
@@ -350,7 +362,6 @@ void stop_gpu_presenter() {
     presenter.groundFullColour = false;
     presenter.groundWidth = presenter.groundRows = 0;
     release_hd_renderer();
-    release_on_presenter(presenter.resolvePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.composePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.scalePipeline, gpu::release_graphics_pipeline);
     release_on_presenter(presenter.scaleFlatPipeline, gpu::release_graphics_pipeline);
@@ -571,12 +582,7 @@ float presenter_window_scale() {
 bool upload_frame_and_palette(gpu::CommandBuffer* cb, const uint8_t* indexes, const uint8_t* cover, int w,
                               int h, const uint8_t* palette, bool palette_changed) {
     const uint32_t pixels = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
-    void*          to     = gpu::map_transfer_buffer(presenter.device, presenter.indexUpload, true);
-    if (to != nullptr) {
-        std::memcpy(to, indexes, pixels);
-        gpu::unmap_transfer_buffer(presenter.device, presenter.indexUpload);
-    }
-    const bool shown_ok =
+    const bool     shown_ok =
         cover != nullptr && scene_outputs.shown != nullptr && scene_outputs.shownSize >= pixels;
     bool mask = false;
     if (shown_ok && cover_dirty) {
@@ -604,13 +610,30 @@ bool upload_frame_and_palette(gpu::CommandBuffer* cb, const uint8_t* indexes, co
             if (fault >= 0 && fault < 256) {
                 p[fault * 4] ^= 0xFF;
             }
+            std::memcpy(sent_palette, p, sizeof sent_palette);
             gpu::unmap_transfer_buffer(presenter.device, presenter.paletteUpload);
             colours = true;
         }
     }
+    // The indexes go to the compose pass; a frame without the scene's pixels is resolved here and goes to
+    // the frame texture as it is.
+    gpu::TransferBuffer* upload = shown_ok ? presenter.indexUpload : presenter.frameUpload;
+    void*                to     = gpu::map_transfer_buffer(presenter.device, upload, true);
+    if (to != nullptr && shown_ok) {
+        std::memcpy(to, indexes, pixels);
+    } else if (to != nullptr) {
+        auto* rgba = static_cast<uint32_t*>(to);
+        for (uint32_t i = 0; i < pixels; ++i) {
+            rgba[i] = sent_palette[indexes[i]];
+        }
+    }
+    if (to != nullptr) {
+        gpu::unmap_transfer_buffer(presenter.device, upload);
+    }
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-    gpu::upload_to_texture(copy, {presenter.indexUpload, 0, 0, 0},
-                           {presenter.indexTexture, 0, 0, uint32_t(w), uint32_t(h)}, true);
+    gpu::upload_to_texture(
+        copy, {upload, 0, 0, 0},
+        {shown_ok ? presenter.indexTexture : presenter.frameTexture, 0, 0, uint32_t(w), uint32_t(h)}, true);
     if (colours) {
         gpu::upload_to_texture(copy, {presenter.paletteUpload, 0, 0, 0},
                                {presenter.paletteTexture, 0, 0, 256, 1}, true);
@@ -620,6 +643,8 @@ bool upload_frame_and_palette(gpu::CommandBuffer* cb, const uint8_t* indexes, co
     if (mask) {
         gpu::upload_to_buffer(copy, {presenter.coverUpload, 0}, {presenter.coverBuffer, 0, cover_bytes(w, h)},
                               true);
+        gpu::upload_to_texture(copy, {presenter.coverUpload, 0, uint32_t(w), uint32_t(h)},
+                               {presenter.coverTexture, 0, 0, uint32_t(w), uint32_t(h)}, true);
         cover_dirty = false;
     }
     gpu::end_copy_pass(copy);
@@ -647,8 +672,10 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
     const bool     full  = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
                       scene_outputs.shownRgb != nullptr && scene_outputs.shownRgbSize >= bytes * 4;
-    resolve_frame_into(cb, presenter.frameTexture, shown_ok ? scene_outputs.shown : nullptr,
-                       full ? scene_outputs.shownRgb : nullptr);
+    if (shown_ok) {
+        compose_frame_into(cb, presenter.frameTexture, scene_outputs.shown,
+                           full ? scene_outputs.shownRgb : nullptr);
+    }
 
     const bool         hd_frame = draw_hd_frame_step(cb, palette, width, height, shown_ok);
     PortGpuPresentView view;

@@ -1,10 +1,12 @@
 // The GPU presenter: the engine's 8-bit frame shown through the GPU layer (platform/gpu).
 //
-// Each present uploads the frame's palette indexes (and the palette, only when it changed), resolves them to
-// RGBA in one full-screen pass, taking the pixels the GPU scene drew from the scene's own buffers where the
-// cover mask says so, and scales the picture into the window, letterboxed, in a second pass. Work is recorded
-// into one command buffer per frame, which the GPU scene and the HD uploads share before the present; it is
-// submitted with a fence kept in a ring, so the CPU never runs more than framesAhead frames ahead of the GPU.
+// Each present uploads the frame's palette indexes (and the palette, only when it changed) and resolves them
+// to RGBA in one full-screen pass, taking the pixels the GPU scene drew from the scene's own buffers where
+// the cover mask says so; a frame without the scene's pixels is resolved through the palette last sent on
+// the processor and uploaded as RGBA. The picture is scaled into the window, letterboxed, in a second pass
+// (a copy where it lands texel for texel). Work is recorded into one command buffer per frame, which the GPU
+// scene and the HD uploads share before the present; it is submitted with a fence kept in a ring, so the CPU
+// never runs more than framesAhead frames ahead of the GPU.
 //
 // Every GPU user of the program (the scene, the post effects, the front end's drawing, the video overlay, the
 // HUD) makes its objects through the helpers below, on the presenter's one device.
@@ -67,22 +69,26 @@ struct PortGpuSceneOutputs {
 };
 
 struct PortGpuPresenter {
-    plat::gpu::Device*           device                = nullptr;
-    SDL_Window*                  window                = nullptr;
-    bool                         claimed               = false;
-    bool                         groundOn              = false;
-    bool                         groundFullColour      = false;
-    plat::gpu::TextureFormat     swapchainFormat       = plat::gpu::TextureFormat::kR8G8B8A8Unorm;
-    plat::gpu::GraphicsPipeline* composeFullPipeline   = nullptr;
-    plat::gpu::Sampler*          nearestSampler        = nullptr;
-    plat::gpu::Sampler*          linearSampler         = nullptr;
-    plat::gpu::Texture*          frameTexture          = nullptr;
-    plat::gpu::Buffer*           coverBuffer           = nullptr;
+    plat::gpu::Device*           device              = nullptr;
+    SDL_Window*                  window              = nullptr;
+    bool                         claimed             = false;
+    bool                         groundOn            = false;
+    bool                         groundFullColour    = false;
+    plat::gpu::TextureFormat     swapchainFormat     = plat::gpu::TextureFormat::kR8G8B8A8Unorm;
+    plat::gpu::GraphicsPipeline* composeFullPipeline = nullptr;
+    plat::gpu::Sampler*          nearestSampler      = nullptr;
+    plat::gpu::Sampler*          linearSampler       = nullptr;
+    plat::gpu::Texture*          frameTexture        = nullptr;
+    plat::gpu::Buffer*           coverBuffer         = nullptr;
+    // The compose pass's inputs as textures: the cover mask (uploaded with coverBuffer), and the scene's
+    // 8-bit and RGB pictures copied from its buffers each frame.
+    plat::gpu::Texture*          coverTexture          = nullptr;
+    plat::gpu::Texture*          shownTexture          = nullptr;
+    plat::gpu::Texture*          shownRgbTexture       = nullptr;
     int32_t                      frameWidth            = 0;
     int32_t                      frameHeight           = 0;
     uint32_t                     groundWidth           = 0;
     uint32_t                     groundRows            = 0;
-    plat::gpu::GraphicsPipeline* resolvePipeline       = nullptr;
     plat::gpu::GraphicsPipeline* composePipeline       = nullptr;
     plat::gpu::GraphicsPipeline* scalePipeline         = nullptr;
     plat::gpu::GraphicsPipeline* scaleFlatPipeline     = nullptr;  // a still view's scale pass
@@ -99,6 +105,7 @@ struct PortGpuPresenter {
     plat::gpu::TransferBuffer*   paletteUpload         = nullptr;
     plat::gpu::Texture*          indexTexture          = nullptr;
     plat::gpu::TransferBuffer*   indexUpload           = nullptr;
+    plat::gpu::TransferBuffer*   frameUpload           = nullptr;  // a frame resolved on the processor
     plat::gpu::TransferBuffer*   frameDownload         = nullptr;
     plat::gpu::TransferBuffer*   coverUpload           = nullptr;
     uint32_t                     frameShotWidth        = 0;
@@ -159,9 +166,9 @@ void gpu_debug_log_output(int category, int priority, const char* message);
 bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int height, const uint8_t* palette,
                  bool palette_changed, bool present_to_window, bool check);
 
-// upload_frame_and_palette: the frame's indexes, the palette when it changed (or was never sent) and the
-// cover mask when it was marked dirty, in one copy pass; true when the GPU scene's shown buffer covers the
-// frame.
+// upload_frame_and_palette: the palette when it changed (or was never sent), the cover mask when it was
+// marked dirty, and the frame's indexes, in one copy pass; true when the GPU scene's shown buffer covers the
+// frame. Otherwise the frame, resolved through the palette last sent, is uploaded into frameTexture whole.
 bool upload_frame_and_palette(plat::gpu::CommandBuffer* cb, const uint8_t* indexes, const uint8_t* cover,
                               int width, int height, const uint8_t* palette, bool palette_changed);
 

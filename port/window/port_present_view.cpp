@@ -161,28 +161,27 @@ void add_scene_hd_inputs(const PortGpuSceneOutputs& scene, int width, int height
     }
 }
 
-void resolve_frame_into(gpu::CommandBuffer* cb, gpu::Texture* target, gpu::Buffer* shown,
+void compose_frame_into(gpu::CommandBuffer* cb, gpu::Texture* target, gpu::Buffer* shown,
                         gpu::Buffer* shown_rgb) {
-    PortGpuPresenter&    p = gpu_presenter();
+    PortGpuPresenter& p = gpu_presenter();
+    const uint32_t    w = uint32_t(p.frameWidth), h = uint32_t(p.frameHeight);
+    // The scene's picture as the compose pass reads it: the RGB words in full colour, else the bytes.
+    gpu::Texture*  picture = shown_rgb != nullptr ? p.shownRgbTexture : p.shownTexture;
+    gpu::CopyPass* copy    = gpu::begin_copy_pass(cb);
+    gpu::copy_buffer_to_texture(copy, {shown_rgb != nullptr ? shown_rgb : shown, 0, 0}, w,
+                                {picture, 0, 0, w, h}, true);
+    gpu::end_copy_pass(copy);
     gpu::ColorTargetInfo info;
     info.texture                           = target;
     info.load_op                           = gpu::LoadOp::kDontCare;
     info.cycle                             = true;
     gpu::RenderPass*           pass        = gpu::begin_render_pass(cb, info);
-    gpu::TextureSamplerBinding samplers[2] = {{p.indexTexture, p.nearestSampler},
-                                              {p.paletteTexture, p.nearestSampler}};
-    if (shown != nullptr && shown_rgb != nullptr) {
-        gpu::Buffer* buffers[3] = {shown, p.coverBuffer, shown_rgb};
-        gpu::bind_graphics_pipeline(pass, p.composeFullPipeline);
-        gpu::bind_fragment_storage_buffers(pass, 0, buffers, 3);
-    } else if (shown != nullptr) {
-        gpu::Buffer* buffers[2] = {shown, p.coverBuffer};
-        gpu::bind_graphics_pipeline(pass, p.composePipeline);
-        gpu::bind_fragment_storage_buffers(pass, 0, buffers, 2);
-    } else {
-        gpu::bind_graphics_pipeline(pass, p.resolvePipeline);
-    }
-    gpu::bind_fragment_samplers(pass, 0, samplers, 2);
+    gpu::TextureSamplerBinding samplers[4] = {{p.indexTexture, p.nearestSampler},
+                                              {p.paletteTexture, p.nearestSampler},
+                                              {p.coverTexture, p.nearestSampler},
+                                              {picture, p.nearestSampler}};
+    gpu::bind_graphics_pipeline(pass, shown_rgb != nullptr ? p.composeFullPipeline : p.composePipeline);
+    gpu::bind_fragment_samplers(pass, 0, samplers, 4);
     gpu::draw_primitives(pass, 3, 1, 0, 0);
     gpu::end_render_pass(pass);
 }
@@ -200,7 +199,7 @@ gpu::Texture* compose_fade_classic(gpu::CommandBuffer* cb, int width, int height
         return nullptr;
     }
     // The scene's copy holds palette indexes: it is composed as the 8-bit frame is, also in full colour.
-    resolve_frame_into(cb, texture, scene.fadeCopy, nullptr);
+    compose_frame_into(cb, texture, scene.fadeCopy, nullptr);
     return texture;
 }
 
@@ -290,8 +289,39 @@ void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuR
 
 namespace {
 
+// copied_texel_for_texel: a still view without the post pass whose rectangle is its source's size at whole
+// pixels inside the target: the scale pass would copy each texel to one pixel, which a blit does without
+// the pass's sampling per pixel (shader code on a software GPU); the rest of the target is cleared black.
+bool copied_texel_for_texel(gpu::CommandBuffer* cb, gpu::Texture* target, const GpuRect& rect,
+                            const PortGpuPresentView& view, bool effects) {
+    if ((effects && effects_active()) || !is_still_view(view) || view.source == nullptr ||
+        rect.w != float(view.width) || rect.h != float(view.height) ||
+        gpu::texture_width(view.source) != uint32_t(view.width) ||
+        gpu::texture_height(view.source) != uint32_t(view.height) || rect.x < 0 || rect.y < 0 ||
+        rect.x != std::floor(rect.x) || rect.y != std::floor(rect.y) ||
+        rect.x + rect.w > float(gpu::texture_width(target)) ||
+        rect.y + rect.h > float(gpu::texture_height(target))) {
+        return false;
+    }
+    const uint32_t x = uint32_t(rect.x), y = uint32_t(rect.y), w = uint32_t(view.width),
+                   h = uint32_t(view.height);
+    gpu::BlitInfo blit;
+    blit.source      = {view.source, 0, 0, w, h};
+    blit.destination = {target, x, y, w, h};
+    const bool whole =
+        x == 0 && y == 0 && w == gpu::texture_width(target) && h == gpu::texture_height(target);
+    blit.load_op  = whole ? gpu::LoadOp::kDontCare : gpu::LoadOp::kClear;
+    blit.clear[3] = 1.0f;
+    blit.filter   = gpu::Filter::kNearest;
+    gpu::blit_texture(cb, blit);
+    return true;
+}
+
 void clear_and_draw(gpu::CommandBuffer* cb, gpu::Texture* target, const GpuRect& rect,
                     const PortGpuPresentView& view, bool effects) {
+    if (copied_texel_for_texel(cb, target, rect, view, effects)) {
+        return;
+    }
     gpu::ColorTargetInfo info;
     info.texture          = target;
     info.load_op          = gpu::LoadOp::kClear;

@@ -59,9 +59,9 @@ void build_present_view(plat::gpu::CommandBuffer* cb, int width, int height, Por
 // compute_view_transforms: the transform half of build_present_view.
 void compute_view_transforms(int width, int height, bool* moved, float* hud_shift, float* hud_alpha,
                              float map_at[4], float frame_at[4], float light_at[4], bool* zoomed);
-// resolve_frame_into: the frame's indexes through the palette into `target`; where the cover mask is set,
-// the bytes of `shown` instead (with `shown_rgb` too, its RGB words: the full-colour compose).
-void resolve_frame_into(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, plat::gpu::Buffer* shown,
+// compose_frame_into: the frame's indexes through the palette into `target`, and where the cover mask is set
+// the bytes of `shown` instead (with `shown_rgb`, its RGB words: the full-colour compose).
+void compose_frame_into(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, plat::gpu::Buffer* shown,
                         plat::gpu::Buffer* shown_rgb);
 // draw_ground_texture: the GPU scene's ground layer into groundTexture; false when it cannot be drawn.
 bool draw_ground_texture(plat::gpu::CommandBuffer* cb, int width, int height);

@@ -141,6 +141,51 @@ TEST(GpuPasses, RowRangeUploadLeavesTheOtherRows) {
     gpu::release_texture(kit.get(), t);
 }
 
+// A GPU buffer's texels into a texture: a region at an offset of the texture from rows wider than it, in
+// one byte and four byte formats, the other texels kept; a region past the buffer's end is refused whole.
+TEST(GpuPasses, ABufferCopiedIntoATextureRegionTakesItsRowsAtTheirPitch) {
+    GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    struct Case {
+        gpu::TextureFormat format;
+        uint32_t           bytes_per_texel;
+    };
+    for (const Case& c :
+         {Case{gpu::TextureFormat::kR8Unorm, 1}, Case{gpu::TextureFormat::kR8G8B8A8Unorm, 4}}) {
+        SCOPED_TRACE(c.bytes_per_texel);
+        const uint32_t w = 29, h = 11, x = 3, y = 2, rw = 21, rh = 7, pitch = 26;
+        gpu::Texture*  t = gpu::create_texture(kit.get(), c.format, gpu::kTextureSampler, w, h);
+        ASSERT_NE(t, nullptr);
+        const std::vector<uint8_t> before = pattern_bytes(size_t(w) * h * c.bytes_per_texel, 3);
+        kit.upload(t, before);
+        const std::vector<uint8_t> rows = pattern_bytes(size_t(pitch) * rh * c.bytes_per_texel, 4);
+        gpu::Buffer*               b    = test_support::storage_buffer(kit.get(), rows);
+        ASSERT_NE(b, nullptr);
+        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(kit.get());
+        gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+        gpu::copy_buffer_to_texture(copy, {b, 0, uint32_t(rows.size())}, pitch, {t, x, y, rw, rh}, false);
+        gpu::end_copy_pass(copy);
+        kit.finish(cb);
+        std::vector<uint8_t> want = before;
+        for (uint32_t r = 0; r < rh; ++r) {
+            std::memcpy(&want[(size_t(y + r) * w + x) * c.bytes_per_texel],
+                        &rows[size_t(r) * pitch * c.bytes_per_texel], size_t(rw) * c.bytes_per_texel);
+        }
+        EXPECT_EQ(first_difference(kit.download(t), want, w, c.bytes_per_texel), "");
+
+        // One more row than the buffer holds: nothing is copied, and the device says why.
+        cb   = gpu::acquire_command_buffer(kit.get());
+        copy = gpu::begin_copy_pass(cb);
+        gpu::copy_buffer_to_texture(copy, {b, 0, uint32_t(rows.size())}, pitch, {t, 0, 0, rw, rh + 1}, false);
+        gpu::end_copy_pass(copy);
+        kit.finish(cb);
+        EXPECT_EQ(first_difference(kit.download(t), want, w, c.bytes_per_texel), "");
+        EXPECT_NE(gpu::last_error(kit.get()).find("outside its buffer"), std::string::npos);
+        gpu::release_buffer(kit.get(), b);
+        gpu::release_texture(kit.get(), t);
+    }
+}
+
 TEST(GpuPasses, ComputeWritesBytePackedWords) {
     GpuDevice kit;
     ASSERT_NE(kit.get(), nullptr);

@@ -136,17 +136,21 @@ int circle_pixels(const test_support::Picture& p, const int (&box)[4]) {
     return n;
 }
 
-// The placement box's cells in a box of the window: bright green for a free cell, bright red for a blocked
-// one, every other pixel of a cell, over the ground's darker green and the hall's teal.
+// The placement box's cells in a box of the window: bright green for a free cell, red for a blocked one,
+// every other pixel of a cell, over the ground's darker green and the hall's teal. The game view of the
+// demo's display is wider than the window, so the picture is shrunk: the GPU presenter then blends each
+// red pixel with the hall's between them (SDL's renderer picks one of them), so a blocked cell's pixel
+// counts when red stands out in it, which neither the ground nor the hall has.
 int free_cell_pixels(const test_support::Picture& p, const int (&box)[4]) {
     return circle_pixels(p, box);
 }
 int blocked_cell_pixels(const test_support::Picture& p, const int (&box)[4]) {
-    int n = 0;
+    constexpr int kRedOver = 40;
+    int           n        = 0;
     for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
         for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
             const uint8_t* c = p.at(x, y);
-            n += c[0] >= 160 && c[1] < 100 && c[2] < 100 ? 1 : 0;
+            n += c[0] >= c[1] + kRedOver && c[0] >= c[2] + kRedOver ? 1 : 0;
         }
     }
     return n;
@@ -191,9 +195,7 @@ struct GameInput {
     const char* name;      // the captures' names start with it
     const char* renderer;  // --renderer, or null for the program's own choice (the GPU presenter)
     const char* menu_key;  // the key that opens the game menu (xdotool's name): F10 or the classic Alt+M
-    // The walk puts up a supply building too. The minerals for it take the game a minute, which the GPU
-    // scene on the processor's Vulkan shows at a few frames a second: that walk leaves it to the renderer
-    // that keeps the game's pace (the box under the GPU presenter has a test of its own).
+    // The walk puts up a supply building too.
     bool builds = false;
 };
 
@@ -779,9 +781,10 @@ void MenusWalk::build_a_supply_building() {
         << "the building was never finished";
 }
 
-// The whole walk on the program's own presenter.
+// The whole walk on the program's own presenter, the supply building put up through the command card and
+// its placement box.
 TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits) {
-    walk_into_a_game_and_back({"gpu", nullptr, "alt+m", false});
+    walk_into_a_game_and_back({"gpu", nullptr, "alt+m", true});
 }
 
 // The same walk shown through SDL's renderer, whose logical size must not move the clicks, with the supply

@@ -60,6 +60,30 @@ std::vector<uint8_t> scaled(const PortGpuPresentView& view, uint32_t w, uint32_t
     });
 }
 
+// A layer that only insets the window's view.
+LayerDescriptor inset_layer(void (*view)(float w, float h, float* x, float* y, float* aw, float* ah)) {
+    return {"test inset", 10,      0,      [] { return true; }, view, nullptr, nullptr, nullptr,
+            nullptr,      nullptr, nullptr};
+}
+
+// The layer registry emptied for a test and given back as it was, with whatever layers the program
+// registered.
+struct LayersKept {
+    std::vector<const LayerDescriptor*> before;
+    LayersKept() {
+        for (int i = 0; i < layer_count(); ++i) {
+            before.push_back(layer_at(i));
+        }
+        clear_layers_for_test();
+    }
+    ~LayersKept() {
+        clear_layers_for_test();
+        for (const LayerDescriptor* l : before) {
+            register_layer(l);
+        }
+    }
+};
+
 class GpuPresenter : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,6 +163,47 @@ TEST_F(GpuPresenter, ResolveEqualsThePaletteLookupAndComposeTakesTheScenesCovere
     EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(expected, palette));
 }
 
+// In full colour the covered pixels are the scene's RGB words (red in the low byte), whatever its 8-bit
+// picture holds there; the others go through the palette.
+TEST_F(GpuPresenter, TheFullColourComposeTakesTheScenesRgbWhereCoveredAndThePaletteElsewhere) {
+    const int                  w = 83, h = 21;  // rows of an odd width
+    const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 41);
+    const std::vector<uint8_t> palette = test_palette(5);
+    const std::vector<uint8_t> shown   = test_support::pattern_bytes(size_t(w) * h, 42);
+    const std::vector<uint8_t> rgb     = test_support::pattern_bytes(size_t(w) * h * 4, 43);
+    std::vector<uint8_t>       cover   = test_support::pattern_bytes(size_t(w) * h, 44);
+    for (uint8_t& c : cover) {
+        c = c < 100 ? 0 : c;  // some uncovered, the covered ones with any non-zero byte
+    }
+    PortGpuSceneOutputs scene;
+    scene.shown        = keep(presenter_storage_with(shown));
+    scene.shownSize    = static_cast<uint32_t>(shown.size());
+    scene.shownRgb     = keep(presenter_storage_with(rgb));
+    scene.shownRgbSize = static_cast<uint32_t>(rgb.size());
+    scene.fullColour   = true;
+    set_gpu_scene_outputs(scene);
+    present(indexes, cover.data(), w, h, palette, true);
+    std::vector<uint8_t> expected = cpu_lookup(indexes, palette);
+    for (size_t i = 0; i < cover.size(); ++i) {
+        if (cover[i] != 0) {
+            std::memcpy(&expected[i * 4], &rgb[i * 4], 3);
+        }
+    }
+    EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), expected);
+
+    // Without full colour the same buffers give the scene's indexes through the palette.
+    scene.fullColour = false;
+    set_gpu_scene_outputs(scene);
+    present(indexes, cover.data(), w, h, palette, false);
+    std::vector<uint8_t> composed = indexes;
+    for (size_t i = 0; i < cover.size(); ++i) {
+        if (cover[i] != 0) {
+            composed[i] = shown[i];
+        }
+    }
+    EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(composed, palette));
+}
+
 TEST_F(GpuPresenter, ThePaletteIsSentOnlyWhenItChangedAndAgainAfterARestart) {
     const int                  w = 64, h = 16;
     const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 5);
@@ -210,6 +275,51 @@ TEST_F(GpuPresenter, TheScalePassAtOneToOneIsTheResolvedFrameAndAtTwiceItsBlocks
     set_art_softness(3);
     const std::vector<uint8_t> soft = scaled(view, 2 * w, 2 * h);
     EXPECT_NE(soft, twice);
+}
+
+// A still view at its frame's size lands in the window texel for texel, at the letterbox's place inside a
+// layer's inset view, with black around it: as the moving views' pass draws the same view unmoved.
+TEST_F(GpuPresenter, AStillViewAtItsSizeIsItsFrameInTheWindowWithBlackAround) {
+    const int                  w = 80, h = 48;
+    const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 33);
+    present(indexes, nullptr, w, h, test_palette(14), true);
+    const std::vector<uint8_t>   resolved = read_presenter_texture(gpu_presenter().frameTexture);
+    static const LayerDescriptor inset =
+        inset_layer([](float, float, float* x, float* y, float* aw, float* ah) {
+            *x  = 7.5f;
+            *y  = 3;
+            *aw = 80;
+            *ah = 48;
+        });
+    LayersKept kept;
+    ASSERT_TRUE(register_layer(&inset));
+    const uint32_t           ww = w + 20, wh = h + 9;
+    const PortGpuPresentView still = plain_view(w, h, false);
+    PortGpuPresentView       moved = still;
+    moved.moved                    = true;
+    const auto window              = [&](const PortGpuPresentView& view) {
+        return test_support::draw_into_new_texture(ww, wh, [&](gpu::CommandBuffer* cb, gpu::Texture* target) {
+            const GpuRect r = draw_window_picture(cb, target, ww, wh, w, h, view, false);
+            EXPECT_EQ(r.x, 7.0f);
+            EXPECT_EQ(r.y, 3.0f);
+            EXPECT_EQ(r.w, float(w));
+        });
+    };
+    for (int softness : {0, 3}) {
+        set_art_softness(softness);
+        const std::vector<uint8_t> shown = window(still);
+        EXPECT_EQ(shown, window(moved)) << "softness " << softness;
+        int wrong = 0;
+        for (uint32_t y = 0; y < wh; ++y) {
+            for (uint32_t x = 0; x < ww; ++x) {
+                const bool     inside   = x >= 7 && x < 7 + w && y >= 3 && y < 3 + h;
+                const uint8_t  black[4] = {0, 0, 0, 255};
+                const uint8_t* want     = inside ? &resolved[(size_t(y - 3) * w + (x - 7)) * 4] : black;
+                wrong += std::memcmp(&shown[(size_t(y) * ww + x) * 4], want, 4) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "softness " << softness;
+    }
 }
 
 // A still view has a scale pass of its own: it draws what the moving views' pass draws for the same view
@@ -554,38 +664,14 @@ TEST(GpuPresenterGeometry, TheLetterboxFillsMatchingShapesAndFloorsItsOffsets) {
 }
 
 TEST(GpuPresenterGeometry, ALayersViewInsetsTheLetterbox) {
-    static const LayerDescriptor inset = {"test inset",
-                                          10,
-                                          0,
-                                          [] { return true; },
-                                          [](float w, float h, float* x, float* y, float* aw, float* ah) {
-                                              *x  = 100.5f;
-                                              *y  = 10;
-                                              *aw = w - 200;
-                                              *ah = h - 20;
-                                          },
-                                          nullptr,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr,
-                                          nullptr};
-    // The registry is given back as it was, with whatever layers the program registered.
-    struct Restore {
-        std::vector<const LayerDescriptor*> before;
-        Restore() {
-            for (int i = 0; i < layer_count(); ++i) {
-                before.push_back(layer_at(i));
-            }
-            clear_layers_for_test();
-        }
-        ~Restore() {
-            clear_layers_for_test();
-            for (const LayerDescriptor* l : before) {
-                register_layer(l);
-            }
-        }
-    } restore;
+    static const LayerDescriptor inset =
+        inset_layer([](float w, float h, float* x, float* y, float* aw, float* ah) {
+            *x  = 100.5f;
+            *y  = 10;
+            *aw = w - 200;
+            *ah = h - 20;
+        });
+    LayersKept restore;
     ASSERT_TRUE(register_layer(&inset));
     const GpuRect r = letterbox_rect(840, 500, 640, 480);
     EXPECT_EQ(r.x, 100.0f);  // floor(0 + 100.5)
