@@ -374,7 +374,8 @@ void console_show_surface(const uint8_t* pixels, int width, int height, int x) {
     if (!console.loaded || pixels == nullptr || width <= 0 || height <= 0) {
         return;
     }
-    const CBitmap picture{static_cast<uint16_t>(width), static_cast<uint16_t>(height), const_cast<uint8_t*>(pixels)};
+    const CBitmap picture{static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                          const_cast<uint8_t*>(pixels)};
     console.surface_x = x;
     record_console_edges(picture);
     console.hd_mask.assign(pixels + static_cast<size_t>(console.console_top) * width,
@@ -398,7 +399,7 @@ void free_stat_txt() {
 
 const char* stat_txt_string(uint16_t n) {
     if (n >= 0xF000) {
-        return mod_text(n - 0xF000);
+        return mod_string(n);
     }
     if (console.stat_txt == nullptr) {
         return nullptr;
