@@ -52,17 +52,17 @@ void assign_mod_races() {
     }
     if (mod_rules_on != 0 && mod_race_count() > 0) {
         if (replay_playing || saved_game_restoring) {
-            for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+            for (int slot = 0; slot < game_slots(); ++slot) {
                 const int race = pending_slot_race(slot);
                 set_slot_mod_race(slot, names_race(race) ? race : 0);
             }
         } else {
             const int me = local_player_slot;
-            if (names_race(local) && me >= 0 && me < kMaxPlayerSlots &&
+            if (names_race(local) && me >= 0 && me < game_slots() &&
                 classic_race_of_slot(me) == mod_race_base(local)) {
                 set_slot_mod_race(me, local);
             }
-            for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+            for (int slot = 0; slot < game_slots(); ++slot) {
                 const int row = player_colour_row(slot);
                 if (row >= 0 && row < kSetUpRows && names_race(rows[row]) &&
                     mod_race_base(rows[row]) == classic_race_of_slot(slot)) {
@@ -74,7 +74,7 @@ void assign_mod_races() {
                 if (!names_race(rows[row])) {
                     continue;
                 }
-                for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+                for (int slot = 0; slot < game_slots(); ++slot) {
                     if (is_computer_slot(slot) && classic_race_of_slot(slot) == mod_race_base(rows[row]) &&
                         player_mod_race(slot) == 0) {
                         give_race(slot, rows[row]);
