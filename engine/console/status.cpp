@@ -22,11 +22,13 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "map/map_state.h"
 #include "map/minimap.h"
 #include "port/base/port_alloc.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_skin.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_modraces.h"
 #include "port/hd/port_hd_console.h"
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
@@ -287,8 +289,11 @@ void console_load() {
     }
     read_console_settings();
     const int choice = console_race_choice();
-    console.race  = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : std::min<int>(local_race, 2);
-    uint8_t* skin = nullptr;
+    // A player of a mod race sees the console look its race names.
+    const PortLocalSeat seat{local_player_slot, local_race, replay_playing || saved_game_restoring};
+    const int           own = local_race_theme(seat, 0, std::min<int>(local_race, 2));
+    console.race            = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : own;
+    uint8_t* skin           = nullptr;
     int32_t  width = 0, height = 0;
     if (load_console_skin(console.race, &skin, &width, &height)) {
         console.picture.width  = static_cast<uint16_t>(width);

@@ -15,6 +15,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitQueries.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/ModRaces.h"
 #include "engine/units/PlayerTables.h"
@@ -151,6 +152,7 @@ TEST_F(ModRaceGame, AMeleePlayerOfTheModsRaceStartsWithItsUnitsAndItsReplayAgree
     EXPECT_FALSE(marsh.left_out_available) << "the race goes without it";
     EXPECT_FALSE(marsh.computer_may_make_runner);
     EXPECT_NE(game.hashes, velkar.hashes);
+    EXPECT_EQ(unit_type_name(kRunner), "Fen Runner") << "the mod's name of its type";
 
     const DemoGameResult replayed =
         play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
