@@ -408,7 +408,8 @@ bool read_pre_sections(FILE* file) {
 // writing
 //======================================================================================================
 bool own_sections_apply() {
-    return own_rules_or_extended();
+    // A game of mod races goes on only with each slot's race, which the own sections carry.
+    return own_rules_or_extended() || any_mod_race();
 }
 
 void capture_own_state_record() {

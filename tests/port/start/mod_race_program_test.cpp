@@ -1,7 +1,8 @@
 // The program with a mod race from the command line: `--mod demo-mod --race marshfolk --computer-race
 // marshfolk` on the demo map gives the player and the computer the demo mod's Marshfolk (the computer's
-// line in the mods' log), plays another game than the Velkar one, and its replay played back with the same
-// options gives every frame's state hash again; a race no mod has is refused with its reason.
+// line in the mods' log), plays another game than the Velkar one, its replay played back with the same
+// options gives every frame's state hash again, and the game saved on the way keeps its slots' races and
+// loads; a race no mod has is refused with its reason.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -98,6 +99,30 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
     const std::string all = std::to_string(kFrames) + " of " + std::to_string(kFrames);
     EXPECT_NE(replayed.find("replay check: " + all + " frames' state hashes equal"), std::string::npos)
         << replayed;
+
+    // Played back with a save at frame 120 added to its replay, the game is saved in the program's own form
+    // with the slots' races, and it loads.
+    std::string   saving       = read_text(tmp_ / "marsh.rep");
+    const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
+                                  4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
+    saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
+    ASSERT_TRUE(plat::write_file_atomic(tmp_ / "saving.rep", saving));
+    const std::string temp = tmp_ / "temp/";
+    ASSERT_TRUE(plat::create_directories(temp));
+    std::string played;
+    ASSERT_EQ(run("marsh", "--mod demo-mod --replay " + in_quotes(tmp_ / "saving.rep"),
+                  "TMPDIR=" + in_quotes(temp), &played),
+              0)
+        << played;
+    const std::vector<plat::DirEntry> made = plat::list_directory(temp);
+    ASSERT_EQ(made.size(), 1u) << played;
+    const std::string save = temp + made[0].name;
+    EXPECT_NE(read_text(save).find("VQRA"), std::string::npos) << "the slots' races are kept";
+    std::string loaded;
+    EXPECT_EQ(run("marsh", "--mod demo-mod --load " + in_quotes(save) + " --record 240", "", &loaded), 0)
+        << loaded;
+    EXPECT_NE(read_text(tmp_ / "marsh/vantrell_save.log").find("loaded at frame 120"), std::string::npos)
+        << read_text(tmp_ / "marsh/vantrell_save.log");
 
     const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
     std::string       refused;
