@@ -36,8 +36,7 @@ constexpr FixedRow kFixedRows[] = {
     {kModSounds, 0, "none"},
 };
 
-// One made row before its name is settled: its words, its race (-1 none) and whether the text calls it
-// unused.
+// One made row before its name is settled: its words and its race (-1 none).
 struct MadeRow {
     std::string words;
     int         race = -1;
@@ -352,8 +351,9 @@ void make_lists(NameLists& out) {
     }
     out.lists[kModSprites] = settle_names(kModSprites, made[kModSprites]);
     out.lists[kModFlingy]  = settle_names(kModFlingy, made[kModFlingy]);
-    // Without the install's tables the lists hold their fixed rows only and are made again once it is open.
-    out.made = std::all_of(std::begin(readable), std::end(readable), [](bool r) { return r; });
+    // Before the install is open the lists hold their fixed rows only and are made again once it is; an
+    // install that lacks a table keeps that list to its fixed rows.
+    out.made = readable[kModUnits];
 }
 
 const NameLists& ensure_lists() {
