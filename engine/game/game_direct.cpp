@@ -396,6 +396,7 @@ bool start_ums_game(const char* map_path) {
     multiplayer_setup = 1;
     std::memset(chosen_races, kNoRace, sizeof chosen_races);
     chosen_races[0] = kRaceRandom;
+    clear_mod_race_choices();
     // The map's own slots are the game's: no extra computers of an earlier set-up join it.
     extra_computers.clear();
     local_seat_computer = false;
@@ -440,6 +441,7 @@ bool start_replay_file(const char* path) {
     multiplayer_setup = 1;
     std::memset(chosen_races, kNoRace, sizeof chosen_races);
     chosen_races[0] = kRaceRandom;
+    clear_mod_race_choices();
     GameSettings settings{};
     PlayerSlot   slots[kClassicPlayerSlots]{};
     copy_replay_game_info(&settings, slots);
