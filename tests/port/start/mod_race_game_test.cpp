@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/console/status.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
 #include "engine/units/CUnit.h"
@@ -71,6 +72,7 @@ struct Start {
     bool   may_make_runner          = false;
     bool   computer_may_make_runner = true;
     bool   left_out_available       = true;
+    int    console                  = -1;
 };
 
 class ModRaceGame : public ::testing::Test {
@@ -113,6 +115,7 @@ protected:
             const CUnit* hall         = hall_of(me);
             start->may_make_runner    = hall != nullptr && can_make_unit_type(kRunner, me, hall) == 1;
             start->left_out_available = unit_type_available(kLeftOut, me);
+            start->console            = console_race();
             for (int slot = 0; slot < 8; ++slot) {
                 if (slot != me && player_slots[slot].type == kSlotComputerGame) {
                     start->computer_may_make_runner = race_may_make_unit(kRunner, slot);
@@ -142,6 +145,7 @@ TEST_F(ModRaceGame, AMeleePlayerOfTheModsRaceStartsWithItsUnitsAndItsReplayAgree
     EXPECT_EQ(classic.units, (Counts{{kHall, 1}, {kWorker, 4}}));
     EXPECT_FALSE(classic.may_make_runner) << "the runner is the Marshfolk's own";
     EXPECT_TRUE(classic.left_out_available);
+    EXPECT_EQ(classic.console, 1) << "the Velkar console";
 
     Start      marsh;
     const auto game = play("marshfolk", &marsh);
@@ -149,6 +153,7 @@ TEST_F(ModRaceGame, AMeleePlayerOfTheModsRaceStartsWithItsUnitsAndItsReplayAgree
     EXPECT_EQ(marsh.race, find_mod_race("marshfolk"));
     EXPECT_EQ(marsh.units, (Counts{{kHall, 1}, {kWorker, 3}, {kRunner, 2}}));
     EXPECT_TRUE(marsh.may_make_runner);
+    EXPECT_EQ(marsh.console, 2) << "the race's console look is the Aurelic's";
     EXPECT_FALSE(marsh.left_out_available) << "the race goes without it";
     EXPECT_FALSE(marsh.computer_may_make_runner);
     EXPECT_NE(game.hashes, velkar.hashes);
