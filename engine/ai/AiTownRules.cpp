@@ -26,8 +26,9 @@ int classic_unit_type(int type) {
     if (type < 256) {
         return type;
     }
-    const int classic = mod_unit_classic_type(type);
-    return classic < 0 ? type : classic;
+    // A new type stands for the classic one it looks like (its base); only a type of the game's rows is
+    // asked.
+    return mod_unit_classic_type(type);
 }
 
 bool unit_makes_type(const CUnit* unit, int type) {

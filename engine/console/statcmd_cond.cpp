@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "console/statbtn.h"
+#include "port/svc/svc_moddata.h"
 #include "svc/svc_unit_actions.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddon.h"

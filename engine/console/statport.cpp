@@ -18,6 +18,7 @@
 #include "map/minimap.h"
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
+#include "port/data/port_modlookups.h"
 #include "port/video/port_kovelvid.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
@@ -139,8 +140,8 @@ int open_clip_or_lower(const char* folder, int clip) {
 }
 
 uint8_t clip_weight(int column, int row) {
-    return row >= 0 && row < kPortraitRows && column >= 0 && column < 4 ? portrait_dat.chances[column][row]
-                                                                        : 0;
+    // A mod's new portrait rows carry their own chances; the classic rows read the classic table.
+    return static_cast<uint8_t>(portrait_column_value(column, row, &portrait_dat.chances[0][0]));
 }
 
 int choose_talking_clip() {

@@ -22,11 +22,13 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "map/map_state.h"
 #include "map/minimap.h"
 #include "port/base/port_alloc.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_skin.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_modraces.h"
 #include "port/hd/port_hd_console.h"
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
@@ -287,8 +289,11 @@ void console_load() {
     }
     read_console_settings();
     const int choice = console_race_choice();
-    console.race  = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : std::min<int>(local_race, 2);
-    uint8_t* skin = nullptr;
+    // A player of a mod race sees the console look its race names.
+    const PortLocalSeat seat{local_player_slot, local_race, replay_playing || saved_game_restoring};
+    const int           own = local_race_theme(seat, 0, std::min<int>(local_race, 2));
+    console.race            = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : own;
+    uint8_t* skin           = nullptr;
     int32_t  width = 0, height = 0;
     if (load_console_skin(console.race, &skin, &width, &height)) {
         console.picture.width  = static_cast<uint16_t>(width);
@@ -374,7 +379,8 @@ void console_show_surface(const uint8_t* pixels, int width, int height, int x) {
     if (!console.loaded || pixels == nullptr || width <= 0 || height <= 0) {
         return;
     }
-    const CBitmap picture{static_cast<uint16_t>(width), static_cast<uint16_t>(height), const_cast<uint8_t*>(pixels)};
+    const CBitmap picture{static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                          const_cast<uint8_t*>(pixels)};
     console.surface_x = x;
     record_console_edges(picture);
     console.hd_mask.assign(pixels + static_cast<size_t>(console.console_top) * width,
@@ -398,7 +404,7 @@ void free_stat_txt() {
 
 const char* stat_txt_string(uint16_t n) {
     if (n >= 0xF000) {
-        return mod_text(n - 0xF000);
+        return mod_string(n);
     }
     if (console.stat_txt == nullptr) {
         return nullptr;

@@ -26,6 +26,7 @@
 #include "net/net_slots.h"
 #include "platform/process.h"
 #include "port/base/port_start_calls.h"
+#include "port/data/port_modraces.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_missing.h"
@@ -115,6 +116,7 @@ bool roll_back(uint8_t expansion) {
     expansion_mode    = expansion;
     multiplayer_setup = 0;
     std::memset(chosen_races, kNoRace, sizeof chosen_races);
+    clear_mod_race_choices();
     reset_setup_extras();
     return false;
 }
@@ -142,13 +144,21 @@ bool refuse_missing_options(const LaunchOptions& o) {
     return true;
 }
 
-bool race_option(const std::string& word, const char* option, uint8_t* race) {
+// race_option: a classic race's word, or a race of the loaded mod's by its id or name (its base is the
+// slot's classic race, and `mod_race` its index; 0 for a classic race).
+bool race_option(const std::string& word, const char* option, uint8_t* race, int* mod_race) {
+    *mod_race = 0;
     if (race_from_word(word, race)) {
         return true;
     }
-    return refuse(
-        "%s \"%s\": no such race (skor, velkar, aurelic or random; mod races are not built yet)",  // NOT_BUILT(17)
-        option, word.c_str());
+    const int index = find_mod_race(word);
+    if (index > 0) {
+        *mod_race = index;
+        *race     = static_cast<uint8_t>(mod_race_base(index));
+        return true;
+    }
+    return refuse("%s \"%s\": no such race (skor, velkar, aurelic, random or a race of the loaded mod)",
+                  option, word.c_str());
 }
 
 bool current_game_is_network() {
@@ -213,8 +223,8 @@ uint8_t classic_race_of(uint32_t id) {
     if (id < 256) {
         return static_cast<uint8_t>(id);
     }
-    svc_not_built(NOT_BUILT(17), "mod races");
-    return kRaceRandom;
+    const int base = mod_race_base(static_cast<int>(id - 255));
+    return base >= 0 ? static_cast<uint8_t>(base) : static_cast<uint8_t>(kRaceRandom);
 }
 
 int extra_computer_count() {
@@ -281,12 +291,16 @@ bool start_melee_from_options(const LaunchOptions& o) {
     if (o.map.empty()) {
         return refuse("a melee game needs --map");
     }
-    uint8_t local_race = kRaceRandom;
-    if (!o.race.empty() && !race_option(o.race, "--race", &local_race)) {
+    clear_mod_race_choices();
+    uint8_t local_race     = kRaceRandom;
+    int     local_mod_race = 0;
+    if (!o.race.empty() && !race_option(o.race, "--race", &local_race, &local_mod_race)) {
         return roll_back(expansion);
     }
-    uint8_t computer_race = kRaceRandom;
-    if (!o.computer_race.empty() && !race_option(o.computer_race, "--computer-race", &computer_race)) {
+    uint8_t computer_race     = kRaceRandom;
+    int     computer_mod_race = 0;
+    if (!o.computer_race.empty() &&
+        !race_option(o.computer_race, "--computer-race", &computer_race, &computer_mod_race)) {
         return roll_back(expansion);
     }
     if (!refuse_missing_options(o)) {
@@ -331,10 +345,15 @@ bool start_melee_from_options(const LaunchOptions& o) {
     multiplayer_setup = 1;
     std::memset(chosen_races, kNoRace, sizeof chosen_races);
     chosen_races[0] = local_race;
+    set_local_mod_race(local_mod_race);
     for (int i = 0; i < std::min(computers, kClassicOpponents); ++i) {
-        chosen_races[i + 1] = races.size() > static_cast<size_t>(i + 1)
-                                  ? race_from_letter(races[static_cast<size_t>(i + 1)], computer_race)
-                                  : computer_race;
+        const bool lettered = races.size() > static_cast<size_t>(i + 1);
+        chosen_races[i + 1] =
+            lettered ? race_from_letter(races[static_cast<size_t>(i + 1)], computer_race) : computer_race;
+        // A computer's letter chooses a classic race; --computer-race's mod race goes to the others.
+        if (!lettered) {
+            set_computer_mod_race(i, computer_mod_race);
+        }
     }
     extra_computers.clear();
     local_seat_computer = o.bench;
@@ -377,6 +396,7 @@ bool start_ums_game(const char* map_path) {
     multiplayer_setup = 1;
     std::memset(chosen_races, kNoRace, sizeof chosen_races);
     chosen_races[0] = kRaceRandom;
+    clear_mod_race_choices();
     // The map's own slots are the game's: no extra computers of an earlier set-up join it.
     extra_computers.clear();
     local_seat_computer = false;
@@ -421,6 +441,7 @@ bool start_replay_file(const char* path) {
     multiplayer_setup = 1;
     std::memset(chosen_races, kNoRace, sizeof chosen_races);
     chosen_races[0] = kRaceRandom;
+    clear_mod_race_choices();
     GameSettings settings{};
     PlayerSlot   slots[kClassicPlayerSlots]{};
     copy_replay_game_info(&settings, slots);

@@ -26,8 +26,8 @@ bool race_from_word(const std::string& word, uint8_t* race);
 // race_from_letter: a letter of a races string by the same table ('s', 'v', 'a', 'r'); the default race
 // for any other letter.
 uint8_t race_from_letter(char letter, uint8_t default_race);
-// classic_race_of: an id below 256 is a classic race; a mod race's id (256 and up) has no base race
-// while mod races are not built, and gives random (6).
+// classic_race_of: an id below 256 is a classic race; a mod race's id (255 and its 1-based index) gives the
+// race's base, random (6) for an id past the races.
 uint8_t classic_race_of(uint32_t id);
 
 // --- the extra computers (slots beyond the classic eight) of the coming game ---

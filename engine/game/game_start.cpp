@@ -80,6 +80,7 @@
 #include "units/CUnitDetection.h"
 #include "units/CUnitSelect.h"
 #include "units/DatTables.h"
+#include "units/ModRaces.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
 #include "video/vidinimo.h"
@@ -384,6 +385,8 @@ int start_game() {
     init_ai();
     // Before the tables and the map: what the last memory-address game changed is put back first.
     eud_start_game();
+    // The mod races go to the slots once their classic races are settled, before the start units.
+    assign_mod_races();
     load_game_tables();
     // The map's triggers join empty lists even when the last game was never taken down; the template says
     // whose units start the game.

@@ -17,6 +17,7 @@
 #include "svc/svc_units.h"
 #include "units/CUnitStartUnits.h"
 #include "units/DatTables.h"
+#include "units/ModRaces.h"
 #include "units/UnitsDat.h"
 
 char               current_map_path[kMapPathRoom] = {};
@@ -147,8 +148,8 @@ void create_start_units() {
     if (saved_game_restoring) {
         return;
     }
-    apply_mod_unit_availability();
-    apply_mod_tech_upgrade_defaults();
+    remove_race_without_units();
+    reset_mod_tech_state();
     if (is_team_game()) {
         place_team_start_units();
     } else {

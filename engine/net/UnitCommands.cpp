@@ -7,6 +7,7 @@
 #include "console/status.h"
 #include "map/map_state.h"
 #include "net/GameCommand.h"
+#include "port/svc/svc_moddata.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"

@@ -28,6 +28,7 @@
 #include "svc/svc_missing.h"
 #include "units/CUnitRequirements.h"
 #include "units/DatTables.h"
+#include "units/ModRaces.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
@@ -92,7 +93,7 @@ const RequirementModHooks kRequirementHooks = {
     .tech_use_list      = new_tech_use_list,
     .tech_research_list = new_tech_research_list,
     .upgrade_list       = new_upgrade_list,
-    .unit_available     = nullptr,
+    .unit_available     = race_may_make_unit,
     .order_hook         = nullptr,
 };
 
@@ -109,7 +110,8 @@ std::string load_summary() {
                   "%u units, %u weapons, %u flingy, %u sprites, %u images, %u orders, %u techs, %u upgrades, "
                   "%u sounds, %u portraits, %u scripts, %u races, %u edits",
                   n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9],
-                  static_cast<unsigned>(hook_table().files.size()), 0u, edits);
+                  static_cast<unsigned>(hook_table().files.size()), static_cast<unsigned>(mod_race_count()),
+                  edits);
     return text;
 }
 

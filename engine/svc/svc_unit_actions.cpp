@@ -13,8 +13,3 @@ int mod_landing_type(int) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_landing_type (mod races)");
     return 228;
 }
-
-bool mod_type_not_building(int) {
-    svc_not_built(NOT_BUILT(17), "mod_type_not_building (mods)");
-    return false;
-}

@@ -1,4 +1,5 @@
 #include "units/CUnitQueries.h"
+#include "port/data/port_modlookups.h"
 
 #include "base/local_player.h"
 #include "map/mapstr.h"
@@ -192,9 +193,13 @@ std::string unit_type_name(int type) {
             return text;
         }
     }
-    // Mod types name themselves through the mod layer; the status texts hold the classic types' names.
+    // Mod types name themselves through the mod data, which may rename a classic type too; the status
+    // texts hold the classic types' names.
     if (type >= kClassicUnitTypes) {
-        return "";
+        return mod_unit_name(type);
+    }
+    if (const char* edited = edited_unit_name(type)) {
+        return edited;
     }
     const char* text = unit_notices.stat_txt_string(static_cast<uint16_t>(type + 1));
     return text != nullptr ? text : "";

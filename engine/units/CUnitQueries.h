@@ -43,7 +43,7 @@ int32_t unit_top_speed(const CUnit* unit);
 uint8_t unit_turn_rate(const CUnit* unit);
 
 // unit_type_name: "" for types 228..255 and mod types past the count; a map string when the type has one,
-// else the status text of the type (when the text tables are there).
+// else a mod's name of the type, else the status text of the type (when the text tables are there).
 std::string unit_type_name(int type);
 std::string unit_display_name(const CUnit* unit);
 // unit_is_idle_worker: a completed worker of the local player standing in its type's idle order, so

@@ -9,11 +9,13 @@
 #include "map/map_state.h"
 #include "map/mapload.h"
 #include "net/net_slots.h"
+#include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitInit.h"
+#include "units/ModRaces.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
@@ -70,7 +72,30 @@ CUnit* place_completed_unit(int type, int32_t x, int32_t y, int player) {
 
 namespace {
 
+// place_mod_race_units: a mod race's own start units in place of its base's: a building stands on the start
+// location as a main building does, the others gather there. A type the game cannot make is passed over.
+void place_mod_race_units(int slot, int32_t x, int32_t y) {
+    int type  = 0;
+    int count = 0;
+    for (int i = 0; race_start_unit(slot, i, &type, &count); ++i) {
+        if (!valid_race_unit_type(type)) {
+            continue;
+        }
+        if ((units_dat.flags[type] & kTypeBuilding) != 0) {
+            place_start_building(type, slot);
+            continue;
+        }
+        for (int n = 0; n < count; ++n) {
+            place_completed_unit(type, x, y, slot);
+        }
+    }
+}
+
 void place_race_units(int race, int value, int slot, int32_t x, int32_t y) {
+    if (race_has_start_units(slot)) {
+        place_mod_race_units(slot, x, y);
+        return;
+    }
     RaceStartUnits types{};
     if (!race_start_units(race, &types)) {
         return;

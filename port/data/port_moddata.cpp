@@ -15,6 +15,8 @@
 #include "port/base/port_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata_calls.h"
+#include "port/data/port_modnames.h"
+#include "port/data/port_modraces.h"
 #include "port/data/port_modreqs.h"
 #include "port/data/port_modrows.h"
 #include "port/data/port_script_hooks.h"
@@ -686,9 +688,9 @@ bool add_mod_string(const std::string& text, uint16_t* id) {
     return true;
 }
 
-const char* mod_text(uint32_t n) {
+const char* mod_string(uint32_t id) {
     const std::vector<std::string>& strings = mod_tables().strings;
-    return n < strings.size() ? strings[n].c_str() : nullptr;
+    return id >= 0xF000 && id - 0xF000 < strings.size() ? strings[id - 0xF000].c_str() : nullptr;
 }
 
 void update_table_counts() {
@@ -877,7 +879,7 @@ PortModRow* find_new_row_by_id(int table, int32_t id) {
 
 int32_t row_id_by_name(int table, std::string_view name) {
     const PortModRow* row = table >= 0 && table < kModTableCount ? find_new_row(table, name) : nullptr;
-    return row != nullptr ? row->id : -1;
+    return row != nullptr ? row->id : builtin_row_by_name(table, name);
 }
 
 int64_t resolve_row_name(int refers, const std::string& text) {
@@ -1378,6 +1380,15 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     if (!read_requires_of_tables(first_new, edits)) {
         return false;
     }
+    // The races name the rows of this reading and those before it, so they are read after every row; a
+    // reading with races replaces those of the readings before it.
+    const bool has_races = json_member(current.json, "races").kind != kJsonAbsent;
+    if (has_races || load_index == 1) {
+        clear_mod_races();
+    }
+    if (has_races && !read_mod_races()) {
+        return false;
+    }
     for (const PortModRow& edit : edits[kModUnits]) {
         const PortJson& name = json_member(*edit.value, "name");
         if (name.kind == kJsonString) {
@@ -1408,6 +1419,7 @@ void save_mod_tables(PortModTablesSnapshot& snapshot) {
     snapshot.mod_load_index    = store.mod_load_index;
     snapshot.load_folders      = store.load_folders;
     snapshot.requirements      = store.requirements;
+    snapshot.races             = save_mod_races();
 }
 
 void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
@@ -1432,10 +1444,13 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     store.requirements      = snapshot.requirements;
     // The scripts and hooks of the loads after the snapshot go with their rows.
     drop_script_loads_after(static_cast<int32_t>(snapshot.mod_load_index));
+    restore_mod_races(snapshot.races);
 }
 
 void reset_mod_tables_for_test() {
     mod_tables() = empty_store();
+    restore_mod_races(PortModRaceState{});
+    reset_builtin_names();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     reset_hook_table_for_test();
     std::lock_guard<std::mutex> lock(folders_mutex());

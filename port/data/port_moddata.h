@@ -30,6 +30,7 @@
 
 #include "port/base/port_json.h"
 #include "port/data/port_modchecks.h"
+#include "port/data/port_modraces.h"
 
 // The tables, in their fixed order: the order is the table index used everywhere.
 enum PortModTableIndex : int {
@@ -205,6 +206,7 @@ struct PortModTablesSnapshot {
     uint32_t                                            mod_load_index = 0;
     std::map<uint32_t, std::string>                     load_folders;
     PortModRequirements                                 requirements;
+    PortModRaceState                                    races;
 };
 void save_mod_tables(PortModTablesSnapshot& snapshot);
 // restore_mod_tables: the store as the snapshot found it; a snapshot that holds nothing does nothing.
@@ -222,8 +224,8 @@ std::vector<uint8_t> current_row_values(int table, int row);
 std::span<uint8_t>       mod_row_column(int table, PortModRow& row, int column);
 std::span<const uint8_t> mod_row_column(int table, const PortModRow& row, int column);
 
-// row_id_by_name: the id of the last new row of that name among the loaded mods, else -1 (the classic
-// rows' built-in names are not known to this build).
+// row_id_by_name: the id of the last new row of that name among the loaded mods, else the classic row of
+// that built-in name (port_modnames.h), else -1.
 int32_t row_id_by_name(int table, std::string_view name);
 // find_new_row: the last new row of that name, or of that id; null when none.
 PortModRow* find_new_row(int table, std::string_view name);
@@ -252,10 +254,11 @@ bool apply_unit_looks(PortModRow& row);
 // add_mod_string: appends a mod text; its string id 0xF000 + its index. False (and nothing added) once
 // 4,096 texts have ids.
 bool add_mod_string(const std::string& text, uint16_t* id);
-// mod_text: text n of the list (string id 0xF000 + n), null past its end.
-const char* mod_text(uint32_t n);
-// type_id_by_name: the row id of a named row of the table of that name ("images", "units"); -1 for a name
-// no mod row has, or a table of no such name.
+// mod_string: the mod text of a string id (0xF000 and the text's index); null for an id below 0xF000 or past
+// the list.
+const char* mod_string(uint32_t id);
+// type_id_by_name: the row id of a named row of the table of that name ("images", "units"), mod rows first,
+// then the classic rows' built-in names; -1 for a name neither has, or a table of no such name.
 int type_id_by_name(const char* table, const char* name);
 
 // intern_mod_text: the one kept copy of a text, for the program's life (the engine holds the address).

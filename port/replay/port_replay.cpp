@@ -21,6 +21,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_log.h"
 #include "port/base/port_start_hooks.h"
+#include "port/data/port_modraces.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -587,7 +588,8 @@ void replay_folder_base(char* buffer, size_t size) {
 }
 
 void decide_own_replay() {
-    own_replay = own_rules_or_extended();
+    // A game of mod races plays back only with each slot's race, which the own form's block carries.
+    own_replay = own_rules_or_extended() || any_mod_race();
 }
 
 bool is_own_replay() {

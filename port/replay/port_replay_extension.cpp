@@ -18,6 +18,7 @@
 #include "engine/units/PlayerTables.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
+#include "port/data/port_modraces.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
@@ -456,8 +457,18 @@ bool write_replay_extension(FILE* file) {
         !write_extension_chunk(file, kRule, 1, rules, 1, kRuleRecordSize)) {
         return false;
     }
-    // The options of later subsystems (mod races, handicaps, mutators, modes, rich bases, the benchmark's
-    // army, the unit table) cannot be on in this build, so only the AI levels have a chunk to write.
+    // A game of mod races says each slot's race, so that the replay gives the slots the same races. The
+    // options of later subsystems (handicaps, mutators, modes, rich bases, the benchmark's army, the unit
+    // table) cannot be on in this build.
+    if (any_mod_race()) {
+        uint8_t races[kMaxPlayerSlots];
+        for (int s = 0; s < kMaxPlayerSlots; ++s) {
+            races[s] = static_cast<uint8_t>(player_mod_race(s));
+        }
+        if (!write_extension_chunk(file, kRace, 1, races, kMaxPlayerSlots, 1)) {
+            return false;
+        }
+    }
     if ((flags & 0x4) != 0) {
         uint8_t levels[2 * kAiLevelSlots];
         write_replay_ai_levels(levels);
@@ -505,7 +516,7 @@ void clear_replay_extension_state() {
     // A replay without checkpoints or options is played with none, not with an earlier replay's.
     set_replay_checkpoints({});
     set_replay_save_frames({});
-    set_replay_mod_races(nullptr, 0);
+    set_pending_slot_races(nullptr, 0);
     read_replay_ai_levels(nullptr, 0);
     set_replay_handicaps(nullptr, 0);
     set_replay_mutators(nullptr, 0);
@@ -548,7 +559,7 @@ bool read_replay_extension(FILE* file) {
     }
     apply_rule_record(parsed.rules.data(), parsed.rules.size());
     if (!parsed.races.empty()) {
-        set_replay_mod_races(parsed.races.data(), static_cast<int>(parsed.races.size()));
+        set_pending_slot_races(parsed.races.data(), parsed.races.size());
     }
     if (!parsed.ai_levels.empty()) {
         read_replay_ai_levels(parsed.ai_levels.data(), parsed.ai_count, parsed.ai_levels.size());

@@ -23,6 +23,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitStep.h"
 #include "port/base/port_log.h"
+#include "port/data/port_modraces.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
@@ -295,7 +296,7 @@ bool has_custom_colours(std::array<uint8_t, 4 * kOwnSlotCount>& out) {
 }
 
 void clear_options() {
-    set_replay_mod_races(nullptr, 0);
+    set_pending_slot_races(nullptr, 0);
     read_replay_ai_levels(nullptr, 0);
     set_replay_handicaps(nullptr, 0);
     set_replay_mutators(nullptr, 0);
@@ -419,7 +420,8 @@ bool read_pre_sections(FILE* file) {
 // writing
 //======================================================================================================
 bool own_sections_apply() {
-    return own_rules_or_extended();
+    // A game of mod races goes on only with each slot's race, which the own sections carry.
+    return own_rules_or_extended() || any_mod_race();
 }
 
 void capture_own_state_record() {
@@ -455,8 +457,17 @@ bool write_own_pre_sections(FILE* file) {
             return fail("the computer players' levels could not be written");
         }
     }
-    // Mod races, handicaps, mutators and game modes are options no game of this build can have, so their
-    // sections are never written here; the reader takes them from a build that has them.
+    if (any_mod_race()) {
+        std::array<uint8_t, kOwnSlotCount> races{};
+        for (size_t s = 0; s < kOwnSlotCount; ++s) {
+            races[s] = static_cast<uint8_t>(player_mod_race(static_cast<int>(s)));
+        }
+        if (!write_per_slot(file, kTagModRaces, races.data(), races.size())) {
+            return fail("the slots' mod races could not be written");
+        }
+    }
+    // Handicaps, mutators and game modes are options no game of this build can have, so their sections are
+    // never written here; the reader takes them from a build that has them.
     if (unit_table.capacity != kClassicCapacities.units &&
         (begin_save_section(file, kTagUnitTable) != 1 ||
          !write_saved_u32(file, static_cast<uint32_t>(unit_table.capacity)))) {
@@ -513,7 +524,7 @@ void apply_own_pre_sections() {
     }
     apply_rule_record(pending.rule_record.data(), pending.rule_record.size());
     if (pending.has_mod_races) {
-        set_replay_mod_races(pending.mod_races.data(), static_cast<int>(kOwnSlotCount));
+        set_pending_slot_races(pending.mod_races.data(), kOwnSlotCount);
     }
     if (pending.has_ai_levels) {
         read_replay_ai_levels(pending.ai_levels.data(), static_cast<int>(kOwnSlotCount), kAiLevelBytes);

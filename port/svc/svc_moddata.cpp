@@ -29,23 +29,6 @@ bool offer_tileset_to_mods() {
     return false;
 }
 
-void apply_mod_unit_availability() {
-    svc_not_built(NOT_BUILT(17), "apply_mod_unit_availability");
-}
-
-void apply_mod_tech_upgrade_defaults() {
-    svc_not_built(NOT_BUILT(17), "apply_mod_tech_upgrade_defaults");
-}
-
-bool find_mod_video(const char* movie_name, char* out_path, size_t capacity) {
-    (void)movie_name;
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "find_mod_video (mods are not built: no mod holds movies)");
-    if (out_path != nullptr && capacity > 0) {
-        out_path[0] = 0;
-    }
-    return false;
-}
-
 const ModCard* active_mod_cards(size_t* count) {
     if (count != nullptr) {
         *count = 0;
@@ -56,11 +39,6 @@ const ModCard* active_mod_cards(size_t* count) {
 uint16_t mod_card_text(int16_t, uint16_t) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod card texts (mods are not built)");
     return 0;
-}
-
-int mod_unit_classic_type(int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod unit types (mods are not built)");
-    return -1;
 }
 
 const ModAiSpellRow* mod_ai_spell_table(size_t* count) {

@@ -26,13 +26,9 @@ void put_away_game_mods();
 // offer_tileset_to_mods: a mod may replace the tileset's palette, groups, megatiles and pictures; true when
 // it changed something (never until mods are built).
 bool offer_tileset_to_mods();
-// The mod's unit availability and its tech and upgrade defaults, before the start units are placed.
-void apply_mod_unit_availability();
-void apply_mod_tech_upgrade_defaults();
 
-// --- the video interface's block ---
-// find_mod_video: the active mod's file standing in for a movie; false (mods are not built yet).
-bool find_mod_video(const char* movie_name, char* out_path, size_t capacity);
+// --- the engine's lookups (the unit code's, the console's, the computer players' and the video's) ---
+#include "port/data/port_modlookups.h"
 
 // --- the console's block ---
 // The active mod's command-card records (32 bytes each, ModCard in engine/console/statbtn.h): none.
@@ -40,8 +36,6 @@ struct ModCard;
 const ModCard* active_mod_cards(size_t* count);
 // mod_card_text: the number of a text built from a card's text and a button's current one; 0 without mods.
 uint16_t mod_card_text(int16_t card_text, uint16_t current_text);
-// mod_unit_classic_type: the classic type that a mod unit type (256 and up) is modelled on; -1 without mods.
-int mod_unit_classic_type(int type);
 
 // --- the computer players' spell casting ---
 // One row of a mod's AI spell table: a caster type, the order and tech it casts, the unit code's target

@@ -55,9 +55,3 @@ void set_replay_unit_table(uint32_t capacity) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_unit_table (the recorded unit table size is ignored)");
     }
 }
-
-void set_replay_mod_races(const uint8_t* data, int count) {
-    if (data != nullptr && count > 0) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "set_replay_mod_races (the recorded mod races are ignored)");
-    }
-}

@@ -1,6 +1,6 @@
 // What a replay's extension block and a saved game's own sections hand to subsystems that are not built
 // yet: the replay rules (game modes), the per-slot handicaps, the mutators, the game mode, the rich bases,
-// the benchmark's army and pools, the unit table size, the mod races and the active mod. Each setter takes
+// the benchmark's army and pools, the unit table size and the active mod. Each setter takes
 // the bytes the file carried, reports once that its subsystem is not built when it is given any, and keeps
 // nothing: no game of this build can have recorded them. A clearing call (null or 0) is silent.
 #pragma once
@@ -21,6 +21,5 @@ const char* check_replay_mode();
 void        set_replay_rich_bases(const uint32_t* bases, size_t count);
 void        set_replay_army_and_pools(uint32_t army, uint32_t pools);
 void        set_replay_unit_table(uint32_t capacity);
-void        set_replay_mod_races(const uint8_t* data, int count);
 // The loaded mod's id and data fingerprint, which the replay's rules record keeps, are the mod data's own.
 #include "port/data/port_moddata.h"

@@ -183,7 +183,7 @@ SmackerMovie* find_movie_alternative(const char* name, uint32_t open_flags, uint
 SmackerMovie* find_movie_file(const char* name, uint32_t open_flags, uint32_t play_flags, bool overlay,
                               plat::SysFile** out_file, char* found_name) {
     char path[kNameRoom];
-    if (find_mod_video(name, path, sizeof path)) {
+    if (find_mod_movie(name, path, sizeof path)) {
         const std::string p = path;
         if (ends_with_smk(p)) {
             void* file = nullptr;

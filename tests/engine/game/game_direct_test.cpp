@@ -22,6 +22,8 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_moddata.h"
+#include "port/data/port_modraces.h"
 #include "port/start/port_launch_options.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -206,6 +208,34 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
         stop_network_provider();
         multiplayer_setup = 0;
     }
+}
+
+// A race of the loaded mod's data is taken by its id or its name, in any case: the slot plays the race's
+// base, and the choice waits for the game's set-up; a refused start leaves no choice behind.
+TEST_F(DirectStart, AModsRaceIsChosenByItsIdOrNameAndItsSlotPlaysItsBase) {
+    reset_mod_tables_for_test();
+    const std::string types = R"({"races": {"fen": {"name": "Wardens", "base": "velkar"},
+                                            "hive": {"base": "skor"}}})";
+    ASSERT_TRUE(read_mod_types("m", tmp_ / "", &types, nullptr, nullptr)) << mod_error_text();
+    const int fen = find_mod_race("fen"), hive = find_mod_race("hive");
+    ASSERT_TRUE(
+        start_game_from_options(options_of("--map MAP --race WARDENS --computer-race hive --computers 2")))
+        << direct_start_refusal();
+    EXPECT_EQ(chosen_races[0], 1);
+    EXPECT_EQ(chosen_races[1], 0);
+    EXPECT_EQ(chosen_races[2], 0);
+    EXPECT_EQ(local_mod_race_choice(), fen);
+    EXPECT_EQ(computer_mod_race_choice(0), hive);
+    EXPECT_EQ(computer_mod_race_choice(1), hive);
+    EXPECT_EQ(computer_mod_race_choice(2), 0);
+    EXPECT_EQ(classic_race_of(255 + static_cast<uint32_t>(hive)), 0);
+    EXPECT_EQ(classic_race_of(255 + 3), 6) << "past the races";
+    stop_network_provider();
+    EXPECT_FALSE(start_game_from_options(options_of("--map MAP --race fen --computer-race ghost")));
+    EXPECT_EQ(local_mod_race_choice(), 0);
+    reset_mod_tables_for_test();
+    EXPECT_FALSE(start_game_from_options(options_of("--map MAP --race fen")));
+    EXPECT_NE(direct_start_refusal().find("no such race"), std::string::npos) << "without the mod's data";
 }
 
 TEST_F(DirectStart, RaceWordsAndLetters) {

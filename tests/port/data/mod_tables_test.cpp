@@ -480,9 +480,10 @@ TEST_F(ModTables, ModTextsTakeIdsFrom0xF000AndStopAt4096) {
     ASSERT_EQ(read(R"({"weapons": {"a": {"base": 0, "name": "Arc Lance"}},
                        "techs": {"t": {"base": 0, "name": "Deep Sight"}}})"),
               "");
-    EXPECT_STREQ(mod_text(0), "Arc Lance");
-    EXPECT_STREQ(mod_text(1), "Deep Sight");
-    EXPECT_EQ(mod_text(2), nullptr);
+    EXPECT_STREQ(mod_string(0xF000), "Arc Lance");
+    EXPECT_STREQ(mod_string(0xF001), "Deep Sight");
+    EXPECT_EQ(mod_string(0xF002), nullptr);
+    EXPECT_EQ(mod_string(1), nullptr);
     EXPECT_EQ(column_value(kModTechs, *new_row(kModTechs, "t"), "label"), 0xF001u);
     uint16_t id = 0;
     while (mod_tables().strings.size() < 4096) {

@@ -151,9 +151,9 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
         int         new_units;  // rows in the store afterwards
     } cases[] = {
         {"demo-mod",
-         "mods: demo-mod's data: 1 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, 1 techs, "
-         "0 upgrades, 0 sounds, 0 portraits, 3 scripts, 0 races, 1 edits\n",
-         "demo-mod", "Demo Mod", "", 1},
+         "mods: demo-mod's data: 2 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, 1 techs, "
+         "0 upgrades, 0 sounds, 0 portraits, 3 scripts, 1 races, 1 edits\n",
+         "demo-mod", "Demo Mod", "", 2},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
          "0 techs, 0 upgrades, 0 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n",
@@ -295,7 +295,7 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_NE(modded.hashes, classic.hashes);
     // The game's tables hold the mod's rows: the tougher fields, the new unit type and the new tech.
     EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], 4000 * 256);
-    EXPECT_EQ(unit_type_count_value, 257);
+    EXPECT_EQ(unit_type_count_value, 258) << "the warden and the runner";
     EXPECT_EQ(units_dat.hit_points[256], 90 * 256);
     EXPECT_EQ(tech_count_value, 46);
     // The requirement checks read the mod's lists: the warden is trained at the Velkar hall.

@@ -1,0 +1,191 @@
+// A mod race in a whole game, on the demo install with the fixture's demo mod: the player who starts a melee
+// game as the mod's Marshfolk gets the race's start units in place of its base's, goes without the race's
+// left-out unit and alone of the players may make the race's own runner; the built-in names the race's data
+// uses are the install's own, once each; and the game's replay gives the slot its race again, frame for
+// frame.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/base/local_player.h"
+#include "engine/console/status.h"
+#include "engine/net/net_slots.h"
+#include "engine/shell/mod_data.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitQueries.h"
+#include "engine/units/CUnitRequirements.h"
+#include "engine/units/ModRaces.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
+#include "platform/files.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_moddata.h"
+#include "port/data/port_modlist.h"
+#include "port/data/port_modnames.h"
+#include "port/data/port_modraces.h"
+#include "port/start/port_demo_game.h"
+#include "tests/support/mods_folder.h"
+#include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+#include "tools/fixture/fixture_mods.h"
+
+namespace {
+
+constexpr uint32_t kFrames  = 240;
+constexpr int      kHall    = 106;
+constexpr int      kWorker  = 7;
+constexpr int      kLeftOut = 8;
+constexpr int      kRunner  = 257;  // the demo mod's second new unit, after its warden
+
+using Counts = std::map<int, int>;
+
+// The units of a slot by type, as the game's first frame has them.
+Counts units_of(int slot) {
+    Counts counts;
+    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        if (u->owner == slot && !unit_is_dead(u)) {
+            ++counts[u->unit_type];
+        }
+    }
+    return counts;
+}
+
+const CUnit* hall_of(int slot) {
+    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        if (u->owner == slot && u->unit_type == kHall) {
+            return u;
+        }
+    }
+    return nullptr;
+}
+
+// What the local player starts with and may do, seen on the first frame.
+struct Start {
+    Counts units;
+    int    race                     = -1;
+    bool   may_make_runner          = false;
+    bool   computer_may_make_runner = true;
+    bool   left_out_available       = true;
+    int    console                  = -1;
+};
+
+class ModRaceGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        forget();
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(fixture::write_mods_folder(mods_.path(), &error)) << error;
+        rescan_mods();
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+    }
+    void TearDown() override {
+        mods_.use("");
+        load_mod_data();
+        forget();
+    }
+    static void forget() {
+        reset_mod_tables_for_test();
+        clear_mod_race_choices();
+        clear_slot_mod_races();
+        mod_rules_on = 0;
+        set_requirement_mod_hooks(nullptr);
+    }
+    DemoGameResult play(const std::string& race, Start* start) {
+        DemoGameOptions options;
+        options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.melee_computers = 1;
+        options.race            = race;
+        options.seed            = 5;
+        options.frame_cap       = kFrames;
+        options.hash_frames     = true;
+        options.after_frame     = [start](uint32_t frame) {
+            if (frame != 1) {
+                return;
+            }
+            const int me              = local_player_slot;
+            start->units              = units_of(me);
+            start->race               = player_mod_race(me);
+            const CUnit* hall         = hall_of(me);
+            start->may_make_runner    = hall != nullptr && can_make_unit_type(kRunner, me, hall) == 1;
+            start->left_out_available = unit_type_available(kLeftOut, me);
+            start->console            = console_race();
+            for (int slot = 0; slot < 8; ++slot) {
+                if (slot != me && player_slots[slot].type == kSlotComputerGame) {
+                    start->computer_may_make_runner = race_may_make_unit(kRunner, slot);
+                }
+            }
+        };
+        return play_demo_game(options);
+    }
+
+    test_support::TestSettingsStore settings_;
+    test_support::TempFolder        tmp_;
+    test_support::TestModsFolder    mods_;
+    std::string                     install_ = tmp_ / "install";
+    DemoInstallSession              session_;
+};
+
+TEST_F(ModRaceGame, AMeleePlayerOfTheModsRaceStartsWithItsUnitsAndItsReplayAgrees) {
+    mods_.use("demo-mod");
+    load_mod_data();
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    ASSERT_EQ(mod_race_count(), 1);
+
+    Start      classic;
+    const auto velkar = play("velkar", &classic);
+    ASSERT_TRUE(velkar.ready) << velkar.error;
+    EXPECT_EQ(classic.race, 0);
+    EXPECT_EQ(classic.units, (Counts{{kHall, 1}, {kWorker, 4}}));
+    EXPECT_FALSE(classic.may_make_runner) << "the runner is the Marshfolk's own";
+    EXPECT_TRUE(classic.left_out_available);
+    EXPECT_EQ(classic.console, 1) << "the Velkar console";
+
+    Start      marsh;
+    const auto game = play("marshfolk", &marsh);
+    ASSERT_TRUE(game.ready) << game.error;
+    EXPECT_EQ(marsh.race, find_mod_race("marshfolk"));
+    EXPECT_EQ(marsh.units, (Counts{{kHall, 1}, {kWorker, 3}, {kRunner, 2}}));
+    EXPECT_TRUE(marsh.may_make_runner);
+    EXPECT_EQ(marsh.console, 2) << "the race's console look is the Aurelic's";
+    EXPECT_FALSE(marsh.left_out_available) << "the race goes without it";
+    EXPECT_FALSE(marsh.computer_may_make_runner);
+    EXPECT_NE(game.hashes, velkar.hashes);
+    EXPECT_EQ(unit_type_name(kRunner), "Fen Runner") << "the mod's name of its type";
+
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, game.hashes) << "the replay gives the slot its race again";
+}
+
+TEST_F(ModRaceGame, TheInstallsBuiltInNamesAreOnceEachAndTheSameOnEveryMaking) {
+    std::vector<std::vector<PortBuiltinName>> first;
+    for (int t = 0; t < kModTableCount; ++t) {
+        const std::vector<PortBuiltinName>& list = builtin_names(t);
+        ASSERT_GE(list.size(), static_cast<size_t>(mod_table_info(t).classic_rows)) << mod_table_info(t).name;
+        std::set<std::string> names;
+        for (const PortBuiltinName& entry : list) {
+            EXPECT_TRUE(names.insert(entry.name).second) << mod_table_info(t).name << " " << entry.name;
+        }
+        first.push_back(list);
+    }
+    // The demo mod's race names the Velkar soldier by its built-in name.
+    EXPECT_EQ(type_id_by_name("units", "velkar_text_1"), 0);
+    reset_builtin_names();
+    for (int t = 0; t < kModTableCount; ++t) {
+        const std::vector<PortBuiltinName>& again = builtin_names(t);
+        ASSERT_EQ(again.size(), first[t].size());
+        for (size_t i = 0; i < again.size(); ++i) {
+            EXPECT_EQ(again[i].name, first[t][i].name) << mod_table_info(t).name << " " << i;
+        }
+    }
+}
+
+}  // namespace
