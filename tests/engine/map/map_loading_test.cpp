@@ -36,7 +36,10 @@ protected:
         saved_expansion_ = expansion_mode;
         expansion_mode   = 1;
         // Every test here loads its map as a melee game unless it says otherwise, whatever an earlier test
-        // of the program left in the settings.
+        // of the program left in the settings: a game type's starting units or lock, left set, would keep a
+        // test that asks for the map's settings from getting them.
+        std::memcpy(saved_template_, game_settings.game_template, sizeof saved_template_);
+        std::memset(game_settings.game_template, 0, sizeof game_settings.game_template);
         game_settings.game_template[8] = 1;
         std::string error;
         ASSERT_TRUE(fixture::write_mpq(tmp_ / "MarrDat.mpq", tileset_files(fixture::plain_tileset()), &error))
@@ -61,9 +64,9 @@ protected:
         close_map_archive();
         kovel_archive_close(data_);
         game_.reset();
-        expansion_mode                 = saved_expansion_;
-        game_settings.game_template[8] = 1;  // melee
-        map_tileset_index              = 0;
+        expansion_mode = saved_expansion_;
+        std::memcpy(game_settings.game_template, saved_template_, sizeof saved_template_);
+        map_tileset_index = 0;
     }
 
     static std::vector<fixture::ArchiveFile> tileset_files(const fixture::TilesetPlan& plan) {
@@ -104,8 +107,9 @@ protected:
     test_support::TempFolder            tmp_;
     test_support::TempFolder            unit_tmp_;
     std::optional<unit_scene::UnitGame> game_;
-    KovelArchive*                       data_            = nullptr;
-    uint8_t                             saved_expansion_ = 0;
+    KovelArchive*                       data_                                               = nullptr;
+    uint8_t                             saved_expansion_                                    = 0;
+    uint8_t                             saved_template_[sizeof game_settings.game_template] = {};
 };
 
 fixture::ScenarioPlan lowlands() {
