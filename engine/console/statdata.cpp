@@ -9,6 +9,7 @@
 
 #include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/tbl.h"
 #include "console/statbtn.h"
 #include "console/statcmd.h"
 #include "console/statres.h"
@@ -16,7 +17,6 @@
 #include "console/wirefram.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
-#include "dialogs/tbl.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"

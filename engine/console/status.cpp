@@ -6,6 +6,7 @@
 
 #include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/tbl.h"
 #include "console/StatLB.h"
 #include "console/statcmd.h"
 #include "console/statdata.h"
@@ -16,7 +17,6 @@
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
-#include "dialogs/tbl.h"
 #include "game/game_loop.h"
 #include "game/game_menu.h"
 #include "game/game_setup.h"
@@ -374,7 +374,8 @@ void console_show_surface(const uint8_t* pixels, int width, int height, int x) {
     if (!console.loaded || pixels == nullptr || width <= 0 || height <= 0) {
         return;
     }
-    const CBitmap picture{static_cast<uint16_t>(width), static_cast<uint16_t>(height), const_cast<uint8_t*>(pixels)};
+    const CBitmap picture{static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                          const_cast<uint8_t*>(pixels)};
     console.surface_x = x;
     record_console_edges(picture);
     console.hd_mask.assign(pixels + static_cast<size_t>(console.console_top) * width,

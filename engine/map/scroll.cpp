@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/classic_options.h"
 #include "base/gamedata.h"
 #include "base/scene_calls.h"
 #include "base/shell_calls.h"
 #include "dialogs/modeless.h"
-#include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"

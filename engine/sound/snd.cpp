@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dialogs/opt_dlgs.h"
-#include "dialogs/tbl.h"
+#include "base/classic_options.h"
+#include "base/tbl.h"
 #include "game/gamedata.h"
 #include "platform/clock.h"
 #include "platform/window.h"

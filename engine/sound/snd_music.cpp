@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "base/classic_options.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "console/msglines.h"
-#include "dialogs/opt_dlgs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"

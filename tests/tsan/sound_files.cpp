@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/base/tbl.h"
 #include "engine/console/msglines.h"
 #include "engine/dialogs/opt_dlgs.h"
-#include "engine/dialogs/tbl.h"
 #include "engine/game/gamedata.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
@@ -140,8 +140,8 @@ void     kovel_set_last_error(uint32_t) {}
 uint32_t kovel_get_last_error() {
     return 0;
 }
-int  log_printf(const PortLogChannel&, const char*, ...) {
-     return 0;
+int log_printf(const PortLogChannel&, const char*, ...) {
+    return 0;
 }
 // The device's start-up lines and facts, which it gives through the start's table, go nowhere.
 namespace {
