@@ -13,10 +13,9 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/game/gamedata.h"
+#include "engine/base/gamedata.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_log.h"
-#include "port/video/port_webmplayer.h"
 
 namespace {
 
@@ -904,9 +903,8 @@ std::vector<uint8_t> decode_to_wav(const char* name, const uint8_t* bytes, size_
     const int32_t out_channels = in_channels < 2 ? 1 : 2;
     const int32_t rate         = audio_decoder_rate(d);
     // Vorbis and Opus above two channels put their centre second: their own order decides the sides.
-    const char*          map = (d->kind == kAudioVorbis || d->kind == kAudioOpus)
-                                   ? fold_map(kSoundCodecVorbis, in_channels)
-                                   : nullptr;
+    const char* map =
+        (d->kind == kAudioVorbis || d->kind == kAudioOpus) ? channel_fold_map(false, in_channels) : nullptr;
     const uint64_t       cap = decoded_sample_cap();
     std::vector<int16_t> samples;
     std::vector<float>   block(4096 * static_cast<size_t>(in_channels));
@@ -1002,6 +1000,15 @@ bool is_device_wave(const uint8_t* b, size_t n) {
         at += 8 + static_cast<size_t>(len) + (len & 1);
     }
     return false;
+}
+
+const char* channel_fold_map(bool aac_order, int32_t channels) {
+    static const char* const kVorbis[] = {"021", "0101", "02101", "021013", "0210123", "02101013"};
+    static const char* const kAac[]    = {"012", "0122", "01201", "012301", "0123201", "01230101"};
+    if (channels < 3 || channels > 8) {
+        return nullptr;
+    }
+    return aac_order ? kAac[channels - 3] : kVorbis[channels - 3];
 }
 
 void* load_replacement_sound(const char* name, uint32_t* length) {
