@@ -23,6 +23,7 @@
 #include "map/Gamemap.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -30,7 +31,6 @@
 #include "map/terrain_view.h"
 #include "map/view_services.h"
 #include "motion/CThingy.h"
-#include "net/TurnBuffer.h"
 #include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
@@ -522,7 +522,7 @@ int picture_proc(DialogControl* picture, DialogEvent* event) {
                 targeting_click(x, y, nullptr, 228);
                 show_target_marker(x, y);
             } else if (alt_held()) {
-                send_cmd_minimap_ping(x, y);
+                map_calls.send_minimap_ping(x, y);
             } else {
                 capture_and_move(picture, event);
             }

@@ -16,6 +16,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "menus/fd_user.h"
@@ -674,3 +675,12 @@ int start_map_transfer() {
 bool network_game_in_progress() {
     return multiplayer_game;
 }
+
+namespace {
+
+// The map's reveal rules below this folder tell a network game apart through the map's table of calls;
+// filled before main.
+[[maybe_unused]] const bool kNetworkGameCallSet =
+    (map_calls.network_game_in_progress = network_game_in_progress, true);
+
+}  // namespace
