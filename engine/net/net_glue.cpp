@@ -30,6 +30,7 @@
 #include "net/net_lan_provider.h"
 #include "net/net_lobby.h"
 #include "net/net_player.h"
+#include "net/net_screen_calls.h"
 #include "net/net_slots.h"
 #include "net/net_start.h"
 #include "net/netapi.h"
@@ -41,7 +42,6 @@
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnitSelect.h"
-#include "video/vidinimo.h"
 
 char network_player_name[25] = {};
 
@@ -547,7 +547,7 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
 }
 
 bool network_error_can_show() {
-    return !palette_faded_out() && first_open_dialog() != nullptr;
+    return !net_screen_calls.palette_faded_out() && first_open_dialog() != nullptr;
 }
 
 void show_network_error_box(const char* text, const char* detail, bool in_game) {
