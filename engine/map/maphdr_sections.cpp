@@ -8,7 +8,6 @@
 #include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/slot_looks.h"
-#include "console/msglines.h"
 #include "game/gametype.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
