@@ -16,6 +16,7 @@
 #include "engine/base/gamedata.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_log.h"
+#include "port/sound/port_channel_fold.h"
 
 namespace {
 
@@ -1000,15 +1001,6 @@ bool is_device_wave(const uint8_t* b, size_t n) {
         at += 8 + static_cast<size_t>(len) + (len & 1);
     }
     return false;
-}
-
-const char* channel_fold_map(bool aac_order, int32_t channels) {
-    static const char* const kVorbis[] = {"021", "0101", "02101", "021013", "0210123", "02101013"};
-    static const char* const kAac[]    = {"012", "0122", "01201", "012301", "0123201", "01230101"};
-    if (channels < 3 || channels > 8) {
-        return nullptr;
-    }
-    return aac_order ? kAac[channels - 3] : kVorbis[channels - 3];
 }
 
 void* load_replacement_sound(const char* name, uint32_t* length) {

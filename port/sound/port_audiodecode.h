@@ -49,11 +49,6 @@ std::vector<uint8_t> decode_to_wav(const char* name, const uint8_t* bytes, size_
 // Whether the device plays these bytes as they are: a RIFF wave of PCM, 1 or 2 channels, 8 or 16 bits.
 bool is_device_wave(const uint8_t* bytes, size_t length);
 
-// The places of 3 to 8 channels when they are folded to stereo, one letter each: 0 left, 1 right, 2 both at
-// -3 dB, 3 dropped; none for other counts. AAC keeps its own order, Vorbis and Opus share Vorbis's (the
-// centre second).
-const char* channel_fold_map(bool aac_order, int32_t channels);
-
 // A game file as a wave file the device plays, in a block of the tagged allocator that the caller frees;
 // none (length 0) when the file is missing, empty or does not decode.
 void* load_replacement_sound(const char* name, uint32_t* length);

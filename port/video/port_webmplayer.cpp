@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "port/base/port_log.h"
-#include "port/sound/port_audiodecode.h"
+#include "port/sound/port_channel_fold.h"
 #include "port/video/port_mp4.h"
 #include "port/video/port_sysdecoders.h"
 
