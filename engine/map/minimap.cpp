@@ -39,6 +39,7 @@
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "sprites/CSprite.h"
+#include "sprites/grp.h"
 #include "svc/svc_console.h"
 #include "units/CUnit.h"
 #include "units/CUnitRightClick.h"
@@ -47,7 +48,6 @@
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
 #include "video/cacheblit.h"
-#include "video/grp.h"
 #include "video/grpblit.h"
 #include "video/vidblit.h"
 
