@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base/tbl.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/dialogs/tbl.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_formats.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/video/grp.h"
+#include "engine/sprites/grp.h"
 #include "port/base/port_alloc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,6 +1,7 @@
 #include "base/player_slot.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/state_regions.h"
 #include "platform/threads.h"
@@ -24,6 +25,9 @@ void report_outside(int slot) {
 
 bool       extended_players_enabled          = false;
 PlayerSlot player_slots[kClassicPlayerSlots] = {};
+uint8_t    kept_slot_types[8]                = {};
+uint8_t    kept_slot_races[8]                = {};
+int32_t    kept_local_slot                   = 0;
 
 PlayerSlot* extended_player_slots() {
     // Two threads may ask at once (the state check and the game); the table is registered exactly once.
@@ -49,3 +53,33 @@ namespace {
 [[maybe_unused]] const bool kept_as_game_state = register_state_region(&player_slots, sizeof player_slots);
 
 }  // namespace
+
+namespace {
+
+uint8_t race_choice[8] = {};
+
+}  // namespace
+
+void clear_slot_units_removed() {
+    std::memset(race_choice, 0, sizeof race_choice);
+}
+
+void mark_slot_units_removed(int slot) {
+    if (slot >= 0 && slot < 8) {
+        race_choice[slot] = 1;
+    }
+}
+
+bool slot_units_removed(int slot) {
+    return slot >= 0 && slot < 8 && race_choice[slot] != 0;
+}
+
+void copy_slot_units_removed(uint8_t* out, int count) {
+    for (int n = 0; n < count && n < 8; ++n) {
+        out[n] = race_choice[n];
+    }
+}
+
+void set_slot_units_removed(const uint8_t* record) {
+    std::memcpy(race_choice, record, sizeof race_choice);
+}

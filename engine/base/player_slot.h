@@ -1,4 +1,5 @@
-// The two accessors through which all code reaches a player slot.
+// The player slot's record with its slot types and race ids, the types and races kept at the game start, and
+// the two accessors through which all code reaches a player slot.
 //
 // The classic table holds 12 slots. Games with extended players keep slots 12..64 in a second table that
 // exists only once it is first asked for, and is registered once for snapshots. A slot outside the table
@@ -21,6 +22,46 @@ struct PlayerSlot {
 };
 #pragma pack(pop)
 static_assert(sizeof(PlayerSlot) == 36);
+
+// Slot types.
+enum : uint8_t {
+    kSlotInactive      = 0,
+    kSlotComputerGame  = 1,
+    kSlotHumanOccupied = 2,
+    kSlotRescuable     = 3,
+    kSlotUnused        = 4,
+    kSlotComputer      = 5,
+    kSlotHuman         = 6,
+    kSlotNeutral       = 7,
+    kSlotClosed        = 8,
+    kSlotTeamOpen      = 9,
+    kSlotHumanOut      = 10,
+    kSlotComputerOut   = 11,
+};
+
+// Race ids.
+enum : uint8_t {
+    kRaceSkor        = 0,
+    kRaceVelkar      = 1,
+    kRaceAurelic     = 2,
+    kRaceIndependent = 3,
+    kRaceNeutral     = 4,
+    kRaceUserSelect  = 5,
+    kRaceRandom      = 6,
+    kRaceInactive    = 7,
+};
+
+// The types and races of slots 0..7 and the local slot, kept at the game start.
+extern uint8_t kept_slot_types[8];
+extern uint8_t kept_slot_races[8];
+extern int32_t kept_local_slot;
+
+// The race-choice set of slots 0..7: the map let the player choose the slot's race.
+void clear_slot_units_removed();
+void mark_slot_units_removed(int slot);
+bool slot_units_removed(int slot);
+void copy_slot_units_removed(uint8_t* out, int count);
+void set_slot_units_removed(const uint8_t* record);
 
 inline constexpr int kClassicPlayerSlots = 12;
 inline constexpr int kMaxPlayerSlots     = 65;

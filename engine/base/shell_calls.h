@@ -1,10 +1,11 @@
-// What the engine's folders ask of the shell above them: the window procedure's message pump, pointer and
-// focus, the input handlers it hands events to, its accelerator tables and input method; the orderly exit;
-// the seed of a new game; the error log; the archives and the language library the start-up opened. The
-// shell (shell/) sits at the top of the engine and runs every other folder, so those folders never name it:
-// they call this table, which the shell defines with its routines (each entry carries the routine's own
-// name). The entries are constant from the start, and every call does exactly what the routine called by name
-// did.
+// What the engine's folders and the program's start ask of the shell above them: the window procedure's
+// message pump, pointer and focus, the input handlers it hands events to, its accelerator tables and input
+// method; the orderly exit; the seed of a new game; the error log; the archives and the language library the
+// start-up opened; the engine's entry, its window, the seed a tool fixes and the mod data's load. The shell
+// (shell/) sits at the top of the engine and runs every other folder, and the start (port/start) parses the
+// options the shell reads, so neither those folders nor the start name it: they call this table, which the
+// shell defines with its routines (each entry carries the routine's own name). The entries are constant from
+// the start, and every call does exactly what the routine called by name did.
 #pragma once
 
 #include <cstddef>
@@ -56,5 +57,14 @@ struct ShellCalls {
     // The language library's language, and one of its resources by name and type (none when missing).
     uint16_t (*language_id)();
     const uint8_t* (*load_dialog_data)(const char* name, const char* type, uint32_t* size);
+
+    // --- the entry and what the start's tools ask (shell/engine_main.h, shell/game_seed.h, shell/mod_data.h)
+    // The engine's entry, which never returns; the game window it made (none yet: null).
+    int (*engine_main)(void* module, int unused, const char* command_tail, int show_command);
+    void* (*engine_window)();
+    // Fixes the seed of every following game for the life of the process.
+    void (*observe_set_seed)(uint32_t seed);
+    // The active mod's data loaded into the tables (again when a tool loads the tables anew).
+    void (*load_mod_data)();
 };
 extern const ShellCalls shell_calls;

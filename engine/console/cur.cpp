@@ -22,10 +22,10 @@
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
+#include "sprites/grp.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
-#include "video/grp.h"
 #include "video/grpblit.h"
 #include "video/vidblit.h"
 

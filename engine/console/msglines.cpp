@@ -19,6 +19,7 @@
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_hud.h"
+#include "sound/sound_calls.h"
 #include "svc/svc_dialogs.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
@@ -396,5 +397,9 @@ void fill_unit_message_notices() {
     unit_notices.show_chat_message   = [](const char* text, int player) { show_chat_message(text, player); };
 }
 [[maybe_unused]] const bool kUnitMessageNoticesSet = (fill_unit_message_notices(), true);
+
+// The music below this folder says its notices in the message area through the sounds' table of calls.
+[[maybe_unused]] const bool kSoundLineCallSet = (
+    sound_calls.show_chat_line = [](const char* text, int player) { show_chat_message(text, player); }, true);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "port/view/port_game_view.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/grp.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitBuildSite.h"
@@ -36,7 +37,6 @@
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
 #include "video/cacheblit.h"
-#include "video/grp.h"
 #include "video/grpblit.h"
 #include "video/vidblit.h"
 

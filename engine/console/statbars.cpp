@@ -5,12 +5,12 @@
 #include "base/local_player.h"
 #include "console/status.h"
 #include "sprites/CImage.h"
+#include "sprites/grp.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitStatusEffects.h"
 #include "units/UnitsDat.h"
-#include "video/grp.h"
 #include "video/grpblit.h"
 #include "video/vidblit.h"
 

@@ -25,6 +25,7 @@
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"
 #include "port/units/port_big_selection.h"
+#include "sprites/grp.h"
 #include "svc/svc_console.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
@@ -33,7 +34,6 @@
 #include "units/DatTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
-#include "video/grp.h"
 #include "video/grpblit.h"
 
 namespace {

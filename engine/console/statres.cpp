@@ -13,11 +13,11 @@
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
+#include "sprites/grp.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
 #include "video/font.h"
-#include "video/grp.h"
 #include "video/vidblit.h"
 
 namespace {

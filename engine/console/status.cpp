@@ -6,6 +6,7 @@
 
 #include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/tbl.h"
 #include "console/StatLB.h"
 #include "console/statcmd.h"
 #include "console/statdata.h"
@@ -16,7 +17,6 @@
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
-#include "dialogs/tbl.h"
 #include "game/game_loop.h"
 #include "game/game_menu.h"
 #include "game/game_setup.h"

@@ -10,10 +10,10 @@
 #include "port/base/port_alloc.h"
 #include "port/console/port_console_hd.h"
 #include "port/svc/svc_moddata.h"
+#include "sprites/grp.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/UnitsDat.h"
-#include "video/grp.h"
 #include "video/grpblit.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "dialogs/dlg_event.h"
+#include "sprites/grp.h"
 #include "video/font.h"
-#include "video/grp.h"
 #include "video/vidblit.h"
 
 // --- control types, flags, events
@@ -391,10 +391,10 @@ void     screen_rect_to_cells(DlgRect* rect);
 void     mark_cursor_area_dirty();
 // set_dialog_background: the picture dialogs of the background flag are drawn into; null gives back the
 // default, the screen itself.
-void        set_dialog_background(CBitmap* bitmap);
+void           set_dialog_background(CBitmap* bitmap);
 const CBitmap* dialog_background();
-void        set_dialog_blend_levels(const uint8_t levels[2]);
-DialogSkin* dialog_skin_load(const char* name, SkinFrameLoader loader, const char* tag, int32_t line);
+void           set_dialog_blend_levels(const uint8_t levels[2]);
+DialogSkin*    dialog_skin_load(const char* name, SkinFrameLoader loader, const char* tag, int32_t line);
 // dialog_skin_from_frames: a skin over frames already loaded (taken over).
 DialogSkin* dialog_skin_from_frames(const char* name, GrpHeader* frames);
 void        dialog_skin_select(DialogSkin* entry);

@@ -2,8 +2,7 @@
 
 #include "port/base/port_alloc.h"
 
-ClassicOptions classic_options      = {};
-uint8_t        options_dialog_count = 0;
+uint8_t options_dialog_count = 0;
 
 namespace {
 constexpr const char* kTag = "opt_dlgs.cpp";

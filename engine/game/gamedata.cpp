@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "base/fatal_error.h"
-#include "dialogs/tbl.h"
+#include "base/tbl.h"
 #include "map/mapload.h"
 #include "platform/clock.h"
 #include "port/data/port_kovelfile.h"

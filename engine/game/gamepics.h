@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "video/grp.h"
+#include "sprites/grp.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 

@@ -1,9 +1,9 @@
 #include "game/help.h"
 
 #include "base/input_events.h"
+#include "base/tbl.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
-#include "dialogs/tbl.h"
 #include "game/game_menu.h"
 #include "game/gamedata.h"
 #include "game/ingame_dialogs.h"

@@ -10,7 +10,7 @@
 #include "game/gamepics.h"
 #include "platform/ascii.h"
 #include "port/base/port_alloc.h"
-#include "video/grp.h"
+#include "sprites/grp.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
-// The game's side of the units' table of calls: each entry the routine of the same name.
+// The game's side of the units' table of calls, with the network layer's routines it names: each entry the
+// routine of the same name.
 #include "units/unit_game_calls.h"
 
 #include "game/game_loop.h"
 #include "game/gamepics.h"
 #include "game/gametype.h"
+#include "net/PlayerResults.h"
+#include "net/TurnBuffer.h"
 
 namespace {
 
@@ -16,7 +19,14 @@ bool uses_this_games_map_settings() {
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitGameCalls unit_game_calls = {
-    .uses_map_settings    = uses_this_games_map_settings,
-    .request_vision_frame = request_vision_frame,
-    .load_pcx_fatal       = load_pcx_fatal,
+    .uses_map_settings          = uses_this_games_map_settings,
+    .request_vision_frame       = request_vision_frame,
+    .load_pcx_fatal             = load_pcx_fatal,
+    .send_selection_change      = send_selection_change,
+    .send_cmd_hotkey            = send_cmd_hotkey,
+    .remove_from_sent_selection = remove_from_sent_selection,
+    .clear_sent_selection       = clear_sent_selection,
+    .forget_hotkey_recall       = forget_hotkey_recall,
+    .command_turn_counter       = command_turn_counter,
+    .player_no_longer_counts    = player_no_longer_counts,
 };

@@ -10,11 +10,11 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
+#include "sprites/grp.h"
 #include "units/CUnit.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
 #include "video/cacheblit.h"
-#include "video/grp.h"
 
 namespace {
 

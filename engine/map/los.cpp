@@ -10,9 +10,9 @@
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/minimap.h"
-#include "net/net_glue.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "svc/svc_unit_parts.h"
@@ -74,7 +74,7 @@ size_t map_tile_count() {
 // In a multiplayer game nobody may keep the reveal switches on.
 uint32_t reveal_switches() {
     uint32_t flags = cheat_flags();
-    if (network_game_in_progress() && (flags & (kRevealExplored | kRevealVisible))) {
+    if (map_calls.network_game_in_progress() && (flags & (kRevealExplored | kRevealVisible))) {
         flags &= ~(kRevealExplored | kRevealVisible);
         set_cheat_flags(flags);
     }

@@ -8,19 +8,16 @@
 #include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/slot_looks.h"
-#include "console/msglines.h"
 #include "game/gametype.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
-#include "menus/gluRdy.h"
-#include "menus/gluScore.h"
 #include "motion/CThingy.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
 #include "port/base/port_error.h"
@@ -424,7 +421,7 @@ int read_map_briefing(const ScenarioSectionRef* section, uint32_t size, void*) {
         return 0;
     }
     for (size_t at = 0; at + 2400 <= body.size(); at += 2400) {
-        if (add_briefing_trigger(&body[at]) == 0) {
+        if (map_calls.add_briefing_trigger(&body[at]) == 0) {
             break;
         }
     }
@@ -438,7 +435,8 @@ int read_map_colours(const ScenarioSectionRef* section, uint32_t size, void*) {
     }
     apply_map_player_colours(body, 8);
     for (int slot = 0; slot < 8; ++slot) {
-        set_score_colour_remap(slot, body[slot]);  // the score screen draws each player in its map colour
+        map_calls.set_score_colour_remap(slot,
+                                         body[slot]);  // the score screen draws each player in its map colour
     }
     return 1;
 }

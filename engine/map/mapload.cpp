@@ -5,12 +5,12 @@
 
 #include "ai/Teams.h"
 #include "base/compress.h"
+#include "base/player_slot.h"
 #include "game/game_input.h"
 #include "game/game_setup.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapstr.h"
-#include "net/net_slots.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
@@ -44,6 +44,20 @@ MapPoint16    extended_starts[kMaxPlayerSlots - 8];
 
 PlayerSlot* extended_setup_slots() {
     return extended_setup;
+}
+
+PlayerSlot* reset_slot_from_map(int slot) {
+    PlayerSlot& s = *get_player_slot(player_slots, slot);
+    s             = slot < kClassicPlayerSlots ? setup_player_slots[slot]
+                                               : extended_setup_slots()[slot - kClassicPlayerSlots];
+    return &s;
+}
+
+void reset_slots_from_map() {
+    const int in_use = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
+    for (int n = 0; n < in_use; ++n) {
+        reset_slot_from_map(n);
+    }
 }
 
 MapPoint16* extended_start_locations() {

@@ -25,6 +25,9 @@ extern int                mission_map_path_count;
 // The game's set-up player table: the 12 classic records, then slots 12..64 in extended_setup_slots().
 extern PlayerSlot setup_player_slots[kClassicPlayerSlots];
 PlayerSlot*       extended_setup_slots();
+// The map records as the set-up slots of the game: copied over one slot, or every slot in use.
+PlayerSlot* reset_slot_from_map(int slot);
+void        reset_slots_from_map();
 
 // The game's map name, from the header's name string.
 extern char game_map_name[32];
@@ -42,7 +45,7 @@ extern MapPoint16 start_locations[8];
 // The classic slots (bit n for slot n) that own a start location on the map whose header was read last,
 // from its placed units: a game that does not take its rules from the map seats a player only on these.
 extern uint8_t map_start_owners;
-MapPoint16*       extended_start_locations();  // 57 entries, made on first use
+MapPoint16*    extended_start_locations();  // 57 entries, made on first use
 // The view start tile the map's units set; 0xFFFF while unset.
 extern uint16_t view_start_column;
 extern uint16_t view_start_row;

@@ -23,6 +23,7 @@
 #include "map/Gamemap.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -30,7 +31,6 @@
 #include "map/terrain_view.h"
 #include "map/view_services.h"
 #include "motion/CThingy.h"
-#include "net/TurnBuffer.h"
 #include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
@@ -39,6 +39,7 @@
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "sprites/CSprite.h"
+#include "sprites/grp.h"
 #include "svc/svc_console.h"
 #include "units/CUnit.h"
 #include "units/CUnitRightClick.h"
@@ -47,7 +48,6 @@
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
 #include "video/cacheblit.h"
-#include "video/grp.h"
 #include "video/grpblit.h"
 #include "video/vidblit.h"
 
@@ -522,7 +522,7 @@ int picture_proc(DialogControl* picture, DialogEvent* event) {
                 targeting_click(x, y, nullptr, 228);
                 show_target_marker(x, y);
             } else if (alt_held()) {
-                send_cmd_minimap_ping(x, y);
+                map_calls.send_minimap_ping(x, y);
             } else {
                 capture_and_move(picture, event);
             }

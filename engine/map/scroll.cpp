@@ -5,14 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "base/classic_options.h"
 #include "base/gamedata.h"
 #include "base/scene_calls.h"
 #include "base/shell_calls.h"
 #include "dialogs/modeless.h"
-#include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/terrain_view.h"
 #include "platform/little_endian.h"
@@ -23,7 +24,6 @@
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
-#include "port/window/port_mouse.h"
 #include "units/CUnitSelect.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
@@ -430,7 +430,7 @@ void scroll_step() {
             return;
         }
         int32_t drag_x = 0, drag_y = 0;
-        if (drag_scroll_step(&drag_x, &drag_y)) {
+        if (map_calls.drag_scroll_step(&drag_x, &drag_y)) {
             drag_x      = scale_by_zoom(drag_x);
             drag_y      = scale_by_zoom(drag_y);
             scroll.step = 0;

@@ -6,8 +6,8 @@
 
 #include "base/program_state.h"
 #include "base/shell_calls.h"
+#include "base/tbl.h"
 #include "dialogs/dlg.h"
-#include "dialogs/tbl.h"
 #include "game/gametype.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"

@@ -13,8 +13,8 @@
 
 #include "base/classic_files.h"
 #include "base/program_state.h"
+#include "base/tbl.h"
 #include "dialogs/dlg.h"
-#include "dialogs/tbl.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -203,7 +203,7 @@ MapListEntry*                              selected   = nullptr;
 MapListEntry*                              deferred   = nullptr;
 DialogControl*                             timer_host = nullptr;
 std::string                                parent_name;
-PortSettings* recent_store     = nullptr;
+PortSettings*                              recent_store = nullptr;
 
 PortSettings& store() {
     return glue_settings_store();

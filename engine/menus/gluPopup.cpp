@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/shell_calls.h"
+#include "base/tbl.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
-#include "dialogs/tbl.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "menus/glue.h"

@@ -11,13 +11,14 @@
 #include "base/globals_map.h"
 #include "base/local_player.h"
 #include "base/program_state.h"
+#include "base/tbl.h"
 #include "console/statport.h"
 #include "dialogs/dlg.h"
-#include "dialogs/tbl.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "game/trigaction_flow.h"
+#include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -985,3 +986,12 @@ int ready_room_callback(DialogControl* dialog, DialogEvent* event) {
     }
     return dialog_proc(dialog, event);
 }
+
+namespace {
+
+// The scenario reader below this folder hands the briefing's triggers to the ready room through the
+// map's table of calls; filled before main.
+[[maybe_unused]] const bool kBriefingTriggerCallSet =
+    (map_calls.add_briefing_trigger = add_briefing_trigger, true);
+
+}  // namespace

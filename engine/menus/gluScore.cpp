@@ -21,6 +21,7 @@
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "game/gametype.h"
+#include "map/map_calls.h"
 #include "map/mapload.h"
 #include "menus/gluSaveReplay.h"
 #include "menus/glue.h"
@@ -835,3 +836,12 @@ void glue_score() {
     free_score_art();
     forget_score_players();
 }
+
+namespace {
+
+// The scenario reader below this folder gives the score screen the map's colours through the map's table
+// of calls; filled before main.
+[[maybe_unused]] const bool kScoreColourCallSet =
+    (map_calls.set_score_colour_remap = set_score_colour_remap, true);
+
+}  // namespace

@@ -2,10 +2,10 @@
 #include "menus/tips.h"
 
 #include "base/program_state.h"
+#include "base/tbl.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
-#include "dialogs/tbl.h"
 #include "game/game_menu.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"

@@ -24,13 +24,13 @@
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_player.h"
+#include "net/net_screen_calls.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "units/CUnit.h"
 #include "units/CUnitDetection.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
-#include "video/vidinimo.h"
 
 namespace {
 
@@ -45,8 +45,6 @@ constexpr int kPingOtherKind = 18;
 
 // The steps of the resume's fade from grey (the menus' fades take as many).
 constexpr int kResumeFadeSteps = 3;
-// The palette a pause greyed, put back by the resume.
-PaletteEntry palette_before_pause[kPaletteSize];
 
 uint32_t read_u32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -127,12 +125,7 @@ void run_pause(const uint8_t*, int) {
     }
     clock_resync = true;
     pause_game();
-    std::memcpy(palette_before_pause, current_palette, sizeof palette_before_pause);
-    for (PaletteEntry& c : current_palette) {
-        const uint8_t v = static_cast<uint8_t>((77 * c.red + 151 * c.green + 28 * c.blue) / 256);
-        c.red = c.green = c.blue = v;
-    }
-    apply_palette();
+    net_screen_calls.pause_grey_palette();
     use_pause(acting_seat);
     char        line[128];
     std::string text = get_network_text(kPauseText) != nullptr ? get_network_text(kPauseText) : "";
@@ -154,9 +147,7 @@ void run_resume(const uint8_t*, int) {
     clock_resync = true;
     resume_game(true);
     // The grey colours fade back to the ones the pause took; the fade ends on them, so nothing stays grey.
-    std::memcpy(fade_source_palette, current_palette, sizeof fade_source_palette);
-    set_palette_entries(0, kPaletteSize, palette_before_pause);
-    palette_fade_step(kResumeFadeSteps);
+    net_screen_calls.resume_palette_from_grey(kResumeFadeSteps);
     show_named_line(kResumeText, acting_name());
 }
 

@@ -11,6 +11,7 @@
 #include "base/program_state.h"
 #include "base/state_regions.h"
 #include "game/game_loop.h"
+#include "map/map_calls.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/StateCheck.h"
@@ -549,5 +550,12 @@ namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
 [[maybe_unused]] const bool kept_as_game_state = register_state_region(&turn_buffer, sizeof turn_buffer);
+
+}  // namespace
+
+namespace {
+
+// The minimap below this folder sends its pings through the map's table of calls; filled before main.
+[[maybe_unused]] const bool kMinimapPingCallSet = (map_calls.send_minimap_ping = send_cmd_minimap_ping, true);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "menus/fd_user.h"
@@ -29,6 +30,7 @@
 #include "net/net_lan_provider.h"
 #include "net/net_lobby.h"
 #include "net/net_player.h"
+#include "net/net_screen_calls.h"
 #include "net/net_slots.h"
 #include "net/net_start.h"
 #include "net/netapi.h"
@@ -40,7 +42,6 @@
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnitSelect.h"
-#include "video/vidinimo.h"
 
 char network_player_name[25] = {};
 
@@ -546,7 +547,7 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
 }
 
 bool network_error_can_show() {
-    return !palette_faded_out() && first_open_dialog() != nullptr;
+    return !net_screen_calls.palette_faded_out() && first_open_dialog() != nullptr;
 }
 
 void show_network_error_box(const char* text, const char* detail, bool in_game) {
@@ -674,3 +675,12 @@ int start_map_transfer() {
 bool network_game_in_progress() {
     return multiplayer_game;
 }
+
+namespace {
+
+// The map's reveal rules below this folder tell a network game apart through the map's table of calls;
+// filled before main.
+[[maybe_unused]] const bool kNetworkGameCallSet =
+    (map_calls.network_game_in_progress = network_game_in_progress, true);
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include "game/ingame_dialogs.h"
 #include "game/tiled_dialog.h"
 #include "game/victory.h"
+#include "map/mapload.h"
 #include "menus/fd_user.h"
 #include "menus/glue.h"
 #include "net/CommandExec.h"

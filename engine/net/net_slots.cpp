@@ -12,24 +12,11 @@ uint8_t  net_acting_slot[8] = {8, 8, 8, 8, 8, 8, 8, 8};
 uint8_t  net_own_seat[8]    = {8, 8, 8, 8, 8, 8, 8, 8};
 int32_t  local_seat         = 0;
 uint32_t local_network_id   = 0xFFFFFFFF;
-uint8_t  kept_slot_types[8] = {};
-uint8_t  kept_slot_races[8] = {};
-int32_t  kept_local_slot    = 0;
 
 namespace {
 
-uint8_t race_choice[8] = {};
-
 PlayerSlot& slot_at(int n) {
     return *get_player_slot(player_slots, n);
-}
-
-PlayerSlot& map_record(int n) {
-    return n < kClassicPlayerSlots ? setup_player_slots[n] : extended_setup_slots()[n - kClassicPlayerSlots];
-}
-
-int slots_in_use() {
-    return extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
 }
 
 // The map's record over the slot, keeping the race and force the caller asks to keep.
@@ -113,42 +100,6 @@ int first_open_slot() {
 
 bool first_open_slot_units_removed() {
     return slot_units_removed(first_open_slot());
-}
-
-void clear_slot_units_removed() {
-    std::memset(race_choice, 0, sizeof race_choice);
-}
-
-void mark_slot_units_removed(int slot) {
-    if (slot >= 0 && slot < 8) {
-        race_choice[slot] = 1;
-    }
-}
-
-bool slot_units_removed(int slot) {
-    return slot >= 0 && slot < 8 && race_choice[slot] != 0;
-}
-
-void copy_slot_units_removed(uint8_t* out, int count) {
-    for (int n = 0; n < count && n < 8; ++n) {
-        out[n] = race_choice[n];
-    }
-}
-
-void set_slot_units_removed(const uint8_t* record) {
-    std::memcpy(race_choice, record, sizeof race_choice);
-}
-
-PlayerSlot* reset_slot_from_map(int slot) {
-    PlayerSlot& s = slot_at(slot);
-    s             = map_record(slot);
-    return &s;
-}
-
-void reset_slots_from_map() {
-    for (int n = 0; n < slots_in_use(); ++n) {
-        reset_slot_from_map(n);
-    }
 }
 
 std::string seat_player_name(int seat) {

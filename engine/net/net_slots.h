@@ -11,34 +11,6 @@
 
 #include "base/player_slot.h"
 
-// Slot types.
-enum : uint8_t {
-    kSlotInactive      = 0,
-    kSlotComputerGame  = 1,
-    kSlotHumanOccupied = 2,
-    kSlotRescuable     = 3,
-    kSlotUnused        = 4,
-    kSlotComputer      = 5,
-    kSlotHuman         = 6,
-    kSlotNeutral       = 7,
-    kSlotClosed        = 8,
-    kSlotTeamOpen      = 9,
-    kSlotHumanOut      = 10,
-    kSlotComputerOut   = 11,
-};
-
-// Race ids.
-enum : uint8_t {
-    kRaceSkor        = 0,
-    kRaceVelkar      = 1,
-    kRaceAurelic     = 2,
-    kRaceIndependent = 3,
-    kRaceNeutral     = 4,
-    kRaceUserSelect  = 5,
-    kRaceRandom      = 6,
-    kRaceInactive    = 7,
-};
-
 bool is_human_type(uint8_t type);
 // True for 1, 3, 4 and 7; only types 0..7 are tested.
 bool is_computer_type(uint8_t type);
@@ -55,17 +27,6 @@ int count_map_start_records();
 int  first_open_slot();
 bool first_open_slot_units_removed();
 
-// The race-choice set of slots 0..7: the map let the player choose the slot's race.
-void clear_slot_units_removed();
-void mark_slot_units_removed(int slot);
-bool slot_units_removed(int slot);
-void copy_slot_units_removed(uint8_t* out, int count);
-void set_slot_units_removed(const uint8_t* record);
-
-// The map records as the set-up slots of the game: copied over one slot, or every slot in use.
-PlayerSlot* reset_slot_from_map(int slot);
-void        reset_slots_from_map();
-
 // The network seat map, by network id 0..7: the slot a player's commands act for and the slot it sits in
 // (8 = none); the local player's acting slot (local_player_slot), seat and network id.
 extern uint8_t  net_acting_slot[8];
@@ -78,11 +39,6 @@ void            map_network_players(uint32_t own_id);
 // replay's player table's (its players sit on no seat of this copy), else the game's slot's; empty for a
 // seat outside the table.
 std::string seat_player_name(int seat);
-
-// The types and races of slots 0..7 and the local slot, kept at the game start.
-extern uint8_t kept_slot_types[8];
-extern uint8_t kept_slot_races[8];
-extern int32_t kept_local_slot;
 
 // The creator's lobby operations on slot n, asked for by the player in slot r.
 void close_slot(int n, int r);

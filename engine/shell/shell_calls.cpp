@@ -2,10 +2,12 @@
 #include "base/shell_calls.h"
 
 #include "shell/appexi.h"
+#include "shell/engine_main.h"
 #include "shell/error.h"
 #include "shell/game_seed.h"
 #include "shell/init.h"
 #include "shell/language_library.h"
+#include "shell/mod_data.h"
 #include "shell/wndproc.h"
 
 constinit const ShellCalls shell_calls = {
@@ -32,4 +34,8 @@ constinit const ShellCalls shell_calls = {
     .game_file_exists         = game_file_exists,
     .language_id              = language_id,
     .load_dialog_data         = load_dialog_data,
+    .engine_main              = engine_main,
+    .engine_window            = [] { return engine_window; },
+    .observe_set_seed         = observe_set_seed,
+    .load_mod_data            = load_mod_data,
 };

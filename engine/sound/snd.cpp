@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dialogs/opt_dlgs.h"
-#include "dialogs/tbl.h"
+#include "base/classic_options.h"
+#include "base/tbl.h"
 #include "game/gamedata.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -22,8 +22,8 @@
 #include "port/formats/port_sound_device.h"
 #include "port/sound/port_audiodecode.h"
 #include "port/sound/port_dsound.h"
-#include "port/video/port_kovelvid.h"
 #include "sound/snd_music.h"
+#include "sound/sound_calls.h"
 #include "units/CUnit.h"
 #include "units/UnitsDat.h"
 
@@ -676,7 +676,7 @@ bool sound_init(void* window) {
     s.primary->SetFormat(&format);
     kovel_dda_set_sound_device(s.device);
     s.streaming = true;
-    kovel_video_initialize(s.device);
+    sound_calls.device_started(s.device);
     s.video = true;
     if (sound_name(kSharedSound) != nullptr && *sound_name(kSharedSound) != '\0') {
         uint32_t        length = 0;
@@ -741,7 +741,7 @@ void sound_shutdown() {
     stop_all_sfx();
     music_fade_out();
     if (s.video) {
-        kovel_video_destroy_all();
+        sound_calls.device_ending();
         s.video = false;
     }
     if (s.streaming) {

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/classic_options.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
-#include "console/msglines.h"
-#include "dialogs/opt_dlgs.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -14,6 +13,7 @@
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"
 #include "sound/snd.h"
+#include "sound/sound_calls.h"
 
 const MusicTrack kMusicTracks[kMusicTrackCount] = {
     {nullptr, 0, false, 0},
@@ -179,7 +179,7 @@ void start_music_track(int32_t track) {
     if (m.ops.on_network_drive(m.file)) {
         if (program_state == 3) {
             const char* text = get_network_text(140);
-            show_chat_message(text != nullptr ? text : "", 8);
+            sound_calls.show_chat_line(text != nullptr ? text : "", 8);
         }
         return;
     }
@@ -354,7 +354,7 @@ void music_poll() {
 void toggle_extra_music() {
     const bool  back = ms().track == kExtraTrack;
     const char* text = get_network_text(back ? 66 : 65);
-    show_chat_message(text != nullptr ? text : "", -1);
+    sound_calls.show_chat_line(text != nullptr ? text : "", -1);
     start_music_track(back ? 1 : kExtraTrack);
 }
 

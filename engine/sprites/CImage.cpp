@@ -13,10 +13,10 @@
 #include "port/svc/svc_moddata.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
+#include "sprites/sprite_draw_calls.h"
 #include "svc/svc_units.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
-#include "video/vidblit.h"
 
 ImagesDat        images_dat                                            = {};
 int              image_count                                           = kClassicImageCount;
@@ -560,8 +560,9 @@ void image_update_screen_position(CImage* image) {
 
 void image_invalidate(CImage* image) {
     if (image->grp != nullptr && image->bounds_width > 0 && image->bounds_height > 0) {
-        mark_screen_dirty(image->screen_x, image->screen_y, image->screen_x + image->bounds_width - 1,
-                          image->screen_y + image->bounds_height - 1);
+        sprite_screen_calls.mark_screen_dirty(image->screen_x, image->screen_y,
+                                              image->screen_x + image->bounds_width - 1,
+                                              image->screen_y + image->bounds_height - 1);
     }
 }
 

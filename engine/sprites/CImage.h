@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sprites/group.h"
-#include "video/grp.h"
+#include "sprites/grp.h"
 
 struct CSprite;
 

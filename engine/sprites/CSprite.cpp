@@ -18,13 +18,11 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/image_filter.h"
-#include "sprites/imgrender.h"
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
 #include "svc/svc_units.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
-#include "video/vidblit.h"
 
 SpritesDat sprites_dat         = {};
 int        sprite_count        = kClassicSpriteCount;
@@ -1479,7 +1477,7 @@ void image_draw(CImage* image) {
     }
     // The scene recorder names each frame draw by the image and frame it came from.
     scene_calls.set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
-    blit_image_frame(image, &grp_frames(image->grp)[image->frame]);
+    sprite_screen_calls.blit_image_frame(image, &grp_frames(image->grp)[image->frame]);
     scene_calls.set_scene_source(-1, 0, 0, 0);
 }
 
@@ -1496,9 +1494,9 @@ void sprite_draw(CSprite* sprite) {
             }
             continue;
         }
-        bool due =
-            (image->flags & kImageRedraw) != 0 ||
-            screen_area_dirty(image->screen_x, image->screen_y, image->bounds_width, image->bounds_height);
+        bool due = (image->flags & kImageRedraw) != 0 ||
+                   sprite_screen_calls.screen_area_dirty(image->screen_x, image->screen_y,
+                                                         image->bounds_width, image->bounds_height);
         if (image->bounds_width > 0 && image->bounds_height > 0 && due &&
             image_draw_filter(image->image_id, image->draw_function, sprite->player)) {
             // A looked image draws through the look's recolour, and the remap is put back right after it.

@@ -13,6 +13,7 @@
 #include "port/game/port_vision.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/grp.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
@@ -39,7 +40,6 @@
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
 #include "units/unit_notices.h"
-#include "video/grp.h"
 
 namespace {
 

@@ -21,8 +21,6 @@
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
-#include "video/cacheblit.h"
-#include "video/vidblit.h"
 
 namespace {
 
@@ -130,19 +128,6 @@ void turret_follow_base(CUnit* turret) {
         return;
     }
     flingy_set_direction(unit_flingy(turret), facing);
-}
-
-bool clip_rect_to_view(ViewRect* r) {
-    const int32_t width  = screen_bitmap.width != 0 ? screen_bitmap.width : 640;
-    const int32_t height = game_view_height > 0 ? game_view_height : 400;
-    if (r->right <= 0 || r->bottom <= 0 || r->left >= width || r->top >= height) {
-        return true;
-    }
-    r->left   = r->left < 0 ? 0 : r->left;
-    r->top    = r->top < 0 ? 0 : r->top;
-    r->right  = r->right > width ? width : r->right;
-    r->bottom = r->bottom > height ? height : r->bottom;
-    return false;
 }
 
 void order_build_missile(CUnit* u) {

@@ -25,17 +25,6 @@ CUnit* find_addon_owner(const CUnit* addon);
 // turret_follow_base: the turret's facing kept within 32 of its base's; exactly opposite, it turns by 96.
 void turret_follow_base(CUnit* turret);
 
-// The rectangle of clip_rect_to_view: inclusive left and top, exclusive right and bottom, in view pixels.
-struct ViewRect {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
-// clip_rect_to_view: true when nothing of the rectangle lies in the game view; otherwise it is clipped to
-// the view (its width and height in pixels) and the result is false.
-bool clip_rect_to_view(ViewRect* rect);
-
 void order_build_missile(CUnit* unit);     // 124
 void order_missile_flight(CUnit* unit);    // 125
 void order_designate_target(CUnit* unit);  // 126

@@ -8,7 +8,6 @@
 #include "map/los.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
-#include "net/TurnBuffer.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
@@ -26,6 +25,7 @@
 #include "units/UnitsDat.h"
 #include "units/hud_notices.h"
 #include "units/unit_ai_notices.h"
+#include "units/unit_game_calls.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
 
@@ -170,7 +170,7 @@ void recall_units(int group, int row) {
     }
     unit_notices.selection_emptied();
     select_units(count, units, true, false);
-    send_cmd_hotkey(1, group, units, count);
+    unit_game_calls.send_cmd_hotkey(1, group, units, count);
 }
 
 bool visible_and_pickable(CUnit* u) {
@@ -354,7 +354,7 @@ void remove_unit_from_all_selections(CUnit* unit) {
         remove_from_selection(unit, row);
     }
     hide_circle(unit);
-    remove_from_sent_selection(unit);
+    unit_game_calls.remove_from_sent_selection(unit);
 }
 
 void remove_unit_from_hotkey_groups(const CUnit* unit) {
@@ -405,7 +405,7 @@ bool shares_selection_with_local(int row) {
 
 void reset_selections() {
     setup_selection_tables();
-    clear_sent_selection();
+    unit_game_calls.clear_sent_selection();
 }
 
 // --- the local selection
@@ -445,7 +445,7 @@ void select_units(int count, CUnit* const* units, bool announce, bool send) {
         unit_notices.play_unit_click_sound(leader);
     }
     if (send) {
-        send_selection_change(count, local_list);
+        unit_game_calls.send_selection_change(count, local_list);
     }
     unit_notices.console_update_selection();
     unit_notices.console_selection_changed();
@@ -707,7 +707,7 @@ void recall_hotkey_group_command(int group) {
             hud_notices.hotkey_group(group, false);
         }
     } else {
-        stamps[row][group - 10] = static_cast<uint16_t>(command_turn_counter());
+        stamps[row][group - 10] = static_cast<uint16_t>(unit_game_calls.command_turn_counter());
     }
 }
 
@@ -735,13 +735,13 @@ void remember_selection() {
             g[fill++] = id;
         }
     }
-    stamps[row][k] = static_cast<uint16_t>(command_turn_counter());
+    stamps[row][k] = static_cast<uint16_t>(unit_game_calls.command_turn_counter());
 }
 
 void clear_hotkey_groups() {
     std::memset(groups, 0, sizeof groups);
     std::memset(stamps, 0, sizeof stamps);
-    forget_hotkey_recall();
+    unit_game_calls.forget_hotkey_recall();
 }
 
 // --- keys

@@ -8,7 +8,6 @@
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
 #include "map/mapload.h"
-#include "net/net_slots.h"
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"

@@ -5,7 +5,6 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "map/map_state.h"
-#include "net/net_slots.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"

@@ -12,7 +12,6 @@
 #include "base/local_player.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
-#include "net/PlayerResults.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
@@ -315,7 +314,7 @@ void record_unit_death(CUnit* unit, int killer) {
     add_to(player_row_entry(player_unit_count_row(count_table_ref(kCountLost), type), owner), 1);
     const int slot_count = extended_players_enabled ? kMaxPlayerSlots : 8;
     if (killer == owner || killer < 0 || killer >= slot_count || killer == kNeutralPlayer ||
-        player_no_longer_counts(killer)) {
+        unit_game_calls.player_no_longer_counts(killer)) {
         return;
     }
     if ((g & kGroupUnit) || type == 35 || type == 36) {

@@ -1,12 +1,14 @@
 // What the units ask of the game above them: the kind of game being played, the next vision frame, the
-// pictures of the game's files. The game's folder sits above the units and steps them, so the units never
-// name it: they call this table, which the game defines with its routines (each entry carries the routine's
-// own name). The entries are constant from the start, and every call does exactly what the routine called by
-// name did, game state included.
+// pictures of the game's files; and of the network layer beside it: the commands of the local player's
+// selection and hotkey groups, the players whose game is over. The game's folder sits above the units and
+// steps them, so the units never name it or the network layer: they call this table, which the game defines
+// with its routines and the network layer's (each entry carries the routine's own name). The entries are constant from the start, and every call does exactly what the routine
+// called by name did, game state included.
 #pragma once
 
 #include <cstdint>
 
+struct CUnit;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 struct UnitGameCalls {
@@ -18,5 +20,22 @@ struct UnitGameCalls {
     // picture is fatal, as for every game data file.
     int (*load_pcx_fatal)(const char* name, KovelPaletteEntry* palette, void* buffer, uint32_t buffer_size,
                           int32_t* width, int32_t* height);
+
+    // --- the command stream (net/TurnBuffer.h)
+    // The local selection's change as a command (false when it was not queued), and a hotkey group's: action
+    // 0 assign, 1 recall, 2 add.
+    bool (*send_selection_change)(int count, CUnit* const* units);
+    bool (*send_cmd_hotkey)(int action, int group, CUnit* const* units, int count);
+    // The selection the other machines were last sent: a unit leaves it, or all do; the recall memory of the
+    // hotkey groups is forgotten.
+    void (*remove_from_sent_selection)(const CUnit* unit);
+    void (*clear_sent_selection)();
+    void (*forget_hotkey_recall)();
+    // The turns sent so far, the hotkey groups' stamps.
+    uint32_t (*command_turn_counter)();
+
+    // --- the players' results (net/PlayerResults.h)
+    // The player's game is over for the score.
+    bool (*player_no_longer_counts)(int player);
 };
 extern const UnitGameCalls unit_game_calls;

@@ -271,3 +271,16 @@ void draw_font_glyph(uint8_t* destination, const uint8_t* runs) {
         }
     }
 }
+
+bool clip_rect_to_view(ViewRect* r) {
+    const int32_t width  = screen_bitmap.width != 0 ? screen_bitmap.width : 640;
+    const int32_t height = game_view_height > 0 ? game_view_height : 400;
+    if (r->right <= 0 || r->bottom <= 0 || r->left >= width || r->top >= height) {
+        return true;
+    }
+    r->left   = r->left < 0 ? 0 : r->left;
+    r->top    = r->top < 0 ? 0 : r->top;
+    r->right  = r->right > width ? width : r->right;
+    r->bottom = r->bottom > height ? height : r->bottom;
+    return false;
+}

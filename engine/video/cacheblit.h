@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "video/grp.h"
+#include "sprites/grp.h"
 #include "video/vidblit.h"
 
 struct TileCache {
@@ -26,6 +26,17 @@ extern TileCache tile_cache;
 extern uint32_t screen_position_x;
 extern uint32_t screen_position_y;
 extern int32_t  game_view_height;
+
+// The rectangle of clip_rect_to_view: inclusive left and top, exclusive right and bottom, in view pixels.
+struct ViewRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+// clip_rect_to_view: true when nothing of the rectangle lies in the game view; otherwise it is clipped to
+// the view (its width and height in pixels) and the result is false.
+bool clip_rect_to_view(ViewRect* rect);
 
 // tile_cache_position: where map pixel (x, y) lives in the ring.
 uint32_t tile_cache_position(uint32_t x, uint32_t y);

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "video/grp.h"
+#include "sprites/grp.h"
 
 // The part of a frame to draw, in frame pixels. For a mirrored draw `left` counts from the frame's right
 // edge in its data, i.e. the left edge as it appears on the surface.

@@ -28,6 +28,8 @@ int         gamma_percent    = 100;
 uint8_t     gamma_table[256];
 PaletteSink palette_sink  = nullptr;
 uint8_t*    screen_pixels = nullptr;
+// The colours a pause greyed, put back by the resume.
+PaletteEntry palette_before_pause[kPaletteSize];
 
 // The reference colours whose nearest palette indices the minimap, the console and the classic dialogs
 // draw with: player-like colours, then greys and the interface's signal colours. The entries with a fixed
@@ -204,6 +206,21 @@ void palette_fade_in(int steps) {
 
 bool palette_faded_out() {
     return faded_out;
+}
+
+void pause_grey_palette() {
+    std::memcpy(palette_before_pause, current_palette, sizeof palette_before_pause);
+    for (PaletteEntry& c : current_palette) {
+        const uint8_t v = static_cast<uint8_t>((77 * c.red + 151 * c.green + 28 * c.blue) / 256);
+        c.red = c.green = c.blue = v;
+    }
+    apply_palette();
+}
+
+void resume_palette_from_grey(int steps) {
+    std::memcpy(fade_source_palette, current_palette, sizeof fade_source_palette);
+    set_palette_entries(0, kPaletteSize, palette_before_pause);
+    palette_fade_step(steps);
 }
 
 void grey_palette() {

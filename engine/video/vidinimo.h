@@ -45,6 +45,10 @@ void palette_fade_in(int steps);
 void palette_fade_step(int steps);
 bool palette_faded_out();
 void grey_palette();
+// The pause's grey and its end: pause_grey_palette keeps the colours and shows them grey by their brightness;
+// resume_palette_from_grey fades from the grey back to the kept colours over `steps` steps, ending on them.
+void pause_grey_palette();
+void resume_palette_from_grey(int steps);
 
 int  get_gamma();
 void set_gamma(int percent);  // outside 60 to 140 becomes 100

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/sprites/grp.h"
 #include "engine/units/CUnitQueries.h"
-#include "engine/video/grp.h"
 #include "engine/video/grpblit.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_translation.h"

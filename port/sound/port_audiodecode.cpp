@@ -13,10 +13,10 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/game/gamedata.h"
+#include "engine/base/gamedata.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_log.h"
-#include "port/video/port_webmplayer.h"
+#include "port/sound/port_channel_fold.h"
 
 namespace {
 
@@ -904,9 +904,8 @@ std::vector<uint8_t> decode_to_wav(const char* name, const uint8_t* bytes, size_
     const int32_t out_channels = in_channels < 2 ? 1 : 2;
     const int32_t rate         = audio_decoder_rate(d);
     // Vorbis and Opus above two channels put their centre second: their own order decides the sides.
-    const char*          map = (d->kind == kAudioVorbis || d->kind == kAudioOpus)
-                                   ? fold_map(kSoundCodecVorbis, in_channels)
-                                   : nullptr;
+    const char* map =
+        (d->kind == kAudioVorbis || d->kind == kAudioOpus) ? channel_fold_map(false, in_channels) : nullptr;
     const uint64_t       cap = decoded_sample_cap();
     std::vector<int16_t> samples;
     std::vector<float>   block(4096 * static_cast<size_t>(in_channels));

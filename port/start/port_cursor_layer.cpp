@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/base/program_state.h"
+#include "engine/base/shell_calls.h"
 #include "engine/console/cur.h"
-#include "engine/shell/wndproc.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console.h"
 #include "port/front/port_draw_list.h"
@@ -92,7 +92,7 @@ bool layer_cursor_draw(float x, float y, float width) {
         return false;
     }
     int mouse_x = 0, mouse_y = 0;
-    last_mouse_position(&mouse_x, &mouse_y);
+    shell_calls.last_mouse_position(&mouse_x, &mouse_y);
     const float m = width / float(screen_bitmap.width);
     // The picture's hot spot (63 less the frame's offset) lies on the mouse point.
     draw_picture_slot(x + float(mouse_x - picture.hot_x) * m, y + float(mouse_y - picture.hot_y) * m,

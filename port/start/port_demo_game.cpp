@@ -7,6 +7,8 @@
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/program_state.h"
+#include "engine/base/shell_calls.h"
 #include "engine/base/step_times.h"
 #include "engine/console/cur.h"
 #include "engine/game/game_direct.h"
@@ -23,9 +25,6 @@
 #include "engine/net/net_glue.h"
 #include "engine/net/net_record.h"
 #include "engine/net/net_slots.h"
-#include "engine/shell/engine_main.h"
-#include "engine/shell/game_seed.h"
-#include "engine/shell/mod_data.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/group.h"
 #include "engine/svc/svc_units.h"
@@ -240,7 +239,7 @@ bool DemoInstallSession::open(const std::string& folder, std::string* error) {
     if (!load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, error)) {
         return false;
     }
-    load_mod_data();
+    shell_calls.load_mod_data();
     if (!load_game_templates()) {
         *error = "the demo install's game types do not load";
         return false;
@@ -250,7 +249,7 @@ bool DemoInstallSession::open(const std::string& folder, std::string* error) {
 
 DemoGameResult play_demo_game(const DemoGameOptions& options) {
     DemoGameResult result;
-    observe_set_seed(options.seed);
+    shell_calls.observe_set_seed(options.seed);
     replay_playing   = false;
     multiplayer_game = false;
     // As the program's start of a map by its settings: the expansion is on when the install has its data,

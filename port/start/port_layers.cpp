@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
 #include "engine/game/game_loop.h"
 #include "engine/net/GameCommand.h"
-#include "engine/shell/engine_main.h"
 #include "port/console/port_console.h"
 #include "port/start/port_stats_layer.h"
 #include "port/svc/svc_trainer.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "engine/base/globals_map.h"
+#include "engine/base/shell_calls.h"
 #include "engine/menus/menu_classic_code.h"
-#include "engine/shell/engine_main.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -240,7 +240,7 @@ std::string command_tail(const std::string& line) {
 
 int start_engine() {
     std::string tail = command_tail(plat::process_command_line());
-    return engine_main(nullptr, 0, tail.c_str(), 10);
+    return shell_calls.engine_main(nullptr, 0, tail.c_str(), 10);
 }
 
 //======================================================================================================

@@ -8,14 +8,13 @@
 #include "engine/base/globals_map.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/program_state.h"
+#include "engine/base/shell_calls.h"
 #include "engine/console/cur.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/saveload.h"
 #include "engine/menus/glue.h"
-#include "engine/shell/engine_main.h"
-#include "engine/shell/game_seed.h"
-#include "engine/shell/wndproc.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/video/vidinimo.h"
@@ -112,7 +111,7 @@ void* classic_image() {
 }
 
 void* window() {
-    return engine_window;
+    return shell_calls.engine_window();
 }
 
 void* menu_dialog() {
@@ -132,7 +131,7 @@ int32_t save(const char* name, uint32_t value) {
 }
 
 void set_seed(uint32_t seed) {
-    observe_set_seed(seed);
+    shell_calls.observe_set_seed(seed);
 }
 
 void presenter(char* text, uint32_t size, uint32_t* first, uint32_t* second) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/sound_calls.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/file_handle.h"
@@ -866,3 +867,15 @@ void video_overlay_size(uint32_t width, uint32_t height, uint32_t* out_width, ui
 void reset_video_webm_first() {
     vs().webm_first = -1;
 }
+
+namespace {
+
+// The sounds below this folder hand the movies their device when they start and close every movie before it
+// goes, through their table of calls; filled before main.
+void fill_sound_device_calls() {
+    sound_calls.device_started = [](EmulatedSoundDevice* device) { kovel_video_initialize(device); };
+    sound_calls.device_ending  = [] { kovel_video_destroy_all(); };
+}
+[[maybe_unused]] const bool kSoundDeviceCallsSet = (fill_sound_device_calls(), true);
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "port/base/port_log.h"
+#include "port/sound/port_channel_fold.h"
 #include "port/video/port_mp4.h"
 #include "port/video/port_sysdecoders.h"
 
@@ -567,12 +568,7 @@ uint32_t ogg_crc(const uint8_t* data, size_t length) {
 
 // The channel map of a codec's order for 3 to 8 channels: 0 left, 1 right, 2 both at -3 dB, 3 dropped.
 const char* fold_map(SoundCodec codec, int32_t channels) {
-    static const char* const kVorbis[] = {"021", "0101", "02101", "021013", "0210123", "02101013"};
-    static const char* const kAac[]    = {"012", "0122", "01201", "012301", "0123201", "01230101"};
-    if (channels < 3 || channels > 8) {
-        return nullptr;
-    }
-    return codec == kSoundCodecAac ? kAac[channels - 3] : kVorbis[channels - 3];
+    return channel_fold_map(codec == kSoundCodecAac, channels);
 }
 
 bool ogg_write_page(std::vector<uint8_t>& out, const uint8_t* packet, uint64_t length, bool first, bool last,

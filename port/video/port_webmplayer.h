@@ -86,8 +86,8 @@ uint32_t webm_player_frame_time_of(const std::vector<VideoFrameEntry>& frames, i
 
 // Folds interleaved sound of more than 2 channels to stereo with the map of its codec's channel order
 // (Vorbis and Opus, or AAC); mono and stereo are left as they are.
-// The places of a codec's channels when 3 to 8 are folded to stereo, one letter each: 0 left, 1 right, 2 both
-// at -3 dB, 3 dropped; none for other counts. Vorbis and Opus share Vorbis's order.
+// The places of a codec's channels when 3 to 8 are folded to stereo (the sound's channel_fold_map in the
+// codec's order).
 const char* fold_map(SoundCodec codec, int32_t channels);
 void        fold_to_stereo(std::vector<int16_t>& samples, int32_t& channels, SoundCodec codec);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/map/map_calls.h"
 #include "engine/video/vidblit.h"
 #include "platform/window.h"
 #include "port/base/port_start_calls.h"
@@ -491,3 +492,11 @@ void set_game_cursor(SDL_Cursor* chosen) {
         invalidate_cursor_layer();
     }
 }
+
+namespace {
+
+// The map's scroll below this folder takes the middle-button drag through the map's table of calls;
+// filled before main.
+[[maybe_unused]] const bool kDragScrollCallSet = (map_calls.drag_scroll_step = drag_scroll_step, true);
+
+}  // namespace

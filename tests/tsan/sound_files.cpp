@@ -8,9 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/console/msglines.h"
-#include "engine/dialogs/opt_dlgs.h"
-#include "engine/dialogs/tbl.h"
+#include "engine/base/classic_options.h"
+#include "engine/base/tbl.h"
 #include "engine/game/gamedata.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
@@ -23,7 +22,6 @@
 #include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
 #include "port/sound/port_audiodecode.h"
-#include "port/video/port_kovelvid.h"
 #include "tools/fixture/fixture_sound.h"
 
 struct KovelFile {
@@ -123,7 +121,6 @@ int kovel_reg_load_value(const char*, const char*, uint32_t, uint32_t*) {
 const char* get_network_text(int) {
     return nullptr;
 }
-void           show_chat_message(const char*, int, bool) {}
 ClassicOptions classic_options = {};
 int16_t        program_state   = 0;
 
@@ -140,8 +137,8 @@ void     kovel_set_last_error(uint32_t) {}
 uint32_t kovel_get_last_error() {
     return 0;
 }
-int  log_printf(const PortLogChannel&, const char*, ...) {
-     return 0;
+int log_printf(const PortLogChannel&, const char*, ...) {
+    return 0;
 }
 // The device's start-up lines and facts, which it gives through the start's table, go nowhere.
 namespace {
@@ -156,13 +153,4 @@ constinit const StartCalls start_calls = [] {
 }();
 bool settings_get_number(std::string_view, std::string_view, double&) {
     return false;
-}
-
-// The sound start-up hands its device to the movies and the shut-down closes them; no movie plays here
-// (the movies' own thread-sanitizer program covers them).
-int kovel_video_initialize(EmulatedSoundDevice*) {
-    return 1;
-}
-int kovel_video_destroy_all() {
-    return 1;
 }

@@ -9,7 +9,7 @@
 
 #include "engine/dialogs/modeless.h"
 #include "engine/shell/engine_main.h"
-#include "engine/video/grp.h"
+#include "engine/sprites/grp.h"
 #include "tests/support/menu_stage.h"
 #include "tools/fixture/fixture_grp.h"
 

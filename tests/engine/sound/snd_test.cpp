@@ -16,6 +16,8 @@
 #include "engine/units/CUnit.h"
 #include "port/base/port_alloc.h"
 #include "port/sound/port_dsound.h"
+#include "port/video/port_kovelvid.h"
+#include "port/video/port_smacker.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/sound_stage.h"
 
@@ -103,6 +105,23 @@ protected:
     }
     test_support::TestDataFolder data;
 };
+
+// The sound's start hands its device to the movies: a movie's track plays on it instead of a device of the
+// movie sound's own, and the sound's end closes the movies before the device goes.
+TEST_F(Sfx, TheMoviesPlayOnTheSoundsDeviceWhileTheSoundRuns) {
+    SmackerSoundTrack* track = smacker_make_track(22050, false, true, 1000, 4096, 0);
+    ASSERT_NE(track, nullptr);
+    EXPECT_FALSE(smacker_owns_device()) << "the track plays on the sound's device";
+    smacker_close_track(track);
+    sound_shutdown();
+    // With the movies closed, the next movie starts them again without a device (its own, made when needed).
+    EXPECT_EQ(kovel_video_initialize(nullptr), 1);
+    track = smacker_make_track(22050, false, true, 1000, 4096, 0);
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(smacker_owns_device()) << "without the sound the movie sound makes its own device";
+    smacker_close_track(track);
+    kovel_video_destroy_all();
+}
 
 TEST_F(Sfx, FirstPlayLoadsOnTheThreadThenCachedPlaysDuplicate) {
     EXPECT_EQ(play_loaded(1, -500), 1);

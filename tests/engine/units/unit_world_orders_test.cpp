@@ -29,8 +29,6 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_notices.h"
-#include "engine/video/cacheblit.h"
-#include "engine/video/vidblit.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -612,39 +610,6 @@ TEST_F(WorldOrders, AWeaponTurretOfTheTwoAimingTypesIsHeldNearItsBaseEachStep) {
     turret->order_target_unit = nullptr;
     units_dat.flags[4]        = kept[0];
     units_dat.flags[18]       = kept[1];
-}
-
-TEST(ViewClip, RectanglesAreClippedToTheGameViewOrDropped) {
-    struct Case {
-        ViewRect in;
-        bool     dropped;
-        ViewRect out;
-    };
-    const Case cases[] = {
-        {{10, 20, 30, 40}, false, {10, 20, 30, 40}},
-        {{-5, -7, 30, 40}, false, {0, 0, 30, 40}},
-        {{600, 380, 700, 500}, false, {600, 380, 640, 400}},
-        {{-10, 0, 0, 50}, true, {}},
-        {{0, -10, 50, 0}, true, {}},
-        {{640, 0, 700, 50}, true, {}},
-        {{0, 400, 50, 450}, true, {}},
-    };
-    const auto kept_width  = screen_bitmap.width;
-    const auto kept_height = game_view_height;
-    screen_bitmap.width    = 640;
-    game_view_height       = 400;
-    for (const Case& c : cases) {
-        ViewRect r = c.in;
-        EXPECT_EQ(clip_rect_to_view(&r), c.dropped) << c.in.left << "," << c.in.top;
-        if (!c.dropped) {
-            EXPECT_EQ(r.left, c.out.left);
-            EXPECT_EQ(r.top, c.out.top);
-            EXPECT_EQ(r.right, c.out.right);
-            EXPECT_EQ(r.bottom, c.out.bottom);
-        }
-    }
-    screen_bitmap.width = kept_width;
-    game_view_height    = kept_height;
 }
 
 TEST_F(WorldOrders, ABeaconWaitsForTheGameTimeAndCapturesFlagsBroughtToIt) {

@@ -10,9 +10,9 @@
 
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/sprites/grp.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
-#include "engine/video/grp.h"
 #include "engine/video/grpblit.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"

@@ -1,4 +1,4 @@
-#include "dialogs/tbl.h"
+#include "base/tbl.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "video/grp.h"
+#include "sprites/grp.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/sprites/imgrender.h"
+#include "engine/video/imgrender.h"
 
 #include <gtest/gtest.h>
 

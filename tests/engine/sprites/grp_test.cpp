@@ -1,4 +1,4 @@
-#include "engine/video/grp.h"
+#include "engine/sprites/grp.h"
 
 #include <gtest/gtest.h>
 

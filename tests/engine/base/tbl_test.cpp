@@ -1,4 +1,4 @@
-#include "engine/dialogs/tbl.h"
+#include "engine/base/tbl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sprites/imgrender.h"
+#include "video/imgrender.h"
 
 #include <cstring>
 #include <vector>

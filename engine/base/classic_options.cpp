@@ -1,0 +1,3 @@
+#include "base/classic_options.h"
+
+ClassicOptions classic_options = {};

@@ -1,0 +1,31 @@
+#include "map/map_calls.h"
+
+namespace {
+
+// The entries before a folder above fills them. The table starts with these as a constant, before any
+// filler of another file runs at start-up, so a filled entry is never overwritten by these.
+int keeps_no_trigger(const uint8_t*) {
+    return 0;
+}
+void nothing_for_colour(int, uint8_t) {}
+bool no() {
+    return false;
+}
+bool sends_nothing(int32_t, int32_t) {
+    return false;
+}
+bool no_drag(int32_t*, int32_t*) {
+    return false;
+}
+
+constexpr MapCalls kSilentCalls = {
+    .add_briefing_trigger     = keeps_no_trigger,
+    .set_score_colour_remap   = nothing_for_colour,
+    .network_game_in_progress = no,
+    .send_minimap_ping        = sends_nothing,
+    .drag_scroll_step         = no_drag,
+};
+
+}  // namespace
+
+constinit MapCalls map_calls = kSilentCalls;
