@@ -34,8 +34,8 @@ void level_files(const PortJson& value, std::vector<std::string>* files) {
     }
 }
 
-// The levels of "grp" or "team" in ascending scale: one level (the row's "scale", 1 without one) or one per
-// member of an object, named by its scale.
+// The levels of "grp" or "team" in ascending scale: one level, or one per member of an object, named by its
+// scale ("1" to "8"; another name sorts first).
 std::vector<Level> sheet_levels(const PortJson& row, std::string_view key) {
     std::vector<Level> levels;
     const PortJson&    value = json_member(row, key);
@@ -43,12 +43,7 @@ std::vector<Level> sheet_levels(const PortJson& row, std::string_view key) {
         return levels;
     }
     if (value.kind != kJsonObject) {
-        Level&          level = levels.emplace_back();
-        const PortJson& scale = json_member(row, "scale");
-        if (scale.kind == kJsonNumber && scale.number >= 1 && scale.number < 9) {
-            level.scale = static_cast<int>(scale.number);
-        }
-        level_files(value, &level.files);
+        level_files(value, &levels.emplace_back().files);
         return levels;
     }
     for (const PortJsonMember& member : value.members) {
