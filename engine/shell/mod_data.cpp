@@ -7,6 +7,7 @@
 #include "base/engine_capacities.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
+#include "console/statbtn.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
@@ -330,12 +331,16 @@ void mod_data_for_game() {
         tech_count_value      = store.row_counts[kModTechs];
         upgrade_count_value   = store.row_counts[kModUpgrades];
         set_requirement_mod_hooks(&kRequirementHooks);
+        // Applied anew each game: the sets the last game's cards changed go back first.
+        apply_mod_command_cards(true);
         rows_in_engine = true;
     } else if (rows_in_engine) {
         // The classic files loaded for this game hold the classic rows of units and orders again; the
-        // counts go back with them, and the mod's lists stop answering.
+        // counts go back with them, the mod's lists stop answering and the console's button sets are the
+        // classic ones again.
         set_classic_counts();
         set_requirement_mod_hooks(nullptr);
+        apply_mod_command_cards(false);
         rows_in_engine = false;
     }
     scripts_game_made();

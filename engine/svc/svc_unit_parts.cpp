@@ -2,6 +2,8 @@
 
 #include "svc/svc_missing.h"
 
+#include "port/base/port_rules.h"
+
 // Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
 
 bool handicaps_on() {
@@ -35,8 +37,8 @@ int32_t mode_supply_max() {
 }
 
 bool program_rules_apply() {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "program_rules_apply");
-    return false;
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "program_rules_apply (the rules decision of each game)");
+    return mod_rules_on != 0;
 }
 
 void rules_unit_created(uint32_t) {

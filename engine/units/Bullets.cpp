@@ -651,6 +651,9 @@ CBullet* create_bullet(int weapon, int32_t x, int32_t y, int player, int directi
         std::memset(static_cast<void*>(b), 0, sizeof(CBullet));
         b->prev = prev;
         b->next = next;
+        // The classic record kept the last shot's heading, which the motion step turns from; a cleared one
+        // would start every shot towards the top of the map, and a slow-turning missile curls off its line.
+        b->velocity_direction = static_cast<uint8_t>(direction);
     }
     list_unlink(bullet_table.free_list, b);
     if (!bullet_init(b, weapon, x, y, player, direction, source)) {

@@ -15,6 +15,7 @@
 #include "port/base/port_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata_calls.h"
+#include "port/data/port_modimage_files.h"
 #include "port/data/port_modnames.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_modreqs.h"
@@ -1364,6 +1365,12 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
             if (!build_new_row(t, rows[p])) {
                 return false;
             }
+        }
+    }
+    const std::vector<PortModRow>& images = store.tables[kModImages].new_rows;
+    for (size_t p = first_new[kModImages]; p < images.size(); ++p) {
+        if (!hash_image_row_files(data_folder, images[p], hash)) {
+            return false;
         }
     }
     std::vector<PortModRow>& units = store.tables[kModUnits].new_rows;

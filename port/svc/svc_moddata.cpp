@@ -30,10 +30,12 @@ bool offer_tileset_to_mods() {
 }
 
 const ModCard* active_mod_cards(size_t* count) {
+    // Asked only in a game that has a mod's rows; its types.json's cards are not read into the tables yet.
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "the mod's command cards (a mod's cards are not read yet)");
     if (count != nullptr) {
         *count = 0;
     }
-    return nullptr;  // no mod is ever active before mods are built: no card to apply
+    return nullptr;
 }
 
 uint16_t mod_card_text(int16_t, uint16_t) {

@@ -31,7 +31,8 @@ bool offer_tileset_to_mods();
 #include "port/data/port_modlookups.h"
 
 // --- the console's block ---
-// The active mod's command-card records (32 bytes each, ModCard in engine/console/statbtn.h): none.
+// The active mod's command-card records (32 bytes each, ModCard in engine/console/statbtn.h): none, reported
+// once, as a mod's cards are not read yet.
 struct ModCard;
 const ModCard* active_mod_cards(size_t* count);
 // mod_card_text: the number of a text built from a card's text and a button's current one; 0 without mods.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/base/game_random.h"
+#include "engine/base/player_slot.h"
 #include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
@@ -23,6 +26,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
 #include "engine/units/UnitsDat.h"
+#include "port/base/port_rules.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 
@@ -270,6 +274,52 @@ TEST_F(CombatScene, BulletsForgetUnitsThatGoAway) {
     EXPECT_EQ(b->target_x, 400);
     EXPECT_EQ(b->target_y, 310);
     bullet_do_damage(b);  // nothing is read of the gone units
+}
+
+// Where a new bullet's record is cleared (the program's own rules, an extended game) nothing of an earlier
+// shot is left in it, its heading included: the shot must still leave along the direction it is fired in,
+// not towards the top of the map, or a slow-turning missile curls away from its target.
+TEST_F(CombatScene, AShotFromAClearedRecordLeavesAlongTheDirectionItIsFiredIn) {
+    struct Case {
+        const char* what;
+        bool        own_rules;
+        bool        extended;
+    };
+    const Case cases[] = {{"own rules", true, false}, {"extended", false, true}};
+    // What the test changes of the game's globals goes back however it ends.
+    struct Kept {
+        uint8_t rules    = mod_rules_on;
+        bool    extended = extended_players_enabled;
+        uint8_t turn     = flingy_dat.turn_radius[4];
+        uint8_t control  = flingy_dat.movement_control[4];
+        ~Kept() {
+            mod_rules_on                   = rules;
+            extended_players_enabled       = extended;
+            flingy_dat.turn_radius[4]      = turn;
+            flingy_dat.movement_control[4] = control;
+        }
+    } kept;
+    flingy_dat.turn_radius[4]      = 4;
+    flingy_dat.movement_control[4] = kMovementNoBraking;
+    set_weapon(kTestWeapon, 20, 3, 0, 1);
+    CUnit* a             = make(kSoldier, 300, 300, 0);
+    CUnit* t             = make(kSoldier, 450, 300, 1);
+    a->order_target_unit = t;
+    for (const Case& c : cases) {
+        mod_rules_on             = c.own_rules ? 1 : 0;
+        extended_players_enabled = c.extended;
+        reset_bullets();
+        CBullet* b = create_bullet(kTestWeapon, 300, 300, 0, 64, a);
+        ASSERT_NE(b, nullptr) << c.what;
+        EXPECT_EQ(b->velocity_direction, 64) << c.what;
+        b->order_signal |= 1;
+        int32_t furthest_off = 0;
+        for (int frame = 0; frame < 20 && b->state != kBulletDying; ++frame) {
+            step_bullets();
+            furthest_off = std::max(furthest_off, std::abs(b->y - 300));
+        }
+        EXPECT_LE(furthest_off, 2) << c.what << ": the shot flew off its line to the target";
+    }
 }
 
 std::vector<uint8_t> read_all(const std::string& path) {

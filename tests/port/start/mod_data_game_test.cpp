@@ -198,13 +198,23 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
 
 // sha1sum of the entries a shell script writes for the files: each name, its length as four bytes
 // little-endian, its bytes.
-std::string script_sha1(const std::string& folder, const std::vector<std::string>& files) {
+// One entry of the fingerprint as a shell script writes it: the name, then (with a file) its 32-bit length
+// and its bytes; an empty file path writes the name alone.
+struct Entry {
+    std::string name;
+    std::string file;
+};
+
+std::string entries_sha1(const std::string& folder, const std::vector<Entry>& entries) {
     std::string script = "cd '" + folder + "' && { ";
-    for (const std::string& f : files) {
-        script += "printf '%s' '" + f + "'; n=$(wc -c < '" + f +
-                  "'); for s in 0 8 16 24; do printf \"\\\\$(printf %03o $(( (n >> s) & 255 )))\"; done; "
-                  "cat '" +
-                  f + "'; ";
+    for (const Entry& e : entries) {
+        script += "printf '%s' '" + e.name + "'; ";
+        if (!e.file.empty()) {
+            script += "n=$(wc -c < '" + e.file +
+                      "'); for s in 0 8 16 24; do printf \"\\\\$(printf %03o $(( (n >> s) & 255 )))\"; done; "
+                      "cat '" +
+                      e.file + "'; ";
+        }
     }
     script += "} | sha1sum | cut -c1-40";
     FILE* pipe = popen(script.c_str(), "r");
@@ -221,6 +231,14 @@ std::string script_sha1(const std::string& folder, const std::vector<std::string
         text.pop_back();
     }
     return text;
+}
+
+std::string script_sha1(const std::string& folder, const std::vector<std::string>& files) {
+    std::vector<Entry> entries;
+    for (const std::string& f : files) {
+        entries.push_back({f, f});
+    }
+    return entries_sha1(folder, entries);
 }
 
 std::string hex(const std::vector<uint8_t>& bytes) {
@@ -278,6 +296,72 @@ TEST_F(ModData, TheFingerprintHashesTheDataFilesAsTheirEntriesAndNothingElse) {
     load("printed");
     EXPECT_EQ(fingerprint(), now);
     load("");
+    EXPECT_EQ(fingerprint(), kZeros);
+}
+
+// A new image's files follow types.json in the fingerprint, rows in id order (their names' order): a GRP
+// file under the name the row writes (found in any case), a sheet's pictures level by level in ascending
+// scale with each team part after its part, and for a row with a missing file only that file's name.
+TEST_F(ModData, TheFingerprintTakesEachNewImagesGrpFileOrSheetPictures) {
+    const std::string folder =
+        mods_.add("pictured", R"({"id": "pictured", "name": "Pictured", "data": "data"})");
+    const std::string data = folder + "data/";
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(data + "art", &error)) << error;
+    ASSERT_TRUE(plat::create_directories(data + "sheet", &error)) << error;
+    auto write = [&](const std::string& name, const std::string& text) {
+        ASSERT_TRUE(plat::write_file_atomic(data + name, text, &error)) << error;
+    };
+    const std::string types = R"({"images": {
+        "ship": {"base": 0, "grp": "art/ship.grp"},
+        "sail": {"base": 0, "frame": [8, 8],
+                 "grp": {"2": "sheet/b.png", "1": ["sheet/a1.png", "sheet/a2.png"]},
+                 "team": {"2": "sheet/tb.png", "1": ["sheet/t1.png", "sheet/t2.png"]}},
+        "ghost": {"base": 0, "grp": "art/ghost.grp"},
+        "plain": {"base": 0},
+        "outside": {"base": 0, "grp": "../types.json"}}})";
+    write("types.json", types);
+    write("art/SHIP.GRP", "a GRP header and its frames");
+    for (const char* part :
+         {"sheet/a1.png", "sheet/a2.png", "sheet/b.png", "sheet/t1.png", "sheet/t2.png", "sheet/tb.png"}) {
+        write(part, std::string("picture ") + part);
+    }
+    rescan_mods();
+    load("pictured");
+    ASSERT_EQ(active_mod_id(), "pictured") << mod_error_text();
+    // Ids by name: ghost, outside, plain, sail, ship. A name that leaves the data folder names no file in it.
+    EXPECT_EQ(hex(fingerprint()), entries_sha1(data, {{"types.json", "types.json"},
+                                                      {"art/ghost.grp", ""},
+                                                      {"../types.json", ""},
+                                                      {"sheet/a1.png", "sheet/a1.png"},
+                                                      {"sheet/t1.png", "sheet/t1.png"},
+                                                      {"sheet/a2.png", "sheet/a2.png"},
+                                                      {"sheet/t2.png", "sheet/t2.png"},
+                                                      {"sheet/b.png", "sheet/b.png"},
+                                                      {"sheet/tb.png", "sheet/tb.png"},
+                                                      {"art/ship.grp", "art/SHIP.GRP"}}));
+
+    for (const char* file : {"art/SHIP.GRP", "sheet/a2.png", "sheet/tb.png"}) {
+        const std::vector<uint8_t> before = fingerprint();
+        write(file, std::string("changed ") + file);
+        load("pictured");
+        EXPECT_NE(fingerprint(), before) << "one changed byte of " << file;
+    }
+    // One missing part draws the sheet as its base: only that name goes in.
+    ASSERT_TRUE(plat::remove_file(data + "sheet/t1.png"));
+    load("pictured");
+    EXPECT_EQ(hex(fingerprint()), entries_sha1(data, {{"types.json", "types.json"},
+                                                      {"art/ghost.grp", ""},
+                                                      {"../types.json", ""},
+                                                      {"sheet/t1.png", ""},
+                                                      {"art/ship.grp", "art/SHIP.GRP"}}));
+    // A GRP shorter than its header does not read: the load fails and the fingerprint is zero.
+    write("art/SHIP.GRP", "short");
+    EXPECT_NE(load("pictured")
+                  .find("mods: pictured's data does not load: images ship's grp art/ship.grp does "
+                        "not read\n"),
+              std::string::npos)
+        << log();
     EXPECT_EQ(fingerprint(), kZeros);
 }
 

@@ -1,10 +1,12 @@
 // The program with a mod, as tools/run-demo starts it: `--mod demo-mod` logs the success line, plays the demo
-// game with other per-frame state hashes than the classic one, and its replay played back with the same
-// `--mod` gives every hash again; `--mod broken-mod` and `--mod broken-script-mod` (a script that does not
-// compile) log why they do not load and play the classic game.
+// game under the program's own rules with other per-frame state hashes than the classic one, and its replay
+// played back with the same `--mod` gives every hash again; `--mod broken-mod` and `--mod broken-script-mod`
+// (a script that does not compile) log why they do not load and play the classic game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,13 +88,16 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
         << mods_log("demo");
     ASSERT_FALSE(hashes("demo").empty());
     EXPECT_NE(hashes("demo"), hashes("classic"));
-    const std::string replayed = run("demo",
-                                     "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep") +
-                                         " --state-hashes " + in_quotes(tmp_ / "demo.hashes"),
-                                     "");
-    const std::string all      = std::to_string(kFrames) + " of " + std::to_string(kFrames);
-    EXPECT_NE(replayed.find("replay check: " + all + " frames' state hashes equal"), std::string::npos)
+    // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
+    // checks its own checkpoints as it plays; the hashes it writes of every frame are the game's again.
+    const std::string replayed = run("demo", "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep"),
+                                     "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"));
+    EXPECT_TRUE(std::regex_search(replayed, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state "
+                                                       "hashes equal\n")))
         << replayed;
+    const std::string game_hashes = hashes("demo");
+    EXPECT_EQ(std::count(game_hashes.begin(), game_hashes.end(), '\n'), kFrames);
+    EXPECT_EQ(hashes("replayed"), game_hashes);
 
     game("broken", "--mod broken-mod");
     EXPECT_NE(

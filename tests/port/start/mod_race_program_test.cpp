@@ -5,7 +5,9 @@
 // loads; a race no mod has is refused with its reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,16 +91,19 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
     EXPECT_NE(mods_log("marsh").find("is a computer of Marshfolk\n"), std::string::npos) << mods_log("marsh");
     EXPECT_NE(hashes("marsh"), hashes("velkar"));
 
+    // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
+    // checks its own checkpoints as it plays; the hashes it writes of every frame are the game's again.
     std::string replayed;
-    EXPECT_EQ(run("marsh",
-                  "--mod demo-mod --replay " + in_quotes(tmp_ / "marsh.rep") + " --state-hashes " +
-                      in_quotes(tmp_ / "marsh.hashes"),
-                  "", &replayed),
+    EXPECT_EQ(run("marsh", "--mod demo-mod --replay " + in_quotes(tmp_ / "marsh.rep"),
+                  "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"), &replayed),
               0)
         << replayed;
-    const std::string all = std::to_string(kFrames) + " of " + std::to_string(kFrames);
-    EXPECT_NE(replayed.find("replay check: " + all + " frames' state hashes equal"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(replayed, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state "
+                                                       "hashes equal\n")))
         << replayed;
+    const std::string game_hashes = hashes("marsh");
+    EXPECT_EQ(std::count(game_hashes.begin(), game_hashes.end(), '\n'), kFrames);
+    EXPECT_EQ(hashes("replayed"), game_hashes);
 
     // Played back with a save at frame 120 added to its replay, the game is saved in the program's own form
     // with the slots' races, and it loads.
