@@ -5,7 +5,7 @@
 // above (a test of the sounds alone) show no line and leave the movies without a device.
 #pragma once
 
-struct EmulatedSoundDevice;
+class EmulatedSoundDevice;
 
 struct SoundCalls {
     // A line of the message area in a player's colour (-1: the system's).
