@@ -275,6 +275,10 @@ uint64_t hud_item_key(int32_t panel, int32_t layer, int32_t occurrence) {
            uint64_t(uint32_t(occurrence));
 }
 
+uint64_t hud_design_frame_key(uint32_t load_count, bool preview) {
+    return uint64_t(load_count) | (preview ? kPreviewBit : 0);
+}
+
 std::vector<int32_t> hud_item_occurrences(const std::vector<PortHudPaintItem>& items) {
     std::vector<int32_t> out(items.size(), 0);
     for (size_t i = 1; i < items.size(); ++i) {
@@ -642,7 +646,7 @@ void draw_game_hud(const PresentHudFrame& frame) {
         };
     }
     draw_hud(cb, frame.target, true, frame.width, frame.height, picture, *painter, *values, snapshot,
-             hud_load_count(), true, redraw);
+             hud_design_frame_key(hud_load_count(), false), true, redraw);
 }
 
 void draw_hud_preview(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t width, uint32_t height,
@@ -710,7 +714,7 @@ void draw_hud_preview(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t wid
         return true;
     };
     draw_hud(cb, target, false, width, height, rect, *request.painter, *request.values, *request.snapshot,
-             uint64_t(request.loadCount) | kPreviewBit, false, still);
+             hud_design_frame_key(request.loadCount, true), false, still);
     r.hiddenOverride = nullptr;
 }
 

@@ -128,6 +128,11 @@ void hud_render_scales(double picture_height, double& q, double& v);
 // The cache key of a painter item: panel << 40 | layer << 20 | occurrence.
 uint64_t hud_item_key(int32_t panel, int32_t layer, int32_t occurrence);
 
+// hud_design_frame_key
+// The design key a frame is drawn with: the design's load count, with bit 40 set for a preview, so that a
+// preview never takes the caches of the game's design at the same count.
+uint64_t hud_design_frame_key(uint32_t load_count, bool preview);
+
 // hud_item_occurrences
 // Per item of the list: how many items of the same panel and layer came just before it.
 std::vector<int32_t> hud_item_occurrences(const std::vector<PortHudPaintItem>& items);
