@@ -20,6 +20,7 @@
 #include "tests/port/hud/hud_painter_design.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/presenter_texture.h"
 
 namespace gpu = plat::gpu;
 
@@ -30,8 +31,7 @@ using Rgba = std::array<float, 4>;  // premultiplied
 class HudRendererGpu : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::pin_lavapipe();
-        ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+        ASSERT_TRUE(test_support::start_presenter_for_test());
     }
     void TearDown() override {
         hud_renderer_calls() = {};
@@ -69,7 +69,7 @@ TEST_F(HudRendererGpu, PipelinesAreMadeOnceAndAFailureIsNotTriedAgain) {
     stop_gpu_presenter();
     EXPECT_EQ(r.pipelines[kHudPipeOver], nullptr) << "released with the presenter";
     EXPECT_FALSE(create_hud_pipelines()) << "no device to make them on";
-    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    ASSERT_TRUE(test_support::start_presenter_for_test());
     EXPECT_FALSE(create_hud_pipelines()) << "the failure stands until the renderer is released";
     EXPECT_EQ(r.pipelines[kHudPipeOver], nullptr) << "not tried again";
     release_hud_renderer();
@@ -471,7 +471,7 @@ TEST_F(HudRendererGpu, ThePresentersStopLeavesNoHudObject) {
     }
     EXPECT_EQ(r.frameCounter, 0u);
     EXPECT_FALSE(r.tried);
-    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    ASSERT_TRUE(test_support::start_presenter_for_test());
 }
 
 }  // namespace
