@@ -1,7 +1,6 @@
 #include "port/hud/port_hud_renderer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -79,6 +78,14 @@ HudPlace place_through(const PortHudMatrix& m, double ox, double oy, double ex, 
     place.gUvRect[3] = 1;
     return place;
 }
+
+// The draw list's items a native slot added.
+struct NativeRange {
+    int32_t panel = 0;
+    int32_t layer = 0;
+    int32_t first = 0;
+    int32_t count = 0;
+};
 
 void release_entry(PortHudLayerEntry& entry) {
     release_hud_texture(entry.main);
@@ -538,10 +545,9 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
     render_items_and_groups(cb, r, painter, items, snapshot, v, backdrop);
 
     // The native slots add their drawing to the front end's draw list, one range each.
-    const PortHudRendererCalls&         calls = hud_renderer_calls();
-    std::vector<std::array<int32_t, 3>> ranges;  // panel, layer: first item and count as 1, 2; panel in 0
-    std::vector<int32_t>                rangeLayer;
-    bool                                any_native = false;
+    const PortHudRendererCalls& calls = hud_renderer_calls();
+    std::vector<NativeRange>    ranges;
+    bool                        any_native = false;
     for (const int32_t p : r.panelOrder) {
         for (const PortHudElement& e : r.panelElements[size_t(p)]) {
             any_native = any_native || (e.group < 0 && r.nativeItems[size_t(p)][size_t(e.layer)] >= 0);
@@ -575,8 +581,7 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
                 calls.draw_native_slot(*painter.layout, *item_layer(*painter.layout, item), frame, snapshot);
                 int32_t after = 0;
                 draw_items(&after);
-                ranges.push_back({p, before, after - before});
-                rangeLayer.push_back(e.layer);
+                ranges.push_back({p, e.layer, before, after - before});
             }
         }
         int32_t             count = 0;
@@ -597,9 +602,9 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
         for (const PortHudElement& e : r.panelElements[size_t(p)]) {
             if (e.group < 0) {
                 // Ranges were made in this same order: the panel's next one is this layer's, if it drew.
-                if (next < ranges.size() && ranges[next][0] == p && rangeLayer[next] == e.layer) {
-                    if (shown && native_ready && ranges[next][2] > 0) {
-                        draw_ui_items_range(cb, pass, width, height, ranges[next][1], ranges[next][2],
+                if (next < ranges.size() && ranges[next].panel == p && ranges[next].layer == e.layer) {
+                    if (shown && native_ready && ranges[next].count > 0) {
+                        draw_ui_items_range(cb, pass, width, height, ranges[next].first, ranges[next].count,
                                             onto_swapchain);
                     }
                     ++next;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "port/front/port_draw_list.h"
 #include "port/hud/port_hud_items.h"
 #include "port/window/port_gpu_presenter.h"
 #include "tests/port/hud/hud_painter_design.h"
@@ -30,9 +31,7 @@ using Rgba = std::array<float, 4>;  // premultiplied
 
 class HudRendererGpu : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(test_support::start_presenter_for_test());
-    }
+    void SetUp() override { ASSERT_TRUE(test_support::start_presenter_for_test()); }
     void TearDown() override {
         hud_renderer_calls() = {};
         stop_gpu_presenter();
@@ -409,6 +408,28 @@ TEST_F(HudRendererGpu, GroupsComposeOverAddAndInsideAsTheCpuDoes) {
     expect_same_frame(shown, expected);
     // Something of each panel shows: not a frame that left the target as it was.
     EXPECT_NE(shown[(size_t(10) * kWidth + 20) * 4], uint8_t(std::lround(under[0] * 255)));
+}
+
+// A native slot drawn as one opaque rectangle over its box, through the front end's draw list.
+void draw_slot_box(const PortHudLayout&, const PortHudLayer&, const PortHudSlotFrame& frame,
+                   const PortHudSnapshot&) {
+    draw_fill_rect(float(frame.matrix.tx), float(frame.matrix.ty), float(frame.width * frame.scale),
+                   float(frame.height * frame.scale), rgb_colour(0x20e040, 1), 0);
+}
+
+TEST_F(HudRendererGpu, ANativeSlotDrawsOverItsPanelsEarlierLayers) {
+    auto s                                = scene_with({0, 0, 0, 1});
+    hud_renderer_calls().draw_native_slot = &draw_slot_box;
+    draw_frame(*s);
+    const std::vector<uint8_t> shown = read(s->target.texture);
+    // The slot's box: (150, 0) in the panel at (40, 20), 40 units square: pixels 47.5 to 57.5 and 5 to 15.
+    const auto at = [&](int x, int y) { return &shown[(size_t(y) * kWidth + x) * 4]; };
+    for (const auto& [x, y] : {std::pair{48, 5}, {52, 9}, {56, 14}}) {
+        EXPECT_NEAR(at(x, y)[0], 0x20, 1) << x << ", " << y;
+        EXPECT_NEAR(at(x, y)[1], 0xe0, 1) << x << ", " << y;
+        EXPECT_NEAR(at(x, y)[2], 0x40, 1) << x << ", " << y;
+    }
+    EXPECT_NE(at(59, 14)[1], 0xe0) << "beside the box";
 }
 
 TEST_F(HudRendererGpu, AnUnchangedItemRendersOnceAndAnAnimatedOneEveryFrame) {
