@@ -384,7 +384,8 @@ TEST(GpuPasses, InstancedQuadsBlendAsEachBlendSays) {
                             dst[ch] = s[ch] + dst[ch];
                             break;
                         case gpu::Blend::kInside:
-                            // The target's alpha (channel 3, still unchanged here) scales the source and stays.
+                            // The target's alpha (channel 3, still unchanged here) scales the source and
+                            // stays.
                             dst[ch] = ch < 3 ? s[ch] * dst[3] + dst[ch] * (1 - sa) : dst[ch];
                             break;
                     }
