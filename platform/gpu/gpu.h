@@ -88,9 +88,11 @@ enum class AddressMode : uint32_t { kRepeat, kMirroredRepeat, kClampToEdge };
 enum class PresentMode : uint32_t { kVsync, kImmediate, kMailbox };
 enum class SwapchainComposition : uint32_t { kSdr };
 
-// The four colour blends the drawing code uses. Premultiplied: colour and alpha ONE, ONE_MINUS_SRC_ALPHA.
+// The colour blends the drawing code uses. Premultiplied: colour and alpha ONE, ONE_MINUS_SRC_ALPHA.
 // Alpha: colour SRC_ALPHA, ONE_MINUS_SRC_ALPHA, alpha ONE, ONE_MINUS_SRC_ALPHA. Additive: ONE, ONE for both.
-enum class Blend : uint32_t { kNone, kPremultiplied, kAlpha, kAdditive };
+// Inside (a premultiplied source drawn only where the target already has coverage, the target's alpha kept):
+// colour DST_ALPHA, ONE_MINUS_SRC_ALPHA; alpha ZERO, ONE.
+enum class Blend : uint32_t { kNone, kPremultiplied, kAlpha, kAdditive, kInside };
 
 struct DeviceProperties {
     std::string driver;          // "vulkan"

@@ -197,6 +197,12 @@ VkPipelineColorBlendAttachmentState blend_state(Blend blend) {
             s.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
             s.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
             break;
+        case Blend::kInside:
+            s.srcColorBlendFactor = VK_BLEND_FACTOR_DST_ALPHA;
+            s.dstColorBlendFactor = one_minus_src_alpha;
+            s.srcAlphaBlendFactor = VK_BLEND_FACTOR_ZERO;
+            s.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+            break;
     }
     s.blendEnable = VK_TRUE;
     return s;

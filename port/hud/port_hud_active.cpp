@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/svc/svc_missing.h"
 #include "platform/files.h"
 #include "port/console/port_console.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_colour.h"
 #include "port/hud/port_hud_package.h"
 #include "port/hud/port_hud_queries.h"
+#include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_sound.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_stats_view.h"
@@ -18,6 +19,7 @@
 #include "port/replay/replay_seek_calls.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_game_view.h"
+#include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_present_view.h"
 
@@ -328,19 +330,22 @@ bool prepare_game_hud() {
     return design.plays;
 }
 
-void run_present_hud_step(const PresentHudFrame& frame) {
-    if (frame.picture.w < 1 || frame.picture.h < 1) {
-        return;
-    }
-    std::vector<PortHudValue>* values = nullptr;
-    const PortHudPainter*      painter =
-        pick_hud_design(static_cast<int32_t>(frame.picture.w), static_cast<int32_t>(frame.picture.h), values);
-    if (painter != nullptr) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the GPU HUD renderer (a HUD design's panels on screen)");
+namespace {
+
+// The front end's frame draws a preview the HUD tab posted over everything it drew before; the tab that lays
+// items over the card registers its own split.
+int32_t preview_over_everything(int32_t count) {
+    return count;
+}
+
+void draw_taken_preview(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, uint32_t width,
+                        uint32_t height) {
+    if (const std::optional<PortHudPreviewRequest> request = take_hud_preview()) {
+        draw_hud_preview(cb, target, width, height, *request);
     }
 }
 
-namespace {
+bool hud_preview_registered = false;
 
 void side_insets_for_view(double& left, double& right) {
     hud_side_insets(left, right);
@@ -356,6 +361,7 @@ double map_raise_for_view() {
     (console_hud_design_plays = &prepare_game_hud, hud_has_stats_view = &hud_has_stats_view_of,
      replay_seek_calls.seek_control_shown = &hud_has_seek_control,
      view_hud_side_insets = &side_insets_for_view, view_hud_map_raise = &map_raise_for_view,
-     present_hud_step = &run_present_hud_step, true);
+     present_hud_step = &draw_game_hud, presenter_hud_release = &release_hud_renderer,
+     hud_preview_registered = (set_hud_preview(&preview_over_everything, &draw_taken_preview), true), true);
 
 }  // namespace

@@ -96,11 +96,6 @@ void remember_design_files(PortHudDesign& design, const PortHudSettings& setting
 // leaving the stats views alone once the player chose one in an earlier game.
 void apply_start_views(PortHudDesign& design, const PortHudSettings& settings);
 
-// run_present_hud_step
-// The presenter's HUD step of each window picture: picks the design for the letterboxed picture's size.
-struct PresentHudFrame;
-void run_present_hud_step(const PresentHudFrame& frame);
-
 // hud_clock_ms
 // The millisecond tick the design's file checks and animations are timed by.
 uint64_t hud_clock_ms();

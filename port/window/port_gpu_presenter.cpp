@@ -333,6 +333,8 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     return false;
 }
 
+void (*presenter_hud_release)() = nullptr;
+
 void stop_gpu_presenter() {
     if (presenter.device == nullptr) {
         return;
@@ -346,6 +348,9 @@ void stop_gpu_presenter() {
     write_render_log();
     set_scene_presenter_active(false);
     release_scene_gpu();
+    if (presenter_hud_release != nullptr) {
+        presenter_hud_release();
+    }
     release_front_drawing();
     release_video_pipelines();
     release_on_presenter(presenter.windowShotTexture, gpu::release_texture);

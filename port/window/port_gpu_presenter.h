@@ -150,8 +150,11 @@ void release_on_presenter(T*& handle, Release fn) {
 // start_gpu_presenter: a device on the driver ("vulkan", or none for the layer's choice), the window claimed
 // for a swapchain when asked, and the core pipelines; false with presenter_error_text set (and the presenter
 // stopped again).
-bool        start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_window);
-void        stop_gpu_presenter();
+bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_window);
+void stop_gpu_presenter();
+// presenter_hud_release: the HUD renderer's release, a step of the stop made while the device still exists;
+// the HUD designs above this folder fill it at start.
+extern void (*presenter_hud_release)();
 bool        gpu_presenter_running();
 const char* presenter_error_text();
 // The device's driver name, "none" without a device.

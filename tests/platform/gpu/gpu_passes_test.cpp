@@ -376,7 +376,8 @@ TEST(GpuPasses, InstancedQuadsBlendAsEachBlendSays) {
     const Case cases[] = {{gpu::Blend::kNone, "none"},
                           {gpu::Blend::kPremultiplied, "premultiplied"},
                           {gpu::Blend::kAlpha, "alpha"},
-                          {gpu::Blend::kAdditive, "additive"}};
+                          {gpu::Blend::kAdditive, "additive"},
+                          {gpu::Blend::kInside, "inside"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gpu::GraphicsPipeline* pipeline =
@@ -426,6 +427,11 @@ TEST(GpuPasses, InstancedQuadsBlendAsEachBlendSays) {
                             break;
                         case gpu::Blend::kAdditive:
                             dst[ch] = s[ch] + dst[ch];
+                            break;
+                        case gpu::Blend::kInside:
+                            // The target's alpha (channel 3, still unchanged here) scales the source and
+                            // stays.
+                            dst[ch] = ch < 3 ? s[ch] * dst[3] + dst[ch] * (1 - sa) : dst[ch];
                             break;
                     }
                     dst[ch] = dst[ch] > 1 ? 1 : dst[ch];

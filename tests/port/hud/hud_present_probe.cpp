@@ -1,5 +1,8 @@
 #include "tests/port/hud/hud_present_probe.h"
 
+#include <cmath>
+
+#include "port/hud/port_hud_renderer.h"
 #include "tests/port/hud/hud_active_stage.h"
 
 namespace hud_test {
@@ -11,7 +14,50 @@ std::vector<float>& tapped() {
     return samples;
 }
 
+uint32_t painted = 0;
+
+bool paint_layer(const PortHudLayerJob& job) {
+    const PortHudPaintItem& item = *job.item;
+    const float colour[4]        = {float((painted >> 16) & 255) / 255, float((painted >> 8) & 255) / 255,
+                                    float(painted & 255) / 255, 1};
+    if (!ensure_hud_texture(job.entry->main, int32_t(std::ceil((item.w + 2 * item.margin) * job.scale)),
+                            int32_t(std::ceil((item.h + 2 * item.margin) * job.scale)),
+                            plat::gpu::TextureFormat::kR8G8B8A8Unorm)) {
+        return false;
+    }
+    clear_hud_texture(job.commands, job.entry->main.texture, colour);
+    return true;
+}
+
 }  // namespace
+
+void paint_layers_with(uint32_t rgb) {
+    painted                                 = rgb;
+    hud_renderer_calls().render_item_layers = &paint_layer;
+}
+
+void forget_layer_paint() {
+    hud_renderer_calls().render_item_layers = nullptr;
+}
+
+std::vector<ShownHit> shown_hits() {
+    std::vector<ShownHit> out;
+    const PortHudDesign*  design = hud_design_slot();
+    for (const PortHudHit& hit : hud_hits()) {
+        ShownHit shown;
+        if (design != nullptr && hit.panel >= 0 && size_t(hit.panel) < design->layout.panels.size()) {
+            shown.panel = design->layout.panels[size_t(hit.panel)].id;
+        }
+        shown.x      = hit.e;
+        shown.y      = hit.f;
+        shown.width  = hit.width;
+        shown.height = hit.height;
+        shown.slot   = hit.slot;
+        shown.action = hit.action;
+        out.push_back(shown);
+    }
+    return out;
+}
 
 void show_design_in_a_game(const std::string& data_folder) {
     set_audio_output_opener(&open_no_output);

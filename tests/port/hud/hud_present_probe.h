@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace hud_test {
 
@@ -19,5 +20,19 @@ struct ShownDesign {
 };
 // What the presents did to the design: the size it was picked at and what the mixer gave.
 ShownDesign shown_design();
+
+// paint_layers_with: every item layer of the design is rendered as one opaque colour (0xRRGGBB), in place
+// of the shapes' own shading; forget_layer_paint puts the renderer's own back.
+void paint_layers_with(uint32_t rgb);
+void forget_layer_paint();
+
+// A hit of the last drawn frame: its panel's id, its box's corner on screen and its size, in units.
+struct ShownHit {
+    std::string panel;
+    double      x = 0, y = 0, width = 0, height = 0;
+    int32_t     slot   = -1;
+    int32_t     action = -1;
+};
+std::vector<ShownHit> shown_hits();
 
 }  // namespace hud_test

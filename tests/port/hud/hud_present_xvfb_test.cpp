@@ -3,6 +3,8 @@
 // letterboxed game picture, and the design's game.start sound comes out of the mixer.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "port/window/port_gpu_presenter.h"
@@ -39,6 +41,63 @@ TEST(HudPresentUnderXvfb, EachPresentPicksTheDesignAtThePicturesSizeAndPlaysItsS
         EXPECT_EQ(shown.width, static_cast<int32_t>(picture.w));
         EXPECT_EQ(shown.height, static_cast<int32_t>(picture.h));
         EXPECT_GT(shown.loudest, 0.05f) << "the game.start cue was heard";
+    });
+}
+
+TEST(HudPresentUnderXvfb, TheDesignsPanelsShowOverTheGameWhereItsHitsAre) {
+    test_support::ChildLeakCheckOff leak_check_off;
+    test_support::TestDataFolder    data;
+    test_support::run_in_child([] {
+        test_support::TestSettingsStore settings;
+        test_support::XvfbWindow        x;
+        if (!x.start_server("1920x1200x24")) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        ASSERT_TRUE(x.open_gpu("VantrellHudDrawn"));
+        hud_test::show_design_in_a_game(settings.folder());
+        constexpr uint32_t kPaint = 0xd0308c;
+        hud_test::paint_layers_with(kPaint);
+        SDL_SetWindowSize(x.window(), 1280, 960);
+        test_support::settle_window(300);
+        const test_support::Picture shot = test_support::present_and_capture(
+            x.display(), "VantrellHudDrawn", test_support::XvfbWindow::output_path("hud_drawn.png"));
+        hud_test::forget_layer_paint();
+        if (shot.w == 0) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+        }
+        // The side panel is 120 units wide and the picture's whole height (1,080 units); beyond it the game
+        // shows. The capture holds what of the window the screen shows.
+        int window_w = 0, window_h = 0;
+        SDL_GetWindowSize(x.window(), &window_w, &window_h);
+        const GpuRect picture = letterbox_rect(float(window_w), float(window_h), 640, 480);
+        const double  q       = picture.h / 1080;
+        const int     left = int(picture.x), right = int(picture.x + 120 * q);
+        const int     top = int(picture.y), bottom = std::min(int(picture.y + picture.h), shot.h);
+        for (const int y : {top + 2, (top + bottom) / 2, bottom - 3}) {
+            for (const int px : {left + 1, (left + right) / 2, right - 2}) {
+                EXPECT_EQ(shot.colour_at(px, y), kPaint) << px << ", " << y;
+            }
+            EXPECT_NE(shot.colour_at(right + 40, y), kPaint) << y;
+        }
+        // The bar's seek rect is shown only in a replay, and the faint panel is too faint for a hit: the side
+        // panel's rect is the one hit, and only the bar's native buttons besides it.
+        const std::vector<hud_test::ShownHit> hits = hud_test::shown_hits();
+        int                                   side = 0;
+        for (const hud_test::ShownHit& hit : hits) {
+            EXPECT_NE(hit.panel, "faint");
+            if (hit.panel == "side") {
+                ++side;
+                EXPECT_DOUBLE_EQ(hit.x, 0);
+                EXPECT_DOUBLE_EQ(hit.y, 0);
+                EXPECT_DOUBLE_EQ(hit.width, 120);
+                EXPECT_DOUBLE_EQ(hit.height, 1080);
+            } else {
+                EXPECT_EQ(hit.panel, "bar");
+                EXPECT_GE(hit.slot, 0) << "a button, not the seek rect";
+            }
+        }
+        EXPECT_EQ(side, 1);
+        hud_test::shown_design();
     });
 }
 
