@@ -134,6 +134,7 @@ void scripts_game_made() {
     scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
     clear_scripts_hud_values();
     scripts_log_new_game();
+    scripts_log_state.frame = 0;
     scripts_clear_decisions();
     scripts_trace_on = get_launch_options().mode_trace ? 1 : 0;
     scripts_close_states();

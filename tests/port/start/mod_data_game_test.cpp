@@ -30,8 +30,10 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modrows.h"
+#include "port/data/port_script_calls.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
+#include "port/data/port_scripts.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
@@ -84,10 +86,13 @@ protected:
         ASSERT_TRUE(session_.open(install_, &error)) << error;
     }
     void TearDown() override {
-        // The next test starts as a run that never loaded a mod.
+        // The next test starts as a run that never loaded a mod, and its scripts never logged a line.
         mods_.use("");
         load_mod_data();
         forget();
+        scripts_close_states();
+        scripts_on        = 0;
+        scripts_log_state = log_before_;
     }
     static void forget() {
         reset_mod_tables_for_test();
@@ -122,6 +127,7 @@ protected:
         return play_demo_game(options);
     }
 
+    ScriptsLog                      log_before_ = scripts_log_state;
     NoDisplay                       no_display_;
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        tmp_;
@@ -315,6 +321,43 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_EQ(unit_type_count_value, kClassicUnitTypes);
     EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], classic_fields);
     EXPECT_EQ(unit_type_producer(256), kClassicUnitTypes);
+}
+
+// The demo mod's scripts run in its games: game start on the first frame, the director every 24 frames from
+// frame 0 and the failing game tick on frames 23, 47, ...; each game starts its scripts anew, so two games
+// give the same lines and the same hashes, and a game without the mod keeps none of them.
+TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const DemoGameResult first = play();
+    ASSERT_TRUE(first.ready) << first.error;
+    const std::vector<std::string> lines(scripts_log_state.lines.begin(), scripts_log_state.lines.end());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "frame 0: game start 0");
+    EXPECT_EQ(lines[1], "frame 0: director 0 0 -1 0 0 0 0");
+    EXPECT_EQ(lines[2], "frame 23: scripts/b.lua:3: the clock has no hands at frame 23 (game tick, tick)");
+    EXPECT_EQ(lines[3], "frame 24: director 24 1 -1 0 0 0 0");
+    // One scripts frame a logic frame; the game's tick failed on each 24th of them.
+    const uint32_t frames = script_state().header_area->header.frame;
+    EXPECT_GE(frames, kFrames);
+    EXPECT_EQ(scripts_log_state.game_errors, static_cast<int32_t>(frames / 24));
+    EXPECT_NE(log().find("scripts: frame 47: scripts/b.lua:3: the clock has no hands at frame 47 (game tick, "
+                         "tick)\n"),
+              std::string::npos);
+
+    const DemoGameResult second = play();
+    ASSERT_TRUE(second.ready) << second.error;
+    EXPECT_EQ(std::vector<std::string>(scripts_log_state.lines.begin(), scripts_log_state.lines.end()),
+              lines);
+    EXPECT_EQ(second.hashes, first.hashes);
+
+    // A game without the mod: the last game's scripts and their lines are gone.
+    mods_.use("");
+    load_mod_data();
+    ASSERT_TRUE(play().ready);
+    EXPECT_EQ(scripts_on, 0);
+    EXPECT_FALSE(scripts_have_game_state());
+    EXPECT_TRUE(scripts_log_state.lines.empty());
 }
 
 TEST_F(ModData, TheModsScriptsCompileBehindTheProgramAndItsRowsNameThemByName) {

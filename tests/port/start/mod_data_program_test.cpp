@@ -1,7 +1,7 @@
 // The program with a mod, as tools/run-demo starts it: `--mod demo-mod` logs the success line, plays the demo
-// game with other per-frame state hashes than the classic one, and its replay played back with the same
-// `--mod` gives every hash again; `--mod broken-mod` and `--mod broken-script-mod` (a script that does not
-// compile) log why they do not load and play the classic game.
+// game with other per-frame state hashes than the classic one and its scripts' failing game tick in the mods
+// log, and its replay played back with the same `--mod` gives every hash again; `--mod broken-mod` and `--mod
+// broken-script-mod` (a script that does not compile) log why they do not load and play the classic game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -86,6 +86,20 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
         << mods_log("demo");
     ASSERT_FALSE(hashes("demo").empty());
     EXPECT_NE(hashes("demo"), hashes("classic"));
+    // The mod's game tick fails on every 24th frame from the 24th; each failure is one line of the log.
+    const std::string demo_log = mods_log("demo");
+    for (const char* line :
+         {"scripts: frame 23: scripts/b.lua:3: the clock has no hands at frame 23 (game tick, tick)\n",
+          "scripts: frame 47: scripts/b.lua:3: the clock has no hands at frame 47 (game tick, tick)\n"}) {
+        EXPECT_NE(demo_log.find(line), std::string::npos) << line << demo_log;
+    }
+    size_t ticks = 0;
+    for (size_t at = demo_log.find("(game tick, tick)\n"); at != std::string::npos;
+         at        = demo_log.find("(game tick, tick)\n", at + 1)) {
+        ++ticks;
+    }
+    EXPECT_GE(ticks, static_cast<size_t>(kFrames / 24));
+    EXPECT_LE(ticks, static_cast<size_t>(200));
     const std::string replayed = run("demo",
                                      "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep") +
                                          " --state-hashes " + in_quotes(tmp_ / "demo.hashes"),
