@@ -351,6 +351,14 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
               lines);
     EXPECT_EQ(second.hashes, first.hashes);
 
+    // A game not by the mod's rules runs none of its scripts.
+    mod_rules_on = 0;
+    ASSERT_TRUE(play().ready);
+    EXPECT_EQ(scripts_on, 0);
+    EXPECT_FALSE(scripts_have_game_state());
+    EXPECT_TRUE(scripts_log_state.lines.empty());
+    mod_rules_on = 1;
+
     // A game without the mod: the last game's scripts and their lines are gone.
     mods_.use("");
     load_mod_data();

@@ -25,6 +25,16 @@ std::string read_text(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The lines of the scripts in a mods log.
+std::vector<std::string> script_lines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t at = log.find("scripts: "); at != std::string::npos; at = log.find("\nscripts: ", at)) {
+        at += log[at] == '\n' ? 1 : 0;
+        lines.push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    return lines;
+}
+
 std::string in_quotes(const std::string& text) {
     return "'" + text + "'";
 }
@@ -100,6 +110,11 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
     }
     EXPECT_GE(ticks, static_cast<size_t>(kFrames / 24));
     EXPECT_LE(ticks, static_cast<size_t>(200));
+    // Another process plays the same game: the same hashes and the same lines of its scripts.
+    game("demo-again", "--mod demo-mod");
+    EXPECT_EQ(hashes("demo-again"), hashes("demo"));
+    EXPECT_EQ(script_lines(demo_log).size(), ticks);
+    EXPECT_EQ(script_lines(mods_log("demo-again")), script_lines(demo_log));
     const std::string replayed = run("demo",
                                      "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep") +
                                          " --state-hashes " + in_quotes(tmp_ / "demo.hashes"),
