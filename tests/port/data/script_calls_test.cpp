@@ -130,10 +130,17 @@ TEST(ScriptCalls, TheQueueHolds1024EventsAndLogsEachOneItPassesOver) {
 
 TEST(ScriptCalls, ALoadMakesTheStatesTheTableAsksFor) {
     {
-        // Hooks without files: the scripts are on, and every call does nothing.
-        ScriptTable table;
-        table.game().tick = "tick";
+        // An order with only a cooldown and charges, no file: the scripts are on, and every call does
+        // nothing.
+        ScriptTable    table;
+        PortOrderHooks order;
+        order.order    = 200;
+        order.cooldown = 48;
+        order.charges  = 2;
+        hook_table().orders.push_back(order);
+        ASSERT_TRUE(hook_table_holds_anything());
         table.load();
+        ASSERT_NE(scripts_order_hooks(200), nullptr);
         EXPECT_EQ(scripts_on, 1);
         EXPECT_FALSE(scripts_have_game_state());
         EXPECT_FALSE(scripts_call_hook("tick", "game tick", {}));
