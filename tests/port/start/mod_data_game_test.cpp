@@ -351,6 +351,50 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
               lines);
     EXPECT_EQ(second.hashes, first.hashes);
 
+    // Without the script API the scripts change nothing in the game: the same mod without its scripts plays
+    // the same game, every domain but the one that holds the scripts' block alike on every frame.
+    const std::string plain =
+        mods_.add("demo-unscripted", R"({"id": "demo-unscripted", "name": "Demo Unscripted", "data": "./"})");
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(plain + "types.json", R"({
+  "units": {
+    "hard_fields": {"edit": 176, "hit_points": 4000},
+    "demo_warden": {"base": 7, "hit_points": 90, "requires": [{"at": 106}]}
+  },
+  "techs": {
+    "warden_drill": {"base": 0, "name": "Warden Drill", "requires": [{"at": 113}, [7, "demo_warden"]]}
+  }
+})",
+                                        &error))
+        << error;
+    const auto domain_hashes = [&] {
+        std::vector<PortStateHash> hashes;
+        DemoGameOptions            options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed        = 3;
+        options.frame_cap   = kFrames;
+        options.after_frame = [&](uint32_t) {
+            PortStateHash hash;
+            hash_game_state(&hash);
+            hashes.push_back(hash);
+        };
+        EXPECT_TRUE(play_demo_game(options).ready);
+        return hashes;
+    };
+    const std::vector<PortStateHash> scripted = domain_hashes();
+    EXPECT_EQ(scripts_on, 1);
+    load("demo-unscripted");
+    ASSERT_EQ(active_mod_id(), "demo-unscripted") << mod_error_text();
+    const std::vector<PortStateHash> unscripted = domain_hashes();
+    EXPECT_EQ(scripts_on, 0);
+    ASSERT_EQ(scripted.size(), unscripted.size());
+    ASSERT_FALSE(scripted.empty());
+    for (size_t i = 0; i < scripted.size(); ++i) {
+        ASSERT_EQ(state_hash_difference(scripted[i], unscripted[i]) & ~(1u << kDomainObjects), 0u) << i;
+    }
+    EXPECT_NE(state_hash_difference(scripted.back(), unscripted.back()), 0u);
+    load("demo-mod");
+
     // A game not by the mod's rules runs none of its scripts.
     mod_rules_on = 0;
     ASSERT_TRUE(play().ready);
