@@ -563,6 +563,16 @@ TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) 
     EXPECT_STREQ(loaded.names[0], "hits");
     EXPECT_EQ(kept_value_number(loaded.header.game_values[0]), 3.0);
     EXPECT_TRUE(scripts_unit_owned(2, 2));
+    // The loaded game has started already: its next frame goes on from the saved one without game start.
+    EXPECT_EQ(loaded.header.started, 1);
+    EXPECT_TRUE(scripts_have_game_state());
+    enable_game_random(true);
+    game_logic_frame();
+    enable_game_random(false);
+    EXPECT_EQ(loaded.header.frame, 31u);
+    for (const std::string& line : scripts_log_state.lines) {
+        EXPECT_EQ(line.find("game start"), std::string::npos) << line;
+    }
     set_game_clock([] { return int32_t{1000}; });
     stop_game_loop(4);
     set_game_clock(nullptr);
