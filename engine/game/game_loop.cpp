@@ -17,6 +17,7 @@
 #include "game/game_setup.h"
 #include "game/game_view.h"
 #include "game/saveload.h"
+#include "game/script_frame.h"
 #include "game/victory.h"
 #include "game/vid_dlg.h"
 #include "map/CreepRecede.h"
@@ -29,6 +30,7 @@
 #include "net/net_lan_provider.h"
 #include "net/net_record.h"
 #include "platform/clock.h"
+#include "port/base/port_rules.h"
 #include "port/base/port_start_calls.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
@@ -218,6 +220,10 @@ void game_logic_frame() {
     step_time_end(kStepBullets, begun);
     step_flingies();
     step_thingies();
+    // The mod's scripts see the frame after everything in it has stepped, and only in a game by its rules.
+    if (mod_rules_on != 0) {
+        scripts_frame();
+    }
     periodic_frame = false;
     enable_game_random(was);
     step_time_end(kStepFrame, frame_begun);

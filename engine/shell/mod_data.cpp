@@ -17,6 +17,7 @@
 #include "port/data/port_data_links.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modreqs.h"
+#include "port/data/port_script_calls.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
@@ -129,12 +130,17 @@ std::string load_summary() {
 }();
 
 // scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
-// HUD values and the scripts' log of the last game gone, and the scripts on only when the game plays by
-// the mod's rules and the mod declares something to run.
+// HUD values, the scripts' log and the trace's records of the last game gone, the last game's states
+// closed, and the scripts on with fresh states only when the game plays by the mod's rules and the mod
+// declares something to run.
 void scripts_game_made() {
     scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
     clear_scripts_hud_values();
     scripts_log_new_game();
+    scripts_log_state.frame = 0;
+    scripts_clear_decisions();
+    scripts_trace_on = get_launch_options().mode_trace ? 1 : 0;
+    scripts_close_states();
     scripts_on = 0;
     clear_hook_lookups();
     if (mod_rules_on != 0 && hook_table_holds_anything()) {
@@ -343,6 +349,8 @@ void mod_data_for_game() {
         apply_mod_command_cards(false);
         rows_in_engine = false;
     }
+    // No game mode gives the scripts its id, settings or run yet: every game is made without one.
+    scripts_set_mode("", "", "");
     scripts_game_made();
     SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mod readout's load and reset for a game");
 }

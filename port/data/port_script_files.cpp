@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_script_calls.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"

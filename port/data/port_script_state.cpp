@@ -4,15 +4,12 @@
 #include <cstring>
 #include <map>
 
-#include "port/base/port_log.h"
 #include "port/data/port_script_hooks.h"
 
 int32_t script_state_capacity = 0;
 uint8_t scripts_on            = 0;
 
 namespace {
-
-const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
 
 // The areas live in static storage: the unit records of the largest table are 35 MiB that a game of the
 // classic size never touches, so they cost only the pages it writes.
@@ -108,18 +105,4 @@ void set_scripts_hud_value(std::string_view key, std::string_view text) {
 
 void clear_scripts_hud_values() {
     hud_values.clear();
-}
-
-void scripts_load_states() {
-    build_hook_lookups();
-    scripts_on = 1;
-    // The states that run the hooks in a game come with the frame driver; until then the scripts are read,
-    // linted, compiled and checked to load, and a game keeps their (empty) state.
-    static bool said = false;
-    if (!said && !hook_table().files.empty()) {
-        said = true;
-        log_printf(
-            kModsLog,
-            "scripts: the mod's scripts do not run in games: their frame driver is not built yet");  // NOT_BUILT(18)
-    }
 }

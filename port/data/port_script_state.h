@@ -198,8 +198,3 @@ bool scripts_unit_owned(uint32_t index, uint32_t unit);
 std::string scripts_hud_value(std::string_view key);
 void        set_scripts_hud_value(std::string_view key, std::string_view text);
 void        clear_scripts_hud_values();
-
-// scripts_load_states
-// The game's script states made anew from the hook table: the hook lookups built and the scripts on. The
-// Luau states that run hooks in a game are not made yet; the scripts are loaded and checked, and do not run.
-void scripts_load_states();

@@ -30,8 +30,10 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modrows.h"
+#include "port/data/port_script_calls.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
+#include "port/data/port_scripts.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
@@ -84,10 +86,13 @@ protected:
         ASSERT_TRUE(session_.open(install_, &error)) << error;
     }
     void TearDown() override {
-        // The next test starts as a run that never loaded a mod.
+        // The next test starts as a run that never loaded a mod, and its scripts never logged a line.
         mods_.use("");
         load_mod_data();
         forget();
+        scripts_close_states();
+        scripts_on        = 0;
+        scripts_log_state = log_before_;
     }
     static void forget() {
         reset_mod_tables_for_test();
@@ -122,6 +127,7 @@ protected:
         return play_demo_game(options);
     }
 
+    ScriptsLog                      log_before_ = scripts_log_state;
     NoDisplay                       no_display_;
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        tmp_;
@@ -401,6 +407,103 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_EQ(unit_type_producer(256), kClassicUnitTypes);
 }
 
+// The demo mod's scripts run in its games: game start on the first frame, the director every 24 frames from
+// frame 0 and the failing game tick on frames 23, 47, ...; each game starts its scripts anew, so two games
+// give the same lines and the same hashes, and a game without the mod keeps none of them.
+TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const DemoGameResult first = play();
+    ASSERT_TRUE(first.ready) << first.error;
+    const std::vector<std::string> lines(scripts_log_state.lines.begin(), scripts_log_state.lines.end());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "frame 0: game start 0");
+    EXPECT_EQ(lines[1], "frame 0: director 0 0 -1 0 0 0 0");
+    EXPECT_EQ(lines[2], "frame 23: scripts/b.lua:3: the clock has no hands at frame 23 (game tick, tick)");
+    EXPECT_EQ(lines[3], "frame 24: director 24 1 -1 0 0 0 0");
+    // One scripts frame a logic frame; the game's tick failed on each 24th of them.
+    const uint32_t frames = script_state().header_area->header.frame;
+    EXPECT_GE(frames, kFrames);
+    EXPECT_EQ(scripts_log_state.game_errors, static_cast<int32_t>(frames / 24));
+    EXPECT_NE(log().find("scripts: frame 47: scripts/b.lua:3: the clock has no hands at frame 47 (game tick, "
+                         "tick)\n"),
+              std::string::npos);
+
+    const DemoGameResult second = play();
+    ASSERT_TRUE(second.ready) << second.error;
+    EXPECT_EQ(std::vector<std::string>(scripts_log_state.lines.begin(), scripts_log_state.lines.end()),
+              lines);
+    EXPECT_EQ(second.hashes, first.hashes);
+
+    // Without the script API the scripts change nothing in the game: the same mod without its scripts plays
+    // the same game, every domain but the one that holds the scripts' block alike on every frame.
+    const std::string plain =
+        mods_.add("demo-unscripted", R"({"id": "demo-unscripted", "name": "Demo Unscripted", "data": "./"})");
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(plain + "types.json", R"({
+  "units": {
+    "hard_fields": {"edit": 176, "hit_points": 4000},
+    "demo_warden": {"base": 7, "hit_points": 90, "requires": [{"at": 106}]},
+    "fen_runner": {"base": 0, "name": "Fen Runner", "hit_points": 50, "requires": [{"at": 106}]}
+  },
+  "techs": {
+    "warden_drill": {"base": 0, "name": "Warden Drill", "requires": [{"at": 113}, [7, "demo_warden"]]}
+  },
+  "races": {
+    "marshfolk": {
+      "name": "Marshfolk", "base": "velkar", "console": "aurelic", "music": "skor",
+      "start": [{"unit": 106}, {"unit": 7, "count": 3}, {"unit": "fen_runner", "count": 2}],
+      "units": ["fen_runner"], "without": [8], "ai": {"velkar_text_1": "fen_runner"}
+    }
+  }
+})",
+                                        &error))
+        << error;
+    const auto domain_hashes = [&] {
+        std::vector<PortStateHash> hashes;
+        DemoGameOptions            options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed        = 3;
+        options.frame_cap   = kFrames;
+        options.after_frame = [&](uint32_t) {
+            PortStateHash hash;
+            hash_game_state(&hash);
+            hashes.push_back(hash);
+        };
+        EXPECT_TRUE(play_demo_game(options).ready);
+        return hashes;
+    };
+    const std::vector<PortStateHash> scripted = domain_hashes();
+    EXPECT_EQ(scripts_on, 1);
+    load("demo-unscripted");
+    ASSERT_EQ(active_mod_id(), "demo-unscripted") << mod_error_text();
+    const std::vector<PortStateHash> unscripted = domain_hashes();
+    EXPECT_EQ(scripts_on, 0);
+    ASSERT_EQ(scripted.size(), unscripted.size());
+    ASSERT_FALSE(scripted.empty());
+    for (size_t i = 0; i < scripted.size(); ++i) {
+        ASSERT_EQ(state_hash_difference(scripted[i], unscripted[i]) & ~(1u << kDomainObjects), 0u) << i;
+    }
+    EXPECT_NE(state_hash_difference(scripted.back(), unscripted.back()), 0u);
+    load("demo-mod");
+
+    // A game not by the mod's rules runs none of its scripts.
+    mod_rules_on = 0;
+    ASSERT_TRUE(play().ready);
+    EXPECT_EQ(scripts_on, 0);
+    EXPECT_FALSE(scripts_have_game_state());
+    EXPECT_TRUE(scripts_log_state.lines.empty());
+    mod_rules_on = 1;
+
+    // A game without the mod: the last game's scripts and their lines are gone.
+    mods_.use("");
+    load_mod_data();
+    ASSERT_TRUE(play().ready);
+    EXPECT_EQ(scripts_on, 0);
+    EXPECT_FALSE(scripts_have_game_state());
+    EXPECT_TRUE(scripts_log_state.lines.empty());
+}
+
 TEST_F(ModData, TheModsScriptsCompileBehindTheProgramAndItsRowsNameThemByName) {
     const std::string folder =
         mods_.add("scripted", R"({"id": "scripted", "name": "Scripted", "data": "./"})");
@@ -552,6 +655,16 @@ TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) 
     EXPECT_STREQ(loaded.names[0], "hits");
     EXPECT_EQ(kept_value_number(loaded.header.game_values[0]), 3.0);
     EXPECT_TRUE(scripts_unit_owned(2, 2));
+    // The loaded game has started already: its next frame goes on from the saved one without game start.
+    EXPECT_EQ(loaded.header.started, 1);
+    EXPECT_TRUE(scripts_have_game_state());
+    enable_game_random(true);
+    game_logic_frame();
+    enable_game_random(false);
+    EXPECT_EQ(loaded.header.frame, 31u);
+    for (const std::string& line : scripts_log_state.lines) {
+        EXPECT_EQ(line.find("game start"), std::string::npos) << line;
+    }
     set_game_clock([] { return int32_t{1000}; });
     stop_game_loop(4);
     set_game_clock(nullptr);

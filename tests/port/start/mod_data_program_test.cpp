@@ -1,7 +1,8 @@
 // The program with a mod, as tools/run-demo starts it: `--mod demo-mod` logs the success line, plays the demo
-// game under the program's own rules with other per-frame state hashes than the classic one, and its replay
-// played back with the same `--mod` gives every hash again; `--mod broken-mod` and `--mod broken-script-mod`
-// (a script that does not compile) log why they do not load and play the classic game.
+// game under the program's own rules with other per-frame state hashes than the classic one and its
+// scripts' failing game tick in the mods log, and its replay played back with the same `--mod` gives every
+// hash again; `--mod broken-mod` and `--mod broken-script-mod` (a script that does not compile) log why they
+// do not load and play the classic game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,16 @@ std::string read_text(const std::string& path) {
         return std::string();
     }
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The lines of the scripts in a mods log.
+std::vector<std::string> script_lines(const std::string& log) {
+    std::vector<std::string> lines;
+    for (size_t at = log.find("scripts: "); at != std::string::npos; at = log.find("\nscripts: ", at)) {
+        at += log[at] == '\n' ? 1 : 0;
+        lines.push_back(log.substr(at, log.find('\n', at) - at));
+    }
+    return lines;
 }
 
 std::string in_quotes(const std::string& text) {
@@ -88,6 +99,25 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
         << mods_log("demo");
     ASSERT_FALSE(hashes("demo").empty());
     EXPECT_NE(hashes("demo"), hashes("classic"));
+    // The mod's game tick fails on every 24th frame from the 24th; each failure is one line of the log.
+    const std::string demo_log = mods_log("demo");
+    for (const char* line :
+         {"scripts: frame 23: scripts/b.lua:3: the clock has no hands at frame 23 (game tick, tick)\n",
+          "scripts: frame 47: scripts/b.lua:3: the clock has no hands at frame 47 (game tick, tick)\n"}) {
+        EXPECT_NE(demo_log.find(line), std::string::npos) << line << demo_log;
+    }
+    size_t ticks = 0;
+    for (size_t at = demo_log.find("(game tick, tick)\n"); at != std::string::npos;
+         at        = demo_log.find("(game tick, tick)\n", at + 1)) {
+        ++ticks;
+    }
+    EXPECT_GE(ticks, static_cast<size_t>(kFrames / 24));
+    EXPECT_LE(ticks, static_cast<size_t>(200));
+    // Another process plays the same game: the same hashes and the same lines of its scripts.
+    game("demo-again", "--mod demo-mod");
+    EXPECT_EQ(hashes("demo-again"), hashes("demo"));
+    EXPECT_EQ(script_lines(demo_log).size(), ticks);
+    EXPECT_EQ(script_lines(mods_log("demo-again")), script_lines(demo_log));
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
     // checks its own checkpoints as it plays; the hashes it writes of every frame are the game's again.
     const std::string replayed = run("demo", "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep"),

@@ -1,0 +1,25 @@
+// The mod's scripts in a running game: once a simulation frame, after the units, bullets, flingies and
+// thingies have stepped, the game's start, tick and director hooks, the units' own hooks and the events the
+// engine queued run in a fixed order, so that every copy of the game runs the same hooks on the same frame.
+#pragma once
+
+#include <cstdint>
+
+#include "port/data/port_script_state.h"
+
+// scripts_frame: the scripts' work of one simulation frame; nothing while the scripts are off.
+void scripts_frame();
+// scripts_flush_events
+// Runs the queued events in order, reading the count anew after each, so events queued by their hooks run
+// in the same flush; then the queue and the table of the dead units' values are emptied.
+void scripts_flush_events();
+// scripts_dispatch_event: the hook of one event, by its kind.
+void scripts_dispatch_event(const ScriptEvent& event);
+// scripts_game_director: the director hook with the counts of the mode's own player (zeros without one).
+void scripts_game_director();
+// scripts_block_script: an effect block's script function, called with its caster, target and place.
+void scripts_block_script(const char* function, uint32_t caster, uint32_t target, int32_t x, int32_t y,
+                          int32_t order, int32_t player);
+// scripts_unit_tick: a living unit's hooks of the frame: on_made once, then its tick every period.
+struct CUnit;
+void scripts_unit_tick(CUnit* unit);
