@@ -15,6 +15,7 @@
 #include "port/base/port_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata_calls.h"
+#include "port/data/port_modimages.h"
 #include "port/data/port_modreqs.h"
 #include "port/data/port_modrows.h"
 #include "port/data/port_script_hooks.h"
@@ -1364,6 +1365,14 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
             }
         }
     }
+    // The new images take their frames once every row is built, in id order.
+    std::vector<PortModRow>& images = store.tables[kModImages].new_rows;
+    for (size_t p = first_new[kModImages]; p < images.size() && mod_table_calls.read_mod_image != nullptr;
+         ++p) {
+        if (!mod_table_calls.read_mod_image(data_folder, images[p], hash)) {
+            return false;
+        }
+    }
     std::vector<PortModRow>& units = store.tables[kModUnits].new_rows;
     for (size_t p = first_new[kModUnits]; p < units.size(); ++p) {
         if (!apply_unit_looks(units[p])) {
@@ -1436,6 +1445,7 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
 
 void reset_mod_tables_for_test() {
     mod_tables() = empty_store();
+    clear_mod_images();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     reset_hook_table_for_test();
     std::lock_guard<std::mutex> lock(folders_mutex());

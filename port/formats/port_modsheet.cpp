@@ -498,8 +498,9 @@ std::string decimal_of(double v) {
     return text;
 }
 
-// A sheet's file names come from the mod: one that would leave its data folder is not read.
-bool stays_in_folder(const std::string& name) {
+}  // namespace
+
+bool sheet_file_stays_in_folder(const std::string& name) {
     if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos ||
         name.find('\0') != std::string::npos) {
         return false;
@@ -518,6 +519,8 @@ bool stays_in_folder(const std::string& name) {
     }
     return true;
 }
+
+namespace {
 
 // The copy VANTRELL_MOD_SHEETS asks for; the row's name comes from the mod, so one that could name another
 // folder writes nothing. Every failure here is silent: the copy is a modder's aid, never part of the load.
@@ -668,7 +671,8 @@ bool read_image_sheet(const std::string& data_folder, const PortModRow& row, Por
             for (int kind = 0; kind < (with_team ? 2 : 1); ++kind) {
                 const std::string& name = kind == 0 ? level.files[p] : team_levels[l].files[p];
                 std::string        bytes;
-                if (!stays_in_folder(name) || !read_file_capped(data_folder + name, bytes, kReadFileCap)) {
+                if (!sheet_file_stays_in_folder(name) ||
+                    !read_file_capped(data_folder + name, bytes, kReadFileCap)) {
                     return refuse(context + "'s " + name + " does not read");
                 }
                 hash_mod_file(hash, name, bytes);

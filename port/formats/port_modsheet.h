@@ -142,6 +142,10 @@ bool read_sheet_levels(const PortModRow& row, const char* key, std::vector<PortS
 bool read_image_sheet(const std::string& data_folder, const PortModRow& row, PortModHash* hash,
                       PortSheetCanvas& canvas, PortSheetInfo& info);
 
+// sheet_file_stays_in_folder: a file name from a mod that names a file inside its data folder (no "..", no
+// absolute or drive part, no zero byte); the readers read no other.
+bool sheet_file_stays_in_folder(const std::string& name);
+
 // new_overlay_table: an overlay-offset table of the engine's layout with every point at (0, 0), in a block of
 // the tagged allocator.
 void* new_overlay_table(int32_t frames, int32_t points);
