@@ -7,9 +7,10 @@
 
 namespace {
 
+// Kept for the process's life and never destroyed: the engine may draw the frames until the very end.
 std::vector<PortModImage>& images() {
-    static std::vector<PortModImage> store;
-    return store;
+    static auto* store = new std::vector<PortModImage>();
+    return *store;
 }
 
 void free_blocks(PortModImage& image) {

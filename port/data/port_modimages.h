@@ -11,15 +11,15 @@
 inline constexpr int32_t kModImageFirstId = 999;
 inline constexpr int32_t kModImageIds     = 15385;
 
-// The overlay tables of an image, in this order.
+// The overlay tables of an image, in the engine's order of overlay kinds (CImage.h).
 enum PortModOverlay : int {
-    kOverlayAttack      = 0,
-    kOverlayDamage      = 1,
-    kOverlaySpecial     = 2,
-    kOverlayLandingDust = 3,
-    kOverlayLiftoffDust = 4,
-    kOverlayShield      = 5,
-    kModOverlayKinds    = 6,
+    kModOverlayAttack      = 0,
+    kModOverlayDamage      = 1,
+    kModOverlaySpecial     = 2,
+    kModOverlayLandingDust = 3,
+    kModOverlayLiftoffDust = 4,
+    kModOverlayShield      = 5,
+    kModOverlayKinds       = 6,
 };
 
 struct PortModImage {

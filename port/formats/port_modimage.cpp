@@ -143,11 +143,11 @@ bool read_mod_image(const std::string& data_folder, PortModRow& row, PortModHash
     std::fill(damage.begin(), damage.end(), uint8_t{0});
     const int32_t                     tables  = std::max(image.frame_count, int32_t{32});
     const std::pair<int, const char*> kinds[] = {
-        {kOverlayAttack, "attack_overlay"},
-        {kOverlaySpecial, "special_overlay"},
-        {kOverlayLandingDust, "landing_dust_overlay"},
-        {kOverlayLiftoffDust, "liftoff_dust_overlay"},
-        {kOverlayShield, "shield_overlay"},
+        {kModOverlayAttack, "attack_overlay"},
+        {kModOverlaySpecial, "special_overlay"},
+        {kModOverlayLandingDust, "landing_dust_overlay"},
+        {kModOverlayLiftoffDust, "liftoff_dust_overlay"},
+        {kModOverlayShield, "shield_overlay"},
     };
     for (const auto& [kind, key] : kinds) {
         if (column_set(row, key)) {

@@ -147,12 +147,12 @@ TEST_F(ModImages, OwnFramesGetOverlayTablesOfAtLeast32Frames) {
                        R"(", "attack_overlay": 5, "shield_overlay": 0, "damage_overlay": 7}}})"),
                   "");
         const int32_t  id     = id_of("i");
-        const uint8_t* attack = mod_overlay_block(id, kOverlayAttack);
+        const uint8_t* attack = mod_overlay_block(id, kModOverlayAttack);
         ASSERT_NE(attack, nullptr) << file;
         EXPECT_EQ(word(attack, 0), frames);
         EXPECT_EQ(word(attack, 4), 8u);
-        EXPECT_EQ(mod_overlay_block(id, kOverlayShield), nullptr);
-        EXPECT_EQ(mod_overlay_block(id, kOverlayDamage), nullptr);
+        EXPECT_EQ(mod_overlay_block(id, kModOverlayShield), nullptr);
+        EXPECT_EQ(mod_overlay_block(id, kModOverlayDamage), nullptr);
         const PortModRow* row = find_new_row(kModImages, "i");
         const auto damage = mod_row_column(kModImages, *row, mod_column_by_key(kModImages, "damage_overlay"));
         EXPECT_TRUE(std::all_of(damage.begin(), damage.end(), [](uint8_t b) { return b == 0; }));
