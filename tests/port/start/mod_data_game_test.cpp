@@ -25,6 +25,7 @@
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/sprites/grp.h"
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
@@ -34,9 +35,11 @@
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
+#include "port/formats/port_modsheet.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
+#include "port/svc/svc_moddata.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/mods_folder.h"
@@ -96,6 +99,8 @@ protected:
     }
     static void forget() {
         reset_mod_tables_for_test();
+        // The sheets' colours are the install's, which the next test writes again.
+        set_sheet_palette_for_test(SheetPalette{});
         mod_rules_on = 0;
         set_requirement_mod_hooks(nullptr);
     }
@@ -157,7 +162,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
         int         new_units;  // rows in the store afterwards
     } cases[] = {
         {"demo-mod",
-         "mods: demo-mod's data: 2 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, 1 techs, "
+         "mods: demo-mod's data: 2 units, 0 weapons, 0 flingy, 0 sprites, 1 images, 0 orders, 1 techs, "
          "0 upgrades, 0 sounds, 0 portraits, 3 scripts, 1 races, 1 edits\n",
          "demo-mod", "Demo Mod", "", 2},
         {"top",
@@ -390,6 +395,28 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_EQ(tech_count_value, 46);
     // The requirement checks read the mod's lists: the warden is trained at the Velkar hall.
     EXPECT_EQ(unit_type_producer(256), 106);
+    // The mod's picture sheet is cut into frames of the install's colours: a cross and a square.
+    const GrpHeader* sheet = mod_image_grp(row_id_by_name(kModImages, "warden_sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(grp_frame_count(sheet), 2);
+    EXPECT_EQ(sheet->width, 8);
+    const std::vector<uint8_t> drawn = fixture::demo_sheet_pixels();
+    for (int f = 0; f < 2; ++f) {
+        const GrpFrame&      record = grp_frames(sheet)[f];
+        std::vector<int16_t> pixels;
+        ASSERT_TRUE(grp_decode_frame(sheet, f, &pixels));
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= record.x && x < record.x + record.width && y >= record.y &&
+                                    y < record.y + record.height;
+                const int16_t value =
+                    inside ? pixels[static_cast<size_t>(y - record.y) * record.width + (x - record.x)] : -1;
+                const bool opaque =
+                    drawn[(static_cast<size_t>(y) * fixture::kDemoSheetWidth + f * 8 + x) * 4 + 3] != 0;
+                EXPECT_EQ(value >= 16 && value < 200, opaque) << f << " " << x << " " << y;
+            }
+        }
+    }
 
     const DemoGameResult replayed =
         play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
