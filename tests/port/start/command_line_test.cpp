@@ -765,9 +765,10 @@ TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRu
 }
 
 // The tools' seek switch on the program: the demo game's replay sought back from frame 3,000 to 1,000 and
-// forward from 3,500 to 4,200 writes, per frame, the hashes of its straight playback (a frame played twice
-// keeps its last pass's); a switch that is no list of pairs is logged and the replay plays straight. An
-// own-form replay sought back compares its checkpoints again, each counted once: still the game it recorded.
+// forward from 3,500 to 4,200, or back to its first frames, writes, per frame, the hashes of its straight
+// playback (a frame played twice keeps its last pass's); a switch that is no list of pairs is logged and the
+// replay plays straight. An own-form replay sought back compares its checkpoints again, each counted once:
+// still the game it recorded.
 TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback) {
     const std::string replay   = tmp_.path() + "demo.rep";
     const Finished    recorded = run_program(
@@ -783,6 +784,10 @@ TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback
     const Run runs[] = {
         {"straight", "", nullptr},
         {"sought back and forth", "3000:1000,3500:4200", "sought from frame 3000 to frame 1000\n"},
+        // Back to the first snapshot, before the triggers' first pass has fired the map's triggers: a
+        // trigger that fired later must fire again.
+        {"sought back to the first snapshot", "1000:10", "sought from frame 1000 to frame 10\n"},
+        {"sought back from far to the start", "3000:200", "sought from frame 3000 to frame 200\n"},
         {"a switch of no pairs", "3000-1000", "is no list of AT:TARGET pairs: no seek runs\n"},
     };
     std::string straight;
