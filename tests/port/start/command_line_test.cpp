@@ -830,3 +830,33 @@ TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback
     EXPECT_NE(sought.out.find("replay check: 20 of 20 frames' state hashes equal"), std::string::npos)
         << sought.out;
 }
+
+// Seeks back over the demo game's fight: each replay sought back, from late frames to early ones and to its
+// very start, plays every frame's state hash of the recorded game again. A seek back from after units died
+// to before it must leave the living units naming exactly what they named then, so that the units removed
+// later are forgotten by every one of them again.
+TEST_F(CommandLine, AReplaySoughtBackPlaysEveryFrameOfTheRecordedGameAgain) {
+    const std::string replay   = tmp_.path() + "fight.rep";
+    const std::string hashes   = tmp_.path() + "fight.hashes";
+    const Finished    recorded = finish(
+           start_program(
+               tmp_.path(),
+               game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "3", "--record", "7100," + replay}),
+               {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes}),
+           4 * kGenerousSeconds);
+    ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
+    const std::string n = std::to_string(line_count(read_text(hashes)));
+    ASSERT_EQ(n, "7100");
+    const char* const seeks[] = {"7000:6800", "3000:200", "4800:1600", "6900:5000,7050:6500"};
+    for (const char* pairs : seeks) {
+        SCOPED_TRACE(pairs);
+        const Finished played =
+            finish(start_program(tmp_.path(), game({"--replay", replay, "--state-hashes", hashes}),
+                                 {"VANTRELL_WINDOW=hidden", std::string("VANTRELL_REPLAY_SEEKS=") + pairs}),
+                   4 * kGenerousSeconds);
+        EXPECT_EQ(played.code, 0) << played.out << played.err;
+        EXPECT_NE(played.out.find("replay check: " + n + " of " + n + " frames' state hashes equal\n"),
+                  std::string::npos)
+            << played.out;
+    }
+}
