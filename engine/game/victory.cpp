@@ -25,9 +25,9 @@
 #include "units/PlayerTables.h"
 
 uint32_t     trigger_switches[8];
-uint32_t     countdown_seconds    = 0;
-bool         countdown_paused     = false;
-bool         trigger_paused_game  = false;
+uint32_t     countdown_seconds   = 0;
+bool         countdown_paused    = false;
+bool         trigger_paused_game = false;
 VictoryState victory_state;
 
 namespace {
@@ -626,5 +626,58 @@ namespace {
 [[maybe_unused]] const bool kept_as_game_state =
     register_state_region(&victory_state, sizeof victory_state) &&
     register_state_region(&elapsed_game_seconds, sizeof elapsed_game_seconds);
+
+// The trigger records live in nodes of their own on the heap, outside every block a rewind copies, and
+// they carry what a pass did to them (done, running, the next action, disabled actions): a rewind must
+// give them back, or a trigger that fired after the snapshot never fires again. The lists keep their
+// nodes for the whole game, so the records go back into the same nodes, list by list in order.
+void save_trigger_records(std::vector<uint8_t>& out) {
+    for (const TriggerList& list : trigger_lists) {
+        uint32_t count = 0;
+        for (const TriggerNode* node = list.head; node != nullptr; node = node->next) {
+            ++count;
+        }
+        const size_t at = out.size();
+        out.resize(at + sizeof count + size_t{count} * sizeof(Trigger));
+        std::memcpy(out.data() + at, &count, sizeof count);
+        uint8_t* record = out.data() + at + sizeof count;
+        for (const TriggerNode* node = list.head; node != nullptr; node = node->next) {
+            std::memcpy(record, &node->trigger, sizeof(Trigger));
+            record += sizeof(Trigger);
+        }
+    }
+}
+
+void restore_trigger_records(const std::vector<uint8_t>& in) {
+    size_t at = 0;
+    for (TriggerList& list : trigger_lists) {
+        uint32_t count = 0;
+        if (in.size() - at < sizeof count) {
+            return;
+        }
+        std::memcpy(&count, in.data() + at, sizeof count);
+        at += sizeof count;
+        if ((in.size() - at) / sizeof(Trigger) < count) {
+            return;
+        }
+        uint32_t nodes = 0;
+        for (const TriggerNode* node = list.head; node != nullptr; node = node->next) {
+            ++nodes;
+        }
+        // A list of another length is no list the snapshot saw: left as it is rather than half written.
+        if (nodes == count) {
+            const uint8_t* record = in.data() + at;
+            for (TriggerNode* node = list.head; node != nullptr; node = node->next) {
+                std::memcpy(&node->trigger, record, sizeof(Trigger));
+                record += sizeof(Trigger);
+            }
+        }
+        at += size_t{count} * sizeof(Trigger);
+    }
+}
+
+const StateTableSaver kTriggerSaver = {&save_trigger_records, &restore_trigger_records};
+
+[[maybe_unused]] const bool triggers_saved_as_game_state = register_state_saver(&kTriggerSaver);
 
 }  // namespace

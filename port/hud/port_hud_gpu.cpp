@@ -46,7 +46,7 @@ constexpr ShaderSpec kShaders[] = {
 };
 constexpr int32_t kShaderCount = static_cast<int32_t>(sizeof kShaders / sizeof kShaders[0]);
 
-struct PipelineSpec {
+struct PipelineRecipe {
     int32_t vertex;
     int32_t fragment;
     bool    swapchain;
@@ -54,7 +54,7 @@ struct PipelineSpec {
 };
 
 // In the pipelines' order.
-constexpr PipelineSpec kPipelines[kHudPipelineCount] = {
+constexpr PipelineRecipe kPipelines[kHudPipelineCount] = {
     {kVsQuad, kPsShape, false, kHudBlendNone},      {kVsQuad, kPsShadow, false, kHudBlendNone},
     {kVsQuad, kPsFx, false, kHudBlendNone},         {kVsQuad, kPsBlur, false, kHudBlendNone},
     {kVsQuad, kPsDown, false, kHudBlendNone},       {kVsQuad, kPsUp, false, kHudBlendNone},
@@ -100,14 +100,14 @@ bool create_hud_pipelines() {
     const gpu::TextureFormat swap = gpu_presenter().swapchainFormat;
     bool                     all  = true;
     for (int32_t p = 0; p < kHudPipelineCount; ++p) {
-        const PipelineSpec& spec = kPipelines[p];
+        const PipelineRecipe& recipe = kPipelines[p];
         // The item layers' shading ships with their own code: until it does, a pipeline of theirs is not
         // asked for, and nothing renders into an item's layers either.
-        if (!carried[spec.vertex] || !carried[spec.fragment]) {
+        if (!carried[recipe.vertex] || !carried[recipe.fragment]) {
             continue;
         }
-        r.pipelines[p] = create_place_pipeline(shaders[spec.vertex], shaders[spec.fragment],
-                                               spec.swapchain ? swap : kRgba, spec.blend);
+        r.pipelines[p] = create_place_pipeline(shaders[recipe.vertex], shaders[recipe.fragment],
+                                               recipe.swapchain ? swap : kRgba, recipe.blend);
         all            = all && r.pipelines[p] != nullptr;
     }
     for (gpu::Shader*& shader : shaders) {

@@ -11,6 +11,7 @@
 #include "engine/base/frame_counter.h"
 #include "engine/base/state_regions.h"
 #include "engine/net/NetTurns.h"
+#include "engine/units/UnitRefIndex.h"
 #include "port/replay/port_replay_checks.h"
 
 namespace {
@@ -299,6 +300,10 @@ bool apply_snap(const Snap& snap, bool drop_commands) {
         savers[i]->restore(snap.tables[i]);
     }
     raise_captain_generation();
+    // The reference index holds which records named a unit at the frame the game had reached, not at the
+    // snapshot's: a unit removed later would be forgotten only by the records named since, and the others
+    // would go on naming a dead unit. Built again from the restored table on its next use.
+    invalidate_unit_reference_index();
     store().restore_ms = milliseconds_since(start);
     return true;
 }

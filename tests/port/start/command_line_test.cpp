@@ -765,9 +765,10 @@ TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRu
 }
 
 // The tools' seek switch on the program: the demo game's replay sought back from frame 3,000 to 1,000 and
-// forward from 3,500 to 4,200 writes, per frame, the hashes of its straight playback (a frame played twice
-// keeps its last pass's); a switch that is no list of pairs is logged and the replay plays straight. An
-// own-form replay sought back compares its checkpoints again, each counted once: still the game it recorded.
+// forward from 3,500 to 4,200, or back to its first frames, writes, per frame, the hashes of its straight
+// playback (a frame played twice keeps its last pass's); a switch that is no list of pairs is logged and the
+// replay plays straight. An own-form replay sought back compares its checkpoints again, each counted once:
+// still the game it recorded.
 TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback) {
     const std::string replay   = tmp_.path() + "demo.rep";
     const Finished    recorded = run_program(
@@ -783,6 +784,10 @@ TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback
     const Run runs[] = {
         {"straight", "", nullptr},
         {"sought back and forth", "3000:1000,3500:4200", "sought from frame 3000 to frame 1000\n"},
+        // Back to the first snapshot, before the triggers' first pass has fired the map's triggers: a
+        // trigger that fired later must fire again.
+        {"sought back to the first snapshot", "1000:10", "sought from frame 1000 to frame 10\n"},
+        {"sought back from far to the start", "3000:200", "sought from frame 3000 to frame 200\n"},
         {"a switch of no pairs", "3000-1000", "is no list of AT:TARGET pairs: no seek runs\n"},
     };
     std::string straight;
@@ -824,4 +829,34 @@ TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback
     EXPECT_NE(log.find("checked 20 of 20: the game it recorded\n"), std::string::npos) << log;
     EXPECT_NE(sought.out.find("replay check: 20 of 20 frames' state hashes equal"), std::string::npos)
         << sought.out;
+}
+
+// Seeks back over the demo game's fight: each replay sought back, from late frames to early ones and to its
+// very start, plays every frame's state hash of the recorded game again. A seek back from after units died
+// to before it must leave the living units naming exactly what they named then, so that the units removed
+// later are forgotten by every one of them again.
+TEST_F(CommandLine, AReplaySoughtBackPlaysEveryFrameOfTheRecordedGameAgain) {
+    const std::string replay   = tmp_.path() + "fight.rep";
+    const std::string hashes   = tmp_.path() + "fight.hashes";
+    const Finished    recorded = finish(
+           start_program(
+               tmp_.path(),
+               game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "3", "--record", "7100," + replay}),
+               {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes}),
+           4 * kGenerousSeconds);
+    ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
+    const std::string n = std::to_string(line_count(read_text(hashes)));
+    ASSERT_EQ(n, "7100");
+    const char* const seeks[] = {"7000:6800", "3000:200", "4800:1600", "6900:5000,7050:6500"};
+    for (const char* pairs : seeks) {
+        SCOPED_TRACE(pairs);
+        const Finished played =
+            finish(start_program(tmp_.path(), game({"--replay", replay, "--state-hashes", hashes}),
+                                 {"VANTRELL_WINDOW=hidden", std::string("VANTRELL_REPLAY_SEEKS=") + pairs}),
+                   4 * kGenerousSeconds);
+        EXPECT_EQ(played.code, 0) << played.out << played.err;
+        EXPECT_NE(played.out.find("replay check: " + n + " of " + n + " frames' state hashes equal\n"),
+                  std::string::npos)
+            << played.out;
+    }
 }

@@ -6,27 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/support/build_paths.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/mod_program_stage.h"
 #include "tools/fixture/fixture_demo.h"
 
 namespace {
 
 constexpr int kFrames = 2000;
-
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!plat::read_file(path, bytes, nullptr)) {
-        return std::string();
-    }
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // The lines of the scripts in a mods log.
 std::vector<std::string> script_lines(const std::string& log) {
@@ -38,37 +28,14 @@ std::vector<std::string> script_lines(const std::string& log) {
     return lines;
 }
 
-std::string in_quotes(const std::string& text) {
-    return "'" + text + "'";
-}
-
-class ModProgram : public ::testing::Test {
+class ModProgram : public test_support::ModProgramStage {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic " + in_quotes(install_) +
-                               " > /dev/null")
-                                  .c_str()),
-                  0);
-    }
-
-    // run: the program in a hidden window with its own data folder (the fixture's mods in it) and these
-    // options; its output, or the empty text when it ended with a fault.
-    std::string run(const std::string& name, const std::string& options, const std::string& hashes) {
-        const std::string data = tmp_ / (name + "/");
-        EXPECT_TRUE(plat::create_directories(data));
-        EXPECT_EQ(std::system((std::string(VANTRELL_FIXTURE_TOOL) + " mods " + in_quotes(data + "mods") +
-                               " > /dev/null")
-                                  .c_str()),
-                  0);
-        const std::string out = tmp_ / (name + ".out");
-        const std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME VANTRELL_WINDOW=hidden " + hashes + " " +
-            in_quotes(VANTRELL_PROGRAM) + " --data " + in_quotes(data) +
-            " --install classic --install-folder " + in_quotes(install_ + "/") + " " + options + " > " +
-            in_quotes(out) + " 2>&1";
-        const int code = std::system(command.c_str());
-        EXPECT_EQ(code, 0) << name << ":\n" << read_text(out);
-        return read_text(out);
+    // run: the program's output, or the empty text when it ended with a fault.
+    std::string run(const std::string& name, const std::string& options, const std::string& environment) {
+        std::string out;
+        const int   code = run_program(name, options, environment, &out);
+        EXPECT_EQ(code, 0) << name << ":\n" << out;
+        return out;
     }
     std::string game(const std::string& name, const std::string& mod) {
         const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
@@ -77,13 +44,6 @@ protected:
                        "," + in_quotes(tmp_ / (name + ".rep")),
                    "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")));
     }
-    std::string mods_log(const std::string& name) const {
-        return read_text(tmp_ / (name + "/vantrell_mods.log"));
-    }
-    std::string hashes(const std::string& name) const { return read_text(tmp_ / (name + ".hashes")); }
-
-    test_support::TempFolder tmp_;
-    std::string              install_ = tmp_ / "install";
 };
 
 TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItClassic) {

@@ -6,79 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/support/build_paths.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/mod_program_stage.h"
 #include "tools/fixture/fixture_demo.h"
 
 namespace {
 
 constexpr int kFrames = 1500;
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!plat::read_file(path, bytes, nullptr)) {
-        return std::string();
-    }
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string in_quotes(const std::string& text) {
-    return "'" + text + "'";
-}
-
-class ModRaceProgram : public ::testing::Test {
+class ModRaceProgram : public test_support::ModProgramStage {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic " + in_quotes(install_) +
-                               " > /dev/null")
-                                  .c_str()),
-                  0);
-    }
-
-    // run: the program in a hidden window with its own data folder (the fixture's mods in it) and these
-    // options; its exit code, its output in `out`.
-    int run(const std::string& name, const std::string& options, const std::string& environment,
-            std::string* out) {
-        const std::string data = tmp_ / (name + "/");
-        EXPECT_TRUE(plat::create_directories(data));
-        EXPECT_EQ(std::system((std::string(VANTRELL_FIXTURE_TOOL) + " mods " + in_quotes(data + "mods") +
-                               " > /dev/null")
-                                  .c_str()),
-                  0);
-        const std::string output = tmp_ / (name + ".out");
-        const std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME VANTRELL_WINDOW=hidden " + environment + " " +
-            in_quotes(VANTRELL_PROGRAM) + " --data " + in_quotes(data) +
-            " --install classic --install-folder " + in_quotes(install_ + "/") + " " + options + " > " +
-            in_quotes(output) + " 2>&1";
-        const int code = std::system(command.c_str());
-        *out           = read_text(output);
-        return code;
-    }
     void game(const std::string& name, const std::string& races) {
         const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
         std::string       out;
-        EXPECT_EQ(
-            run(name,
-                "--mod demo-mod --map " + in_quotes(map) + " --computers 1 " + races + " --seed 3 --record " +
-                    std::to_string(kFrames) + "," + in_quotes(tmp_ / (name + ".rep")),
-                "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")), &out),
-            0)
+        EXPECT_EQ(run_program(name,
+                              "--mod demo-mod --map " + in_quotes(map) + " --computers 1 " + races +
+                                  " --seed 3 --record " + std::to_string(kFrames) + "," +
+                                  in_quotes(tmp_ / (name + ".rep")),
+                              "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")), &out),
+                  0)
             << out;
     }
-    std::string mods_log(const std::string& name) const {
-        return read_text(tmp_ / (name + "/vantrell_mods.log"));
-    }
-    std::string hashes(const std::string& name) const { return read_text(tmp_ / (name + ".hashes")); }
-
-    test_support::TempFolder tmp_;
-    std::string              install_ = tmp_ / "install";
 };
 
 TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
@@ -94,8 +46,8 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
     // checks its own checkpoints as it plays; the hashes it writes of every frame are the game's again.
     std::string replayed;
-    EXPECT_EQ(run("marsh", "--mod demo-mod --replay " + in_quotes(tmp_ / "marsh.rep"),
-                  "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"), &replayed),
+    EXPECT_EQ(run_program("marsh", "--mod demo-mod --replay " + in_quotes(tmp_ / "marsh.rep"),
+                          "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"), &replayed),
               0)
         << replayed;
     EXPECT_TRUE(std::regex_search(replayed, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state "
@@ -115,8 +67,8 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
     const std::string temp = tmp_ / "temp/";
     ASSERT_TRUE(plat::create_directories(temp));
     std::string played;
-    ASSERT_EQ(run("marsh", "--mod demo-mod --replay " + in_quotes(tmp_ / "saving.rep"),
-                  "TMPDIR=" + in_quotes(temp), &played),
+    ASSERT_EQ(run_program("marsh", "--mod demo-mod --replay " + in_quotes(tmp_ / "saving.rep"),
+                          "TMPDIR=" + in_quotes(temp), &played),
               0)
         << played;
     const std::vector<plat::DirEntry> made = plat::list_directory(temp);
@@ -124,14 +76,15 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
     const std::string save = temp + made[0].name;
     EXPECT_NE(read_text(save).find("VQRA"), std::string::npos) << "the slots' races are kept";
     std::string loaded;
-    EXPECT_EQ(run("marsh", "--mod demo-mod --load " + in_quotes(save) + " --record 240", "", &loaded), 0)
+    EXPECT_EQ(run_program("marsh", "--mod demo-mod --load " + in_quotes(save) + " --record 240", "", &loaded),
+              0)
         << loaded;
     EXPECT_NE(read_text(tmp_ / "marsh/vantrell_save.log").find("loaded at frame 120"), std::string::npos)
         << read_text(tmp_ / "marsh/vantrell_save.log");
 
     const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
     std::string       refused;
-    EXPECT_NE(run("none", "--map " + in_quotes(map) + " --race marshfolk", "", &refused), 0);
+    EXPECT_NE(run_program("none", "--map " + in_quotes(map) + " --race marshfolk", "", &refused), 0);
     EXPECT_NE(refused.find("--race \"marshfolk\": no such race (skor, velkar, aurelic, random or a race of "
                            "the loaded mod)"),
               std::string::npos)
