@@ -15,7 +15,6 @@
 #include "port/base/port_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata_calls.h"
-#include "port/data/port_modimage_files.h"
 #include "port/data/port_modimages.h"
 #include "port/data/port_modnames.h"
 #include "port/data/port_modraces.h"

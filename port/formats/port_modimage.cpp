@@ -89,7 +89,7 @@ bool read_mod_image(const std::string& data_folder, PortModRow& row, PortModHash
 
     std::string missing;
     for (const std::string& file : files) {
-        if (!sheet_file_stays_in_folder(file) || !plat::file_exists(data_folder + file)) {
+        if (!mod_image_file(data_folder, file)) {
             missing = file;
         }
     }
@@ -117,8 +117,9 @@ bool read_mod_image(const std::string& data_folder, PortModRow& row, PortModHash
         image.directions32 = count == 32;
         image.frame_count  = static_cast<int32_t>(canvas.frames.size());
     } else {
-        std::string bytes;
-        if (!read_file_capped(data_folder + files.front(), bytes, kReadFileCap) || bytes.size() < 6) {
+        std::string                      bytes;
+        const std::optional<std::string> path = mod_image_file(data_folder, files.front());
+        if (!path || !read_file_capped(*path, bytes, kReadFileCap) || bytes.size() < 6) {
             return refuse(context + "'s grp " + files.front() + " does not read");
         }
         hash_mod_file(hash, files.front(), bytes);

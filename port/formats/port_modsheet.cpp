@@ -500,24 +500,15 @@ std::string decimal_of(double v) {
 
 }  // namespace
 
-bool sheet_file_stays_in_folder(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos ||
-        name.find('\0') != std::string::npos) {
-        return false;
+std::optional<std::string> mod_image_file(const std::string& data_folder, const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        return std::nullopt;
     }
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end  = name.find_first_of("/\\", start);
-        const size_t stop = end == std::string::npos ? name.size() : end;
-        if (name.compare(start, stop - start, "..") == 0) {
-            return false;
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
+    std::optional<std::string> path = plat::find_in_folder(data_folder, name);
+    if (path && !plat::file_exists(*path)) {
+        path.reset();
     }
-    return true;
+    return path;
 }
 
 namespace {
@@ -669,10 +660,10 @@ bool read_image_sheet(const std::string& data_folder, const PortModRow& row, Por
         int32_t               part_width = 0, part_height = 0;
         for (size_t p = 0; p < level.files.size(); ++p) {
             for (int kind = 0; kind < (with_team ? 2 : 1); ++kind) {
-                const std::string& name = kind == 0 ? level.files[p] : team_levels[l].files[p];
-                std::string        bytes;
-                if (!sheet_file_stays_in_folder(name) ||
-                    !read_file_capped(data_folder + name, bytes, kReadFileCap)) {
+                const std::string&               name = kind == 0 ? level.files[p] : team_levels[l].files[p];
+                std::string                      bytes;
+                const std::optional<std::string> path = mod_image_file(data_folder, name);
+                if (!path || !read_file_capped(*path, bytes, kReadFileCap)) {
                     return refuse(context + "'s " + name + " does not read");
                 }
                 hash_mod_file(hash, name, bytes);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,9 +143,10 @@ bool read_sheet_levels(const PortModRow& row, const char* key, std::vector<PortS
 bool read_image_sheet(const std::string& data_folder, const PortModRow& row, PortModHash* hash,
                       PortSheetCanvas& canvas, PortSheetInfo& info);
 
-// sheet_file_stays_in_folder: a file name from a mod that names a file inside its data folder (no "..", no
-// absolute or drive part, no zero byte); the readers read no other.
-bool sheet_file_stays_in_folder(const std::string& name);
+// mod_image_file: the path of a file a mod's image row names inside its data folder, found in any case as
+// the install's files are; nothing for a name that would leave the folder (a "..", an absolute or drive
+// part, a zero byte) or a file that is not there. The readers read no other.
+std::optional<std::string> mod_image_file(const std::string& data_folder, const std::string& name);
 
 // new_overlay_table: an overlay-offset table of the engine's layout with every point at (0, 0), in a block of
 // the tagged allocator.

@@ -21,11 +21,11 @@
 #include "engine/game/saveload.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
+#include "engine/sprites/grp.h"
 #include "engine/sprites/iscript.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
-#include "engine/sprites/grp.h"
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
@@ -46,8 +46,10 @@
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_grp.h"
 #include "tools/fixture/fixture_install.h"
 #include "tools/fixture/fixture_mods.h"
+#include "tools/fixture/fixture_zip.h"
 
 namespace {
 
@@ -332,10 +334,32 @@ TEST_F(ModData, TheFingerprintTakesEachNewImagesGrpFileOrSheetPictures) {
         "plain": {"base": 0},
         "outside": {"base": 0, "grp": "../types.json"}}})";
     write("types.json", types);
-    write("art/SHIP.GRP", "a GRP header and its frames");
-    for (const char* part :
-         {"sheet/a1.png", "sheet/a2.png", "sheet/b.png", "sheet/t1.png", "sheet/t2.png", "sheet/tb.png"}) {
-        write(part, std::string("picture ") + part);
+    // Real pictures, as the reader decodes each one: cells of 8 x 8 at 1x (two parts of one row each) and
+    // of 16 x 16 at 2x, two by two at both levels; each team part the size of its part.
+    auto grp_of = [](int16_t colour) {
+        fixture::GrpFrameImage frame;
+        frame.width  = 8;
+        frame.height = 8;
+        frame.pixels.assign(64, colour);
+        const std::vector<uint8_t> bytes = fixture::write_grp(8, 8, {frame});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto picture = [](int width, int height, uint8_t shade) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = shade;
+        }
+        const std::vector<uint8_t> bytes = fixture::png_rgba_picture(width, height, rgba);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const struct {
+        const char* name;
+        int         width, height;
+    } parts[] = {{"sheet/a1.png", 16, 8}, {"sheet/a2.png", 16, 8}, {"sheet/b.png", 32, 32},
+                 {"sheet/t1.png", 16, 8}, {"sheet/t2.png", 16, 8}, {"sheet/tb.png", 32, 32}};
+    write("art/SHIP.GRP", grp_of(20));
+    for (const auto& part : parts) {
+        write(part.name, picture(part.width, part.height, 40));
     }
     rescan_mods();
     load("pictured");
@@ -352,11 +376,18 @@ TEST_F(ModData, TheFingerprintTakesEachNewImagesGrpFileOrSheetPictures) {
                                                       {"sheet/tb.png", "sheet/tb.png"},
                                                       {"art/ship.grp", "art/SHIP.GRP"}}));
 
-    for (const char* file : {"art/SHIP.GRP", "sheet/a2.png", "sheet/tb.png"}) {
+    const struct {
+        const char*       file;
+        const std::string bytes;
+    } changes[] = {{"art/SHIP.GRP", grp_of(21)},
+                   {"sheet/a2.png", picture(16, 8, 41)},
+                   {"sheet/tb.png", picture(32, 32, 41)}};
+    for (const auto& change : changes) {
         const std::vector<uint8_t> before = fingerprint();
-        write(file, std::string("changed ") + file);
+        write(change.file, change.bytes);
         load("pictured");
-        EXPECT_NE(fingerprint(), before) << "one changed byte of " << file;
+        ASSERT_EQ(active_mod_id(), "pictured") << mod_error_text();
+        EXPECT_NE(fingerprint(), before) << "a changed picture in " << change.file;
     }
     // One missing part draws the sheet as its base: only that name goes in.
     ASSERT_TRUE(plat::remove_file(data + "sheet/t1.png"));
