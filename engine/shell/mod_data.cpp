@@ -15,6 +15,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_data_links.h"
+#include "port/data/port_modimages.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modreqs.h"
 #include "port/data/port_script_calls.h"
@@ -217,6 +218,7 @@ void load_mod_data() {
     } else {
         restore_mod_tables(before_any_load);
     }
+    clear_mod_images();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     mod_rules_on = 0;
     set_requirement_mod_hooks(nullptr);
@@ -290,6 +292,7 @@ void load_mod_data() {
                                {plat::BoxButton{1, "OK", true, true}});
     }
     restore_mod_tables(backup);
+    clear_mod_images();
     drop_mod_scripts();
     mod_tables().error = error;
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);

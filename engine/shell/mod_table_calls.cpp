@@ -8,6 +8,7 @@
 #include "motion/CFlingy.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_moddata_calls.h"
+#include "port/formats/port_modimage.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
@@ -70,4 +71,4 @@ bool engine_compile_scripts(const std::string& text, std::string* error) {
 }  // namespace
 
 const ModTableCalls mod_table_calls = {&engine_dat_descriptors, &engine_unit_requirements,
-                                       &engine_compile_scripts};
+                                       &engine_compile_scripts, &read_mod_image};

@@ -120,7 +120,11 @@ const GrpHeader* grp_of_id(int image_id) {
     if (image_id >= 0 && image_id < kClassicImageCount) {
         return image_grps[image_id];
     }
-    return mod_image_grp(image_id);
+    if (const GrpHeader* own = mod_image_grp(image_id)) {
+        return own;
+    }
+    const int base = mod_image_shared_base(image_id);
+    return base >= 0 && base < kClassicImageCount ? image_grps[base] : nullptr;
 }
 
 uint8_t update_routine_for(int draw_function) {

@@ -7,10 +7,6 @@
 
 namespace {
 
-uint16_t read16(const uint8_t* at) {
-    return static_cast<uint16_t>(at[0] | (at[1] << 8));
-}
-
 // Walks one row's run-length data up to pixel `until` (exclusive of the rest); calls put for each pixel.
 // Stops at the row's width or the data's end; false when the data ended before the row did.
 template <typename Put>
@@ -102,10 +98,11 @@ bool grp_decode_frame(const GrpHeader* grp, int frame, std::vector<int16_t>* pix
     const uint8_t*  end    = reinterpret_cast<const uint8_t*>(grp) + size;
     pixels_out->assign(static_cast<size_t>(record.width) * record.height, -1);
     for (int row = 0; row < record.height; ++row) {
-        if (record.data + 2 * row + 2 > end) {
+        const uint8_t* wide = grp_wide_row_offsets(record);
+        if (wide != nullptr ? wide + 4 * row + 4 > end : record.data + 2 * row + 2 > end) {
             return false;
         }
-        const uint8_t* data = record.data + read16(record.data + 2 * row);
+        const uint8_t* data = record.data + grp_row_offset(record, row);
         int16_t*       out  = pixels_out->data() + static_cast<size_t>(row) * record.width;
         if (!walk_row(data, end, record.width, [&](int x, uint8_t colour) { out[x] = colour; })) {
             return false;
@@ -118,7 +115,7 @@ bool grp_row_opaque_at(const GrpFrame& frame, int x, int y) {
     if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) {
         return false;
     }
-    const uint8_t* data = frame.data + read16(frame.data + 2 * y);
+    const uint8_t* data = frame.data + grp_row_offset(frame, y);
     // A row of a checked frame starts inside the file, and the block's 512-byte guard of skips lies behind
     // it: reading at most 2 × width + 2 bytes from there never leaves the block.
     const uint8_t* end    = data + 2 * static_cast<size_t>(frame.width) + 2;
@@ -140,7 +137,7 @@ uint8_t grp_pixel(const GrpHeader* grp, int frame, int x, int y) {
         return 0;
     }
     // Only the rows of this frame are read: a point below the last row never reaches the next frame's data.
-    const uint8_t* data   = record.data + read16(record.data + 2 * y);
+    const uint8_t* data   = record.data + grp_row_offset(record, y);
     const uint8_t* end    = data + 2 * static_cast<size_t>(record.width) + 2;
     uint8_t        colour = 0;
     walk_row(data, end, x + 1, [&](int at, uint8_t value) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #pragma pack(push, 1)
@@ -17,7 +18,7 @@ struct GrpFrame {
     uint16_t       height;
     uint32_t       data_offset;  // as stored in the file; bit 31 is a flag
     const uint8_t* data;         // the frame's row table inside the block's copy of the file
-    uint8_t        reserved[8];
+    uint8_t        reserved[8];  // a picture sheet's frame: the address of its 32-bit row offsets
 };
 
 struct GrpHeader {
@@ -36,6 +37,24 @@ inline int grp_frame_count(const GrpHeader* grp) {
 
 inline const GrpFrame* grp_frames(const GrpHeader* grp) {
     return reinterpret_cast<const GrpFrame*>(reinterpret_cast<const uint8_t*>(grp) + sizeof(GrpHeader));
+}
+
+// grp_wide_row_offsets: the 32-bit row offsets of a frame made from a picture sheet (whose rows may lie far
+// more than 65,535 bytes apart), null for a frame of a classic .grp, whose rows begin with 16-bit offsets.
+inline const uint8_t* grp_wide_row_offsets(const GrpFrame& frame) {
+    uintptr_t address = 0;
+    std::memcpy(&address, frame.reserved, sizeof address);
+    return reinterpret_cast<const uint8_t*>(address);
+}
+
+// grp_row_offset: where row `row`'s code begins, counted from the frame's data.
+inline uint32_t grp_row_offset(const GrpFrame& frame, int row) {
+    if (const uint8_t* wide = grp_wide_row_offsets(frame)) {
+        const uint8_t* at = wide + 4 * static_cast<size_t>(row);
+        return uint32_t{at[0]} | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24);
+    }
+    const uint8_t* at = frame.data + 2 * static_cast<size_t>(row);
+    return uint32_t{at[0]} | (uint32_t{at[1]} << 8);
 }
 
 // widen_grp_bytes: a .grp file's bytes widened (widen_grp) into a new block of the tagged allocator; the

@@ -122,7 +122,7 @@ int draw_frame_to_cache(const GrpFrame* frame, uint32_t position) {
         start -= tile_cache.size;
     }
     for (int line = 0; line < frame->height; ++line) {
-        const uint8_t* code = frame->data + (frame->data[2 * line] | (frame->data[2 * line + 1] << 8));
+        const uint8_t* code = frame->data + grp_row_offset(*frame, line);
         uint8_t*       to   = tile_cache.buffer + start;
         for (int left = frame->width; left > 0;) {
             const uint8_t b = *code++;

@@ -16,9 +16,8 @@ struct IdentityRemap {
     }
 };
 
-uint16_t line_offset(const GrpFrame* frame, int line) {
-    const uint8_t* table = frame->data + 2 * line;
-    return static_cast<uint16_t>(table[0] | (table[1] << 8));
+uint32_t line_offset(const GrpFrame* frame, int line) {
+    return grp_row_offset(*frame, line);
 }
 
 /*

@@ -15,7 +15,7 @@
 #include "port/base/port_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata_calls.h"
-#include "port/data/port_modimage_files.h"
+#include "port/data/port_modimages.h"
 #include "port/data/port_modnames.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_modreqs.h"
@@ -1367,9 +1367,11 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
             }
         }
     }
-    const std::vector<PortModRow>& images = store.tables[kModImages].new_rows;
-    for (size_t p = first_new[kModImages]; p < images.size(); ++p) {
-        if (!hash_image_row_files(data_folder, images[p], hash)) {
+    // The new images take their frames once every row is built, in id order.
+    std::vector<PortModRow>& images = store.tables[kModImages].new_rows;
+    for (size_t p = first_new[kModImages]; p < images.size() && mod_table_calls.read_mod_image != nullptr;
+         ++p) {
+        if (!mod_table_calls.read_mod_image(data_folder, images[p], hash)) {
             return false;
         }
     }
@@ -1458,6 +1460,7 @@ void reset_mod_tables_for_test() {
     mod_tables() = empty_store();
     restore_mod_races(PortModRaceState{});
     reset_builtin_names();
+    clear_mod_images();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     reset_hook_table_for_test();
     std::lock_guard<std::mutex> lock(folders_mutex());

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+struct PortModRow;
+struct PortModHash;
+
 // One column of a classic dat file as the engine keeps it: its bytes a row in the file, its bytes a row in
 // the engine's widened table, and the number of rows the file holds of it.
 struct PortDatDescriptor {
@@ -25,5 +28,8 @@ struct ModTableCalls {
     // The mod's animation scripts ("iscript.txt") compiled behind the program, naming the rows the read has
     // given ids; each script's id goes into the store's script map under its name. False with the message.
     bool (*compile_scripts)(const std::string& text, std::string* error);
+    // A new image row's frames from the data folder (a GRP file, a picture sheet, or its base's), after the
+    // read's rows are built; the files it takes in go to `hash`. False with mod_error_text set.
+    bool (*read_mod_image)(const std::string& data_folder, PortModRow& row, PortModHash* hash);
 };
 extern const ModTableCalls mod_table_calls;

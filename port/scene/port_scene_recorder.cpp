@@ -196,9 +196,8 @@ int32_t append_raw(const void* bytes, size_t size) {
     return static_cast<int32_t>(at);
 }
 
-uint16_t row_offset(const GrpFrame* frame, int row) {
-    const uint8_t* table = frame->data + 2 * row;
-    return static_cast<uint16_t>(table[0] | (table[1] << 8));
+uint32_t row_offset(const GrpFrame* frame, int row) {
+    return grp_row_offset(*frame, row);
 }
 
 uint64_t frame_hash(const GrpFrame* frame) {

@@ -1,6 +1,7 @@
 #include "port/svc/svc_moddata.h"
 
 #include "engine/svc/svc_missing.h"
+#include "port/data/port_modimages.h"
 
 #include <utility>
 
@@ -9,15 +10,24 @@
 bool mod_data_active() {
     return false;
 }
-bool mod_image_has_32_directions(int) {
-    return false;
+bool mod_image_has_32_directions(int image_id) {
+    const PortModImage* image = find_mod_image(image_id);
+    return image != nullptr && image->directions32;
 }
-const uint8_t* mod_overlay_block(int, int) {
-    return nullptr;
+const uint8_t* mod_overlay_block(int image_id, int kind) {
+    const PortModImage* image = find_mod_image(image_id);
+    if (image == nullptr || kind < 0 || kind >= kModOverlayKinds) {
+        return nullptr;
+    }
+    return static_cast<const uint8_t*>(image->overlays[static_cast<size_t>(kind)]);
 }
-const GrpHeader* mod_image_grp(int) {
-    svc_not_built(NOT_BUILT(17), "mod_image_grp");
-    return nullptr;
+const GrpHeader* mod_image_grp(int image_id) {
+    const PortModImage* image = find_mod_image(image_id);
+    return image != nullptr ? static_cast<const GrpHeader*>(image->frames) : nullptr;
+}
+int mod_image_shared_base(int image_id) {
+    const PortModImage* image = find_mod_image(image_id);
+    return image != nullptr && image->frames == nullptr ? image->shared_base : -1;
 }
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------

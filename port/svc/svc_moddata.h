@@ -12,10 +12,13 @@ struct GrpHeader;
 bool mod_data_active();
 // mod_image_has_32_directions: a mod image (id from 999) whose frame sets count in steps of 17.
 bool mod_image_has_32_directions(int image_id);
-// mod_overlay_block: the overlay point file of kind for a mod image, or null.
+// mod_overlay_block: the overlay table of kind (port_modimages.h's order) a mod image owns, or null; a
+// shared image's are its base's.
 const uint8_t* mod_overlay_block(int image_id, int kind);
-// mod_image_grp: the picture of a mod image, or null.
+// mod_image_grp: the frames a mod image owns, or null; mod_image_shared_base: the image whose frames it draws
+// instead (it names no file, or a missing one), or -1.
 const GrpHeader* mod_image_grp(int image_id);
+int              mod_image_shared_base(int image_id);
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 // At a game's end, takes back what the game's

@@ -21,6 +21,7 @@
 #include "engine/game/saveload.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
+#include "engine/sprites/grp.h"
 #include "engine/sprites/iscript.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/DatTables.h"
@@ -34,17 +35,21 @@
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
+#include "port/formats/port_modsheet.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
+#include "port/svc/svc_moddata.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_grp.h"
 #include "tools/fixture/fixture_install.h"
 #include "tools/fixture/fixture_mods.h"
+#include "tools/fixture/fixture_zip.h"
 
 namespace {
 
@@ -96,6 +101,8 @@ protected:
     }
     static void forget() {
         reset_mod_tables_for_test();
+        // The sheets' colours are the install's, which the next test writes again.
+        set_sheet_palette_for_test(SheetPalette{});
         mod_rules_on = 0;
         set_requirement_mod_hooks(nullptr);
     }
@@ -157,7 +164,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
         int         new_units;  // rows in the store afterwards
     } cases[] = {
         {"demo-mod",
-         "mods: demo-mod's data: 2 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, 1 techs, "
+         "mods: demo-mod's data: 2 units, 0 weapons, 0 flingy, 0 sprites, 1 images, 0 orders, 1 techs, "
          "0 upgrades, 0 sounds, 0 portraits, 3 scripts, 1 races, 1 edits\n",
          "demo-mod", "Demo Mod", "", 2},
         {"top",
@@ -327,10 +334,32 @@ TEST_F(ModData, TheFingerprintTakesEachNewImagesGrpFileOrSheetPictures) {
         "plain": {"base": 0},
         "outside": {"base": 0, "grp": "../types.json"}}})";
     write("types.json", types);
-    write("art/SHIP.GRP", "a GRP header and its frames");
-    for (const char* part :
-         {"sheet/a1.png", "sheet/a2.png", "sheet/b.png", "sheet/t1.png", "sheet/t2.png", "sheet/tb.png"}) {
-        write(part, std::string("picture ") + part);
+    // Real pictures, as the reader decodes each one: cells of 8 x 8 at 1x (two parts of one row each) and
+    // of 16 x 16 at 2x, two by two at both levels; each team part the size of its part.
+    auto grp_of = [](int16_t colour) {
+        fixture::GrpFrameImage frame;
+        frame.width  = 8;
+        frame.height = 8;
+        frame.pixels.assign(64, colour);
+        const std::vector<uint8_t> bytes = fixture::write_grp(8, 8, {frame});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto picture = [](int width, int height, uint8_t shade) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 255);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = shade;
+        }
+        const std::vector<uint8_t> bytes = fixture::png_rgba_picture(width, height, rgba);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const struct {
+        const char* name;
+        int         width, height;
+    } parts[] = {{"sheet/a1.png", 16, 8}, {"sheet/a2.png", 16, 8}, {"sheet/b.png", 32, 32},
+                 {"sheet/t1.png", 16, 8}, {"sheet/t2.png", 16, 8}, {"sheet/tb.png", 32, 32}};
+    write("art/SHIP.GRP", grp_of(20));
+    for (const auto& part : parts) {
+        write(part.name, picture(part.width, part.height, 40));
     }
     rescan_mods();
     load("pictured");
@@ -347,11 +376,18 @@ TEST_F(ModData, TheFingerprintTakesEachNewImagesGrpFileOrSheetPictures) {
                                                       {"sheet/tb.png", "sheet/tb.png"},
                                                       {"art/ship.grp", "art/SHIP.GRP"}}));
 
-    for (const char* file : {"art/SHIP.GRP", "sheet/a2.png", "sheet/tb.png"}) {
+    const struct {
+        const char*       file;
+        const std::string bytes;
+    } changes[] = {{"art/SHIP.GRP", grp_of(21)},
+                   {"sheet/a2.png", picture(16, 8, 41)},
+                   {"sheet/tb.png", picture(32, 32, 41)}};
+    for (const auto& change : changes) {
         const std::vector<uint8_t> before = fingerprint();
-        write(file, std::string("changed ") + file);
+        write(change.file, change.bytes);
         load("pictured");
-        EXPECT_NE(fingerprint(), before) << "one changed byte of " << file;
+        ASSERT_EQ(active_mod_id(), "pictured") << mod_error_text();
+        EXPECT_NE(fingerprint(), before) << "a changed picture in " << change.file;
     }
     // One missing part draws the sheet as its base: only that name goes in.
     ASSERT_TRUE(plat::remove_file(data + "sheet/t1.png"));
@@ -390,6 +426,28 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_EQ(tech_count_value, 46);
     // The requirement checks read the mod's lists: the warden is trained at the Velkar hall.
     EXPECT_EQ(unit_type_producer(256), 106);
+    // The mod's picture sheet is cut into frames of the install's colours: a cross and a square.
+    const GrpHeader* sheet = mod_image_grp(row_id_by_name(kModImages, "warden_sheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(grp_frame_count(sheet), 2);
+    EXPECT_EQ(sheet->width, 8);
+    const std::vector<uint8_t> drawn = fixture::demo_sheet_pixels();
+    for (int f = 0; f < 2; ++f) {
+        const GrpFrame&      record = grp_frames(sheet)[f];
+        std::vector<int16_t> pixels;
+        ASSERT_TRUE(grp_decode_frame(sheet, f, &pixels));
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= record.x && x < record.x + record.width && y >= record.y &&
+                                    y < record.y + record.height;
+                const int16_t value =
+                    inside ? pixels[static_cast<size_t>(y - record.y) * record.width + (x - record.x)] : -1;
+                const bool opaque =
+                    drawn[(static_cast<size_t>(y) * fixture::kDemoSheetWidth + f * 8 + x) * 4 + 3] != 0;
+                EXPECT_EQ(value >= 16 && value < 200, opaque) << f << " " << x << " " << y;
+            }
+        }
+    }
 
     const DemoGameResult replayed =
         play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);

@@ -1,0 +1,153 @@
+// Picture sheets: a mod image's true-colour pictures cut into a grid of equal cells, one frame per cell.
+//
+// A sheet is matched to the game's palette (team-colour pixels to the eight team shades), each frame cropped
+// to the pixels it writes and coded in the GRP row code. The result is either the engine's in-memory frame
+// set (whose records carry 32-bit row offsets, so a frame may be far wider and taller than a classic .grp
+// allows) or, when it fits, the bytes of a classic .grp file. The sheet's declaration in a types.json image
+// row is read and checked here too, with every file of every level hashed into the reading's fingerprint;
+// only the smallest level is decoded while a mod loads, the larger ones are cut later by the mod art builder
+// from the file lists of PortSheetInfo.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PortModRow;
+struct PortModHash;
+
+// One level of a sheet as the canvas builder checks it: its scale and its whole picture's size in pixels.
+struct PortSheetLevelSize {
+    int32_t scale  = 1;
+    int32_t width  = 0;
+    int32_t height = 0;
+};
+
+// The cell data of a sheet: the cell's size in game pixels, the frames' origin from a cell's top-left
+// corner, the frame count (0: every cell) and the levels in ascending scale.
+struct PortSheetCells {
+    int32_t                         cell_width  = 0;
+    int32_t                         cell_height = 0;
+    double                          origin_x    = 0;
+    double                          origin_y    = 0;
+    int32_t                         frames      = 0;
+    std::vector<PortSheetLevelSize> levels;
+};
+
+// The game's colours the sheets are matched to, loaded once a run (again after a failed load).
+struct SheetPalette {
+    bool                                    loaded = false;
+    std::array<std::array<uint8_t, 3>, 256> colours{};
+    std::array<std::array<uint8_t, 3>, 8>   team{};
+};
+
+// One frame: its box on the canvas, one byte offset a row into `rows`, and the rows in the GRP row code.
+struct PortSheetFrame {
+    int32_t               x      = 0;
+    int32_t               y      = 0;
+    int32_t               width  = 0;
+    int32_t               height = 0;
+    std::vector<uint32_t> row_offsets;
+    std::vector<uint8_t>  rows;
+};
+
+// The canvas every frame is drawn on: its size, where a cell's top-left corner lies on it, and the frames in
+// cell order.
+struct PortSheetCanvas {
+    int32_t                     width  = 0;
+    int32_t                     height = 0;
+    int32_t                     left   = 0;
+    int32_t                     top    = 0;
+    std::vector<PortSheetFrame> frames;
+};
+
+// load_sheet_palette: "tileset\badlands.wpe"'s colours and the eight team colours of "game\tunit.pcx";
+// false with the message when either does not read. A loaded palette is kept for the run.
+bool                load_sheet_palette(std::string& error);
+const SheetPalette& sheet_palette();
+// set_sheet_palette_for_test: the palette in place of the game's files (an unloaded one: read them again).
+void set_sheet_palette_for_test(const SheetPalette& palette);
+
+/*
+==========
+build_sheet_canvas
+
+The frames of a sheet: `pixels` is the first level reduced to game pixels (red, green, blue, alpha, rows from
+the top), `team` a team-colour picture of the same size or null. With `shadow` every pixel of any alpha
+counts and is written as 1; else pixels of alpha 128 and up count and take the nearest palette colour (team
+pixels the nearest team shade). False with the message in `error`, and the canvas untouched.
+==========
+*/
+bool build_sheet_canvas(const PortSheetCells& cells, const std::vector<uint8_t>& pixels,
+                        const std::vector<uint8_t>* team, bool shadow, PortSheetCanvas& canvas,
+                        std::string& error);
+
+// encode_grp_row: one row of 8-bit pixels (0 transparent) appended to `out` in the GRP row code.
+void encode_grp_row(const uint8_t* pixels, int32_t count, std::vector<uint8_t>& out);
+
+// make_wide_frame_set: the engine's frame set of the canvas in one block of the tagged allocator (the caller
+// frees it with kovel_free); null when the block cannot be had or a count does not fit its 16-bit field.
+void* make_wide_frame_set(const PortSheetCanvas& canvas);
+
+// write_classic_grp: the canvas as a classic .grp file; false when a frame's box is past 255 or a row offset
+// past 65,535, which the classic file cannot hold.
+bool write_classic_grp(const PortSheetCanvas& canvas, std::vector<uint8_t>& out);
+
+// reduce_picture: each factor x factor square of pixels as one, colours weighted by alpha, alpha averaged;
+// (width / factor) x (height / factor) pixels.
+std::vector<uint8_t> reduce_picture(const std::vector<uint8_t>& pixels, int32_t width, int32_t height,
+                                    int32_t factor);
+
+// team_colour_peak: the largest red, green or blue value of the team colours; 255 when that is 0 or the
+// palette does not load.
+int32_t team_colour_peak();
+
+// --- a types.json image row's sheet ---------------------------------------------------------------------
+
+// One level of a row's "grp" or "team": its scale and its files as written.
+struct PortSheetLevel {
+    int32_t                  scale = 1;
+    std::vector<std::string> files;
+};
+
+// What the mod art builder is told of a sheet: where its files lie, its cells, its levels' files, the
+// canvas's width, height, left and top, whether it is drawn as a shadow and the team colours' peak.
+struct PortSheetInfo {
+    std::string data_folder;
+    int32_t     cell_width  = 0;
+    int32_t     cell_height = 0;
+    int32_t     frames      = 0;
+    struct Level {
+        int32_t                  scale = 1;
+        std::vector<std::string> grp;
+        std::vector<std::string> team;
+    };
+    std::vector<Level> levels;
+    int32_t            canvas_width  = 0;
+    int32_t            canvas_height = 0;
+    int32_t            canvas_left   = 0;
+    int32_t            canvas_top    = 0;
+    uint8_t            shadow        = 0;
+    int32_t            palette_peak  = 255;
+};
+
+// read_sheet_levels: the row's levels of `key` ("grp" or "team") in ascending scale; true with none when the
+// key is absent. False with mod_error_text set.
+bool read_sheet_levels(const PortModRow& row, const char* key, std::vector<PortSheetLevel>& levels);
+
+// read_image_sheet: reads, checks and hashes the row's whole sheet from the data folder (which ends with a
+// separator) and builds its canvas. False with mod_error_text set; the files read before a refusal are in
+// the hash already.
+bool read_image_sheet(const std::string& data_folder, const PortModRow& row, PortModHash* hash,
+                      PortSheetCanvas& canvas, PortSheetInfo& info);
+
+// mod_image_file: the path of a file a mod's image row names inside its data folder, found in any case as
+// the install's files are; nothing for a name that would leave the folder (a "..", an absolute or drive
+// part, a zero byte) or a file that is not there. The readers read no other.
+std::optional<std::string> mod_image_file(const std::string& data_folder, const std::string& name);
+
+// new_overlay_table: an overlay-offset table of the engine's layout with every point at (0, 0), in a block of
+// the tagged allocator.
+void* new_overlay_table(int32_t frames, int32_t points);
