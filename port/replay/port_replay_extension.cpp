@@ -18,6 +18,8 @@
 #include "engine/units/PlayerTables.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
+#include "port/base/port_settings.h"
+#include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/replay/port_observe_mode.h"
@@ -356,6 +358,10 @@ void build_rule_record(uint8_t out[kRuleRecordSize]) {
     if (!mod.empty()) {
         std::memcpy(out + kRuleModIdAt, mod.data(), std::min<size_t>(mod.size(), 31));
         mod_data_fingerprint(out + kRuleModPrintAt);
+        // The mods it was loaded with, so that a refusal can say which of them another run lacks.
+        const std::string& with = active_mod_dependencies();
+        std::memcpy(out + kRuleModDependAt, with.data(),
+                    std::min<size_t>(with.size(), kRuleRecordSize - 1 - kRuleModDependAt));
     }
 }
 
@@ -383,16 +389,38 @@ const char* check_rule_record(const uint8_t* bytes, size_t length, const uint8_t
     if (mod.empty()) {
         return nullptr;
     }
-    // No mod can be loaded by this build (active_mod_id is empty), so a recorded mod is always one this
-    // run did not load; the fingerprint and dependency tests belong to the mod data.
+    char text[256];
     if (mod != active_mod_id()) {
-        char text[256];
         std::snprintf(text, sizeof text, "the mod %s's data, which this run did not load (--mod %s)",
                       mod.c_str(), mod.c_str());
         refusal_text = text;
         return refusal_text.c_str();
     }
-    return nullptr;
+    // The same id is not the same data: a game recorded with another version of the mod's files goes out
+    // of step at its first difference, so only the same fingerprint plays, unless the player turned the
+    // check off to look at such a replay anyway.
+    uint8_t print[20];
+    mod_data_fingerprint(print);
+    if (std::memcmp(record.data() + kRuleModPrintAt, print, sizeof print) == 0) {
+        return nullptr;
+    }
+    double check = 1;
+    if (settings_get_number("vantrell", "checkModFingerprint", check) && check == 0) {
+        log_printf(replay_log(),
+                   "played with another version of the mod %s's data: the fingerprint check is off",
+                   mod.c_str());
+        return nullptr;
+    }
+    const std::string  recorded = text_at(record.data(), kRuleModDependAt);
+    const std::string& with     = active_mod_dependencies();
+    if (!recorded.empty() && recorded != with) {
+        std::snprintf(text, sizeof text, "the mod %s with %s, where this run has %s", mod.c_str(),
+                      recorded.c_str(), with.empty() ? "none of them" : with.c_str());
+    } else {
+        std::snprintf(text, sizeof text, "another version of the mod %s's data", mod.c_str());
+    }
+    refusal_text = text;
+    return refusal_text.c_str();
 }
 
 void apply_rule_record(const uint8_t* bytes, size_t length) {

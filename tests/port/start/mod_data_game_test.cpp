@@ -36,6 +36,7 @@
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
 #include "port/formats/port_modsheet.h"
+#include "port/replay/port_replay_extension.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
@@ -463,6 +464,77 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_EQ(unit_type_count_value, kClassicUnitTypes);
     EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], classic_fields);
     EXPECT_EQ(unit_type_producer(256), kClassicUnitTypes);
+}
+
+// A replay names the mod's data by its fingerprint and the mods it was loaded with: a run whose files of the
+// same mod differ by one byte refuses to play it, as it would go out of step, unless the player turned the
+// check off; a refusal names the dependency that differs when one does.
+TEST_F(ModData, AReplayOfAnotherVersionOfTheModsDataIsRefusedUnlessTheCheckIsOff) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const DemoGameResult modded = play();
+    ASSERT_TRUE(modded.ready) << modded.error;
+    const std::string replay = settings_.folder() + "maps/replays/LastReplay.rep";
+
+    // A blank after types.json's last byte: the same game, other data.
+    std::vector<uint8_t> types;
+    ASSERT_TRUE(plat::read_file(mods_ / "demo-mod/data/types.json", types));
+    types.push_back(' ');
+    std::string error;
+    ASSERT_TRUE(
+        plat::write_file_atomic(mods_ / "demo-mod/data/types.json", types.data(), types.size(), &error))
+        << error;
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const DemoGameResult refused = play_demo_replay(replay, true);
+    EXPECT_FALSE(refused.ready);
+    EXPECT_NE(refused.error.find("another version of the mod demo-mod's data"), std::string::npos)
+        << refused.error;
+
+    settings_set_number("vantrell", "checkModFingerprint", 0);
+    const DemoGameResult unchecked = play_demo_replay(replay, true);
+    ASSERT_TRUE(unchecked.ready) << unchecked.error;
+    EXPECT_EQ(unchecked.hashes, modded.hashes);
+    std::vector<uint8_t> lines;
+    ASSERT_TRUE(plat::read_file(settings_.folder() + "vantrell_replay.log", lines));
+    EXPECT_NE(
+        std::string(lines.begin(), lines.end())
+            .find("played with another version of the mod demo-mod's data: the fingerprint check is off"),
+        std::string::npos);
+    settings_set_number("vantrell", "checkModFingerprint", 1);
+
+    // The record of a mod with a dependency holds its text; a run with another version of it says so.
+    mods_.add("lib", R"({"id": "lib", "name": "Library", "version": "1.4", "data": "./"})");
+    mods_.add("top", R"({"id": "top", "name": "Top", "data": "./", "depends": ["lib"]})");
+    ASSERT_TRUE(
+        plat::write_file_atomic(mods_ / "lib/types.json", R"({"weapons": {"dart": {"base": 0}}})", &error));
+    ASSERT_TRUE(
+        plat::write_file_atomic(mods_ / "top/types.json", R"({"units": {"a": {"base": 0}}})", &error));
+    load("top");
+    ASSERT_EQ(active_mod_dependencies(), "lib 1.4") << mod_error_text();
+    uint8_t record[kRuleRecordSize];
+    build_rule_record(record);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record + kRuleModDependAt), "lib 1.4");
+    EXPECT_EQ(check_rule_record(record, sizeof record, nullptr), nullptr);
+    const struct {
+        const char* manifest;
+        const char* types;
+        const char* refusal;
+    } cases[] = {
+        {R"({"id": "lib", "name": "Library", "version": "1.5", "data": "./"})",
+         R"({"weapons": {"dart": {"base": 1}}})", "the mod top with lib 1.4, where this run has lib 1.5"},
+        {R"({"id": "lib", "name": "Library", "version": "1.4", "data": "./"})",
+         R"({"weapons": {"dart": {"base": 2}}})", "another version of the mod top's data"},
+    };
+    for (const auto& c : cases) {
+        mods_.add("lib", c.manifest);
+        ASSERT_TRUE(plat::write_file_atomic(mods_ / "lib/types.json", c.types, &error));
+        load("top");
+        ASSERT_EQ(active_mod_id(), "top") << mod_error_text();
+        const char* said = check_rule_record(record, sizeof record, nullptr);
+        ASSERT_NE(said, nullptr) << c.refusal;
+        EXPECT_STREQ(said, c.refusal);
+    }
 }
 
 // The demo mod's scripts run in its games: game start on the first frame, the director every 24 frames from

@@ -104,6 +104,13 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
         std::string::npos)
         << mods_log("broken-script");
     EXPECT_EQ(hashes("broken-script"), hashes("classic"));
+
+    // A --mod that names no mod of the folder says so and plays the classic game.
+    game("absent", "--mod absent-mod");
+    EXPECT_NE(mods_log("absent").find("mods: --mod absent-mod names no mod in " + tmp_ / "absent/mods"),
+              std::string::npos)
+        << mods_log("absent");
+    EXPECT_EQ(hashes("absent"), hashes("classic"));
 }
 
 }  // namespace
