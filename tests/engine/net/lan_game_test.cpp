@@ -404,12 +404,14 @@ std::vector<uint64_t> first(const std::vector<uint64_t>& d, size_t n) {
     return std::vector<uint64_t>(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(std::min(n, d.size())));
 }
 
+// The wait shows after 2,500 ms without a turn; a loaded machine can leave the creator a second or more
+// behind the staller when the stall begins, so the stall is long enough to be waited for even then.
 TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
     Plan plan;
     plan.copies                 = 2;
     plan.staller                = 1;
     plan.stall_at               = 80;
-    plan.stall_ms               = 3500;
+    plan.stall_ms               = 6000;
     plan.chatter                = 1;
     plan.chat_at                = 40;
     const std::vector<Report> r = run_plan(plan);
