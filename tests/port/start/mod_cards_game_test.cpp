@@ -1,13 +1,15 @@
 // The demo mod's command cards in a game of the program's own process, on the demo install with the
 // fixture's mods folder: the local player's Velkar hall shows the mod's button beside its classic ones, a
 // click on it trains the mod's warden, and the replay of that game trains it again; the hall's worker button
-// has the mod's hotkey; a game without the mod has the classic card again. The mod's animation script is
+// has the mod's hotkey; the program, started with the mod, plays that replay to the same hashes; a game
+// without the mod has the classic card again. The mod's animation script is
 // compiled behind the program with the same load.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
 #include "port/start/port_demo_game.h"
+#include "port/start/port_replay_verdict.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/demo_placement.h"
 #include "tests/support/mods_folder.h"
@@ -223,6 +227,34 @@ TEST_F(ModCardsGame, TheHallsCardTrainsTheModsWardenAndItsReplayTrainsItAgain) {
     ASSERT_TRUE(replayed.ready) << replayed.error;
     EXPECT_EQ(replayed.hashes, game.hashes);
     EXPECT_EQ(replayed_at, seen.trained_at);
+
+    // The program itself plays that replay with the mod, frame for frame the game that trained the warden,
+    // on the same install with the menus' files the program's screens need beside it.
+    const std::string data    = tmp_ / "program/";
+    const std::string program = tmp_ / "program-install";
+    std::string       error;
+    ASSERT_TRUE(fixture::write_mods_folder(data + "mods", &error)) << error;
+    ASSERT_EQ(
+        std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic '" + program + "' > /dev/null").c_str()),
+        0);
+    const std::string output = tmp_ / "program.out";
+    const std::string hashes = tmp_ / "program.hashes";
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME VANTRELL_WINDOW=hidden VANTRELL_STATE_HASHES='" +
+        hashes + "' '" + VANTRELL_PROGRAM + "' --data '" + data + "' --install classic --install-folder '" +
+        program + "/' --mod demo-mod --replay '" + settings_.folder() + "maps/replays/LastReplay.rep' > '" +
+        output + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(output, bytes, nullptr));
+    const std::string out(bytes.begin(), bytes.end());
+    EXPECT_TRUE(
+        std::regex_search(out, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal\n")))
+        << out;
+    ASSERT_TRUE(plat::read_file(hashes, bytes, nullptr));
+    std::vector<uint64_t> program_hashes;
+    ASSERT_TRUE(parse_state_hashes(std::string(bytes.begin(), bytes.end()), &program_hashes));
+    EXPECT_EQ(program_hashes, game.hashes);
 
     // Without the mod the hall's card is the classic one: no warden's button, the worker's classic words.
     load("");
