@@ -270,3 +270,44 @@ TEST_F(ModCardsGame, TheHallsCardTrainsTheModsWardenAndItsReplayTrainsItAgain) {
 }
 
 }  // namespace
+
+// A mod whose card names a row it does not have does not load: the log says which card and why, no card of
+// it stays behind, and the next game's hall has the classic card.
+TEST_F(ModCardsGame, AModWithABadCardDoesNotLoadAndItsGameKeepsTheClassicCard) {
+    const std::string folder =
+        mods_.add("bad-cards", R"({"id": "bad-cards", "name": "Bad Cards", "data": "./"})");
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(folder + "types.json", R"({
+  "units": {"stray": {"base": 0}},
+  "cards": {"velkar_text_107": [{"position": 3, "train": "stray"}, {"position": 4, "train": "missing"}]}
+})",
+                                        &error))
+        << error;
+    rescan_mods();
+    load("bad-cards");
+    EXPECT_EQ(active_mod_id(), "");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(settings_.folder() + "vantrell_mods.log", bytes, nullptr));
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_NE(log.find("mods: cards velkar_text_107.train names no units missing\n"), std::string::npos)
+        << log;
+    EXPECT_NE(
+        log.find("mods: bad-cards's data does not load: cards velkar_text_107: a button trains one of the "
+                 "mod's units, casts one of its orders, or researches or upgrades one of its techs or "
+                 "upgrades\n"),
+        std::string::npos)
+        << log;
+    EXPECT_TRUE(mod_tables().cards.cards.empty());
+    EXPECT_TRUE(mod_tables().strings.empty());
+
+    Seen                 seen;
+    const DemoGameResult game = play(&seen);
+    ASSERT_TRUE(game.ready) << game.error;
+    EXPECT_EQ(seen.pressed_at, 0u);
+    const ButtonSet* hall = button_set(kVelkarHall);
+    ASSERT_NE(hall, nullptr);
+    for (uint32_t i = 0; i < (hall->count & 0xFFFF); ++i) {
+        EXPECT_LT(hall->buttons[i].enabled_text, 0xF000) << "no mod text on the classic card";
+        EXPECT_NE(hall->buttons[i].action_value, 256);
+    }
+}
