@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -627,6 +628,21 @@ void free_button_sets() {
     t.map_made.clear();
 }
 
+namespace {
+
+// classic_text: the words of a classic button. A game applies its cards while its tables load, before the
+// console loads its texts, so the texts are loaded here first when they are not yet.
+const char* classic_text(uint16_t id) {
+    const char* text = stat_txt_string(id);
+    if (text == nullptr && id < 0xF000 && stat_txt_string(1) == nullptr) {
+        load_stat_txt();
+        text = stat_txt_string(id);
+    }
+    return text;
+}
+
+}  // namespace
+
 void apply_mod_cards(const ModCard* cards, size_t count, bool apply) {
     Table& t = table();
     for (const ModButtonSet& b : mod_backups) {
@@ -674,7 +690,7 @@ void apply_mod_cards(const ModCard* cards, size_t count, bool apply) {
                     b.disabled_text = card.disabled_text;
                 }
                 if (card.replacement_text >= 0) {
-                    const uint16_t text = mod_card_text(card.replacement_text, b.enabled_text);
+                    const uint16_t text = mod_card_text(card.replacement_text, classic_text(b.enabled_text));
                     if (text != 0) {
                         b.enabled_text = text;
                     }
@@ -698,9 +714,17 @@ void apply_mod_cards(const ModCard* cards, size_t count, bool apply) {
 }
 
 void apply_mod_command_cards(bool apply) {
-    size_t         count = 0;
-    const ModCard* cards = apply ? active_mod_cards(&count) : nullptr;
-    apply_mod_cards(cards, count, apply);
+    std::vector<ModCard> cards;
+    if (apply) {
+        // The mod layer keeps the records in their 32-byte form, little-endian as this machine stores them.
+        static_assert(std::endian::native == std::endian::little && sizeof(PortModCard) == kModCardSize);
+        size_t             count   = 0;
+        const PortModCard* records = mod_cards(&count);
+        for (size_t i = 0; i < count; ++i) {
+            cards.push_back(read_mod_card(reinterpret_cast<const uint8_t*>(&records[i])));
+        }
+    }
+    apply_mod_cards(cards.data(), cards.size(), apply);
 }
 
 // --- the routines of this table --------------------------------------------------------------------------

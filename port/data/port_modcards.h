@@ -38,11 +38,12 @@ struct PortModCard {
 };
 static_assert(sizeof(PortModCard) == 32);
 
-// The new words of a classic button: its hotkey and text (either may be empty).
+// The new words of a classic button: its hotkey and text (either may be empty), and the string id of the
+// button text made from them and the classic one, 0 until the console first asks for it.
 struct PortModCardText {
     std::string hotkey;
     std::string text;
-    uint16_t    zero = 0;
+    uint16_t    made = 0;
 };
 
 // What the cards of one read of types.json add; the loader appends to the lists of the mod's tables.

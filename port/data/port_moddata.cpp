@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "port/base/port_log.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_modcard_store.h"
 #include "port/data/port_moddata_calls.h"
 #include "port/data/port_modimages.h"
 #include "port/data/port_modnames.h"
@@ -908,11 +909,10 @@ int64_t resolve_script_kind(const std::string& kind, const std::string& name) {
 
 bool read_file_column(int table, const PortJson& value, const std::string& context,
                       std::span<uint8_t> column) {
-    std::string path = value.kind == kJsonString ? value.text : std::string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    if (path.empty() || path.find("..") != std::string::npos || path[0] == '\\' ||
-        path.find(':') != std::string::npos) {
-        return fail_at(&value, context + " is a path in the mod's data folder");
+    std::string path;
+    std::string error;
+    if (!read_mod_data_path(value, context, &path, &error)) {
+        return fail_at(&value, error);
     }
     const std::string& folder = mod_tables().reading_folder;
     bool               found  = false;
@@ -1407,6 +1407,12 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     if (!read_hooks_of_tables(current.json, data_folder, load_index, first_new, edits, hash)) {
         return false;
     }
+    // The cards name the rows of this read and those before it, and a cast's computer call a function of
+    // the scripts just taken in.
+    if (const PortJson& cards = json_member(current.json, "cards");
+        cards.kind != kJsonAbsent && !read_cards_of_read(cards)) {
+        return false;
+    }
     update_table_counts();
     return true;
 }
@@ -1423,6 +1429,7 @@ void save_mod_tables(PortModTablesSnapshot& snapshot) {
     snapshot.root_count        = store.roots.size();
     snapshot.script_ids        = store.script_ids;
     snapshot.strings           = store.strings;
+    snapshot.cards             = store.cards;
     snapshot.edited_unit_names = store.edited_unit_names;
     snapshot.row_counts        = store.row_counts;
     snapshot.mod_load_index    = store.mod_load_index;
@@ -1446,6 +1453,7 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     }
     store.script_ids        = snapshot.script_ids;
     store.strings           = snapshot.strings;
+    store.cards             = snapshot.cards;
     store.edited_unit_names = snapshot.edited_unit_names;
     store.row_counts        = snapshot.row_counts;
     store.mod_load_index    = snapshot.mod_load_index;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "port/base/port_json.h"
+#include "port/data/port_modcards.h"
 #include "port/data/port_modchecks.h"
 #include "port/data/port_modraces.h"
 
@@ -155,6 +156,7 @@ struct PortModTables {
     std::vector<std::unique_ptr<PortModRoot>> roots;  // newest last
     std::map<std::string, int32_t>            script_ids;
     std::vector<std::string>                  strings;             // the mod texts, id 0xF000 + index
+    PortModCards                              cards;               // of every read, in the order read
     std::map<int32_t, std::string>            edited_unit_names;   // by unit type id
     uint32_t                                  mod_load_index = 0;  // of the last read
     std::map<uint32_t, std::string>           load_folders;        // the data folder of each read
@@ -201,6 +203,7 @@ struct PortModTablesSnapshot {
     size_t                                              root_count = 0;
     std::map<std::string, int32_t>                      script_ids;
     std::vector<std::string>                            strings;
+    PortModCards                                        cards;
     std::map<int32_t, std::string>                      edited_unit_names;
     std::array<int32_t, kModTableCount>                 row_counts{};
     uint32_t                                            mod_load_index = 0;

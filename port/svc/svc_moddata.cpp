@@ -39,20 +39,6 @@ bool offer_tileset_to_mods() {
     return false;
 }
 
-const ModCard* active_mod_cards(size_t* count) {
-    // Asked only in a game that has a mod's rows; its types.json's cards are not read into the tables yet.
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "the mod's command cards (a mod's cards are not read yet)");
-    if (count != nullptr) {
-        *count = 0;
-    }
-    return nullptr;
-}
-
-uint16_t mod_card_text(int16_t, uint16_t) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod card texts (mods are not built)");
-    return 0;
-}
-
 const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_ai_spell_table (mods are not built)");
     *count = 0;

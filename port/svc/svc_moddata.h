@@ -33,13 +33,8 @@ bool offer_tileset_to_mods();
 // --- the engine's lookups (the unit code's, the console's, the computer players' and the video's) ---
 #include "port/data/port_modlookups.h"
 
-// --- the console's block ---
-// The active mod's command-card records (32 bytes each, ModCard in engine/console/statbtn.h): none, reported
-// once, as a mod's cards are not read yet.
-struct ModCard;
-const ModCard* active_mod_cards(size_t* count);
-// mod_card_text: the number of a text built from a card's text and a button's current one; 0 without mods.
-uint16_t mod_card_text(int16_t card_text, uint16_t current_text);
+// --- the console's block: the mod's command cards (mod_cards, mod_card_text) ---
+#include "port/data/port_modcard_store.h"
 
 // --- the computer players' spell casting ---
 // One row of a mod's AI spell table: a caster type, the order and tech it casts, the unit code's target
