@@ -53,7 +53,7 @@ struct Rendered {
     const uint8_t*       at(int32_t x, int32_t y) const { return &main[(size_t(y) * width + x) * 4]; }
 };
 
-class HudLayersGpu : public ::testing::Test {
+class GpuHudLayers : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(test_support::start_presenter_for_test());
@@ -156,7 +156,7 @@ struct OutlineCase {
     int allowed = 0;
 };
 
-TEST_F(HudLayersGpu, OutlinesAreTheDistanceTheCpuWorksOut) {
+TEST_F(GpuHudLayers, OutlinesAreTheDistanceTheCpuWorksOut) {
     const char* const solid   = R"("fill":"#ffffff","line":0,)";
     const OutlineCase cases[] = {
         {"a stadium: a round corner held to the shorter half", R"("corners":50})", 40, 20, 2},
@@ -188,7 +188,7 @@ TEST_F(HudLayersGpu, OutlinesAreTheDistanceTheCpuWorksOut) {
     }
 }
 
-TEST_F(HudLayersGpu, CornersAndGapsShowWhereTheyShould) {
+TEST_F(GpuHudLayers, CornersAndGapsShowWhereTheyShould) {
     // The stadium is the box of the straight middle with half circles at its ends.
     auto     stadium = wear(R"({"fill":"#ffffff","line":0,"corners":50})");
     Rendered s       = render(stadium->look, kHudLayerShape, 40, 20, 0, 4);
@@ -240,7 +240,7 @@ TEST_F(HudLayersGpu, CornersAndGapsShowWhereTheyShould) {
     EXPECT_EQ(tips, 4);
 }
 
-TEST_F(HudLayersGpu, TheCastShadowIsTheOutlineSoftenedAndAwayFromTheLight) {
+TEST_F(GpuHudLayers, TheCastShadowIsTheOutlineSoftenedAndAwayFromTheLight) {
     auto none = wear(R"({"fill":"#ffffff","castShadow":0})");
     EXPECT_FALSE(render(none->look, kHudLayerShape, 40, 20, 8, 1).entry.hasShadow);
     auto text = wear(R"({"castShadow":1})");
@@ -276,7 +276,7 @@ struct ShadingCase {
     std::string look;
 };
 
-TEST_F(HudLayersGpu, PlainShapesShadeAsTheCpuWorksOut) {
+TEST_F(GpuHudLayers, PlainShapesShadeAsTheCpuWorksOut) {
     const ShadingCase cases[] = {
         {"a gradient of three stops", R"({"fill":["#ff0000","#00ff00","#0000ff"],"fillAngle":30,"line":0})"},
         {"a bevel's slope lit by the plain relief", R"({"fill":"#406080","bevel":6,"line":0})"},
@@ -327,7 +327,7 @@ TEST_F(HudLayersGpu, PlainShapesShadeAsTheCpuWorksOut) {
     EXPECT_EQ(w1.main, w2.main);
 }
 
-TEST_F(HudLayersGpu, TheEnergyEdgeHasWholeWavesAndNoSeam) {
+TEST_F(GpuHudLayers, TheEnergyEdgeHasWholeWavesAndNoSeam) {
     for (const auto& [w, h] : {std::pair{60.0, 30.0}, {137.0, 41.0}, {23.0, 71.0}}) {
         auto     worn = wear(R"({"fill":"#00000000","line":0,"energy":1,"energyWidth":2})");
         Rendered r    = render(worn->look, kHudLayerShape, w, h, 6, 2);
@@ -344,7 +344,7 @@ TEST_F(HudLayersGpu, TheEnergyEdgeHasWholeWavesAndNoSeam) {
     }
 }
 
-TEST_F(HudLayersGpu, ASurfacedFillKeepsOnlyItsAlpha) {
+TEST_F(GpuHudLayers, ASurfacedFillKeepsOnlyItsAlpha) {
     auto     red  = wear(R"({"fill":"#ff000080","line":0,"surface":"polymer"})");
     auto     blue = wear(R"({"fill":"#0000ff80","line":0,"surface":"polymer"})");
     Rendered a    = render(red->look, kHudLayerShape, 60, 30, 0, 2);
@@ -353,7 +353,7 @@ TEST_F(HudLayersGpu, ASurfacedFillKeepsOnlyItsAlpha) {
     EXPECT_NEAR(a.at(60, 30)[3], 128, 1);
 }
 
-TEST_F(HudLayersGpu, AMirroredSurfaceIsSymmetricAboutTheCentreLine) {
+TEST_F(GpuHudLayers, AMirroredSurfaceIsSymmetricAboutTheCentreLine) {
     // Without relief the light plays no part: what shows is the surface itself.
     for (const char* surface : {"chitin", "gunmetal", "forged", "armor"}) {
         for (const bool mirror : {true, false}) {
@@ -378,7 +378,7 @@ TEST_F(HudLayersGpu, AMirroredSurfaceIsSymmetricAboutTheCentreLine) {
     }
 }
 
-TEST_F(HudLayersGpu, OnlyMembraneAndCrystalShiftTheBackdropSeenThroughGlass) {
+TEST_F(GpuHudLayers, OnlyMembraneAndCrystalShiftTheBackdropSeenThroughGlass) {
     // A backdrop of 48 x 27 cells of their own colours, spread over the screen.
     ASSERT_TRUE(ensure_hud_texture(backdrop_, 48, 27, kRgba));
     std::vector<uint8_t> cells(48 * 27 * 4);
@@ -421,7 +421,7 @@ TEST_F(HudLayersGpu, OnlyMembraneAndCrystalShiftTheBackdropSeenThroughGlass) {
     }
 }
 
-TEST_F(HudLayersGpu, HazardStripesRepeatEvery28AlongXPlusY) {
+TEST_F(GpuHudLayers, HazardStripesRepeatEvery28AlongXPlusY) {
     auto worn = wear(R"({"fill":"#ffffff","line":0,"relief":0,"detail":0,"wear":0,"surfaceA":"#e0c020",)"
                      R"("surfaceB":"#303030","surfaceC":"#101010","surface":"hazard"})");
     const Rendered r = render(worn->look, kHudLayerShape, 200, 120, 0, 1);
@@ -458,7 +458,7 @@ struct FxCase {
     std::string look;
 };
 
-TEST_F(HudLayersGpu, TheEffectsPassAsTheCpuWorksItOut) {
+TEST_F(GpuHudLayers, TheEffectsPassAsTheCpuWorksItOut) {
     const FxCase cases[] = {
         {"meter 0.25 from the right", R"("meter":0.25,"meterFrom":"right"})"},
         {"meter 0.6 from the top", R"("meter":0.6,"meterFrom":"top"})"},
@@ -535,7 +535,7 @@ std::vector<float> blur_reference(const Rendered& r, int32_t pad, float sigma, i
     return out;
 }
 
-TEST_F(HudLayersGpu, TheGlowIsTheAlphaBlurredTwiceAndColoured) {
+TEST_F(GpuHudLayers, TheGlowIsTheAlphaBlurredTwiceAndColoured) {
     auto none = wear(R"({"fill":"#ffffff","line":0,"glow":0})");
     EXPECT_FALSE(render(none->look, kHudLayerShape, 40, 20, 4, 1).entry.hasGlow);
 
@@ -572,7 +572,7 @@ TEST_F(HudLayersGpu, TheGlowIsTheAlphaBlurredTwiceAndColoured) {
     }
 }
 
-TEST_F(HudLayersGpu, RectsDrawThroughTheDrawList) {
+TEST_F(GpuHudLayers, RectsDrawThroughTheDrawList) {
     // Three stops: a gradient from the first to the third, top to bottom at the default angle.
     auto           stops = wear(R"({"fill":["#ff0000","#00ff00","#0000ff"],"line":0})");
     const Rendered r     = render(stops->look, kHudLayerRect, 40, 100, 0, 1);
