@@ -421,6 +421,37 @@ TEST_F(GpuHudLayers, OnlyMembraneAndCrystalShiftTheBackdropSeenThroughGlass) {
     }
 }
 
+TEST_F(GpuHudLayers, WithNoDetailOnlyTheSacsAndTheRivetsTiltTheLight) {
+    // Without gloss, bevel or emission the relief scales each pixel's colour by its light alone, which the
+    // tilt of its normal sets: lit over unlit is one ratio across the shape exactly when nothing tilts.
+    const std::string look = R"({"fill":"#ffffff","line":0,"detail":0,"gloss":0,"surfaceA":"#f0f0f0",)"
+                             R"("surfaceB":"#c0c0c0","surfaceC":"#e0e0e000","surface":)";
+    for (int32_t index = 1; index <= 20; ++index) {
+        const std::string name  = "\"" + std::string(kHudSurfacesList[index]) + "\"";
+        auto              lit   = wear(look + name + R"(,"relief":1})");
+        auto              unlit = wear(look + name + R"(,"relief":0})");
+        const Rendered    a     = render(lit->look, kHudLayerShape, 200, 120, 0, 1);
+        const Rendered    b     = render(unlit->look, kHudLayerShape, 200, 120, 0, 1);
+        float             least = 10, most = 0;
+        for (int32_t y = 3; y < a.height - 3; ++y) {
+            for (int32_t x = 3; x < a.width - 3; ++x) {
+                const int c1 = a.at(x, y)[0], c0 = b.at(x, y)[0];
+                if (c0 > 120 && c0 < 250 && c1 < 250) {
+                    least = std::min(least, float(c1) / float(c0));
+                    most  = std::max(most, float(c1) / float(c0));
+                }
+            }
+        }
+        ASSERT_GE(most, least) << name;
+        const bool tilts = index == hud_surface_index("sacs") || index == hud_surface_index("armor");
+        if (tilts) {
+            EXPECT_GT(most - least, 0.06f) << name;
+        } else {
+            EXPECT_LT(most - least, 0.025f) << name;
+        }
+    }
+}
+
 TEST_F(GpuHudLayers, HazardStripesRepeatEvery28AlongXPlusY) {
     auto worn = wear(R"({"fill":"#ffffff","line":0,"relief":0,"detail":0,"wear":0,"surfaceA":"#e0c020",)"
                      R"("surfaceB":"#303030","surfaceC":"#101010","surface":"hazard"})");
