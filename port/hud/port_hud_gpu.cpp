@@ -88,10 +88,8 @@ bool create_hud_pipelines() {
     }
     r.tried                            = true;
     gpu::Shader* shaders[kShaderCount] = {};
-    bool         carried[kShaderCount] = {};
     for (int32_t i = 0; i < kShaderCount; ++i) {
         const gpu::EmbeddedShader* code = gpu::find_shader(kHudShaders, kShaders[i].name);
-        carried[i]                      = code != nullptr;
         if (code != nullptr) {
             shaders[i] = create_gpu_shader(code->words, code->count, kShaders[i].name, kShaders[i].stage,
                                            kShaders[i].samplers, 0, kShaders[i].uniforms);
@@ -101,25 +99,15 @@ bool create_hud_pipelines() {
     bool                     all  = true;
     for (int32_t p = 0; p < kHudPipelineCount; ++p) {
         const PipelineRecipe& recipe = kPipelines[p];
-        // The item layers' shading ships with their own code: until it does, a pipeline of theirs is not
-        // asked for, and nothing renders into an item's layers either.
-        if (!carried[recipe.vertex] || !carried[recipe.fragment]) {
-            continue;
-        }
-        r.pipelines[p] = create_place_pipeline(shaders[recipe.vertex], shaders[recipe.fragment],
+        r.pipelines[p]               = create_place_pipeline(shaders[recipe.vertex], shaders[recipe.fragment],
                                                recipe.swapchain ? swap : kRgba, recipe.blend);
-        all            = all && r.pipelines[p] != nullptr;
+        all                          = all && r.pipelines[p] != nullptr;
     }
     for (gpu::Shader*& shader : shaders) {
         release_on_presenter(shader, gpu::release_shader);
     }
     if (r.white.texture == nullptr || r.white.width != 1 || r.white.height != 1) {
         ensure_hud_texture(r.white, 1, 1, kRgba);
-    }
-    // The compositing and the backdrop are this renderer's own: without them nothing of a design can show.
-    for (const int32_t p : {kHudPipeBlur, kHudPipeDown, kHudPipeUp, kHudPipeOver, kHudPipeAdditive,
-                            kHudPipeInside, kHudPipeOverSwap, kHudPipeAdditiveSwap}) {
-        all = all && r.pipelines[p] != nullptr;
     }
     r.ok = all && r.white.texture != nullptr;
     if (!r.ok) {

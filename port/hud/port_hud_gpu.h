@@ -72,8 +72,8 @@ using PortHudPictureDraw = std::function<bool(plat::gpu::Texture* target, uint32
 
 // create_hud_pipelines
 // The shaders, the pipelines and the renderer's white texture, made on the first call; later calls give the
-// first call's answer until release_hud_renderer. True when the white texture and every pipeline whose
-// shaders the program carries exist; false logs "Vantrell: the HUD's shaders did not build: <reason>".
+// first call's answer until release_hud_renderer. True when the white texture and all eleven pipelines
+// exist; false logs "Vantrell: the HUD's shaders did not build: <reason>".
 bool create_hud_pipelines();
 
 // create_place_pipeline

@@ -10,6 +10,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/hud/port_hud_active.h"
 #include "port/hud/port_hud_items.h"
+#include "port/hud/port_hud_layers.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
@@ -181,21 +182,20 @@ void render_items_and_groups(gpu::CommandBuffer* cb, PortHudRenderer& r, const P
         PortHudLayerEntry& entry = r.layers[hud_item_key(item.panel, item.layer, r.occurrences[i])];
         entry.used               = true;
         if (hash != entry.hash || entry.main.texture == nullptr) {
-            if (calls.render_item_layers == nullptr) {
-                SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's item layers (shapes, rects, images and text)");
-            } else {
-                PortHudLayerJob job;
-                job.commands = cb;
-                job.item     = &item;
-                job.layer    = layer;
-                job.entry    = &entry;
-                job.scale    = v;
-                job.width    = painter.designWidth;
-                job.seconds  = painter.clock / 1000.0;
-                job.backdrop = backdrop;
-                // A rendering that left no texture is tried again on the next frame.
-                entry.hash = calls.render_item_layers(job) && entry.main.texture != nullptr ? hash : 0;
-            }
+            PortHudLayerJob job;
+            job.commands = cb;
+            job.item     = &item;
+            job.layer    = layer;
+            job.entry    = &entry;
+            job.scale    = v;
+            job.width    = painter.designWidth;
+            job.seconds  = painter.clock / 1000.0;
+            job.backdrop = backdrop;
+            job.layout   = &layout;
+            const bool rendered =
+                calls.render_item_layers != nullptr ? calls.render_item_layers(job) : render_item_layers(job);
+            // A rendering that left no texture is tried again on the next frame.
+            entry.hash = rendered && entry.main.texture != nullptr ? hash : 0;
         }
         r.groups[size_t(group)].members.push_back(static_cast<int32_t>(i));
     }
@@ -321,13 +321,8 @@ uint64_t hud_item_hash(const PortHudPaintItem& item, double v, double w, uint32_
 }
 
 bool hud_group_texture_size(const PortHudRect& box, double v, int32_t most, int32_t& width, int32_t& height) {
-    // Clamped as doubles first: a panel box of any size must not overflow the conversion.
-    const double limit = std::max(most, 1);
-    const double tw    = std::ceil((box.w + 2 * kHudGroupMargin) * v);
-    const double th    = std::ceil((box.h + 2 * kHudGroupMargin) * v);
-    width              = static_cast<int32_t>(std::clamp(std::isnan(tw) ? 1.0 : tw, 1.0, limit + 1));
-    height             = static_cast<int32_t>(std::clamp(std::isnan(th) ? 1.0 : th, 1.0, limit + 1));
-    return width <= most && height <= most;
+    // The panel's box is laid out like an item's with the group's margin around it.
+    return hud_layer_texture_size(box.w, box.h, kHudGroupMargin, v, most, width, height);
 }
 
 void bind_hud_layout(const PortHudLayout* layout) {

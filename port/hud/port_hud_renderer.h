@@ -78,12 +78,19 @@ struct PortHudLayerJob {
     double                    width    = 1920;  // W, the screen in units
     double                    seconds  = 0;     // T, the painter's clock
     plat::gpu::Texture*       backdrop = nullptr;
+    const PortHudLayout*      layout   = nullptr;  // the item's layout, for its assets
 };
 
-// The parts of a frame drawn by the item layers, the image assets and the native console slots, which
-// register themselves here. One left empty is reported once as not built and draws nothing.
+// The parts of a frame drawn by the image assets and the native console slots, which register themselves
+// here. One left empty is reported once as not built and draws nothing (an image layer its placeholder).
+// An item's layers are rendered by render_item_layers (port_hud_layers.h) unless render_item_layers here
+// stands in for it.
 struct PortHudRendererCalls {
     bool (*render_item_layers)(const PortHudLayerJob& job) = nullptr;
+    // Draws the image layer's current frame into the top-left tw x th pixels of the scratch texture; false
+    // while its picture is not ready.
+    bool (*draw_layer_image)(const PortHudLayerJob& job, plat::gpu::Texture* scratch, int32_t tw,
+                             int32_t th) = nullptr;
     // The image layer's current frame number, 0 while its image is not ready.
     double (*image_frame)(const PortHudPaintItem& item, const PortHudLayer& layer) = nullptr;
     // Adds a native slot's drawing to the front end's draw list.

@@ -59,13 +59,13 @@ std::vector<ShownHit> shown_hits() {
     return out;
 }
 
-void show_design_in_a_game(const std::string& data_folder) {
+void show_design_in_a_game(const std::string& data_folder, const std::string& layout) {
     set_audio_output_opener(&open_no_output);
     classic_options.sound_volume    = 100;
     const std::string        folder = data_folder + "huds/shown/";
     test_support::TempFolder temp;
     make_ogg(temp, folder + "files/beep.ogg", 22050, 1, 1000);
-    write_text(folder + "hud.json", active_layout());
+    write_text(folder + "hud.json", layout.empty() ? active_layout() : layout);
     settings_set_text("hud", "design", "user:shown");
     settings_set_text("hud", "sound", "on");
     forget_hud_settings();

@@ -8,9 +8,10 @@
 
 namespace hud_test {
 
-// Writes a design with a game.start sound into the data folder's user designs, chooses it with its sounds
-// on, sets the console up for a game it draws, records the game's start and listens to the mixer.
-void show_design_in_a_game(const std::string& data_folder);
+// Writes a design with a game.start sound into the data folder's user designs (or the layout given),
+// chooses it with its sounds on, sets the console up for a game it draws, records the game's start and
+// listens to the mixer.
+void show_design_in_a_game(const std::string& data_folder, const std::string& layout = "");
 
 struct ShownDesign {
     bool    loaded  = false;

@@ -101,4 +101,61 @@ TEST(HudPresentUnderXvfb, TheDesignsPanelsShowOverTheGameWhereItsHitsAre) {
     });
 }
 
+TEST(HudPresentUnderXvfb, ARectAndAShapeOfTheDesignShowInTheirOwnColours) {
+    test_support::ChildLeakCheckOff leak_check_off;
+    test_support::TestDataFolder    data;
+    test_support::run_in_child([] {
+        test_support::TestSettingsStore settings;
+        test_support::XvfbWindow        x;
+        if (!x.start_server("1920x1200x24")) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        ASSERT_TRUE(x.open_gpu("VantrellHudShaded"));
+        // A rect through the draw list and a rounded shape through the shape shader, each in one colour.
+        const std::string layout =
+            R"({"version":3,"screen":1080,"panels":[)"
+            R"({"id":"lit","ax":"left","ay":"top","x":0,"y":0,"w":600,"h":400,"layers":[)"
+            R"({"rect":true,"x":0,"y":0,"w":200,"h":400,"fill":"#d0308c"},)"
+            R"({"shape":true,"x":240,"y":40,"w":300,"h":200,"fill":"#20c040","corners":60,"line":0}]}]})";
+        hud_test::show_design_in_a_game(settings.folder(), layout);
+        SDL_SetWindowSize(x.window(), 1280, 960);
+        test_support::settle_window(300);
+        const test_support::Picture shot = test_support::present_and_capture(
+            x.display(), "VantrellHudShaded", test_support::XvfbWindow::output_path("hud_shaded.png"));
+        if (shot.w == 0) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+        }
+        int window_w = 0, window_h = 0;
+        SDL_GetWindowSize(x.window(), &window_w, &window_h);
+        const GpuRect picture = letterbox_rect(float(window_w), float(window_h), 640, 480);
+        const double  q       = picture.h / 1080;
+        auto          at      = [&](double ux, double uy) {
+            return shot.colour_at(int(picture.x + ux * q), int(picture.y + uy * q));
+        };
+        auto near = [](uint32_t got, uint32_t want) {
+            for (const int shift : {0, 8, 16}) {
+                if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (const auto& [ux, uy] : {std::pair{4.0, 4.0}, {100.0, 200.0}, {195.0, 395.0}}) {
+            EXPECT_TRUE(near(at(ux, uy), 0xd0308c))
+                << "the rect at " << ux << ", " << uy << ": " << std::hex << at(ux, uy);
+        }
+        for (const auto& [ux, uy] :
+             {std::pair{390.0, 140.0}, {250.0, 140.0}, {390.0, 45.0}, {515.0, 215.0}}) {
+            EXPECT_TRUE(near(at(ux, uy), 0x20c040))
+                << "the shape at " << ux << ", " << uy << ": " << std::hex << at(ux, uy);
+        }
+        // The shape's round corners leave the box's corners to the game.
+        for (const auto& [ux, uy] : {std::pair{244.0, 44.0}, {536.0, 236.0}, {700.0, 500.0}}) {
+            EXPECT_FALSE(near(at(ux, uy), 0x20c040)) << ux << ", " << uy;
+            EXPECT_FALSE(near(at(ux, uy), 0xd0308c)) << ux << ", " << uy;
+        }
+        hud_test::shown_design();
+    });
+}
+
 }  // namespace

@@ -49,8 +49,7 @@ void                      capture_line(void*, int, SDL_LogPriority, const char* 
 TEST_F(HudRendererGpu, PipelinesAreMadeOnceAndAFailureIsNotTriedAgain) {
     PortHudRenderer& r = hud_renderer();
     ASSERT_TRUE(create_hud_pipelines());
-    for (const int32_t p : {kHudPipeBlur, kHudPipeDown, kHudPipeUp, kHudPipeOver, kHudPipeAdditive,
-                            kHudPipeInside, kHudPipeOverSwap, kHudPipeAdditiveSwap}) {
+    for (int32_t p = 0; p < kHudPipelineCount; ++p) {
         EXPECT_NE(r.pipelines[p], nullptr) << "pipeline " << p;
     }
     ASSERT_NE(r.white.texture, nullptr);
