@@ -37,6 +37,7 @@
 #include "tests/support/data_folder.h"
 #include "tests/support/demo_placement.h"
 #include "tests/support/mods_folder.h"
+#include "tests/support/no_display.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
@@ -51,30 +52,7 @@ constexpr uint16_t kVelkarHall = 106;
 constexpr uint16_t kWorker     = 7;
 constexpr uint16_t kWarden     = 256;
 
-// No display for the length of a test, so that a warning box can never wait for a person.
-class NoDisplay {
-public:
-    NoDisplay() {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-            const char* value = std::getenv(name);
-            saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(name);
-        }
-    }
-    ~NoDisplay() {
-        const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY"};
-        for (size_t i = 0; i < saved_.size(); ++i) {
-            if (saved_[i]) {
-                setenv(names[i], saved_[i]->c_str(), 1);
-            }
-        }
-    }
-    NoDisplay(const NoDisplay&)            = delete;
-    NoDisplay& operator=(const NoDisplay&) = delete;
-
-private:
-    std::vector<std::optional<std::string>> saved_;
-};
+using test_support::NoDisplay;
 
 // The button of a set that makes (or does) `value`; null for none.
 const CommandButton* find_button(uint16_t set_number, uint16_t value) {
