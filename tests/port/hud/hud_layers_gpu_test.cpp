@@ -17,6 +17,7 @@
 #include "port/hud/port_hud_vocab.h"
 #include "port/window/port_gpu_presenter.h"
 #include "tests/port/hud/hud_shape_reference.h"
+#include "tests/port/hud/hud_worn_look.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/presenter_texture.h"
 
@@ -26,21 +27,7 @@ namespace {
 
 constexpr gpu::TextureFormat kRgba = gpu::TextureFormat::kR8G8B8A8Unorm;
 
-struct Worn {
-    PortJson    values;
-    PortHudLook look = default_hud_look();
-};
-
-std::unique_ptr<Worn> wear(const std::string& json) {
-    auto worn = std::make_unique<Worn>();
-    EXPECT_TRUE(json_parse(json, worn->values)) << json;
-    for (const PortJsonMember& m : worn->values.members) {
-        const int property = hud_property_index(m.name);
-        EXPECT_GE(property, 0) << m.name;
-        set_hud_look_property(worn->look, property, m.value);
-    }
-    return worn;
-}
+using hud_test::wear;
 
 // One item rendered into its entry, and what the entry's textures hold.
 struct Rendered {

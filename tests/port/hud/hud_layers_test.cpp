@@ -11,26 +11,11 @@
 
 #include "port/hud/port_hud_material.h"
 #include "port/hud/port_hud_vocab.h"
+#include "tests/port/hud/hud_worn_look.h"
 
 namespace {
 
-// A look made of the default look and a layout's values; the values' JSON outlives the look, as a
-// layout's does, since a path points into it.
-struct Worn {
-    PortJson    values;
-    PortHudLook look = default_hud_look();
-};
-
-std::unique_ptr<Worn> wear(const std::string& json) {
-    auto worn = std::make_unique<Worn>();
-    EXPECT_TRUE(json_parse(json, worn->values)) << json;
-    for (const PortJsonMember& m : worn->values.members) {
-        const int property = hud_property_index(m.name);
-        EXPECT_GE(property, 0) << m.name;
-        set_hud_look_property(worn->look, property, m.value);
-    }
-    return worn;
-}
+using hud_test::wear;
 
 struct BlockCase {
     const char*                                                    name;
