@@ -104,10 +104,7 @@ std::string cp949_to_utf8(std::string_view text) {
     return out;
 }
 
-void copy_utf8_cut(char* field, size_t size, std::string_view text) {
-    if (size == 0) {
-        return;
-    }
+size_t utf8_cut_size(std::string_view text, size_t most) {
     const auto* p   = reinterpret_cast<const unsigned char*>(text.data());
     size_t      end = 0;
     while (end < text.size()) {
@@ -115,11 +112,19 @@ void copy_utf8_cut(char* field, size_t size, std::string_view text) {
         if (l == 0) {
             l = 1;  // a stray byte is one character of its own
         }
-        if (end + l > size - 1) {
+        if (end + l > most) {
             break;
         }
         end += l;
     }
+    return end;
+}
+
+void copy_utf8_cut(char* field, size_t size, std::string_view text) {
+    if (size == 0) {
+        return;
+    }
+    const size_t end = utf8_cut_size(text, size - 1);
     std::memcpy(field, text.data(), end);
     field[end] = '\0';
 }

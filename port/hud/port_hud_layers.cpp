@@ -10,6 +10,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hud/port_hud_path.h"
+#include "port/hud/port_hud_text_layers.h"
 #include "port/window/port_gpu_presenter.h"
 
 namespace gpu = plat::gpu;
@@ -99,7 +100,7 @@ bool draw_listed_content(const PortHudLayerJob& job, int32_t tw, int32_t th) {
     const double            v    = job.scale;
     ui_draw_begin(tw, th);
     if (item.kind == kHudLayerText) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's text layers");
+        draw_text_layer(look, item.w, item.h, v);
     } else if (item.kind == kHudLayerRect) {
         const float w = float(item.w * v), h = float(item.h * v);
         const float radius = float(look.numbers[kLookRadius] * v);

@@ -158,4 +158,82 @@ TEST(HudPresentUnderXvfb, ARectAndAShapeOfTheDesignShowInTheirOwnColours) {
     });
 }
 
+TEST(HudPresentUnderXvfb, ATextOfTheDesignShowsInItsColourOverItsOutlineAndShadow) {
+    test_support::ChildLeakCheckOff leak_check_off;
+    test_support::TestDataFolder    data;
+    test_support::run_in_child([] {
+        test_support::TestSettingsStore settings;
+        test_support::XvfbWindow        x;
+        if (!x.start_server("1920x1200x24")) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        ASSERT_TRUE(x.open_gpu("VantrellHudText"));
+        // Large letters, centred in their box, each in one colour with a ring of another and a shadow
+        // down and to the right in a third.
+        const std::string layout =
+            R"({"version":3,"screen":1080,"panels":[)"
+            R"({"id":"words","ax":"left","ay":"top","x":0,"y":0,"w":600,"h":400,"layers":[)"
+            R"({"text":"HH","x":0,"y":0,"w":600,"h":400,"size":300,"align":"center","color":"#d0308c",)"
+            R"("outline":"#20c040","outlineWidth":4,"shadow":"#3050e0","shadowOffset":[16,16]}]}]})";
+        hud_test::show_design_in_a_game(settings.folder(), layout);
+        SDL_SetWindowSize(x.window(), 1280, 960);
+        test_support::settle_window(300);
+        const test_support::Picture shot = test_support::present_and_capture(
+            x.display(), "VantrellHudText", test_support::XvfbWindow::output_path("hud_text.png"));
+        if (shot.w == 0) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+        }
+        int window_w = 0, window_h = 0;
+        SDL_GetWindowSize(x.window(), &window_w, &window_h);
+        const GpuRect picture = letterbox_rect(float(window_w), float(window_h), 640, 480);
+        const double  q       = picture.h / 1080;
+        auto          near    = [](uint32_t got, uint32_t want) {
+            for (const int shift : {0, 8, 16}) {
+                if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        // Each colour's pixels over a region of units: how many, and their middle in units.
+        struct Found {
+            int    count = 0;
+            double x = 0, y = 0;
+        };
+        auto find = [&](uint32_t colour, double x0, double y0, double x1, double y1) {
+            Found f;
+            for (int py = int(picture.y + y0 * q); py < std::min(int(picture.y + y1 * q), shot.h); ++py) {
+                for (int px = int(picture.x + x0 * q); px < std::min(int(picture.x + x1 * q), shot.w); ++px) {
+                    if (near(shot.colour_at(px, py), colour)) {
+                        ++f.count;
+                        f.x += (px - picture.x) / q;
+                        f.y += (py - picture.y) / q;
+                    }
+                }
+            }
+            if (f.count > 0) {
+                f.x /= f.count;
+                f.y /= f.count;
+            }
+            return f;
+        };
+        const Found text = find(0xd0308c, 0, 0, 600, 400);
+        const Found ring = find(0x20c040, 0, 0, 600, 400);
+        const Found cast = find(0x3050e0, 0, 0, 600, 400);
+        // Two letters of 300 units hold thousands of pixels inside their strokes.
+        EXPECT_GT(text.count, 2000);
+        EXPECT_GT(ring.count, 300) << "the outline shows around the letters";
+        EXPECT_GT(cast.count, 300) << "the shadow shows beside them";
+        // Centred across; the line's middle is the box's, and a capital sits a little above it.
+        EXPECT_NEAR(text.x, 300, 30);
+        EXPECT_NEAR(text.y, 200, 50);
+        EXPECT_GT(cast.x, text.x) << "the shadow falls to the right";
+        EXPECT_GT(cast.y, text.y) << "and down";
+        // Nothing of the text beyond its box.
+        EXPECT_EQ(find(0xd0308c, 620, 0, 1000, 600).count, 0);
+        EXPECT_EQ(find(0xd0308c, 0, 420, 600, 800).count, 0);
+        hud_test::shown_design();
+    });
+}
+
 }  // namespace
