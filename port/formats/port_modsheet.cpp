@@ -336,11 +336,18 @@ bool build_sheet_canvas(const PortSheetCells& cells, const std::vector<uint8_t>&
     double extent_x = 1, extent_y = 1;
     for (int32_t f = 0; f < frames; ++f) {
         for (int32_t j = 0; j < ch; ++j) {
+            // A row's first and last counting pixels reach farthest from the origin on either side.
+            const uint8_t* row   = pixel_at(pixels, f, 0, j);
+            int32_t        first = -1, last = -1;
             for (int32_t k = 0; k < cw; ++k) {
-                if (counts(pixel_at(pixels, f, k, j), shadow)) {
-                    extent_x = std::max({extent_x, k + 1 - cells.origin_x, cells.origin_x - k});
-                    extent_y = std::max({extent_y, j + 1 - cells.origin_y, cells.origin_y - j});
+                if (counts(row + static_cast<size_t>(k) * 4, shadow)) {
+                    first = first < 0 ? k : first;
+                    last  = k;
                 }
+            }
+            if (first >= 0) {
+                extent_x = std::max({extent_x, last + 1 - cells.origin_x, cells.origin_x - first});
+                extent_y = std::max({extent_y, j + 1 - cells.origin_y, cells.origin_y - j});
             }
         }
     }
@@ -369,8 +376,10 @@ bool build_sheet_canvas(const PortSheetCells& cells, const std::vector<uint8_t>&
         std::fill(written.begin(), written.end(), uint8_t{0});
         int64_t min_x = INT64_MAX, min_y = INT64_MAX, max_x = INT64_MIN, max_y = INT64_MIN;
         for (int32_t j = 0; j < ch; ++j) {
+            const uint8_t* row      = pixel_at(pixels, f, 0, j);
+            const uint8_t* team_row = team != nullptr ? pixel_at(*team, f, 0, j) : nullptr;
             for (int32_t k = 0; k < cw; ++k) {
-                const uint8_t* p = pixel_at(pixels, f, k, j);
+                const uint8_t* p = row + static_cast<size_t>(k) * 4;
                 if (!counts(p, shadow)) {
                     continue;
                 }
@@ -380,7 +389,7 @@ bool build_sheet_canvas(const PortSheetCells& cells, const std::vector<uint8_t>&
                 }
                 uint8_t index = 1;
                 if (!shadow) {
-                    const uint8_t* t     = team != nullptr ? pixel_at(*team, f, k, j) : nullptr;
+                    const uint8_t* t = team_row != nullptr ? team_row + static_cast<size_t>(k) * 4 : nullptr;
                     const bool team_part = t != nullptr && t[3] >= 128 && std::max({t[0], t[1], t[2]}) >= 128;
                     index                = matcher.match(p[0], p[1], p[2], team_part);
                 }
