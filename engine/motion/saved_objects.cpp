@@ -406,12 +406,17 @@ const SavedField kSavedImageFields[] = {
 constexpr int kBarsDrawFunction  = 11;
 constexpr int kLightDrawFunction = 9;
 
-// The 1-based image id whose loaded picture this is, 0 when it is none of them.
-uint32_t picture_number(const GrpHeader* grp) {
+// The 1-based image id whose loaded picture this is, 0 when it is none of them. A mod image's own frames
+// are known by the image's own id, which a load finds again once the mod's rows are in the tables.
+uint32_t picture_number(const CImage* image) {
     for (int id = 0; id < kClassicImageCount; ++id) {
-        if (image_grps[id] == grp) {
+        if (image_grps[id] == image->grp) {
             return static_cast<uint32_t>(id) + 1;
         }
+    }
+    const int own = image->image_id;
+    if (own >= kClassicImageCount && own < image_rows() && image_picture(own) == image->grp) {
+        return static_cast<uint32_t>(own) + 1;
     }
     return 0;
 }
@@ -465,7 +470,7 @@ bool save_images(FILE* file, std::string* error) {
         s.map_y = image->map_y;
         std::memcpy(s.screen_run, &image->screen_x, 12);
         // 0: an image of its sprite whose id has no picture.
-        s.grp = image->grp != nullptr ? picture_number(image->grp) : 0;
+        s.grp = image->grp != nullptr ? picture_number(image) : 0;
         if (image->grp != nullptr && s.grp == 0) {
             return save_refusal(error,
                                 record_text("images", static_cast<uint32_t>(i), "shows no loaded picture"));
@@ -515,12 +520,12 @@ bool load_images(FILE* file, std::string* error) {
         if (!sprite_from_number(s.sprite, &image->sprite)) {
             return fail(record_text("images", indexes[i], "names no sprite"));
         }
-        if (s.grp == 0
-                ? image->sprite == nullptr
-                : s.grp > static_cast<uint64_t>(kClassicImageCount) || image_grps[s.grp - 1] == nullptr) {
+        if (s.grp == 0 ? image->sprite == nullptr
+                       : s.grp > static_cast<uint64_t>(image_rows()) ||
+                             image_picture(static_cast<int>(s.grp - 1)) == nullptr) {
             return fail(record_text("images", indexes[i], "names no loaded picture"));
         }
-        image->grp = s.grp != 0 ? image_grps[s.grp - 1] : nullptr;
+        image->grp = s.grp != 0 ? image_picture(static_cast<int>(s.grp - 1)) : nullptr;
         std::memcpy(&image->image_id, s.id_run, 8);
         image->script.header         = s.header;
         image->script.pc             = s.pc;

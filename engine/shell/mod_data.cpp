@@ -53,9 +53,9 @@ const ColumnList kColumnLists[kModTableCount] = {
 // The rows each table's engine arrays hold: the widened tables have room for mod rows, the others hold the
 // classic rows only.
 const int32_t kTableRoom[kModTableCount] = {
-    kUnitTypeRoom,       kWeaponRoom,        kFlingyRoom,
-    kClassicSpriteCount, kClassicImageCount, kOrderRoom,
-    kTechRoom,           kUpgradeRoom,       static_cast<int32_t>(kSfxRoom),
+    kUnitTypeRoom, kWeaponRoom,  kFlingyRoom,
+    kSpriteRoom,   kImageRoom,   kOrderRoom,
+    kTechRoom,     kUpgradeRoom, static_cast<int32_t>(kSfxRoom),
     kPortraits,
 };
 
@@ -156,6 +156,8 @@ void set_classic_counts() {
     unit_type_count_value = kClassicUnitTypes;
     weapon_count_value    = kClassicWeapons;
     flingy_dat.count      = kClassicFlingyCount;
+    sprite_count          = kClassicSpriteCount;
+    image_count           = kClassicImageCount;
     order_count_value     = kClassicOrders;
     tech_count_value      = kClassicTechs;
     upgrade_count_value   = kClassicUpgrades;
@@ -314,7 +316,8 @@ void mod_data_for_game() {
         }
         for (int t :
              {static_cast<int>(kModUnits), static_cast<int>(kModWeapons), static_cast<int>(kModFlingy),
-              static_cast<int>(kModOrders), static_cast<int>(kModSounds)}) {
+              static_cast<int>(kModSprites), static_cast<int>(kModImages), static_cast<int>(kModOrders),
+              static_cast<int>(kModSounds)}) {
             for (const PortModRow& row : store.tables[t].new_rows) {
                 written = write_row_to_engine(t, row) && written;
             }
@@ -336,6 +339,8 @@ void mod_data_for_game() {
         unit_type_count_value = store.row_counts[kModUnits];
         weapon_count_value    = store.row_counts[kModWeapons];
         flingy_dat.count      = store.row_counts[kModFlingy];
+        sprite_count          = store.row_counts[kModSprites];
+        image_count           = store.row_counts[kModImages];
         order_count_value     = store.row_counts[kModOrders];
         tech_count_value      = store.row_counts[kModTechs];
         upgrade_count_value   = store.row_counts[kModUpgrades];

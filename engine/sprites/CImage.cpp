@@ -116,17 +116,6 @@ void set_one_frame(OneFramePicture& picture, int width, int height) {
     picture.frame.height = static_cast<uint16_t>(height);
 }
 
-const GrpHeader* grp_of_id(int image_id) {
-    if (image_id >= 0 && image_id < kClassicImageCount) {
-        return image_grps[image_id];
-    }
-    if (const GrpHeader* own = mod_image_grp(image_id)) {
-        return own;
-    }
-    const int base = mod_image_shared_base(image_id);
-    return base >= 0 && base < kClassicImageCount ? image_grps[base] : nullptr;
-}
-
 uint8_t update_routine_for(int draw_function) {
     switch (draw_function) {
         case 2:
@@ -198,13 +187,26 @@ uint8_t& fade_countdown(CImage* image) {
 
 }  // namespace
 
+const GrpHeader* image_picture(int image_id) {
+    if (image_id >= 0 && image_id < kClassicImageCount) {
+        return image_grps[image_id];
+    }
+    if (const GrpHeader* own = mod_image_grp(image_id)) {
+        return own;
+    }
+    const int base = mod_image_shared_base(image_id);
+    return base >= 0 && base < kClassicImageCount ? image_grps[base] : nullptr;
+}
+
 bool read_images_dat(const uint8_t* bytes, size_t size) {
     if (bytes == nullptr || size != kImagesDatSize) {
         return false;
     }
-    ImagesDat read{};
-    size_t    at     = 0;
-    auto      column = [&](void* into, size_t width) {
+    // Read aside, then taken whole: the table is too large for the stack.
+    static ImagesDat read;
+    std::memset(&read, 0, sizeof read);
+    size_t at     = 0;
+    auto   column = [&](void* into, size_t width) {
         std::memcpy(into, bytes + at, width * kClassicImageCount);
         at += width * kClassicImageCount;
     };
@@ -376,8 +378,8 @@ void image_init(CImage* image, int image_id, CSprite* sprite, int x_offset, int 
     image->prev     = prev;
     image->next     = next;
     image->image_id = static_cast<uint16_t>(image_id);
-    image->grp      = own != nullptr ? own : grp_of_id(image_id);
-    if (image_id < kClassicImageCount) {
+    image->grp      = own != nullptr ? own : image_picture(image_id);
+    if (image_id < image_rows()) {
         if (images_dat.turns[image_id] != 0) {
             image->flags |= kImageTurns;
         }
@@ -388,7 +390,7 @@ void image_init(CImage* image, int image_id, CSprite* sprite, int x_offset, int 
     image->x_offset = static_cast<int8_t>(x_offset);
     image->y_offset = static_cast<int8_t>(y_offset);
     image->sprite   = sprite;
-    if (image_id < kClassicImageCount) {
+    if (image_id < image_rows()) {
         int df = images_dat.draw_function[image_id];
         if (df == 14 && sprite != nullptr) {
             image->colouring = sprite->player;
@@ -401,7 +403,7 @@ void image_init(CImage* image, int image_id, CSprite* sprite, int x_offset, int 
 
 void image_setup(CImage* image) {
     int id = image->image_id;
-    if (id < kClassicImageCount) {
+    if (id < image_rows()) {
         image_set_draw_function(image, images_dat.draw_function[id]);
         if (images_dat.use_full_iscript[id] != 0) {
             image->flags |= kImageFullScript;
@@ -571,7 +573,7 @@ void image_invalidate(CImage* image) {
 }
 
 void image_reset_script(CImage* image) {
-    if (image->image_id < kClassicImageCount) {
+    if (image->image_id < image_rows()) {
         set_image_script(image, static_cast<int>(images_dat.script[image->image_id]));
     }
 }

@@ -73,24 +73,25 @@ enum ImageUpdateRoutine : uint8_t {
 
 inline constexpr int kDrawFunctionCount = 18;
 inline constexpr int kClassicImageCount = 999;
+inline constexpr int kImageRoom         = 16384;  // rows mods may add, up to the image count
 inline constexpr int kOverlayKindCount  = 6;  // attack, damage, special, landing dust, lift-off dust, shield
 
 // images.dat, one entry per image id; mods add rows up to image_count.
 struct ImagesDat {
-    uint32_t grp[kClassicImageCount];
-    uint8_t  turns[kClassicImageCount];
-    uint8_t  clickable[kClassicImageCount];
-    uint8_t  use_full_iscript[kClassicImageCount];
-    uint8_t  draw_if_cloaked[kClassicImageCount];
-    uint8_t  draw_function[kClassicImageCount];
-    uint8_t  remapping[kClassicImageCount];
-    uint32_t script[kClassicImageCount];
-    uint32_t shield_overlay[kClassicImageCount];
-    uint32_t attack_overlay[kClassicImageCount];
-    uint32_t damage_overlay[kClassicImageCount];
-    uint32_t special_overlay[kClassicImageCount];
-    uint32_t landing_dust_overlay[kClassicImageCount];
-    uint32_t liftoff_dust_overlay[kClassicImageCount];
+    uint32_t grp[kImageRoom];
+    uint8_t  turns[kImageRoom];
+    uint8_t  clickable[kImageRoom];
+    uint8_t  use_full_iscript[kImageRoom];
+    uint8_t  draw_if_cloaked[kImageRoom];
+    uint8_t  draw_function[kImageRoom];
+    uint8_t  remapping[kImageRoom];
+    uint32_t script[kImageRoom];
+    uint32_t shield_overlay[kImageRoom];
+    uint32_t attack_overlay[kImageRoom];
+    uint32_t damage_overlay[kImageRoom];
+    uint32_t special_overlay[kImageRoom];
+    uint32_t landing_dust_overlay[kImageRoom];
+    uint32_t liftoff_dust_overlay[kImageRoom];
 };
 
 // The exact size of images.dat: its columns one after the other.
@@ -98,6 +99,11 @@ inline constexpr size_t kImagesDatSize = kClassicImageCount * (4 + 6 * 1 + 4 + 6
 
 extern ImagesDat images_dat;
 extern int       image_count;  // 999 without mods
+
+// image_rows: the rows of images_dat that hold values (a mod's rows included).
+inline int image_rows() {
+    return image_count < kImageRoom ? image_count : kImageRoom;
+}
 
 // read_images_dat: the columns of images.dat; false (and nothing changed) unless the bytes have its exact
 // size.
@@ -121,6 +127,10 @@ struct OverlayFile {
 extern const GrpHeader* image_grps[kClassicImageCount];
 extern OverlayFile      image_overlays[kOverlayKindCount][kClassicImageCount];
 extern uint8_t          image_damage_point_counts[kClassicImageCount];
+
+// image_picture: the frames an image id draws with: its loaded picture, a mod image's own frames or, for a
+// mod image that shares them, its base's; null when it has none.
+const GrpHeader* image_picture(int image_id);
 
 inline constexpr int kOverlayAttack      = 0;
 inline constexpr int kOverlayDamage      = 1;

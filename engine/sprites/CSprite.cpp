@@ -156,7 +156,7 @@ bool sprite_init(CSprite* sprite, int sprite_id, int x, int y, int player) {
     sprite->x          = x;
     sprite->y          = y;
     sprite->visibility = 0xFF;
-    bool visible       = sprite_id >= kClassicSpriteCount || sprites_dat.visible[sprite_id] != 0;
+    bool visible       = sprite_id >= sprite_rows() || sprites_dat.visible[sprite_id] != 0;
     if (!visible) {
         sprite->flags |= kSpriteHidden;
         sprite->visibility = 0;
@@ -171,7 +171,7 @@ bool sprite_init(CSprite* sprite, int sprite_id, int x, int y, int player) {
     }
     sprite_link_image_head(sprite, image);
     sprite->primary = image;
-    image_init(image, sprite_id < kClassicSpriteCount ? sprites_dat.image[sprite_id] : 0, sprite, 0, 0);
+    image_init(image, sprite_id < sprite_rows() ? sprites_dat.image[sprite_id] : 0, sprite, 0, 0);
     image_setup(image);
     if (sprite->primary != nullptr) {
         image_set_direction(image, 0);
@@ -269,10 +269,10 @@ bool read_sprites_dat(const uint8_t* bytes, size_t size) {
         std::memcpy(into, bytes + at, bytes_wide);
         at += bytes_wide;
     };
-    column(read.image, sizeof read.image);
+    column(read.image, kClassicSpriteCount * sizeof read.image[0]);
     column(read.health_bar, sizeof read.health_bar);
-    column(read.unknown, sizeof read.unknown);
-    column(read.visible, sizeof read.visible);
+    column(read.unknown, kClassicSpriteCount);
+    column(read.visible, kClassicSpriteCount);
     column(read.selection_circle, sizeof read.selection_circle);
     column(read.selection_offset, sizeof read.selection_offset);
     sprites_dat = read;

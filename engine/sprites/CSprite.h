@@ -45,15 +45,18 @@ struct CSprite {
 };
 
 inline constexpr int kClassicSpriteCount    = 517;
-inline constexpr int kSpriteDatSelectedBase = 130;  // the selection columns start at this sprite id
+inline constexpr int kSpriteRoom            = 8192;  // rows mods may add, up to the sprite count
+inline constexpr int kSpriteDatSelectedBase = 130;   // the selection columns start at this sprite id
 inline constexpr int kSpriteSelectedRows    = kClassicSpriteCount - kSpriteDatSelectedBase;
 inline constexpr int kMaxMapRows            = 1024;
 
+// sprites.dat; the columns over every row have room for mods' rows, the selection columns hold the classic
+// rows only.
 struct SpritesDat {
-    uint16_t image[kClassicSpriteCount];
+    uint16_t image[kSpriteRoom];
     uint8_t  health_bar[kSpriteSelectedRows];
-    uint8_t  unknown[kClassicSpriteCount];
-    uint8_t  visible[kClassicSpriteCount];
+    uint8_t  unknown[kSpriteRoom];
+    uint8_t  visible[kSpriteRoom];
     uint8_t  selection_circle[kSpriteSelectedRows];
     uint8_t  selection_offset[kSpriteSelectedRows];
 };
@@ -62,6 +65,11 @@ inline constexpr size_t kSpritesDatSize = kClassicSpriteCount * (2 + 1 + 1) + kS
 
 extern SpritesDat sprites_dat;
 extern int        sprite_count;  // 517 without mods
+
+// sprite_rows: the rows of the table's columns over every row that hold values (a mod's rows included).
+inline int sprite_rows() {
+    return sprite_count < kSpriteRoom ? sprite_count : kSpriteRoom;
+}
 
 // read_sprites_dat: the columns of sprites.dat; false (and nothing changed) unless it has its exact size.
 bool read_sprites_dat(const uint8_t* bytes, size_t size);
@@ -116,9 +124,9 @@ void sprite_set_facing(CSprite* sprite, int facing);
 void sprite_play_animation(CSprite* sprite, int animation, bool force);
 // sprite_step_images: one frame of every image's update routine and script. Returns false when the sprite
 // lost its last image and went back to the free list.
-bool     sprite_step_images(CSprite* sprite);
-void     sprite_return_to_idle(CSprite* sprite);
-void     sprite_set_image(CSprite* sprite, int image_id, int facing);
+bool sprite_step_images(CSprite* sprite);
+void sprite_return_to_idle(CSprite* sprite);
+void sprite_set_image(CSprite* sprite, int image_id, int facing);
 // sprite_copy: the copy a remembered building shows under the fog, made in the remembered room (its own
 // sprite records, row lists and image pool), never in the game's tables.
 CSprite* sprite_copy(const CSprite* sprite);

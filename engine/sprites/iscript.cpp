@@ -143,8 +143,7 @@ CImage* image_create_relative(CImage* image, int image_id, int x, int y, bool ab
         image_set_direction(made, shown_direction(image));
     }
     if (unit_cloaked(unit)) {
-        bool keeps_drawing =
-            made->image_id < kClassicImageCount && images_dat.draw_if_cloaked[made->image_id] != 0;
+        bool keeps_drawing = made->image_id < image_rows() && images_dat.draw_if_cloaked[made->image_id] != 0;
         if (keeps_drawing) {
             const CImage* primary = sprite->primary;
             if (made->draw_function == 0 && primary != nullptr && primary->draw_function >= 2 &&
@@ -576,9 +575,9 @@ bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance
                     break;
                 }
                 int sprite_id = u16(0);
-                if (unit_cloaked(unit) && sprite_id < kClassicSpriteCount) {
+                if (unit_cloaked(unit) && sprite_id < sprite_rows()) {
                     int shown = sprites_dat.image[sprite_id];
-                    if (shown < kClassicImageCount && images_dat.draw_if_cloaked[shown] == 0) {
+                    if (shown < image_rows() && images_dat.draw_if_cloaked[shown] == 0) {
                         break;
                     }
                 }

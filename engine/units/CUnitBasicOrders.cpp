@@ -98,7 +98,7 @@ void add_cargo_image(CUnit* worker, int image, int colour_player) {
         return;
     }
     CImage* added = sprite_add_image_above_primary(worker->sprite, image, 0, 0, worker->facing / 8);
-    if (added != nullptr && colour_player >= 0 && image < kClassicImageCount &&
+    if (added != nullptr && colour_player >= 0 && image < image_rows() &&
         images_dat.draw_function[image] == 9) {
         added->colouring = static_cast<uint16_t>(colour_player);
     }

@@ -49,7 +49,7 @@ int unit_type_image(int type, bool construction) {
         return static_cast<int>(units_dat.construction_image[type]);
     }
     const int sprite = flingy_dat.sprite[units_dat.flingy[type]];
-    return sprite >= 0 && sprite < kClassicSpriteCount ? sprites_dat.image[sprite] : 0;
+    return sprite >= 0 && sprite < sprite_rows() ? sprites_dat.image[sprite] : 0;
 }
 
 void unit_replace_main_image(CUnit* unit, bool construction) {

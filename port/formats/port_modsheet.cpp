@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
+#include <mutex>
 
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
@@ -70,19 +71,34 @@ uint32_t colour_distance(const std::array<uint8_t, 3>& c, uint8_t r, uint8_t g, 
     return static_cast<uint32_t>(2 * dr * dr + 4 * dg * dg + 3 * db * db);
 }
 
-// Colour matching with one cache of answers for team pixels and one for the others, for one canvas.
+// The grid made for the palette last matched against: a mod's sheets share one palette, so it is made once.
+std::shared_ptr<const SheetColourGrid> grid_for(const SheetPalette& palette) {
+    static std::mutex                             guard;
+    static std::shared_ptr<const SheetColourGrid> made;
+    const std::lock_guard<std::mutex>             lock(guard);
+    if (made == nullptr || made->colours() != palette.colours) {
+        made = std::make_shared<const SheetColourGrid>(palette);
+    }
+    return made;
+}
+
+// Colour matching with one cache of answers for team pixels and one for the others, for one canvas. A cache
+// is a table of answers by a hash of the colour, a newer colour taking the place of an older one; an entry is
+// the colour and its index, and index 0 (no answer here) marks an empty entry.
 class ColourMatcher {
 public:
-    explicit ColourMatcher(const SheetPalette& palette) : palette_(palette) {}
+    explicit ColourMatcher(const SheetPalette& palette)
+        : palette_(palette), grid_(grid_for(palette)), team_cache_(kCacheSize), plain_cache_(kCacheSize) {}
     uint8_t match(uint8_t r, uint8_t g, uint8_t b, bool team_pixel) {
         const uint32_t key   = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
         auto&          cache = team_pixel ? team_cache_ : plain_cache_;
-        if (const auto found = cache.find(key); found != cache.end()) {
-            return found->second;
+        uint32_t&      entry = cache[(key * 2654435761u) >> (32 - kCacheBits)];
+        if ((entry >> 8) == key && (entry & 0xFF) != 0) {
+            return static_cast<uint8_t>(entry);
         }
-        uint8_t  best      = 0;
-        uint32_t best_dist = UINT32_MAX;
+        uint8_t best = 0;
         if (team_pixel) {
+            uint32_t best_dist = UINT32_MAX;
             for (int k = 0; k < 8; ++k) {
                 const uint32_t d = colour_distance(palette_.team[static_cast<size_t>(k)], r, g, b);
                 if (d < best_dist) {
@@ -91,22 +107,19 @@ public:
                 }
             }
         } else {
-            for (int i = 16; i < 200; ++i) {
-                const uint32_t d = colour_distance(palette_.colours[static_cast<size_t>(i)], r, g, b);
-                if (d < best_dist) {
-                    best_dist = d;
-                    best      = static_cast<uint8_t>(i);
-                }
-            }
+            best = grid_->nearest(r, g, b);
         }
-        cache.emplace(key, best);
+        entry = (key << 8) | best;
         return best;
     }
 
 private:
-    const SheetPalette&                   palette_;
-    std::unordered_map<uint32_t, uint8_t> team_cache_;
-    std::unordered_map<uint32_t, uint8_t> plain_cache_;
+    static constexpr int                   kCacheBits = 14;
+    static constexpr size_t                kCacheSize = size_t{1} << kCacheBits;
+    const SheetPalette&                    palette_;
+    std::shared_ptr<const SheetColourGrid> grid_;
+    std::vector<uint32_t>                  team_cache_;
+    std::vector<uint32_t>                  plain_cache_;
 };
 
 bool check_levels(const PortSheetCells& cells, int32_t& columns, int32_t& rows, int32_t& frames,
@@ -193,6 +206,85 @@ bool load_sheet_palette(std::string& error) {
     return true;
 }
 
+uint8_t nearest_sheet_colour(const SheetPalette& palette, uint8_t r, uint8_t g, uint8_t b) {
+    uint8_t  best      = 0;
+    uint32_t best_dist = UINT32_MAX;
+    for (int i = 16; i < 200; ++i) {
+        const uint32_t d = colour_distance(palette.colours[static_cast<size_t>(i)], r, g, b);
+        if (d < best_dist) {
+            best_dist = d;
+            best      = static_cast<uint8_t>(i);
+        }
+    }
+    return best;
+}
+
+namespace {
+
+constexpr int kGridShift = 4;  // boxes of 16 values a channel
+constexpr int kGridSide  = 256 >> kGridShift;
+
+// The least and the greatest squared distance, along one channel, from value v to the box [lo, hi].
+int32_t nearest_in(int32_t v, int32_t lo, int32_t hi) {
+    const int32_t d = v < lo ? lo - v : (v > hi ? v - hi : 0);
+    return d * d;
+}
+int32_t farthest_in(int32_t v, int32_t lo, int32_t hi) {
+    const int32_t d = std::max(v - lo, hi - v);
+    return d * d;
+}
+
+}  // namespace
+
+SheetColourGrid::SheetColourGrid(const SheetPalette& palette) : colours_(palette.colours) {
+    constexpr int kBox = 1 << kGridShift;
+    starts_.reserve(static_cast<size_t>(kGridSide * kGridSide * kGridSide) + 1);
+    std::array<uint32_t, 200> least{};
+    for (int ri = 0; ri < kGridSide; ++ri) {
+        for (int gi = 0; gi < kGridSide; ++gi) {
+            for (int bi = 0; bi < kGridSide; ++bi) {
+                const int32_t r0 = ri * kBox, g0 = gi * kBox, b0 = bi * kBox;
+                uint32_t      bound = UINT32_MAX;
+                for (int i = 16; i < 200; ++i) {
+                    const auto& c                 = colours_[static_cast<size_t>(i)];
+                    least[static_cast<size_t>(i)] = static_cast<uint32_t>(
+                        2 * nearest_in(c[0], r0, r0 + kBox - 1) + 4 * nearest_in(c[1], g0, g0 + kBox - 1) +
+                        3 * nearest_in(c[2], b0, b0 + kBox - 1));
+                    const auto most = static_cast<uint32_t>(2 * farthest_in(c[0], r0, r0 + kBox - 1) +
+                                                            4 * farthest_in(c[1], g0, g0 + kBox - 1) +
+                                                            3 * farthest_in(c[2], b0, b0 + kBox - 1));
+                    bound           = std::min(bound, most);
+                }
+                // The nearest colour to any point of the box is no farther from it than `bound`, so its least
+                // distance to the box is no more: every colour that can win, or tie, is kept.
+                starts_.push_back(static_cast<uint32_t>(candidates_.size()));
+                for (int i = 16; i < 200; ++i) {
+                    if (least[static_cast<size_t>(i)] <= bound) {
+                        candidates_.push_back(static_cast<uint8_t>(i));
+                    }
+                }
+            }
+        }
+    }
+    starts_.push_back(static_cast<uint32_t>(candidates_.size()));
+}
+
+uint8_t SheetColourGrid::nearest(uint8_t r, uint8_t g, uint8_t b) const {
+    const size_t box = (static_cast<size_t>(r >> kGridShift) * kGridSide + (g >> kGridShift)) * kGridSide +
+                       (b >> kGridShift);
+    uint8_t  best      = 0;
+    uint32_t best_dist = UINT32_MAX;
+    for (uint32_t at = starts_[box]; at < starts_[box + 1]; ++at) {
+        const uint8_t  i = candidates_[at];
+        const uint32_t d = colour_distance(colours_[i], r, g, b);
+        if (d < best_dist) {
+            best_dist = d;
+            best      = i;
+        }
+    }
+    return best;
+}
+
 const SheetPalette& sheet_palette() {
     return palette_store();
 }
@@ -244,11 +336,18 @@ bool build_sheet_canvas(const PortSheetCells& cells, const std::vector<uint8_t>&
     double extent_x = 1, extent_y = 1;
     for (int32_t f = 0; f < frames; ++f) {
         for (int32_t j = 0; j < ch; ++j) {
+            // A row's first and last counting pixels reach farthest from the origin on either side.
+            const uint8_t* row   = pixel_at(pixels, f, 0, j);
+            int32_t        first = -1, last = -1;
             for (int32_t k = 0; k < cw; ++k) {
-                if (counts(pixel_at(pixels, f, k, j), shadow)) {
-                    extent_x = std::max({extent_x, k + 1 - cells.origin_x, cells.origin_x - k});
-                    extent_y = std::max({extent_y, j + 1 - cells.origin_y, cells.origin_y - j});
+                if (counts(row + static_cast<size_t>(k) * 4, shadow)) {
+                    first = first < 0 ? k : first;
+                    last  = k;
                 }
+            }
+            if (first >= 0) {
+                extent_x = std::max({extent_x, last + 1 - cells.origin_x, cells.origin_x - first});
+                extent_y = std::max({extent_y, j + 1 - cells.origin_y, cells.origin_y - j});
             }
         }
     }
@@ -277,8 +376,10 @@ bool build_sheet_canvas(const PortSheetCells& cells, const std::vector<uint8_t>&
         std::fill(written.begin(), written.end(), uint8_t{0});
         int64_t min_x = INT64_MAX, min_y = INT64_MAX, max_x = INT64_MIN, max_y = INT64_MIN;
         for (int32_t j = 0; j < ch; ++j) {
+            const uint8_t* row      = pixel_at(pixels, f, 0, j);
+            const uint8_t* team_row = team != nullptr ? pixel_at(*team, f, 0, j) : nullptr;
             for (int32_t k = 0; k < cw; ++k) {
-                const uint8_t* p = pixel_at(pixels, f, k, j);
+                const uint8_t* p = row + static_cast<size_t>(k) * 4;
                 if (!counts(p, shadow)) {
                     continue;
                 }
@@ -288,7 +389,7 @@ bool build_sheet_canvas(const PortSheetCells& cells, const std::vector<uint8_t>&
                 }
                 uint8_t index = 1;
                 if (!shadow) {
-                    const uint8_t* t     = team != nullptr ? pixel_at(*team, f, k, j) : nullptr;
+                    const uint8_t* t = team_row != nullptr ? team_row + static_cast<size_t>(k) * 4 : nullptr;
                     const bool team_part = t != nullptr && t[3] >= 128 && std::max({t[0], t[1], t[2]}) >= 128;
                     index                = matcher.match(p[0], p[1], p[2], team_part);
                 }

@@ -63,6 +63,27 @@ struct PortSheetCanvas {
     std::vector<PortSheetFrame> frames;
 };
 
+// nearest_sheet_colour: the index among the palette's colours 16..199 nearest (r, g, b) by the weighted
+// distance 2 dr² + 4 dg² + 3 db² (the lowest index among equals), found by trying every colour.
+uint8_t nearest_sheet_colour(const SheetPalette& palette, uint8_t r, uint8_t g, uint8_t b);
+
+// SheetColourGrid: the same answers as nearest_sheet_colour, sooner. The colour cube is cut into 16³ boxes;
+// each box keeps, in index order, only the colours that can be nearest to some point in it (those whose
+// least distance to the box is no more than the smallest greatest distance of any colour to it), so a look-up
+// tries a few colours in place of 184.
+class SheetColourGrid {
+public:
+    explicit SheetColourGrid(const SheetPalette& palette);
+    uint8_t nearest(uint8_t r, uint8_t g, uint8_t b) const;
+    // The palette colours the grid was made from.
+    const std::array<std::array<uint8_t, 3>, 256>& colours() const { return colours_; }
+
+private:
+    std::array<std::array<uint8_t, 3>, 256> colours_{};
+    std::vector<uint32_t>                   starts_;  // a box's first candidate, and one past the last box
+    std::vector<uint8_t>                    candidates_;  // palette indexes, box after box
+};
+
 // load_sheet_palette: "tileset\badlands.wpe"'s colours and the eight team colours of "game\tunit.pcx";
 // false with the message when either does not read. A loaded palette is kept for the run.
 bool                load_sheet_palette(std::string& error);

@@ -143,7 +143,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
         int         new_units;  // rows in the store afterwards
     } cases[] = {
         {"demo-mod",
-         "mods: demo-mod's data: 2 units, 0 weapons, 0 flingy, 0 sprites, 1 images, 0 orders, 1 techs, "
+         "mods: demo-mod's data: 2 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 0 orders, 1 techs, "
          "0 upgrades, 0 sounds, 0 portraits, 3 scripts, 1 races, 1 edits\n",
          "demo-mod", "Demo Mod", "", 2},
         {"top",

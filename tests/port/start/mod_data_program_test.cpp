@@ -52,7 +52,7 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
 
     game("demo", "--mod demo-mod");
     EXPECT_NE(
-        mods_log("demo").find("mods: demo-mod's data: 2 units, 0 weapons, 0 flingy, 0 sprites, 1 images, "
+        mods_log("demo").find("mods: demo-mod's data: 2 units, 0 weapons, 1 flingy, 1 sprites, 1 images, "
                               "0 orders, 1 techs, 0 upgrades, 0 sounds, 0 portraits, 3 scripts, 1 races, "
                               "1 edits\n"),
         std::string::npos)
