@@ -88,9 +88,7 @@ void BM_DemoGame(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoGame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Seed 4: a game that ends on both large maps (with seed 5 the last two sides of the large map's game mine
-// their fields dry, one with only buildings left and the other with workers and no money for a soldier,
-// and it does not end).
+// Seed 4: a game that ends on both large maps (seeds 3 to 7 of the large map's game all end).
 void BM_EightComputers256(benchmark::State& state) {
     play(state, fixture::kEightMapName, false, 4);
 }

@@ -718,7 +718,8 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
 // them enemies, and the game ends when the melee rule gives the last side with buildings its victory. The
 // replay it leaves plays the same game back: every frame's state hash equals the recording's.
 TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRule) {
-    // The seed whose game ends soonest (at frame 46,006): under the sanitizers it plays in a few minutes.
+    // The seed whose game ends soonest of seeds 1-8 (about frame 32,200): under the sanitizers it plays in a
+    // few minutes.
     constexpr int     kFrameCap = 60000;
     const std::string replay    = tmp_.path() + "eight.rep";
     const std::string hashes    = tmp_.path() + "eight.hashes";

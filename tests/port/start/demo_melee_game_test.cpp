@@ -271,9 +271,9 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
 // building it has), then the defences. No defence stands on the map at the start.
 TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheDefence) {
     constexpr uint32_t kCap = 16000;
-    // A seed on which a town of every race has grown that far by the cap (the Aurelic's first defence at
-    // frame 13,328, the Skor's at 14,896).
-    constexpr uint32_t kDefenceSeed = 5;
+    // A seed on which a town of every race has grown that far by the cap (since the later waves set off,
+    // no Skor town of seed 5's game grows a defence by then).
+    constexpr uint32_t kDefenceSeed = 2;
     struct Race {
         int  needed_at  = -1;     // what the defence asks for stood complete
         int  defence_at = -1;     // a defence stood complete
@@ -457,11 +457,12 @@ TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
     EXPECT_GT(soldiers_made, 0) << "no soldier trained in the last stage";
 }
 
-// The benchmark game of eight computers on the large map, seed 5, as "--bench --players 8" starts it: from
-// the last stage on every computer charges again and again with everything that can fight. The workers went
-// along (they carry no weapon), left the fields for good and could not be trained again, so no gas came in
-// after minute 35; the last three sides held minerals but could pay for no soldier, and the game never
-// ended. Now the workers stay home while anything else of theirs can fight, and the game ends.
+// The benchmark game of eight computers on the large map, as "--bench --players 8" starts it: from the last
+// stage on every computer charges again and again with everything that can fight. The workers went along
+// (they carry no weapon), left the fields for good and could not be trained again, so no gas came in after
+// minute 35; with seed 5 the last three sides held minerals but could pay for no soldier, and the game
+// never ended. Now the workers stay home while anything else of theirs can fight, and the game ends. Seed
+// 2: since the later waves set off, seed 5's game ends before the last stage.
 TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComputerGameEnds) {
     constexpr uint32_t kLastStage = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
     constexpr uint32_t kCharged   = kLastStage + 2 * 600;  // two of its charges have gone
@@ -470,8 +471,8 @@ TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComput
     DemoGameOptions    options;
     options.map           = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
     options.bench_players = 8;
-    options.seed          = 5;
-    options.frame_cap     = 60000;  // it ends at frame 45,989
+    options.seed          = 2;
+    options.frame_cap     = 60000;  // it ends at frame 38,503
     options.after_frame   = [&](uint32_t frame) {
         if (frame < kCharged) {
             return;
@@ -498,6 +499,32 @@ TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComput
         beaten += none ? 1 : 0;
     }
     EXPECT_EQ(beaten, 7) << game.outcome;
+    std::printf("the game ended at frame %u\n", game.frames);
+}
+
+// The large map's own game of eight computers (every slot a computer, as the benchmark plays it), seed 5,
+// never ended: the last two sides had mined their home fields dry before either broke the other, and stood
+// facing each other with nothing to pay for a soldier. Each later wave of the melee scripts had been cleared
+// in the step that sent it (its staging captain became idle, and the wave stood where it had gathered), and
+// the builders of gas buildings walked through buildings for good. The game ends now, with one side left
+// and the seven others without a unit.
+TEST_F(DemoMeleeGame, TheLargeMapsOwnGameOfEightComputersEndsWithOneSideLeft) {
+    DemoGameOptions options;
+    options.map               = plat::classic_to_native(install_ + "/" + fixture::kGreatMapName);
+    options.watcher           = false;
+    options.seed              = 5;
+    options.frame_cap         = 90000;  // it ends at frame 55,807
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_TRUE(game.ended) << "no side won in " << game.frames << " frames:\n" << game.outcome;
+    ASSERT_GE(game.winner, 0) << game.outcome;
+    for (int slot = 0; slot < 8; ++slot) {
+        const size_t at = game.outcome.find("player " + std::to_string(slot + 1) + " (");
+        ASSERT_NE(at, std::string::npos) << game.outcome;
+        const bool none =
+            game.outcome.compare(game.outcome.find(", ", game.outcome.find("): ", at)), 9, ", 0 units") == 0;
+        EXPECT_EQ(none, slot != game.winner) << game.outcome;
+    }
     std::printf("the game ended at frame %u\n", game.frames);
 }
 

@@ -23,9 +23,9 @@
 
 namespace {
 
-// Past the first attack on the other town, whose buildings its soldiers then lose sight of (seed 1), or to
-// the game's end.
-constexpr uint32_t kSeed     = 1;
+// Past the first attack on the other town, whose buildings its soldiers then lose sight of, or to the game's
+// end (seed 4: with seed 1 the first computer's town now falls before its soldiers lose sight of a building).
+constexpr uint32_t kSeed     = 4;
 constexpr uint32_t kFrameCap = 9000;
 constexpr int      kWatcher  = 0;  // the two computers hold slots 1 and 2
 

@@ -515,6 +515,33 @@ TEST_F(ModData, AReplayOfAnotherVersionOfTheModsDataIsRefusedUnlessTheCheckIsOff
     }
 }
 
+// The demo game ends by the melee rule before run-demo's cap of 30,000 frames, with the demo mod and without
+// it. Each later wave of the melee scripts was sent and, in the same step, its force cleared for the next,
+// which made the staging captain idle again: the wave stood where it had gathered. Seeds 2 and 4 without
+// the mod then ran to frames 34,102 and 33,761, the scripts' last stage; with the mod seed 3 ran to frame
+// 34,102 (from frame 7,500 the loser kept two buildings and a worker while the winner's army idled), as long
+// as the builder of a gas building also lost the clean-up that gives it its ground collision back.
+TEST_F(ModData, TheDemoGameEndsBeforeTheDemoRunsCapWithTheDemoModAndWithout) {
+    struct Case {
+        const char* mod;
+        uint32_t    seed;
+    };
+    for (const Case c : {Case{"", 2}, Case{"", 4}, Case{"demo-mod", 3}}) {
+        SCOPED_TRACE(std::string(c.mod) + " seed " + std::to_string(c.seed));
+        load(c.mod);
+        ASSERT_EQ(active_mod_id(), c.mod) << mod_error_text();
+        DemoGameOptions options;
+        options.map               = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed              = c.seed;
+        options.frame_cap         = 30000;
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << game.error;
+        EXPECT_TRUE(game.ended) << game.outcome;
+        EXPECT_TRUE(game.winner == 1 || game.winner == 2) << game.outcome;
+        std::printf("%s seed %u ended at frame %u\n", c.mod, c.seed, game.frames);
+    }
+}
+
 // The demo mod's scripts run in its games: game start on the first frame, the director every 24 frames from
 // frame 0 and the failing game tick on frames 23, 47, ...; each game starts its scripts anew, so two games
 // give the same lines and the same hashes, and a game without the mod keeps none of them.

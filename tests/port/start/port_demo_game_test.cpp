@@ -19,6 +19,8 @@
 #include "engine/menus/gluMain.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
+#include "engine/units/CUnitStatus.h"
+#include "engine/units/PlayerTables.h"
 #include "platform/files.h"
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
@@ -324,14 +326,14 @@ TEST_F(DemoGame, AGreatMapGameTakesCheckpointsOnlyForTheReplayItKeeps) {
 // end it: the workers stay home while soldiers are left (no charge takes them off), mine the field beside
 // their hall, and the town puts up its production building and trains soldiers, who go for the other side.
 // With seed 63 the workers were sent along at the start and stood at the front with no weapon; the armies
-// fell, and the two sides kept a hall and four workers each for good. With seed 3 both fronts fall, and the
+// fell, and the two sides kept a hall and four workers each for good. With seed 93 both fronts fall, and the
 // soldiers trained after bring the other side down.
 TEST_F(DemoGame, AFightEndsWhenBothArmiesFellWithWhatTheTownsMakeOfTheirFields) {
     struct Case {
         uint32_t seed;
         bool     both_fell;  // the course of the game with the mend: both fronts fall to the last soldier
     };
-    for (const Case c : {Case{63, false}, Case{3, true}}) {
+    for (const Case c : {Case{63, false}, Case{93, true}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         int             fell_at       = -1;  // neither side had a soldier or flyer left
         bool            trained_after = false;
@@ -361,6 +363,59 @@ TEST_F(DemoGame, AFightEndsWhenBothArmiesFellWithWhatTheTownsMakeOfTheirFields) 
             EXPECT_TRUE(trained_after)
                 << "no soldier was trained after both fronts fell at frame " << fell_at;
         }
+    }
+}
+
+// The eight armies of the smaller map, seed 2: once the map's armies were spent, four sides kept their
+// production building and 300-700 minerals and never trained a soldier, since each later force was launched
+// in the step that staged it, and the game did not end. And a worker that finished a gas building went
+// straight to harvesting it without its ground collision back: it walked through buildings from then on,
+// and one left idle inside its hall stood where no soldier sent at it could reach it (seed 10 then held
+// seven soldiers at home to the cap). Both games end now, every worker that is not building collides, and
+// the sides train soldiers of their own after the map's armies.
+TEST_F(DemoGame, EightArmiesTrainTheirLaterForcesAndEndWithWorkersThatCollide) {
+    // Orders under which a worker stands without ground collision: dying (the swarm's worker that became
+    // its building), placing a building, building it, going to a swarm site and growing into the building
+    // there, and the clean-up that gives the collision back.
+    const std::vector<int> building_orders = {0, 26, 30, 33, 70, 150};
+    for (const uint32_t seed : {2u, 10u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::string     walker;  // the first worker seen without ground collision
+        int             soldiers[8]   = {};
+        int             soldiers_made = 0;
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightFightMapName);
+        options.watcher     = false;
+        options.seed        = seed;
+        options.frame_cap   = 60000;
+        options.after_frame = [&](uint32_t frame) {
+            for (int slot = 0; slot < 8; ++slot) {
+                const auto& race = fixture::demo_race(player_slots[slot].race);
+                const int   now  = static_cast<int>(player_unit_count(race.soldier, slot));
+                soldiers_made += frame > 1 && now > soldiers[slot] ? now - soldiers[slot] : 0;
+                soldiers[slot] = now;
+            }
+            for (const CUnit* u = first_visible_unit(); u != nullptr && walker.empty(); u = u->next) {
+                if (u->owner >= 8 || unit_is_dead(u) || unit_sprite_hidden(u) ||
+                    u->unit_type != fixture::demo_race(player_slots[u->owner].race).worker ||
+                    std::count(building_orders.begin(), building_orders.end(), u->order_id) != 0) {
+                    continue;
+                }
+                if ((u->status & kUnitGroundCollision) == 0) {
+                    walker = "player " + std::to_string(u->owner + 1) + "'s worker at " +
+                             std::to_string(u->position_x) + "," + std::to_string(u->position_y) +
+                             " under order " + std::to_string(u->order_id) + " at frame " +
+                             std::to_string(frame);
+                }
+            }
+        };
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << game.error;
+        EXPECT_TRUE(game.ended) << "no side won in " << game.frames << " frames:\n" << game.outcome;
+        EXPECT_GE(game.winner, 0) << game.outcome;
+        EXPECT_EQ(walker, "") << "walks through buildings";
+        EXPECT_GT(soldiers_made, 0) << "no side trained a soldier of its own";
+        std::printf("seed %u ended at frame %u; %d soldiers trained\n", seed, game.frames, soldiers_made);
     }
 }
 
