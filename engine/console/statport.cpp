@@ -274,6 +274,8 @@ void console_portrait_load() {
         panel.talking_folder[row] =
             portrait_dat.talking[row] != 0 ? tbl_string(panel.folders, portrait_dat.talking[row]) : nullptr;
     }
+    // The rows a mod edited play the mod's videos.
+    write_mod_portrait_names(panel.idle_folder, panel.talking_folder, kPortraitRows);
     panel.transmission_x    = static_cast<int32_t>(screen_position_x);
     panel.transmission_y    = static_cast<int32_t>(screen_position_y);
     panel.refresh_requested = true;

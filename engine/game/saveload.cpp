@@ -78,6 +78,7 @@ constexpr uint32_t kTagView      = save_section_tag("VIEW");
 constexpr uint32_t kTagCommands  = save_section_tag("RCMD");
 // The program's own sections after the view (their readers are the replay checks').
 constexpr uint32_t kTagOwnState    = save_section_tag("VQST");
+constexpr uint32_t kTagOwnCounts   = save_section_tag("VQUM");
 constexpr uint32_t kTagOwnWide     = save_section_tag("VQWI");
 constexpr uint32_t kTagOwnModTechs = save_section_tag("VQMT");
 constexpr uint32_t kTagOwnScripts  = save_section_tag("VQLU");
@@ -684,7 +685,8 @@ bool walk_save_sections(FILE* file) {
         }
     }
     // After the view: the program's own state sections, each only when written, then the recorded commands.
-    const uint32_t optional[] = {kTagOwnState, kTagOwnWide, kTagOwnModTechs, kTagOwnScripts, kTagCommands};
+    const uint32_t optional[] = {kTagOwnState,    kTagOwnCounts,  kTagOwnWide,
+                                 kTagOwnModTechs, kTagOwnScripts, kTagCommands};
     size_t         next       = 0;
     for (;;) {
         const long at = std::ftell(file);

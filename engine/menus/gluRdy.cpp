@@ -29,6 +29,7 @@
 #include "net/net_start.h"
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
+#include "port/data/port_modlookups.h"
 #include "port/video/port_kovelvid.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
@@ -106,8 +107,11 @@ struct PortraitClip {
 };
 PortraitClip clips[kBriefingPortraits];
 StringTable* portrait_names = nullptr;
-CBitmap      frame_pictures[2 * kBriefingPortraits]{};
-bool         portrait_data_loaded = false;
+// The beginnings of each portrait row's video names: the classic table's, or a mod's for a row it edited.
+const char* idle_names[kPortraits]{};
+const char* talking_names[kPortraits]{};
+CBitmap     frame_pictures[2 * kBriefingPortraits]{};
+bool        portrait_data_loaded = false;
 
 int slot_of_control(const DialogControl* c) {
     const int slot = c->id - 15;
@@ -125,8 +129,7 @@ const char* clip_name(int row, bool talking) {
     if (portrait_names == nullptr || row < 0 || row >= kPortraits) {
         return nullptr;
     }
-    const uint32_t index = talking ? portrait_dat.talking[row] : portrait_dat.idle[row];
-    return index != 0 ? tbl_string(portrait_names, index) : nullptr;
+    return talking ? talking_names[row] : idle_names[row];
 }
 
 bool open_portrait_clip(PortraitClip& p, const char* folder, int clip) {
@@ -574,7 +577,16 @@ void portrait_load_data() {
     size_t               count   = 0;
     const WideDatColumn* columns = portdata_dat_columns(&count);
     load_wide_dat_file("arr\\portdata.dat", columns, count);
-    portrait_names       = tbl_load("arr\\portdata.tbl", &load_file_whole, kPortraitTag, __LINE__);
+    portrait_names = tbl_load("arr\\portdata.tbl", &load_file_whole, kPortraitTag, __LINE__);
+    for (int row = 0; row < kPortraits; ++row) {
+        idle_names[row]    = portrait_names != nullptr && portrait_dat.idle[row] != 0
+                                 ? tbl_string(portrait_names, portrait_dat.idle[row])
+                                 : nullptr;
+        talking_names[row] = portrait_names != nullptr && portrait_dat.talking[row] != 0
+                                 ? tbl_string(portrait_names, portrait_dat.talking[row])
+                                 : nullptr;
+    }
+    write_mod_portrait_names(idle_names, talking_names, kPortraits);
     portrait_data_loaded = true;
 }
 
@@ -594,6 +606,8 @@ void portrait_free_data() {
     if (portrait_names != nullptr) {
         tbl_free(portrait_names, kPortraitTag);
         portrait_names = nullptr;
+        std::fill(std::begin(idle_names), std::end(idle_names), nullptr);
+        std::fill(std::begin(talking_names), std::end(talking_names), nullptr);
     }
     for (CBitmap& b : frame_pictures) {
         if (b.data != nullptr) {

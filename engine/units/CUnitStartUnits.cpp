@@ -71,28 +71,31 @@ CUnit* place_completed_unit(int type, int32_t x, int32_t y, int player) {
 
 namespace {
 
-// place_mod_race_units: a mod race's own start units in place of its base's: a building stands on the start
-// location as a main building does, the others gather there. A type the game cannot make is passed over.
-void place_mod_race_units(int slot, int32_t x, int32_t y) {
+// place_mod_race_units: the start units of `race_slot`'s mod race in place of its base's, owned by `owner`
+// (the slot itself, or its team's leader): a building stands on the owner's start location as a main
+// building does (when `buildings`), the others gather at x, y. A type the game cannot make is passed over.
+void place_mod_race_units(int race_slot, int owner, int32_t x, int32_t y, bool buildings) {
     int type  = 0;
     int count = 0;
-    for (int i = 0; race_start_unit(slot, i, &type, &count); ++i) {
+    for (int i = 0; race_start_unit(race_slot, i, &type, &count); ++i) {
         if (!valid_race_unit_type(type)) {
             continue;
         }
         if ((units_dat.flags[type] & kTypeBuilding) != 0) {
-            place_start_building(type, slot);
+            if (buildings) {
+                place_start_building(type, owner);
+            }
             continue;
         }
         for (int n = 0; n < count; ++n) {
-            place_completed_unit(type, x, y, slot);
+            place_completed_unit(type, x, y, owner);
         }
     }
 }
 
 void place_race_units(int race, int value, int slot, int32_t x, int32_t y) {
     if (race_has_start_units(slot)) {
-        place_mod_race_units(slot, x, y);
+        place_mod_race_units(slot, slot, x, y, true);
         return;
     }
     RaceStartUnits types{};
@@ -245,7 +248,17 @@ void place_team_start_units() {
         }
         const int      first = (team - 1) * per_team;
         RaceStartUnits types{};
-        if (value == 2 && first < 8 && race_start_units(kept_slot_races[first], &types)) {
+        // A member of a mod race with start units brings its race's own in place of its classic share, as a
+        // melee slot of the race starts: the first member's buildings stand in for the team's main building,
+        // a later member's units join the leader's (the team has one start building).
+        bool brought[8] = {};
+        for (int member = first; member < first + per_team && member < 8; ++member) {
+            if (race_has_start_units(member)) {
+                place_mod_race_units(member, leader, x, y, member == first);
+                brought[member] = true;
+            }
+        }
+        if (value == 2 && first < 8 && !brought[first] && race_start_units(kept_slot_races[first], &types)) {
             place_start_building(types.main_building, leader);
             if (kept_slot_races[first] == kRaceSkor) {
                 place_start_supply_unit(leader);
@@ -256,7 +269,7 @@ void place_team_start_units() {
             if (member >= 8) {
                 member = first + 1;
             }
-            if (member < 8 && race_start_units(kept_slot_races[member], &types)) {
+            if (member < 8 && !brought[member] && race_start_units(kept_slot_races[member], &types)) {
                 place_completed_unit(types.worker, x, y, leader);
             }
         }

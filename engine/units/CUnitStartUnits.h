@@ -36,5 +36,6 @@ CUnit* place_start_supply_unit(int slot);
 CUnit* place_start_spawnling(CUnit* building);
 // place_start_units: the start units of every slot (not a team game).
 void place_start_units();
-// place_team_start_units: the start units of every team, owned by its leader.
+// place_team_start_units: the start units of every team, owned by its leader; a member of a mod race with
+// start units brings its race's own in place of its classic share (its buildings when it is the first).
 void place_team_start_units();

@@ -184,3 +184,18 @@ int portrait_column_value(int column, int portrait, const uint8_t* classic_colum
     const std::string key = "idle_chance_" + std::to_string(column);
     return static_cast<int>(column_number(kModPortraits, *row, key.c_str()) & 0xFF);
 }
+
+void write_mod_portrait_names(const char** idle, const char** talking, int rows) {
+    if (mod_rules_on == 0 || idle == nullptr || talking == nullptr) {
+        return;
+    }
+    for (const PortModRow& row : mod_tables().tables[kModPortraits].edited_rows) {
+        if (row.id < 0 || row.id >= rows || row.values.empty()) {
+            continue;
+        }
+        idle[row.id] =
+            mod_column_text(mod_row_column(kModPortraits, row, mod_column_by_key(kModPortraits, "idle")));
+        talking[row.id] =
+            mod_column_text(mod_row_column(kModPortraits, row, mod_column_by_key(kModPortraits, "talking")));
+    }
+}

@@ -54,3 +54,10 @@ bool find_mod_movie(const char* movie_name, char* out, size_t size);
 // portrait (`classic_columns`: the four columns of 110 bytes one after another), a new row's "idle_chance_N";
 // 100 for column 0 and 0 for the others when the portrait is no row or the column is past 3.
 int portrait_column_value(int column, int portrait, const uint8_t* classic_columns);
+
+// write_mod_portrait_names: while the rules are on, the "idle" and "talking" names of each portrait row a
+// mod edited (a mod's "vqmod\<id>\<path>", or the classic name the edit kept), in the order the edits were
+// applied, into the name columns at the row's id: the beginnings of the names of the row's videos. The
+// console's portrait panel and the briefing room's portraits call it once they filled the columns from the
+// classic table; a row at or past `rows` is left alone.
+void write_mod_portrait_names(const char** idle, const char** talking, int rows);

@@ -28,6 +28,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
+#include "port/replay/port_saved_mod_counts.h"
 #include "port/replay/port_saved_scripts.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay_options.h"
@@ -479,7 +480,7 @@ bool write_own_pre_sections(FILE* file) {
 bool write_own_state_section(FILE* file) {
     error_text.clear();
     if (!own_sections_apply()) {
-        return write_scripts_state(file);
+        return write_mod_unit_counts(file, &error_text) && write_scripts_state(file);
     }
     if (!captured_valid) {
         captured = make_state_record();
@@ -495,7 +496,7 @@ bool write_own_state_section(FILE* file) {
         !write_list_table(file, lists)) {
         return fail("the state section could not be written");
     }
-    return write_scripts_state(file);
+    return write_mod_unit_counts(file, &error_text) && write_scripts_state(file);
 }
 
 //======================================================================================================
@@ -548,7 +549,7 @@ bool read_own_state_section(FILE* file) {
         return false;
     }
     if (opened == 0) {
-        return read_scripts_state(file);
+        return read_mod_unit_counts(file, &error_text) && read_scripts_state(file);
     }
     if (!pending.pre_read) {
         return fail("the saved game's state section stands without its rules section");
@@ -565,7 +566,7 @@ bool read_own_state_section(FILE* file) {
         return fail("the saved game's state record holds values no game has");
     }
     if (!read_list_table(file, second_table_pools(), "second", pending.second_lists) ||
-        !close_exact(file, kTagState, end)) {
+        !close_exact(file, kTagState, end) || !read_mod_unit_counts(file, &error_text)) {
         return false;
     }
     // The wide records and the mod techs belong to subsystems this build does not have.

@@ -14,7 +14,8 @@
 //
 // VQST follows the VIEW section (before RCMD): the 104-byte state record (extended flag, the synced and the
 // classic random generators, the game-end word, the trigger pause bytes, the logic and unit countdowns and
-// the state hash of the moment of saving), then the second list table.
+// the state hash of the moment of saving), then the second list table. VQUM, the players' counts of the
+// mod's unit types, follows it (port_saved_mod_counts.h).
 //
 // A list table is a 32-bit byte count and one compressed block of lists, each its length and its records'
 // table indexes (32-bit). The first holds the sprites' and the images' free lists, the second the unit

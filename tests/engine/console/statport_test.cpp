@@ -15,9 +15,13 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/DatTables.h"
 #include "engine/units/UnitsDat.h"
+#include "platform/files.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_moddata.h"
 #include "port/video/port_kovelvid.h"
 #include "port/video/port_smacker.h"
 #include "tests/support/console_stage.h"
+#include "tools/fixture/fixture_dat.h"
 
 namespace {
 
@@ -346,6 +350,70 @@ TEST_F(Portrait, PortraitRowsOfTypesMissionsAndPlayerColours) {
     }
     player_colour_order[3] = saved_order;
     u->sprite->player      = 0;
+}
+
+// The portrait panel with a mod that edits the vanguard's row: its "idle" names a video in the mod's own
+// folder (a clip of the first talking clip's colour, so the screen tells which file opened).
+class ModPortrait : public Portrait {
+protected:
+    std::vector<fixture::ArchiveFile> archive_files() const override {
+        std::vector<fixture::ArchiveFile> files = Portrait::archive_files();
+        files.push_back({"arr\\portdata.dat", fixture::portdata_dat_table().bytes()});
+        return files;
+    }
+    void TearDown() override {
+        Portrait::TearDown();
+        mod_rules_on = 0;
+        reset_mod_tables_for_test();
+    }
+};
+
+TEST_F(ModPortrait, ARowAModEditedPlaysTheModsVideoWhileItsRulesAreOn) {
+    const std::string folder = tmp_.path() + "/mod/";
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(folder + "faces", &error)) << error;
+    for (const fixture::ArchiveFile& f : fixture::portrait_files()) {
+        if (f.name == "portrait\\vanguard\\vgtalk0.smk") {
+            ASSERT_TRUE(plat::write_file_atomic(folder + "faces/v0.smk", f.data.data(), f.data.size()));
+        }
+    }
+    reset_mod_tables_for_test();
+    const std::string types =
+        R"({"portraits": {"vanguard": {"edit": 5, "idle": "faces/v", "talking": "faces/v"}}})";
+    ASSERT_TRUE(read_mod_types("m", folder, &types, nullptr, nullptr)) << mod_error_text();
+    set_weights(kVanguard, {100, 0, 0, 0});
+    CUnit* u = unit_scene::seen_unit(kType, 600, 600, 0);
+    ASSERT_NE(u, nullptr);
+
+    struct Case {
+        uint8_t     rules;
+        const char* file;    // what the opened video's path holds
+        uint8_t     colour;  // of the clip shown
+    };
+    const Case cases[] = {
+        {1, "vqmod", fixture::portrait_clip_colour(true, 0)},
+        {0, "vgidle0", fixture::portrait_clip_colour(false, 0)},
+    };
+    for (const Case& c : cases) {
+        mod_rules_on = c.rules;
+        // The panel takes the rows' names when the console loads, as a game's start loads it.
+        console_unload();
+        console_load();
+        set_console_shown_unit(u);
+        console_portrait_mark_dirty();
+        console_portrait_refresh();
+        ASSERT_TRUE(view().video_open) << "rules " << int{c.rules};
+        EXPECT_EQ(view().last_clip, 0);
+        const char* path   = nullptr;
+        uint32_t    frame  = 0;
+        uint64_t    period = 0;
+        ASSERT_TRUE(portrait_movie_state(&path, &frame, &period));
+        ASSERT_NE(path, nullptr);
+        EXPECT_NE(std::string(path).find(c.file), std::string::npos) << path;
+        run_timers(430, 10);
+        EXPECT_EQ(middle_pixel(), c.colour) << "rules " << int{c.rules};
+        set_console_shown_unit(nullptr);
+    }
 }
 
 }  // namespace

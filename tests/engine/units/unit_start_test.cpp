@@ -19,6 +19,7 @@
 #include "engine/units/CUnitStartUnits.h"
 #include "engine/units/UnitFinder.h"
 #include "engine/units/UnitsDat.h"
+#include "port/data/port_modraces.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -228,6 +229,60 @@ TEST_F(StartUnits, TeamsGetTheirMembersWorkersAtTheLeadersStart) {
         total += list.size();
     }
     EXPECT_EQ(total, 5u);
+}
+
+TEST_F(StartUnits, ATeamMemberOfAModRaceBringsTheRacesStartUnitsInPlaceOfItsShare) {
+    // A Velkar-based race that starts with a hall, two workers and two soldiers.
+    const PortModRaceState before = save_mod_races();
+    PortModRaceState       races;
+    PortModRace            fen;
+    fen.id          = "fen";
+    fen.name        = "Fen";
+    fen.base        = kRaceVelkar;
+    fen.start_given = 1;
+    fen.start_units = {{kHall, 1}, {kWorker, 2}, {kSoldier, 2}};
+    races.races     = {fen};
+    restore_mod_races(races);
+
+    struct Case {
+        const char*        what;
+        int                member;  // the slot of the team that plays the race
+        std::map<int, int> units;   // the leader's, by type
+    };
+    const Case cases[] = {
+        // The first member's hall is the team's; the others bring their classic workers.
+        {"the first member",
+         0,
+         {{kHall, 1}, {kWorker, 2 + 1}, {kSoldier, 2}, {kPsionicWorker, 1}, {kSwarmWorker, 1}}},
+        // A later member's units join the classic team start; the team keeps one start building.
+        {"a later member",
+         3,
+         {{kHall, 1}, {kWorker, 1 + 2}, {kSoldier, 2}, {kPsionicWorker, 1}, {kSwarmWorker, 1}}},
+    };
+    for (const Case& c : cases) {
+        scene_.start();
+        clear();
+        seat({{0, kSlotHumanOccupied, kRaceVelkar, 1, 600, 600},
+              {1, kSlotHumanOccupied, kRaceAurelic, 1, 1400, 600},
+              {2, kSlotComputerGame, kRaceSkor, 1, 600, 1400},
+              {3, kSlotHumanOccupied, kRaceVelkar, 1, 1400, 1400}});
+        multiplayer_game                = true;
+        game_settings.game_template[16] = 2;
+        team_leaders[0]                 = 1;
+        save_slot_types_and_races();
+        clear_slot_mod_races();
+        set_slot_mod_race(c.member, 1);
+        game_start_units_choice = 2;
+        place_team_start_units();
+        std::map<int, int> leader;
+        for (auto& [key, list] : units_by_owner_and_type()) {
+            EXPECT_EQ(key.first, 1) << c.what << ": the leader owns them all";
+            leader[key.second] += static_cast<int>(list.size());
+        }
+        EXPECT_EQ(leader, c.units) << c.what;
+    }
+    clear_slot_mod_races();
+    restore_mod_races(before);
 }
 
 }  // namespace

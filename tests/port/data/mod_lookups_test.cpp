@@ -1,7 +1,8 @@
 // What the engine asks the mod data: the built-in names of the classic rows made from an install of the
 // test's own (race words, unused rows, repeats, the fixed rows, the same lists on every making), every
 // lookup's classic answer without mod data, the lookups over a mod's rows (what a new unit looks like and
-// whose buttons it shows, whether it is a building, which behaviour a new order runs, a portrait's chances),
+// whose buttons it shows, whether it is a building, which behaviour a new order runs, a portrait's chances,
+// the video names of the portraits a mod edited),
 // and the movie files a mod's chain puts in place of a classic movie.
 #include <gtest/gtest.h>
 
@@ -255,6 +256,47 @@ TEST_F(ModLookups, NewPortraitsGiveTheirIdleChancesAndNoRowTheFallback) {
     EXPECT_EQ(portrait_column_value(3, 110, classic), 40);
     EXPECT_EQ(portrait_column_value(0, 111, classic), 100) << "110 plus the new portraits is no row";
     EXPECT_EQ(portrait_column_value(1, 111, classic), 0);
+}
+
+TEST_F(ModLookups, EditedPortraitsNameTheirVideosInTheColumnsWhileTheRulesAreOn) {
+    open_install();
+    ASSERT_EQ(read(R"({"portraits": {"five": {"edit": 5, "idle": "faces/five", "talking": "faces/talk"},
+                                     "seven": {"edit": 7, "idle": "faces/seven"},
+                                     "new": {"idle": "faces/new"}}})"),
+              "");
+    const char  sentinel[] = "classic";
+    const char* idle[110];
+    const char* talking[110];
+    auto        fill = [&] {
+        std::fill(std::begin(idle), std::end(idle), sentinel);
+        std::fill(std::begin(talking), std::end(talking), sentinel);
+    };
+    fill();
+    write_mod_portrait_names(idle, talking, 110);
+    for (int row = 0; row < 110; ++row) {
+        EXPECT_EQ(idle[row], sentinel) << "the rules are off: row " << row;
+    }
+
+    mod_rules_on = 1;
+    write_mod_portrait_names(idle, talking, 110);
+    ASSERT_NE(idle[5], nullptr);
+    EXPECT_STREQ(idle[5], "vqmod\\m\\faces\\five");
+    ASSERT_NE(talking[5], nullptr);
+    EXPECT_STREQ(talking[5], "vqmod\\m\\faces\\talk");
+    ASSERT_NE(idle[7], nullptr);
+    EXPECT_STREQ(idle[7], "vqmod\\m\\faces\\seven");
+    EXPECT_NE(talking[7], sentinel) << "the edit's row gives its talking name too, the one it kept";
+    for (int row = 0; row < 110; ++row) {
+        if (row != 5 && row != 7) {
+            EXPECT_EQ(idle[row], sentinel) << "row " << row << " is no mod's: the new row has its own id";
+            EXPECT_EQ(talking[row], sentinel) << row;
+        }
+    }
+    // Columns shorter than the edited rows take only the rows they hold.
+    fill();
+    write_mod_portrait_names(idle, talking, 6);
+    EXPECT_NE(idle[5], sentinel);
+    EXPECT_EQ(idle[7], sentinel);
 }
 
 TEST_F(ModLookups, AMoviesFileIsTheActiveModsBeforeADependencysInTheExtensionsOrder) {

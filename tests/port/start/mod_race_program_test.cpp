@@ -2,7 +2,8 @@
 // marshfolk` on the demo map gives the player and the computer the demo mod's Marshfolk (the computer's
 // line in the mods' log), plays another game than the Velkar one, its replay played back with the same
 // options gives every frame's state hash again, and the game saved on the way keeps its slots' races and
-// loads; a race no mod has is refused with its reason.
+// the players' counts of the mod's unit types and loads as the game it was; a race no mod has is refused with
+// its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,7 +80,11 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
     EXPECT_EQ(run_program("marsh", "--mod demo-mod --load " + in_quotes(save) + " --record 240", "", &loaded),
               0)
         << loaded;
-    EXPECT_NE(read_text(tmp_ / "marsh/vantrell_save.log").find("loaded at frame 120"), std::string::npos)
+    // The loaded game is the game saved, to every domain of its state hash: the players' counts of the
+    // mod's own unit types (the Marshfolk's runners) came back with it.
+    EXPECT_NE(read_text(tmp_ / "marsh/vantrell_save.log")
+                  .find("loaded at frame 120: the state is the game saved\n"),
+              std::string::npos)
         << read_text(tmp_ / "marsh/vantrell_save.log");
 
     const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
