@@ -55,10 +55,10 @@ double number_or(const PortJson& value, double otherwise) {
 }
 
 // A sheet's columns and rows: numbers below 1 count as 1, and a huge one is clamped before it becomes an
-// integer so that no count overflows.
+// integer so that columns times rows stays a frame number.
 int32_t sheet_side(const PortJson& frames, const char* key) {
     const double n = number_or(json_member(frames, key), 1);
-    return static_cast<int32_t>(std::clamp(n, 1.0, 65536.0));
+    return static_cast<int32_t>(std::clamp(n, 1.0, 32768.0));
 }
 
 bool read_rect(const PortJson& value, PortHudImageRect& out) {
