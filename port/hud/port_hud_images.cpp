@@ -383,6 +383,12 @@ double hud_layer_image_frame(const PortHudLayout& layout, const PortHudLayer& la
     return asset != nullptr && image != nullptr ? hud_image_frame(*asset, *image, seconds) : 0.0;
 }
 
+uint64_t hud_layer_image_colours(const PortHudLayout& layout, const PortHudLayer& layer) {
+    PortHudImage* image = nullptr;
+    find_layer_image(layout, layer, image);
+    return image != nullptr && !image->indices.empty() ? image->paletteHash : 0;
+}
+
 std::vector<PortHudImageCell> hud_image_cells(const PortHudAsset& asset, const PortHudLayer& layer,
                                               const PortHudImage& image, int32_t frame, double w, double h) {
     PortHudImageRect s{0, 0, double(image.width), double(image.height)};

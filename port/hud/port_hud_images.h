@@ -93,6 +93,10 @@ int32_t hud_image_frame(const PortHudAsset& asset, const PortHudImage& image, do
 // The frame the layer's image shows now, 0 while it is not ready.
 double hud_layer_image_frame(const PortHudLayout& layout, const PortHudLayer& layer, double seconds);
 
+// hud_layer_image_colours
+// What the layer's pixels take from the palette: its classic art's palette hash, 0 for any other image.
+uint64_t hud_layer_image_colours(const PortHudLayout& layout, const PortHudLayer& layer);
+
 // hud_image_cells
 // The cells an image is drawn in over an item box of w x h units: the source rectangle (the layer's "crop",
 // else the asset's, else the whole image; a sheet's frame within it), then one cell, or the nine of a

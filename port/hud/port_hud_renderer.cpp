@@ -177,13 +177,16 @@ void render_items_and_groups(gpu::CommandBuffer* cb, PortHudRenderer& r, const P
         if (!hud_layer_shown(*layer, snapshot)) {
             continue;
         }
-        double frame = 0;
+        double   frame   = 0;
+        uint64_t colours = 0;
         if (item.kind == kHudLayerImage) {
             frame = calls.image_frame != nullptr
                         ? calls.image_frame(item, *layer)
                         : hud_layer_image_frame(layout, *layer, painter.clock / 1000.0);
+            // Classic art takes the palette's colours: a fade or a colour cycle draws the layer again.
+            colours = hud_layer_image_colours(layout, *layer);
         }
-        const uint64_t     hash  = hud_item_hash(item, v, painter.designWidth, r.frameCounter, frame);
+        const uint64_t hash = hud_item_hash(item, v, painter.designWidth, r.frameCounter, frame) ^ colours;
         PortHudLayerEntry& entry = r.layers[hud_item_key(item.panel, item.layer, r.occurrences[i])];
         entry.used               = true;
         if (hash != entry.hash || entry.main.texture == nullptr) {

@@ -11,9 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "port/base/port_json.h"
+#include "port/base/port_log.h"
+#include "port/data/port_kovelfile.h"
+#include "port/video/port_webmplayer.h"
+#include "port/window/port_present.h"
 #include "tests/port/hud/hud_design_folder.h"
+#include "tests/port/video/test_videos.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_ebml.h"
 #include "tools/fixture/fixture_grp.h"
+#include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_zip.h"
 
 namespace {
@@ -148,6 +155,92 @@ TEST(HudImageArt, ThePaletteHashFollowsOnlyTheEntriesTheFrameUses) {
     EXPECT_NE(classic_palette_hash(indices, rgb), before);
 }
 
+// The game's data: an archive holding unit\thingy\foo.grp (the two frames above) and a palette of the
+// frame's own.
+class HudImageClassicArt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string       error;
+        const std::string path = temp_.path() + "art.mpq";
+        ASSERT_TRUE(fixture::write_mpq(path, {{"unit\\thingy\\foo.grp", two_frame_grp()}}, &error)) << error;
+        ASSERT_EQ(kovel_archive_open(path.c_str(), 2000, 0, &archive_), 1);
+        create_frame_palette();
+        FrameColour colours[256] = {};
+        for (int i = 0; i < 256; ++i) {
+            colours[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+        }
+        set_frame_palette(colours, 0, 256);
+    }
+    void TearDown() override {
+        drop_frame_palette();
+        kovel_archive_close(archive_);
+    }
+    static void set_colour(int index, uint8_t r, uint8_t g, uint8_t b) {
+        const FrameColour colour{r, g, b, 0};
+        set_frame_palette(&colour, index, 1);
+    }
+
+    test_support::TempFolder temp_;
+    KovelArchive*            archive_ = nullptr;
+};
+
+TEST_F(HudImageClassicArt, AFrameOfTheGamesArtTakesThePalettesColoursAndFollowsTheirChanges) {
+    PortHudImage image;
+    load_grp_frame_image("sd:unit/thingy/foo", image);
+    ASSERT_TRUE(image.ready);
+    ASSERT_EQ(image.width, 3);
+    ASSERT_EQ(image.height, 2);
+    // Indices 5, -, 7 / 9, 9, -: opaque palette colours, transparent nothing.
+    const std::vector<uint8_t> first = {5, 250, 35, 255, 0, 0,   0,  0,   7, 248, 49, 255,
+                                        9, 246, 63, 255, 9, 246, 63, 255, 0, 0,   0,  0};
+    EXPECT_EQ(image.pixels, first);
+    const uint64_t hash = image.paletteHash;
+
+    set_colour(100, 1, 2, 3);  // not used by the frame
+    load_grp_frame_image("sd:unit/thingy/foo", image);
+    EXPECT_EQ(image.paletteHash, hash);
+    EXPECT_EQ(image.pixels, first);
+
+    set_colour(7, 10, 20, 30);  // used: the frame is coloured again
+    load_grp_frame_image("sd:unit/thingy/foo", image);
+    EXPECT_NE(image.paletteHash, hash);
+    EXPECT_EQ(std::vector<uint8_t>(image.pixels.begin() + 8, image.pixels.begin() + 12),
+              (std::vector<uint8_t>{10, 20, 30, 255}));
+
+    PortHudImage plain;
+    load_grp_frame_image("sd:unit/thingy/foo#1", plain);
+    ASSERT_TRUE(plain.ready);
+    EXPECT_EQ(plain.indices, (std::vector<int32_t>{1, -1, 2, 3, -1, 4}));
+}
+
+TEST_F(HudImageClassicArt, ArtThatCannotBeHadShowsThePlaceholderWithALogLine) {
+    struct Case {
+        const char* art;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"sd:unit/thingy/foo#2", "has no frame 2"},
+        {"sd:unit/thingy/foo#99999", "has no frame 99999"},
+        {"sd:unit/thingy/foo#-1", "names a negative frame"},
+        {"sd:unit/thingy/gone", "unit\\thingy\\gone.grp, which is not in the game's data"},
+        {"sd:../thingy/foo", "leaves the game's data"},
+        {"hd:unit/thingy/foo", "is HD art"},
+        {"unit/thingy/foo", "is no \"sd:\" art"},
+    };
+    for (const Case& c : cases) {
+        LogLines     log;
+        PortHudImage image;
+        load_grp_frame_image(c.art, image);
+        EXPECT_TRUE(image.tried) << c.art;
+        EXPECT_FALSE(image.ready) << c.art;
+        ASSERT_EQ(log.lines.size(), 1u) << c.art;
+        EXPECT_NE(log.lines[0].find(c.logged), std::string::npos) << log.lines[0];
+        LogLines again;
+        load_grp_frame_image(c.art, image);
+        EXPECT_TRUE(again.lines.empty()) << c.art << ": tried once";
+    }
+}
+
 TEST(HudImageFiles, ADesignsFilesDecodeOrShowThePlaceholderWithALogLine) {
     test_support::TempFolder temp;
     const std::string        folder = temp.path() + "files/";
@@ -211,6 +304,84 @@ TEST(HudImageFiles, AnImagePastTheGpusSideIsRefusedBeforeItDecodes) {
             EXPECT_TRUE(image.pixels.empty()) << "nothing decoded";
         }
     }
+}
+
+TEST(HudImageFiles, AVideoPlaysByItsOwnRateAndAnOversizedOneIsRefused) {
+    test_support::TempFolder temp;
+    // The player's own messages go to the test's folder.
+    PortLogFiles logs([&temp](std::string_view name) { return temp / std::string(name); });
+    webm_player_set_log_files(&logs);
+    struct Unset {
+        ~Unset() { webm_player_set_log_files(nullptr); }
+    } unset;
+    const std::string   folder = temp.path() + "files/";
+    test_videos::Recipe clip;
+    clip.video_args = "-c:v libvpx-vp9 -b:v 0 -crf 20 -g 4 -deadline realtime -cpu-used 8";
+    clip.frames     = 6;
+    clip.width      = 16;
+    clip.height     = 16;
+    hud_test::write_bytes(folder + "clip.webm", test_videos::encode(clip));
+    // A frame of a few bytes under a declared picture of 20,000 x 20,000: nothing of that size is made.
+    fixture::MatroskaTrack huge;
+    huge.codec_id = "V_VP9";
+    huge.width    = 20000;
+    huge.height   = 20000;
+    fixture::MatroskaBlock frame;
+    frame.frames = {std::vector<uint8_t>(10, 0)};
+    hud_test::write_bytes(folder + "huge.webm", fixture::write_matroska({huge}, {{0, {frame}}}));
+
+    PortHudImage video;
+    load_design_image_file(folder, "clip.webm", video);
+    ASSERT_TRUE(video.ready);
+    EXPECT_EQ(video.width, 16);
+    EXPECT_EQ(video.frameCount, 6);
+    ASSERT_GT(video.fps, 0);
+    const PortHudAsset asset = asset_of(R"({"file":"clip.webm"})");
+    EXPECT_EQ(hud_image_frame(asset, video, 2.5 / video.fps), 2);
+    EXPECT_EQ(hud_image_frame(asset, video, 7.5 / video.fps), 1) << "loops";
+    EXPECT_EQ(hud_image_frame(asset_of(R"({"file":"clip.webm","frames":{"loop":false}})"), video, 100), 5);
+
+    LogLines     log;
+    PortHudImage big;
+    load_design_image_file(folder, "huge.webm", big);
+    EXPECT_FALSE(big.ready);
+    EXPECT_TRUE(big.pixels.empty());
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines.back().find("\"huge.webm\" is not a video that plays"), std::string::npos)
+        << log.lines.back();
+    webm_player_close(video.video);
+}
+
+TEST(HudImageFiles, LayersNamingOneFileShareOneImage) {
+    test_support::TempFolder temp;
+    PortHudLayout            layout;
+    layout.filesFolder = temp.path() + "files/";
+    hud_test::write_bytes(layout.filesFolder + "pair.png", fixture::png_picture(2, 1, 0x808080));
+    layout.assets.push_back(asset_of(R"({"file":"pair.png"})"));
+    layout.assets.push_back(asset_of(R"({"file":"pair.png","pixelated":true})"));
+    layout.assets[1].name = "again";
+    layout.assets.push_back(asset_of(R"({"file":"gone.png"})"));
+    layout.assets[2].name = "gone";
+    PortHudLayer one, two, gone, none;
+    one.json        = parsed(R"({"image":"pic"})");
+    two.json        = parsed(R"({"image":"again"})");
+    gone.json       = parsed(R"({"image":"gone"})");
+    none.json       = parsed(R"({"image":7})");
+    PortHudImage *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+    EXPECT_EQ(find_layer_image(layout, one, a), &layout.assets[0]);
+    EXPECT_EQ(find_layer_image(layout, two, b), &layout.assets[1]);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b) << "one image a file";
+    EXPECT_EQ(hud_images().size(), 1u);
+    {
+        LogLines log;
+        EXPECT_EQ(find_layer_image(layout, gone, c), &layout.assets[2]);
+        EXPECT_EQ(c, nullptr) << "not ready: the placeholder";
+        EXPECT_EQ(find_layer_image(layout, none, d), nullptr);
+        EXPECT_EQ(hud_layer_image_frame(layout, gone, 3), 0);
+    }
+    release_hud_images();
+    EXPECT_TRUE(hud_images().empty());
 }
 
 TEST(HudImageFrames, TheFrameShownFollowsTheSheetAndTheClock) {
