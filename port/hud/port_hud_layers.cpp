@@ -9,6 +9,7 @@
 #include "engine/svc/svc_missing.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_ui_gpu.h"
+#include "port/hud/port_hud_images.h"
 #include "port/hud/port_hud_path.h"
 #include "port/hud/port_hud_text_layers.h"
 #include "port/window/port_gpu_presenter.h"
@@ -427,11 +428,8 @@ bool render_item_layers(const PortHudLayerJob& job) {
         drawn = true;
     } else if (item.kind == kHudLayerImage) {
         const PortHudRendererCalls& calls = hud_renderer_calls();
-        if (calls.draw_layer_image == nullptr) {
-            SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's image assets");
-        } else {
-            drawn = calls.draw_layer_image(job, r.scratch.texture, tw, th);
-        }
+        drawn = calls.draw_layer_image != nullptr ? calls.draw_layer_image(job, r.scratch.texture, tw, th)
+                                                  : draw_layer_image(job, r.scratch.texture, tw, th);
     }
     if (!drawn && !draw_listed_content(job, tw, th)) {
         release_hud_texture(entry.main);

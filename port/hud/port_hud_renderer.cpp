@@ -9,6 +9,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hud/port_hud_active.h"
+#include "port/hud/port_hud_images.h"
 #include "port/hud/port_hud_items.h"
 #include "port/hud/port_hud_layers.h"
 #include "port/hud/port_hud_state.h"
@@ -103,6 +104,7 @@ void release_caches(PortHudRenderer& r) {
         release_entry(entry);
     }
     r.layers.clear();
+    release_hud_images();
 }
 
 // A member of a group drawn into the group's texture: its glow behind, its cast shadow inside what is already
@@ -175,10 +177,16 @@ void render_items_and_groups(gpu::CommandBuffer* cb, PortHudRenderer& r, const P
         if (!hud_layer_shown(*layer, snapshot)) {
             continue;
         }
-        const double       frame = item.kind == kHudLayerImage && calls.image_frame != nullptr
-                                       ? calls.image_frame(item, *layer)
-                                       : 0.0;
-        const uint64_t     hash  = hud_item_hash(item, v, painter.designWidth, r.frameCounter, frame);
+        double   frame   = 0;
+        uint64_t colours = 0;
+        if (item.kind == kHudLayerImage) {
+            frame = calls.image_frame != nullptr
+                        ? calls.image_frame(item, *layer)
+                        : hud_layer_image_frame(layout, *layer, painter.clock / 1000.0);
+            // Classic art takes the palette's colours: a fade or a colour cycle draws the layer again.
+            colours = hud_layer_image_colours(layout, *layer);
+        }
+        const uint64_t hash = hud_item_hash(item, v, painter.designWidth, r.frameCounter, frame) ^ colours;
         PortHudLayerEntry& entry = r.layers[hud_item_key(item.panel, item.layer, r.occurrences[i])];
         entry.used               = true;
         if (hash != entry.hash || entry.main.texture == nullptr) {

@@ -81,10 +81,10 @@ struct PortHudLayerJob {
     const PortHudLayout*      layout   = nullptr;  // the item's layout, for its assets
 };
 
-// The parts of a frame drawn by the image assets and the native console slots, which register themselves
-// here. One left empty is reported once as not built and draws nothing (an image layer its placeholder).
-// An item's layers are rendered by render_item_layers (port_hud_layers.h) unless render_item_layers here
-// stands in for it.
+// The parts of a frame drawn by the native console slots, which register themselves here; one left empty
+// draws nothing. An item's layers are rendered by render_item_layers (port_hud_layers.h) and an image
+// layer's picture by draw_layer_image and hud_layer_image_frame (port_hud_images.h) unless the calls here
+// stand in for them.
 struct PortHudRendererCalls {
     bool (*render_item_layers)(const PortHudLayerJob& job) = nullptr;
     // Draws the image layer's current frame into the top-left tw x th pixels of the scratch texture; false

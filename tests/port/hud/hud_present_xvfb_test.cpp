@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "port/window/port_gpu_presenter.h"
+#include "tests/port/hud/hud_design_folder.h"
 #include "tests/port/hud/hud_present_probe.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/window_stage.h"
 #include "tests/support/xvfb_window.h"
+#include "tools/fixture/fixture_zip.h"
 
 namespace {
 
@@ -232,6 +234,75 @@ TEST(HudPresentUnderXvfb, ATextOfTheDesignShowsInItsColourOverItsOutlineAndShado
         // Nothing of the text beyond its box.
         EXPECT_EQ(find(0xd0308c, 620, 0, 1000, 600).count, 0);
         EXPECT_EQ(find(0xd0308c, 0, 420, 600, 800).count, 0);
+        hud_test::shown_design();
+    });
+}
+
+TEST(HudPresentUnderXvfb, AnImageLayerShowsThePixelsOfItsDesignsPicture) {
+    test_support::ChildLeakCheckOff leak_check_off;
+    test_support::TestDataFolder    data;
+    test_support::run_in_child([] {
+        test_support::TestSettingsStore settings;
+        test_support::XvfbWindow        x;
+        if (!x.start_server("1920x1200x24")) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        ASSERT_TRUE(x.open_gpu("VantrellHudImage"));
+        // A picture of 4 x 2 pixels, each its own colour, drawn pixelated over 400 x 200 units: every pixel a
+        // block of 100 units. A second layer names a file the folder lacks and shows its placeholder.
+        const uint32_t       colours[8] = {0xd0308c, 0x20c040, 0x3050e0, 0xe0c020,
+                                           0x10a0a0, 0xa010a0, 0xf08040, 0x604020};
+        std::vector<uint8_t> rgba;
+        for (const uint32_t c : colours) {
+            rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255});
+        }
+        hud_test::write_bytes(settings.folder() + "huds/shown/files/blocks.png",
+                              fixture::png_rgba_picture(4, 2, rgba));
+        const std::string layout =
+            R"({"version":3,"screen":1080,)"
+            R"("assets":{"blocks":{"file":"blocks.png","pixelated":true},"gone":{"file":"gone.png"}},)"
+            R"("panels":[{"id":"pics","ax":"left","ay":"top","x":0,"y":0,"w":600,"h":600,"layers":[)"
+            R"({"image":"blocks","x":0,"y":0,"w":400,"h":200},)"
+            R"({"image":"gone","x":0,"y":300,"w":200,"h":200}]}]})";
+        hud_test::show_design_in_a_game(settings.folder(), layout);
+        SDL_SetWindowSize(x.window(), 1280, 960);
+        test_support::settle_window(300);
+        const test_support::Picture shot = test_support::present_and_capture(
+            x.display(), "VantrellHudImage", test_support::XvfbWindow::output_path("hud_image.png"));
+        if (shot.w == 0) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+        }
+        int window_w = 0, window_h = 0;
+        SDL_GetWindowSize(x.window(), &window_w, &window_h);
+        const GpuRect picture = letterbox_rect(float(window_w), float(window_h), 640, 480);
+        const double  q       = picture.h / 1080;
+        auto          at      = [&](double ux, double uy) {
+            return shot.colour_at(int(picture.x + ux * q), int(picture.y + uy * q));
+        };
+        auto near = [](uint32_t got, uint32_t want) {
+            for (const int shift : {0, 8, 16}) {
+                if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (int py = 0; py < 2; ++py) {
+            for (int px = 0; px < 4; ++px) {
+                // The block's middle and a point near its corner: nearest sampling keeps each block whole.
+                for (const auto& [ux, uy] :
+                     {std::pair{px * 100 + 50.0, py * 100 + 50.0}, {px * 100 + 8.0, py * 100 + 92.0}}) {
+                    EXPECT_TRUE(near(at(ux, uy), colours[py * 4 + px]))
+                        << "pixel " << px << ", " << py << " at " << ux << ", " << uy << ": " << std::hex
+                        << at(ux, uy);
+                }
+            }
+        }
+        // The missing picture's layer shows the placeholder: halfway down its dark blue-grey gradient.
+        const uint32_t middle = at(100, 400);
+        for (const auto& [shift, want] : {std::pair{16, 27}, {8, 35}, {0, 43}}) {
+            EXPECT_NEAR(int((middle >> shift) & 255), want, 6) << std::hex << middle;
+        }
         hud_test::shown_design();
     });
 }
