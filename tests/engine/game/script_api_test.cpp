@@ -237,6 +237,10 @@ int read_field_number(lua_State* L) {
     lua_pushnumber(L, scripts_field_number(L, 1, "radius", 64, 0, 1024));
     return 1;
 }
+int read_owner(lua_State* L) {
+    lua_pushnumber(L, scripts_check_player(L, "vq.make's owner", luaL_checknumber(L, 1)));
+    return 1;
+}
 int read_units(lua_State* L) {
     std::vector<CUnit*> units;
     scripts_arg_units(L, 1, &units);
@@ -257,6 +261,7 @@ std::string run_with_readers(const std::string& source) {
         {"field_player", read_field_player},
         {"field_number", read_field_number},
         {"units", read_units},
+        {"owner", read_owner},
     };
     for (const auto& [name, reader] : readers) {
         lua_pushcfunction(L, reader, name);
@@ -326,6 +331,9 @@ TEST_F(ScriptApi, TheReadersTurnArgumentsIntoTypesPlayersAndNumbersOrSayWhy) {
         {"players({1.5})",
          "a players list: 1.5 is no player of this game, which has 0 to 11 (vq.owner gives a "
          "unit's)"},
+        {"print(owner(0), owner(11))", "0 11"},
+        {"owner(12)",
+         "vq.make's owner: 12 is no player of this game, which has 0 to 11 (vq.owner gives a unit's)"},
         {"print(field_player(5), field_player({}), field_player({owner = 'x'}), field_player({owner = 4}))",
          "-1 -1 -1 4"},
         {"field_player({owner = -1})",
@@ -591,6 +599,16 @@ TEST_F(ScriptApi, WinAndLoseDecideTheGameForThePlayersOfTheList) {
     EXPECT_EQ(call("vq.lose({2})"), "");
     EXPECT_EQ(get_game_outcome(2), kOutcomeDefeat);
     EXPECT_EQ(get_game_outcome(1), kOutcomeNone);
+    // No list is every player: each wins (the end of a pass makes it a draw for those who take part when
+    // all of them win).
+    init_victory_state(false);
+    player_slots[1].type = kSlotComputerGame;
+    player_slots[2].type = kSlotComputerGame;
+    EXPECT_EQ(call("vq.win()"), "");
+    for (const int player : {1, 2}) {
+        const uint8_t outcome = get_game_outcome(player);
+        EXPECT_TRUE(outcome == kOutcomeVictory || outcome == kOutcomeDraw) << player << " " << int(outcome);
+    }
     std::memcpy(player_slots, saved, sizeof saved);
     init_victory_state(false);
     // In a game of 65 slots the list names player 33 alone, not player 1 as well.
