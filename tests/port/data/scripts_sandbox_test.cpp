@@ -151,6 +151,8 @@ private:
 
 class ScriptsSandbox : public ::testing::Test {
 protected:
+    // Every case starts from the log of a new game, whatever games ran before in the process.
+    void SetUp() override { scripts_log_state = ScriptsLog{}; }
     void TearDown() override {
         scripts_call_budget       = 0;
         scripts_frame_budget      = 0;
