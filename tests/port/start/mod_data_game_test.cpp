@@ -681,7 +681,7 @@ TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) 
     EXPECT_EQ(scripts_on, 0);
 }
 
-// The demo mod's director keeps a count of its runs, draws one of the two computers at frame 480 and has it
+// The demo mod's director keeps a count of its runs, draws one of the two computers at frame 1680 and has it
 // win: the game ends there with that winner, the same in a second game and in the game's replay, and the
 // count it kept goes into a saved game made on the way and comes back with its load.
 TEST_F(ModData, TheDemoModsScriptEndsTheGameAtTheFrameItChoseWithTheWinnerItDrew) {
@@ -711,7 +711,7 @@ TEST_F(ModData, TheDemoModsScriptEndsTheGameAtTheFrameItChoseWithTheWinnerItDrew
     ASSERT_TRUE(game.ready) << game.error;
     ASSERT_EQ(save_error, "");
     EXPECT_TRUE(game.ended);
-    EXPECT_EQ(game.frames, 479u);
+    EXPECT_EQ(game.frames, 1679u);
     std::string winner_line;
     for (const std::string& line : scripts_log_state.lines) {
         if (line.find("the winner is player") != std::string::npos) {
@@ -719,10 +719,10 @@ TEST_F(ModData, TheDemoModsScriptEndsTheGameAtTheFrameItChoseWithTheWinnerItDrew
         }
     }
     ASSERT_FALSE(winner_line.empty());
-    // The director ran on frames 0, 24, ..., 480: its 21st run drew the winner.
-    ASSERT_EQ(winner_line.substr(0, winner_line.find("player ")), "frame 480: the winner is ");
+    // The director ran on frames 0, 24, ..., 1680: its 71st run drew the winner.
+    ASSERT_EQ(winner_line.substr(0, winner_line.find("player ")), "frame 1680: the winner is ");
     const int drawn = std::stoi(winner_line.substr(winner_line.find("player ") + 7));
-    EXPECT_EQ(winner_line.substr(winner_line.find(" after")), " after 21 runs");
+    EXPECT_EQ(winner_line.substr(winner_line.find(" after")), " after 71 runs");
     EXPECT_TRUE(drawn == 1 || drawn == 2) << winner_line;
     EXPECT_EQ(game.winner, drawn);
     // The run's outcome lines: the drawn computer won, the other lost.

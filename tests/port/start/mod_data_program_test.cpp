@@ -59,9 +59,9 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
         << mods_log("demo");
     ASSERT_FALSE(hashes("demo").empty());
     EXPECT_NE(hashes("demo"), hashes("classic"));
-    // The mod's director ends the game at its frame 480 (the run's frame 479) with the computer it drew as
+    // The mod's director ends the game at its frame 1680 (the run's frame 1679) with the computer it drew as
     // the winner, the other computer and the watching seat beaten.
-    EXPECT_NE(demo_out.find("the game ended at frame 479 "), std::string::npos) << demo_out;
+    EXPECT_NE(demo_out.find("the game ended at frame 1679 "), std::string::npos) << demo_out;
     const std::regex winner("player ([23]) \\([A-Za-z]+, computer\\): victory, ");
     std::smatch      won;
     ASSERT_TRUE(std::regex_search(demo_out, won, winner)) << demo_out;
@@ -79,7 +79,7 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
          at        = demo_log.find("(game tick, tick)\n", at + 1)) {
         ++ticks;
     }
-    EXPECT_EQ(ticks, static_cast<size_t>(480 / 24));
+    EXPECT_EQ(ticks, static_cast<size_t>(1680 / 24));
     // Another process plays the same game: the same hashes, the same lines of its scripts, the same end.
     const std::string again_out = game("demo-again", "--mod demo-mod");
     EXPECT_EQ(hashes("demo-again"), hashes("demo"));
@@ -94,7 +94,7 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
                                                        "hashes equal\n")))
         << replayed;
     const std::string game_hashes = hashes("demo");
-    EXPECT_EQ(std::count(game_hashes.begin(), game_hashes.end(), '\n'), 479);
+    EXPECT_EQ(std::count(game_hashes.begin(), game_hashes.end(), '\n'), 1679);
     EXPECT_EQ(hashes("replayed"), game_hashes);
 
     game("broken", "--mod broken-mod");
