@@ -263,6 +263,30 @@ void player_victory(int player) {
     action_victory(&a);
 }
 
+void player_victory_as_trigger(int player) {
+    if (player < 0 || player >= slot_count()) {
+        return;
+    }
+    CurrentPlayer current(player);
+    TriggerAction a{};
+    a.type = kActionVictory;
+    action_victory(&a);
+}
+
+void player_defeat_as_trigger(int player) {
+    if (player < 0 || player >= slot_count()) {
+        return;
+    }
+    CurrentPlayer current(player);
+    TriggerAction a{};
+    a.type = kActionDefeat;
+    action_defeat(&a);
+}
+
+void settle_outcomes_as_trigger_pass() {
+    check_game_over();
+}
+
 void play_script_sound(const char* file) {
     if (file != nullptr && *file != '\0') {
         open_sound_stream(file);

@@ -53,6 +53,14 @@ bool remove_unit_by_index(uint32_t index, bool kill);
 void player_defeat(int player);
 void player_victory(int player);
 
+// player_victory_as_trigger / player_defeat_as_trigger: the same actions from inside the simulation frame,
+// where every copy of the game and its replay run them alike, so nothing refuses them; nothing for a number
+// that is no player of the game. Outside a trigger pass an outcome waits only until the next pass clears
+// it: settle_outcomes_as_trigger_pass then decides the game as the end of a pass does.
+void player_victory_as_trigger(int player);
+void player_defeat_as_trigger(int player);
+void settle_outcomes_as_trigger_pass();
+
 // Texts and sounds for the local player: they change nothing in the game and are never refused.
 void play_script_sound(const char* file);
 void show_script_text(const char* text, uint32_t ms);

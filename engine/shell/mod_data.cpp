@@ -8,6 +8,7 @@
 #include "base/player_slot.h"
 #include "base/state_regions.h"
 #include "console/statbtn.h"
+#include "game/script_api.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
@@ -145,6 +146,7 @@ void scripts_game_made() {
     scripts_on = 0;
     clear_hook_lookups();
     if (mod_rules_on != 0 && hook_table_holds_anything()) {
+        install_script_api();
         scripts_load_states();
     }
 }

@@ -12,6 +12,7 @@
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
+#include "port/data/port_script_state.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
@@ -231,6 +232,8 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     clear_span(&u->order_queue_head, &u->kill_count);
     clear_span(&u->death_timer, &u->armour_debuff_timers);
     rules_unit_created(unit_index(u));
+    // The scripts' record of this place belonged to the unit before: the new one keeps no value of it.
+    scripts_clear_unit_record(unit_index(u));
     u->previous_hit_points = 1;
     u->status              = 0;
     u->user_action_flags   = 0;

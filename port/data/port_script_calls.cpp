@@ -205,6 +205,10 @@ bool scripts_mode_settings_object() {
     return mode_settings_is_object;
 }
 
+const PortJson& scripts_mode_settings() {
+    return mode_settings;
+}
+
 const std::deque<ScriptDecision>& script_decisions() {
     return decisions;
 }

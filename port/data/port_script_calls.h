@@ -16,6 +16,8 @@
 
 #include "port/data/port_script_state.h"
 
+struct PortJson;
+
 // Hooks nest at most this deep; a deeper call is skipped without a message.
 inline constexpr int32_t kScriptsHookDepth = 4;
 // The trace keeps this many decision records.
@@ -81,6 +83,8 @@ bool scripts_have_readout();
 void               scripts_set_mode(std::string_view mode, std::string_view settings, std::string_view run);
 const std::string& scripts_mode_id();
 bool               scripts_mode_settings_object();
+// scripts_mode_settings: the settings object held (absent when they were no object).
+const PortJson& scripts_mode_settings();
 
 // The script trace's switch (set for each game from --mode-trace).
 extern uint8_t scripts_trace_on;

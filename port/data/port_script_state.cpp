@@ -89,6 +89,13 @@ const ScriptUnitRecord* scripts_find_unit_record(uint32_t index, uint32_t unit) 
     return record.unit == unit ? &record : nullptr;
 }
 
+void scripts_clear_unit_record(uint32_t index) {
+    if (scripts_on == 0 || index == 0 || index > static_cast<uint32_t>(script_state_capacity)) {
+        return;
+    }
+    std::memset(&unit_records[index - 1], 0, sizeof unit_records[0]);
+}
+
 bool scripts_unit_owned(uint32_t index, uint32_t unit) {
     const ScriptUnitRecord* record = scripts_on != 0 ? scripts_find_unit_record(index, unit) : nullptr;
     return record != nullptr && record->owned != 0;

@@ -243,8 +243,17 @@ void push_json(lua_State* L, const PortJson& value, JsonCharge& charge) {
 
 Luau::lua_CFunction script_readout_fx = nullptr;
 
+namespace {
+std::span<const PortScriptFunction> api_rows;
+}  // namespace
+
 std::span<const PortScriptFunction> script_api_table() {
-    return {};
+    return api_rows;
+}
+
+void set_script_api_table(std::span<const PortScriptFunction> rows, Luau::lua_CFunction readout_fx) {
+    api_rows          = rows;
+    script_readout_fx = readout_fx;
 }
 
 double scripts_sin(double x) {

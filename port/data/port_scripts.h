@@ -74,8 +74,11 @@ struct PortScriptFunction {
     const char*         description;
 };
 
-// The API table's rows in their order. No row is in it yet: the game's script functions fill it.
+// The API table's rows in their order: the game's script functions, which live with the engine, hand them
+// over before a game's states are made (set_script_api_table); until then there is none.
 std::span<const PortScriptFunction> script_api_table();
+// set_script_api_table: the rows every state opened after it installs, and vq.readout.fx of a readout state.
+void set_script_api_table(std::span<const PortScriptFunction> rows, Luau::lua_CFunction readout_fx);
 
 // The readout effect function set as vq.readout.fx in a readout state; null until the game's script
 // functions provide it.

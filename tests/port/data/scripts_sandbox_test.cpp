@@ -74,16 +74,21 @@ double reference_atan2(double y, double x) {
     return y < 0 ? -h : h;
 }
 
-// One sandboxed state with the scripts it loaded.
+// One sandboxed state with the scripts it loaded, opened without the game's script API (which the engine
+// hands over for its games), so that what it shows is the sandbox's own whatever ran before.
 class Sandbox {
 public:
-    explicit Sandbox(bool readout = false) {
+    explicit Sandbox(bool readout = false) : api_(script_api_table()), fx_(script_readout_fx) {
+        set_script_api_table({}, nullptr);
         L = scripts_new_state(&bytes);
         EXPECT_NE(L, nullptr);
         std::string error;
         EXPECT_TRUE(scripts_open_sandbox(L, readout, &error)) << error;
     }
-    ~Sandbox() { lua_close(L); }
+    ~Sandbox() {
+        lua_close(L);
+        set_script_api_table(api_, fx_);
+    }
     Sandbox(const Sandbox&)            = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
@@ -138,10 +143,16 @@ public:
 
     int64_t    bytes = 0;
     lua_State* L     = nullptr;
+
+private:
+    std::span<const PortScriptFunction> api_;
+    lua_CFunction                       fx_;
 };
 
 class ScriptsSandbox : public ::testing::Test {
 protected:
+    // Every case starts from the log of a new game, whatever games ran before in the process.
+    void SetUp() override { scripts_log_state = ScriptsLog{}; }
     void TearDown() override {
         scripts_call_budget       = 0;
         scripts_frame_budget      = 0;

@@ -777,9 +777,11 @@ TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) 
     ASSERT_TRUE(plat::read_file(path, bytes));
     EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("VQLU"), std::string::npos);
 
-    // Another game clears the block; the load brings the saved one back.
+    // Another game clears the block (its director keeps a value of its own); the load brings the saved one
+    // back.
     ASSERT_TRUE(play().ready);
-    EXPECT_EQ(script_state().header_area->header.name_count, 0);
+    EXPECT_EQ(script_state().header_area->header.name_count, 1);
+    EXPECT_STREQ(script_state().header_area->names[0], "director runs");
     ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
     enable_game_random(true);
     const int ready = start_game();
@@ -812,6 +814,91 @@ TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) 
     EXPECT_TRUE(hook_table().files.empty()) << "a load that failed keeps none of its scripts";
     ASSERT_TRUE(play().ready);
     EXPECT_EQ(scripts_on, 0);
+}
+
+// The demo mod's director keeps a count of its runs, draws one of the two computers at frame 1680 and has it
+// win: the game ends there with that winner, the same in a second game and in the game's replay, and the
+// count it kept goes into a saved game made on the way and comes back with its load.
+TEST_F(ModData, TheDemoModsScriptEndsTheGameAtTheFrameItChoseWithTheWinnerItDrew) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const std::string path = settings_.folder() + "counted.snx";
+    std::string       save_error;
+    DemoGameOptions   options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.seed        = 3;
+    options.frame_cap   = 2000;
+    options.hash_frames = true;
+    options.after_frame = [&](uint32_t frame) {
+        if (frame != 250) {
+            return;
+        }
+        const uint8_t type   = player_slots[0].type;
+        player_slots[0].type = static_cast<uint8_t>(kSlotHumanOccupied);
+        set_save_path_override(path.c_str());
+        if (save_game(1, "Counted", 0) != 1) {
+            save_error = saved_game_error();
+        }
+        set_save_path_override(nullptr);
+        player_slots[0].type = type;
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_EQ(save_error, "");
+    EXPECT_TRUE(game.ended);
+    EXPECT_EQ(game.frames, 1679u);
+    std::string winner_line;
+    for (const std::string& line : scripts_log_state.lines) {
+        if (line.find("the winner is player") != std::string::npos) {
+            winner_line = line;
+        }
+    }
+    ASSERT_FALSE(winner_line.empty());
+    // The director ran on frames 0, 24, ..., 1680: its 71st run drew the winner.
+    ASSERT_EQ(winner_line.substr(0, winner_line.find("player ")), "frame 1680: the winner is ");
+    const int drawn = std::stoi(winner_line.substr(winner_line.find("player ") + 7));
+    EXPECT_EQ(winner_line.substr(winner_line.find(" after")), " after 71 runs");
+    EXPECT_TRUE(drawn == 1 || drawn == 2) << winner_line;
+    EXPECT_EQ(game.winner, drawn);
+    // The run's outcome lines: the drawn computer won, the other lost.
+    const auto outcome_of = [&](int slot) {
+        const std::string head = "player " + std::to_string(slot + 1) + " (";
+        const size_t      at   = game.outcome.find(head);
+        return at == std::string::npos ? std::string()
+                                       : game.outcome.substr(at, game.outcome.find('\n', at) - at);
+    };
+    EXPECT_NE(outcome_of(drawn).find("computer): victory"), std::string::npos) << game.outcome;
+    EXPECT_NE(outcome_of(3 - drawn).find("computer): defeat"), std::string::npos) << game.outcome;
+    EXPECT_GT(get_random_call_count(240), 0);
+
+    const DemoGameResult again = play_demo_game(options);
+    EXPECT_EQ(again.hashes, game.hashes);
+    EXPECT_EQ(again.winner, drawn);
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, game.hashes);
+    EXPECT_EQ(replayed.winner, drawn);
+
+    // The saved game of frame 250 holds the count of the director's eleven runs by then.
+    ASSERT_TRUE(play().ready);
+    ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1) << saved_game_error();
+    const ScriptHeaderArea& loaded = *script_state().header_area;
+    ASSERT_EQ(loaded.header.name_count, 1);
+    EXPECT_STREQ(loaded.names[0], "director runs");
+    EXPECT_EQ(loaded.header.game_values[0].name, 1);
+    EXPECT_EQ(loaded.header.game_values[0].kind, kKeptNumber);
+    EXPECT_EQ(kept_value_number(loaded.header.game_values[0]), 11.0);
+    set_game_clock([] { return int32_t{1000}; });
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(0);
+    close_saved_game();
+    clear_restoring_flag();
 }
 
 }  // namespace

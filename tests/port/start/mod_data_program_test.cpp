@@ -1,8 +1,8 @@
 // The program with a mod, as tools/run-demo starts it: `--mod demo-mod` logs the success line, plays the demo
 // game under the program's own rules with other per-frame state hashes than the classic one and its
-// scripts' failing game tick in the mods log, and its replay played back with the same `--mod` gives every
-// hash again; `--mod broken-mod` and `--mod broken-script-mod` (a script that does not compile) log why they
-// do not load and play the classic game.
+// scripts' failing game tick in the mods log until its script ends the game with the winner it drew, and its
+// replay played back with the same `--mod` gives every hash again; `--mod broken-mod` and `--mod
+// broken-script-mod` (a script that does not compile) log why they do not load and play the classic game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +50,7 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
     game("classic", "");
     ASSERT_FALSE(hashes("classic").empty());
 
-    game("demo", "--mod demo-mod");
+    const std::string demo_out = game("demo", "--mod demo-mod");
     EXPECT_NE(
         mods_log("demo").find("mods: demo-mod's data: 2 units, 0 weapons, 1 flingy, 1 sprites, 1 images, "
                               "0 orders, 1 techs, 0 upgrades, 0 sounds, 0 portraits, 3 scripts, 1 races, "
@@ -59,6 +59,14 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
         << mods_log("demo");
     ASSERT_FALSE(hashes("demo").empty());
     EXPECT_NE(hashes("demo"), hashes("classic"));
+    // The mod's director ends the game at its frame 1680 (the run's frame 1679) with the computer it drew as
+    // the winner, the other computer and the watching seat beaten.
+    EXPECT_NE(demo_out.find("the game ended at frame 1679 "), std::string::npos) << demo_out;
+    const std::regex winner("player ([23]) \\([A-Za-z]+, computer\\): victory, ");
+    std::smatch      won;
+    ASSERT_TRUE(std::regex_search(demo_out, won, winner)) << demo_out;
+    EXPECT_TRUE(std::regex_search(demo_out, std::regex("player [23] \\([A-Za-z]+, computer\\): defeat, ")))
+        << demo_out;
     // The mod's game tick fails on every 24th frame from the 24th; each failure is one line of the log.
     const std::string demo_log = mods_log("demo");
     for (const char* line :
@@ -71,11 +79,11 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
          at        = demo_log.find("(game tick, tick)\n", at + 1)) {
         ++ticks;
     }
-    EXPECT_GE(ticks, static_cast<size_t>(kFrames / 24));
-    EXPECT_LE(ticks, static_cast<size_t>(200));
-    // Another process plays the same game: the same hashes and the same lines of its scripts.
-    game("demo-again", "--mod demo-mod");
+    EXPECT_EQ(ticks, static_cast<size_t>(1680 / 24));
+    // Another process plays the same game: the same hashes, the same lines of its scripts, the same end.
+    const std::string again_out = game("demo-again", "--mod demo-mod");
     EXPECT_EQ(hashes("demo-again"), hashes("demo"));
+    EXPECT_NE(again_out.find(won.str()), std::string::npos) << again_out;
     EXPECT_EQ(script_lines(demo_log).size(), ticks);
     EXPECT_EQ(script_lines(mods_log("demo-again")), script_lines(demo_log));
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
@@ -86,7 +94,7 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
                                                        "hashes equal\n")))
         << replayed;
     const std::string game_hashes = hashes("demo");
-    EXPECT_EQ(std::count(game_hashes.begin(), game_hashes.end(), '\n'), kFrames);
+    EXPECT_EQ(std::count(game_hashes.begin(), game_hashes.end(), '\n'), 1679);
     EXPECT_EQ(hashes("replayed"), game_hashes);
 
     game("broken", "--mod broken-mod");
