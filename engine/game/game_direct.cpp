@@ -278,8 +278,10 @@ void seat_chosen_computers() {
         return;
     }
     if (!extended_players_enabled) {
-        std::fprintf(stderr, "vantrell: the map has no player slots beyond the classic eight; %d computers are "
-                             "left out\n", extra_computer_count());
+        std::fprintf(stderr,
+                     "vantrell: the map has no player slots beyond the classic eight; %d computers are "
+                     "left out\n",
+                     extra_computer_count());
         return;
     }
     // The map's own extended computers give way to the chosen ones as the classic ones do; the slots the
@@ -299,7 +301,8 @@ void seat_chosen_computers() {
         }
     }
     if (seats < extra_computer_count()) {
-        std::fprintf(stderr, "vantrell: the map seats %d computers beyond the classic eight; %d are left out\n",
+        std::fprintf(stderr,
+                     "vantrell: the map seats %d computers beyond the classic eight; %d are left out\n",
                      seats, extra_computer_count() - seats);
     }
 }
