@@ -429,7 +429,9 @@ UnitCapacity unit_capacity(const UnitCapacityInputs& in) {
     } else if (in.own_rules || in.extended_game) {
         capacity = kMostUnits;
     } else {
-        const int64_t supply = in.mutator_supply != 0 ? in.mutator_supply : 1000;
+        // Only a supply mutator grows a classic game's table: read as 1,000 without one, the supply rule
+        // would give every default game 10,200 units, and classic replays and saves assume 1,700.
+        const int64_t supply = in.mutator_supply;
         if (supply > 200) {
             // In 64 bits: a large supply times 64 players overflows 32.
             const int64_t g = ((supply + 100) * n + placed_units + (kUnitBlock - 1)) / kUnitBlock;
