@@ -343,6 +343,9 @@ int start_game() {
     resolve_random_races();
     if (replay_playing) {
         copy_replay_slots(player_slots);
+        // The extended slots too, before anything reads them: their start units, computers and alliances
+        // are the recorded slots', not the map's.
+        apply_replay_slots();
     } else {
         if (saved_game_restoring) {
             finalize_network_slots();

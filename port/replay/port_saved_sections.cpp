@@ -24,6 +24,7 @@
 #include "engine/units/CUnitStep.h"
 #include "port/base/port_log.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_players.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
@@ -301,7 +302,7 @@ void clear_options() {
     set_replay_handicaps(nullptr, 0);
     set_replay_mutators(nullptr, 0);
     set_replay_mode(nullptr, 0);
-    set_replay_unit_table(0);
+    set_saved_unit_capacity(0);
 }
 
 OwnStateRecord make_state_record() {
@@ -538,7 +539,7 @@ void apply_own_pre_sections() {
     if (!pending.mode.empty()) {
         set_replay_mode(pending.mode.data(), pending.mode.size());
     }
-    set_replay_unit_table(pending.unit_table);
+    set_saved_unit_capacity(static_cast<int32_t>(pending.unit_table));
 }
 
 bool read_own_state_section(FILE* file) {

@@ -546,7 +546,11 @@ TEST_F(CommandLine, AnExtendedGameKeepsItsOwnReplayWhichPlaysCheckedByItsStateHa
     for (const auto& [tag, c] : chunks) {
         tags.push_back(tag);
     }
-    ASSERT_EQ(tags, (std::vector<std::string>{"RULE", "SLOT", "COLR", "SYNC"})) << file.size();
+    // The map's side over 256 tiles sizes the largest unit table, which the replay records for playback.
+    ASSERT_EQ(tags, (std::vector<std::string>{"RULE", "UNTS", "SLOT", "COLR", "SYNC"})) << file.size();
+    uint32_t units = 0;
+    std::memcpy(&units, file.data() + chunks[1].second.at, 4);
+    EXPECT_EQ(units, 262144u);
     const OwnChunk& rule = chunks[0].second;
     EXPECT_EQ(rule.count * rule.element, 224u);
     EXPECT_EQ(std::string(file.c_str() + rule.at), "vantrell");

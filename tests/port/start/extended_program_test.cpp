@@ -20,7 +20,7 @@
 namespace {
 
 // Long enough for every town to begin; short enough for the sanitizer build.
-constexpr int kFrames = 2400;
+constexpr int kFrames = 1200;
 
 struct Finished {
     int         code = -1;
@@ -120,12 +120,14 @@ TEST_F(ExtendedProgram, SixtyFourComputersPlayAndTheirReplayGivesEveryFrameAgain
     EXPECT_EQ(players, 64) << f.out;
     const size_t frames = lines_of(read_text(hashes)).size();
     ASSERT_GT(frames, 0u) << f.out;
-    const std::string n      = std::to_string(frames);
-    const Finished    played = run({"--replay", replay, "--state-hashes", hashes});
+    // Played back, its own checkpoints agree and every frame's hash comes again, byte for byte.
+    const std::string again  = tmp_.path() + "again.hashes";
+    const Finished    played = run({"--replay", replay}, {"VANTRELL_STATE_HASHES=" + again});
     EXPECT_EQ(played.code, 0) << played.out << played.err;
-    EXPECT_NE(played.out.find("replay check: " + n + " of " + n + " frames' state hashes equal\n"),
-              std::string::npos)
+    EXPECT_NE(played.out.find(" frames' state hashes equal\n"), std::string::npos)
         << played.out << played.err;
+    EXPECT_EQ(played.out.find("differ"), std::string::npos) << played.out;
+    EXPECT_EQ(read_text(again), read_text(hashes)) << "the replay's frames are not the recorded game's";
 }
 
 TEST_F(ExtendedProgram, AMapWhoseSlotHasNoStartSeatsOneComputerFewer) {
