@@ -146,6 +146,26 @@ int32_t rounded(int32_t capacity, int32_t k) {
     return static_cast<int32_t>((static_cast<int64_t>(capacity) * k + (kUnitBlock - 1)) / kUnitBlock);
 }
 
+// The tables derived from a unit capacity, each rounded up from its classic ratio to 1,700 units.
+UnitCapacity derived_capacity(int32_t capacity, bool extended_game) {
+    const bool   small = !extended_game && capacity <= kUnitBlock;
+    UnitCapacity c{};
+    c.units               = capacity;
+    c.unit_finder_entries = 2 * capacity;
+    c.sprites             = rounded(capacity, 2500);
+    c.images              = rounded(capacity, 5000);
+    c.bullets             = rounded(capacity, 100);
+    c.thingies            = rounded(capacity, 500);
+    c.order_nodes         = rounded(capacity, 2000);
+    c.unit_id_bits        = capacity < 2048 ? 11 : 24;
+    c.path_records        = small ? 1024 : std::max(capacity, 25600);
+    c.ai_unit_pool        = small ? 1000 : capacity;
+    c.ai_town_pool        = small ? 100 : c.bullets;
+    c.position_shift      = extended_game ? 1 : 16;
+    c.position_mask       = extended_game ? 0x7FFFFFFFu : 0xFFFFu;
+    return c;
+}
+
 }  // namespace
 
 // --- the map's sections -----------------------------------------------------------------------------------
@@ -402,6 +422,10 @@ void reset_player_colour_rows() {
 }
 
 // --- unit capacity ----------------------------------------------------------------------------------------
+UnitCapacity largest_unit_capacity() {
+    return derived_capacity(kMostUnits, true);
+}
+
 UnitCapacity unit_capacity(const UnitCapacityInputs& in) {
     int n      = 8;
     int blocks = 1;
@@ -441,23 +465,8 @@ UnitCapacity unit_capacity(const UnitCapacityInputs& in) {
         }
         capacity = std::clamp(p, kUnitBlock, kMostUnits);
     }
-    last_capacity      = capacity;
-    const bool   small = !in.extended_game && capacity <= kUnitBlock;
-    UnitCapacity c{};
-    c.units               = capacity;
-    c.unit_finder_entries = 2 * capacity;
-    c.sprites             = rounded(capacity, 2500);
-    c.images              = rounded(capacity, 5000);
-    c.bullets             = rounded(capacity, 100);
-    c.thingies            = rounded(capacity, 500);
-    c.order_nodes         = rounded(capacity, 2000);
-    c.unit_id_bits        = capacity < 2048 ? 11 : 24;
-    c.path_records        = small ? 1024 : std::max(capacity, 25600);
-    c.ai_unit_pool        = small ? 1000 : capacity;
-    c.ai_town_pool        = small ? 100 : c.bullets;
-    c.position_shift      = in.extended_game ? 1 : 16;
-    c.position_mask       = in.extended_game ? 0x7FFFFFFFu : 0xFFFFu;
-    return c;
+    last_capacity = capacity;
+    return derived_capacity(capacity, in.extended_game);
 }
 
 int32_t recorded_unit_capacity() {

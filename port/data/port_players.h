@@ -136,6 +136,9 @@ struct UnitCapacity {
 // unit_capacity: the game's unit capacity and the tables derived from it; remembers the player-based
 // capacity for recorded_unit_capacity.
 UnitCapacity unit_capacity(const UnitCapacityInputs& inputs);
+// largest_unit_capacity: the tables of the largest unit table (262,144 units, an extended game), without
+// touching what unit_capacity remembers.
+UnitCapacity largest_unit_capacity();
 // recorded_unit_capacity: the last capacity when it differs from the player-based one, else 0.
 int32_t recorded_unit_capacity();
 // set_saved_unit_capacity: the capacity a replay or save carries: 0 below 1,700, at most 262,144.

@@ -113,9 +113,13 @@ struct ListPool {
     int    pool;  // lists with the same pool number may not name a record twice between them
 };
 
+// The rules section is read before the game it restores has sized its tables, so its lists are held to the
+// pools of the largest game (the unit table's capacity follows the rules); the restore of each table then
+// holds every index to that table's own size.
 std::vector<ListPool> first_table_pools() {
-    return {{static_cast<size_t>(engine_capacities.sprites), 0},
-            {static_cast<size_t>(engine_capacities.images), 1}};
+    const UnitCapacity most = largest_unit_capacity();
+    return {{static_cast<size_t>(std::max(engine_capacities.sprites, most.sprites)), 0},
+            {static_cast<size_t>(std::max(engine_capacities.images, most.images)), 1}};
 }
 
 std::vector<ListPool> second_table_pools() {

@@ -557,9 +557,9 @@ TEST_F(CommandLine, AnExtendedGameKeepsItsOwnReplayWhichPlaysCheckedByItsStateHa
     uint32_t revision = 0;
     std::memcpy(&revision, file.data() + rule.at + 68, 4);
     EXPECT_EQ(revision, 24u);
-    EXPECT_EQ(chunks[1].second.count, 0u) << "no slot beyond 12";
-    EXPECT_EQ(chunks[2].second.count * chunks[2].second.element, 12u * 9u);
-    const OwnChunk& sync = chunks[3].second;
+    EXPECT_EQ(chunks[2].second.count, 0u) << "no slot beyond 12";
+    EXPECT_EQ(chunks[3].second.count * chunks[3].second.element, 12u * 9u);
+    const OwnChunk& sync = chunks[4].second;
     EXPECT_EQ(sync.version, 10u);
     EXPECT_EQ(sync.element, 64u);
     ASSERT_EQ(sync.count, 240u / 24u);
