@@ -149,13 +149,18 @@ std::vector<std::vector<uint32_t>> second_table_lists() {
             list_indexes(bullet_table.free_list, bullet_table.records, pools[6].records)};
 }
 
+// Held to the larger of this game's tables and the largest game's: a rules section is read before the game
+// it restores has sized its tables.
 uint64_t list_table_cap() {
-    const EngineCapacities& c = engine_capacities;
-    const uint64_t          words =
-        4ull * static_cast<uint64_t>(std::max(c.thingies, 0)) +
-        2ull * static_cast<uint64_t>(std::max(c.bullets, 0)) +
-        static_cast<uint64_t>(std::max(c.order_nodes, 0)) + static_cast<uint64_t>(std::max(c.images, 0)) +
-        static_cast<uint64_t>(std::max(c.sprites, 0)) + static_cast<uint64_t>(std::max(c.units, 0));
+    const EngineCapacities& c        = engine_capacities;
+    const UnitCapacity      most     = largest_unit_capacity();
+    auto                    at_least = [](int32_t now, int32_t largest) {
+        return static_cast<uint64_t>(std::max({now, largest, 0}));
+    };
+    const uint64_t words = 4ull * at_least(c.thingies, most.thingies) +
+                           2ull * at_least(c.bullets, most.bullets) +
+                           at_least(c.order_nodes, most.order_nodes) + at_least(c.images, most.images) +
+                           at_least(c.sprites, most.sprites) + at_least(c.units, most.units);
     return std::max<uint64_t>(kListTableFloor, 4 * words + 64);
 }
 
@@ -324,6 +329,24 @@ OwnStateRecord make_state_record() {
     return r;
 }
 
+// The unit table's capacity, which the rules section is followed by; a file without its rules still sizes
+// its tables by it, so that its other damage is the one reported.
+bool read_unit_table_section(FILE* file) {
+    const int opened = open_optional(file, kTagUnitTable);
+    if (opened < 0) {
+        return false;
+    }
+    if (opened == 1) {
+        const long unit_end = section_end(file);
+        if (!read_exact(file, &pending.unit_table, 4, unit_end) ||
+            !close_exact(file, kTagUnitTable, unit_end)) {
+            return fail("the saved game's VQUN section is not one unit table capacity");
+        }
+        pending.unit_table = std::min<uint32_t>(pending.unit_table, kMaxUnitCapacity);
+    }
+    return true;
+}
+
 bool read_pre_sections(FILE* file) {
     const long end  = section_end(file);
     uint32_t   size = 0;
@@ -403,17 +426,8 @@ bool read_pre_sections(FILE* file) {
             }
         }
     }
-    opened = open_optional(file, kTagUnitTable);
-    if (opened < 0) {
+    if (!read_unit_table_section(file)) {
         return false;
-    }
-    if (opened == 1) {
-        const long unit_end = section_end(file);
-        if (!read_exact(file, &pending.unit_table, 4, unit_end) ||
-            !close_exact(file, kTagUnitTable, unit_end)) {
-            return fail("the saved game's VQUN section is not one unit table capacity");
-        }
-        pending.unit_table = std::min<uint32_t>(pending.unit_table, kMaxUnitCapacity);
     }
     pending.pre_read = true;
     return true;
@@ -510,8 +524,11 @@ bool read_own_pre_sections(FILE* file) {
     error_text.clear();
     pending          = {};
     const int opened = open_optional(file, kTagRules);
-    if (opened <= 0) {
-        return opened == 0;
+    if (opened < 0) {
+        return false;
+    }
+    if (opened == 0) {
+        return read_unit_table_section(file);
     }
     if (!read_pre_sections(file)) {
         pending = {};
@@ -525,6 +542,7 @@ void apply_own_pre_sections() {
     if (!pending.pre_read) {
         reset_extended_players();
         clear_replay_rules();
+        set_saved_unit_capacity(static_cast<int32_t>(pending.unit_table));
         return;
     }
     apply_rule_record(pending.rule_record.data(), pending.rule_record.size());

@@ -421,8 +421,7 @@ TEST_F(SavedSections, EveryDamagedOwnSectionIsRefusedWithItsReasonAndLeavesNothi
         {"the state section of version 2", versioned_state, "VQST section is of a version"},
         {"an unknown section after the state",
          inserted_after(file, "VQST", section_bytes("VQZZ", Bytes(8, 0))), "bytes after its last section"},
-        // The rules go with the capacity of the large map's unit table that follows them.
-        {"a state section without its rules", without(without(file, "VQGM"), "VQUN"),
+        {"a state section without its rules", without(file, "VQGM"),
          "state section stands without its rules section"},
         {"a state section cut inside its record",
          with_body(file, "VQST", Bytes(state.begin(), state.begin() + 60)), "state record is cut short"},

@@ -660,14 +660,15 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
     const std::string save = temp + made[0];
     const std::string file = read_text(save);
 
-    // The own sections stand at their places: the rules after the game block, the state after the view.
+    // The own sections stand at their places: the rules after the game block with the large map's unit
+    // table after them, the state after the view.
     std::vector<std::string> tags;
     for (const auto& [tag, at] : save_sections(file)) {
         tags.push_back(tag);
     }
-    const std::vector<std::string> expected_tags = {"PLYR", "GAME", "VQGM", "IMGS", "SPRT", "THNG", "FLNG",
-                                                    "UNIT", "BULT", "ORDR", "CREP", "DECY", "MAPS", "TRIG",
-                                                    "STRS", "SELS", "PATH", "AI  ", "DATS", "VIEW", "VQST"};
+    const std::vector<std::string> expected_tags = {
+        "PLYR", "GAME", "VQGM", "VQUN", "IMGS", "SPRT", "THNG", "FLNG", "UNIT", "BULT", "ORDR",
+        "CREP", "DECY", "MAPS", "TRIG", "STRS", "SELS", "PATH", "AI  ", "DATS", "VIEW", "VQST"};
     EXPECT_EQ(tags, expected_tags);
 
     // Loaded in a fresh process, the game proves it is the one saved and goes on with the hashes of the
