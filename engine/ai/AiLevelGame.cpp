@@ -46,7 +46,7 @@ uint16_t row_word(int row) {
 void number_seating_rows() {
     ai_seating_on = true;
     int rows      = 0;
-    while (rows < kMostColourRows && player_colour_slot(rows) >= 0) {
+    while (rows < kMostColourRows && setup_row_key(rows) >= 0) {
         ++rows;
     }
     ai_seating_row_count = 1 + rows;

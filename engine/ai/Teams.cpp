@@ -10,6 +10,7 @@
 #include "map/mapload.h"
 #include "net/NetTurns.h"
 #include "net/net_slots.h"
+#include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "units/CUnitDetection.h"
 #include "units/PlayerTables.h"
@@ -53,14 +54,17 @@ void ally(int a, int b, uint8_t value) {
     *player_alliance_entry(a, b) = value;
 }
 
-// The viewer sees with the other slot's vision: the other slot's word carries the viewer's bit. The word
-// has room for slots 0..31.
+// The viewer sees with the other slot's vision: the other slot's shared vision carries the viewer's bit,
+// in its 32-bit word for viewers 0..31 and in its extension for viewers 32..64.
 void share_vision(int viewer, int seen, bool on) {
-    if (viewer < 0 || viewer >= 32) {
+    if (viewer < 0 || viewer >= kMaxPlayerSlots) {
         return;
     }
-    uint32_t* word = player_vision_entry(seen);
-    *word          = on ? (*word | (1u << viewer)) : (*word & ~(1u << viewer));
+    if (on) {
+        set_shared_vision(seen, viewer);
+    } else {
+        clear_shared_vision(seen, viewer);
+    }
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ void report_outside(int slot) {
 
 }  // namespace
 
-bool       extended_players_enabled          = false;
 PlayerSlot player_slots[kClassicPlayerSlots] = {};
 uint8_t    kept_slot_types[8]                = {};
 uint8_t    kept_slot_races[8]                = {};

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "port/data/port_players.h"
+
 // The 36-byte record of a player slot (slot id, network id, type, race, force, name); the player slot
 // accessors hand records out without touching their fields.
 #pragma pack(push, 1)
@@ -66,8 +68,8 @@ void set_slot_units_removed(const uint8_t* record);
 inline constexpr int kClassicPlayerSlots = 12;
 inline constexpr int kMaxPlayerSlots     = 65;
 
-// True while the game uses player slots beyond the classic 12 (up to 65); the game set-up sets it.
-extern bool extended_players_enabled;
+// `extended_players_enabled` (player slots beyond the classic 12, up to 65) belongs to the extended players,
+// which a map's own sections turn on.
 
 // The classic table of 12 slots (slot 11 the map's neutral player).
 extern PlayerSlot player_slots[kClassicPlayerSlots];

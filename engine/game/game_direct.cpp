@@ -1,5 +1,6 @@
 #include "game/game_direct.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "menus/gluMain.h"
 #include "menus/gluMap.h"
 #include "menus/title.h"
+#include "menus/uiMulti.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "platform/process.h"
@@ -36,7 +38,7 @@ namespace {
 constexpr int     kMeleeType        = 2;
 constexpr int     kFreeForAllType   = 3;
 constexpr int     kMapSettingsType  = 10;
-constexpr int     kMostComputers    = 63;  // every slot of an extended game but the local player's
+constexpr int     kMostComputers    = 64;  // every playing slot of an extended game, the local one too
 constexpr int     kClassicOpponents = 7;
 constexpr int     kFastestSpeed     = 6;
 constexpr uint8_t kNoRace           = 7;
@@ -272,9 +274,36 @@ void seat_chosen_computers() {
         std::snprintf(player_slots[slot].name, sizeof player_slots[slot].name, "%s", "Computer");
         ++slot;
     }
-    if (!extra_computers.empty()) {
-        svc_not_built(NOT_BUILT(20),
-                      "the extended set-up's extra computers (slots beyond the classic eight)");
+    if (extra_computers.empty()) {
+        return;
+    }
+    if (!extended_players_enabled) {
+        std::fprintf(stderr,
+                     "vantrell: the map has no player slots beyond the classic eight; %d computers are "
+                     "left out\n",
+                     extra_computer_count());
+        return;
+    }
+    // The map's own extended computers give way to the chosen ones as the classic ones do; the slots the
+    // map lets play take the computers, from the highest down, each of the race the start chose or else the
+    // map's.
+    for (int s = 8; s < kMaxPlayerSlots; ++s) {
+        PlayerSlot* seat = s != 11 ? get_player_slot(player_slots, s) : nullptr;
+        if (seat != nullptr && seat->type == kSlotComputer) {
+            seat->type = kSlotHuman;
+        }
+    }
+    const int seats = std::min(extended_player_count(), extra_computer_count());
+    for (int i = 0; i < seats; ++i) {
+        const uint8_t chosen = extra_computer_race(i);
+        if (!place_computer_player(chosen != kRaceRandom ? chosen : extended_slot_race(i))) {
+            break;
+        }
+    }
+    if (seats < extra_computer_count()) {
+        std::fprintf(stderr,
+                     "vantrell: the map seats %d computers beyond the classic eight; %d are left out\n",
+                     seats, extra_computer_count() - seats);
     }
 }
 
@@ -356,7 +385,9 @@ bool start_melee_from_options(const LaunchOptions& o) {
         }
     }
     extra_computers.clear();
-    local_seat_computer = o.bench;
+    // Sixty-four computers take every playing slot: the local seat holds its slot while the game is made,
+    // then hands it to a computer and watches.
+    local_seat_computer = o.bench || computers >= kMostComputers;
     if ((!o.computers.empty() || o.bench) && computers >= 8) {
         for (int i = 0; i < computers - kClassicOpponents; ++i) {
             const size_t letter = static_cast<size_t>(i + 8);

@@ -30,6 +30,7 @@
 #include "game/game_direct.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "game/game_players.h"
 #include "game/game_setup.h"
 #include "game/game_view.h"
 #include "game/gametype.h"
@@ -342,6 +343,9 @@ int start_game() {
     resolve_random_races();
     if (replay_playing) {
         copy_replay_slots(player_slots);
+        // The extended slots too, before anything reads them: their start units, computers and alliances
+        // are the recorded slots', not the map's.
+        apply_replay_slots();
     } else {
         if (saved_game_restoring) {
             finalize_network_slots();
@@ -376,7 +380,8 @@ int start_game() {
     resume_after_pause(0);
     init_victory_state(saved_game_restoring);
     clear_bullet_table();
-    reset_engine_capacities();
+    // The rules are settled: the game's players, rules and map size give its tables their sizes.
+    size_engine_for_players();
     // Each slot's difficulty level is chosen before the computer players exist: from here on their
     // scalers read it.
     apply_ai_levels();
@@ -426,15 +431,20 @@ int start_game() {
     // colours, and `--colour` comes after every other source so that it wins.
     // The looks are rebuilt for every game, a restored one too, before the map's colours.
     slot_looks.reload_looks();
+    // The set-up's own colours are not kept by any set-up yet: only their rows are taken down.
     if (!saved_game_restoring) {
         slot_looks.apply_map_colours();
+        apply_map_slot_colours();
+        if (replay_playing) {
+            apply_replay_colours();
+        }
+        apply_setup_colours(nullptr, 0, false);
+        slot_looks.apply_colour_option();
     } else {
         apply_saved_colours();
+        slot_looks.apply_colour_option();
+        apply_setup_colours(nullptr, 0, false);
     }
-    if (replay_playing) {
-        apply_replay_colours();
-    }
-    slot_looks.apply_colour_option();
     compute_frames_per_turn();
     if (!saved_game_restoring && !load_game_type_triggers()) {
         return fail_setup(93);

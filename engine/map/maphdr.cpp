@@ -7,6 +7,7 @@
 #include "base/program_state.h"
 #include "base/slot_looks.h"
 #include "game/gametype.h"
+#include "map/map_players.h"
 #include "map/mapload.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
@@ -456,8 +457,9 @@ int read_scenario_header(const char* path, ScenarioHeader* header) {
     int                    result  = 0;
     if (version != nullptr) {
         header->condition_kind = kind;
+        note_map_being_read(path);
         reset_extended_players();
-        reset_announced_unit_count();
+        reset_placed_unit_count();
         const ScenarioSectionList& list = version->lists[kHeaderList];
         result                          = run_section_list(data, size, list.entries, list.count, header);
     }
@@ -481,6 +483,7 @@ int read_scenario_game_data(const char* path) {
     if (version != nullptr) {
         const ScenarioSectionList& list = game_data_list(version);
         slot_looks.save_default_player_colours();
+        note_map_being_read(path);
         reset_extended_players();
         result = run_section_list(data, size, list.entries, list.count, nullptr);
     }
@@ -502,9 +505,10 @@ int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, Scen
     if (version == nullptr) {
         return 0;
     }
+    note_map_being_read("(a map in memory)");
     reset_extended_players();
     if (kind == kReadHeader) {
-        reset_announced_unit_count();
+        reset_placed_unit_count();
         const ScenarioSectionList& list = version->lists[kHeaderList];
         return run_section_list(data, size, list.entries, list.count, header);
     }

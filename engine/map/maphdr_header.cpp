@@ -8,6 +8,7 @@
 #include "map/Gamemap.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
+#include "map/map_players.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
 #include "platform/little_endian.h"

@@ -293,6 +293,7 @@ void set_view_start_from(int32_t x, int32_t y, int32_t screen_width) {
 }
 
 int read_map_units(const ScenarioSectionRef* section, uint32_t size, void*) {
+    count_placed_units(nullptr, size);
     std::vector<uint8_t> body;
     if (size % 36 != 0 || !copy_body(section, &body)) {
         return 0;

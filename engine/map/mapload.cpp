@@ -117,7 +117,7 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
     if (extended_players_enabled) {
         for (int slot = 8; slot < kMaxPlayerSlots; ++slot) {
             uint8_t bytes[4] = {};
-            if (slot == 11 || !extended_slot_template(slot, bytes)) {
+            if (slot == 11 || !extended_slot_entry(slot, bytes)) {
                 continue;
             }
             PlayerSlot& record =

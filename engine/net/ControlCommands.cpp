@@ -190,7 +190,9 @@ void run_shared_vision(const uint8_t* command, int) {
     if (vision == nullptr) {
         return;
     }
-    *vision = (*vision & ~0xFFu) | (mask & 0xFFu) | 1u << (player % 32);
+    // The word holds slots 0..31: a player above them keeps its own vision in the extension, and its
+    // number taken mod 32 would give it another player's sight.
+    *vision = (*vision & ~0xFFu) | (mask & 0xFFu) | (player < 32 ? 1u << player : 0u);
 }
 
 void run_cheat_flags(const uint8_t* command, int) {

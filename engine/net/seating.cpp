@@ -244,7 +244,7 @@ bool place_players_at_starts(const bool* filter) {
         PlayerSlot& seat  = slot_at(start);
         seat              = player.record;
         seat.slot_id      = start;
-        set_slot_origin(start, player.slot);
+        set_player_row_key(start, player.slot);
     }
     const int clear_end = filter == nullptr && extended_players_enabled ? kMaxPlayerSlots : kClassicSeats;
     for (int n = 0; n < clear_end; ++n) {

@@ -320,7 +320,7 @@ void attack_move_acquire(CUnit* u, int order) {
 
 void order_guard_start(CUnit* u) {
     u->order_timer = static_cast<uint8_t>(game_random_range(0, 15, 29));
-    if (u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 1) {
+    if (player_is_computer(u->owner)) {
         if (u->ai == nullptr && !(units_dat.flags[u->unit_type] & kTypeHero)) {
             return;
         }

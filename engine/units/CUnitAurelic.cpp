@@ -74,7 +74,7 @@ struct PowerGrid {
 PowerGrid power;
 
 bool computer_controlled(const CUnit* u) {
-    return u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 1;
+    return player_is_computer(u->owner);
 }
 
 int slot_type_of(int player) {

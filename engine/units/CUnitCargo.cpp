@@ -359,7 +359,8 @@ bool find_transport_for_unit(const CUnit* u, CUnit** out) {
 namespace {
 
 bool is_human(const CUnit* u) {
-    return u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 2;
+    const PlayerSlot* slot = get_player_slot(player_slots, u->owner);
+    return slot != nullptr && slot->type == 2;
 }
 
 // 92: the passenger walks into its target transport.

@@ -545,8 +545,11 @@ void unit_mark_completed(CUnit* u) {
         u->visibility      = 0x80000000;
         u->detection_timer = 0;
     }
-    const int owner_type = u->owner < kClassicPlayerSlots ? player_slots[u->owner].type : 0;
-    int       idle       = units_dat.idle_order[type];
+    // Slots 12..64 have their records in the extended table: a computer's units there take the computer's
+    // idle orders as the classic slots' do.
+    const PlayerSlot* owner_slot = get_player_slot(player_slots, u->owner);
+    const int         owner_type = owner_slot != nullptr ? owner_slot->type : 0;
+    int               idle       = units_dat.idle_order[type];
     if (owner_type == 3) {
         idle = 161;
     } else if (owner_type == 7) {

@@ -1,4 +1,5 @@
 #include "units/CUnitMissile.h"
+#include "units/CUnitQueries.h"
 
 #include <cstring>
 
@@ -41,7 +42,7 @@ constexpr int32_t  kReappearAbove    = 320;
 constexpr int32_t  kDiveReach        = 10;
 
 bool is_computer_unit(const CUnit* u) {
-    return u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 1;
+    return player_is_computer(u->owner);
 }
 
 void play_animation(CUnit* u, int animation) {

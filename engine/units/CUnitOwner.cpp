@@ -189,8 +189,9 @@ void give_unit_to_player(CUnit* u, int p) {
         t == 14 || t == 73 || t == 85 || (u->status & kUnitInTransport)) {
         return;
     }
-    const int owner_type = p < kClassicPlayerSlots ? player_slots[p].type : 0;
-    int       idle       = units_dat.idle_order[t];
+    const PlayerSlot* owner_slot = get_player_slot(player_slots, p);
+    const int         owner_type = owner_slot != nullptr ? owner_slot->type : 0;
+    int               idle       = units_dat.idle_order[t];
     if (owner_type == 1) {
         idle = units_dat.ai_idle_order[t];
     } else if (owner_type == 3) {

@@ -74,15 +74,14 @@ bool unit_fits_group_selection(const CUnit* u, int selection_limit) {
 }
 
 bool owner_type_3_or_4(const CUnit* u) {
-    if (u->owner >= kClassicPlayerSlots) {
-        return false;
-    }
-    const uint8_t type = player_slots[u->owner].type;
-    return type == 3 || type == 4;
+    const PlayerSlot* slot = get_player_slot(player_slots, u->owner);
+    return slot != nullptr && (slot->type == 3 || slot->type == 4);
 }
 
+// Slots 12..64 are read from the extended table while extended players are on.
 bool player_is_computer(int player) {
-    return player >= 0 && player < kClassicPlayerSlots && player_slots[player].type == 1;
+    const PlayerSlot* slot = get_player_slot(player_slots, player);
+    return slot != nullptr && slot->type == 1;
 }
 
 bool unit_computer_controlled(const CUnit* u) {

@@ -19,7 +19,8 @@ bool unit_is_morphing_building(const CUnit* unit);
 bool unit_fits_group_selection(const CUnit* unit, int selection_limit);
 // owner_type_3_or_4: the owner's slot type is 3 or 4.
 bool owner_type_3_or_4(const CUnit* unit);
-// player_is_computer / unit_computer_controlled: a classic slot of type 1, a computer player.
+// player_is_computer / unit_computer_controlled: a slot of type 1, a computer player (slots 12..64 while
+// extended players are on).
 bool player_is_computer(int player);
 bool unit_computer_controlled(const CUnit* unit);
 // unit_can_move_on_right_click: not a building, and the type's right-click kind is neither 0 nor 3.

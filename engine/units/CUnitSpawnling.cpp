@@ -1,4 +1,5 @@
 #include "units/CUnitSpawnling.h"
+#include "units/CUnitQueries.h"
 
 #include "base/fatal_error.h"
 #include "base/game_random.h"
@@ -61,7 +62,7 @@ bool on_creep(int32_t x, int32_t y) {
 }
 
 bool computer_controlled(const CUnit* u) {
-    return u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 1;
+    return player_is_computer(u->owner);
 }
 
 struct NearCount {

@@ -59,7 +59,7 @@ bool is_gas(int type) {
 }
 
 bool computer_controlled(const CUnit* u) {
-    return u->owner < kClassicPlayerSlots && player_slots[u->owner].type == 1;
+    return player_is_computer(u->owner);
 }
 
 bool on_move_target(const CUnit* u) {

@@ -112,8 +112,8 @@ bool visit_candidate(CUnit* c, void*) {
                                    c->sprite->x, c->sprite->y)) {
         return false;
     }
-    if (a->owner < kClassicPlayerSlots && player_slots[a->owner].type == 1 && !(a->status & kUnitInAir) &&
-        !unit_in_weapon_range(a, c) && (c->status & kUnitChaseGivenUp)) {
+    if (player_is_computer(a->owner) && !(a->status & kUnitInAir) && !unit_in_weapon_range(a, c) &&
+        (c->status & kUnitChaseGivenUp)) {
         return false;
     }
     const int k = attack_target_class(a, c);
@@ -589,9 +589,8 @@ bool unit_target_unreachable(CUnit* unit, const CUnit* target) {
 }
 
 bool ai_unit_gives_up_target(const CUnit* unit, const CUnit* target) {
-    return unit->owner < kClassicPlayerSlots && player_slots[unit->owner].type == 1 &&
-           !(unit->status & kUnitInAir) && (target->status & kUnitChaseGivenUp) &&
-           !unit_in_weapon_range(unit, target);
+    return player_is_computer(unit->owner) && !(unit->status & kUnitInAir) &&
+           (target->status & kUnitChaseGivenUp) && !unit_in_weapon_range(unit, target);
 }
 
 void unit_lead_move_target(CUnit* unit, int32_t* x, int32_t* y) {

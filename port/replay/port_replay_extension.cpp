@@ -21,6 +21,7 @@
 #include "port/base/port_settings.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_players.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
@@ -485,9 +486,18 @@ bool write_replay_extension(FILE* file) {
         !write_extension_chunk(file, kRule, 1, rules, 1, kRuleRecordSize)) {
         return false;
     }
+    // A unit table of another size than the players give is recorded, so that playback sizes the same
+    // tables and unit ids and positions mean what they meant.
+    if (const int32_t units = recorded_unit_capacity(); units != 0) {
+        uint8_t bytes[4];
+        write_le32(bytes, static_cast<uint32_t>(units));
+        if (!write_extension_chunk(file, kUnts, 1, bytes, 1, 4)) {
+            return false;
+        }
+    }
     // A game of mod races says each slot's race, so that the replay gives the slots the same races. The
-    // options of later subsystems (handicaps, mutators, modes, rich bases, the benchmark's army, the unit
-    // table) cannot be on in this build.
+    // options of later subsystems (handicaps, mutators, modes, rich bases, the benchmark's army) cannot be
+    // on in this build.
     if (any_mod_race()) {
         uint8_t races[kMaxPlayerSlots];
         for (int s = 0; s < kMaxPlayerSlots; ++s) {
@@ -551,7 +561,7 @@ void clear_replay_extension_state() {
     set_replay_mode(nullptr, 0);
     set_replay_rich_bases(nullptr, 0);
     set_replay_army_and_pools(0, 0);
-    set_replay_unit_table(0);
+    set_saved_unit_capacity(0);
 }
 
 bool read_replay_extension(FILE* file) {
@@ -604,7 +614,7 @@ bool read_replay_extension(FILE* file) {
     if (parsed.strs_present) {
         set_replay_army_and_pools(parsed.army, parsed.pools);
     }
-    set_replay_unit_table(parsed.unit_table);
+    set_saved_unit_capacity(static_cast<int32_t>(parsed.unit_table));
     if (parsed.slots_present) {
         kept.slots.fill(0);
         std::copy(parsed.slots.begin(), parsed.slots.end(),

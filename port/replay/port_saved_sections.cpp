@@ -24,6 +24,7 @@
 #include "engine/units/CUnitStep.h"
 #include "port/base/port_log.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_players.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
@@ -113,9 +114,13 @@ struct ListPool {
     int    pool;  // lists with the same pool number may not name a record twice between them
 };
 
+// The rules section is read before the game it restores has sized its tables, so its lists are held to the
+// pools of the largest game (the unit table's capacity follows the rules); the restore of each table then
+// holds every index to that table's own size.
 std::vector<ListPool> first_table_pools() {
-    return {{static_cast<size_t>(engine_capacities.sprites), 0},
-            {static_cast<size_t>(engine_capacities.images), 1}};
+    const UnitCapacity most = largest_unit_capacity();
+    return {{static_cast<size_t>(std::max(engine_capacities.sprites, most.sprites)), 0},
+            {static_cast<size_t>(std::max(engine_capacities.images, most.images)), 1}};
 }
 
 std::vector<ListPool> second_table_pools() {
@@ -145,13 +150,18 @@ std::vector<std::vector<uint32_t>> second_table_lists() {
             list_indexes(bullet_table.free_list, bullet_table.records, pools[6].records)};
 }
 
+// Held to the larger of this game's tables and the largest game's: a rules section is read before the game
+// it restores has sized its tables.
 uint64_t list_table_cap() {
-    const EngineCapacities& c = engine_capacities;
-    const uint64_t          words =
-        4ull * static_cast<uint64_t>(std::max(c.thingies, 0)) +
-        2ull * static_cast<uint64_t>(std::max(c.bullets, 0)) +
-        static_cast<uint64_t>(std::max(c.order_nodes, 0)) + static_cast<uint64_t>(std::max(c.images, 0)) +
-        static_cast<uint64_t>(std::max(c.sprites, 0)) + static_cast<uint64_t>(std::max(c.units, 0));
+    const EngineCapacities& c        = engine_capacities;
+    const UnitCapacity      most     = largest_unit_capacity();
+    auto                    at_least = [](int32_t now, int32_t largest) {
+        return static_cast<uint64_t>(std::max({now, largest, 0}));
+    };
+    const uint64_t words = 4ull * at_least(c.thingies, most.thingies) +
+                           2ull * at_least(c.bullets, most.bullets) +
+                           at_least(c.order_nodes, most.order_nodes) + at_least(c.images, most.images) +
+                           at_least(c.sprites, most.sprites) + at_least(c.units, most.units);
     return std::max<uint64_t>(kListTableFloor, 4 * words + 64);
 }
 
@@ -302,7 +312,7 @@ void clear_options() {
     set_replay_handicaps(nullptr, 0);
     set_replay_mutators(nullptr, 0);
     set_replay_mode(nullptr, 0);
-    set_replay_unit_table(0);
+    set_saved_unit_capacity(0);
 }
 
 OwnStateRecord make_state_record() {
@@ -318,6 +328,24 @@ OwnStateRecord make_state_record() {
     r.classic_seed        = *game_rand_seed();
     hash_game_state(&r.hash);
     return r;
+}
+
+// The unit table's capacity, which the rules section is followed by; a file without its rules still sizes
+// its tables by it, so that its other damage is the one reported.
+bool read_unit_table_section(FILE* file) {
+    const int opened = open_optional(file, kTagUnitTable);
+    if (opened < 0) {
+        return false;
+    }
+    if (opened == 1) {
+        const long unit_end = section_end(file);
+        if (!read_exact(file, &pending.unit_table, 4, unit_end) ||
+            !close_exact(file, kTagUnitTable, unit_end)) {
+            return fail("the saved game's VQUN section is not one unit table capacity");
+        }
+        pending.unit_table = std::min<uint32_t>(pending.unit_table, kMaxUnitCapacity);
+    }
+    return true;
 }
 
 bool read_pre_sections(FILE* file) {
@@ -399,17 +427,8 @@ bool read_pre_sections(FILE* file) {
             }
         }
     }
-    opened = open_optional(file, kTagUnitTable);
-    if (opened < 0) {
+    if (!read_unit_table_section(file)) {
         return false;
-    }
-    if (opened == 1) {
-        const long unit_end = section_end(file);
-        if (!read_exact(file, &pending.unit_table, 4, unit_end) ||
-            !close_exact(file, kTagUnitTable, unit_end)) {
-            return fail("the saved game's VQUN section is not one unit table capacity");
-        }
-        pending.unit_table = std::min<uint32_t>(pending.unit_table, kMaxUnitCapacity);
     }
     pending.pre_read = true;
     return true;
@@ -506,8 +525,11 @@ bool read_own_pre_sections(FILE* file) {
     error_text.clear();
     pending          = {};
     const int opened = open_optional(file, kTagRules);
-    if (opened <= 0) {
-        return opened == 0;
+    if (opened < 0) {
+        return false;
+    }
+    if (opened == 0) {
+        return read_unit_table_section(file);
     }
     if (!read_pre_sections(file)) {
         pending = {};
@@ -521,6 +543,7 @@ void apply_own_pre_sections() {
     if (!pending.pre_read) {
         reset_extended_players();
         clear_replay_rules();
+        set_saved_unit_capacity(static_cast<int32_t>(pending.unit_table));
         return;
     }
     apply_rule_record(pending.rule_record.data(), pending.rule_record.size());
@@ -539,7 +562,7 @@ void apply_own_pre_sections() {
     if (!pending.mode.empty()) {
         set_replay_mode(pending.mode.data(), pending.mode.size());
     }
-    set_replay_unit_table(pending.unit_table);
+    set_saved_unit_capacity(static_cast<int32_t>(pending.unit_table));
 }
 
 bool read_own_state_section(FILE* file) {

@@ -50,15 +50,24 @@ int32_t still_clock() {
     return 1000;
 }
 
+// The slots a game has: the classic eight, or every slot of an extended game (the neutral 11 plays none).
+int game_slot_end() {
+    return extended_players_enabled ? kMaxPlayerSlots : 8;
+}
+
 bool computer_slot(int slot) {
-    const uint8_t type = player_slots[slot].type;
+    const PlayerSlot* record = slot != 11 ? get_player_slot(player_slots, slot) : nullptr;
+    if (record == nullptr) {
+        return false;
+    }
+    const uint8_t type = record->type;
     return type == kSlotComputerGame || type == kSlotComputerOut;
 }
 
 // The computer sides still in the game, and the last of them when only one is left.
 int computers_left(int* last) {
     int left = 0;
-    for (int slot = 0; slot < 8; ++slot) {
+    for (int slot = 0; slot < game_slot_end(); ++slot) {
         const uint8_t outcome = get_game_outcome(slot);
         if (computer_slot(slot) && outcome != kOutcomeDefeat && outcome != kOutcomeLeft &&
             units_of(slot) > 0) {
@@ -80,8 +89,8 @@ int winner_of_game() {
 
 int units_in_game() {
     int n = 0;
-    for (int slot = 0; slot < 8; ++slot) {
-        n += units_of(slot);
+    for (int slot = 0; slot < game_slot_end(); ++slot) {
+        n += slot != 11 ? units_of(slot) : 0;
     }
     return n;
 }
@@ -137,8 +146,8 @@ bool start_and_begin(DemoGameResult* result) {
     result->ready = true;
     set_game_clock(&still_clock);
     begin_game_run();
-    for (int slot = 0; slot < 8; ++slot) {
-        result->units_at_start.push_back(units_of(slot));
+    for (int slot = 0; slot < game_slot_end(); ++slot) {
+        result->units_at_start.push_back(slot != 11 ? units_of(slot) : 0);
     }
     return true;
 }
@@ -207,6 +216,11 @@ DemoInstallSession::~DemoInstallSession() {
         *player_vision_entry(p) = 0;
         player_slots[p]         = {};
     }
+    if (extended_players_enabled) {
+        std::memset(extended_player_slots(), 0, sizeof(PlayerSlot) * (kMaxPlayerSlots - kClassicPlayerSlots));
+    }
+    reset_extended_players();
+    reset_placed_unit_count();
     set_view_services(nullptr);
     release_unit_table();
     set_map_terrain(nullptr);

@@ -59,7 +59,7 @@ struct DemoGameResult {
     uint32_t              frames       = 0;
     int                   winner       = -1;  // the winning slot; -1 none
     int                   units_at_end = 0;
-    std::vector<int>      units_at_start;  // slots 0..7, once the run's first frames have begun the game
+    std::vector<int>      units_at_start;  // by slot (0..7, or 0..64 with extended players; 11 none), once begun
     std::vector<uint64_t> hashes;
     std::vector<double>   frame_ms;
     StepTimes             step_times{};  // with time_steps

@@ -24,8 +24,22 @@ constexpr uint64_t kReportEveryMs = 3000;
 uint64_t last_report_ms     = 0;
 uint32_t last_report_frames = 0;
 
+// The slots a game's lines walk: the classic eight, or with extended players every slot but the neutral 11.
+int last_reported_slot() {
+    return extended_players_enabled ? kMaxPlayerSlots : 8;
+}
+
+const PlayerSlot& slot_record(int slot) {
+    static const PlayerSlot kNone{};
+    const PlayerSlot*       record = get_player_slot(player_slots, slot);
+    return record != nullptr ? *record : kNone;
+}
+
 bool plays(int slot) {
-    const uint8_t type = player_slots[slot].type;
+    if (slot == 11) {
+        return false;
+    }
+    const uint8_t type = slot_record(slot).type;
     return type == kSlotComputerGame || type == kSlotHumanOccupied || type == kSlotHumanOut ||
            type == kSlotComputerOut;
 }
@@ -40,7 +54,7 @@ bool watches(int slot) {
 // Who plays the seat, and for the seat of this copy how it takes part here: a person at a seat with a start
 // location plays it, one without only watches; a computer seat is the computer's wherever it is shown.
 const char* seat_words(int slot) {
-    const uint8_t type = player_slots[slot].type;
+    const uint8_t type = slot_record(slot).type;
     if (type == kSlotComputerGame || type == kSlotComputerOut) {
         return "computer";
     }
@@ -87,11 +101,12 @@ std::string player_progress(int slot) {
         workers += (flags & kTypeWorker) != 0 ? 1 : 0;
         buildings += (flags & kTypeBuilding) != 0 ? 1 : 0;
     }
-    const int race = player_slots[slot].race;
+    const int race = slot_record(slot).race;
     char      line[160];
     std::snprintf(line, sizeof line, "%d minerals, %d gas, supply %d/%d, %d workers, %d units, %d buildings",
-                  player_minerals[slot], player_gas[slot], (player_supply_used(race, slot) + 1) / 2,
-                  player_supply_available(race, slot) / 2, workers, units, buildings);
+                  *player_minerals_entry(player_minerals, slot), *player_gas_entry(player_gas, slot),
+                  (player_supply_used(race, slot) + 1) / 2, player_supply_available(race, slot) / 2, workers,
+                  units, buildings);
     return line;
 }
 
@@ -123,7 +138,7 @@ int units_of(int player) {
 }
 
 int victorious_slot() {
-    for (int slot = 0; slot < 8; ++slot) {
+    for (int slot = 0; slot < last_reported_slot(); ++slot) {
         if (plays(slot) && !watches(slot) && get_game_outcome(slot) == kOutcomeVictory) {
             return slot;
         }
@@ -167,7 +182,7 @@ std::string run_progress_text(const char* time, double frames_per_second) {
     std::snprintf(head, sizeof head, "game time %s, frame %u, %.0f frames/s", time, frame_counter,
                   frames_per_second);
     std::string text = head;
-    for (int slot = 0; slot < 8; ++slot) {
+    for (int slot = 0; slot < last_reported_slot(); ++slot) {
         if (!plays(slot)) {
             continue;
         }
@@ -189,16 +204,16 @@ std::string run_outcome_text(bool cap_reached) {
         std::snprintf(line, sizeof line, "the game ended at frame %u (game time %s)\n", frame_counter, time);
     }
     std::string text = line;
-    for (int slot = 0; slot < 8; ++slot) {
+    for (int slot = 0; slot < last_reported_slot(); ++slot) {
         if (!plays(slot)) {
             continue;
         }
         if (watches(slot)) {
             std::snprintf(line, sizeof line, "player %d (%s, %s): watching\n", slot + 1,
-                          race_word(player_slots[slot].race), seat_words(slot));
+                          race_word(slot_record(slot).race), seat_words(slot));
         } else {
             std::snprintf(line, sizeof line, "player %d (%s, %s): %s, %d units\n", slot + 1,
-                          race_word(player_slots[slot].race), seat_words(slot),
+                          race_word(slot_record(slot).race), seat_words(slot),
                           outcome_word(get_game_outcome(slot)), units_of(slot));
         }
         text += line;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/svc/svc_missing.h"
+#include "port/data/port_players.h"
 #include "platform/ascii.h"
 
 // --- the file layer's block ---------------------------------------------------------------------------
@@ -31,14 +32,6 @@ int chosen_start(int, uint8_t) {
 }
 
 bool start_is_chosen(int) {
-    return false;
-}
-
-void set_slot_origin(int, int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the set-up's record of which slot plays at a start");
-}
-
-bool extended_slot_plays(int) {
     return false;
 }
 
@@ -77,36 +70,10 @@ int vqm_compile_command(const std::string& map, const std::string& output) {
 }
 
 void reset_game_setup(int next_state) {
-    (void)next_state;
-}
-
-// --- the map loader's block ---
-void reset_extended_players() {
-    svc_not_built(NOT_BUILT(20), "reset_extended_players");
-}
-
-void reset_announced_unit_count() {
-    svc_not_built(NOT_BUILT(20), "reset_announced_unit_count");
-}
-
-int read_map_vqpl(const ScenarioSectionRef*, uint32_t, void*) {
-    svc_not_built(NOT_BUILT(20), "read_map_vqpl");
-    return 0;
-}
-
-int read_map_vqrg(const ScenarioSectionRef*, uint32_t, void*) {
-    svc_not_built(NOT_BUILT(20), "read_map_vqrg");
-    return 0;
-}
-
-int mark_start_location_owners(const ScenarioSectionRef*, uint32_t, void*) {
-    svc_not_built(NOT_BUILT(20), "mark_start_location_owners");
-    return 1;
-}
-
-bool extended_slot_template(int, uint8_t*) {
-    svc_not_built(NOT_BUILT(20), "extended_slot_template");
-    return false;
+    // The set-up's rows go with its record: a later game maps no colour onto a slot through them.
+    if (next_state != 5) {
+        reset_player_colour_rows();
+    }
 }
 
 // --- the computer players' block ---
@@ -117,15 +84,5 @@ bool mutator_starting_resources(int32_t*, int32_t*) {
 
 int mode_own_player() {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_own_player (game modes)");
-    return -1;
-}
-
-int player_colour_row(int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the set-up's colour rows (player_colour_row)");
-    return -1;
-}
-
-int player_colour_slot(int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the set-up's colour rows (player_colour_slot)");
     return -1;
 }

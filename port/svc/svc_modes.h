@@ -22,13 +22,10 @@ uint8_t* mod_upgrade_byte(int upgrade, int player, int kind);
 
 // --- the seating's block (game-start start positions) ---------------------------------------------------
 // chosen_start: the start the set-up chose for the player of `slot` (of slot type `type`), -1 when starts
-// are not chosen; start_is_chosen: some set-up row chose the start; set_slot_origin: which set-up slot plays
-// at a start; extended_slot_plays: a slot 8..64 (not 11) takes part. Until the set-up extras are built no
-// start is chosen (the placement draws every start) and no extended slot plays.
+// are not chosen; start_is_chosen: some set-up row chose the start. Until the set-up extras are built no
+// start is chosen (the placement draws every start).
 int  chosen_start(int slot, uint8_t type);
 bool start_is_chosen(int start);
-void set_slot_origin(int start, int origin_slot);
-bool extended_slot_plays(int slot);
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // rules_flags: the game's rules flags word. Only bit 0 is built: set when VANTRELL_PATH_BUDGET is exactly
@@ -46,23 +43,6 @@ int vqm_compile_command(const std::string& map, const std::string& output);
 // Unless the next state is 5, puts the game set-up record back to its defaults.
 void reset_game_setup(int next_state);
 
-// --- the map loader's block ---
-// Until game modes are built no game has extended players: the resets have nothing to reset, and the
-// program's own map sections ("VQPL", "VQRG") are refused, so that a map that needs them never loads as if
-// it did not.
-struct ScenarioSectionRef;
-
-void reset_extended_players();
-void reset_announced_unit_count();
-// The handlers of the extended-player sections; 0 (the read fails) until they are built.
-int read_map_vqpl(const ScenarioSectionRef* section, uint32_t size, void* user);
-int read_map_vqrg(const ScenarioSectionRef* section, uint32_t size, void* user);
-// The header list's "UNIT" entry: notes which slots have a start location; it only reports while unbuilt.
-int mark_start_location_owners(const ScenarioSectionRef* section, uint32_t size, void* user);
-// extended_slot_template: the 4-byte template (type, race, force, one more) of an extended slot; false while
-// there is none.
-bool extended_slot_template(int slot, uint8_t out[4]);
-
 // --- the game start's block ---
 // mutator_starting_resources: the minerals and gas every slot starts with when the mutators are on; false
 // (the template's start holds) while game modes and their mutators are not built.
@@ -72,7 +52,3 @@ bool mutator_starting_resources(int32_t* minerals, int32_t* gas);
 // mode_own_player: the player the game mode plays itself (the computer AI leaves its units alone); -1 while
 // game modes are not built, as no mode plays any player.
 int mode_own_player();
-// player_colour_row / player_colour_slot: a slot's colour row of the set-up and the slot of a row; -1 (none)
-// until the set-up's colour rows are built, so no computer slot is seated at a chosen level.
-int player_colour_row(int slot);
-int player_colour_slot(int row);

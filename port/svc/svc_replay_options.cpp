@@ -49,9 +49,3 @@ void set_replay_army_and_pools(uint32_t army, uint32_t pools) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(28), "set_replay_army_and_pools (the benchmark's values are ignored)");
     }
 }
-
-void set_replay_unit_table(uint32_t capacity) {
-    if (capacity != 0) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_unit_table (the recorded unit table size is ignored)");
-    }
-}

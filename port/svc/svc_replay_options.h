@@ -20,6 +20,5 @@ void set_replay_mode(const uint8_t* data, size_t size);
 const char* check_replay_mode();
 void        set_replay_rich_bases(const uint32_t* bases, size_t count);
 void        set_replay_army_and_pools(uint32_t army, uint32_t pools);
-void        set_replay_unit_table(uint32_t capacity);
 // The loaded mod's id and data fingerprint, which the replay's rules record keeps, are the mod data's own.
 #include "port/data/port_moddata.h"

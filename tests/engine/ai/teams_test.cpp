@@ -11,6 +11,7 @@
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnitDetection.h"
 #include "engine/units/PlayerTables.h"
+#include "port/game/port_vision.h"
 
 namespace {
 
@@ -250,6 +251,20 @@ TEST_F(Teams, PlaceTeamsSeatsLeadersOnStartsAndActsForThem) {
     EXPECT_EQ(net_acting_slot[0], 1);
     local_network_id  = 0xFFFFFFFF;
     local_player_slot = 0;
+}
+
+TEST_F(Teams, PlayersPastSlotThirtyOneSeeWithThemselves) {
+    seat({{2, 1, 0}, {1, 1, 1}});
+    extended_players_enabled = true;
+    init_alliances();
+    for (const int player : {12, 31, 32, 40, 64}) {
+        EXPECT_TRUE((get_shared_vision_mask(player) & vision_bit(player)) == vision_bit(player)) << player;
+    }
+    EXPECT_TRUE((get_shared_vision_mask(40) & vision_bit(40 % 32)) == VisionMask128{}) << "no other player's";
+    for (int player = 12; player < kMaxPlayerSlots; ++player) {
+        reset_shared_vision(player);
+    }
+    extended_players_enabled = false;
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
         const char* levels = nullptr;  // the level letters of the set-up rows, local row first; null: none
     };
     const std::string r63(63, 'r');
+    const std::string r64(64, 'r');
     const std::string r7(7, 'r');
     const Case        cases[] = {
                {"--map MAP", nullptr, 2, 6, "rrrrrrr", -1},
@@ -133,6 +134,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --race skor --computer-race velkar", nullptr, 2, 0, "vvvvvvv", -1},
                {"--map MAP --race AURELIC --computers 0", nullptr, 2, 2, "", -1},
                {"--map MAP --computers 63", nullptr, 2, 6, r63.c_str(), -1},
+               {"--map MAP --computers 64", nullptr, 2, 6, r64.c_str(), -1},
                {"--map MAP --ums", nullptr, 10, 6, "", -1},
                {"--map MAP --bench --players 64", nullptr, 3, 6, r63.c_str(), 6},
                {"--map MAP --bench --players 2", nullptr, 3, 6, "r", 6},
@@ -145,7 +147,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --computers 8x", "--computers \"8x\"", 0, 0, nullptr, 0},
                {"--map MAP --computers 9x --ai-levels 77", "--computers \"9x\"", 0, 0, nullptr, 0},
                {"--map DIR/nowhere.kxm --ai-levels 77", "0x80000007", 0, 0, nullptr, 0},
-               {"--map MAP --computers 64", "--computers \"64\"", 0, 0, nullptr, 0},
+               {"--map MAP --computers 65", "--computers \"65\"", 0, 0, nullptr, 0},
                {"--map MAP --computers -1", "--computers \"-1\"", 0, 0, nullptr, 0},
                {"--map MAP --bench --players 1", "--players \"1\"", 0, 0, nullptr, 0},
                {"--map MAP --bench --players 65", "--players \"65\"", 0, 0, nullptr, 0},

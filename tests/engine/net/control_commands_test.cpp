@@ -120,6 +120,20 @@ TEST_F(ControlCommands, SharedVisionNeedsEveryNamedPlayerAllowed) {
     EXPECT_EQ(*vision, 0x0F07u) << "toward a slot of type 9 sharing is always allowed";
 }
 
+TEST_F(ControlCommands, SharedVisionOfAPlayerPastTheWordMarksNoOtherPlayer) {
+    extended_players_enabled        = true;
+    game_settings.game_template[15] = 1;
+    for (const int player : {40, 33}) {
+        uint32_t* vision = player_vision_entry(player);
+        *vision          = 0;
+        set_acting_context(player, 0, 0);
+        execute_commands(half(0x0D, 0x0001).data(), 3, false);
+        EXPECT_EQ(*vision, 0x01u) << player << ": the command's byte alone, no bit of player " << player % 32;
+        *vision = 0;
+    }
+    extended_players_enabled = false;
+}
+
 // Entry 1 of each palette the presenter received.
 std::vector<PaletteEntry> presented;
 void                      record_presented(const PaletteEntry* entries, int first, int count) {

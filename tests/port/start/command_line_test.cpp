@@ -546,16 +546,20 @@ TEST_F(CommandLine, AnExtendedGameKeepsItsOwnReplayWhichPlaysCheckedByItsStateHa
     for (const auto& [tag, c] : chunks) {
         tags.push_back(tag);
     }
-    ASSERT_EQ(tags, (std::vector<std::string>{"RULE", "SLOT", "COLR", "SYNC"})) << file.size();
+    // The map's side over 256 tiles sizes the largest unit table, which the replay records for playback.
+    ASSERT_EQ(tags, (std::vector<std::string>{"RULE", "UNTS", "SLOT", "COLR", "SYNC"})) << file.size();
+    uint32_t units = 0;
+    std::memcpy(&units, file.data() + chunks[1].second.at, 4);
+    EXPECT_EQ(units, 262144u);
     const OwnChunk& rule = chunks[0].second;
     EXPECT_EQ(rule.count * rule.element, 224u);
     EXPECT_EQ(std::string(file.c_str() + rule.at), "vantrell");
     uint32_t revision = 0;
     std::memcpy(&revision, file.data() + rule.at + 68, 4);
     EXPECT_EQ(revision, 24u);
-    EXPECT_EQ(chunks[1].second.count, 0u) << "no slot beyond 12";
-    EXPECT_EQ(chunks[2].second.count * chunks[2].second.element, 12u * 9u);
-    const OwnChunk& sync = chunks[3].second;
+    EXPECT_EQ(chunks[2].second.count, 0u) << "no slot beyond 12";
+    EXPECT_EQ(chunks[3].second.count * chunks[3].second.element, 12u * 9u);
+    const OwnChunk& sync = chunks[4].second;
     EXPECT_EQ(sync.version, 10u);
     EXPECT_EQ(sync.element, 64u);
     ASSERT_EQ(sync.count, 240u / 24u);
@@ -656,14 +660,15 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
     const std::string save = temp + made[0];
     const std::string file = read_text(save);
 
-    // The own sections stand at their places: the rules after the game block, the state after the view.
+    // The own sections stand at their places: the rules after the game block with the large map's unit
+    // table after them, the state after the view.
     std::vector<std::string> tags;
     for (const auto& [tag, at] : save_sections(file)) {
         tags.push_back(tag);
     }
-    const std::vector<std::string> expected_tags = {"PLYR", "GAME", "VQGM", "IMGS", "SPRT", "THNG", "FLNG",
-                                                    "UNIT", "BULT", "ORDR", "CREP", "DECY", "MAPS", "TRIG",
-                                                    "STRS", "SELS", "PATH", "AI  ", "DATS", "VIEW", "VQST"};
+    const std::vector<std::string> expected_tags = {
+        "PLYR", "GAME", "VQGM", "VQUN", "IMGS", "SPRT", "THNG", "FLNG", "UNIT", "BULT", "ORDR",
+        "CREP", "DECY", "MAPS", "TRIG", "STRS", "SELS", "PATH", "AI  ", "DATS", "VIEW", "VQST"};
     EXPECT_EQ(tags, expected_tags);
 
     // Loaded in a fresh process, the game proves it is the one saved and goes on with the hashes of the

@@ -1,0 +1,70 @@
+#include "game/game_players.h"
+
+#include "ai/Teams.h"
+#include "base/engine_capacities.h"
+#include "base/fatal_error.h"
+#include "base/gamedata.h"
+#include "base/local_player.h"
+#include "base/slot_looks.h"
+#include "game/gamepics.h"
+#include "map/map_state.h"
+#include "port/data/port_players.h"
+#include "svc/svc_unit_parts.h"
+#include "units/CUnit.h"
+#include "units/PlayerTables.h"
+
+namespace {
+
+void load_picture(const char* name, uint8_t* out, size_t size) {
+    int32_t width  = 0;
+    int32_t height = 0;
+    load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
+    if (static_cast<size_t>(width) * static_cast<size_t>(height) < size) {
+        fatal_error_code(name, kGameDataWrongLength);
+    }
+}
+
+uint8_t* slot_ramp(int slot) {
+    return player_color_ramp_entry(player_color_ramps, slot);
+}
+
+uint8_t* slot_minimap(int slot) {
+    return player_color_entry(player_minimap_colors, slot);
+}
+
+void set_custom_colour(int slot, int red, int green, int blue, bool rebuild) {
+    slot_looks.set_slot_custom_colour(slot, red, green, blue, rebuild);
+}
+
+int local_slot() {
+    return local_player_slot;
+}
+
+}  // namespace
+
+const PlayerColourCalls player_colour_calls = {
+    load_picture, slot_ramp, slot_minimap, set_custom_colour, is_team_game, local_slot,
+};
+
+void size_engine_for_players() {
+    UnitCapacityInputs in;
+    in.extended_game      = game_is_extended();
+    in.own_rules          = program_rules_apply();
+    in.playing_back       = replay_playing || saved_game_restoring;
+    const UnitCapacity c  = unit_capacity(in);
+    EngineCapacities   e  = kClassicCapacities;
+    e.units               = c.units;
+    e.unit_finder_entries = c.unit_finder_entries;
+    e.sprites             = c.sprites;
+    e.images              = c.images;
+    e.bullets             = c.bullets;
+    e.thingies            = c.thingies;
+    e.order_nodes         = c.order_nodes;
+    e.path_records        = c.path_records;
+    e.unit_id_shift       = c.unit_id_bits;
+    e.ai_unit_pool        = c.ai_unit_pool;
+    e.ai_town_pool        = c.ai_town_pool;
+    e.position_shift      = c.position_shift;
+    e.position_mask       = c.position_mask;
+    engine_capacities     = e;
+}

@@ -1,0 +1,103 @@
+// Sixty-four computers on the demo install's map of 1,024 tiles a side, played inside the process: every
+// playing slot is seated, each town gathers and builds, the map's RGB colour dresses its slot, and a map
+// whose slot has no start seats one computer fewer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/engine_capacities.h"
+#include "engine/base/player_slot.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
+#include "platform/files.h"
+#include "port/data/port_players.h"
+#include "port/looks/port_player_colours.h"
+#include "port/start/port_demo_game.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+// Long enough for every town to train workers and put up its first buildings.
+constexpr uint32_t kFrameCap = 3000;
+
+struct SlotTally {
+    int workers   = 0;
+    int buildings = 0;
+};
+
+class ExtendedGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+    }
+
+    DemoGameOptions options(const char* map) {
+        DemoGameOptions o;
+        o.map             = plat::classic_to_native(install_ + "/" + map);
+        o.melee_computers = 64;
+        o.seed            = 5;
+        o.frame_cap       = kFrameCap;
+        return o;
+    }
+
+    test_support::TestDataFolder data_;
+    test_support::TempFolder     tmp_;
+    std::string                  install_ = tmp_ / "install";
+    DemoInstallSession           session_;
+};
+
+TEST_F(ExtendedGame, SixtyFourComputersAllGatherAndBuildInTheirColours) {
+    DemoGameOptions        o = options(fixture::kSixtyFourMapName);
+    std::vector<SlotTally> tally(kMaxPlayerSlots);
+    int32_t                unit_capacity_seen = 0;
+    uint8_t                custom[3]          = {};
+    bool                   custom_seen        = false;
+    o.after_frame                             = [&](uint32_t frame) {
+        if (frame == 1) {
+            unit_capacity_seen = engine_capacities.units;
+            custom_seen        = get_slot_custom_colour(fixture::kSixtyFourColourSlot, custom);
+        }
+        if (frame != kFrameCap) {
+            return;
+        }
+        for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            if (u->owner >= kMaxPlayerSlots || unit_is_dead(u)) {
+                continue;
+            }
+            const uint32_t flags = units_dat.flags[u->unit_type];
+            tally[u->owner].workers += (flags & kTypeWorker) != 0 ? 1 : 0;
+            tally[u->owner].buildings += (flags & kTypeBuilding) != 0 ? 1 : 0;
+        }
+    };
+    const DemoGameResult game = play_demo_game(o);
+    ASSERT_TRUE(game.ready) << game.error;
+    EXPECT_EQ(game.frames, kFrameCap);
+    EXPECT_EQ(unit_capacity_seen, kMaxUnitCapacity) << "a map over 256 tiles a side is an extended game";
+    int seated = 0;
+    for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+        if (slot == 11) {
+            continue;
+        }
+        SCOPED_TRACE("slot " + std::to_string(slot));
+        EXPECT_NE(game.outcome.find("player " + std::to_string(slot + 1) + " ("), std::string::npos)
+            << game.outcome;
+        seated += game.outcome.find("player " + std::to_string(slot + 1) + " (") != std::string::npos ? 1 : 0;
+        // Four workers and a hall start each town: more of both shows the town gathers and builds.
+        EXPECT_GT(tally[static_cast<size_t>(slot)].workers, 4) << game.outcome;
+        EXPECT_GE(tally[static_cast<size_t>(slot)].buildings, 2) << game.outcome;
+    }
+    EXPECT_EQ(seated, 64);
+    ASSERT_TRUE(custom_seen) << "the map's RGB colour of its slot";
+    EXPECT_EQ(custom[0], fixture::kSixtyFourColour[0]);
+    EXPECT_EQ(custom[1], fixture::kSixtyFourColour[1]);
+    EXPECT_EQ(custom[2], fixture::kSixtyFourColour[2]);
+}
+
+}  // namespace

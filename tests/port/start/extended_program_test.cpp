@@ -1,0 +1,184 @@
+// The program as a child on the install's map of 64 starts: `--computers 64` seats 64 computers, its replay
+// plays every frame's state again, and maps whose own player sections are malformed are refused by name.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
+#include "tools/fixture/fixture_mpq.h"
+
+namespace {
+
+// Long enough for every town to begin; short enough for the sanitizer build.
+constexpr int kFrames = 1200;
+
+struct Finished {
+    int         code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_text(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string          error;
+    plat::read_file(path, bytes, &error);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t                   at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+class ExtendedProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared_                 = new test_support::TempFolder();
+        const std::string write = std::string("'") + VANTRELL_FIXTURE_TOOL + "' classic '" + shared_->path() +
+                                  "install' > /dev/null";
+        ASSERT_EQ(std::system(write.c_str()), 0) << write;
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+
+    static std::string install() { return shared_->path() + "install/"; }
+    static std::string map(const char* classic_name) {
+        return plat::classic_to_native(install() + classic_name);
+    }
+
+    // The program with the install and this test's data folder, its output kept in files.
+    Finished run(std::vector<std::string> more, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",  tmp_.path() + "data/",
+                                         "--install",      "classic", "--install-folder",
+                                         install()};
+        args.insert(args.end(), more.begin(), more.end());
+        const std::string out = tmp_.path() + "out.txt";
+        const std::string err = tmp_.path() + "err.txt";
+        const pid_t       pid = ::fork();
+        if (pid == 0) {
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::setenv("VANTRELL_WINDOW", "hidden", 1);
+            for (const std::string& pair : env) {
+                ::putenv(const_cast<char*>(pair.c_str()));
+            }
+            std::vector<char*> argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+    }
+
+    static test_support::TempFolder* shared_;
+    test_support::TempFolder         tmp_;
+};
+
+test_support::TempFolder* ExtendedProgram::shared_ = nullptr;
+
+TEST_F(ExtendedProgram, SixtyFourComputersPlayAndTheirReplayGivesEveryFrameAgain) {
+    const std::string replay = tmp_.path() + "sixty-four.rep";
+    const std::string hashes = tmp_.path() + "sixty-four.hashes";
+    const Finished    f = run({"--map", map(fixture::kSixtyFourMapName), "--computers", "64", "--seed", "5",
+                               "--record", std::to_string(kFrames) + "," + replay},
+                              {"VANTRELL_STATE_HASHES=" + hashes});
+    ASSERT_EQ(f.code, 0) << f.out << f.err;
+    int players = 0;
+    for (const std::string& line : lines_of(f.out)) {
+        if (line.rfind("player ", 0) != 0 || line.find("): ") == std::string::npos) {
+            continue;
+        }
+        ++players;
+        EXPECT_NE(line.find(", computer): "), std::string::npos) << "a seat no computer plays: " << line;
+        EXPECT_EQ(line.rfind("player 12 (", 0), std::string::npos) << "the neutral slot plays: " << line;
+    }
+    EXPECT_EQ(players, 64) << f.out;
+    const size_t frames = lines_of(read_text(hashes)).size();
+    ASSERT_GT(frames, 0u) << f.out;
+    // Played back, its own checkpoints agree and every frame's hash comes again, byte for byte.
+    const std::string again  = tmp_.path() + "again.hashes";
+    const Finished    played = run({"--replay", replay}, {"VANTRELL_STATE_HASHES=" + again});
+    EXPECT_EQ(played.code, 0) << played.out << played.err;
+    EXPECT_NE(played.out.find(" frames' state hashes equal\n"), std::string::npos)
+        << played.out << played.err;
+    EXPECT_EQ(played.out.find("differ"), std::string::npos) << played.out;
+    EXPECT_EQ(read_text(again), read_text(hashes)) << "the replay's frames are not the recorded game's";
+}
+
+TEST_F(ExtendedProgram, AMapWhoseSlotHasNoStartSeatsOneComputerFewer) {
+    const Finished f = run(
+        {"--map", map(fixture::kSixtyThreeMapName), "--computers", "64", "--seed", "5", "--record", "24"});
+    ASSERT_EQ(f.code, 0) << f.out << f.err;
+    int players = 0;
+    for (const std::string& line : lines_of(f.out)) {
+        players += line.rfind("player ", 0) == 0 && line.find(", computer): ") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(line.rfind("player 13 (", 0), std::string::npos) << "slot 12 has no start: " << line;
+    }
+    EXPECT_EQ(players, 63) << f.out;
+}
+
+TEST_F(ExtendedProgram, AMalformedPlayersOrColoursSectionRefusesTheMapByName) {
+    struct Case {
+        const char*          what;
+        const char*          tag;
+        std::vector<uint8_t> body;
+    };
+    auto header = [](uint32_t version, uint32_t slots, size_t bytes) {
+        std::vector<uint8_t> b(8 + bytes, 0);
+        b[0] = static_cast<uint8_t>(version);
+        b[4] = static_cast<uint8_t>(slots);
+        return b;
+    };
+    const Case cases[] = {
+        {"16 bytes for nine slots", "VQPL", header(1, 9, 8)},
+        {"version 2", "VQPL", header(2, 9, 4)},
+        {"66 slots", "VQPL", header(1, 66, 4 * 58)},
+        {"colours of 66 slots", "VQRG", header(1, 66, 4 * 58)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::ScenarioPlan plan;
+        plan.version = 63;
+        if (std::string(c.tag) == "VQPL") {
+            plan.extended_players = c.body;
+        } else {
+            plan.extended_colours = c.body;
+        }
+        const std::string path = tmp_.path() + "(2)Broken Heath.kxm";
+        std::string       error;
+        ASSERT_TRUE(fixture::write_map_archive(path, fixture::write_scenario(plan), {}, &error)) << error;
+        const Finished f = run({"--map", path, "--computers", "1", "--record", "24"});
+        EXPECT_NE(f.code, 0) << f.out << f.err;
+        EXPECT_NE(f.err.find(std::string("the section ") + c.tag + " is malformed"), std::string::npos)
+            << f.err;
+        EXPECT_NE(f.err.find("Broken Heath"), std::string::npos) << f.err;
+        EXPECT_EQ(f.out.find("player 1 ("), std::string::npos) << "a game was played: " << f.out;
+    }
+}
+
+}  // namespace
