@@ -18,6 +18,7 @@
 #include "port/base/port_alloc.h"
 #include "port/base/port_registry.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_modlookups.h"
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"
 #include "port/sound/port_audiodecode.h"
@@ -446,6 +447,14 @@ void unload_sfxdata(uint8_t) {
     std::fill(std::begin(sfx_dat.file), std::end(sfx_dat.file), 0);
 }
 
+uint32_t sound_min_interval(int32_t sound) {
+    if (sound < 0) {
+        return kDefaultMinInterval;
+    }
+    const int own = mod_sound_min_interval(sound);
+    return own >= 0 ? static_cast<uint32_t>(own) : kDefaultMinInterval;
+}
+
 int32_t play_sfx(uint32_t sound, int32_t volume, int32_t pan, const CUnit* unit) {
     SoundState& s = st();
     if (!volume_on()) {
@@ -454,6 +463,8 @@ int32_t play_sfx(uint32_t sound, int32_t volume, int32_t pan, const CUnit* unit)
     if (sound >= sound_count) {
         return 1;
     }
+    // Read before the lock: the mod rows belong to the main thread, never to the sound thread.
+    const uint32_t              min_interval = sound_min_interval(static_cast<int32_t>(sound));
     std::lock_guard<std::mutex> held(s.lock);
     const uint8_t               flags = sfx_dat.flags[sound];
     const uint16_t              type  = unit != nullptr ? unit->unit_type : 0xFFFF;
@@ -501,7 +512,7 @@ int32_t play_sfx(uint32_t sound, int32_t volume, int32_t pan, const CUnit* unit)
         return 1;
     }
     sfx_dat.flags[sound] |= kSfxReferenced;
-    if (s.clock() - e.last_play < kDefaultMinInterval) {
+    if (s.clock() - e.last_play < min_interval) {
         return 0;
     }
     const int32_t i = choose_channel_locked(s, sfx_dat.priority[sound]);
@@ -644,6 +655,12 @@ int32_t get_playing_sfx(int32_t sounds[8], int32_t priorities[8]) {
         }
     }
     return n;
+}
+
+SoundChannelSnapshot sound_channel_snapshot() {
+    SoundChannelSnapshot snapshot;
+    snapshot.playing = get_playing_sfx(snapshot.sound, snapshot.priority);
+    return snapshot;
 }
 
 // --- start-up, volumes, streams
