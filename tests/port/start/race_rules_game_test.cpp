@@ -9,7 +9,11 @@
 
 #include <string>
 
+#include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/saveload.h"
 #include "engine/map/Creep.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
@@ -31,6 +35,7 @@
 #include "port/data/port_modlist.h"
 #include "port/data/port_modraces.h"
 #include "port/start/port_demo_game.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -363,6 +368,77 @@ TEST_F(RaceRulesGame, TheModsGasWellTakesAndGivesBackTheGeyserInEveryBuildStyle)
         ASSERT_TRUE(play_demo_game(options).ready);
         EXPECT_GT(took_at, 0) << "the well takes the geyser's place";
         EXPECT_GT(back_at, took_at) << "and gives it back when it dies";
+    }
+}
+
+// The power list's links of a power source are saved with its unit record: the loaded game has the source
+// among its power sources again and the forge beside it stays powered, for the mod's pylon as for the
+// classic power building.
+TEST_F(RaceRulesGame, APowerSourcesListSurvivesASaveAndLoad) {
+    const int forge = type_of("tide_forge");
+    const struct {
+        const char* what;
+        int         source;
+    } cases[] = {
+        {"the mod's pylon", type_of("tide_pylon")},
+        {"the classic power building", 156},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = settings_.folder() + "tide.snx";
+        std::string       save_error;
+        bool              powered_before = false;
+        DemoGameOptions   options;
+        options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.melee_computers = 1;
+        options.race            = "tidewright";
+        options.seed            = 5;
+        options.frame_cap       = 50;
+        options.after_frame     = [&](uint32_t frame) {
+            const int me = local_player_slot;
+            if (frame == 1) {
+                const CUnit* hall = unit_of(me, kVelkarHall);
+                ASSERT_NE(hall, nullptr);
+                ASSERT_NE(place_completed_unit(c.source, hall->position_x, hall->position_y + 160, me),
+                              nullptr);
+                near_forge_ = place_completed_unit(forge, hall->position_x + 64, hall->position_y + 160, me);
+                ASSERT_NE(near_forge_, nullptr);
+            } else if (frame == 40) {
+                powered_before = !(near_forge_->status & kUnitDisabled);
+                set_save_path_override(path.c_str());
+                if (save_game(1, "Tidewright", 0) != 1) {
+                    save_error = saved_game_error();
+                }
+                set_save_path_override(nullptr);
+            }
+        };
+        ASSERT_TRUE(play_demo_game(options).ready);
+        ASSERT_EQ(save_error, "");
+        ASSERT_TRUE(powered_before);
+
+        ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
+        enable_game_random(true);
+        const int ready = start_game();
+        for (int frame = 0; ready == 1 && frame < 4; ++frame) {
+            game_logic_frame();
+        }
+        enable_game_random(false);
+        ASSERT_EQ(ready, 1) << saved_game_error();
+        int sources = 0;
+        for (CUnit* s = first_power_source(); s != nullptr; s = next_power_source(s)) {
+            sources += s->unit_type == c.source ? 1 : 0;
+        }
+        EXPECT_EQ(sources, 1) << "the loaded game's power list holds the source";
+        const CUnit* loaded_forge = unit_of(local_player_slot, forge);
+        EXPECT_TRUE(loaded_forge != nullptr && !(loaded_forge->status & kUnitDisabled))
+            << "and its field still powers the forge";
+        // The loaded game ends as the program ends one, so that the next game starts afresh.
+        set_game_clock([] { return int32_t{1000}; });
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(0);
+        close_saved_game();
+        clear_restoring_flag();
     }
 }
 
