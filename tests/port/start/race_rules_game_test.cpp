@@ -2,9 +2,10 @@
 // Velkar whose workers warp their buildings in, with a pylon of their own that powers their forge, and a
 // Skor advisor who speaks two lines of their own. The player and the computer of that race build by warping
 // (the buttons' order, the order gate, the computer's worker), hear and read their advisor, and the mod's
-// pylon powers what needs power while the rules are on; the mod's gas well and creep buildings count as the
-// classic ones they look like. (The program's test plays the race's game from the command line and checks its
-// replay.)
+// pylon powers what needs power while the rules are on; a power source's list comes back with a saved game;
+// the mod's gas well takes and gives back the geyser in every build style, and its buildings count as the
+// classic ones they look like. (The program's test plays the race's game from the command line and checks
+// its replay.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -234,7 +235,7 @@ TEST_F(RaceRulesGame, TheWarpRaceBuildsHearsAndPowersByItsRules) {
     EXPECT_TRUE(seen.computer_warped_in) << "and what it placed warps in";
 }
 
-TEST_F(RaceRulesGame, TheModsGasWellAndCreepBuildingsCountAsTheClassicOnesAndSlot12StaysClassic) {
+TEST_F(RaceRulesGame, TheModsBuildingsCountAsTheClassicOnesTheyLookLikeAndSlot12StaysClassic) {
     const int well  = type_of("tide_well");
     const int mound = type_of("tide_mound");
     const int hive  = type_of("tide_hive");
@@ -256,6 +257,18 @@ TEST_F(RaceRulesGame, TheModsGasWellAndCreepBuildingsCountAsTheClassicOnesAndSlo
         CUnit* made = place_completed_unit(hive, 600, 600, local_player_slot);
         ASSERT_NE(made, nullptr);
         EXPECT_TRUE(is_type_131_to_133(made)) << "the hive makes spawnlings like the Skor hall";
+        // A lifted mod building lands as itself where it looks like the button's type, and uses its
+        // look-alike's add-on position.
+        const int forge = type_of("tide_forge");
+        CUnit     lifted{};
+        lifted.unit_type = static_cast<uint16_t>(forge);
+        EXPECT_EQ(landing_unit_type(&lifted, 113), forge);
+        EXPECT_EQ(landing_unit_type(&lifted, 106), 106);
+        EXPECT_EQ(landing_unit_type(nullptr, 113), 113);
+        EXPECT_EQ(addon_position(forge), addon_position(113));
+        EXPECT_EQ(addon_position(kVelkarWorker), 0u) << "no building of the add-on range";
+        EXPECT_TRUE(mod_type_requires_power(forge));
+        EXPECT_FALSE(mod_type_requires_power(113));
         // A player past slot 11 keeps the classic build order whatever race it plays.
         set_slot_mod_race(12, find_mod_race("tidewright"));
         CUnit far_worker{};
@@ -265,6 +278,8 @@ TEST_F(RaceRulesGame, TheModsGasWellAndCreepBuildingsCountAsTheClassicOnesAndSlo
         set_slot_mod_race(12, 0);
         mod_rules_on = 0;
         EXPECT_EQ(mod_creep_building(mound), mound);
+        EXPECT_FALSE(mod_type_requires_power(forge));
+        EXPECT_EQ(landing_unit_type(&lifted, 113), forge) << "landing does not wait for the rules";
         EXPECT_TRUE(is_mod_gas_building(well)) << "the gas questions do not wait for the rules";
         mod_rules_on = 1;
         checked      = true;
