@@ -44,7 +44,10 @@ namespace {
 
 constexpr uint8_t  kChannelWaits       = 0x08;
 constexpr uint32_t kDefaultMinInterval = 80;
-constexpr uint32_t kSharedSound        = 15;
+// A load dates a sound's last start further back than the longest least interval a mod's row may give
+// (600,000 ms), so that a sound may start as soon as it is loaded.
+constexpr uint32_t kLoadedLongAgo = 600001;
+constexpr uint32_t kSharedSound   = 15;
 
 uint32_t system_clock() {
     return static_cast<uint32_t>(plat::tick_count_ms());
@@ -317,7 +320,7 @@ void sound_thread_main() {
                     continue;
                 }
                 sound                    = s.channels[i].sound;
-                s.cache[sound].last_play = s.clock() - 81;
+                s.cache[sound].last_play = s.clock() - kLoadedLongAgo;
             }
             // The file is read without the lock: the main thread plays and stops meanwhile.
             EmulatedSoundBuffer* made   = nullptr;
@@ -369,7 +372,7 @@ bool volume_on() {
 
 void load_into_cache_locked(SoundState& s, uint32_t sound) {
     SfxCacheEntry& e = s.cache[sound];
-    e.last_play      = s.clock() - 81;
+    e.last_play      = s.clock() - kLoadedLongAgo;
     if (e.buffer != nullptr) {
         sfx_dat.flags[sound] |= kSfxReferenced;
         return;

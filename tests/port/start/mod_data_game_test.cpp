@@ -158,7 +158,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
     } cases[] = {
         {"demo-mod",
          "mods: demo-mod's data: 7 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, 1 techs, "
-         "0 upgrades, 2 sounds, 0 portraits, 3 scripts, 2 races, 1 edits\n",
+         "0 upgrades, 3 sounds, 0 portraits, 3 scripts, 2 races, 1 edits\n",
          "demo-mod", "Demo Mod", "", 7},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
@@ -455,7 +455,8 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
   },
   "sounds": {
     "tide_call": {"file": "sfx/chime.wav", "priority": 4, "subtitle": "The tide answers.", "min_interval": 0},
-    "tide_hush": {"file": "sfx/chime.wav", "priority": 4, "subtitle": "Low water."}
+    "tide_hush": {"file": "sfx/chime.wav", "priority": 4, "subtitle": "Low water."},
+    "tide_toll": {"file": "sfx/chime.wav", "priority": 4, "min_interval": 500}
   },
   "techs": {
     "warden_drill": {"base": 0, "name": "Warden Drill", "requires": [{"at": 113}, [7, "demo_warden"]]}

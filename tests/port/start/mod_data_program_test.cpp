@@ -53,7 +53,7 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
     game("demo", "--mod demo-mod");
     EXPECT_NE(
         mods_log("demo").find("mods: demo-mod's data: 7 units, 0 weapons, 0 flingy, 0 sprites, 0 images, "
-                              "0 orders, 1 techs, 0 upgrades, 2 sounds, 0 portraits, 3 scripts, 2 races, "
+                              "0 orders, 1 techs, 0 upgrades, 3 sounds, 0 portraits, 3 scripts, 2 races, "
                               "1 edits\n"),
         std::string::npos)
         << mods_log("demo");

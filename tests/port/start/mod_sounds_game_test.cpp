@@ -82,14 +82,16 @@ protected:
         ASSERT_TRUE(play_demo_game(options).ready);
         call_ = type_id_by_name("sounds", "tide_call");
         hush_ = type_id_by_name("sounds", "tide_hush");
+        toll_ = type_id_by_name("sounds", "tide_toll");
         ASSERT_GT(call_, 0);
         ASSERT_GT(hush_, 0);
+        ASSERT_GT(toll_, 0);
         // The sound device of a test: its own clock, loader and table of names.
         set_audio_output_opener(&open_nothing);
         set_sfx_clock(&fake_clock);
         set_sfx_file_loader(&any_wave);
         std::memset(&sfx_dat, 0, sizeof sfx_dat);
-        sound_count = static_cast<uint32_t>(std::max(call_, hush_) + 1);
+        sound_count = static_cast<uint32_t>(std::max({call_, hush_, toll_}) + 1);
         for (uint32_t i = 1; i < sound_count; ++i) {
             sfx_dat.file[i] = reinterpret_cast<uintptr_t>("chime.wav");
         }
@@ -128,6 +130,7 @@ protected:
     DemoInstallSession              session_;
     int                             call_ = 0;
     int                             hush_ = 0;
+    int                             toll_ = 0;
 };
 
 TEST_F(ModSoundsGame, TheSoundsCommandRefusesWhatNamesNoSoundAndListsTheChannels) {
@@ -193,6 +196,17 @@ TEST_F(ModSoundsGame, ARowsMinIntervalReplacesThe80Milliseconds) {
         finish_everything();
         g_now += 1000;
     }
+    // A sound loaded just now starts at once, however long its row's interval; then it waits that long.
+    const uint32_t toll = static_cast<uint32_t>(toll_);
+    preload_sound(toll);
+    wait_for_sound_thread();
+    EXPECT_EQ(play_sfx(toll, 0, 0, nullptr), 1) << "its first start after the load";
+    finish_everything();
+    g_now += 499;
+    EXPECT_EQ(play_sfx(toll, 0, 0, nullptr), 0) << "499 ms after its start";
+    g_now += 1;
+    EXPECT_EQ(play_sfx(toll, 0, 0, nullptr), 1) << "500 ms after its start";
+    EXPECT_EQ(sound_min_interval(toll_), 500u);
     EXPECT_EQ(sound_min_interval(call_), 0u);
     EXPECT_EQ(sound_min_interval(hush_), 80u);
     EXPECT_EQ(sound_min_interval(-1), 80u);
