@@ -19,7 +19,6 @@
 #include "game/UnitSounds.h"
 #include "net/net_slots.h"
 #include "pathing/PathingData.h"
-#include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAttackOrders.h"
@@ -33,6 +32,7 @@
 #include "units/CUnitSpawnling.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_notices.h"
@@ -712,16 +712,18 @@ int worker_build_request(AiTown* town, CUnit* worker) {
         (top_request_data(player) != town && id != kAnyTownType) || link->retries > 2) {
         return 0;
     }
-    const int type = id;
+    // A mod race that has no power source yet builds one before a building that needs power.
+    const int type = ai_power_source_first(player, id);
     if (!producer_fits(type, worker) || !can_make(type, player, worker) || !ai_can_pay_unit(player, type)) {
         return 0;
     }
-    int32_t x      = town->centre_x;
-    int32_t y      = town->centre_y;
-    bool    found  = false;
-    int32_t spot_x = 0;
-    int32_t spot_y = 0;
-    if (type == 110 || type == 157 || type == 149) {
+    int32_t   x      = town->centre_x;
+    int32_t   y      = town->centre_y;
+    bool      found  = false;
+    int32_t   spot_x = 0;
+    int32_t   spot_y = 0;
+    const int gas    = mod_gas_building_type(type);
+    if (gas == 110 || gas == 157 || gas == 149) {
         CUnit* source = town_gas_site(town, 1, 1);
         if (source == nullptr) {
             return 0;
@@ -752,10 +754,10 @@ int worker_build_request(AiTown* town, CUnit* worker) {
         ai_request_drop(player);
         return 0;
     }
-    const int order = worker_build_order(worker->unit_type, worker->unit_type == 7    ? 30
-                                                            : worker->unit_type == 41 ? 25
-                                                            : worker->unit_type == 64 ? 31
-                                                                                      : 0);
+    const int order = worker_build_order(worker, worker->unit_type == 7    ? 30
+                                                 : worker->unit_type == 41 ? 25
+                                                 : worker->unit_type == 64 ? 31
+                                                                           : 0);
     if (order == 0) {
         return 0;
     }

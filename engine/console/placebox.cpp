@@ -32,6 +32,7 @@
 #include "units/CUnitRequirements.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
@@ -301,7 +302,7 @@ void mark_addon(CUnit* shown, const CUnit* addon, int type) {
         return;
     }
     const UnitPlacementBox box    = unit_placement_box(type);
-    const UnitPlacementBox offset = units_dat.addon_position[addon->unit_type];
+    const UnitPlacementBox offset = addon_offset(addon->unit_type);
     const int              tile_x = (addon->sprite->x - box.width / 2 - offset.width) / kTile;
     const int              tile_y = (addon->sprite->y - box.height / 2 - offset.height) / kTile;
     if (check_build_site(shown, placement.owner, tile_x, tile_y, type, 1, true, false, false) == kSiteFine) {
@@ -372,7 +373,9 @@ void begin_building_placement(int order, int type) {
     set_prompt_text(get_network_text(kPlacementPrompt));
     set_game_input_handlers();
     placement.shows_fields = false;
-    if (shown != nullptr && unit_race(shown) == kPsionicRace && !power_fields_shown()) {
+    // A building that needs power shows the fields whatever the builder's race.
+    if (shown != nullptr && (unit_race(shown) == kPsionicRace || mod_type_requires_power(type)) &&
+        !power_fields_shown()) {
         show_power_fields();
         placement.shows_fields = true;
     }
@@ -407,7 +410,7 @@ void update_placement_box() {
     std::memcpy(building.cells, placement_cells[1], sizeof building.cells);
     int addon_x = 0, addon_y = 0;
     if (placement.addon) {
-        const UnitPlacementBox off = units_dat.addon_position[building.type];
+        const UnitPlacementBox off = addon_offset(building.type);
         addon_x                    = off.width / kTile;
         addon_y                    = off.height / kTile;
         PlacementSlot& builder     = placement.slots[0];
@@ -603,7 +606,7 @@ void carry_out_build(int order, int type, uint32_t tile) {
     int32_t                y     = tile_y * kTile + box.height / 2;
     const bool             addon = is_addon_type(type);
     if (addon && result == kSiteFine) {
-        const UnitPlacementBox off = units_dat.addon_position[type];
+        const UnitPlacementBox off = addon_offset(type);
         const int              bx  = tile_x - off.width / kTile;
         const int              by  = tile_y - off.height / kTile;
         result = check_build_site(unit, unit->owner, bx, by, unit->unit_type, 1, false, false, false);

@@ -11,12 +11,12 @@
 #include "net/TurnBuffer.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "svc/svc_unit_actions.h"
 #include "units/CUnit.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitQueries.h"
 #include "units/CUnitSelect.h"
 #include "units/DatTables.h"
+#include "units/RaceRules.h"
 #include "units/TechState.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
@@ -115,7 +115,7 @@ void build_by_worker(uint16_t type, int default_order) {
     if (shown == nullptr || !affordable(type)) {
         return;
     }
-    place(worker_build_order(shown->unit_type, default_order), type);
+    place(worker_build_order(shown, default_order), type);
 }
 
 void attack_like(uint16_t value, uint8_t shift, int unit_order, int ground_order, int other_order) {
@@ -262,13 +262,8 @@ void act_cancel_morph(uint16_t, uint8_t) {
 
 void act_land(uint16_t value, uint8_t) {
     const CUnit* shown = console_shown_unit();
-    int          type  = value;
-    // A mod type lands as itself when its landing type is the button's.
-    if (shown != nullptr && shown->unit_type >= kFirstModUnitType &&
-        mod_landing_type(shown->unit_type) == value) {
-        type = shown->unit_type;
-    }
-    place(kOrderLand, type);
+    // A lifted mod building lands as its own type where it looks like the button's.
+    place(kOrderLand, landing_unit_type(shown, value));
 }
 
 void act_morph(uint16_t value, uint8_t) {

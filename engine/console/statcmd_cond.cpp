@@ -4,7 +4,6 @@
 
 #include "console/statbtn.h"
 #include "port/svc/svc_moddata.h"
-#include "svc/svc_unit_actions.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddon.h"
 #include "units/CUnitCargo.h"

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/engine_capacities.h"
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/tbl.h"
+#include "console/msglines.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "game/UnitSounds.h"
@@ -18,6 +20,7 @@
 #include "map/minimap.h"
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
+#include "port/base/port_settings.h"
 #include "port/data/port_modlookups.h"
 #include "port/video/port_kovelvid.h"
 #include "sprites/CSprite.h"
@@ -547,8 +550,25 @@ void draw_console_portrait(DialogControl* control, int x_offset, int y_offset, c
 // --- talking
 // ------------------------------------------------------------------------------------------------
 
+void show_unit_subtitle(int sound, int unit_type, int player) {
+    if (sound <= 0 || player < 0 || player != local_player_slot) {
+        return;
+    }
+    const char* text = mod_sound_subtitle(sound);
+    if (text == nullptr) {
+        return;
+    }
+    double shown = 0;
+    if (!settings_get_number("vantrell", "unitSubtitles", shown) || shown == 0) {
+        return;
+    }
+    const std::string name = unit_type >= 0 ? unit_type_name(unit_type) : std::string();
+    show_error_line(name.empty() ? text : (name + ": " + text).c_str());
+}
+
 void console_portrait_talk(const CUnit* unit, uint32_t ms, bool centre, int ping, uint32_t sound) {
-    // The mods' subtitles of unit speech come with mod scripting; the classic game has none.
+    show_unit_subtitle(static_cast<int>(sound), unit != nullptr ? unit->unit_type : -1,
+                       unit != nullptr ? unit->owner : -1);
     if (panel.transmission || unit == nullptr || panel.control == nullptr) {
         return;
     }

@@ -58,6 +58,10 @@ goes to the unit and the minimap pings it with the ping kind.
 ==========
 */
 void console_portrait_talk(const CUnit* unit, uint32_t ms, bool centre, int ping, uint32_t sound);
+// show_unit_subtitle: a mod sound's "subtitle", spoken by a unit of the local player, on the status line for
+// 7 seconds, after the unit's name when its type has one; nothing while the settings' "vantrell" /
+// unitSubtitles is 0 or missing. A unit type or player of -1 stands for none.
+void show_unit_subtitle(int sound, int unit_type, int player);
 // console_portrait_transmission: a talking portrait of a unit type without a unit for `ms`; x of -1 keeps
 // the centring key's place. Returns 1.
 int console_portrait_transmission(int unit_type, int32_t x, int32_t y, uint32_t ms);

@@ -29,6 +29,7 @@
 #include "units/CUnitRequirements.h"
 #include "units/CUnitSelect.h"
 #include "units/CUnitStep.h"
+#include "units/RaceRules.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/hud_notices.h"
@@ -154,6 +155,8 @@ bool play_at_volume(int sound, int distance, int min_volume, int pan, const CUni
 }  // namespace
 
 bool play_sound_at_unit(int sound, const CUnit* unit, bool enabled, int min_volume) {
+    // The local player's mod race hears its own advisor in place of the classic one.
+    sound = mod_advisor_sound(sound);
     if (sound <= 0 || static_cast<uint32_t>(sound) >= kSfxRoom || !enabled ||
         classic_options.sound_volume == 0) {
         return false;
@@ -357,7 +360,7 @@ void player_notice(int player, int sound, int text) {
     if (sound != 0) {
         play_sound_at_unit(sound, nullptr, true, 99);
     }
-    show_status_text(player, text);
+    show_status_text(player, mod_advisor_text(text));
 }
 
 void player_race_notice(const CUnit* unit, int text, int player) {
@@ -365,7 +368,7 @@ void player_race_notice(const CUnit* unit, int text, int player) {
         return;
     }
     if (text != 0) {
-        show_player_error(text, player);
+        show_player_error(mod_advisor_text(text), player);
     }
     const int race = unit != nullptr ? unit_race(unit) : local_sound_race();
     play_sound_at_unit(race + 1, nullptr, true, 99);

@@ -588,7 +588,13 @@ bool restore_sections(FILE* file) {
     if (!finish_units_load(&why)) {
         return refuse("the units could not finish their restore: " + why);
     }
-    if (!apply_saved_lists()) {
+    // The units' load made the power fields' sprites anew from the free lists, which the saved order of
+    // those lists does not know: they go back before the order is applied and are made again after it, as
+    // the saving game made them once it had written its tables.
+    remove_power_sources();
+    const bool lists = apply_saved_lists();
+    rebuild_power_sources();
+    if (!lists) {
         return refuse(own_sections_error());
     }
     // The saved tables name the remembered buildings among the game's sprites; this program keeps them in

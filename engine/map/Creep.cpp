@@ -12,6 +12,7 @@
 #include "sprites/group.h"
 #include "sprites/grp.h"
 #include "units/CUnit.h"
+#include "units/RaceRules.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
 #include "video/cacheblit.h"
@@ -346,7 +347,8 @@ uint8_t creep_edge_frame(int shape) {
 }
 
 bool building_spreads_creep(int type, int completed) {
-    switch (type) {
+    // A mod building makes creep like the classic building it counts as.
+    switch (mod_creep_building(type)) {
         case 132:
         case 133:
         case 144:

@@ -15,6 +15,7 @@
 #include "port/formats/port_formats.h"
 #include "units/CUnit.h"
 #include "units/CUnitStep.h"
+#include "units/RaceRules.h"
 #include "units/UnitFinder.h"
 
 namespace {
@@ -418,7 +419,8 @@ int register_creep_area_for_recession(int type, int x, int y, int completed) {
                 continue;
             }
             uint32_t flags = flags_at(col, row);
-            if ((flags & kTileCreepReceding) || (type != 149 && (flags & kTileBuilding))) {
+            if ((flags & kTileCreepReceding) ||
+                (mod_gas_building_type(type) != 149 && (flags & kTileBuilding))) {
                 continue;
             }
             if (ask_creep_support(col, row, &source_support_test) == 0 &&

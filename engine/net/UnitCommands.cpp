@@ -9,7 +9,6 @@
 #include "net/GameCommand.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitAddon.h"

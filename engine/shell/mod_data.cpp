@@ -9,6 +9,7 @@
 #include "base/state_regions.h"
 #include "console/statbtn.h"
 #include "game/script_api.h"
+#include "game/sound_command.h"
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
@@ -33,6 +34,7 @@
 #include "units/CUnitRequirements.h"
 #include "units/DatTables.h"
 #include "units/ModRaces.h"
+#include "units/RaceRules.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
@@ -98,7 +100,7 @@ const RequirementModHooks kRequirementHooks = {
     .tech_research_list = new_tech_research_list,
     .upgrade_list       = new_upgrade_list,
     .unit_available     = race_may_make_unit,
-    .order_hook         = nullptr,
+    .order_hook         = mod_build_order_allowed,
 };
 
 std::string load_summary() {
@@ -304,6 +306,8 @@ void load_mod_data() {
 
 void mod_data_for_game() {
     PortModTables& store = mod_tables();
+    // Tools may play a sound and read the channels in any game.
+    register_sounds_command();
     if (mod_rules_on != 0 && !active_mod_id().empty()) {
         bool written = true;
         for (int t : {static_cast<int>(kModTechs), static_cast<int>(kModUpgrades)}) {

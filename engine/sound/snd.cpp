@@ -18,6 +18,7 @@
 #include "port/base/port_alloc.h"
 #include "port/base/port_registry.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_modlookups.h"
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"
 #include "port/sound/port_audiodecode.h"
@@ -43,7 +44,10 @@ namespace {
 
 constexpr uint8_t  kChannelWaits       = 0x08;
 constexpr uint32_t kDefaultMinInterval = 80;
-constexpr uint32_t kSharedSound        = 15;
+// A load dates a sound's last start further back than the longest least interval a mod's row may give
+// (600,000 ms), so that a sound may start as soon as it is loaded.
+constexpr uint32_t kLoadedLongAgo = 600001;
+constexpr uint32_t kSharedSound   = 15;
 
 uint32_t system_clock() {
     return static_cast<uint32_t>(plat::tick_count_ms());
@@ -316,7 +320,7 @@ void sound_thread_main() {
                     continue;
                 }
                 sound                    = s.channels[i].sound;
-                s.cache[sound].last_play = s.clock() - 81;
+                s.cache[sound].last_play = s.clock() - kLoadedLongAgo;
             }
             // The file is read without the lock: the main thread plays and stops meanwhile.
             EmulatedSoundBuffer* made   = nullptr;
@@ -368,7 +372,7 @@ bool volume_on() {
 
 void load_into_cache_locked(SoundState& s, uint32_t sound) {
     SfxCacheEntry& e = s.cache[sound];
-    e.last_play      = s.clock() - 81;
+    e.last_play      = s.clock() - kLoadedLongAgo;
     if (e.buffer != nullptr) {
         sfx_dat.flags[sound] |= kSfxReferenced;
         return;
@@ -446,6 +450,14 @@ void unload_sfxdata(uint8_t) {
     std::fill(std::begin(sfx_dat.file), std::end(sfx_dat.file), 0);
 }
 
+uint32_t sound_min_interval(int32_t sound) {
+    if (sound < 0) {
+        return kDefaultMinInterval;
+    }
+    const int own = mod_sound_min_interval(sound);
+    return own >= 0 ? static_cast<uint32_t>(own) : kDefaultMinInterval;
+}
+
 int32_t play_sfx(uint32_t sound, int32_t volume, int32_t pan, const CUnit* unit) {
     SoundState& s = st();
     if (!volume_on()) {
@@ -454,6 +466,8 @@ int32_t play_sfx(uint32_t sound, int32_t volume, int32_t pan, const CUnit* unit)
     if (sound >= sound_count) {
         return 1;
     }
+    // Read before the lock: the mod rows belong to the main thread, never to the sound thread.
+    const uint32_t              min_interval = sound_min_interval(static_cast<int32_t>(sound));
     std::lock_guard<std::mutex> held(s.lock);
     const uint8_t               flags = sfx_dat.flags[sound];
     const uint16_t              type  = unit != nullptr ? unit->unit_type : 0xFFFF;
@@ -501,7 +515,7 @@ int32_t play_sfx(uint32_t sound, int32_t volume, int32_t pan, const CUnit* unit)
         return 1;
     }
     sfx_dat.flags[sound] |= kSfxReferenced;
-    if (s.clock() - e.last_play < kDefaultMinInterval) {
+    if (s.clock() - e.last_play < min_interval) {
         return 0;
     }
     const int32_t i = choose_channel_locked(s, sfx_dat.priority[sound]);
@@ -644,6 +658,12 @@ int32_t get_playing_sfx(int32_t sounds[8], int32_t priorities[8]) {
         }
     }
     return n;
+}
+
+SoundChannelSnapshot sound_channel_snapshot() {
+    SoundChannelSnapshot snapshot;
+    snapshot.playing = get_playing_sfx(snapshot.sound, snapshot.priority);
+    return snapshot;
 }
 
 // --- start-up, volumes, streams

@@ -85,6 +85,16 @@ void     unload_sound(uint32_t sound);
 uint32_t sfx_duration_ms(uint32_t sound);
 bool     sfx_enabled();
 int32_t  get_playing_sfx(int32_t sounds[8], int32_t priorities[8]);
+// sound_min_interval: the least milliseconds between two starts of a sound: a mod row's "min_interval" when
+// it gives one, else 80 (the classic games' timing).
+uint32_t sound_min_interval(int32_t sound);
+// sound_channel_snapshot: each channel's sound and priority (-1 and -1 while idle) and how many play.
+struct SoundChannelSnapshot {
+    int32_t sound[kSfxChannels]    = {};
+    int32_t priority[kSfxChannels] = {};
+    int32_t playing                = 0;
+};
+SoundChannelSnapshot sound_channel_snapshot();
 
 // The start-up and shut-down, volumes and streams.
 bool sound_init(void* window);

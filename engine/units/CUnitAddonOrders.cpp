@@ -28,6 +28,7 @@
 #include "units/CUnitStep.h"
 #include "units/CUnitWeapons.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/TechState.h"
 #include "units/UnitFinder.h"
 #include "units/UnitSearch.h"
@@ -251,11 +252,11 @@ bool grounded_building_blocks(CUnit* v, void*) {
 }  // namespace
 
 void addon_centre(int building_type, int addon_type, int32_t x, int32_t y, int32_t* out_x, int32_t* out_y) {
-    const UnitPlacementBox  b   = unit_placement_box(building_type);
-    const UnitPlacementBox  a   = unit_placement_box(addon_type);
-    const UnitPlacementBox& off = units_dat.addon_position[addon_type];
-    *out_x                      = x - b.width / 2 + a.width / 2 + static_cast<int16_t>(off.width);
-    *out_y                      = y - b.height / 2 + a.height / 2 + static_cast<int16_t>(off.height);
+    const UnitPlacementBox b   = unit_placement_box(building_type);
+    const UnitPlacementBox a   = unit_placement_box(addon_type);
+    const UnitPlacementBox off = addon_offset(addon_type);
+    *out_x                     = x - b.width / 2 + a.width / 2 + static_cast<int16_t>(off.width);
+    *out_y                     = y - b.height / 2 + a.height / 2 + static_cast<int16_t>(off.height);
 }
 
 void lift_building_into_air(CUnit* u) {
@@ -372,9 +373,9 @@ bool attach_addon_parent_preview(CUnit* u, int building_type) {
     if (u->sprite == nullptr || !unit_type_is_valid(building_type)) {
         return false;
     }
-    const UnitPlacementBox  own = unit_placement_box(u->unit_type);
-    const UnitPlacementBox  b   = unit_placement_box(building_type);
-    const UnitPlacementBox& off = units_dat.addon_position[u->unit_type];
+    const UnitPlacementBox own = unit_placement_box(u->unit_type);
+    const UnitPlacementBox b   = unit_placement_box(building_type);
+    const UnitPlacementBox off = addon_offset(u->unit_type);
     const int32_t x = -static_cast<int32_t>(own.width) / 2 - static_cast<int16_t>(off.width) + b.width / 2;
     const int32_t y = -static_cast<int32_t>(own.height) / 2 - static_cast<int16_t>(off.height) + b.height / 2;
     sprite_attach_ghost(u->sprite, unit_type_image(building_type, false), x, y, building_type);

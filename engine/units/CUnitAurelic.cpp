@@ -36,6 +36,7 @@
 #include "units/CUnitStep.h"
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/UnitFinder.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
@@ -431,12 +432,8 @@ void order_merge_finish(CUnit* u) {
 //======================================================================================================
 // power
 //======================================================================================================
-bool is_power_source(int type) {
-    return type == kPowerSourceType;
-}
-
 bool unit_needs_power(const CUnit* u) {
-    return unit_race(u) == kPsionicRace;
+    return building_takes_power(u);
 }
 
 void build_power_grid(const GrpHeader* picture) {

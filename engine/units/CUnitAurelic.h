@@ -37,6 +37,8 @@ void merge_status_effects(CUnit* unit, const CUnit* other);
 bool unit_is_merging(const CUnit* unit);
 
 // --- power
+// is_power_source: the psionic race's power building, or with the rules on a type whose idle orders start a
+// power source (the race rules, RaceRules.cpp).
 bool is_power_source(int type);
 // unit_needs_power: the unit is of the psionic race (mods: types flagged as needing power).
 bool unit_needs_power(const CUnit* unit);

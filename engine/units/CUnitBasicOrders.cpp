@@ -34,6 +34,7 @@
 #include "units/CUnitTargeting.h"
 #include "units/CUnitWeapons.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
@@ -648,6 +649,10 @@ void order_warp_in(CUnit* u) {
         if (take_signal(u)) {
             set_warp_image(u);
             play_animation(u, 21);
+            // A mod picture without a warp-in entry never signals its end: the unit goes on at once.
+            if (mod_image_lacks_animation(u->sprite != nullptr ? u->sprite->primary : nullptr, 21)) {
+                u->order_signal |= 0x1;
+            }
             u->order_state = 1;
         }
         return;

@@ -20,6 +20,7 @@
 #include "units/CUnitOrders.h"
 #include "units/CUnitShow.h"
 #include "units/CUnitStep.h"
+#include "units/RaceRules.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
@@ -119,7 +120,9 @@ DeathOrderHandler death_order_handler(const char* name) {
 }
 
 bool is_type_131_to_133(const CUnit* u) {
-    return u->unit_type >= 131 && u->unit_type <= 133;
+    // A mod building counted as one of the main hall's forms makes spawnlings too.
+    const int type = mod_creep_building(u->unit_type);
+    return type >= 131 && type <= 133;
 }
 
 bool is_beacon_type(const CUnit* u) {

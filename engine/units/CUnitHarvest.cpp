@@ -18,6 +18,7 @@
 #include "units/CUnitSpawnling.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
@@ -117,7 +118,7 @@ int cargo_image(int type) {
     if (is_mineral_field_type(type)) {
         return 398;
     }
-    switch (type) {
+    switch (mod_gas_building_type(type)) {
         case 110:
             return 404;
         case 149:

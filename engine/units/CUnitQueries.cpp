@@ -9,6 +9,7 @@
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/UnitsDat.h"
 #include "units/unit_notices.h"
 
@@ -48,8 +49,9 @@ bool type_is_trainable_unit(int type) {
                           (units_dat.flags[type] & kTypeBuilding) == 0);
 }
 bool is_gas_building_type(int type) {
-    // Mods may map their own types onto the three; without mods the mapping is the type itself.
-    return type == 110 || type == 149 || type == 157;
+    // A mod gas building works like the classic one it counts as.
+    const int gas = mod_gas_building_type(type);
+    return gas == 110 || gas == 149 || gas == 157;
 }
 
 bool unit_is_morphing_building(const CUnit* u) {

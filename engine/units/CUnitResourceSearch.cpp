@@ -20,6 +20,7 @@
 #include "units/CUnitRequirements.h"
 #include "units/CUnitSpells.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
@@ -129,10 +130,10 @@ bool addon_test(CUnit* a, void* data) {
         unit_type_producer(a->unit_type) != s.building->unit_type) {
         return false;
     }
-    const UnitPlacementBox  b   = unit_placement_box(a->unit_type);
-    const UnitPlacementBox& off = units_dat.addon_position[a->unit_type];
-    const int32_t           ox  = static_cast<int16_t>(off.width);
-    const int32_t           oy  = static_cast<int16_t>(off.height);
+    const UnitPlacementBox b   = unit_placement_box(a->unit_type);
+    const UnitPlacementBox off = addon_offset(a->unit_type);
+    const int32_t          ox  = static_cast<int16_t>(off.width);
+    const int32_t          oy  = static_cast<int16_t>(off.height);
     return (a->sprite->x - b.width / 2 - ox) / 32 == s.col &&
            (a->sprite->y - b.height / 2 - oy) / 32 == s.row;
 }

@@ -24,6 +24,7 @@
 #include "units/CUnitWeapons.h"
 #include "units/DatTables.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/UnitFinder.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
@@ -139,7 +140,7 @@ int right_click_repairer(CUnit* u, CUnit* target, int remembered_type) {
     if ((target->status & kUnitGroundedBuilding) && !(target->status & kUnitCompleted)) {
         const CUnit* builder = target->connected_unit;
         if (target->owner == u->owner && unit_race(target) == 1 && !type_flag(target, kTypeAddon) &&
-            (builder == nullptr || builder->order_target_unit != target) && target->order_id != 48) {
+            (builder == nullptr || builder->order_target_unit != target) && !unit_is_warping_in(target)) {
             return 33;
         }
         return right_click_generic(u, target, remembered_type);

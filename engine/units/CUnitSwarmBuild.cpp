@@ -24,6 +24,7 @@
 #include "units/CUnitStatus.h"
 #include "units/CUnitStep.h"
 #include "units/PlayerTables.h"
+#include "units/RaceRules.h"
 #include "units/TechState.h"
 #include "units/UnitSearch.h"
 #include "units/UnitsDat.h"
@@ -54,8 +55,9 @@ inline constexpr int32_t  kAboveSite          = 7;  // the worker walks to just 
 inline constexpr uint32_t kTileOccupied       = 0x8000000;
 inline constexpr uint32_t kRingCreep          = 0x80000000;  // units.dat: the type lays its creep on a ring
 
+// A mod gas building morphed from a worker takes the geyser like the classic one.
 bool is_gas(int type) {
-    return type == kSwarmGasBuilding;
+    return type == kSwarmGasBuilding || is_mod_gas_building(type);
 }
 
 bool computer_controlled(const CUnit* u) {

@@ -13,7 +13,6 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "svc/svc_unit_actions.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/Bullets.h"

@@ -160,12 +160,12 @@ bool read_race(const std::string& id, const PortJson& object, PortModRace& race)
     if (!read_unit_lists(object, context, race) || !read_ai_map(json_member(object, "ai"), context, race)) {
         return false;
     }
-    if (json_member(object, "rules").kind != kJsonAbsent ||
-        json_member(object, "advisor").kind != kJsonAbsent) {
-        // NOT_BUILT(18): the race rules in the engine are not built; the race plays its base's rules.
-        mod_note(
-            context +
-            " gives rules or an advisor, which this build does not read yet: the race plays by its base's");
+    std::string error;
+    const auto  lookup = [&context](const char* table, const PortJson& value) {
+        return resolve_row_reference(table, value, context);
+    };
+    if (!read_race_rules(object, context, lookup, race.rules, &error)) {
+        return fail(error);
     }
     return true;
 }
@@ -266,6 +266,11 @@ std::string mod_race_name(int index) {
 int mod_race_base(int index) {
     const PortModRace* race = mod_race_at(index);
     return race != nullptr ? race->base : -1;
+}
+
+const PortRaceRules* mod_race_rules(int index) {
+    const PortModRace* race = mod_race_at(index);
+    return race != nullptr ? &race->rules : nullptr;
 }
 
 int find_mod_race(std::string_view text) {

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "port/data/port_racerules.h"
+
 inline constexpr size_t  kModRaceSlots    = 65;
 inline constexpr size_t  kMostModRaces    = 250;
 inline constexpr int32_t kModRaceNotGiven = -1;
@@ -38,6 +40,7 @@ struct PortModRace {
     std::vector<std::pair<int32_t, int32_t>> ai_upgrades;
     int32_t                                  console = kModRaceNotGiven;  // race number of its console look
     int32_t                                  music   = kModRaceNotGiven;  // race number of its music
+    PortRaceRules                            rules;
 };
 
 // The races and the slots' races as a snapshot of the mod tables keeps them.
@@ -68,6 +71,8 @@ int                mod_race_count();
 // mod_race_name / mod_race_base: the race's display name (empty) and base (-1) for an index of no race.
 std::string mod_race_name(int index);
 int         mod_race_base(int index);
+// mod_race_rules: the race's rules block; null for 0 or an index past the list.
+const PortRaceRules* mod_race_rules(int index);
 // find_mod_race: the index of the first race whose id equals the text ignoring case, else whose display
 // name does, else whose translated name ("race/" and the id) does; 0 for none.
 int find_mod_race(std::string_view text);

@@ -280,9 +280,10 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
         }
     } else if (options.melee_computers > 0) {
         LaunchOptions melee;
-        melee.map       = options.map;
-        melee.race      = options.race;
-        melee.computers = std::to_string(options.melee_computers);
+        melee.map           = options.map;
+        melee.race          = options.race;
+        melee.computer_race = options.computer_race;
+        melee.computers     = std::to_string(options.melee_computers);
         if (!start_melee_from_options(melee)) {
             result.error = "the melee game could not be created: " + direct_start_refusal();
             return result;

@@ -38,6 +38,7 @@ struct DemoGameOptions {
     // (watcher is then not read); its orders are the after_frame callback's.
     int         melee_computers = 0;
     std::string race;  // the local seat's race in that game ("skor", "velkar", "aurelic"); empty: random
+    std::string computer_race;  // the computers' race, as --computer-race takes it; empty: random
     // A benchmark game of this many computers, the local seat one of them, as "--bench --players N" starts
     // it (watcher and melee_computers are then not read); 0: none.
     int      bench_players = 0;

@@ -874,7 +874,11 @@ namespace {
 // goes, through their table of calls; filled before main.
 void fill_sound_device_calls() {
     sound_calls.device_started = [](EmulatedSoundDevice* device) { kovel_video_initialize(device); };
-    sound_calls.device_ending  = [] { kovel_video_destroy_all(); };
+    // The device goes after this: the movies' sound forgets it, or a later movie would play on a freed one.
+    sound_calls.device_ending = [] {
+        kovel_video_destroy_all();
+        smacker_sound_use_device(nullptr);
+    };
 }
 [[maybe_unused]] const bool kSoundDeviceCallsSet = (fill_sound_device_calls(), true);
 

@@ -131,7 +131,7 @@ TEST_F(Sfx, FirstPlayLoadsOnTheThreadThenCachedPlaysDuplicate) {
     EXPECT_EQ(sfx_duration_ms(1), 100u);
     EXPECT_EQ(sfx_cache_total(), 4410u);
     EXPECT_EQ(playing_count(), 1);
-    // The load dates the last play 81 ms back, so the sound may play again at once.
+    // The load dates the last play further back than any least interval, so the sound may play again at once.
     EXPECT_EQ(play_sfx(1, 0, 0, nullptr), 1);
     EXPECT_EQ(playing_count(), 2);
     EXPECT_EQ(g_loads, 1) << "a cached sound reads no file";

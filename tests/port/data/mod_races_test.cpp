@@ -4,6 +4,7 @@
 // player's console and music, the races a replay hands over.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,80 @@ TEST_F(ModRaces, PendingRacesTakeAtMost65Bytes) {
     set_pending_slot_races(two, 2);
     EXPECT_EQ(pending_slot_race(1), 5);
     EXPECT_EQ(pending_slot_race(2), 0) << "each call empties the list first";
+}
+
+// A race's rules and advisor: every fault's message, and what a good block keeps. The sound rows are the
+// install's (a number is taken as an id) and one row of the mod's own, named.
+TEST_F(ModRaces, RaceRulesAndAdvisorReadOrGiveTheirMessage) {
+    const std::string sounds = R"(, "sounds": {"reed_call": {"file": "sfx/reed.wav"}})";
+    const auto        races  = [&](const std::string& race) {
+        return "{" + kRows + sounds + R"(, "races": {"fen": {"base": "velkar", )" + race + "}}}";
+    };
+    const struct {
+        const char* what;
+        const char* race;
+        const char* message;  // "" when the reading passes
+    } cases[] = {
+        {"rules that are no object", R"("rules": ["warp"])", "races fen: its rules are an object"},
+        {"a build style other than the three", R"("rules": {"build": "grow"})",
+         "races fen: its rules' build is morph, construct or warp"},
+        {"a build style that is no text", R"("rules": {"build": 2})",
+         "races fen: its rules' build is morph, construct or warp"},
+        {"power as a number", R"("rules": {"power": 1})", "races fen: its rules' power is true or false"},
+        {"regenerate as a text", R"("rules": {"regenerate": "yes"})",
+         "races fen: its rules' regenerate is true or false"},
+        {"power_from as a text", R"("rules": {"power_from": "runner"})",
+         "races fen: its rules' power_from are units"},
+        {"creep_from naming no unit", R"("rules": {"creep_from": ["runner", "ghost"]})",
+         "races fen: its rules' creep_from are units"},
+        {"an unknown key names the seven allowed", R"("rules": {"speed": 2})",
+         "races fen: its rules have no speed (build, power, power_from, creep, creep_from, shields, "
+         "regenerate)"},
+        {"a comment and every allowed key",
+         R"("rules": {"comment": "x", "build": "morph", "power": true, "power_from": ["wall"],
+                      "creep": false, "creep_from": [7], "shields": true, "regenerate": false})",
+         ""},
+        {"an advisor line given as 0", R"("advisor": {"lines": {"supply": 0}})",
+         "races fen: its advisor's line supply is a sound"},
+        {"an advisor line naming no sound", R"("advisor": {"lines": {"gas": "silence"}})",
+         "races fen: its advisor's line gas is a sound"},
+        {"an advisor line no advisor has", R"("advisor": {"lines": {"weather": 3}})",
+         "races fen: its advisor has no line weather"},
+        {"lines that are no object", R"("advisor": {"lines": [3]})",
+         "races fen: its advisor's lines are an object of sounds by line"},
+        {"an advisor that is not one of the three races", R"("advisor": "marsh")",
+         "races fen: its advisor is skor, velkar or aurelic"},
+        {"an advisor's race that is not one of the three", R"("advisor": {"race": 1})",
+         "races fen: its advisor is skor, velkar or aurelic"},
+        {"an advisor by race alone", R"("advisor": "aurelic")", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_mod_tables_for_test();
+        EXPECT_EQ(read(races(c.race)), c.message);
+    }
+
+    reset_mod_tables_for_test();
+    ASSERT_EQ(read(races(R"("rules": {"build": "warp"},
+        "advisor": {"race": "skor", "lines": {"minerals": "reed_call", "build_error": 9}}}, "bare": {"base":
+        "skor")")),
+              "");
+    const PortRaceRules* bare = mod_race_rules(find_mod_race("bare"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->build, -1) << "no rules: the base's way of building";
+    EXPECT_EQ(bare->advisor, -1);
+    EXPECT_EQ(bare->lines, (std::array<int32_t, kAdvisorLineCount>{}));
+    const PortRaceRules* fen = mod_race_rules(find_mod_race("fen"));
+    ASSERT_NE(fen, nullptr);
+    EXPECT_EQ(fen->build, 2);
+    EXPECT_EQ(fen->advisor, 0);
+    std::array<int32_t, kAdvisorLineCount> lines{};
+    lines[0]  = type_id_by_name("sounds", "reed_call");
+    lines[14] = 9;
+    EXPECT_GE(lines[0], 1);
+    EXPECT_EQ(fen->lines, lines) << "each line in its slot of the table's order";
+    EXPECT_EQ(mod_race_rules(0), nullptr);
+    EXPECT_EQ(mod_race_rules(3), nullptr);
 }
 
 }  // namespace

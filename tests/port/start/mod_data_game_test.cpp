@@ -143,9 +143,9 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
         int         new_units;  // rows in the store afterwards
     } cases[] = {
         {"demo-mod",
-         "mods: demo-mod's data: 2 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 0 orders, 1 techs, "
-         "0 upgrades, 0 sounds, 0 portraits, 3 scripts, 1 races, 1 edits\n",
-         "demo-mod", "Demo Mod", "", 2},
+         "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 0 orders, 1 techs, "
+         "0 upgrades, 3 sounds, 0 portraits, 3 scripts, 2 races, 1 edits\n",
+         "demo-mod", "Demo Mod", "", 7},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
          "0 techs, 0 upgrades, 0 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n",
@@ -400,7 +400,8 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_NE(modded.hashes, classic.hashes);
     // The game's tables hold the mod's rows: the tougher fields, the new unit type and the new tech.
     EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], 4000 * 256);
-    EXPECT_EQ(unit_type_count_value, 258) << "the warden and the runner";
+    EXPECT_EQ(unit_type_count_value, 263)
+        << "the warden, the runner and the Tidewright's and Skor-like buildings";
     EXPECT_EQ(units_dat.hit_points[256], 90 * 256);
     EXPECT_EQ(tech_count_value, 46);
     // The requirement checks read the mod's lists: the warden is trained at the Velkar hall.
@@ -579,7 +580,18 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
   "units": {
     "hard_fields": {"edit": 176, "hit_points": 4000},
     "demo_warden": {"base": 7, "hit_points": 90, "requires": [{"at": 106}]},
-    "fen_runner": {"base": 0, "name": "Fen Runner", "hit_points": 50, "requires": [{"at": 106}]}
+    "fen_runner": {"base": 0, "name": "Fen Runner", "hit_points": 50, "requires": [{"at": 106}]},
+    "tide_pylon": {"base": 109, "name": "Tide Pylon", "idle_order": 164, "ai_idle_order": 164,
+                   "requires": [{"at": 106}]},
+    "tide_well": {"base": 110, "name": "Tide Well", "flags": ["building", "resource_container"]},
+    "tide_forge": {"base": 113, "name": "Tide Forge", "flags": ["building", "requires_psi"]},
+    "tide_mound": {"base": 143, "name": "Tide Mound"},
+    "tide_hive": {"base": 131, "name": "Tide Hive"}
+  },
+  "sounds": {
+    "tide_call": {"file": "sfx/chime.wav", "priority": 4, "subtitle": "The tide answers.", "min_interval": 0},
+    "tide_hush": {"file": "sfx/chime.wav", "priority": 4, "subtitle": "Low water."},
+    "tide_toll": {"file": "sfx/chime.wav", "priority": 4, "min_interval": 500}
   },
   "techs": {
     "warden_drill": {"base": 0, "name": "Warden Drill", "requires": [{"at": 113}, [7, "demo_warden"]]}
@@ -589,6 +601,11 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
       "name": "Marshfolk", "base": "velkar", "console": "aurelic", "music": "skor",
       "start": [{"unit": 106}, {"unit": 7, "count": 3}, {"unit": "fen_runner", "count": 2}],
       "units": ["fen_runner"], "without": [8], "ai": {"velkar_text_1": "fen_runner"}
+    },
+    "tidewright": {
+      "name": "Tidewright", "base": "velkar", "units": ["tide_pylon", "tide_well", "tide_forge"],
+      "rules": {"build": "warp", "power": true, "power_from": ["tide_pylon"]},
+      "advisor": {"race": "skor", "lines": {"minerals": "tide_call", "unpowered": "tide_hush"}}
     }
   }
 })",

@@ -136,7 +136,7 @@ TEST_F(ModRaceGame, AMeleePlayerOfTheModsRaceStartsWithItsUnitsAndItsReplayAgree
     mods_.use("demo-mod");
     load_mod_data();
     ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
-    ASSERT_EQ(mod_race_count(), 1);
+    ASSERT_EQ(mod_race_count(), 2) << "the Marshfolk and the Tidewright";
 
     Start      classic;
     const auto velkar = play("velkar", &classic);

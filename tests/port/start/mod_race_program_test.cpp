@@ -96,4 +96,20 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
         << "without the mod its race is no race: " << refused;
 }
 
+// The Tidewright warp their buildings in: played from the command line by the player and the computer, the
+// game is another than the Velkar one and its replay gives every frame's state hash again.
+TEST_F(ModRaceProgram, TheWarpRacePlaysFromTheCommandLineAndItsReplayAgrees) {
+    game("velkar", "--race velkar --computer-race velkar");
+    game("tide", "--race tidewright --computer-race tidewright");
+    ASSERT_FALSE(hashes("tide").empty());
+    EXPECT_NE(mods_log("tide").find("is a computer of Tidewright\n"), std::string::npos) << mods_log("tide");
+    EXPECT_NE(hashes("tide"), hashes("velkar"));
+    std::string replayed;
+    EXPECT_EQ(run_program("tide", "--mod demo-mod --replay " + in_quotes(tmp_ / "tide.rep"),
+                          "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"), &replayed),
+              0)
+        << replayed;
+    EXPECT_EQ(hashes("replayed"), hashes("tide"));
+}
+
 }  // namespace
