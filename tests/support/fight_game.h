@@ -137,10 +137,15 @@ inline std::vector<fixture::ArchiveFile> game_data_files() {
 
 // Two blocks of six soldiers, players 0 and 1, near enough to fight at once.
 // With reserves, three more soldiers of player 0 wait far from the fight, out of its sight, for orders.
-inline std::vector<uint8_t> fight_map(const std::array<uint8_t, 12>& owners   = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                                 0, 7},
-                                      bool                           reserves = false) {
+inline std::vector<uint8_t> fight_map(const std::array<uint8_t, 12>& owners = {6, 6, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                                               0, 7},
+                                      bool reserves = false, bool extended = false) {
     fixture::ScenarioPlan plan;
+    if (extended) {
+        // The program's own player section for nine slots, the ninth closed: the map makes an extended
+        // game of the same fight.
+        plan.extended_players = {1, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
+    }
     plan.width      = 64;
     plan.height     = 64;
     plan.owners     = owners;
@@ -224,6 +229,10 @@ protected:
         ASSERT_TRUE(fixture::write_map_archive(
             reserves_path_, fight_map({6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, true), {}, &error))
             << error;
+        extended_reserves_path_ = tmp_ / "fen_reserves_extended.kxm";
+        ASSERT_TRUE(fixture::write_map_archive(
+            extended_reserves_path_, fight_map({6, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, true, true), {}, &error))
+            << error;
         four_open_path_ = tmp_ / "four_fens.kxm";
         ASSERT_TRUE(fixture::write_map_archive(four_open_path_,
                                                fight_map({0, 6, 6, 5, 6, 6, 0, 0, 0, 0, 0, 7}), {}, &error))
@@ -302,6 +311,7 @@ protected:
     std::string                  map_path_;
     std::string                  reserves_path_;
     std::string                  four_open_path_;
+    std::string                  extended_reserves_path_;  // the reserves' map with the own player section
     KovelArchive*                data_            = nullptr;
     uint8_t                      saved_expansion_ = 0;
     uint8_t                      saved_slot_types_[kClassicPlayerSlots]{};

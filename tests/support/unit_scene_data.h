@@ -36,6 +36,7 @@
 #include "engine/units/TechState.h"
 #include "engine/units/UnitsDat.h"
 #include "port/data/port_kovelfile.h"
+#include "tools/fixture/fixture_colours.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_grp.h"
 #include "tools/fixture/fixture_iscript.h"
@@ -194,15 +195,9 @@ inline std::vector<fixture::ArchiveFile> unit_files(void (*adjust)(UnitSceneTabl
         UnitSceneTables tables{units, weapons, flingy, orders};
         adjust(tables);
     }
-    std::vector<uint8_t> ramps(8 * 12);
-    for (size_t i = 0; i < ramps.size(); ++i) {
-        ramps[i] = static_cast<uint8_t>(100 + i);
-    }
-    std::vector<uint8_t> minimap(12);
-    for (size_t i = 0; i < minimap.size(); ++i) {
-        minimap[i] = static_cast<uint8_t>(200 + i);
-    }
-    return {
+    // The player-colour pictures every install of the fixture carries (the program reads them once a
+    // process, and an extended game reads all their rows).
+    std::vector<fixture::ArchiveFile> files = {
         {"arr\\units.dat", units.bytes()},
         {"arr\\orders.dat", orders.bytes()},
         {"arr\\weapons.dat", weapons.bytes()},
@@ -210,9 +205,11 @@ inline std::vector<fixture::ArchiveFile> unit_files(void (*adjust)(UnitSceneTabl
         {"arr\\techdata.dat", fixture::techdata_dat_table().bytes()},
         {"arr\\portdata.dat", fixture::portdata_dat_table().bytes()},
         {"arr\\flingy.dat", flingy.bytes()},
-        {"game\\tunit.pcx", fixture::write_pcx(8, 12, ramps)},
-        {"game\\tminimap.pcx", fixture::write_pcx(12, 1, minimap)},
     };
+    for (fixture::ArchiveFile& f : fixture::player_colour_files()) {
+        files.push_back(std::move(f));
+    }
+    return files;
 }
 
 inline std::map<std::string, std::vector<uint8_t>>& picture_files() {

@@ -210,8 +210,6 @@ TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
     const bool kept_extended = extended_players_enabled;
     for (const bool own : {false, true}) {
         SCOPED_TRACE(own ? "the own form" : "the classic form");
-        // An extended game's replay takes the program's own form, with its extension block.
-        extended_players_enabled  = own;
         const std::string fed_ext = tmp_ / "fed.ext";
         ReplayHeader      fed{};
         uint8_t*          map    = nullptr;
@@ -219,7 +217,9 @@ TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
         uint32_t          magic  = 0;
         int               made   = -1;
         int               no_ext = -1;
-        choose_map(reserves_path_);
+        // An extended game's replay takes the program's own form, with its extension block: the map's own
+        // player section makes the game extended.
+        choose_map(own ? extended_reserves_path_ : reserves_path_);
         test_support::record_to_last_replay([&] {
             run_frames(true);
             // The parts of the game as it stands at its last frame, before its end writes the replay.
