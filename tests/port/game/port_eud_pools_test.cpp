@@ -3,6 +3,8 @@
 // command cards that a map points at button records of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -207,14 +209,15 @@ TEST_F(EudPools, AScatteredOrUnreadableMapListAndTheTablesRoom) {
     EXPECT_TRUE(eud_recently_logged("read 0x00401004 not served"));
     EXPECT_TRUE(eud_triggers_stopped());
 
-    // The images: a self-loop counts up to the chain bound, and the table grows only to its room.
+    // The images: a self-loop counts up to the chain bound, and the table grows only to its room or that
+    // bound, whichever is less (an extended game earlier in the process leaves a larger room).
     restart();
     std::vector<uint8_t>& loop = strings(8 + 64);
     plat::write_le32(loop.data() + 8 + 4, kEudStringSection + 8);
     publish(loop);
     EXPECT_TRUE(eud_write_dword(0x57EB68, kEudStringSection + 8, 0));
     eud_after_trigger_pass();
-    EXPECT_EQ(image_table_capacity(), image_table_room());
+    EXPECT_EQ(image_table_capacity(), std::min(image_table_room(), 1048576));
     EXPECT_TRUE(eud_recently_logged("1048576 nodes of its own"));
 }
 
