@@ -19,6 +19,41 @@
 
 namespace {
 
+// A design's picture from a real present in a 1280 x 960 window, read in the layout's units: its 1080-unit
+// screen is the game picture letterboxed in the window.
+struct DesignShot {
+    test_support::Picture shot;
+    GpuRect               picture{};
+    double                q = 0;  // window pixels a unit
+
+    uint32_t at(double ux, double uy) const {
+        return shot.colour_at(int(picture.x + ux * q), int(picture.y + uy * q));
+    }
+};
+
+DesignShot capture_design(test_support::XvfbWindow& x, const char* title, const char* file) {
+    SDL_SetWindowSize(x.window(), 1280, 960);
+    test_support::settle_window(300);
+    DesignShot design;
+    design.shot =
+        test_support::present_and_capture(x.display(), title, test_support::XvfbWindow::output_path(file));
+    int window_w = 0, window_h = 0;
+    SDL_GetWindowSize(x.window(), &window_w, &window_h);
+    design.picture = letterbox_rect(float(window_w), float(window_h), 640, 480);
+    design.q       = design.picture.h / 1080;
+    return design;
+}
+
+// Each channel within 3 levels: the presenter's filtering and the capture keep a flat colour that close.
+bool near_colour(uint32_t got, uint32_t want) {
+    for (const int shift : {0, 8, 16}) {
+        if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(HudPresentUnderXvfb, EachPresentPicksTheDesignAtThePicturesSizeAndPlaysItsSounds) {
     // The X server's drivers keep their blocks until the process ends.
     test_support::ChildLeakCheckOff leak_check_off;
@@ -120,28 +155,12 @@ TEST(HudPresentUnderXvfb, ARectAndAShapeOfTheDesignShowInTheirOwnColours) {
             R"({"rect":true,"x":0,"y":0,"w":200,"h":400,"fill":"#d0308c"},)"
             R"({"shape":true,"x":240,"y":40,"w":300,"h":200,"fill":"#20c040","corners":60,"line":0}]}]})";
         hud_test::show_design_in_a_game(settings.folder(), layout);
-        SDL_SetWindowSize(x.window(), 1280, 960);
-        test_support::settle_window(300);
-        const test_support::Picture shot = test_support::present_and_capture(
-            x.display(), "VantrellHudShaded", test_support::XvfbWindow::output_path("hud_shaded.png"));
-        if (shot.w == 0) {
+        const DesignShot design = capture_design(x, "VantrellHudShaded", "hud_shaded.png");
+        if (design.shot.w == 0) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
-        int window_w = 0, window_h = 0;
-        SDL_GetWindowSize(x.window(), &window_w, &window_h);
-        const GpuRect picture = letterbox_rect(float(window_w), float(window_h), 640, 480);
-        const double  q       = picture.h / 1080;
-        auto          at      = [&](double ux, double uy) {
-            return shot.colour_at(int(picture.x + ux * q), int(picture.y + uy * q));
-        };
-        auto near = [](uint32_t got, uint32_t want) {
-            for (const int shift : {0, 8, 16}) {
-                if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) {
-                    return false;
-                }
-            }
-            return true;
-        };
+        auto at   = [&](double ux, double uy) { return design.at(ux, uy); };
+        auto near = near_colour;
         for (const auto& [ux, uy] : {std::pair{4.0, 4.0}, {100.0, 200.0}, {195.0, 395.0}}) {
             EXPECT_TRUE(near(at(ux, uy), 0xd0308c))
                 << "the rect at " << ux << ", " << uy << ": " << std::hex << at(ux, uy);
@@ -178,25 +197,14 @@ TEST(HudPresentUnderXvfb, ATextOfTheDesignShowsInItsColourOverItsOutlineAndShado
             R"({"text":"HH","x":0,"y":0,"w":600,"h":400,"size":300,"align":"center","color":"#d0308c",)"
             R"("outline":"#20c040","outlineWidth":4,"shadow":"#3050e0","shadowOffset":[16,16]}]}]})";
         hud_test::show_design_in_a_game(settings.folder(), layout);
-        SDL_SetWindowSize(x.window(), 1280, 960);
-        test_support::settle_window(300);
-        const test_support::Picture shot = test_support::present_and_capture(
-            x.display(), "VantrellHudText", test_support::XvfbWindow::output_path("hud_text.png"));
-        if (shot.w == 0) {
+        const DesignShot design = capture_design(x, "VantrellHudText", "hud_text.png");
+        if (design.shot.w == 0) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
-        int window_w = 0, window_h = 0;
-        SDL_GetWindowSize(x.window(), &window_w, &window_h);
-        const GpuRect picture = letterbox_rect(float(window_w), float(window_h), 640, 480);
-        const double  q       = picture.h / 1080;
-        auto          near    = [](uint32_t got, uint32_t want) {
-            for (const int shift : {0, 8, 16}) {
-                if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) {
-                    return false;
-                }
-            }
-            return true;
-        };
+        const test_support::Picture& shot    = design.shot;
+        const GpuRect&               picture = design.picture;
+        const double                 q       = design.q;
+        auto                         near    = near_colour;
         // Each colour's pixels over a region of units: how many, and their middle in units.
         struct Found {
             int    count = 0;
@@ -265,28 +273,12 @@ TEST(HudPresentUnderXvfb, AnImageLayerShowsThePixelsOfItsDesignsPicture) {
             R"({"image":"blocks","x":0,"y":0,"w":400,"h":200},)"
             R"({"image":"gone","x":0,"y":300,"w":200,"h":200}]}]})";
         hud_test::show_design_in_a_game(settings.folder(), layout);
-        SDL_SetWindowSize(x.window(), 1280, 960);
-        test_support::settle_window(300);
-        const test_support::Picture shot = test_support::present_and_capture(
-            x.display(), "VantrellHudImage", test_support::XvfbWindow::output_path("hud_image.png"));
-        if (shot.w == 0) {
+        const DesignShot design = capture_design(x, "VantrellHudImage", "hud_image.png");
+        if (design.shot.w == 0) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
-        int window_w = 0, window_h = 0;
-        SDL_GetWindowSize(x.window(), &window_w, &window_h);
-        const GpuRect picture = letterbox_rect(float(window_w), float(window_h), 640, 480);
-        const double  q       = picture.h / 1080;
-        auto          at      = [&](double ux, double uy) {
-            return shot.colour_at(int(picture.x + ux * q), int(picture.y + uy * q));
-        };
-        auto near = [](uint32_t got, uint32_t want) {
-            for (const int shift : {0, 8, 16}) {
-                if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) {
-                    return false;
-                }
-            }
-            return true;
-        };
+        auto at   = [&](double ux, double uy) { return design.at(ux, uy); };
+        auto near = near_colour;
         for (int py = 0; py < 2; ++py) {
             for (int px = 0; px < 4; ++px) {
                 // The block's middle and a point near its corner: nearest sampling keeps each block whole.
