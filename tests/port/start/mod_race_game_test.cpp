@@ -28,6 +28,7 @@
 #include "port/data/port_modnames.h"
 #include "port/data/port_modraces.h"
 #include "port/start/port_demo_game.h"
+#include "tests/support/mod_game_stage.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -75,28 +76,8 @@ struct Start {
     int    console                  = -1;
 };
 
-class ModRaceGame : public ::testing::Test {
+class ModRaceGame : public test_support::ModGameStage {
 protected:
-    void SetUp() override {
-        forget();
-        std::string error;
-        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
-        ASSERT_TRUE(fixture::write_mods_folder(mods_.path(), &error)) << error;
-        rescan_mods();
-        ASSERT_TRUE(session_.open(install_, &error)) << error;
-    }
-    void TearDown() override {
-        mods_.use("");
-        load_mod_data();
-        forget();
-    }
-    static void forget() {
-        reset_mod_tables_for_test();
-        clear_mod_race_choices();
-        clear_slot_mod_races();
-        mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
-    }
     DemoGameResult play(const std::string& race, Start* start) {
         DemoGameOptions options;
         options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
@@ -124,12 +105,6 @@ protected:
         };
         return play_demo_game(options);
     }
-
-    test_support::TestSettingsStore settings_;
-    test_support::TempFolder        tmp_;
-    test_support::TestModsFolder    mods_;
-    std::string                     install_ = tmp_ / "install";
-    DemoInstallSession              session_;
 };
 
 TEST_F(ModRaceGame, AMeleePlayerOfTheModsRaceStartsWithItsUnitsAndItsReplayAgrees) {

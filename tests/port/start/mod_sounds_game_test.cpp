@@ -29,6 +29,7 @@
 #include "port/sound/port_dsound.h"
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_control.h"
+#include "tests/support/mod_game_stage.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/settings_store.h"
@@ -61,15 +62,13 @@ void* any_wave(const char*, uint32_t* length) {
     return b;
 }
 
-class ModSoundsGame : public ::testing::Test {
+class ModSoundsGame : public test_support::ModGameStage {
 protected:
     void SetUp() override {
-        forget();
-        std::string error;
-        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
-        ASSERT_TRUE(fixture::write_mods_folder(mods_.path(), &error)) << error;
-        rescan_mods();
-        ASSERT_TRUE(session_.open(install_, &error)) << error;
+        ModGameStage::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         mods_.use("demo-mod");
         load_mod_data();
         ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
@@ -101,16 +100,7 @@ protected:
     }
     void TearDown() override {
         sound_stage::stop_test_sound();
-        mods_.use("");
-        load_mod_data();
-        forget();
-    }
-    static void forget() {
-        reset_mod_tables_for_test();
-        clear_mod_race_choices();
-        clear_slot_mod_races();
-        mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
+        ModGameStage::TearDown();
     }
     // sounds: the command's answer with its reply, or its error.
     static bool sounds(const std::string& request, std::string* reply) {
@@ -123,14 +113,9 @@ protected:
         mixer_render(out.data(), 8192);
     }
 
-    test_support::TestSettingsStore settings_;
-    test_support::TempFolder        tmp_;
-    test_support::TestModsFolder    mods_;
-    std::string                     install_ = tmp_ / "install";
-    DemoInstallSession              session_;
-    int                             call_ = 0;
-    int                             hush_ = 0;
-    int                             toll_ = 0;
+    int call_ = 0;
+    int hush_ = 0;
+    int toll_ = 0;
 };
 
 TEST_F(ModSoundsGame, TheSoundsCommandRefusesWhatNamesNoSoundAndListsTheChannels) {

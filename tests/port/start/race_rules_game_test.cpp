@@ -37,6 +37,7 @@
 #include "port/data/port_modraces.h"
 #include "port/start/port_demo_game.h"
 #include "port/view/port_frame_clock.h"
+#include "tests/support/mod_game_stage.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -88,33 +89,20 @@ struct Seen {
     bool computer_placed_by_31 = false;
 };
 
-class RaceRulesGame : public ::testing::Test {
+class RaceRulesGame : public test_support::ModGameStage {
 protected:
     void SetUp() override {
-        forget();
-        std::string error;
-        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
-        ASSERT_TRUE(fixture::write_mods_folder(mods_.path(), &error)) << error;
-        rescan_mods();
-        ASSERT_TRUE(session_.open(install_, &error)) << error;
+        ModGameStage::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         mods_.use("demo-mod");
         load_mod_data();
         ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
         tidewright_ = find_mod_race("tidewright");
         ASSERT_GT(tidewright_, 0);
     }
-    void TearDown() override {
-        mods_.use("");
-        load_mod_data();
-        forget();
-    }
-    static void forget() {
-        reset_mod_tables_for_test();
-        clear_mod_race_choices();
-        clear_slot_mod_races();
-        mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
-    }
+    void TearDown() override { ModGameStage::TearDown(); }
 
     // The checks of the first frame: the local worker's orders, the advisor, the computer's worker; a pylon
     // and two forges placed for the power check of the later frames.
@@ -195,14 +183,9 @@ protected:
         return play_demo_game(options);
     }
 
-    test_support::TestSettingsStore settings_;
-    test_support::TempFolder        tmp_;
-    test_support::TestModsFolder    mods_;
-    std::string                     install_ = tmp_ / "install";
-    DemoInstallSession              session_;
-    int                             tidewright_ = 0;
-    CUnit*                          near_forge_ = nullptr;
-    CUnit*                          far_forge_  = nullptr;
+    int    tidewright_ = 0;
+    CUnit* near_forge_ = nullptr;
+    CUnit* far_forge_  = nullptr;
 };
 
 TEST_F(RaceRulesGame, TheWarpRaceBuildsHearsAndPowersByItsRules) {
