@@ -21,6 +21,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_modlookups.h"
 #include "port/sound/port_audiodecode.h"
 #include "tools/fixture/fixture_sound.h"
 
@@ -153,4 +154,8 @@ constinit const StartCalls start_calls = [] {
 }();
 bool settings_get_number(std::string_view, std::string_view, double&) {
     return false;
+}
+// No mod's data in this program: every sound keeps the classic least interval.
+int mod_sound_min_interval(int) {
+    return -1;
 }
