@@ -247,20 +247,14 @@ void player_defeat(int player) {
     if (player < 0 || player >= slot_count() || refused("player_defeat")) {
         return;
     }
-    CurrentPlayer current(player);
-    TriggerAction a{};
-    a.type = kActionDefeat;
-    action_defeat(&a);
+    player_defeat_as_trigger(player);
 }
 
 void player_victory(int player) {
     if (player < 0 || player >= slot_count() || refused("player_victory")) {
         return;
     }
-    CurrentPlayer current(player);
-    TriggerAction a{};
-    a.type = kActionVictory;
-    action_victory(&a);
+    player_victory_as_trigger(player);
 }
 
 void player_victory_as_trigger(int player) {

@@ -214,11 +214,11 @@ void main() {
         HudSurface surf = hud_surface(int(uSurf + 0.5), sp, u, depth);
         vec3       M    = normalize(vec3(n * 1.6 * S * uBevelStrength + surf.tilt + patTilt, 1.0));
         float      diff = clamp01(dot(M, L));
-        float      spec = pow(clamp01(reflect(-L, M).z), 6.0 + 60.0 * surf.gloss) * surf.gloss;
+        float      highlight = pow(clamp01(reflect(-L, M).z), 6.0 + 60.0 * surf.gloss) * surf.gloss;
         vec3       H    = mix(uHighlight.rgb, surf.base, surf.metal) * uHighlight.a;
         float      rel  = uRelief.x;
         vec3 colour = surf.base * max(0.88 + (0.38 * (1.0 - G) + 0.75 * diff - 0.88) * rel, 0.0) * shade +
-                      1.4 * H * spec * shade * rel + surf.emissive;
+                      1.4 * H * highlight * shade * rel + surf.emissive;
         if (uSheen.x > 0.0) {
             float zeta = M.z;
             vec2  v    = vec2(2.0 * zeta * M.x, 2.0 * zeta * M.y);
