@@ -258,7 +258,8 @@ protected:
         }
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            // A signal is told as a shell tells it (128 + the signal), so that a kill by the system shows.
+            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             pid_       = -1;
             return true;
         }
