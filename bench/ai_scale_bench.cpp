@@ -1,19 +1,24 @@
-// The heaviest computer-player load the program can seat: every seat of the demo install's 1,024 x 1,024
-// map played by a computer, stepped headless frame by frame as the program plays it. Reports frames per
-// second, the computers' step of a frame (mean, 99th percentile, worst, and its share of the frame time)
-// and the process's peak resident memory. The map seats eight: the set-up's extra computers (slots beyond
-// the classic eight) are not built, so a 64-computer game cannot be seated yet. No reference program plays
-// this game; compare the figures run to run on one quiet core.
+// The heaviest computer-player loads the program can seat, stepped headless frame by frame as the program
+// plays them. BM_EightComputers1024: every classic seat of the demo install's 1,024 x 1,024 map played by a
+// computer; frames per second, the computers' step of a frame (mean, 99th percentile, worst, and its share of
+// the frame time) and the process's peak resident memory. BM_SixtyFourComputers1024: sixty-four computers on
+// the demo install's extended map of that size, and in the same run the eight-computer game for as many
+// frames; time_vs_eight_computers is its milliseconds per frame over eight times those of the eight (below 1
+// grows slower than the players). The worker pool is VANTRELL_WORKERS's (run it under taskset on one core
+// with 1, and on eight with 8). No reference program plays these games; compare the figures run to run.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
 #include "engine/ai/AiLevel.h"
+#include "engine/base/player_slot.h"
 #include "port/start/port_demo_game.h"
+#include "port/start/port_run_report.h"
 #include "tools/fixture/fixture_demo.h"
 
 namespace {
@@ -84,5 +89,86 @@ void BM_EightComputers1024(benchmark::State& state) {
     state.counters["units_at_end"]    = last.units_at_end;
 }
 BENCHMARK(BM_EightComputers1024)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A game of `options` to its end or its cap, with the milliseconds of each frame and the units alive at the
+// peak over every slot (counted every 16 frames, outside the frames' times).
+struct TimedGame {
+    DemoGameResult result;
+    int            peak_units = 0;
+    double         seconds    = 0;
+};
+
+TimedGame play_timed(DemoGameOptions options) {
+    TimedGame game;
+    options.time_frames = true;
+    options.after_frame = [&game](uint32_t frame) {
+        if (frame % 16 != 0) {
+            return;
+        }
+        int alive = 0;
+        for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+            alive += units_of(slot);
+        }
+        game.peak_units = std::max(game.peak_units, alive);
+    };
+    game.result = play_demo_game(options);
+    for (double ms : game.result.frame_ms) {
+        game.seconds += ms / 1000.0;
+    }
+    return game;
+}
+
+void BM_SixtyFourComputers1024(benchmark::State& state) {
+    DemoInstallSession session;
+    DemoGameOptions    sixty_four;
+    DemoGameOptions    eight;
+    if (!open_demo_game(state, session, fixture::kSixtyFourMapName, &sixty_four) ||
+        !open_demo_game(state, session, fixture::kGreatMapName, &eight)) {
+        return;
+    }
+    sixty_four.melee_computers = 64;
+    sixty_four.seed            = 5;
+    sixty_four.frame_cap       = static_cast<uint32_t>(state.range(0));
+    eight.watcher              = false;
+    eight.seed                 = 5;
+    eight.frame_cap            = sixty_four.frame_cap;
+    TimedGame big;
+    TimedGame classic;
+    for (auto _ : state) {
+        big = play_timed(sixty_four);
+        if (!big.result.ready) {
+            state.SkipWithError(big.result.error.c_str());
+            return;
+        }
+        classic = play_timed(eight);
+        if (!classic.result.ready) {
+            state.SkipWithError(classic.result.error.c_str());
+            return;
+        }
+    }
+    int seated = 0;
+    for (int units : big.result.units_at_start) {
+        seated += units > 0 ? 1 : 0;
+    }
+    const double ms_per_frame = big.result.frames > 0 ? big.seconds * 1000.0 / big.result.frames : 0;
+    const double eight_ms_per_frame =
+        classic.result.frames > 0 ? classic.seconds * 1000.0 / classic.result.frames : 0;
+    state.counters["computers"]          = seated;
+    state.counters["frames"]             = big.result.frames;
+    state.counters["ended"]              = big.result.ended ? 1 : 0;
+    state.counters["game_seconds"]       = big.seconds;
+    state.counters["frames_per_s"]       = big.seconds > 0 ? big.result.frames / big.seconds : 0;
+    state.counters["ms_median"]          = sample_percentile(big.result.frame_ms, 0.5);
+    state.counters["ms_p99"]             = sample_percentile(big.result.frame_ms, 0.99);
+    state.counters["ms_worst"]           = sample_percentile(big.result.frame_ms, 1.0);
+    state.counters["units_at_peak"]      = big.peak_units;
+    state.counters["peak_rss_mb"]        = peak_resident_mb();
+    state.counters["eight_frames"]       = classic.result.frames;
+    state.counters["eight_ms_per_frame"] = eight_ms_per_frame;
+    state.counters["time_vs_eight_computers"] =
+        eight_ms_per_frame > 0 ? ms_per_frame / (8.0 * eight_ms_per_frame) : 0;
+}
+// The whole game's length (its end or 43,200 frames), and a short one that the test command runs.
+BENCHMARK(BM_SixtyFourComputers1024)->Arg(43200)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
