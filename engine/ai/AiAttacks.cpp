@@ -12,7 +12,6 @@
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"

@@ -15,7 +15,6 @@
 #include "base/player_slot.h"
 #include "base/state_regions.h"
 #include "motion/approx_distance.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
 #include "platform/threads.h"

@@ -13,7 +13,6 @@
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "units/CUnit.h"
 #include "units/CUnitCargo.h"

@@ -14,7 +14,6 @@
 #include "base/gamedata.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "port/base/port_log.h"
 

@@ -16,7 +16,6 @@
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "map/map_state.h"
-#include "net/net_slots.h"
 #include "units/CUnit.h"
 #include "units/CUnitAiTargets.h"
 #include "units/CUnitEnergy.h"

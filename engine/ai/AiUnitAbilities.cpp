@@ -13,7 +13,6 @@
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
-#include "net/net_slots.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"

@@ -16,8 +16,6 @@
 #include "ai/Sai_path_spots.h"
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
-#include "game/UnitSounds.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
@@ -811,6 +809,6 @@ void order_rescue_wait(CUnit* unit) {
     } else {
         hand(unit);
     }
-    notice_alert(unit);
+    unit_notices.notice_alert(unit);
     unit_notices.console_dirty();
 }

@@ -8,7 +8,6 @@
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

@@ -16,7 +16,6 @@
 #include "base/compress.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
-#include "net/net_slots.h"
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
 #include "platform/threads.h"

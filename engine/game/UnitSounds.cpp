@@ -639,6 +639,7 @@ void fill_unit_sound_notices() {
     unit_notices.play_unit_click_sound        = play_unit_click_sound;
     unit_notices.play_unit_select_sound       = play_unit_select_sound;
     unit_notices.notice_under_attack          = notice_under_attack;
+    unit_notices.notice_alert                 = notice_alert;
     unit_notices.player_notice                = player_notice;
     unit_notices.player_race_notice           = player_race_notice;
     unit_notices.notice_construction_complete = notice_construction_complete;

@@ -38,6 +38,8 @@ struct UnitNotices {
     void (*play_unit_click_sound)(const CUnit* unit);
     void (*play_unit_select_sound)(const CUnit* unit);
     void (*notice_under_attack)(CUnit* unit);
+    // A unit that changed hands (a rescue) sounds the alert: it flashes where the local player hears it.
+    void (*notice_alert)(CUnit* unit);
     void (*player_notice)(int player, int sound, int text);
     void (*player_race_notice)(const CUnit* unit, int text, int player);
     void (*notice_construction_complete)(const CUnit* unit, int builder_type);
