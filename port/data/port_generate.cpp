@@ -169,15 +169,25 @@ void generate_context(lua_State* L, const GenerateContext& context) {
     lua_setfield(L, -2, "row");
 }
 
-// The call and what it returned, written as JSON: a protected function, since the writer charges the budget
-// and the state may run out of memory. The texts are set only when everything was written.
+// Steps 4 to 9, in a protected call: making ctx, the call and the writer all allocate in the state and charge
+// its budget, and either may raise. The texts are set only when everything was written.
 int call_and_write(lua_State* L) {
     GenerateRun& run = *current_run;
+    // 4.
+    lua_getglobal(L, run.name->c_str());
+    if (!lua_isfunction(L, -1)) {
+        *run.error = *run.name + " is no function of the mod's scripts";
+        return 0;
+    }
+    // 5.
+    generate_context(L, *run.context);
     lua_call(L, 1, 1);
+    // 7.
     if (!lua_istable(L, -1)) {
         *run.error = *run.name + " returns a table of records, in types.json's own shape";
         return 0;
     }
+    // 8.
     const int   result = lua_gettop(L);
     std::string reason;
     lua_pushstring(L, "run");
@@ -192,6 +202,7 @@ int call_and_write(lua_State* L) {
         run_text = json_write(value);
     }
     lua_pop(L, 1);
+    // 9. The records as if their run were nil, without changing the script's table (which may be frozen).
     PortJson records;
     if (!scripts_table_to_json(L, result, records, 0, &reason, "run")) {
         *run.error = *run.name + " returned " + reason;
@@ -236,26 +247,17 @@ bool run_generate(const GenerateContext& context, std::string* records, std::str
     // 3.
     const uint8_t was_no_game = scripts_no_game_yet;
     GenerateRun   state{&context, &name, records, run, error, false};
-    GenerateRun*  outer = current_run;
-    scripts_no_game_yet = 1;
-    current_run         = &state;
-    // 4.
-    lua_getglobal(L, name.c_str());
-    if (!lua_isfunction(L, -1)) {
-        *error = name + " is no function of the mod's scripts";
-    } else {
-        // 5.
-        lua_pushcfunction(L, call_and_write, "generate");
-        lua_insert(L, -2);
-        generate_context(L, context);
-        scripts_call_budget  = kScriptsGenerateSteps;
-        scripts_frame_budget = kScriptsGenerateSteps;
-        if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
-            // 6.
-            const int   kind = lua_type(L, -1);
-            const char* text = kind == LUA_TSTRING || kind == LUA_TNUMBER ? lua_tostring(L, -1) : nullptr;
-            *error           = text != nullptr ? std::string(text) : name + " failed";
-        }
+    GenerateRun*  outer  = current_run;
+    scripts_no_game_yet  = 1;
+    current_run          = &state;
+    scripts_call_budget  = kScriptsGenerateSteps;
+    scripts_frame_budget = kScriptsGenerateSteps;
+    lua_pushcfunction(L, call_and_write, "generate");
+    if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        // 6.
+        const int   kind = lua_type(L, -1);
+        const char* text = kind == LUA_TSTRING || kind == LUA_TNUMBER ? lua_tostring(L, -1) : nullptr;
+        *error           = text != nullptr ? std::string(text) : name + " failed";
     }
     // 10.
     const bool succeeded = state.written;

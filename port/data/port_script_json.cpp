@@ -16,11 +16,11 @@ using namespace Luau;
 
 namespace {
 
-// A key of an object: the member's name, and how to find its value again.
+// A key of an object: the member's name, and the value's place in the walk.
 struct ObjectKey {
+    uint64_t    prefix = 0;  // the name's first 8 bytes, big-endian, zeros past its end
     std::string name;
-    std::string bytes;  // a text key's bytes, zero bytes included
-    double      number    = 0;
+    int         slot      = 0;
     bool        is_number = false;
 };
 
@@ -30,6 +30,16 @@ std::string number_name(double number) {
     const auto written =
         std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 17);
     return std::string(buffer, written.ptr);
+}
+
+// The first 8 bytes of a name as one number that orders as the bytes do: a name holds no zero byte, so the
+// zeros past a short name's end put it before every longer name it begins.
+uint64_t name_prefix(const std::string& name) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        prefix = (prefix << 8) | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
+    }
+    return prefix;
 }
 
 // A text up to its first zero byte, as every text the program hands on is.
@@ -63,38 +73,45 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
                    std::string_view passed_over) {
     lua_checkstack(L, 4);
     const int length = lua_objlen(L, at);
-    size_t    pairs  = 0;
-    bool      listed = true;
-    lua_pushnil(L);
-    while (lua_next(L, at) != 0) {
-        if (is_passed_over(L, passed_over)) {
-            lua_pop(L, 1);
-            continue;
-        }
-        ++pairs;
-        if (listed) {
-            const double key = lua_type(L, -2) == LUA_TNUMBER ? lua_tonumber(L, -2) : 0;
-            listed           = key >= 1 && key <= length && std::floor(key) == key;
-        }
-        lua_pop(L, 1);
-    }
-    lua_chargesteps(L, static_cast<int64_t>(pairs));
-    if (listed && pairs == static_cast<size_t>(length)) {
-        out.kind = kJsonArray;
-        out.elements.reserve(pairs);
-        for (int i = 1; i <= length; ++i) {
-            lua_rawgeti(L, at, i);
-            out.elements.emplace_back();
-            const bool converted = scripts_table_to_json(L, -1, out.elements.back(), depth + 1, error);
-            lua_pop(L, 1);
-            if (!converted) {
-                return false;
+    // A table of length 0 is a list only when it has no pairs at all, which the walk below finds out; only
+    // a longer one needs a walk of its own to tell a list from an object.
+    if (length > 0) {
+        size_t pairs  = 0;
+        bool   listed = true;
+        lua_pushnil(L);
+        while (lua_next(L, at) != 0) {
+            if (is_passed_over(L, passed_over)) {
+                lua_pop(L, 1);
+                continue;
             }
+            ++pairs;
+            if (listed) {
+                const double key = lua_type(L, -2) == LUA_TNUMBER ? lua_tonumber(L, -2) : 0;
+                listed           = key >= 1 && key <= length && std::floor(key) == key;
+            }
+            lua_pop(L, 1);
         }
-        return true;
+        lua_chargesteps(L, static_cast<int64_t>(pairs));
+        if (listed && pairs == static_cast<size_t>(length)) {
+            out.kind = kJsonArray;
+            out.elements.reserve(pairs);
+            for (int i = 1; i <= length; ++i) {
+                lua_rawgeti(L, at, i);
+                out.elements.emplace_back();
+                const bool converted = scripts_table_to_json(L, -1, out.elements.back(), depth + 1, error);
+                lua_pop(L, 1);
+                if (!converted) {
+                    return false;
+                }
+            }
+            return true;
+        }
     }
+    // The values wait in a list of the state by their place in the walk, so that none is looked up again
+    // by its key once the names are sorted.
     std::vector<ObjectKey> keys;
-    keys.reserve(pairs);
+    lua_createtable(L, 0, 0);
+    const int values = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, at) != 0) {
         if (is_passed_over(L, passed_over)) {
@@ -102,50 +119,71 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
             continue;
         }
         ObjectKey key;
+        key.slot = static_cast<int>(keys.size()) + 1;
         if (lua_type(L, -2) == LUA_TSTRING) {
             size_t      size  = 0;
             const char* bytes = lua_tolstring(L, -2, &size);
-            key.bytes.assign(bytes, size);
-            key.name = text_up_to_zero(bytes, size);
+            key.name          = text_up_to_zero(bytes, size);
             charge_text(L, size);
         } else if (lua_type(L, -2) == LUA_TNUMBER) {
             key.is_number = true;
-            key.number    = lua_tonumber(L, -2);
-            key.name      = number_name(key.number);
+            key.name      = number_name(lua_tonumber(L, -2));
         } else {
-            lua_pop(L, 2);
+            lua_settop(L, values - 1);
             return set_failure_text(error, kScriptJsonBadKey);
         }
+        key.prefix = name_prefix(key.name);
         keys.push_back(std::move(key));
-        lua_pop(L, 1);
+        lua_rawseti(L, values, keys.back().slot);
+    }
+    lua_chargesteps(L, static_cast<int64_t>(keys.size()));
+    if (keys.empty()) {
+        lua_settop(L, values - 1);
+        out.kind = kJsonArray;
+        return true;
     }
     lua_chargesteps(L, sort_steps(keys.size()));
-    // Byte order of the names; a text and a number of the same name keep one order, the text's first.
-    std::sort(keys.begin(), keys.end(), [](const ObjectKey& a, const ObjectKey& b) {
-        if (a.name != b.name) {
-            return a.name < b.name;
+    // Byte order of the names. Names alike (a text and a number, or texts alike up to a zero byte) keep one
+    // order: texts first, then the walk's, which is the order the keys were first set.
+    // The order is sorted as places in the list, each with its name's first bytes beside it, so that most
+    // comparisons read no name and no name is moved.
+    struct Place {
+        uint64_t prefix;
+        uint32_t key;
+    };
+    std::vector<Place> order(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        order[i] = Place{keys[i].prefix, static_cast<uint32_t>(i)};
+    }
+    std::sort(order.begin(), order.end(), [&keys](const Place& p, const Place& q) {
+        if (p.prefix != q.prefix) {
+            return p.prefix < q.prefix;
+        }
+        const ObjectKey& a    = keys[p.key];
+        const ObjectKey& b    = keys[q.key];
+        const int        sign = a.name.compare(b.name);
+        if (sign != 0) {
+            return sign < 0;
         }
         if (a.is_number != b.is_number) {
             return !a.is_number;
         }
-        return a.is_number ? a.number < b.number : a.bytes < b.bytes;
+        return a.slot < b.slot;
     });
     out.kind = kJsonObject;
     out.members.reserve(keys.size());
-    for (ObjectKey& key : keys) {
-        if (key.is_number) {
-            lua_pushnumber(L, key.number);
-        } else {
-            lua_pushlstring(L, key.bytes.data(), key.bytes.size());
-        }
-        lua_rawget(L, at);
+    for (const Place& place : order) {
+        ObjectKey& key = keys[place.key];
+        lua_rawgeti(L, values, key.slot);
         out.members.push_back(PortJsonMember{std::move(key.name), PortJson()});
         const bool converted = scripts_table_to_json(L, -1, out.members.back().value, depth + 1, error);
         lua_pop(L, 1);
         if (!converted) {
+            lua_settop(L, values - 1);
             return false;
         }
     }
+    lua_settop(L, values - 1);
     return true;
 }
 
@@ -153,7 +191,10 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
 
 bool scripts_table_to_json(lua_State* L, int index, PortJson& out, int depth, std::string* error,
                            std::string_view passed_over) {
-    out = PortJson();
+    // The elements and members below are made fresh; the value handed in may hold anything.
+    if (depth == 0) {
+        out = PortJson();
+    }
     if (depth > kScriptJsonDepth) {
         return set_failure_text(error, kScriptJsonTooDeep);
     }

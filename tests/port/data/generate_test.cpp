@@ -126,6 +126,8 @@ TEST_F(Generate, WhatItReturnsBecomesRecordsAndARunOrAReason) {
         {"no run", "return {units = {gen_b = {base = 'x'}}}", true, R"({"units":{"gen_b":{"base":"x"}}})", "",
          ""},
         {"a run alone", "return {run = 'plain'}", true, "[]", R"("plain")", ""},
+        {"a frozen table", "return table.freeze({units = {}, run = {waves = 1}})", true, "{\"units\":[]}",
+         R"({"waves":1})", ""},
         {"a list once the run is gone", "return {{n = 1}, {n = 2}, run = false}", true,
          R"([{"n":1},{"n":2}])", "false", ""},
         {"nil", "return nil", false, "", "", "gen returns a table of records, in types.json's own shape"},
@@ -302,6 +304,26 @@ TEST_F(Generate, RowsComeFromTheLookupAndTheBudgetsAreAsTheyWere) {
     out                = run("function gen(ctx) return ctx.row('units', 'gen_base') end\n", context);
     EXPECT_FALSE(out.ok);
     EXPECT_NE(out.error.find("ctx.row: no units is named gen_base"), std::string::npos) << out.error;
+}
+
+// ctx is made inside the call's protection and under generate's budget: settings large enough to charge
+// steps while a spent budget of an earlier run is still set neither end the program nor fail.
+TEST_F(Generate, LargeSettingsAreMadeUnderGeneratesOwnBudget) {
+    std::string text = "{";
+    for (int i = 0; i < 500; ++i) {
+        text += (i > 0 ? ",\"s" : "\"s") + std::to_string(i) + "\":\"" + std::string(40, 'v') + "\"";
+    }
+    text += "}";
+    GenerateContext context = two_players();
+    PortJson        settings;
+    ASSERT_TRUE(json_parse(text, settings));
+    context.settings     = settings;
+    scripts_call_budget  = -1;
+    scripts_frame_budget = -1;
+    const Outcome out    = run("function gen(ctx) return {n = #ctx.settings.s499} end\n", context);
+    EXPECT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.records, R"({"n":40})");
+    EXPECT_EQ(scripts_call_budget, -1);
 }
 
 }  // namespace
