@@ -31,7 +31,7 @@ void put_away_game_mods();
 // --- the engine's lookups (the unit code's, the console's, the computer players' and the video's) ---
 #include "port/data/port_modlookups.h"
 
-// --- the console's block: the mod's command cards (mod_cards, mod_card_text) ---
+// --- the console's block: the mod's command cards (mod_cards, card_button_text) ---
 #include "port/data/port_modcard_store.h"
 
 // --- the computer players' spell casting ---
