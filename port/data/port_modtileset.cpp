@@ -1,6 +1,7 @@
 #include "port/data/port_modtileset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -36,7 +37,14 @@ constexpr uint16_t kMiniBlocksView    = 0x0008;
 constexpr int      kCycleRangesAtMost = 8;
 
 std::array<PortModTileset, kModTilesetCount> records;
-std::array<bool, kModTilesetCount>           look_flags{};
+// Written at a tileset's load, read by the HD drawing on its own thread.
+std::array<std::atomic<bool>, kModTilesetCount> look_flags{};
+
+void clear_look_flags() {
+    for (std::atomic<bool>& flag : look_flags) {
+        flag.store(false);
+    }
+}
 
 bool fail(std::string* error, const std::string& text) {
     *error = text;
@@ -291,7 +299,7 @@ void clear_mod_tilesets() {
     for (PortModTileset& record : records) {
         record = PortModTileset{};
     }
-    look_flags.fill(false);
+    clear_look_flags();
 }
 
 bool parse_cell_mask(const PortJson& value, int32_t* mask) {
@@ -630,7 +638,7 @@ bool write_mod_tileset_tables(const PortModTileset& record, ModTilesetTables& ta
 
 bool apply_mod_tileset(int index, uint8_t* palette, uint8_t* groups, int64_t group_count, uint16_t* flags,
                        int64_t megatile_count, void* refs_block, std::vector<uint8_t>& pictures) {
-    look_flags.fill(false);
+    clear_look_flags();
     if (mod_rules_on == 0 || index < 0 || index >= kModTilesetCount || palette == nullptr ||
         groups == nullptr || flags == nullptr || refs_block == nullptr) {
         return false;
@@ -660,7 +668,7 @@ bool apply_mod_tileset(int index, uint8_t* palette, uint8_t* groups, int64_t gro
     for (const auto& [id, megatile] : record.megatiles) {
         looks = looks || !megatile.image.empty();
     }
-    look_flags[static_cast<size_t>(index)] = looks;
+    look_flags[static_cast<size_t>(index)].store(looks);
     return flags_changed;
 }
 
@@ -690,7 +698,7 @@ bool apply_mod_tileset_preview(int index, uint8_t* palette, uint8_t* groups, int
 }
 
 bool mod_tileset_look_changed(int index) {
-    return index >= 0 && index < kModTilesetCount && look_flags[static_cast<size_t>(index)];
+    return index >= 0 && index < kModTilesetCount && look_flags[static_cast<size_t>(index)].load();
 }
 
 std::vector<std::string> mod_tileset_summary() {

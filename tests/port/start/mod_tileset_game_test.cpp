@@ -145,3 +145,35 @@ TEST_F(ModTilesetGame, ReedsMadeNotWalkableTurnTheWorkersAsideAndTheReplayKeepsE
 }
 
 }  // namespace
+
+namespace {
+
+// The front end's map preview reads the tileset's files apart from the game's tables: with the demo mod
+// loaded it shows the mod's colour and megatile picture whatever the rules, and never its walkability.
+TEST_F(ModTilesetGame, AMapPreviewShowsTheLoadedModsTilesetLooks) {
+    TilesetPictureFiles classic;
+    std::string         error;
+    ASSERT_TRUE(load_tileset_picture_files(0, &classic, &error)) << error;
+    mods_.use("demo-mod");
+    load_mod_data();
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    for (const uint8_t rules : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(rules);
+        mod_rules_on = rules;
+        TilesetPictureFiles shown;
+        ASSERT_TRUE(load_tileset_picture_files(0, &shown, &error)) << error;
+        EXPECT_EQ(shown.palette[247].red, 0xD0);
+        EXPECT_EQ(shown.palette[246].red, classic.palette[246].red);
+        EXPECT_EQ(shown.groups, classic.groups) << "the reeds' group flags are the megatiles'";
+        ASSERT_GT(shown.minitile_pictures.size(), classic.minitile_pictures.size());
+        const uint16_t top = shown.picture_refs[16 * 17];
+        EXPECT_GE(top >> 1, classic.minitile_pictures.size() / 64);
+        EXPECT_EQ(shown.picture_refs[0], classic.picture_refs[0]);
+        EXPECT_EQ(shown.minitile_pictures[static_cast<size_t>(top >> 1) * 64],
+                  tileset_colour_index(reinterpret_cast<const uint8_t*>(shown.palette), 0,
+                                       fixture::kDemoReedsColour));
+    }
+    mod_rules_on = 1;
+}
+
+}  // namespace
