@@ -690,7 +690,8 @@ void apply_mod_cards(const ModCard* cards, size_t count, bool apply) {
                     b.disabled_text = card.disabled_text;
                 }
                 if (card.replacement_text >= 0) {
-                    const uint16_t text = mod_card_text(card.replacement_text, classic_text(b.enabled_text));
+                    const uint16_t text =
+                        card_button_text(card.replacement_text, classic_text(b.enabled_text));
                     if (text != 0) {
                         b.enabled_text = text;
                     }

@@ -220,6 +220,19 @@ int tileset_colour_cycles(int index) {
     return 0;
 }
 
+int tileset_cycle_ranges(int tileset, uint8_t* firsts, uint8_t* lasts, int room) {
+    if (tileset < 0 || tileset >= kTilesetCount) {
+        return 0;
+    }
+    const TilesetCycles& cycles = kTilesetCycles[tileset];
+    const int            count  = std::min(cycles.count, room);
+    for (int i = 0; i < count; ++i) {
+        firsts[i] = cycles.ranges[i].first;
+        lasts[i]  = cycles.ranges[i].last;
+    }
+    return count;
+}
+
 bool load_tileset_files(std::string* error) {
     free_tileset();
     map_tile_grid.assign(kMapTilesMax, 0);
@@ -271,7 +284,10 @@ bool load_tileset_files(std::string* error) {
     }
     tileset_loaded = true;
 
-    if (offer_tileset_to_mods()) {
+    static_assert(sizeof(PaletteEntry) == 4, "the mods write the palette as 4-byte entries");
+    if (apply_mod_tileset(current_tileset(), reinterpret_cast<uint8_t*>(tileset.palette),
+                          tileset.groups.data(), tileset.group_count, tileset.minitile_flags.data(),
+                          tileset.megatile_count, tileset.picture_refs, tileset.minitile_pictures)) {
         summarise_megatiles();
     }
     scene_calls.reset_scene_tileset();
@@ -328,6 +344,18 @@ bool load_tileset_picture_files(int index, TilesetPictureFiles* out, std::string
     if (!load_whole(name, &out->minitile_pictures) || out->minitile_pictures.empty()) {
         *error = name;
         return false;
+    }
+    // A loaded mod's tileset looks show in the preview whatever the game's rules; the preview's references
+    // stay 16-bit, so one whose new picture index does not fit keeps its old picture.
+    std::vector<uint32_t> refs(out->picture_refs.begin(), out->picture_refs.end());
+    if (apply_mod_tileset_preview(index & 7, reinterpret_cast<uint8_t*>(out->palette), out->groups.data(),
+                                  static_cast<int64_t>(out->groups.size() / kGroupBytes), refs.data(),
+                                  static_cast<int64_t>(refs.size() / 16), out->minitile_pictures)) {
+        for (size_t i = 0; i < refs.size(); ++i) {
+            if (refs[i] <= 0xFFFF) {
+                out->picture_refs[i] = static_cast<uint16_t>(refs[i]);
+            }
+        }
     }
     return true;
 }

@@ -85,6 +85,9 @@ bool set_up_map_tiles();
 void set_up_tileset_colour_cycles();
 // tileset_colour_cycles: 1 when the palette index lies in one of the current tileset's cycling ranges.
 int tileset_colour_cycles(int index);
+// tileset_cycle_ranges: the first and last palette entries of tileset number `tileset`'s cycling ranges, up
+// to `room` of them; their count (0 for a number outside 0..7).
+int tileset_cycle_ranges(int tileset, uint8_t* firsts, uint8_t* lasts, int room);
 
 // The bytes ".cv5" gives a tile group: its flags and the megatile of each of its 16 tiles.
 uint16_t tile_group_flags(int group);

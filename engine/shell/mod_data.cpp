@@ -20,6 +20,7 @@
 #include "port/data/port_modimages.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modreqs.h"
+#include "port/data/port_modtileset.h"
 #include "port/data/port_script_calls.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
@@ -225,6 +226,7 @@ void load_mod_data() {
         restore_mod_tables(before_any_load);
     }
     clear_mod_images();
+    clear_mod_tilesets();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     mod_rules_on = 0;
     set_requirement_mod_hooks(nullptr);
@@ -267,7 +269,15 @@ void load_mod_data() {
         if (mod.data.empty()) {
             continue;
         }
-        if (!read_mod_types(mod.id, mod_data_folder(mod), nullptr, nullptr, &hash)) {
+        // The tilesets' changes are read from the same types.json once its rows are in.
+        bool        read = read_mod_types(mod.id, mod_data_folder(mod), nullptr, nullptr, &hash);
+        std::string tileset_error;
+        if (read &&
+            !read_mod_tilesets(mod_tables().roots.back()->json, mod_data_folder(mod), &tileset_error)) {
+            mod_tables().error = tileset_error;
+            read               = false;
+        }
+        if (!read) {
             if (order[k] != index) {
                 mod_tables().error = "in " + mod.name + ", which it depends on: " + mod_error_text();
             }
@@ -299,6 +309,7 @@ void load_mod_data() {
     }
     restore_mod_tables(backup);
     clear_mod_images();
+    clear_mod_tilesets();
     drop_mod_scripts();
     mod_tables().error = error;
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);

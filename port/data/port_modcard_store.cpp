@@ -91,7 +91,7 @@ const PortModCard* mod_cards(size_t* count) {
     return cards.empty() ? nullptr : cards.data();
 }
 
-uint16_t mod_card_text(int16_t index, const char* classic_text) {
+uint16_t card_button_text(int16_t index, const char* classic_text) {
     std::vector<PortModCardText>& texts = mod_tables().cards.texts;
     if (index < 0 || static_cast<size_t>(index) >= texts.size() || classic_text == nullptr ||
         classic_text[0] == '\0' || classic_text[1] == '\0') {

@@ -19,9 +19,9 @@ bool read_cards_of_read(const PortJson& cards);
 // mod_cards: the store's card records (32 bytes each, in the order read) and their count.
 const PortModCard* mod_cards(size_t* count);
 
-// mod_card_text: the string id of a classic button's text reworded by the card text at `index`: the card's
+// card_button_text: the string id of a classic button's text reworded by the card text at `index`: the card's
 // hotkey (else the classic one) and the classic text's kind character, then the card's words with "<c>"
 // marked as a hotkey letter (else the classic words from the third character on). Made into a mod text on
 // first use and kept with the card text; 0 for a negative or unknown index, no classic text, or one shorter
 // than its hotkey and kind.
-uint16_t mod_card_text(int16_t index, const char* classic_text);
+uint16_t card_button_text(int16_t index, const char* classic_text);

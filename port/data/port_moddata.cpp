@@ -21,6 +21,7 @@
 #include "port/data/port_modraces.h"
 #include "port/data/port_modreqs.h"
 #include "port/data/port_modrows.h"
+#include "port/data/port_modtileset.h"
 #include "port/data/port_script_hooks.h"
 
 namespace {
@@ -1386,6 +1387,17 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
             return false;
         }
     }
+    // The units' own console pictures: the new rows', then the edits' over them.
+    for (size_t p = first_new[kModUnits]; p < units.size(); ++p) {
+        if (!read_unit_pictures(units[p])) {
+            return false;
+        }
+    }
+    for (const PortModRow& edit : edits[kModUnits]) {
+        if (!read_unit_pictures(edit)) {
+            return false;
+        }
+    }
     if (!read_requires_of_tables(first_new, edits)) {
         return false;
     }
@@ -1431,6 +1443,7 @@ void save_mod_tables(PortModTablesSnapshot& snapshot) {
     snapshot.strings           = store.strings;
     snapshot.cards             = store.cards;
     snapshot.edited_unit_names = store.edited_unit_names;
+    snapshot.unit_pictures     = store.unit_pictures;
     snapshot.row_counts        = store.row_counts;
     snapshot.mod_load_index    = store.mod_load_index;
     snapshot.load_folders      = store.load_folders;
@@ -1455,6 +1468,7 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     store.strings           = snapshot.strings;
     store.cards             = snapshot.cards;
     store.edited_unit_names = snapshot.edited_unit_names;
+    store.unit_pictures     = snapshot.unit_pictures;
     store.row_counts        = snapshot.row_counts;
     store.mod_load_index    = snapshot.mod_load_index;
     store.load_folders      = snapshot.load_folders;
@@ -1469,6 +1483,7 @@ void reset_mod_tables_for_test() {
     restore_mod_races(PortModRaceState{});
     reset_builtin_names();
     clear_mod_images();
+    clear_mod_tilesets();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     reset_hook_table_for_test();
     std::lock_guard<std::mutex> lock(folders_mutex());

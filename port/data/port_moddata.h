@@ -32,6 +32,7 @@
 #include "port/data/port_modcards.h"
 #include "port/data/port_modchecks.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_unitpictures.h"
 
 // The tables, in their fixed order: the order is the table index used everywhere.
 enum PortModTableIndex : int {
@@ -158,6 +159,7 @@ struct PortModTables {
     std::vector<std::string>                  strings;             // the mod texts, id 0xF000 + index
     PortModCards                              cards;               // of every read, in the order read
     std::map<int32_t, std::string>            edited_unit_names;   // by unit type id
+    PortUnitPictureMap                        unit_pictures;       // the units' own console pictures
     uint32_t                                  mod_load_index = 0;  // of the last read
     std::map<uint32_t, std::string>           load_folders;        // the data folder of each read
     std::array<int32_t, kModTableCount>       row_counts{};        // the engine's used rows of each table
@@ -205,6 +207,7 @@ struct PortModTablesSnapshot {
     std::vector<std::string>                            strings;
     PortModCards                                        cards;
     std::map<int32_t, std::string>                      edited_unit_names;
+    PortUnitPictureMap                                  unit_pictures;
     std::array<int32_t, kModTableCount>                 row_counts{};
     uint32_t                                            mod_load_index = 0;
     std::map<uint32_t, std::string>                     load_folders;

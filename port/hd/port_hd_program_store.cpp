@@ -2,6 +2,7 @@
 // its tests build without the storage.
 #include "engine/base/exit_callbacks.h"
 #include "port/data/port_casc.h"
+#include "port/data/port_modtileset.h"
 #include "port/hd/port_hd_store.h"
 
 namespace {
@@ -37,6 +38,11 @@ const PortHdAnim* request_hd_image(int32_t image) {
 }
 
 const PortHdTilesetArt* request_hd_tileset(int32_t tileset) {
+    // The HD terrain is drawn from the classic pictures: a tileset the mods recoloured or repictured shows
+    // in its classic terrain, which carries the change.
+    if (mod_tileset_look_changed(tileset)) {
+        return nullptr;
+    }
     return program_hd_art_store().request_tileset(tileset);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/gpu/gpu_sized_texture.h"
 #include "port/base/port_log.h"
+#include "port/data/port_modtileset.h"
 #include "port/hd/port_hd_console_feed.h"
 #include "port/hd/port_hd_items.h"
 #include "port/hd/port_hd_pass.h"
@@ -266,6 +267,10 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
         const PortHdTilesetArt* art = request_hd_tileset(list.tileset);
         if (art != nullptr && art != renderer.tileset->art()) {
             renderer.tileset->upload(frame_copy_pass(), art);
+        } else if (art == nullptr && renderer.tileset->art() != nullptr &&
+                   mod_tileset_look_changed(list.tileset)) {
+            // A game whose tileset the mods repainted: the terrain uploaded for an earlier game is let go.
+            renderer.tileset->upload(nullptr, nullptr);
         }
         arriving = art == nullptr &&
                    program_hd_art_store().state_of(kHdFirstTilesetId + list.tileset) == kHdArtAsked;

@@ -34,11 +34,6 @@ int mod_image_shared_base(int image_id) {
 // Mods are not built yet: a game never brings one, so there is nothing to put away.
 void put_away_game_mods() {}
 
-bool offer_tileset_to_mods() {
-    svc_not_built(NOT_BUILT(17), "offer_tileset_to_mods");
-    return false;
-}
-
 const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_ai_spell_table (mods are not built)");
     *count = 0;

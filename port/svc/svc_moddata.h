@@ -25,15 +25,13 @@ int              mod_image_shared_base(int image_id);
 // mod pushes and its mode brought.
 void put_away_game_mods();
 
-// --- the tileset loader's block ---
-// offer_tileset_to_mods: a mod may replace the tileset's palette, groups, megatiles and pictures; true when
-// it changed something (never until mods are built).
-bool offer_tileset_to_mods();
+// --- the tileset loader's block (apply_mod_tileset, apply_mod_tileset_preview) ---
+#include "port/data/port_modtileset.h"
 
 // --- the engine's lookups (the unit code's, the console's, the computer players' and the video's) ---
 #include "port/data/port_modlookups.h"
 
-// --- the console's block: the mod's command cards (mod_cards, mod_card_text) ---
+// --- the console's block: the mod's command cards (mod_cards, card_button_text) ---
 #include "port/data/port_modcard_store.h"
 
 // --- the computer players' spell casting ---

@@ -199,13 +199,13 @@ TEST_F(ModCardStore, ASnapshotTakesTheCardsOfTheReadsAfterItBack) {
     ASSERT_EQ(read(R"({"cards": {"ember_walker": [{"position": 6, "classic": true, "text": "Later"}]}})"),
               "");
     ASSERT_EQ(cards().size(), 2u);
-    ASSERT_NE(mod_card_text(0, "A\x01Old"), 0);
+    ASSERT_NE(card_button_text(0, "A\x01Old"), 0);
     restore_mod_tables(snapshot);
     EXPECT_EQ(cards().size(), 1u);
     EXPECT_EQ(mod_tables().cards.texts.size(), 1u);
     EXPECT_EQ(mod_tables().cards.texts[0].made, 0) << "made after the snapshot, so made again";
     EXPECT_EQ(mod_tables().strings.size(), strings);
-    EXPECT_EQ(text(mod_card_text(0, "A\x01Old")), "Q\x01Old");
+    EXPECT_EQ(text(card_button_text(0, "A\x01Old")), "Q\x01Old");
 }
 
 // The words of a classic button: the card's hotkey or the classic one, the classic kind, the card's words or
@@ -240,7 +240,7 @@ TEST_F(ModCardStore, AClassicButtonsNewWordsKeepItsKindAndAreMadeOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.index) + " " + (c.classic != nullptr ? c.classic : "null"));
-        const uint16_t id = mod_card_text(c.index, c.classic);
+        const uint16_t id = card_button_text(c.index, c.classic);
         if (c.shown == nullptr) {
             EXPECT_EQ(id, 0);
         } else {
@@ -249,7 +249,7 @@ TEST_F(ModCardStore, AClassicButtonsNewWordsKeepItsKindAndAreMadeOnce) {
     }
     // The second ask gives the id made at the first, whatever the classic text is now.
     const size_t   strings = mod_tables().strings.size();
-    const uint16_t first   = mod_card_text(0, "B\x01Other");
+    const uint16_t first   = card_button_text(0, "B\x01Other");
     EXPECT_EQ(text(first), "Q\x01Old words");
     EXPECT_EQ(mod_tables().strings.size(), strings);
 }

@@ -143,6 +143,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
         int         new_units;  // rows in the store afterwards
     } cases[] = {
         {"demo-mod",
+         "mods: tileset fenmoor: 1 colour, flags of 1 group and 0 megatiles, 1 picture\n"
          "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 0 orders, 1 techs, "
          "0 upgrades, 3 sounds, 0 portraits, 3 scripts, 2 races, 1 edits\n",
          "demo-mod", "Demo Mod", "", 7},
