@@ -1,0 +1,271 @@
+#include "port/console/port_console_controls.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/base/program_state.h"
+#include "engine/console/statcmd.h"
+#include "engine/console/statdata.h"
+#include "engine/console/statport.h"
+#include "engine/console/statres.h"
+#include "engine/console/status.h"
+#include "engine/console/wirefram.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/minimap.h"
+#include "engine/sprites/grp.h"
+#include "port/console/port_console.h"
+#include "port/window/port_present.h"
+
+namespace {
+
+constexpr int      kResourceIconsMost = 8;
+constexpr int      kResourceIconSide  = 14;
+constexpr uint32_t kTextCodeFlags     = kCtrlKeyHotkey | kCtrlLetterHotkey;
+
+bool visible(const DialogControl* control) {
+    return control != nullptr && (control->flags & kCtrlVisible) != 0;
+}
+
+ConsoleControlBox box_of(const DialogControl* control) {
+    return {control->rect.left, control->rect.top, control->rect.right, control->rect.bottom};
+}
+
+// The resources panel's icons: visible icon labels below kind 11, the first eight by the panel's order,
+// then by their left x.
+std::vector<DialogControl*> resource_icon_controls(DialogControl* panel) {
+    std::vector<DialogControl*> icons;
+    for (DialogControl* c = panel->dialog.first_child; c != nullptr; c = c->next) {
+        if (visible(c) && c->handler == &resource_label_proc && c->type != kCtrlHScrollBar &&
+            c->frame_base < 11 && icons.size() < size_t(kResourceIconsMost)) {
+            icons.push_back(c);
+        }
+    }
+    std::stable_sort(icons.begin(), icons.end(), [](const DialogControl* a, const DialogControl* b) {
+        return a->rect.left < b->rect.left;
+    });
+    return icons;
+}
+
+// The control of a kind and index with its dialog; a kind whose box is not the control's own fills `box`.
+DialogControl* find_control(int kind, int index, DialogControl** dialog, ConsoleControlBox* box) {
+    DialogControl* panel   = nullptr;
+    DialogControl* control = nullptr;
+    switch (kind) {
+        case kConsoleMinimap:
+            panel   = minimap_panel;
+            control = panel != nullptr ? dialog_find_control(panel, 1) : nullptr;
+            break;
+        case kConsoleData:
+            panel   = data_panel_dialog();
+            control = panel;
+            if (panel != nullptr) {
+                *box = {0, 0, int16_t(panel->rect.right - panel->rect.left),
+                        int16_t(panel->rect.bottom - panel->rect.top)};
+            }
+            break;
+        case kConsolePortrait: {
+            const PortraitView view = console_portrait_view();
+            panel                   = view.dialog;
+            control                 = view.control;
+            break;
+        }
+        case kConsoleCard:
+            panel = command_card_dialog();
+            if (panel != nullptr && index >= 0 && index < 9) {
+                control = dialog_find_control(panel, index + 1);
+            }
+            break;
+        case kConsoleResource:
+            panel = resources_dialog();
+            if (panel != nullptr && index >= 0 && index < kResourceIconsMost) {
+                const std::vector<DialogControl*> icons = resource_icon_controls(panel);
+                if (size_t(index) < icons.size()) {
+                    control = icons[size_t(index)];
+                    const int16_t top =
+                        int16_t(control->rect.top +
+                                (control->rect.bottom - control->rect.top + 1 - kResourceIconSide) / 2);
+                    *box = {control->rect.left, top, int16_t(control->rect.left + kResourceIconSide - 1),
+                            int16_t(top + kResourceIconSide - 1)};
+                }
+            }
+            break;
+        case kConsoleMenuPanel:
+            if (index == 0) {
+                panel   = console_menu_button_dialog();
+                control = panel != nullptr ? panel->dialog.first_child : nullptr;
+            } else if (index >= 1 && index <= 3) {
+                static constexpr std::array<int, 3> kIds = {2, 4, 3};
+                panel                                    = minimap_panel;
+                control = panel != nullptr ? dialog_find_control(panel, kIds[size_t(index - 1)]) : nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+    *dialog = panel;
+    return control;
+}
+
+// The control of a menu label, whatever draws the console.
+DialogControl* label_control(int label) {
+    DialogControl*    dialog = nullptr;
+    ConsoleControlBox unused;
+    return label >= 0 && label <= 3 ? find_control(kConsoleMenuPanel, label, &dialog, &unused) : nullptr;
+}
+
+}  // namespace
+
+bool console_control_box(int kind, int index, DialogControl** dialog, ConsoleControlBox* box) {
+    if (program_state != 3 || !hud_design_active()) {
+        return false;
+    }
+    DialogControl*    panel = nullptr;
+    ConsoleControlBox own{};
+    own.right              = -1;
+    DialogControl* control = find_control(kind, index, &panel, &own);
+    if (!visible(panel) || !visible(control)) {
+        return false;
+    }
+    if (dialog != nullptr) {
+        *dialog = panel;
+    }
+    if (box != nullptr) {
+        *box = own.right >= own.left ? own : box_of(control);
+    }
+    return true;
+}
+
+bool clip_control_box(const ConsoleControlBox& box, const uint8_t* bitmap, int32_t width, int32_t height,
+                      ConsolePixelView* view) {
+    if (bitmap == nullptr || view == nullptr) {
+        return false;
+    }
+    const int32_t x0 = std::max<int32_t>(box.left, 0), x1 = std::min<int32_t>(width, box.right + 1);
+    const int32_t y0 = std::max<int32_t>(box.top, 0), y1 = std::min<int32_t>(height, box.bottom + 1);
+    if (x0 >= x1 || y0 >= y1) {
+        return false;
+    }
+    *view = {bitmap + size_t(y0) * size_t(width) + size_t(x0), width, x1 - x0, y1 - y0};
+    return true;
+}
+
+bool console_control_pixels(int kind, int index, ConsolePixelView* view) {
+    DialogControl*    dialog = nullptr;
+    ConsoleControlBox box;
+    if (!console_control_box(kind, index, &dialog, &box)) {
+        return false;
+    }
+    const CBitmap& back = dialog->dialog.back;
+    return clip_control_box(box, back.data, back.width, back.height, view);
+}
+
+int32_t control_label_text(const char* text, uint32_t flags, char* buffer, int32_t size) {
+    int32_t n = 0;
+    if (text != nullptr && text[0] != 0 && (flags & kTextCodeFlags) == kTextCodeFlags) {
+        ++text;  // the classic text's code byte
+    }
+    for (; text != nullptr && *text != 0 && n < size - 1; ++text) {
+        if (static_cast<uint8_t>(*text) >= 32) {
+            buffer[n++] = *text;
+        }
+    }
+    if (size > 0) {
+        buffer[n] = 0;
+    }
+    return n;
+}
+
+int32_t console_button_label(int label, char* buffer, int32_t size) {
+    const DialogControl* control = label_control(label);
+    if (control == nullptr) {
+        return control_label_text(nullptr, 0, buffer, size);
+    }
+    return control_label_text(control->text, control->flags, buffer, size);
+}
+
+bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height) {
+    const GrpHeader*     icons = command_icons();
+    GrpFrame             record{};
+    uint16_t             pw = 0, ph = 0;
+    std::vector<int16_t> pixels;
+    if (icons == nullptr || frame < 0 || !grp_frame_info(icons, frame, &record, &pw, &ph) ||
+        !grp_decode_frame(icons, frame, &pixels) || record.width == 0 || record.height == 0) {
+        return false;
+    }
+    image->assign(pixels.begin(), pixels.end());
+    *width  = record.width;
+    *height = record.height;
+    return true;
+}
+
+bool draw_unit_wireframe_rgba(int unit_type, uint8_t* rgba, int32_t pitch, int32_t size) {
+    const GrpHeader*     picture = wireframe_picture();
+    const int            frame   = wireframe_frame(unit_type);
+    GrpFrame             record{};
+    uint16_t             pw = 0, ph = 0;
+    std::vector<int16_t> pixels;
+    if (picture == nullptr || rgba == nullptr || frame < 0 ||
+        !grp_frame_info(picture, frame, &record, &pw, &ph) || record.width == 0 || record.height == 0 ||
+        !grp_decode_frame(picture, frame, &pixels)) {
+        return false;
+    }
+    for (int i = 0; i < record.height; ++i) {
+        for (int j = 0; j < record.width; ++j) {
+            const int16_t p = pixels[size_t(i) * record.width + size_t(j)];
+            const int     x = record.x + j, y = record.y + i;
+            if (p < 0 || x >= size || y >= size) {
+                continue;
+            }
+            const uint8_t grey = uint8_t(255 - 40 * (p % 4));
+            uint8_t*      out  = rgba + size_t(y) * size_t(pitch) + size_t(x) * 4;
+            out[0] = out[1] = out[2] = grey;
+            out[3]                   = 255;
+        }
+    }
+    return true;
+}
+
+void copy_text_cut(char* buffer, int32_t size, const char* text) {
+    if (buffer == nullptr || size <= 0) {
+        return;
+    }
+    int32_t n = 0;
+    if (text != nullptr) {
+        const int32_t length =
+            int32_t(std::min<size_t>(std::char_traits<char>::length(text), size_t(size - 1)));
+        n = length;
+        // Back off over continuation bytes to the start of the character the cut falls in.
+        if (text[n] != 0) {
+            while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) {
+                --n;
+            }
+        }
+        std::copy_n(text, n, buffer);
+    }
+    buffer[n] = 0;
+}
+
+uint8_t nearest_palette_number(const uint8_t* rgb, uint32_t colour) {
+    const int r = int(colour & 255), g = int((colour >> 8) & 255), b = int((colour >> 16) & 255);
+    int       best = 1, dist = -1;
+    for (int j = 1; j < 256; ++j) {
+        if (tileset_colour_cycles(j) != 0) {
+            continue;
+        }
+        const int dr = r - rgb[j * 3], dg = g - rgb[j * 3 + 1], db = b - rgb[j * 3 + 2];
+        const int d = dr * dr + dg * dg + db * db;
+        if (dist < 0 || d < dist) {
+            best = j;
+            dist = d;
+        }
+    }
+    return uint8_t(best);
+}
+
+uint8_t palette_number_of_rgb(uint32_t rgb) {
+    uint8_t palette[768];
+    get_palette_rgb(palette);
+    const uint32_t swapped = ((rgb >> 16) & 255) | (rgb & 0xFF00) | ((rgb & 255) << 16);
+    return nearest_palette_number(palette, swapped);
+}

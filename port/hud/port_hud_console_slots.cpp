@@ -1,0 +1,544 @@
+#include "port/hud/port_hud_console_slots.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstring>
+
+#include "engine/svc/svc_missing.h"
+#include "port/base/port_translation.h"
+#include "port/console/port_console_controls.h"
+#include "port/front/port_fonts.h"
+#include "port/hud/port_hud_design.h"
+#include "port/hud/port_hud_queries.h"
+#include "port/hud/port_hud_renderer.h"
+#include "port/hud/port_hud_snapshot.h"
+#include "port/hud/port_hud_words.h"
+#include "port/window/port_present.h"
+
+namespace {
+
+constexpr int kSide = kConsolePictureSide;
+
+enum SlotKind : int {
+    kSlotMinimap   = 0,
+    kSlotSelection = 1,
+    kSlotPortrait  = 2,
+    kSlotCard      = 3,
+    kSlotResources = 4,
+    kSlotApm       = 6,
+    kSlotGroups    = 7,
+    kSlotIdle      = 8,
+    kSlotArmy      = 11,
+    kSlotMenu      = 12,
+    kSlotDiplomacy = 13,
+    kSlotMessaging = 14,
+    kSlotTerrain   = 15,
+    kSlotPlay      = 16,
+    kSlotSlower    = 17,
+    kSlotFaster    = 18,
+    kSlotTv        = 19,
+    kSlotFollow    = 20,
+    kSlotPlayers   = 21,
+    kSlotStats     = 22,
+};
+
+PortConsolePicture& picture_state() {
+    static PortConsolePicture picture;
+    return picture;
+}
+
+// Where each region stands in the picture and the largest size it takes.
+struct RegionRule {
+    int32_t x, y, most_w, most_h;
+};
+RegionRule region_rule(int region) {
+    if (region >= kRegionResource0 && region < kRegionButton0) {
+        return {192 + 16 * (region - kRegionResource0), 0, 16, 16};
+    }
+    if (region >= kRegionButton0 && region < kRegionSelection) {
+        return {42 * (region - kRegionButton0), 128, 42, 40};
+    }
+    switch (region) {
+        case kRegionMinimap:
+            return {0, 0, 128, 128};
+        case kRegionPortrait:
+            return {128, 0, 64, 64};
+        case kRegionSelection:
+            return {0, 256, 384, 128};
+        case kRegionIdle:
+            return {256, 0, 64, 64};
+        default:
+            return {320, 0, 64, 64};
+    }
+}
+
+// A view's palette numbers into the region; with `clear_zero` number 0 is see-through.
+void fill_region(PortConsolePicture& p, int region, const ConsolePixelView& view, const uint8_t* rgb,
+                 bool clear_zero) {
+    const RegionRule rule = region_rule(region);
+    const int32_t    w = std::min(view.width, rule.most_w), h = std::min(view.height, rule.most_h);
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    for (int32_t i = 0; i < h; ++i) {
+        const uint8_t* row = view.pixels + size_t(i) * size_t(view.pitch);
+        uint8_t*       out = p.pixels.data() + (size_t(rule.y + i) * kSide + size_t(rule.x)) * 4;
+        for (int32_t j = 0; j < w; ++j, out += 4) {
+            const uint8_t n = row[j];
+            if (clear_zero && n == 0) {
+                continue;
+            }
+            out[0] = rgb[n * 3];
+            out[1] = rgb[n * 3 + 1];
+            out[2] = rgb[n * 3 + 2];
+            out[3] = 255;
+        }
+    }
+    p.regions[region] = {rule.x, rule.y, w, h, true};
+}
+
+void fill_from_control(PortConsolePicture& p, int region, int kind, int index, const uint8_t* rgb,
+                       bool clear_zero) {
+    ConsolePixelView view;
+    if (console_control_pixels(kind, index, &view)) {
+        fill_region(p, region, view, rgb, clear_zero);
+    }
+}
+
+// The wireframe of a classic unit type drawn as the idle or army picture.
+void fill_wireframe(PortConsolePicture& p, int region, int unit_type) {
+    const RegionRule rule = region_rule(region);
+    uint8_t*         at   = p.pixels.data() + (size_t(rule.y) * kSide + size_t(rule.x)) * 4;
+    if (draw_unit_wireframe_rgba(unit_type, at, kSide * 4, rule.most_w)) {
+        p.regions[region] = {rule.x, rule.y, rule.most_w, rule.most_h, true};
+    }
+}
+
+PortColour to_draw(const PortHudColour& c, double alpha) {
+    return {c.r, c.g, c.b, float(c.a * alpha)};
+}
+
+void screen_point(const PortHudSlotFrame& f, double x, double y, double& sx, double& sy) {
+    sx = f.matrix.a * x + f.matrix.c * y + f.matrix.tx;
+    sy = f.matrix.b * x + f.matrix.d * y + f.matrix.ty;
+}
+
+// A region stretched over a slot box.
+void draw_region(const PortHudSlotFrame& frame, int region, const PortHudBox& box, const PortColour& colour) {
+    const PortConsoleRegionPlace& r = picture_state().regions[region];
+    if (!r.present || box.w <= 0 || box.h <= 0 || colour.a <= 0) {
+        return;
+    }
+    const PortHudBox s = transform_rect_bounds(box, frame);
+    draw_picture_slot_part(float(s.x), float(s.y), float(s.w), float(s.h), kConsolePictureSlot, float(r.x),
+                           float(r.y), float(r.x + r.width), float(r.y + r.height), colour, true);
+}
+
+void fill_slot_rect(const PortHudSlotFrame& frame, const PortHudBox& box, const PortColour& colour) {
+    const PortHudBox s = transform_rect_bounds(box, frame);
+    draw_fill_rect(float(s.x), float(s.y), float(s.w), float(s.h), colour, 0);
+}
+
+// A triangle with a vertical base at x `base` from y0 to y1 and its tip at x `tip`, in slot units, filled
+// one screen column at a time.
+void fill_triangle(const PortHudSlotFrame& frame, double base, double tip, double y0, double y1,
+                   const PortColour& colour) {
+    const PortHudBox s =
+        transform_rect_bounds({std::min(base, tip), y0, std::fabs(tip - base), y1 - y0}, frame);
+    const bool right   = tip > base;
+    const int  columns = std::max(1, int(std::ceil(s.w)));
+    for (int k = 0; k < columns; ++k) {
+        const double x0 = s.x + k, x1 = std::min(s.x + s.w, x0 + 1);
+        const double mid    = (x0 + x1) / 2;
+        const double toward = right ? (mid - s.x) / s.w : (s.x + s.w - mid) / s.w;  // 0 at the base
+        const double half   = s.h / 2 * (1 - toward);
+        if (half > 0) {
+            draw_fill_rect(float(x0), float(s.y + s.h / 2 - half), float(x1 - x0), float(2 * half), colour,
+                           0);
+        }
+    }
+}
+
+int text_align(const PortHudLayer& layer) {
+    const PortJson&   align = json_member(layer.json, "align");
+    const std::string a     = align.kind == kJsonString ? align.text : "";
+    return a == "right" ? 2 : a == "left" ? 0 : 1;
+}
+
+std::string decimal(int64_t value) {
+    return std::to_string(value);
+}
+
+bool slot_hidden(int kind) {
+    const std::bitset<kHudSlotKindCount>* hidden = hud_renderer().hiddenOverride;
+    if (kind < 0 || kind >= kHudSlotKindCount) {
+        return false;
+    }
+    return hidden != nullptr ? hidden->test(size_t(kind)) : hud_slot_hidden(kind);
+}
+
+struct SlotColours {
+    PortHudColour text, figure, label, alert, lcd, lcd_off, lamp;
+    bool          lcd_defined = false;
+};
+
+SlotColours slot_colours(const PortHudLayout& layout) {
+    SlotColours c;
+    c.text        = palette_colour(layout, "text", "#e4eef6");
+    c.figure      = palette_colour(layout, "figure", "#f2f8ff");
+    c.label       = palette_colour(layout, "label", "#8fc4dc");
+    c.alert       = palette_colour(layout, "alert", "#ff3a2a");
+    c.lcd_defined = layout.palette.count("lcd") != 0;
+    c.lcd         = palette_colour(layout, "lcd", "#c4f4ff");
+    c.lcd_off     = palette_colour(layout, "lcdOff", "#a6e6f8");
+    c.lcd_off.a *= c.lcd_defined ? 0.55f : 1.0f;
+    c.lamp = palette_colour(layout, "lamp", "#8fe3ff");
+    return c;
+}
+
+PortHudColour times_alpha(PortHudColour c, double k) {
+    c.a = float(c.a * k);
+    return c;
+}
+
+void draw_resources(const PortHudLayer& layer, const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot,
+                    const SlotColours& colours) {
+    const std::vector<PortHudBox> cells = slot_places(layer, frame, 3);
+    const PortColour              white = {1, 1, 1, float(frame.alpha)};
+    for (int i = 0; i < 3 && size_t(i) < cells.size(); ++i) {
+        const PortHudBox& c = cells[size_t(i)];
+        draw_region(frame, kRegionResource0 + i, {c.x + 0.2 * c.h, c.y + 0.2 * c.h, 0.6 * c.h, 0.6 * c.h},
+                    white);
+        std::string   text;
+        PortHudColour colour = colours.text;
+        if (i == 0) {
+            text = decimal(snapshot.minerals);
+        } else if (i == 1) {
+            text = decimal(snapshot.gas);
+        } else {
+            text   = decimal(snapshot.supply_used) + "/" + decimal(snapshot.supply_max);
+            colour = snapshot.supply_max < snapshot.supply_used ? colours.alert : colours.figure;
+        }
+        const double x    = c.x + 1.05 * c.h;
+        double       size = 22;
+        while (size > 11) {
+            const double s = frame.scale;
+            if (x + text_width(0, float(size * s), 0, text.c_str(), -1) / s <= c.x + c.w) {
+                break;
+            }
+            size -= 1;
+        }
+        draw_slot_text(frame, 0, size, 0, colour, text, x, c.y + 0.5 * c.h, 0);
+    }
+}
+
+void draw_groups(const PortHudLayer& layer, const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot,
+                 const SlotColours& colours) {
+    const std::vector<PortHudBox> cells = slot_places(layer, frame, 10);
+    const double                  d     = colours.lcd_defined ? 0 : 2;
+    for (int j = 0; j < 10 && size_t(j) < cells.size(); ++j) {
+        const PortHudBox& c = cells[size_t(j)];
+        const int         g = (j + 1) % 10;
+        const int32_t     n = snapshot.group_counts[g];
+        if (n >= 1 && g == snapshot.group_last) {
+            fill_slot_rect(frame, c, to_draw(colours.lcd, frame.alpha * 0.16));
+        }
+        draw_slot_text(frame, 2, n == 0 ? 17 + d : 13 + d, 0, n == 0 ? colours.lcd_off : colours.lcd,
+                       decimal(g), c.x + c.w / 2, c.y + (n == 0 ? 0.5 : 0.34) * c.h, 1);
+        if (n >= 1) {
+            draw_slot_text(frame, 2, 13, 0, colours.text, decimal(n), c.x + c.w - 6, c.y + c.h - 9.5, 2);
+        }
+    }
+}
+
+void draw_count_button(const PortHudSlotFrame& frame, int region, int32_t count, const SlotColours& colours) {
+    const double      w = frame.width, h = frame.height, d = colours.lcd_defined ? 0 : 2;
+    const double      f    = count > 0 ? 1 : 0.45;
+    const double      b    = std::min(colours.lcd_defined ? 24.0 : 30.0, 0.92 * h);
+    const std::string text = decimal(count);
+    const double      tw   = text_width(0, float((16 + d) * frame.scale), 0, text.c_str(), -1) / frame.scale;
+    const double      x0   = (w - (tw + b + 6)) / 2;
+    draw_region(frame, region, {x0, (h - b) / 2, b, b}, {0.24f, 0.83f, 0.24f, float(f * frame.alpha)});
+    draw_slot_text(frame, 0, 16 + d, 0, times_alpha(colours.text, f), text, x0 + b + 6, h / 2, 0);
+}
+
+void draw_menu_button(const PortHudLayer& layer, const PortHudSlotFrame& frame,
+                      const PortHudSnapshot& snapshot, int kind, const SlotColours& colours) {
+    static const char* const kFallback[4] = {"Menu", "Terrain", "Diplomacy", "Messaging"};
+    const int label = kind == kSlotMenu ? 0 : kind == kSlotTerrain ? 1 : kind == kSlotDiplomacy ? 2 : 3;
+    char      buffer[64];
+    console_button_label(label, buffer, int32_t(sizeof buffer));
+    std::string text = buffer;
+    if (label == 2 && snapshot.replay != 0) {
+        text = translate("View Players");
+    }
+    if (text.empty()) {
+        text = translate(kFallback[label]);
+    }
+    text           = utf8_upper(text);
+    const double h = frame.height, w = frame.width;
+    const bool   menu  = label == 0;
+    const double size  = (menu ? 0.52 : 0.4) * h;
+    const int    align = text_align(layer);
+    const double x     = align == 2 ? w - (menu ? 0.62 : 0.22) * h : align == 0 ? 0.22 * h : w / 2;
+    draw_slot_text(frame, 0, size, (menu ? 0.1 : 0.05) * size, times_alpha(colours.text, 0.78), text, x,
+                   h / 2, align);
+}
+
+void draw_replay_button(const PortHudLayer& layer, const PortHudSlotFrame& frame,
+                        const PortHudSnapshot& snapshot, int kind, int control, const SlotColours& colours) {
+    PortHudColour colour = snapshot.button_on[control] != 0 ? colours.lamp : times_alpha(colours.text, 0.78);
+    if (snapshot.button_grey[control] != 0) {
+        colour.a *= 0.32f;
+    }
+    const double      h = frame.height, w = frame.width;
+    const PortJson&   a     = json_member(layer.json, "align");
+    const std::string align = a.kind == kJsonString ? a.text : "";
+    if (kind == kSlotTv || kind == kSlotFollow) {
+        const double size = 0.4 * h;
+        if (size <= 0) {
+            return;
+        }
+        const int    how = text_align(layer);
+        const double x   = how == 2 ? w - 0.22 * h : how == 0 ? 0.22 * h : w / 2;
+        draw_slot_text(frame, 0, size, 0.05 * size, colour, kind == kSlotTv ? "TV" : translate("FOLLOW"), x,
+                       h / 2, how);
+        return;
+    }
+    const int glyph = kind == kSlotPlay ? (snapshot.replay_paused != 0 ? 0 : 1) : kind == kSlotSlower ? 2 : 3;
+    draw_replay_glyph(frame, glyph, w, h, align, colour);
+}
+
+}  // namespace
+
+const PortConsolePicture& console_picture() {
+    return picture_state();
+}
+
+void update_console_picture() {
+    PortConsolePicture& p = picture_state();
+    p.pixels.assign(size_t(kSide) * kSide * 4, 0);
+    for (PortConsoleRegionPlace& r : p.regions) {
+        r = {};
+    }
+    uint8_t rgb[768];
+    get_palette_rgb(rgb);
+    fill_from_control(p, kRegionMinimap, kConsoleMinimap, 0, rgb, false);
+    fill_from_control(p, kRegionPortrait, kConsolePortrait, 0, rgb, false);
+    for (int i = 0; i < 3; ++i) {
+        fill_from_control(p, kRegionResource0 + i, kConsoleResource, i, rgb, true);
+    }
+    for (int j = 0; j < 9; ++j) {
+        fill_from_control(p, kRegionButton0 + j, kConsoleCard, j, rgb, true);
+    }
+    fill_from_control(p, kRegionSelection, kConsoleData, 0, rgb, true);
+    // The classic unit types that stand for the idle workers and the army.
+    fill_wireframe(p, kRegionIdle, 7);
+    fill_wireframe(p, kRegionArmy, 0);
+    if (p.pixels != p.placed) {
+        picture_slot_set(kConsolePictureSlot, p.pixels.data(), kSide, kSide);
+        p.placed = p.pixels;
+        ++p.placements;
+    }
+}
+
+PortHudBox transform_rect_bounds(const PortHudBox& rect, const PortHudSlotFrame& frame) {
+    double xs[4], ys[4];
+    screen_point(frame, rect.x, rect.y, xs[0], ys[0]);
+    screen_point(frame, rect.x + rect.w, rect.y, xs[1], ys[1]);
+    screen_point(frame, rect.x, rect.y + rect.h, xs[2], ys[2]);
+    screen_point(frame, rect.x + rect.w, rect.y + rect.h, xs[3], ys[3]);
+    const auto [x0, x1] = std::minmax_element(xs, xs + 4);
+    const auto [y0, y1] = std::minmax_element(ys, ys + 4);
+    return {float(*x0), float(*y0), float(*x1 - *x0), float(*y1 - *y0)};
+}
+
+PortHudBox fit_rect(double cw, double ch, double x, double y, double w, double h) {
+    const double k = cw > 0 && ch > 0 ? std::min(w / cw, h / ch) : 0;
+    return {x + (w - cw * k) / 2, y + (h - ch * k) / 2, cw * k, ch * k};
+}
+
+PortHudBox fit_rect_with_slack(double cw, double ch, double x, double y, double w, double h) {
+    PortHudBox box = fit_rect(cw, ch, x, y, w, h);
+    if (cw > 0 && ch > 0 && w > 0 && h > 0) {
+        const double k = std::min(w / cw, h / ch);
+        if (w / k - cw >= 110) {
+            box.x = x;
+        } else if (h / k - ch >= 22) {
+            box.y = y;
+        }
+    }
+    return box;
+}
+
+std::vector<PortHudBox> slot_places(const PortHudLayer& layer, const PortHudSlotFrame& frame, int count) {
+    std::vector<PortHudBox> boxes;
+    const PortJson&         places = json_member(layer.json, "places");
+    for (size_t i = 0; i < json_count(places); ++i) {
+        const PortJson& e = json_element(places, i);
+        if ((e.kind == kJsonArray || e.kind == kJsonObject) && json_count(e) >= 4) {
+            const auto number = [&](size_t k) {
+                return e.kind == kJsonArray ? json_number_or(json_element(e, k), 0)
+                                            : json_number_or(e.members[k].value, 0);
+            };
+            boxes.push_back({number(0), number(1), number(2), number(3)});
+        }
+    }
+    for (int i = int(boxes.size()); i < count; ++i) {
+        const double cw = frame.width / count;
+        boxes.push_back({i * cw, 0, cw, frame.height});
+    }
+    return boxes;
+}
+
+PortHudColour palette_colour(const PortHudLayout& layout, const char* name, const char* default_text) {
+    PortHudColour colour{1, 1, 1, 1};
+    const auto    entry = layout.palette.find(name);
+    if (entry != layout.palette.end() && parse_hud_colour(entry->second, colour)) {
+        return colour;
+    }
+    parse_hud_colour(default_text != nullptr ? default_text : "", colour);
+    return colour;
+}
+
+void draw_console_picture_part(const PortHudSlotFrame& frame, int region, double x, double y, double w,
+                               double h, double alpha) {
+    if (region < 0 || region >= kConsoleRegionCount) {
+        return;
+    }
+    const PortConsoleRegionPlace& r = picture_state().regions[region];
+    if (!r.present) {
+        return;
+    }
+    draw_region(frame, region, fit_rect(r.width, r.height, x, y, w, h),
+                {1, 1, 1, float(alpha * frame.alpha)});
+}
+
+double draw_slot_text(const PortHudSlotFrame& frame, int font, double size, double spacing,
+                      const PortHudColour& colour, const std::string& text, double x, double y, int align) {
+    if (text.empty() || size <= 0) {
+        return 0;
+    }
+    const float px = float(size * frame.scale), sp = float(spacing * frame.scale);
+    const float width = text_width(font, px, sp, text.c_str(), int32_t(text.size()));
+    double      sx = 0, sy = 0;
+    screen_point(frame, x, y, sx, sy);
+    sx -= align == 1 ? width / 2.0 : align == 2 ? width : 0;
+    float ascent = 0, descent = 0, gap = 0;
+    font_vmetrics(font, px, &ascent, &descent, &gap);
+    draw_text(float(sx), float(sy + (ascent + descent) / 2), font, px, sp, to_draw(colour, frame.alpha),
+              text.c_str(), int32_t(text.size()), -1);
+    return width / frame.scale;
+}
+
+void draw_replay_glyph(const PortHudSlotFrame& frame, int kind, double box_w, double box_h,
+                       const std::string& align, const PortHudColour& colour) {
+    const double     e    = 0.46 * box_h;
+    const double     left = align == "left"    ? 0.22 * box_h
+                            : align == "right" ? box_w - 0.22 * box_h - e
+                                               : (box_w - e) / 2;
+    const double     top  = (box_h - e) / 2;
+    const double     u    = e / 24;
+    const PortColour c    = to_draw(colour, frame.alpha);
+    const auto       X    = [&](double g) { return left + g * u; };
+    const auto       Y    = [&](double g) { return top + g * u; };
+    switch (kind) {
+        case 0:
+            fill_triangle(frame, X(7), X(19), Y(4.5), Y(19.5), c);
+            break;
+        case 1:
+            fill_slot_rect(frame, {X(6.5), Y(4.5), 4 * u, 15 * u}, c);
+            fill_slot_rect(frame, {X(13.5), Y(4.5), 4 * u, 15 * u}, c);
+            break;
+        case 2:
+            fill_triangle(frame, X(12), X(3), Y(5.5), Y(18.5), c);
+            fill_triangle(frame, X(21), X(12), Y(5.5), Y(18.5), c);
+            break;
+        case 3:
+            fill_triangle(frame, X(3), X(12), Y(5.5), Y(18.5), c);
+            fill_triangle(frame, X(12), X(21), Y(5.5), Y(18.5), c);
+            break;
+        default:
+            break;
+    }
+}
+
+void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& layer,
+                              const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot) {
+    const int kind = layer.slot;
+    if (kind < 0 || kind >= kHudSlotKindCount || slot_hidden(kind)) {
+        return;
+    }
+    const SlotColours colours = slot_colours(layout);
+    const double      w = frame.width, h = frame.height;
+    const int         control = hud_control_index(kind);
+    if (control >= 0 && snapshot.button_shown[control] == 0) {
+        return;
+    }
+    switch (kind) {
+        case kSlotMinimap:
+            draw_console_picture_part(frame, kRegionMinimap, 0, 0, w, h, 1);
+            break;
+        case kSlotPortrait:
+            draw_console_picture_part(frame, kRegionPortrait, 0, 0, w, h, 1);
+            break;
+        case kSlotSelection:
+            draw_console_picture_part(frame, kRegionSelection, 0, 0, w, h, 1);
+            break;
+        case kSlotCard: {
+            const std::vector<PortHudBox> cells = slot_places(layer, frame, 9);
+            for (int j = 0; j < 9 && size_t(j) < cells.size(); ++j) {
+                const PortHudBox& c = cells[size_t(j)];
+                draw_region(frame, kRegionButton0 + j,
+                            {c.x + 0.06 * c.w, c.y + 0.06 * c.h, 0.88 * c.w, 0.88 * c.h},
+                            {1, 1, 1, float(frame.alpha)});
+            }
+            break;
+        }
+        case kSlotResources:
+            draw_resources(layer, frame, snapshot, colours);
+            break;
+        case kSlotApm: {
+            const double      size = 0.52 * h, word = 0.6 * size, gap = 0.2 * h;
+            const std::string value = decimal(snapshot.apm);
+            const double      s     = frame.scale;
+            const double      ww    = text_width(0, float(word * s), float(0.06 * word * s), "APM", 3) / s;
+            const double      vw    = text_width(0, float(size * s), 0, value.c_str(), -1) / s;
+            const double      x0    = (w - (ww + gap + vw)) / 2;
+            draw_slot_text(frame, 0, word, 0.06 * word, colours.label, "APM", x0, h / 2, 0);
+            draw_slot_text(frame, 0, size, 0, colours.text, value, x0 + ww + gap, h / 2, 0);
+            break;
+        }
+        case kSlotGroups:
+            draw_groups(layer, frame, snapshot, colours);
+            break;
+        case kSlotIdle:
+            draw_count_button(frame, kRegionIdle, snapshot.idle_count, colours);
+            break;
+        case kSlotArmy:
+            draw_count_button(frame, kRegionArmy, snapshot.army_count, colours);
+            break;
+        case kSlotMenu:
+        case kSlotTerrain:
+        case kSlotDiplomacy:
+        case kSlotMessaging:
+            draw_menu_button(layer, frame, snapshot, kind, colours);
+            break;
+        case kSlotPlay:
+        case kSlotSlower:
+        case kSlotFaster:
+        case kSlotTv:
+        case kSlotFollow:
+            draw_replay_button(layer, frame, snapshot, kind, control, colours);
+            break;
+        case kSlotPlayers:
+            SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's players slot");
+            break;
+        case kSlotStats:
+            SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's stats slot");
+            break;
+        default:
+            break;  // the time, chat and alerts show elsewhere
+    }
+}

@@ -1,0 +1,89 @@
+// The native console slots of a HUD design: the slot layers whose contents the game supplies (the minimap,
+// the selection, the portrait, the command card, the resources, the groups, the buttons and the rest of the
+// 23 slot kinds), drawn into the front end's draw list in screen pixels through the slot's frame.
+//
+// The pictures come from the classic console that keeps running under the design: once a frame the
+// renderer rebuilds a 384 x 384 console picture from the console dialogs' own bitmaps (the minimap, the
+// portrait, the resource icons, the command buttons, the selection panel, the idle and army wireframes) and
+// places it in picture slot 34 of the front end's atlas when a byte changed. Numbers come from the HUD
+// snapshot, button labels from the classic controls' texts. Main thread only, inside the renderer's frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "port/front/port_draw_list.h"
+#include "port/hud/port_hud_colour.h"
+
+struct PortHudLayout;
+struct PortHudLayer;
+struct PortHudSlotFrame;
+struct PortHudSnapshot;
+
+inline constexpr int32_t kConsolePictureSlot = 34;
+inline constexpr int32_t kConsolePictureSide = 384;
+
+// A box in slot units (or, from transform_rect_bounds, in screen pixels).
+struct PortHudBox {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+// The console picture's regions.
+enum PortConsoleRegion : int32_t {
+    kRegionMinimap   = 0,
+    kRegionPortrait  = 1,
+    kRegionResource0 = 2,  // 2, 3, 4: minerals, gas, supply
+    kRegionButton0   = 5,  // 5 to 13: the command buttons
+    kRegionSelection = 14,
+    kRegionIdle      = 15,
+    kRegionArmy      = 16,
+    kConsoleRegionCount,
+};
+
+struct PortConsoleRegionPlace {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool    present = false;
+};
+
+// The picture and the regions of the last update_console_picture, and how often it was placed in the atlas.
+struct PortConsolePicture {
+    std::vector<uint8_t>   pixels;  // 384 x 384 RGBA
+    std::vector<uint8_t>   placed;  // the copy last placed in slot 34
+    PortConsoleRegionPlace regions[kConsoleRegionCount];
+    uint32_t               placements = 0;
+};
+const PortConsolePicture& console_picture();
+
+// update_console_picture: rebuilds the console picture from the console's bitmaps (once a frame, before the
+// native slots are drawn) and places it in slot 34 when it differs from the copy placed last.
+void update_console_picture();
+
+// transform_rect_bounds: the axis-aligned screen box of a slot rectangle's four corners.
+PortHudBox transform_rect_bounds(const PortHudBox& rect, const PortHudSlotFrame& frame);
+// fit_rect: cw x ch scaled by min(w / cw, h / ch) and centred in the box (0 x 0 unless cw, ch > 0).
+PortHudBox fit_rect(double cw, double ch, double x, double y, double w, double h);
+// fit_rect_with_slack: as fit_rect, but against the box's left edge when 110 or more content pixels of
+// width are spare, else against its top edge when 22 or more of height are.
+PortHudBox fit_rect_with_slack(double cw, double ch, double x, double y, double w, double h);
+// slot_places: the layer's "places" boxes (arrays or objects of at least 4 numbers), then equal columns of
+// the slot up to `count`.
+std::vector<PortHudBox> slot_places(const PortHudLayer& layer, const PortHudSlotFrame& frame, int count);
+// palette_colour: the design palette's colour of a name, else the default text, else opaque white.
+PortHudColour palette_colour(const PortHudLayout& layout, const char* name, const char* default_text);
+
+// draw_console_picture_part: a region of the console picture fitted in the slot box with its aspect kept
+// and centred, white at alpha x the slot's alpha; nothing for a region that is not present.
+void draw_console_picture_part(const PortHudSlotFrame& frame, int region, double x, double y, double w,
+                               double h, double alpha);
+// draw_slot_text: the text with (x, y) its anchor's vertical middle, align 0 left, 1 centre, 2 right; the
+// width in units (0 when nothing was drawn).
+double draw_slot_text(const PortHudSlotFrame& frame, int font, double size, double spacing,
+                      const PortHudColour& colour, const std::string& text, double x, double y, int align);
+// draw_replay_glyph: 0 play, 1 pause, 2 slower, 3 faster in its square of the button box.
+void draw_replay_glyph(const PortHudSlotFrame& frame, int kind, double box_w, double box_h,
+                       const std::string& align, const PortHudColour& colour);
+
+// draw_classic_console_hud: one native slot of the layout drawn into the draw list.
+void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& layer,
+                              const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot);
