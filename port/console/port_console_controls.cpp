@@ -14,6 +14,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/minimap.h"
 #include "engine/sprites/grp.h"
+#include "port/base/port_cp949.h"
 #include "port/console/port_console.h"
 #include "port/window/port_present.h"
 
@@ -227,23 +228,10 @@ bool draw_unit_wireframe_rgba(int unit_type, uint8_t* rgba, int32_t pitch, int32
 }
 
 void copy_text_cut(char* buffer, int32_t size, const char* text) {
-    if (buffer == nullptr || size <= 0) {
-        return;
+    // A size of 0 or less has no room even for the ending 0.
+    if (buffer != nullptr && size > 0) {
+        copy_utf8_cut(buffer, size_t(size), text != nullptr ? std::string_view(text) : std::string_view());
     }
-    int32_t n = 0;
-    if (text != nullptr) {
-        const int32_t length =
-            int32_t(std::min<size_t>(std::char_traits<char>::length(text), size_t(size - 1)));
-        n = length;
-        // Back off over continuation bytes to the start of the character the cut falls in.
-        if (text[n] != 0) {
-            while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) {
-                --n;
-            }
-        }
-        std::copy_n(text, n, buffer);
-    }
-    buffer[n] = 0;
 }
 
 uint8_t nearest_palette_number(const uint8_t* rgb, uint32_t colour) {

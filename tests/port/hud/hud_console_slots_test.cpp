@@ -1,0 +1,379 @@
+// The native console slots as the draw list's items: which kinds draw, the groups' digits and counts, the
+// lcd look, the supply's colour, the resource text's shrinking, the menu labels, and the geometry all slot
+// drawing shares. No GPU: the items are compared as data.
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "port/base/port_json.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
+#include "port/hud/port_hud_console_slots.h"
+#include "port/hud/port_hud_design.h"
+#include "port/hud/port_hud_renderer.h"
+#include "port/hud/port_hud_snapshot.h"
+#include "port/hud/port_hud_words.h"
+
+namespace {
+
+PortHudSlotFrame slot_frame(double w, double h, double scale = 1) {
+    PortHudSlotFrame f;
+    f.matrix = {scale, 0, 0, scale, 100, 50};
+    f.scale  = scale;
+    f.width  = w;
+    f.height = h;
+    return f;
+}
+
+PortHudLayer slot_layer(const char* kind, const char* json = "{}") {
+    PortHudLayer layer;
+    layer.slot = hud_slot_kind_by_name(kind);
+    EXPECT_TRUE(json_parse(json, layer.json));
+    return layer;
+}
+
+std::vector<PortDrawItem> drawn(const PortHudLayout& layout, const PortHudLayer& layer,
+                                const PortHudSlotFrame& f, const PortHudSnapshot& s) {
+    ui_draw_begin(1920, 1080);
+    draw_classic_console_hud(layout, layer, f, s);
+    int32_t             n     = 0;
+    const PortDrawItem* items = draw_items(&n);
+    return {items, items + n};
+}
+
+std::vector<PortDrawItem> of_kind(const std::vector<PortDrawItem>& items, float kind) {
+    std::vector<PortDrawItem> out;
+    for (const PortDrawItem& i : items) {
+        if (i.shape[2] == kind) {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+// The glyphs of a text drawn alone by draw_slot_text, to compare a slot's with.
+std::vector<PortDrawItem> text_alone(const PortHudSlotFrame& f, int font, double size, double spacing,
+                                     const std::string& text, double x, double y, int align) {
+    ui_draw_begin(1920, 1080);
+    draw_slot_text(f, font, size, spacing, {1, 1, 1, 1}, text, x, y, align);
+    int32_t             n     = 0;
+    const PortDrawItem* items = draw_items(&n);
+    return of_kind({items, items + n}, kUiGlyph);
+}
+
+void expect_colour(const PortDrawItem& item, const PortHudColour& c, const std::string& what) {
+    EXPECT_NEAR(item.color[0], c.r, 1e-4) << what;
+    EXPECT_NEAR(item.color[1], c.g, 1e-4) << what;
+    EXPECT_NEAR(item.color[2], c.b, 1e-4) << what;
+    EXPECT_NEAR(item.color[3], c.a, 1e-4) << what;
+}
+
+PortHudColour hex(const char* text) {
+    PortHudColour c;
+    EXPECT_TRUE(parse_hud_colour(text, c));
+    return c;
+}
+
+PortHudSnapshot full_snapshot() {
+    PortHudSnapshot s;
+    s.in_game  = 1;
+    s.minerals = 1234;
+    s.gas      = 56;
+    s.apm      = 77;
+    for (int i = 0; i < kHudButtonCount; ++i) {
+        s.button_shown[i] = 1;
+    }
+    return s;
+}
+
+TEST(HudConsoleSlots, TimeChatAlertsAndHiddenKindsDrawNothing) {
+    const PortHudLayout   layout;
+    const PortHudSnapshot s = full_snapshot();
+    for (const char* kind : {"time", "chat", "alerts"}) {
+        EXPECT_TRUE(drawn(layout, slot_layer(kind), slot_frame(200, 40), s).empty()) << kind;
+    }
+    PortHudLayer outside = slot_layer("apm");
+    outside.slot         = kHudSlotKindCount;
+    EXPECT_TRUE(drawn(layout, outside, slot_frame(200, 40), s).empty());
+    ASSERT_FALSE(drawn(layout, slot_layer("apm"), slot_frame(200, 40), s).empty()) << "apm draws when shown";
+
+    std::bitset<kHudSlotKindCount> hidden;
+    hidden.set(size_t(hud_slot_kind_by_name("apm")));
+    hud_renderer().hiddenOverride = &hidden;
+    const bool nothing            = drawn(layout, slot_layer("apm"), slot_frame(200, 40), s).empty();
+    hud_renderer().hiddenOverride = nullptr;
+    EXPECT_TRUE(nothing) << "a hidden kind draws nothing";
+
+    PortHudSnapshot menu_off                                                = s;
+    menu_off.button_shown[hud_control_index(hud_slot_kind_by_name("menu"))] = 0;
+    EXPECT_TRUE(drawn(layout, slot_layer("menu"), slot_frame(200, 40), menu_off).empty())
+        << "a button the snapshot does not show";
+}
+
+TEST(HudConsoleSlots, GroupsRead1To9Then0WithCountsAndTheHighlightOnlyWhereUnitsAre) {
+    const PortHudLayout layout;  // no "lcd" entry: digits 2 units larger
+    PortHudSnapshot     s                 = full_snapshot();
+    s.group_counts[1]                     = 4;   // cell 0
+    s.group_counts[0]                     = 12;  // cell 9
+    s.group_counts[3]                     = 0;
+    s.group_last                          = 3;  // selected but empty: no highlight
+    const PortHudSlotFrame          f     = slot_frame(500, 50);
+    const std::vector<PortDrawItem> items = drawn(layout, slot_layer("groups"), f, s);
+    EXPECT_TRUE(of_kind(items, kUiFilled).empty()) << "the selected group has no units";
+    const std::vector<PortDrawItem> glyphs = of_kind(items, kUiGlyph);
+    // Cell j's glyphs lie between 100 + 50j and 150 + 50j on screen.
+    const auto in_cell = [&](int j) {
+        std::vector<PortDrawItem> out;
+        for (const PortDrawItem& g : glyphs) {
+            if (g.rect[0] >= 100 + 50 * j && g.rect[0] < 150 + 50 * j) {
+                out.push_back(g);
+            }
+        }
+        return out;
+    };
+    const PortHudColour lcd = hex("#c4f4ff"), off = hex("#a6e6f8"), text = hex("#e4eef6");
+    // Cell 0: group 1's digit in lcd, then its count "4" in text; cell 9: "0" then "12".
+    const std::vector<PortDrawItem> first = in_cell(0), last = in_cell(9);
+    ASSERT_EQ(first.size(), 2u);
+    expect_colour(first[0], lcd, "group 1's digit");
+    expect_colour(first[1], text, "group 1's count");
+    ASSERT_EQ(last.size(), 3u);
+    expect_colour(last[0], lcd, "group 0's digit");
+    // The glyphs match the digits drawn alone: "1" in cell 0 at size 15, "0" in cell 9.
+    EXPECT_EQ(text_alone(f, 2, 15, 0, "1", 25, 0.34 * 50, 1)[0].uv[0], first[0].uv[0]);
+    EXPECT_EQ(text_alone(f, 2, 15, 0, "0", 475, 0.34 * 50, 1)[0].uv[0], last[0].uv[0]);
+    for (int j = 1; j < 9; ++j) {
+        const std::vector<PortDrawItem> cell = in_cell(j);
+        ASSERT_EQ(cell.size(), 1u) << "an empty group shows only its digit, cell " << j;
+        expect_colour(cell[0], off, "an empty group's digit");
+        const std::string               digit = std::to_string(j + 1);
+        const std::vector<PortDrawItem> alone = text_alone(f, 2, 19, 0, digit, 50 * j + 25, 25, 1);
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(cell[0].uv[0], alone[0].uv[0]) << "digit " << digit << " large and centred";
+        EXPECT_FLOAT_EQ(cell[0].rect[1], alone[0].rect[1]) << "digit " << digit;
+    }
+    s.group_last                        = 1;
+    const std::vector<PortDrawItem> lit = of_kind(drawn(layout, slot_layer("groups"), f, s), kUiFilled);
+    ASSERT_EQ(lit.size(), 1u) << "the selected group with units";
+    EXPECT_FLOAT_EQ(lit[0].rect[0], 100);
+    EXPECT_FLOAT_EQ(lit[0].rect[2], 50);
+    EXPECT_NEAR(lit[0].color[3], 0.16, 1e-5);
+}
+
+TEST(HudConsoleSlots, AnLcdEntryThatIsNoColourStillCountsAsDefined) {
+    PortHudLayout layout;
+    layout.palette["lcd"]                  = "not a colour";
+    PortHudSnapshot s                      = full_snapshot();
+    s.group_counts[1]                      = 2;
+    const PortHudSlotFrame          f      = slot_frame(500, 50);
+    const std::vector<PortDrawItem> glyphs = of_kind(drawn(layout, slot_layer("groups"), f, s), kUiGlyph);
+    ASSERT_GE(glyphs.size(), 3u);
+    expect_colour(glyphs[0], hex("#c4f4ff"), "lcd falls back to its default");
+    PortHudColour faint = hex("#a6e6f8");
+    faint.a *= 0.55f;
+    expect_colour(glyphs[2], faint, "lcdOff is fainter");
+    // The digits are 2 units smaller than without the entry.
+    const PortHudLayout             plain;
+    const std::vector<PortDrawItem> big = of_kind(drawn(plain, slot_layer("groups"), f, s), kUiGlyph);
+    EXPECT_EQ(text_alone(f, 2, 13, 0, "1", 25, 0.34 * 50, 1)[0].rect[3], glyphs[0].rect[3]);
+    EXPECT_EQ(text_alone(f, 2, 15, 0, "1", 25, 0.34 * 50, 1)[0].rect[3], big[0].rect[3]);
+}
+
+TEST(HudConsoleSlots, SupplyAtItsMaximumIsAFigureAndOneAboveAnAlert) {
+    PortHudLayout layout;
+    layout.palette["figure"] = "#102030";
+    layout.palette["alert"]  = "#ff0000";
+    struct Case {
+        int32_t     used, most;
+        const char* colour;
+    };
+    for (const Case& c : {Case{10, 10, "#102030"}, Case{11, 10, "#ff0000"}, Case{0, 0, "#102030"}}) {
+        PortHudSnapshot s = full_snapshot();
+        s.supply_used     = c.used;
+        s.supply_max      = c.most;
+        const std::vector<PortDrawItem> glyphs =
+            of_kind(drawn(layout, slot_layer("resources"), slot_frame(900, 60), s), kUiGlyph);
+        ASSERT_FALSE(glyphs.empty());
+        expect_colour(glyphs.back(), hex(c.colour), std::to_string(c.used) + "/" + std::to_string(c.most));
+    }
+}
+
+TEST(HudConsoleSlots, ALongMineralsValueShrinksTo11AndThenOverflows) {
+    const PortHudLayout layout;
+    PortHudSnapshot     s = full_snapshot();
+    s.minerals            = 1234567890;
+    // Three cells of 40 units: the text starts at 1.05 x 40 = 42, already past the cell's right edge.
+    const PortHudSlotFrame          f      = slot_frame(120, 40);
+    const std::vector<PortDrawItem> glyphs = of_kind(drawn(layout, slot_layer("resources"), f, s), kUiGlyph);
+    const std::vector<PortDrawItem> at11   = text_alone(f, 0, 11, 0, "1234567890", 42, 20, 0);
+    ASSERT_EQ(at11.size(), 10u);
+    ASSERT_GE(glyphs.size(), 10u);
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(glyphs[i].rect[0], at11[i].rect[0]) << i;
+        EXPECT_EQ(glyphs[i].rect[3], at11[i].rect[3]) << i;
+    }
+    // A short value in a wide cell keeps size 22.
+    s.minerals = 5;
+    const std::vector<PortDrawItem> small =
+        of_kind(drawn(layout, slot_layer("resources"), slot_frame(900, 60), s), kUiGlyph);
+    ASSERT_FALSE(small.empty());
+    EXPECT_EQ(small[0].rect[3], text_alone(f, 0, 22, 0, "5", 63, 30, 0)[0].rect[3]);
+}
+
+TEST(HudConsoleSlots, MenuLabelsFallBackAndDiplomacyInAReplayReadsViewPlayers) {
+    const PortHudLayout layout;
+    struct Case {
+        const char* kind;
+        bool        replay;
+        const char* align;
+        std::string text;
+        double      size, spacing;
+    };
+    const double h       = 40;
+    const Case   cases[] = {
+          {"menu", false, "{}", "MENU", 0.52 * h, 0.1},
+          {"menu", false, R"({"align":"right"})", "MENU", 0.52 * h, 0.1},
+          {"diplomacy", true, "{}", "VIEW PLAYERS", 0.4 * h, 0.05},
+          {"diplomacy", false, R"({"align":"left"})", "DIPLOMACY", 0.4 * h, 0.05},
+          {"terrain", false, "{}", "TERRAIN", 0.4 * h, 0.05},
+          {"messaging", false, "{}", "MESSAGING", 0.4 * h, 0.05},
+    };
+    const PortHudSlotFrame f = slot_frame(300, h);
+    for (const Case& c : cases) {
+        PortHudSnapshot s = full_snapshot();
+        s.replay          = c.replay ? 1 : 0;
+        const std::vector<PortDrawItem> glyphs =
+            of_kind(drawn(layout, slot_layer(c.kind, c.align), f, s), kUiGlyph);
+        const std::string a     = c.align;
+        const bool        menu  = std::string(c.kind) == "menu";
+        const int         align = a.find("right") != std::string::npos  ? 2
+                                  : a.find("left") != std::string::npos ? 0
+                                                                        : 1;
+        const double      x     = align == 2 ? 300 - (menu ? 0.62 : 0.22) * h : align == 0 ? 0.22 * h : 150;
+        const std::vector<PortDrawItem> want =
+            text_alone(f, 0, c.size, c.spacing * c.size, c.text, x, h / 2, align);
+        ASSERT_EQ(glyphs.size(), want.size()) << c.kind << " " << c.text;
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(glyphs[i].uv[0], want[i].uv[0]) << c.text << " glyph " << i;
+            EXPECT_NEAR(glyphs[i].rect[0], want[i].rect[0], 1e-3) << c.text << " glyph " << i;
+        }
+        expect_colour(
+            glyphs[0],
+            [] {
+                PortHudColour t = hex("#e4eef6");
+                t.a *= 0.78f;
+                return t;
+            }(),
+            c.text);
+    }
+}
+
+TEST(HudConsoleSlots, TheFitsPlacesAndBoundsOfSlotDrawing) {
+    struct Fit {
+        double     cw, ch, x, y, w, h;
+        PortHudBox plain, slack;
+    };
+    const Fit fits[] = {
+        {100, 50, 0, 0, 200, 200, {0, 50, 200, 100}, {0, 0, 200, 100}},       // 50 rows spare: the top edge
+        {100, 100, 10, 0, 440, 200, {130, 0, 200, 200}, {10, 0, 200, 200}},   // 120 spare columns: the left
+        {100, 100, 10, 0, 400, 200, {110, 0, 200, 200}, {110, 0, 200, 200}},  // 100 are too few: centred
+        {270, 100, 0, 0, 380, 100, {55, 0, 270, 100}, {0, 0, 270, 100}},      // exactly 110: the left edge
+        {270, 100, 0, 0, 379, 100, {54.5, 0, 270, 100}, {54.5, 0, 270, 100}},
+        {0, 100, 0, 0, 380, 100, {190, 50, 0, 0}, {190, 50, 0, 0}},  // no content: nothing anchored
+    };
+    for (const Fit& c : fits) {
+        const PortHudBox p = fit_rect(c.cw, c.ch, c.x, c.y, c.w, c.h);
+        const PortHudBox s = fit_rect_with_slack(c.cw, c.ch, c.x, c.y, c.w, c.h);
+        for (const auto& [got, want] : {std::pair{p, c.plain}, std::pair{s, c.slack}}) {
+            EXPECT_DOUBLE_EQ(got.x, want.x) << c.cw << "x" << c.ch << " in " << c.w << "x" << c.h;
+            EXPECT_DOUBLE_EQ(got.y, want.y);
+            EXPECT_DOUBLE_EQ(got.w, want.w);
+            EXPECT_DOUBLE_EQ(got.h, want.h);
+        }
+    }
+    // One place of four numbers (and one too short), then equal thirds for the rest.
+    const PortHudLayer layer =
+        slot_layer("card", R"({"places":[[5,6,7,8],[1,2,3],{"x":9,"y":8,"w":7,"h":6}]})");
+    const std::vector<PortHudBox> boxes = slot_places(layer, slot_frame(300, 60), 4);
+    ASSERT_EQ(boxes.size(), 4u);
+    const PortHudBox want[] = {{5, 6, 7, 8}, {9, 8, 7, 6}, {150, 0, 75, 60}, {225, 0, 75, 60}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(boxes[i].x, want[i].x) << i;
+        EXPECT_DOUBLE_EQ(boxes[i].w, want[i].w) << i;
+        EXPECT_DOUBLE_EQ(boxes[i].h, want[i].h) << i;
+    }
+    const std::vector<PortHudBox> one =
+        slot_places(slot_layer("card", R"({"places":[[5,6,7,8]]})"), slot_frame(300, 60), 3);
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_DOUBLE_EQ(one[1].x, 100);
+    EXPECT_DOUBLE_EQ(one[2].x, 200);
+    EXPECT_DOUBLE_EQ(one[2].w, 100);
+
+    // A quarter turn: the box's corners land on a box of swapped sides.
+    PortHudSlotFrame turned = slot_frame(10, 10);
+    turned.matrix           = {0, 2, -2, 0, 100, 0};
+    const PortHudBox b      = transform_rect_bounds({1, 2, 3, 4}, turned);
+    EXPECT_DOUBLE_EQ(b.x, 100 - 12);
+    EXPECT_DOUBLE_EQ(b.y, 2);
+    EXPECT_DOUBLE_EQ(b.w, 8);
+    EXPECT_DOUBLE_EQ(b.h, 6);
+
+    PortHudLayout layout;
+    layout.palette["text"]   = "#ff000080";
+    layout.palette["odd"]    = "red";
+    const PortHudColour t    = palette_colour(layout, "text", "#00ff00"),
+                        o    = palette_colour(layout, "odd", "#00ff00");
+    const PortHudColour none = palette_colour(layout, "missing", "nonsense");
+    EXPECT_FLOAT_EQ(t.r, 1);
+    EXPECT_NEAR(t.a, 128 / 255.0, 1e-6);
+    EXPECT_FLOAT_EQ(o.g, 1) << "a value that is no colour gives the default";
+    EXPECT_FLOAT_EQ(none.r + none.g + none.b + none.a, 4) << "a default that is no colour gives white";
+}
+
+TEST(HudConsoleSlots, AnUnchangedConsoleIsPlacedInItsAtlasSlotOnce) {
+    update_console_picture();
+    const uint32_t before = console_picture().placements;
+    update_console_picture();
+    update_console_picture();
+    EXPECT_EQ(console_picture().placements, before) << "nothing changed";
+    // Without a game no region is present and the picture is see-through.
+    for (const PortConsoleRegionPlace& r : console_picture().regions) {
+        EXPECT_FALSE(r.present);
+    }
+    EXPECT_EQ(console_picture().pixels.size(), size_t(kConsolePictureSide) * kConsolePictureSide * 4);
+}
+
+TEST(HudConsoleSlots, ReplayGlyphsStandInTheirSquareAndPlayShowsPauseWhileTheReplayRuns) {
+    const PortHudLayout layout;
+    PortHudSnapshot     s    = full_snapshot();
+    s.replay                 = 1;
+    const PortHudSlotFrame f = slot_frame(100, 50);
+    // The pause glyph: two bars of 4 x 15 24ths of a 23-unit square centred in the box.
+    const std::vector<PortDrawItem> bars = of_kind(drawn(layout, slot_layer("play"), f, s), kUiFilled);
+    ASSERT_EQ(bars.size(), 2u);
+    const double e = 0.46 * 50, left = (100 - e) / 2;
+    EXPECT_NEAR(bars[0].rect[0], 100 + left + 6.5 * e / 24, 1e-3);
+    EXPECT_NEAR(bars[1].rect[0], 100 + left + 13.5 * e / 24, 1e-3);
+    EXPECT_NEAR(bars[0].rect[3], 15 * e / 24, 1e-3);
+    s.replay_paused                      = 1;
+    const std::vector<PortDrawItem> play = of_kind(drawn(layout, slot_layer("play"), f, s), kUiFilled);
+    ASSERT_GT(play.size(), 2u) << "a triangle, column by column";
+    // Its columns shrink toward the tip on the right.
+    EXPECT_GT(play.front().rect[3], play.back().rect[3]);
+    const std::vector<PortDrawItem> dim_on = [&] {
+        PortHudSnapshot d = s;
+        const int       c = hud_control_index(hud_slot_kind_by_name("faster"));
+        d.button_grey[c]  = 1;
+        d.button_on[c]    = 1;
+        return of_kind(drawn(layout, slot_layer("faster"), f, d), kUiFilled);
+    }();
+    ASSERT_FALSE(dim_on.empty());
+    PortHudColour lamp = hex("#8fe3ff");
+    lamp.a *= 0.32f;
+    expect_colour(dim_on[0], lamp, "a lit, dimmed button");
+}
+
+}  // namespace
