@@ -395,6 +395,10 @@ DialogControl* data_panel_dialog() {
     return panel.dialog;
 }
 
+const GrpHeader* group_wireframe_picture() {
+    return panel.group;
+}
+
 namespace {
 
 // The hit-point line's colour code: 6 heavily damaged (under 34 percent), 3 below 67, else 7.

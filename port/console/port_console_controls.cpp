@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "engine/base/program_state.h"
 #include "engine/console/statcmd.h"
@@ -14,6 +15,8 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/minimap.h"
 #include "engine/sprites/grp.h"
+#include "engine/units/CUnit.h"
+#include "engine/video/grpblit.h"
 #include "port/base/port_cp949.h"
 #include "port/console/port_console.h"
 #include "port/window/port_present.h"
@@ -197,6 +200,149 @@ bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width
     image->assign(pixels.begin(), pixels.end());
     *width  = record.width;
     *height = record.height;
+    return true;
+}
+
+std::vector<int32_t> halve_wireframe(const std::vector<int32_t>& pixels, int32_t width, int32_t height) {
+    const int32_t        hw = (width + 1) / 2, hh = (height + 1) / 2;
+    std::vector<int32_t> out(size_t(hw) * size_t(hh), -1);
+    for (int32_t y = 0; y < hh; ++y) {
+        for (int32_t x = 0; x < hw; ++x) {
+            static constexpr int kOrder[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            for (const auto& [dx, dy] : kOrder) {
+                const int32_t sx = 2 * x + dx, sy = 2 * y + dy;
+                if (sx < width && sy < height && pixels[size_t(sy) * size_t(width) + size_t(sx)] >= 0) {
+                    out[size_t(y) * size_t(hw) + size_t(x)] = pixels[size_t(sy) * size_t(width) + size_t(sx)];
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> encode_run_frame(const std::vector<int32_t>& pixels, int32_t width, int32_t height) {
+    std::vector<uint8_t> data(size_t(height) * 2);
+    for (int32_t y = 0; y < height; ++y) {
+        const size_t offset = data.size();
+        data[size_t(y) * 2] = uint8_t(offset & 255), data[size_t(y) * 2 + 1] = uint8_t(offset >> 8);
+        const int32_t* row = pixels.data() + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width;) {
+            int32_t n = 0;
+            if (row[x] < 0) {
+                while (x + n < width && row[x + n] < 0 && n < 127) {
+                    ++n;
+                }
+                data.push_back(uint8_t(0x80 | n));
+            } else {
+                while (x + n < width && row[x + n] >= 0 && n < 63) {
+                    ++n;
+                }
+                data.push_back(uint8_t(n));
+                for (int32_t k = 0; k < n; ++k) {
+                    data.push_back(uint8_t(row[x + k]));
+                }
+            }
+            x += n;
+        }
+    }
+    return data;
+}
+
+bool decode_run_frame(const std::vector<uint8_t>& data, int32_t width, int32_t height,
+                      std::vector<int32_t>* pixels) {
+    pixels->assign(size_t(width) * size_t(height), -1);
+    if (data.size() < size_t(height) * 2) {
+        return false;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        size_t at = size_t(data[size_t(y) * 2]) | (size_t(data[size_t(y) * 2 + 1]) << 8);
+        for (int32_t x = 0; x < width;) {
+            if (at >= data.size()) {
+                return false;
+            }
+            const uint8_t code = data[at++];
+            const int32_t n    = (code & 0x80) != 0 ? code & 0x7F : code;
+            if (n == 0 || x + n > width || ((code & 0x80) == 0 && at + size_t(n) > data.size())) {
+                return false;
+            }
+            if ((code & 0x80) == 0) {
+                for (int32_t k = 0; k < n; ++k) {
+                    (*pixels)[size_t(y) * size_t(width) + size_t(x + k)] = data[at++];
+                }
+            }
+            x += n;
+        }
+    }
+    return true;
+}
+
+bool half_size_wireframe_frame(int row, HalfSizeFrame* frame) {
+    static std::map<int, HalfSizeFrame> cache;
+    static const GrpHeader*             cached_for = nullptr;
+    const GrpHeader*                    group      = group_wireframe_picture();
+    const GrpHeader*                    big        = wireframe_picture();
+    if (big != cached_for) {
+        cache.clear();
+        cached_for = big;
+    }
+    if (row < 0 || big == nullptr || (group != nullptr && row < grp_frame_count(group))) {
+        return false;
+    }
+    const auto found = cache.find(row);
+    if (found != cache.end()) {
+        *frame = found->second;
+        return true;
+    }
+    GrpFrame             record{};
+    uint16_t             pw = 0, ph = 0;
+    std::vector<int16_t> decoded;
+    if (!grp_frame_info(big, row, &record, &pw, &ph) || !grp_decode_frame(big, row, &decoded)) {
+        return false;
+    }
+    HalfSizeFrame half;
+    half.width  = (record.width + 1) / 2;
+    half.height = (record.height + 1) / 2;
+    half.data =
+        encode_run_frame(halve_wireframe({decoded.begin(), decoded.end()}, record.width, record.height),
+                         half.width, half.height);
+    *frame = cache[row] = std::move(half);
+    return true;
+}
+
+bool group_wireframe_image(const CUnit* unit, std::vector<int32_t>* image, int32_t* width, int32_t* height) {
+    if (unit == nullptr) {
+        return false;
+    }
+    const int     row = wireframe_frame(unit->unit_type);
+    HalfSizeFrame half;
+    if (half_size_wireframe_frame(row, &half) && half.width > 0 && half.height > 0) {
+        if (!decode_run_frame(half.data, half.width, half.height, image)) {
+            return false;
+        }
+        *width  = half.width;
+        *height = half.height;
+    } else {
+        const GrpHeader*     group = group_wireframe_picture();
+        GrpFrame             record{};
+        uint16_t             pw = 0, ph = 0;
+        std::vector<int16_t> decoded;
+        if (group == nullptr || row < 0 || !grp_frame_info(group, row, &record, &pw, &ph) ||
+            !grp_decode_frame(group, row, &decoded)) {
+            return false;
+        }
+        image->assign(decoded.begin(), decoded.end());
+        *width  = record.width;
+        *height = record.height;
+    }
+    // The unit's damage, shields and fill through the wireframe's colour slots, the slots put back after.
+    set_wireframe_colours(unit);
+    for (int32_t& p : *image) {
+        if (p >= 0) {
+            p = draw_remap[p & 255];
+        }
+    }
+    reset_wireframe_colours();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+struct CUnit;
 struct DialogControl;
 
 // The kinds of console_control_box, with the index each takes.
@@ -55,6 +56,26 @@ int32_t control_label_text(const char* text, uint32_t flags, char* buffer, int32
 // command_icon_picture: frame f of the command icon picture decoded; false when the picture is missing, f
 // is negative or the frame is empty.
 bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height);
+
+// half_size_wireframe_frame: for a row the group wireframe picture lacks, the big wireframe's frame halved
+// (each pixel the first opaque one of its 2 x 2 block: top-left, top-right, bottom-left, bottom-right) and
+// encoded as a classic run-length frame; cached by row until the big picture changes. False for rows the
+// group picture has, or without the pictures.
+struct HalfSizeFrame {
+    int32_t              width  = 0;
+    int32_t              height = 0;
+    std::vector<uint8_t> data;  // a 16-bit offset per row, then the rows' runs
+};
+bool half_size_wireframe_frame(int row, HalfSizeFrame* frame);
+// halve_wireframe / encode_run_frame / decode_run_frame: its steps, over a decoded frame (-1 see-through).
+std::vector<int32_t> halve_wireframe(const std::vector<int32_t>& pixels, int32_t width, int32_t height);
+std::vector<uint8_t> encode_run_frame(const std::vector<int32_t>& pixels, int32_t width, int32_t height);
+bool                 decode_run_frame(const std::vector<uint8_t>& data, int32_t width, int32_t height,
+                                      std::vector<int32_t>* pixels);
+
+// group_wireframe_image: a unit's small (group) wireframe in its current colours: the group picture's
+// frame of its row, or the half-size copy of the big one for a row the group picture lacks.
+bool group_wireframe_image(const CUnit* unit, std::vector<int32_t>* image, int32_t* width, int32_t* height);
 
 // draw_unit_wireframe_rgba: the unit type's big wireframe frame into a size x size RGBA image of `pitch`
 // bytes a row, each opaque pixel a grey of 255 - 40 x (palette number mod 4); false when the picture or

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/console/statdata.h"
 #include "engine/svc/svc_missing.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitSelect.h"
 #include "port/base/port_translation.h"
 #include "port/console/port_console_controls.h"
 #include "port/front/port_fonts.h"
@@ -13,7 +16,9 @@
 #include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_snapshot.h"
+#include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_words.h"
+#include "port/units/port_big_selection.h"
 #include "port/window/port_present.h"
 
 namespace {
@@ -310,7 +315,207 @@ void draw_replay_button(const PortHudLayer& layer, const PortHudSlotFrame& frame
     draw_replay_glyph(frame, glyph, w, h, align, colour);
 }
 
+PortSelectionPicture& selection_state() {
+    static PortSelectionPicture picture;
+    return picture;
+}
+
+// A decoded picture (-1 see-through) into an RGBA picture at (x, y), its size capped.
+PortConsoleRegionPlace put_decoded(std::vector<uint8_t>& rgba, int32_t pitch_pixels, int32_t rows,
+                                   const std::vector<int32_t>& image, int32_t w, int32_t h, int32_t x,
+                                   int32_t y, int32_t most_w, int32_t most_h, const uint8_t* palette) {
+    const int32_t cw = std::min(w, most_w), ch = std::min({h, most_h, rows - y});
+    for (int32_t i = 0; i < ch; ++i) {
+        for (int32_t j = 0; j < cw; ++j) {
+            const int32_t p = image[size_t(i) * size_t(w) + size_t(j)];
+            if (p < 0) {
+                continue;
+            }
+            uint8_t* out = rgba.data() + (size_t(y + i) * size_t(pitch_pixels) + size_t(x + j)) * 4;
+            out[0]       = palette[(p & 255) * 3];
+            out[1]       = palette[(p & 255) * 3 + 1];
+            out[2]       = palette[(p & 255) * 3 + 2];
+            out[3]       = 255;
+        }
+    }
+    return {x, y, cw, ch, cw > 0 && ch > 0};
+}
+
+void tint_region(std::vector<uint8_t>& rgba, int32_t pitch_pixels, const PortConsoleRegionPlace& r,
+                 const float colour[3]) {
+    std::vector<uint8_t> part(size_t(r.width) * size_t(r.height) * 4);
+    std::vector<bool>    marked(size_t(r.width) * size_t(r.height));
+    for (int32_t i = 0; i < r.height; ++i) {
+        for (int32_t j = 0; j < r.width; ++j) {
+            const uint8_t* px = rgba.data() + (size_t(r.y + i) * size_t(pitch_pixels) + size_t(r.x + j)) * 4;
+            std::copy_n(px, 4, part.data() + (size_t(i) * size_t(r.width) + size_t(j)) * 4);
+            marked[size_t(i) * size_t(r.width) + size_t(j)] = px[3] != 0;
+        }
+    }
+    tint_by_luminance(part.data(), marked.size(), marked, colour);
+    for (int32_t i = 0; i < r.height; ++i) {
+        std::copy_n(part.data() + size_t(i) * size_t(r.width) * 4, size_t(r.width) * 4,
+                    rgba.data() + (size_t(r.y + i) * size_t(pitch_pixels) + size_t(r.x)) * 4);
+    }
+}
+
 }  // namespace
+
+void tint_by_luminance(uint8_t* rgba, size_t pixels, const std::vector<bool>& marked, const float colour[3]) {
+    double most = 1;
+    for (size_t i = 0; i < pixels; ++i) {
+        if (marked[i]) {
+            const uint8_t* p = rgba + i * 4;
+            most             = std::max(most, 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+        }
+    }
+    for (size_t i = 0; i < pixels; ++i) {
+        if (!marked[i]) {
+            continue;
+        }
+        uint8_t*     p         = rgba + i * 4;
+        const double luminance = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = uint8_t(std::min(255.0, colour[k] * 255 * luminance / most + 0.5));
+        }
+    }
+}
+
+const PortSelectionPicture& selection_picture() {
+    return selection_state();
+}
+
+void build_selection_picture(int first, int count) {
+    PortSelectionPicture& p = selection_state();
+    p.pixels.assign(size_t(kSelectionPictureWidth) * kSelectionPictureHeight * 4, 0);
+    for (PortConsoleRegionPlace& r : p.frames) {
+        r = {};
+    }
+    for (PortConsoleRegionPlace& r : p.units) {
+        r = {};
+    }
+    uint8_t palette[768];
+    get_palette_rgb(palette);
+    float                tint[3]    = {};
+    const bool           tinted     = hud_selection_colour(tint[0], tint[1], tint[2]);
+    static constexpr int kFrames[4] = {13, 19, 25, 31};
+    for (int k = 0; k < 4; ++k) {
+        std::vector<int32_t> image;
+        int32_t              w = 0, h = 0;
+        if (!command_icon_picture(kFrames[k], &image, &w, &h)) {
+            continue;
+        }
+        uint8_t bright[768];
+        std::copy_n(palette, 768, bright);
+        for (int n = 0; n < 256; ++n) {
+            brighten_colour(&bright[n * 3], &bright[n * 3 + 1], &bright[n * 3 + 2]);
+        }
+        for (int v = 0; v < 2; ++v) {
+            const PortConsoleRegionPlace r =
+                put_decoded(p.pixels, kSelectionPictureWidth, kSelectionPictureHeight, image, w, h,
+                            (2 * k + v) * 34, 0, 34, 34, v == 0 ? palette : bright);
+            if (k == 0 && tinted && r.present) {
+                tint_region(p.pixels, kSelectionPictureWidth, r, tint);
+            }
+            if (v == 0) {
+                p.frames[k] = r;
+            }
+        }
+    }
+    CUnit**   units = console_selection();
+    const int size  = console_selection_count();
+    for (int n = 0; n < std::min(count, kSelectionUnitsMost) && first + n < size; ++n) {
+        std::vector<int32_t> image;
+        int32_t              w = 0, h = 0;
+        if (units == nullptr || first + n < 0 || !group_wireframe_image(units[first + n], &image, &w, &h) ||
+            w > 32 || h > 32) {
+            continue;
+        }
+        p.units[n] = put_decoded(p.pixels, kSelectionPictureWidth, kSelectionPictureHeight, image, w, h,
+                                 (n % 48) * 32, 36 + (n / 48) * 32, 32, 32, palette);
+    }
+    if (p.pixels != p.placed) {
+        picture_slot_set(kSelectionPictureSlot, p.pixels.data(), kSelectionPictureWidth,
+                         kSelectionPictureHeight);
+        p.placed = p.pixels;
+        ++p.placements;
+    }
+}
+
+bool draw_selection_grid(const PortHudLayout& layout, const PortHudLayer& layer,
+                         const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot) {
+    (void)snapshot;
+    const int size = console_selection_count();
+    if (size <= 1) {
+        return false;
+    }
+    PortHudSelectionGrid grid;
+    if (!hud_selection_grid(json_member(layer.json, "grid"), frame.width, frame.height, size, grid) ||
+        grid.per_page <= 0) {
+        return false;
+    }
+    const int page  = hud_selection_page(grid.per_page, size);
+    const int first = page * grid.per_page;
+    const int n     = std::min(size - first, grid.per_page);
+    if (n > kSelectionUnitsMost) {
+        return false;
+    }
+    build_selection_picture(first, n);
+    const int                   pages = selection_page_count();
+    const PortSelectionPicture& pic   = selection_state();
+    CUnit**                     units = console_selection();
+    const CUnit*                shown = console_shown_unit();
+    const PortColour            white = {1, 1, 1, float(frame.alpha)};
+    for (int i = 0; i < n && units != nullptr; ++i) {
+        const CUnit* unit = units[first + i];
+        if (unit == nullptr) {
+            continue;
+        }
+        const double                  cx  = grid.x + (i % grid.columns) * grid.cell_width;
+        const double                  cy  = grid.y + double(i / grid.columns) * grid.cell_height;
+        const int                     f   = unit_box_frame(unit);
+        const int                     k   = f == 13 ? 0 : f == 19 ? 1 : f == 25 ? 2 : 3;
+        const PortConsoleRegionPlace& art = pic.frames[k];
+        const double                  a = art.present ? art.width : 33, b = art.present ? art.height : 34;
+        const double g = a > 0 && b > 0 ? std::min((grid.cell_width - 2) / a, (grid.cell_height - 2) / b) : 0;
+        const PortHudBox box = {cx + 1 + (grid.cell_width - 2 - g * a) / 2,
+                                cy + 1 + (grid.cell_height - 2 - g * b) / 2, g * a, g * b};
+        if (art.present) {
+            const int        h = pages > 1 && shown != nullptr && shown->unit_type == unit->unit_type ? 1 : 0;
+            const PortHudBox sb = transform_rect_bounds(box, frame);
+            const float      px = float((2 * k + h) * 34);
+            draw_picture_slot_part(float(sb.x), float(sb.y), float(sb.w), float(sb.h), kSelectionPictureSlot,
+                                   px, 0, px + float(art.width), float(art.height), white, true);
+        }
+        const PortConsoleRegionPlace& wire = pic.units[i];
+        if (wire.present) {
+            const PortHudBox wb = {box.x + (box.w - g * wire.width) / 2,
+                                   box.y + (box.h - g * wire.height) / 2, g * wire.width, g * wire.height};
+            const PortHudBox sb = transform_rect_bounds(wb, frame);
+            draw_picture_slot_part(float(sb.x), float(sb.y), float(sb.w), float(sb.h), kSelectionPictureSlot,
+                                   float(wire.x), float(wire.y), float(wire.x + wire.width),
+                                   float(wire.y + wire.height), white, true);
+        }
+    }
+    if (grid.tabs_shown) {
+        const PortHudColour lcd = palette_colour(layout, "lcd", "#c4f4ff");
+        const PortHudColour off = palette_colour(layout, "lcdOff", "#a6e6f8");
+        for (int t = 0; t < pages; ++t) {
+            const bool       on  = t == page;
+            const PortHudBox tab = {grid.tab_x, grid.tab_y + t * (grid.tab_height + 3), grid.tab_width,
+                                    grid.tab_height};
+            const PortHudBox sb  = transform_rect_bounds(tab, frame);
+            draw_fill_rect(float(sb.x), float(sb.y), float(sb.w), float(sb.h),
+                           to_draw(lcd, frame.alpha * (on ? 0.2 : 0.04)), 0);
+            draw_frame_rect(float(sb.x), float(sb.y), float(sb.w), float(sb.h),
+                            to_draw(lcd, frame.alpha * (on ? 0.75 : 0.22)), 0, float(frame.scale));
+            draw_slot_text(frame, 2, std::min(0.62 * grid.tab_height, 15.0), 0,
+                           on ? lcd : times_alpha(off, 0.6), decimal(t + 1), tab.x + tab.w / 2,
+                           tab.y + tab.h / 2, 1);
+        }
+    }
+    return true;
+}
 
 const PortConsolePicture& console_picture() {
     return picture_state();

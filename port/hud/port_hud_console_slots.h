@@ -15,6 +15,7 @@
 
 #include "port/front/port_draw_list.h"
 #include "port/hud/port_hud_colour.h"
+#include "port/hud/port_hud_grid.h"
 
 struct PortHudLayout;
 struct PortHudLayer;
@@ -23,11 +24,6 @@ struct PortHudSnapshot;
 
 inline constexpr int32_t kConsolePictureSlot = 34;
 inline constexpr int32_t kConsolePictureSide = 384;
-
-// A box in slot units (or, from transform_rect_bounds, in screen pixels).
-struct PortHudBox {
-    double x = 0, y = 0, w = 0, h = 0;
-};
 
 // The console picture's regions.
 enum PortConsoleRegion : int32_t {
@@ -54,6 +50,34 @@ struct PortConsolePicture {
     uint32_t               placements = 0;
 };
 const PortConsolePicture& console_picture();
+
+inline constexpr int32_t kSelectionPictureSlot   = 36;
+inline constexpr int32_t kSelectionPictureWidth  = 1536;
+inline constexpr int32_t kSelectionPictureHeight = 164;
+inline constexpr int32_t kSelectionUnitsMost     = 192;
+
+// The selection picture: rows 0 to 33 the four group button frames (command icon frames 13, 19, 25, 31),
+// plain and brightened, at ((2k + v) x 34, 0); from row 36 the shown units' group wireframes, 48 a row of
+// 32 x 32 cells.
+struct PortSelectionPicture {
+    std::vector<uint8_t>   pixels;  // 1536 x 164 RGBA
+    std::vector<uint8_t>   placed;
+    PortConsoleRegionPlace frames[4];
+    PortConsoleRegionPlace units[kSelectionUnitsMost];
+    uint32_t               placements = 0;
+};
+const PortSelectionPicture& selection_picture();
+
+// build_selection_picture: the frames and the wireframes of the selection's units first to first + count
+// - 1; placed in slot 36 when a byte changed.
+void build_selection_picture(int first, int count);
+// draw_selection_grid: the selection of more than one unit as the layer's grid of button frames and
+// wireframes with its page tabs; false when it did not draw the slot.
+bool draw_selection_grid(const PortHudLayout& layout, const PortHudLayer& layer,
+                         const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot);
+// tint_by_luminance: every marked RGBA pixel recoloured to the colour at its luminance over the brightest
+// marked one (at least 1).
+void tint_by_luminance(uint8_t* rgba, size_t pixels, const std::vector<bool>& marked, const float colour[3]);
 
 // update_console_picture: rebuilds the console picture from the console's bitmaps (once a frame, before the
 // native slots are drawn) and places it in slot 34 when it differs from the copy placed last.

@@ -153,3 +153,50 @@ TEST(ConsoleControls, NoControlHasABoxWhileNoDesignDrawsTheConsole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleControls, AHalfSizeWireframeDecodesBackToItsHalvedPixels) {
+    // Each 2 x 2 block gives its first opaque pixel in the order top-left, top-right, bottom-left,
+    // bottom-right.
+    const std::vector<int32_t> block = {-1, 7, 8, 9};
+    EXPECT_EQ(halve_wireframe(block, 2, 2), std::vector<int32_t>{7});
+    EXPECT_EQ(halve_wireframe({-1, -1, 5, 6}, 2, 2), std::vector<int32_t>{5});
+    EXPECT_EQ(halve_wireframe({-1, -1, -1, -1}, 2, 2), std::vector<int32_t>{-1});
+    EXPECT_EQ(halve_wireframe({1, 2, 3}, 3, 1), (std::vector<int32_t>{1, 3})) << "an odd width rounds up";
+
+    struct Case {
+        int32_t width, height;
+    };
+    for (const Case c : {Case{1, 1}, Case{7, 5}, Case{150, 3}, Case{300, 2}}) {
+        // Runs of see-through and opaque pixels longer than one run holds, and palette number 0 opaque.
+        std::vector<int32_t> pixels(size_t(c.width) * size_t(c.height));
+        for (int32_t i = 0; i < c.height; ++i) {
+            for (int32_t j = 0; j < c.width; ++j) {
+                pixels[size_t(i) * size_t(c.width) + size_t(j)] =
+                    ((j / 70 + i) % 2 == 0) ? -1 : (j * 7 + i) % 256;
+            }
+        }
+        const std::vector<int32_t> half = halve_wireframe(pixels, c.width, c.height);
+        const int32_t              hw = (c.width + 1) / 2, hh = (c.height + 1) / 2;
+        ASSERT_EQ(half.size(), size_t(hw) * size_t(hh));
+        const std::vector<uint8_t> data = encode_run_frame(half, hw, hh);
+        std::vector<int32_t>       back;
+        ASSERT_TRUE(decode_run_frame(data, hw, hh, &back)) << c.width << "x" << c.height;
+        EXPECT_EQ(back, half) << c.width << "x" << c.height;
+        for (size_t at = size_t(hh) * 2; at < data.size();) {
+            const uint8_t code = data[at++];
+            if ((code & 0x80) != 0) {
+                EXPECT_LE(code & 0x7F, 127);
+            } else {
+                EXPECT_LE(code, 63) << "an opaque run holds at most 63";
+                at += code;
+            }
+        }
+    }
+    std::vector<int32_t> out;
+    EXPECT_FALSE(decode_run_frame({0, 0}, 2, 1, &out)) << "a row without runs";
+    EXPECT_FALSE(decode_run_frame({2, 0, 5, 1}, 2, 1, &out)) << "a run past the row";
+}
+
+}  // namespace

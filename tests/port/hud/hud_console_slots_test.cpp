@@ -377,3 +377,27 @@ TEST(HudConsoleSlots, ReplayGlyphsStandInTheirSquareAndPlayShowsPauseWhileTheRep
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HudConsoleSlots, TheSelectionTintScalesTheColourByLuminanceOverTheBrightest) {
+    // Three marked pixels: white (the brightest, luminance 255), mid grey (128) and black; one unmarked.
+    std::vector<uint8_t>    rgba   = {255, 255, 255, 255, 128, 128, 128, 255, 0, 0, 0, 255, 200, 10, 10, 255};
+    const std::vector<bool> marked = {true, true, true, false};
+    const float             colour[3] = {1.0f, 0.5f, 0.0f};
+    tint_by_luminance(rgba.data(), 4, marked, colour);
+    const std::vector<uint8_t> want = {255, 128, 0, 255, 128, 64, 0, 255, 0, 0, 0, 255, 200, 10, 10, 255};
+    EXPECT_EQ(rgba, want);
+    // With only dark pixels the brightest counts as at least 1, so a luminance below 1 stays dark.
+    std::vector<uint8_t> dark = {1, 0, 0, 255};
+    tint_by_luminance(dark.data(), 1, {true}, colour);
+    EXPECT_EQ(dark[0], uint8_t(std::min(255.0, 255 * 0.299 / 1 + 0.5)));
+}
+
+TEST(HudConsoleSlots, ASelectionOfLessThanTwoUnitsDrawsNoGrid) {
+    const PortHudLayout layout;
+    EXPECT_FALSE(draw_selection_grid(layout, slot_layer("selection", R"({"grid":{"cell":40}})"),
+                                     slot_frame(400, 120), full_snapshot()));
+}
+
+}  // namespace
