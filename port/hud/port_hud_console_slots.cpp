@@ -17,6 +17,7 @@
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_snapshot.h"
 #include "port/hud/port_hud_state.h"
+#include "port/hud/port_hud_stats_popup.h"
 #include "port/hud/port_hud_words.h"
 #include "port/units/port_big_selection.h"
 #include "port/window/port_present.h"
@@ -24,29 +25,6 @@
 namespace {
 
 constexpr int kSide = kConsolePictureSide;
-
-enum SlotKind : int {
-    kSlotMinimap   = 0,
-    kSlotSelection = 1,
-    kSlotPortrait  = 2,
-    kSlotCard      = 3,
-    kSlotResources = 4,
-    kSlotApm       = 6,
-    kSlotGroups    = 7,
-    kSlotIdle      = 8,
-    kSlotArmy      = 11,
-    kSlotMenu      = 12,
-    kSlotDiplomacy = 13,
-    kSlotMessaging = 14,
-    kSlotTerrain   = 15,
-    kSlotPlay      = 16,
-    kSlotSlower    = 17,
-    kSlotFaster    = 18,
-    kSlotTv        = 19,
-    kSlotFollow    = 20,
-    kSlotPlayers   = 21,
-    kSlotStats     = 22,
-};
 
 PortConsolePicture& picture_state() {
     static PortConsolePicture picture;
@@ -271,8 +249,11 @@ void draw_count_button(const PortHudSlotFrame& frame, int region, int32_t count,
 void draw_menu_button(const PortHudLayer& layer, const PortHudSlotFrame& frame,
                       const PortHudSnapshot& snapshot, int kind, const SlotColours& colours) {
     static const char* const kFallback[4] = {"Menu", "Terrain", "Diplomacy", "Messaging"};
-    const int label = kind == kSlotMenu ? 0 : kind == kSlotTerrain ? 1 : kind == kSlotDiplomacy ? 2 : 3;
-    char      buffer[64];
+    const int                label        = kind == kHudSlotMenu        ? 0
+                                            : kind == kHudSlotTerrain   ? 1
+                                            : kind == kHudSlotDiplomacy ? 2
+                                                                        : 3;
+    char                     buffer[64];
     console_button_label(label, buffer, int32_t(sizeof buffer));
     std::string text = buffer;
     if (label == 2 && snapshot.replay != 0) {
@@ -300,18 +281,20 @@ void draw_replay_button(const PortHudLayer& layer, const PortHudSlotFrame& frame
     const double      h = frame.height, w = frame.width;
     const PortJson&   a     = json_member(layer.json, "align");
     const std::string align = a.kind == kJsonString ? a.text : "";
-    if (kind == kSlotTv || kind == kSlotFollow) {
+    if (kind == kHudSlotTv || kind == kHudSlotFollow) {
         const double size = 0.4 * h;
         if (size <= 0) {
             return;
         }
         const int    how = text_align(layer);
         const double x   = how == 2 ? w - 0.22 * h : how == 0 ? 0.22 * h : w / 2;
-        draw_slot_text(frame, 0, size, 0.05 * size, colour, kind == kSlotTv ? "TV" : translate("FOLLOW"), x,
-                       h / 2, how);
+        draw_slot_text(frame, 0, size, 0.05 * size, colour, kind == kHudSlotTv ? "TV" : translate("FOLLOW"),
+                       x, h / 2, how);
         return;
     }
-    const int glyph = kind == kSlotPlay ? (snapshot.replay_paused != 0 ? 0 : 1) : kind == kSlotSlower ? 2 : 3;
+    const int glyph = kind == kHudSlotPlay     ? (snapshot.replay_paused != 0 ? 0 : 1)
+                      : kind == kHudSlotSlower ? 2
+                                               : 3;
     draw_replay_glyph(frame, glyph, w, h, align, colour);
 }
 
@@ -517,6 +500,95 @@ bool draw_selection_grid(const PortHudLayout& layout, const PortHudLayer& layer,
     return true;
 }
 
+std::string fit_text_with_ellipsis(const PortHudSlotFrame& frame, int font, double size, double spacing,
+                                   const std::string& text, double width) {
+    const double s    = frame.scale;
+    const auto   fits = [&](const std::string& t) {
+        return text_width(font, float(size * s), float(spacing * s), t.c_str(), int32_t(t.size())) / s <=
+               width;
+    };
+    if (fits(text)) {
+        return text;
+    }
+    std::string rest = text;
+    while (!rest.empty()) {
+        // Whole UTF-8 sequences: drop continuation bytes with their lead byte.
+        size_t end = rest.size() - 1;
+        while (end > 0 && (static_cast<uint8_t>(rest[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        rest.resize(end);
+        if (!rest.empty() && fits(rest + "\xE2\x80\xA6")) {
+            return rest + "\xE2\x80\xA6";
+        }
+    }
+    return "";
+}
+
+void draw_players_panel(const PortHudLayout& layout, const PortHudLayer& layer, const PortHudSlotFrame& frame,
+                        const PortHudSnapshot& snapshot) {
+    std::vector<PortHudPlayersRow> rows;
+    const int32_t                  count = std::clamp(snapshot.player_count, 0, kHudPlayerRows);
+    hud_players_rows(layer.json, frame.width, frame.height, std::span(snapshot.players, size_t(count)), rows);
+    const PortHudColour text   = palette_colour(layout, "text", "#e4eef6");
+    const PortHudColour figure = palette_colour(layout, "figure", "#f2f8ff");
+    const PortHudColour label  = palette_colour(layout, "label", "#8fa3b4");
+    const PortHudColour lamp   = palette_colour(layout, "lamp", "#8fe3ff");
+    const double        s      = frame.scale;
+    for (const PortHudPlayersRow& row : rows) {
+        fill_slot_rect(frame, row.box, {6 / 255.0f, 8 / 255.0f, 10 / 255.0f, float(0.5 * frame.alpha)});
+        const double z = row.text_size;
+        if (row.player < 0) {
+            draw_slot_text(frame, 0, z, 0.08 * z, lamp,
+                           translate_format("+{0} more · F1", {decimal(row.hidden_count)}),
+                           row.box.x + row.box.w / 2, row.box.y + row.box.h / 2, 1);
+            continue;
+        }
+        if (row.player >= count) {
+            continue;
+        }
+        const PortHudPlayerRow& p = snapshot.players[row.player];
+        const double            v = p.seen != 0 ? 1 : 0.5;
+        fill_slot_rect(frame, row.bar, rgb_colour(uint32_t(p.colour) & 0xFFFFFF, float(frame.alpha)));
+        static const char* const kLetters[3] = {"S", "V", "A"};
+        const std::string        name        = std::string(p.name) + " " +
+                                 translate_in_context("race letter", kLetters[std::clamp(p.race, 0, 2)]);
+        const std::string fitted = fit_text_with_ellipsis(frame, 2, z, 0.04 * z, name, row.first_text.w);
+        const PortHudBox& t1     = row.first_text;
+        draw_slot_text(frame, 2, z, 0.04 * z, times_alpha(figure, v), fitted, row.right ? t1.x + t1.w : t1.x,
+                       t1.y + t1.h / 2, row.right ? 2 : 0);
+        const std::string        values[5]         = {decimal(p.minerals), decimal(p.gas),
+                                                      decimal(p.supply_used) + "/" + decimal(p.supply_max),
+                                                      decimal(p.workers), decimal(p.apm)};
+        static const char* const kFigureLetters[5] = {"M", "G", "S", "W", "APM"};
+        std::string              letters[5];
+        double                   widths[5] = {}, letter_widths[5] = {}, sum = 0;
+        const double             lz = 0.72 * z;
+        for (int k = 0; k < 5; ++k) {
+            letters[k]       = translate_in_context("figure letter", kFigureLetters[k]);
+            letter_widths[k] = text_width(0, float(lz * s), float(0.08 * lz * s), letters[k].c_str(), -1) / s;
+            widths[k] =
+                letter_widths[k] + text_width(0, float(z * s), 0, values[k].c_str(), -1) / s + 0.3 * z;
+            sum += widths[k];
+        }
+        const PortHudBox& t2  = row.second_text;
+        const double      gap = std::max(6.0, (t2.w - sum) / 4);
+        double            x   = t2.x;
+        for (int k = 0; k < 5; ++k) {
+            draw_slot_text(frame, 0, lz, 0.08 * lz, times_alpha(label, v), letters[k], x, t2.y + t2.h / 2, 0);
+            draw_slot_text(frame, 0, z, 0, times_alpha(text, v), values[k], x + letter_widths[k] + 0.3 * z,
+                           t2.y + t2.h / 2, 0);
+            x += widths[k] + gap;
+        }
+        if (snapshot.replay != 0 && p.eye != 0) {
+            const PortHudBox eye  = {row.square.x + 2, row.square.y + 2, row.square.w - 4, row.square.h - 4};
+            const PortHudBox sb   = transform_rect_bounds(eye, frame);
+            const PortHudColour c = p.seen != 0 ? lamp : times_alpha(label, 0.55);
+            draw_eye_icon(float(sb.x), float(sb.y), float(std::min(sb.w, sb.h)), to_draw(c, frame.alpha));
+        }
+    }
+}
+
 const PortConsolePicture& console_picture() {
     return picture_state();
 }
@@ -682,16 +754,16 @@ void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& l
         return;
     }
     switch (kind) {
-        case kSlotMinimap:
+        case kHudSlotMinimap:
             draw_console_picture_part(frame, kRegionMinimap, 0, 0, w, h, 1);
             break;
-        case kSlotPortrait:
+        case kHudSlotPortrait:
             draw_console_picture_part(frame, kRegionPortrait, 0, 0, w, h, 1);
             break;
-        case kSlotSelection:
+        case kHudSlotSelection:
             draw_console_picture_part(frame, kRegionSelection, 0, 0, w, h, 1);
             break;
-        case kSlotCard: {
+        case kHudSlotCard: {
             const std::vector<PortHudBox> cells = slot_places(layer, frame, 9);
             for (int j = 0; j < 9 && size_t(j) < cells.size(); ++j) {
                 const PortHudBox& c = cells[size_t(j)];
@@ -701,10 +773,10 @@ void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& l
             }
             break;
         }
-        case kSlotResources:
+        case kHudSlotResources:
             draw_resources(layer, frame, snapshot, colours);
             break;
-        case kSlotApm: {
+        case kHudSlotApm: {
             const double      size = 0.52 * h, word = 0.6 * size, gap = 0.2 * h;
             const std::string value = decimal(snapshot.apm);
             const double      s     = frame.scale;
@@ -715,32 +787,32 @@ void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& l
             draw_slot_text(frame, 0, size, 0, colours.text, value, x0 + ww + gap, h / 2, 0);
             break;
         }
-        case kSlotGroups:
+        case kHudSlotGroups:
             draw_groups(layer, frame, snapshot, colours);
             break;
-        case kSlotIdle:
+        case kHudSlotIdle:
             draw_count_button(frame, kRegionIdle, snapshot.idle_count, colours);
             break;
-        case kSlotArmy:
+        case kHudSlotArmy:
             draw_count_button(frame, kRegionArmy, snapshot.army_count, colours);
             break;
-        case kSlotMenu:
-        case kSlotTerrain:
-        case kSlotDiplomacy:
-        case kSlotMessaging:
+        case kHudSlotMenu:
+        case kHudSlotTerrain:
+        case kHudSlotDiplomacy:
+        case kHudSlotMessaging:
             draw_menu_button(layer, frame, snapshot, kind, colours);
             break;
-        case kSlotPlay:
-        case kSlotSlower:
-        case kSlotFaster:
-        case kSlotTv:
-        case kSlotFollow:
+        case kHudSlotPlay:
+        case kHudSlotSlower:
+        case kHudSlotFaster:
+        case kHudSlotTv:
+        case kHudSlotFollow:
             draw_replay_button(layer, frame, snapshot, kind, control, colours);
             break;
-        case kSlotPlayers:
-            SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's players slot");
+        case kHudSlotPlayers:
+            draw_players_panel(layout, layer, frame, snapshot);
             break;
-        case kSlotStats:
+        case kHudSlotStats:
             SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's stats slot");
             break;
         default:

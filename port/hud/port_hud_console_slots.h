@@ -108,6 +108,15 @@ double draw_slot_text(const PortHudSlotFrame& frame, int font, double size, doub
 void draw_replay_glyph(const PortHudSlotFrame& frame, int kind, double box_w, double box_h,
                        const std::string& align, const PortHudColour& colour);
 
+// fit_text_with_ellipsis: the text when it fits the width (units), else the longest start of it (whole
+// characters) followed by "…" that fits, else the empty text.
+std::string fit_text_with_ellipsis(const PortHudSlotFrame& frame, int font, double size, double spacing,
+                                   const std::string& text, double width);
+// draw_players_panel: the players slot's rows: each player's bar, name with race letter, figures and, in a
+// replay, vision eye; an overflow row tells how many are not shown.
+void draw_players_panel(const PortHudLayout& layout, const PortHudLayer& layer, const PortHudSlotFrame& frame,
+                        const PortHudSnapshot& snapshot);
+
 // draw_classic_console_hud: one native slot of the layout drawn into the draw list.
 void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& layer,
                               const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot);

@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -398,6 +399,60 @@ TEST(HudConsoleSlots, ASelectionOfLessThanTwoUnitsDrawsNoGrid) {
     const PortHudLayout layout;
     EXPECT_FALSE(draw_selection_grid(layout, slot_layer("selection", R"({"grid":{"cell":40}})"),
                                      slot_frame(400, 120), full_snapshot()));
+}
+
+}  // namespace
+
+namespace {
+
+double units_wide(const PortHudSlotFrame& f, const std::string& text) {
+    return text_width(2, float(20 * f.scale), 0, text.c_str(), -1) / f.scale;
+}
+
+TEST(HudConsoleSlots, ANameIsCutWithAnEllipsisOrShownNotAtAll) {
+    const PortHudSlotFrame f        = slot_frame(100, 40, 1.5);
+    const std::string      name     = "Ma\xC3\xABlle Ostrander";  // a two-byte character near the start
+    const double           whole    = units_wide(f, name);
+    const std::string      ellipsis = "\xE2\x80\xA6";
+    EXPECT_EQ(fit_text_with_ellipsis(f, 2, 20, 0, name, whole), name) << "a text that fits stays whole";
+    const std::string cut = fit_text_with_ellipsis(f, 2, 20, 0, name, whole * 0.6);
+    ASSERT_GT(cut.size(), ellipsis.size());
+    EXPECT_EQ(cut.substr(cut.size() - 3), ellipsis);
+    const std::string kept = cut.substr(0, cut.size() - 3);
+    EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << "a start of the name";
+    EXPECT_LE(units_wide(f, cut), whole * 0.6);
+    const std::string one_more = name.substr(0, kept.size() + 1) + ellipsis;
+    EXPECT_GT(units_wide(f, one_more), whole * 0.6) << "the longest start that fits";
+    // Cut at the two-byte character: never half of it.
+    const std::string short_cut =
+        fit_text_with_ellipsis(f, 2, 20, 0, name, units_wide(f, "Ma\xC3\xAB" + ellipsis));
+    EXPECT_EQ(short_cut, "Ma\xC3\xAB" + ellipsis);
+    EXPECT_EQ(fit_text_with_ellipsis(f, 2, 20, 0, name, units_wide(f, "M" + ellipsis) * 0.9), "")
+        << "not even one character and the ellipsis fit";
+}
+
+TEST(HudConsoleSlots, EachPlayerRowShowsItsBarInThePlayersColourAndAnOverflowRowItsCount) {
+    const PortHudLayout layout;
+    PortHudSnapshot     s = full_snapshot();
+    s.player_count        = 2;
+    s.players[0].colour   = 0x3050e0;
+    s.players[1].colour   = 0xe03050;
+    std::snprintf(s.players[0].name, sizeof s.players[0].name, "Orla");
+    std::snprintf(s.players[1].name, sizeof s.players[1].name, "Tamsin");
+    const std::vector<PortDrawItem> filled =
+        of_kind(drawn(layout, slot_layer("players"), slot_frame(400, 200), s), kUiFilled);
+    int bars = 0;
+    for (const PortDrawItem& item : filled) {
+        for (const uint32_t colour : {0x3050e0u, 0xe03050u}) {
+            const PortColour want = rgb_colour(colour, 1);
+            if (std::fabs(item.color[0] - want.r) < 1e-4 && std::fabs(item.color[2] - want.b) < 1e-4 &&
+                std::fabs(item.color[3] - 1) < 1e-4) {
+                ++bars;
+            }
+        }
+    }
+    EXPECT_EQ(bars, 2) << "one bar in each player's colour";
+    EXPECT_FALSE(of_kind(drawn(layout, slot_layer("players"), slot_frame(400, 200), s), kUiGlyph).empty());
 }
 
 }  // namespace
