@@ -19,6 +19,7 @@
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_stats_popup.h"
 #include "port/hud/port_hud_words.h"
+#include "port/svc/svc_readout.h"
 #include "port/units/port_big_selection.h"
 #include "port/window/port_present.h"
 
@@ -479,6 +480,10 @@ bool draw_selection_grid(const PortHudLayout& layout, const PortHudLayer& layer,
                                    float(wire.x), float(wire.y), float(wire.x + wire.width),
                                    float(wire.y + wire.height), white, true);
         }
+        ReadoutMarks marks;
+        if (readout_marks(unit, &marks)) {
+            draw_readout_marks(frame, box, g, marks);
+        }
     }
     if (grid.tabs_shown) {
         const PortHudColour lcd = palette_colour(layout, "lcd", "#c4f4ff");
@@ -586,6 +591,95 @@ void draw_players_panel(const PortHudLayout& layout, const PortHudLayer& layer, 
             const PortHudColour c = p.seen != 0 ? lamp : times_alpha(label, 0.55);
             draw_eye_icon(float(sb.x), float(sb.y), float(std::min(sb.w, sb.h)), to_draw(c, frame.alpha));
         }
+    }
+}
+
+void draw_stroke_icon(const PortHudSlotFrame& frame, int icon, double x, double y, double size,
+                      const PortHudColour& colour) {
+    if (size <= 0) {
+        return;
+    }
+    const std::vector<int8_t> strokes = mod_icon_strokes(icon);
+    const float               thick   = float(std::max(1.0, 1.6 * (size / 16) * frame.scale));
+    const PortColour          c       = to_draw(colour, frame.alpha);
+    for (size_t at = 0; at < strokes.size() && strokes[at] > 0;) {
+        const size_t n = size_t(strokes[at++]);
+        if (at + n * 2 > strokes.size()) {
+            break;
+        }
+        for (size_t p = 1; p < n; ++p) {
+            double x0, y0, x1, y1;
+            screen_point(frame, x + strokes[at + (p - 1) * 2] * size / 16,
+                         y + strokes[at + (p - 1) * 2 + 1] * size / 16, x0, y0);
+            screen_point(frame, x + strokes[at + p * 2] * size / 16, y + strokes[at + p * 2 + 1] * size / 16,
+                         x1, y1);
+            draw_line(float(x0), float(y0), float(x1), float(y1), c, thick);
+        }
+        at += n * 2;
+    }
+}
+
+void draw_readout_marks(const PortHudSlotFrame& frame, const PortHudBox& box, double u,
+                        const ReadoutMarks& marks) {
+    if (u <= 0) {
+        return;
+    }
+    const double A = box.w / u, B = box.h / u;
+    if (A < 12 || B < 12) {
+        return;
+    }
+    const double alpha  = frame.alpha;
+    const auto   inside = [&](double x, double y, double side) {
+        return x >= 0 && y >= 0 && x + side <= A && y + side <= B;
+    };
+    const auto square = [&](double x, double y, double side, const PortColour& c) {
+        if (inside(x, y, side)) {
+            const PortHudBox sb =
+                transform_rect_bounds({box.x + x * u, box.y + y * u, side * u, side * u}, frame);
+            draw_fill_rect(float(sb.x), float(sb.y), float(sb.w), float(sb.h), c, 0);
+        }
+    };
+    if (marks.rank > 0) {
+        const double p = marks.rank <= 4 ? marks.rank + 2 : 7;
+        square(A - p - 3, 1, p + 2, {0, 0, 0, float(0.85 * alpha)});
+        square(A - p - 2, 2, p, rgb_colour(uint32_t(marks.rank_colour) & 0xFFFFFF, float(alpha)));
+    }
+    if (marks.mode == 2 && marks.mark_count > 0) {
+        const PortHudBox sb = transform_rect_bounds(box, frame);
+        draw_frame_rect(float(sb.x), float(sb.y), float(sb.w), float(sb.h),
+                        rgb_colour(uint32_t(marks.colours[0]) & 0xFFFFFF, float(alpha)), 0, float(1.4 * u));
+    }
+    const int  count = marks.mode == 2 ? std::min(marks.mark_count, 1) : std::min(marks.mark_count, 3);
+    const bool big   = marks.mode == 2 || (marks.mode != 1 && u * 7 >= 7);
+    for (int j = 0; j < count; ++j) {
+        const double f = j * (big ? 8 : 4) + 1;
+        if (!big) {
+            square(1, f + 1, 4, {0, 0, 0, float(0.85 * alpha)});
+            square(2, f + 2, 2, rgb_colour(marks.good[j] ? 0x5FE07A : 0xFF6A5A, float(alpha)));
+            continue;
+        }
+        if (!(f >= 0 && A >= 8 && B >= f + 7)) {
+            continue;
+        }
+        const uint32_t   rgb = marks.mode == 2 || marks.own_colour[j] ? uint32_t(marks.colours[j]) & 0xFFFFFF
+                               : marks.good[j]                        ? 0x6FE08A
+                                                                      : 0xFF7A6A;
+        const PortColour plate = {0.024f, 0.039f, 0.055f, float(0.92 * alpha)};
+        const PortHudBox sb    = transform_rect_bounds({box.x + 1 * u, box.y + f * u, 7 * u, 7 * u}, frame);
+        if (marks.good[j]) {
+            draw_fill_rect(float(sb.x), float(sb.y), float(sb.w), float(sb.h), plate,
+                           float(std::min(sb.w, sb.h) / 2));
+        } else {
+            // The box turned 45 degrees about its centre, inset to 0.82 of its size.
+            const float cx = float(sb.x + sb.w / 2), cy = float(sb.y + sb.h / 2);
+            const float side = float(sb.w * 0.82 / std::sqrt(2.0));
+            draw_set_rotation(0.785398f, cx, cy);
+            draw_fill_rect(cx - side / 2, cy - side / 2, side, side, plate, 0);
+            draw_set_rotation(0, 0, 0);
+        }
+        const PortHudColour c = {float(((rgb >> 16) & 255) / 255.0), float(((rgb >> 8) & 255) / 255.0),
+                                 float((rgb & 255) / 255.0), 1};
+        draw_stroke_icon(frame, marks.icons[j], box.x + 1.5 * u, box.y + (f + 0.5) * u, 6 * u, c);
     }
 }
 

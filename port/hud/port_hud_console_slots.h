@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "port/console/port_console_readout.h"
 #include "port/front/port_draw_list.h"
 #include "port/hud/port_hud_colour.h"
 #include "port/hud/port_hud_grid.h"
@@ -116,6 +117,15 @@ std::string fit_text_with_ellipsis(const PortHudSlotFrame& frame, int font, doub
 // replay, vision eye; an overflow row tells how many are not shown.
 void draw_players_panel(const PortHudLayout& layout, const PortHudLayer& layer, const PortHudSlotFrame& frame,
                         const PortHudSnapshot& snapshot);
+
+// draw_stroke_icon: a mod icon's polylines scaled from its 16-unit grid into a square of `size` units at
+// (x, y); nothing for an icon without strokes or a size of 0 or less.
+void draw_stroke_icon(const PortHudSlotFrame& frame, int icon, double x, double y, double size,
+                      const PortHudColour& colour);
+// draw_readout_marks: a unit's readout marks over its cell box, in marks units of u slot units; nothing
+// when the box is under 12 marks units either way.
+void draw_readout_marks(const PortHudSlotFrame& frame, const PortHudBox& box, double u,
+                        const ReadoutMarks& marks);
 
 // draw_classic_console_hud: one native slot of the layout drawn into the draw list.
 void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& layer,

@@ -456,3 +456,45 @@ TEST(HudConsoleSlots, EachPlayerRowShowsItsBarInThePlayersColourAndAnOverflowRow
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<PortDrawItem> marks_drawn(const PortHudBox& box, double u, const ReadoutMarks& marks) {
+    ui_draw_begin(1920, 1080);
+    draw_readout_marks(slot_frame(400, 400, 2), box, u, marks);
+    int32_t             n     = 0;
+    const PortDrawItem* items = draw_items(&n);
+    return {items, items + n};
+}
+
+TEST(HudConsoleSlots, ReadoutMarksInACellScaleByTheirUnit) {
+    struct Case {
+        int    rank;
+        double side;  // the coloured square, in marks units
+    };
+    for (const Case c : {Case{2, 4}, Case{9, 7}}) {
+        ReadoutMarks marks;
+        marks.rank                            = c.rank;
+        marks.rank_colour                     = 0x40C0FF;
+        const std::vector<PortDrawItem> items = marks_drawn({10, 20, 60, 60}, 2, marks);
+        ASSERT_EQ(items.size(), 2u) << "the plate and the rank's square";
+        EXPECT_FLOAT_EQ(items[0].rect[2], float((c.side + 2) * 2 * 2)) << "u 2 at 2 pixels a unit";
+        EXPECT_FLOAT_EQ(items[1].rect[2], float(c.side * 2 * 2));
+        // Against the box's right edge: A = 30 marks units, the square at A - p - 2.
+        EXPECT_FLOAT_EQ(items[1].rect[0], float(100 + (10 + (30 - c.side - 2) * 2) * 2));
+        EXPECT_NEAR(items[0].color[3], 0.85, 1e-6);
+    }
+    ReadoutMarks marks;
+    marks.rank = 1;
+    EXPECT_TRUE(marks_drawn({0, 0, 23, 60}, 2, marks).empty()) << "11.5 marks units wide";
+    // Mode 2: the outline and one mark's plate, whatever the count.
+    marks.mode                            = 2;
+    marks.rank                            = 0;
+    marks.mark_count                      = 3;
+    marks.good[0]                         = true;
+    const std::vector<PortDrawItem> items = marks_drawn({0, 0, 60, 60}, 2, marks);
+    EXPECT_EQ(of_kind(items, kUiBorder).size(), 1u);
+    EXPECT_EQ(of_kind(items, kUiFilled).size(), 1u);
+}
+
+}  // namespace
