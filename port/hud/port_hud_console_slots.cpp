@@ -82,14 +82,6 @@ void fill_region(PortConsolePicture& p, int region, const ConsolePixelView& view
     p.regions[region] = {rule.x, rule.y, w, h, true};
 }
 
-void fill_from_control(PortConsolePicture& p, int region, int kind, int index, const uint8_t* rgb,
-                       bool clear_zero) {
-    ConsolePixelView view;
-    if (console_control_pixels(kind, index, &view)) {
-        fill_region(p, region, view, rgb, clear_zero);
-    }
-}
-
 // The wireframe of a classic unit type drawn as the idle or army picture.
 void fill_wireframe(PortConsolePicture& p, int region, int unit_type) {
     const RegionRule rule = region_rule(region);
@@ -687,23 +679,42 @@ const PortConsolePicture& console_picture() {
     return picture_state();
 }
 
-void update_console_picture() {
+void compose_console_regions(const ConsolePixelView* const views[kRegionIdle], const uint8_t* rgb) {
     PortConsolePicture& p = picture_state();
     p.pixels.assign(size_t(kSide) * kSide * 4, 0);
     for (PortConsoleRegionPlace& r : p.regions) {
         r = {};
     }
-    uint8_t rgb[768];
-    get_palette_rgb(rgb);
-    fill_from_control(p, kRegionMinimap, kConsoleMinimap, 0, rgb, false);
-    fill_from_control(p, kRegionPortrait, kConsolePortrait, 0, rgb, false);
+    for (int region = 0; region < kRegionIdle; ++region) {
+        // The minimap and the portrait are opaque throughout; elsewhere number 0 is see-through.
+        if (views[region] != nullptr) {
+            fill_region(p, region, *views[region], rgb,
+                        region != kRegionMinimap && region != kRegionPortrait);
+        }
+    }
+}
+
+void update_console_picture() {
+    ConsolePixelView        found[kRegionIdle];
+    const ConsolePixelView* views[kRegionIdle] = {};
+    const auto              take               = [&](int region, int kind, int index) {
+        if (console_control_pixels(kind, index, &found[region])) {
+            views[region] = &found[region];
+        }
+    };
+    take(kRegionMinimap, kConsoleMinimap, 0);
+    take(kRegionPortrait, kConsolePortrait, 0);
     for (int i = 0; i < 3; ++i) {
-        fill_from_control(p, kRegionResource0 + i, kConsoleResource, i, rgb, true);
+        take(kRegionResource0 + i, kConsoleResource, i);
     }
     for (int j = 0; j < 9; ++j) {
-        fill_from_control(p, kRegionButton0 + j, kConsoleCard, j, rgb, true);
+        take(kRegionButton0 + j, kConsoleCard, j);
     }
-    fill_from_control(p, kRegionSelection, kConsoleData, 0, rgb, true);
+    take(kRegionSelection, kConsoleData, 0);
+    uint8_t rgb[768];
+    get_palette_rgb(rgb);
+    compose_console_regions(views, rgb);
+    PortConsolePicture& p = picture_state();
     // The classic unit types that stand for the idle workers and the army.
     fill_wireframe(p, kRegionIdle, 7);
     fill_wireframe(p, kRegionArmy, 0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
 #include "port/front/port_draw_list.h"
 #include "port/hud/port_hud_colour.h"
@@ -79,6 +80,10 @@ bool draw_selection_grid(const PortHudLayout& layout, const PortHudLayer& layer,
 // tint_by_luminance: every marked RGBA pixel recoloured to the colour at its luminance over the brightest
 // marked one (at least 1).
 void tint_by_luminance(uint8_t* rgba, size_t pixels, const std::vector<bool>& marked, const float colour[3]);
+
+// compose_console_regions: the picture cleared and the regions before the idle picture filled from their
+// views (null: no source) in the palette's colours; the first step of update_console_picture.
+void compose_console_regions(const ConsolePixelView* const views[kRegionIdle], const uint8_t* rgb);
 
 // update_console_picture: rebuilds the console picture from the console's bitmaps (once a frame, before the
 // native slots are drawn) and places it in slot 34 when it differs from the copy placed last.
