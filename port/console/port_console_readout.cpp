@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_translation.h"
@@ -44,6 +45,16 @@ void line(const Clip& c, double x0, double y0, double x1, double y1, uint8_t num
         put(c, int(std::lround(x0 + (x1 - x0) * t)), int(std::lround(y0 + (y1 - y0) * t)), number);
     }
 }
+
+// The data panel's group boxes carry a unit's marks over its wireframe.
+void draw_box_marks(const CUnit* unit, int x, int y, int width, int height) {
+    ReadoutMarks marks;
+    if (readout_marks(unit, &marks)) {
+        draw_readout_marks(x, y, width, height, marks);
+    }
+}
+
+const bool box_marks_hooked = (data_box_marks = &draw_box_marks, true);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
@@ -128,6 +129,18 @@ TEST_F(ConsoleReadout, TheRankBadgeIsADarkSquareAroundOneInTheRanksColour) {
     draw_readout_marks(0, 0, 11, 40, marks);
     draw_readout_marks(0, 0, 40, 11, marks);
     EXPECT_EQ(count(kBack), kSide * kSide) << "a box under 12 pixels either way gets no marks";
+}
+
+TEST_F(ConsoleReadout, TheDataPanelsGroupBoxesDrawTheirUnitsMarks) {
+    ASSERT_NE(data_box_marks, nullptr) << "the console folder filled the panel's hook";
+    given_readout().rank = 0;  // rank 1
+    data_box_marks(nullptr, 4, 4, 36, 36);
+    EXPECT_EQ(count(0), 5 * 5 - 3 * 3) << "the badge over the box";
+    EXPECT_EQ(at(40 - 3 - 3, 5), 0);
+    given_readout().valid = false;
+    pixels_.assign(pixels_.size(), kBack);
+    data_box_marks(nullptr, 4, 4, 36, 36);
+    EXPECT_EQ(count(kBack), kSide * kSide) << "a unit without a readout";
 }
 
 TEST_F(ConsoleReadout, SmallAndLargeMarksAndMode2sOneMarkWithItsOutline) {
