@@ -58,26 +58,23 @@ RegionRule region_rule(int region) {
 }
 
 // A view's palette numbers into the region; with `clear_zero` number 0 is see-through.
-void fill_region(PortConsolePicture& p, int region, const ConsolePixelView& view, const uint8_t* rgb,
+// A view's palette numbers into the region through a table of the palette's RGBA pixels, four bytes in
+// memory order; with `clear_zero` number 0 is see-through.
+void fill_region(PortConsolePicture& p, int region, const ConsolePixelView& view, const uint32_t* colours,
                  bool clear_zero) {
     const RegionRule rule = region_rule(region);
     const int32_t    w = std::min(view.width, rule.most_w), h = std::min(view.height, rule.most_h);
     if (w <= 0 || h <= 0) {
         return;
     }
+    uint32_t row_out[kSide];
     for (int32_t i = 0; i < h; ++i) {
         const uint8_t* row = view.pixels + size_t(i) * size_t(view.pitch);
         uint8_t*       out = p.pixels.data() + (size_t(rule.y + i) * kSide + size_t(rule.x)) * 4;
-        for (int32_t j = 0; j < w; ++j, out += 4) {
-            const uint8_t n = row[j];
-            if (clear_zero && n == 0) {
-                continue;
-            }
-            out[0] = rgb[n * 3];
-            out[1] = rgb[n * 3 + 1];
-            out[2] = rgb[n * 3 + 2];
-            out[3] = 255;
+        for (int32_t j = 0; j < w; ++j) {
+            row_out[j] = clear_zero && row[j] == 0 ? 0 : colours[row[j]];
         }
+        std::memcpy(out, row_out, size_t(w) * 4);
     }
     p.regions[region] = {rule.x, rule.y, w, h, true};
 }
@@ -685,10 +682,15 @@ void compose_console_regions(const ConsolePixelView* const views[kRegionIdle], c
     for (PortConsoleRegionPlace& r : p.regions) {
         r = {};
     }
+    uint32_t colours[256];
+    for (int n = 0; n < 256; ++n) {
+        const uint8_t px[4] = {rgb[n * 3], rgb[n * 3 + 1], rgb[n * 3 + 2], 255};
+        std::memcpy(&colours[n], px, 4);
+    }
     for (int region = 0; region < kRegionIdle; ++region) {
         // The minimap and the portrait are opaque throughout; elsewhere number 0 is see-through.
         if (views[region] != nullptr) {
-            fill_region(p, region, *views[region], rgb,
+            fill_region(p, region, *views[region], colours,
                         region != kRegionMinimap && region != kRegionPortrait);
         }
     }
