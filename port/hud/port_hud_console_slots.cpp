@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "engine/console/statdata.h"
-#include "engine/svc/svc_missing.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "port/base/port_translation.h"
@@ -18,6 +17,7 @@
 #include "port/hud/port_hud_snapshot.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_stats_popup.h"
+#include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_words.h"
 #include "port/svc/svc_readout.h"
 #include "port/units/port_big_selection.h"
@@ -672,6 +672,81 @@ void draw_readout_marks(const PortHudSlotFrame& frame, const PortHudBox& box, do
     }
 }
 
+namespace {
+
+HudReadoutDrawer readout_drawer = nullptr;
+
+PortHudColour readout_colour(int32_t rgb, double alpha) {
+    return {float(((rgb >> 16) & 255) / 255.0), float(((rgb >> 8) & 255) / 255.0), float((rgb & 255) / 255.0),
+            float(alpha)};
+}
+
+void readout_fill(const ReadoutPlacement& at, double x, double y, double w, double h, int32_t rgb,
+                  double alpha, double radius) {
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    const PortHudSlotFrame& f = *at.frame;
+    const PortHudBox sb = transform_rect_bounds({at.x0 + at.u * x, at.y0 + at.u * y, w * at.u, h * at.u}, f);
+    draw_fill_rect(float(sb.x), float(sb.y), float(sb.w), float(sb.h),
+                   to_draw(readout_colour(rgb, alpha), f.alpha), float(radius * at.u * f.scale));
+}
+
+void readout_line(const ReadoutPlacement& at, double x1, double y1, double x2, double y2, int32_t rgb,
+                  double thickness, double alpha) {
+    const PortHudSlotFrame& f = *at.frame;
+    double                  sx1, sy1, sx2, sy2;
+    screen_point(f, at.x0 + at.u * x1, at.y0 + at.u * y1, sx1, sy1);
+    screen_point(f, at.x0 + at.u * x2, at.y0 + at.u * y2, sx2, sy2);
+    draw_line(float(sx1), float(sy1), float(sx2), float(sy2), to_draw(readout_colour(rgb, alpha), f.alpha),
+              float(std::max(1.0, thickness * at.u * f.scale)));
+}
+
+void readout_icon(const ReadoutPlacement& at, int icon, double x, double y, double size, int32_t rgb,
+                  double alpha) {
+    draw_stroke_icon(*at.frame, icon, at.x0 + at.u * x, at.y0 + at.u * y, size * at.u,
+                     readout_colour(rgb, alpha));
+}
+
+void readout_text(const ReadoutPlacement& at, const char* text, double x, double y, double size, int32_t rgb,
+                  double alpha, int align, int font) {
+    if (text == nullptr || text[0] == 0 || size * at.u <= 0) {
+        return;
+    }
+    draw_slot_text(*at.frame, font == 1 ? 2 : 0, size * at.u, 0, readout_colour(rgb, alpha), text,
+                   at.x0 + at.u * x, at.y0 + at.u * y, align == 1 || align == 2 ? align : 0);
+}
+
+double readout_width(const ReadoutPlacement& at, const char* text, double size, int font) {
+    if (text == nullptr || at.u <= 0) {
+        return 0;
+    }
+    const double s = at.frame->scale;
+    return text_width(font == 1 ? 2 : 0, float(size * at.u * s), 0, text, -1) / s / at.u;
+}
+
+}  // namespace
+
+void set_hud_readout_hook(HudReadoutDrawer drawer) {
+    readout_drawer = drawer;
+}
+
+HudReadoutDrawer hud_readout_hook() {
+    return readout_drawer;
+}
+
+ReadoutCanvas readout_canvas(const ReadoutPlacement& placement) {
+    ReadoutCanvas canvas;
+    canvas.placement          = placement;
+    canvas.pixel_scale        = placement.u * (placement.frame != nullptr ? placement.frame->scale : 1);
+    canvas.readout_fill_rect  = &readout_fill;
+    canvas.readout_draw_line  = &readout_line;
+    canvas.readout_draw_icon  = &readout_icon;
+    canvas.readout_draw_text  = &readout_text;
+    canvas.readout_text_width = &readout_width;
+    return canvas;
+}
+
 const PortConsolePicture& console_picture() {
     return picture_state();
 }
@@ -868,6 +943,22 @@ void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& l
             draw_console_picture_part(frame, kRegionPortrait, 0, 0, w, h, 1);
             break;
         case kHudSlotSelection:
+            if (draw_selection_grid(layout, layer, frame, snapshot)) {
+                break;
+            }
+            if (mod_readout_shown()) {
+                // The panel picture at the slot's left (or top) when there is room to spare, the rest of the
+                // slot the readout's: 270 readout units across the picture.
+                const PortConsoleRegionPlace& r   = picture_state().regions[kRegionSelection];
+                const PortHudBox              box = fit_rect_with_slack(r.width, r.height, 0, 0, w, h);
+                if (r.present) {
+                    draw_region(frame, kRegionSelection, box, {1, 1, 1, float(frame.alpha)});
+                }
+                if (readout_drawer != nullptr && box.w > 0) {
+                    readout_drawer(readout_canvas({&frame, box.x, box.y, box.w / 270}));
+                }
+                break;
+            }
             draw_console_picture_part(frame, kRegionSelection, 0, 0, w, h, 1);
             break;
         case kHudSlotCard: {
@@ -919,9 +1010,21 @@ void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& l
         case kHudSlotPlayers:
             draw_players_panel(layout, layer, frame, snapshot);
             break;
-        case kHudSlotStats:
-            SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's stats slot");
+        case kHudSlotStats: {
+            int            view = 0;
+            StatsRowLimits limits;
+            double         backing = 0;
+            read_stats_slot_params(layer.json, &view, &limits, &backing);
+            const StatsViewBox box = {frame.matrix.tx,   frame.matrix.ty, frame.scale, w, h,
+                                      float(frame.alpha)};
+            StatsColours       stats;
+            stats.textColour   = to_draw(colours.text, 1);
+            stats.titleColour  = to_draw(colours.figure, 1);
+            stats.mutedColour  = to_draw(colours.label, 1);
+            stats.accentColour = to_draw(colours.lamp, 1);
+            draw_stats_view_in_slot(view, box, stats, backing, limits, snapshot);
             break;
+        }
         default:
             break;  // the time, chat and alerts show elsewhere
     }

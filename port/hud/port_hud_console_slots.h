@@ -132,6 +132,36 @@ void draw_stroke_icon(const PortHudSlotFrame& frame, int icon, double x, double 
 void draw_readout_marks(const PortHudSlotFrame& frame, const PortHudBox& box, double u,
                         const ReadoutMarks& marks);
 
+// What a mod's readout drawer gets to paint beside the selection picture: its placement (a readout point
+// (x, y) is the slot point (x0 + u x, y0 + u y)), a flag byte of 1, the pixel scale u x s and five callbacks
+// in readout units with colours as 0xRRGGBB and an alpha.
+struct ReadoutPlacement {
+    const PortHudSlotFrame* frame = nullptr;
+    double                  x0 = 0, y0 = 0;
+    double                  u = 1;
+};
+struct ReadoutCanvas {
+    ReadoutPlacement placement;
+    uint8_t          flags                                                    = 1;
+    double           pixel_scale                                              = 1;
+    void (*readout_fill_rect)(const ReadoutPlacement& at, double x, double y, double w, double h, int32_t rgb,
+                              double alpha, double radius)                    = nullptr;
+    void (*readout_draw_line)(const ReadoutPlacement& at, double x1, double y1, double x2, double y2,
+                              int32_t rgb, double thickness, double alpha)    = nullptr;
+    void (*readout_draw_icon)(const ReadoutPlacement& at, int icon, double x, double y, double size,
+                              int32_t rgb, double alpha)                      = nullptr;
+    void (*readout_draw_text)(const ReadoutPlacement& at, const char* text, double x, double y, double size,
+                              int32_t rgb, double alpha, int align, int font) = nullptr;
+    double (*readout_text_width)(const ReadoutPlacement& at, const char* text, double size,
+                                 int font)                                    = nullptr;
+};
+// The readout drawer a mod's scripts register (none until they do).
+using HudReadoutDrawer = void (*)(const ReadoutCanvas& canvas);
+void             set_hud_readout_hook(HudReadoutDrawer drawer);
+HudReadoutDrawer hud_readout_hook();
+// readout_canvas: the canvas of a placement, its callbacks filled.
+ReadoutCanvas readout_canvas(const ReadoutPlacement& placement);
+
 // draw_classic_console_hud: one native slot of the layout drawn into the draw list.
 void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& layer,
                               const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot);

@@ -44,3 +44,11 @@ std::vector<int8_t> mod_icon_strokes(int icon) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' icons");
     return {};
 }
+
+bool mod_readout_shown() {
+    if (source.active) {
+        return source.shown != nullptr && source.shown();
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout panel");
+    return false;
+}

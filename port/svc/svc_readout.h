@@ -50,6 +50,9 @@ std::vector<int8_t> status_icon_strokes(int icon);
 // ended by a count of 0; empty above 13 or for none.
 std::vector<int8_t> mod_icon_strokes(int icon);
 
+// mod_readout_shown: a mod's unit readout is shown for the single selected unit.
+bool mod_readout_shown();
+
 // The test seam: readouts, settings and strokes of a test's own; null members answer none. A default
 // source puts the stand-ins back.
 struct ReadoutSource {
@@ -57,6 +60,7 @@ struct ReadoutSource {
     bool (*settings)(ReadoutSettings* settings)            = nullptr;
     std::vector<int8_t> (*strokes)(int icon)               = nullptr;
     std::vector<int8_t> (*icons)(int icon)                 = nullptr;
+    bool (*shown)()                                        = nullptr;
     bool active                                            = false;
 };
 void set_readout_source(const ReadoutSource& source);

@@ -3,6 +3,7 @@
 // drawing shares. No GPU: the items are compared as data.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bitset>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_snapshot.h"
 #include "port/hud/port_hud_words.h"
+#include "port/svc/svc_readout.h"
 
 namespace {
 
@@ -495,6 +497,61 @@ TEST(HudConsoleSlots, ReadoutMarksInACellScaleByTheirUnit) {
     const std::vector<PortDrawItem> items = marks_drawn({0, 0, 60, 60}, 2, marks);
     EXPECT_EQ(of_kind(items, kUiBorder).size(), 1u);
     EXPECT_EQ(of_kind(items, kUiFilled).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+ReadoutCanvas& seen_canvas() {
+    static ReadoutCanvas canvas;
+    return canvas;
+}
+int drawer_calls = 0;
+
+TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270Units) {
+    // A selection panel picture of 270 x 92 pixels in the console picture.
+    update_console_picture();
+    std::vector<uint8_t>    panel(size_t(270) * 92, 5);
+    const ConsolePixelView  view               = {panel.data(), 270, 270, 92};
+    const ConsolePixelView* views[kRegionIdle] = {};
+    views[kRegionSelection]                    = &view;
+    uint8_t rgb[768]                           = {};
+    compose_console_regions(views, rgb);
+    ReadoutSource source;
+    source.active = true;
+    source.shown  = [] { return true; };
+    set_readout_source(source);
+    drawer_calls = 0;
+    set_hud_readout_hook([](const ReadoutCanvas& canvas) {
+        seen_canvas() = canvas;
+        ++drawer_calls;
+        canvas.readout_fill_rect(canvas.placement, 10, 20, 30, 40, 0x336699, 0.5, 0);
+        canvas.readout_fill_rect(canvas.placement, 10, 20, 0, 40, 0x336699, 0.5, 0);  // nothing: no width
+    });
+    const PortHudLayout             layout;
+    const PortHudSlotFrame          f     = slot_frame(1200, 184, 0.5);  // 2 x the picture's height
+    const std::vector<PortDrawItem> items = drawn(layout, slot_layer("selection"), f, full_snapshot());
+    set_hud_readout_hook(nullptr);
+    set_readout_source({});
+    compose_console_regions(std::array<const ConsolePixelView*, kRegionIdle>{}.data(), rgb);
+
+    ASSERT_EQ(drawer_calls, 1);
+    EXPECT_EQ(seen_canvas().flags, 1);
+    EXPECT_DOUBLE_EQ(seen_canvas().placement.x0, 0) << "against the slot's left edge";
+    EXPECT_DOUBLE_EQ(seen_canvas().placement.y0, 0);
+    EXPECT_DOUBLE_EQ(seen_canvas().placement.u, 2) << "the 540-unit picture is 270 readout units";
+    EXPECT_DOUBLE_EQ(seen_canvas().pixel_scale, 1);
+    ASSERT_EQ(items.size(), 2u) << "the picture and one rectangle";
+    EXPECT_EQ(items[0].shape[2], kUiPicture);
+    EXPECT_FLOAT_EQ(items[0].rect[0], 100);
+    EXPECT_FLOAT_EQ(items[0].rect[2], 270);
+    // The readout's (10, 20) is the slot point (20, 40), 30 x 40 readout units are 60 x 80 units.
+    EXPECT_FLOAT_EQ(items[1].rect[0], 100 + 20 * 0.5);
+    EXPECT_FLOAT_EQ(items[1].rect[1], 50 + 40 * 0.5);
+    EXPECT_FLOAT_EQ(items[1].rect[2], 30);
+    EXPECT_FLOAT_EQ(items[1].rect[3], 40);
+    EXPECT_NEAR(items[1].color[3], 0.5, 1e-6);
 }
 
 }  // namespace
