@@ -3,10 +3,15 @@
 // picture, and a page of more units than the selection picture holds draws nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "engine/console/statdata.h"
+#include "engine/console/status.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/map/minimap.h"
 #include "engine/units/CUnitSelect.h"
+#include "port/console/port_console_controls.h"
 #include "port/hud/port_hud_state.h"
 #include "tests/port/hud/hud_selection_probe.h"
 #include "tests/support/console_stage.h"
@@ -70,6 +75,28 @@ TEST_F(HudSelectionSlot, APageOfMoreThan192UnitsDrawsNothing) {
         hud_test::draw_grid(R"({"grid":{"cell":[3,40],"cols":[192,192],"rows":1,"tabs":"none"}})");
     EXPECT_TRUE(most.drew);
     EXPECT_GT(most.items, 0);
+}
+
+TEST_F(HudSelectionSlot, TheMenuLabelsAreTheClassicControlsTexts) {
+    // Label 0 is the menu panel's first control; 1, 2, 3 the minimap panel's controls 2, 4 and 3.
+    ASSERT_NE(minimap_panel, nullptr);
+    ASSERT_NE(console_menu_button_dialog(), nullptr);
+    const DialogControl* controls[4] = {
+        console_menu_button_dialog()->dialog.first_child, dialog_find_control(minimap_panel, 2),
+        dialog_find_control(minimap_panel, 4), dialog_find_control(minimap_panel, 3)};
+    int with_text = 0;
+    for (int label = 0; label < 4; ++label) {
+        ASSERT_NE(controls[label], nullptr) << label;
+        char want[64], got[64];
+        control_label_text(controls[label]->text, controls[label]->flags, want, sizeof want);
+        EXPECT_EQ(console_button_label(label, got, sizeof got), int32_t(std::strlen(want))) << label;
+        EXPECT_STREQ(got, want) << label;
+        with_text += want[0] != 0 ? 1 : 0;
+    }
+    EXPECT_GT(with_text, 0) << "the fixture's console names its buttons";
+    char none[8] = "#";
+    EXPECT_EQ(console_button_label(4, none, sizeof none), 0);
+    EXPECT_STREQ(none, "");
 }
 
 }  // namespace
