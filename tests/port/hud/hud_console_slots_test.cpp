@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -552,6 +553,47 @@ TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270U
     EXPECT_FLOAT_EQ(items[1].rect[2], 30);
     EXPECT_FLOAT_EQ(items[1].rect[3], 40);
     EXPECT_NEAR(items[1].color[3], 0.5, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HudConsoleSlots, AnOverflowRowTellsHowManyPlayersAreNotShown) {
+    const PortHudLayout layout;
+    PortHudSnapshot     s = full_snapshot();
+    s.player_count        = 8;
+    for (int i = 0; i < 8; ++i) {
+        s.players[i].colour = 0x102030 + i;
+        std::snprintf(s.players[i].name, sizeof s.players[i].name, "P%d", i);
+    }
+    const PortHudSlotFrame         f     = slot_frame(400, 70);
+    const PortHudLayer             layer = slot_layer("players");
+    std::vector<PortHudPlayersRow> rows;
+    hud_players_rows(layer.json, f.width, f.height, std::span(s.players, 8), rows);
+    const PortHudPlayersRow* overflow = nullptr;
+    for (const PortHudPlayersRow& row : rows) {
+        overflow = row.player < 0 ? &row : overflow;
+    }
+    ASSERT_NE(overflow, nullptr) << "70 units hold fewer than eight rows";
+    ASSERT_GT(overflow->hidden_count, 0);
+    const std::string               text = "+" + std::to_string(overflow->hidden_count) + " more \xC2\xB7 F1";
+    const std::vector<PortDrawItem> want =
+        text_alone(f, 0, overflow->text_size, 0.08 * overflow->text_size, text,
+                   overflow->box.x + overflow->box.w / 2, overflow->box.y + overflow->box.h / 2, 1);
+    const std::vector<PortDrawItem> glyphs = of_kind(drawn(layout, layer, f, s), kUiGlyph);
+    // The overflow row's glyphs are among the slot's, in the lamp colour.
+    size_t found = 0;
+    for (size_t i = 0; i + want.size() <= glyphs.size() && found == 0; ++i) {
+        bool same = true;
+        for (size_t k = 0; k < want.size() && same; ++k) {
+            same = std::fabs(glyphs[i + k].rect[0] - want[k].rect[0]) < 1e-3 &&
+                   glyphs[i + k].uv[0] == want[k].uv[0];
+        }
+        found = same ? i + 1 : 0;
+    }
+    ASSERT_GT(found, 0u) << text;
+    expect_colour(glyphs[found - 1], hex("#8fe3ff"), "the overflow text");
 }
 
 }  // namespace
