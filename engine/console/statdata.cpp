@@ -395,6 +395,12 @@ DialogControl* data_panel_dialog() {
     return panel.dialog;
 }
 
+void (*data_box_marks)(const CUnit* unit, int x, int y, int width, int height) = nullptr;
+
+const GrpHeader* group_wireframe_picture() {
+    return panel.group;
+}
+
 namespace {
 
 // The hit-point line's colour code: 6 heavily damaged (under 34 percent), 3 below 67, else 7.
@@ -1123,6 +1129,10 @@ void draw_group_box_parts(DialogControl* c, const DataBox* record, int x, int y,
         draw_button_frame(c, unit_box_frame(record->unit), x, y, clip);
     }
     draw_unit_wireframe(panel.group, record->unit, c, x_offset, y_offset, clip);
+    if (data_box_marks != nullptr) {
+        data_box_marks(record->unit, c->rect.left + x_offset, c->rect.top + y_offset, rect_width(c->rect),
+                       rect_height(c->rect));
+    }
 }
 
 void draw_group_box(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {

@@ -12,6 +12,7 @@
 
 struct CUnit;
 struct DialogControl;
+struct GrpHeader;
 struct DialogEvent;
 
 // The layouts of the panel (set_data_panel_mode).
@@ -115,6 +116,11 @@ void           brighten_colour(uint8_t* red, uint8_t* green, uint8_t* blue);
 
 // The panel's dialog (null when not loaded).
 DialogControl* data_panel_dialog();
+// data_box_marks: draws a mod readout's marks over a unit's group box on the panel's bitmap; the console
+// folder above fills it at start (no marks without it).
+extern void (*data_box_marks)(const CUnit* unit, int x, int y, int width, int height);
+// The group boxes' small wireframes, "unit\wirefram\grpwire.grp" (null when not loaded).
+const GrpHeader* group_wireframe_picture();
 
 int data_panel_proc(DialogControl* dialog, DialogEvent* event);
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <numeric>
 
-#include "engine/svc/svc_missing.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hud/port_hud_active.h"
+#include "port/hud/port_hud_console_slots.h"
 #include "port/hud/port_hud_images.h"
 #include "port/hud/port_hud_items.h"
 #include "port/hud/port_hud_layers.h"
@@ -557,9 +557,10 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
         }
     }
     bool native_ready = false;
-    if (any_native && calls.draw_native_slot == nullptr) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the HUD's native console slots");
-    } else if (any_native) {
+    if (any_native) {
+        const auto draw_slot =
+            calls.draw_native_slot != nullptr ? calls.draw_native_slot : &draw_classic_console_hud;
+        update_console_picture();
         ui_draw_begin(static_cast<int32_t>(width), static_cast<int32_t>(height));
         for (const int32_t p : r.panelOrder) {
             for (const PortHudElement& e : r.panelElements[size_t(p)]) {
@@ -581,7 +582,7 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
                 frame.alpha    = item.alpha;
                 int32_t before = 0;
                 draw_items(&before);
-                calls.draw_native_slot(*painter.layout, *item_layer(*painter.layout, item), frame, snapshot);
+                draw_slot(*painter.layout, *item_layer(*painter.layout, item), frame, snapshot);
                 int32_t after = 0;
                 draw_items(&after);
                 ranges.push_back({p, e.layer, before, after - before});

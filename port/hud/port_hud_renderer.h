@@ -81,10 +81,10 @@ struct PortHudLayerJob {
     const PortHudLayout*      layout   = nullptr;  // the item's layout, for its assets
 };
 
-// The parts of a frame drawn by the native console slots, which register themselves here; one left empty
-// draws nothing. An item's layers are rendered by render_item_layers (port_hud_layers.h) and an image
-// layer's picture by draw_layer_image and hud_layer_image_frame (port_hud_images.h) unless the calls here
-// stand in for them.
+// Calls that stand in for the renderer's own parts (tests set them). An item's layers are rendered by
+// render_item_layers (port_hud_layers.h), an image layer's picture by draw_layer_image and
+// hud_layer_image_frame (port_hud_images.h) and a native slot by draw_classic_console_hud
+// (port_hud_console_slots.h) unless the calls here stand in for them.
 struct PortHudRendererCalls {
     bool (*render_item_layers)(const PortHudLayerJob& job) = nullptr;
     // Draws the image layer's current frame into the top-left tw x th pixels of the scratch texture; false

@@ -1,0 +1,27 @@
+// A mod's unit readout on the console: the small marks drawn on a unit's button (a rank badge and up to
+// three status marks), the readout's texts for a unit's tooltip, and the palette numbers its colours reach
+// the 8-bit console as. The HUD draws the same marks in its own slots. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+
+struct ReadoutMarks {
+    int32_t rank          = 0;  // 0 none, else the readout's rank + 1
+    int32_t rank_colour   = 0xFFFFFF;
+    int32_t mode          = 0;  // the readout's status look
+    int32_t mark_count    = 0;  // 0 to 3
+    int32_t icons[3]      = {};
+    int32_t colours[3]    = {};
+    bool    own_colour[3] = {};
+    bool    good[3]       = {};
+    int32_t status_count  = 0;  // the statuses shown on the unit
+};
+
+// readout_marks: true when the unit has a rank or a status mark to draw.
+bool readout_marks(const CUnit* unit, ReadoutMarks* marks);
+// draw_readout_marks: the marks on the current 8-bit drawing surface inside the box; nothing below 12 x 12.
+void draw_readout_marks(int x, int y, int width, int height, const ReadoutMarks& marks);
+// mod_unit_tip_texts: the readout's title and its description with the unit's statuses in words.
+bool mod_unit_tip_texts(const CUnit* unit, char* title, int32_t title_size, char* lines, int32_t lines_size);

@@ -1,0 +1,211 @@
+// The native console slots in the running program's drawing: the demo game under a design whose panels are
+// a minimap slot and a command card slot, presented by the GPU presenter on lavapipe under Xvfb. The classic
+// console keeps drawing into its dialogs' bitmaps under the design; in the capture the minimap slot shows
+// the minimap's bitmap scaled into it texel for texel, and each cell of the card slot the picture of its
+// command button. The capture is kept in the build's test-output (hud-native-slots.png).
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
+#include "engine/console/statcmd.h"
+#include "engine/console/status.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/game/game_loop.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitSelect.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "port/base/port_settings.h"
+#include "port/console/port_console.h"
+#include "port/console/port_console_controls.h"
+#include "port/hud/port_hud_console_slots.h"
+#include "port/hud/port_hud_settings.h"
+#include "port/scene/port_full_scene.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/start/port_demo_game.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present.h"
+#include "tests/port/hud/hud_design_folder.h"
+#include "tests/support/child_process.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/window_stage.h"
+#include "tests/support/xvfb_window.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+constexpr uint32_t kSelectFrame  = 30;
+constexpr uint32_t kCaptureFrame = 40;
+
+// The minimap slot fills a 480-unit square at the top left, the card a 540 x 480 box beside it; the card's
+// nine cells are equal columns of the slot's width (no "places").
+const char* const kLayout =
+    R"({"version":3,"screen":1080,"panels":[)"
+    R"({"id":"map","ax":"left","ay":"top","x":0,"y":0,"w":480,"h":480,"layers":[{"slot":"minimap"}]},)"
+    R"({"id":"card","ax":"left","ay":"top","x":600,"y":0,"w":540,"h":480,"layers":[{"slot":"card"}]}]})";
+
+bool near(const uint8_t* got, const uint8_t* want) {
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(int(got[k]) - int(want[k])) > 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Shot {
+    test_support::Picture picture;
+    GpuRect               box{};
+    double                q = 0;
+    const uint8_t*        at(double ux, double uy) const {
+               return picture.at(int(box.x + ux * q), int(box.y + uy * q));
+    }
+};
+
+// Each texel of a view, at its centre in the slot box it is stretched over, shows its palette colour;
+// `skip_zero` leaves out the see-through number 0. The texels compared and the mismatches are counted.
+void compare_view(const Shot& shot, const ConsolePixelView& view, int32_t most_w, int32_t most_h, double bx,
+                  double by, double bw, double bh, bool skip_zero, const uint8_t* rgb, int* compared,
+                  int* wrong, const std::string& what) {
+    const int32_t w = std::min(view.width, most_w), h = std::min(view.height, most_h);
+    for (int32_t ty = 0; ty < h; ty += 3) {
+        for (int32_t tx = 0; tx < w; tx += 3) {
+            const uint8_t n = view.pixels[size_t(ty) * size_t(view.pitch) + size_t(tx)];
+            if (skip_zero && n == 0) {
+                continue;
+            }
+            const double   ux = bx + (tx + 0.5) * bw / w, uy = by + (ty + 0.5) * bh / h;
+            const uint8_t* got = shot.at(ux, uy);
+            ++*compared;
+            if (!near(got, rgb + n * 3) && ++*wrong <= 6) {
+                ADD_FAILURE() << what << " texel " << tx << ", " << ty << ": shows " << int(got[0]) << ","
+                              << int(got[1]) << "," << int(got[2]) << ", palette " << int(n) << " is "
+                              << int(rgb[n * 3]) << "," << int(rgb[n * 3 + 1]) << "," << int(rgb[n * 3 + 2]);
+            }
+        }
+    }
+}
+
+void play_with_native_slots(const std::string& install, const std::string& folder, const std::string& keep) {
+    test_support::XvfbWindow x;
+    if (!x.start_server("1920x1200x24")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+    }
+    hud_test::write_text(folder + "huds/native/hud.json", kLayout);
+    settings_set_text("hud", "design", "user:native");
+    forget_hud_settings();
+    ASSERT_TRUE(x.open_gpu("VantrellNativeSlots"));
+    SDL_SetWindowSize(x.window(), 1280, 960);
+    SDL_PumpEvents();
+    test_support::settle_window(200);
+    set_full_colour(false);
+    ASSERT_EQ(gpu_scene_mode(), kSceneModeScreen);
+
+    test_support::GameScreen screen;
+    std::string              error;
+    DemoInstallSession       session;
+    ASSERT_TRUE(session.open(install, &error)) << error;
+    DemoGameOptions o;
+    o.map             = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
+    o.seed            = 5;
+    o.melee_computers = 1;
+    o.frame_cap       = kCaptureFrame + 1;
+    bool captured     = false;
+    o.after_frame     = [&](uint32_t frame) {
+        program_state = 3;
+        refresh_game_visuals();
+        refresh_screen();
+        if (frame == kSelectFrame) {
+            CUnit* own = player_unit_head(uint8_t(local_player_slot));
+            ASSERT_NE(own, nullptr) << "the local player has units";
+            select_units(1, &own, false, false);
+            console_update_selection();
+        }
+        if (frame != kCaptureFrame) {
+            return;
+        }
+        captured = true;
+        ASSERT_TRUE(hud_design_active()) << "the design draws the console";
+        request_present();
+        present_frame();
+        Shot shot;
+        shot.picture = test_support::present_and_capture(x.display(), "VantrellNativeSlots", keep);
+        if (shot.picture.w == 0) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+        }
+        int window_w = 0, window_h = 0;
+        SDL_GetWindowSize(x.window(), &window_w, &window_h);
+        shot.box = letterbox_rect(float(window_w), float(window_h), 640, 480);
+        shot.q   = shot.box.h / 1080;
+        uint8_t rgb[768];
+        get_palette_rgb(rgb);
+
+        // The minimap: its bitmap fitted into the 480-unit square with its aspect kept.
+        ConsolePixelView minimap;
+        ASSERT_TRUE(console_control_pixels(kConsoleMinimap, 0, &minimap)) << "the minimap panel is open";
+        const int32_t    mw = std::min(minimap.width, 128), mh = std::min(minimap.height, 128);
+        const PortHudBox fitted   = fit_rect(mw, mh, 0, 0, 480, 480);
+        int              compared = 0, wrong = 0;
+        compare_view(shot, minimap, 128, 128, fitted.x, fitted.y, fitted.w, fitted.h, false, rgb, &compared,
+                         &wrong, "minimap");
+        EXPECT_GT(compared, 100);
+        EXPECT_EQ(wrong, 0);
+        // A minimap of one colour would match a slot that shows nothing.
+        std::vector<bool> seen(256);
+        for (int32_t i = 0; i < mh; ++i) {
+            for (int32_t j = 0; j < mw; ++j) {
+                seen[minimap.pixels[size_t(i) * size_t(minimap.pitch) + size_t(j)]] = true;
+            }
+        }
+        EXPECT_GE(std::count(seen.begin(), seen.end(), true), 3) << "the minimap shows the map";
+
+        // The card: button j's picture over 0.88 of cell j, 60 units wide and 480 high.
+        int buttons = 0;
+        compared = wrong = 0;
+        for (int j = 0; j < 9; ++j) {
+            ConsolePixelView button;
+            if (!console_control_pixels(kConsoleCard, j, &button)) {
+                continue;
+            }
+            ++buttons;
+            const double cw = 540.0 / 9;
+            compare_view(shot, button, 42, 40, 600 + j * cw + 0.06 * cw, 0.06 * 480, 0.88 * cw, 0.88 * 480,
+                             true, rgb, &compared, &wrong, "button " + std::to_string(j));
+        }
+        EXPECT_GT(buttons, 0) << "the card shows buttons";
+        EXPECT_GT(compared, 20) << "the selected unit's buttons have pictures";
+        EXPECT_EQ(wrong, 0);
+    };
+    const int16_t        kept = program_state;
+    const DemoGameResult game = play_demo_game(o);
+    program_state             = kept;
+    EXPECT_TRUE(game.ready) << game.error;
+    EXPECT_TRUE(captured);
+}
+
+TEST(HudConsoleSlotsUnderXvfb, TheDemoGameShowsItsMinimapAndCommandButtonsInTheDesignsSlots) {
+    test_support::ChildLeakCheckOff leak_check_off;
+    test_support::TestDataFolder    data;
+    test_support::TempFolder        tmp;
+    const std::string               install = tmp / "install";
+    std::string                     error;
+    ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
+    const std::string keep = test_support::test_output_path("hud-native-slots.png");
+    test_support::run_in_child([&] {
+        test_support::TestSettingsStore settings;
+        plat::set_env("VANTRELL_GPU_SCENE", "gpu");
+        play_with_native_slots(install, settings.folder(), keep);
+    });
+}
+
+}  // namespace
