@@ -105,6 +105,14 @@ void feed_le_words(StateHasher* hasher, const uint8_t* bytes, size_t n) {
         std::vector<uint64_t>& list  = *hasher->words;
         const size_t           start = list.size();
         list.resize(start + n);
+        if constexpr (plat::kHostLittleEndian) {
+            // The words are the bytes as they stand: one copy, where a word at a time pays the sanitizer
+            // build's check on every load and store of the largest parts (the computer players' pools).
+            if (n != 0) {
+                std::memcpy(list.data() + start, bytes, 8 * n);
+            }
+            return;
+        }
         for (; i < n; ++i) {
             list[start + i] = plat::read_le64(bytes + 8 * i);
         }
