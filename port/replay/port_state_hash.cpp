@@ -105,6 +105,14 @@ void feed_le_words(StateHasher* hasher, const uint8_t* bytes, size_t n) {
         std::vector<uint64_t>& list  = *hasher->words;
         const size_t           start = list.size();
         list.resize(start + n);
+        if constexpr (plat::kHostLittleEndian) {
+            // The words are the bytes as they stand: one copy, where a word at a time pays the sanitizer
+            // build's check on every load and store of the largest parts (the computer players' pools).
+            if (n != 0) {
+                std::memcpy(list.data() + start, bytes, 8 * n);
+            }
+            return;
+        }
         for (; i < n; ++i) {
             list[start + i] = plat::read_le64(bytes + 8 * i);
         }
@@ -431,7 +439,13 @@ void hash_in_chunks(StateHasher* hasher, int32_t count, int32_t chunk,
     if (lists->size() < static_cast<size_t>(chunks)) {
         lists->resize(static_cast<size_t>(chunks));
     }
+    // The first chunk is walked straight into the hasher, which nothing else touches before its finish:
+    // the later chunks' words are fed only after it, in order. Only they are collected and copied.
     auto work = [&](int32_t c) {
+        if (c == 0) {
+            walk(hasher, 0, chunk, context);
+            return;
+        }
         std::vector<uint64_t>& list = (*lists)[static_cast<size_t>(c)];
         list.clear();
         StateHasher collector;
@@ -439,6 +453,9 @@ void hash_in_chunks(StateHasher* hasher, int32_t count, int32_t chunk,
         walk(&collector, c * chunk, c + 1 == chunks ? count : (c + 1) * chunk, context);
     };
     auto finish = [&](int32_t c) {
+        if (c == 0) {
+            return;
+        }
         const std::vector<uint64_t>& list = (*lists)[static_cast<size_t>(c)];
         hasher_feed_words(hasher, list.size(), list.data());
     };

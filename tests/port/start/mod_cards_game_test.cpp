@@ -16,6 +16,7 @@
 #include "engine/base/local_player.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/status.h"
+#include "engine/game/game_loop.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/mod_data.h"
 #include "engine/sprites/iscript.h"
@@ -51,6 +52,9 @@ constexpr uint32_t kOrderFrame = 8;
 constexpr uint16_t kVelkarHall = 106;
 constexpr uint16_t kWorker     = 7;
 constexpr uint16_t kWarden     = 256;
+
+// The frames played on after the warden is out.
+constexpr uint32_t kFramesAfterTraining = 24;
 
 using test_support::NoDisplay;
 
@@ -120,6 +124,12 @@ protected:
             const int me = local_player_slot;
             if (seen->trained_at == 0 && demo_placement::own_unit(me, kWarden) != nullptr) {
                 seen->trained_at = frame;
+            }
+            // Once the warden is out the game has shown all it is played for: it ends a few frames on, as
+            // the player leaving it, and its replay is as long.
+            if (seen->trained_at != 0 && frame >= seen->trained_at + kFramesAfterTraining) {
+                stop_game_loop(4);  // to the menus
+                return;
             }
             CUnit* hall = demo_placement::own_unit(me, kVelkarHall);
             if (hall == nullptr) {

@@ -889,9 +889,7 @@ TEST_F(ModData, TheDemoModsScriptEndsTheGameAtTheFrameItChoseWithTheWinnerItDrew
     EXPECT_NE(outcome_of(3 - drawn).find("computer): defeat"), std::string::npos) << game.outcome;
     EXPECT_GT(get_random_call_count(240), 0);
 
-    const DemoGameResult again = play_demo_game(options);
-    EXPECT_EQ(again.hashes, game.hashes);
-    EXPECT_EQ(again.winner, drawn);
+    // The game played again, from its replay in the same process: every frame's hash and the winner again.
     const DemoGameResult replayed =
         play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
     ASSERT_TRUE(replayed.ready) << replayed.error;

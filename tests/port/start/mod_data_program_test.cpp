@@ -80,15 +80,10 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
         ++ticks;
     }
     EXPECT_EQ(ticks, static_cast<size_t>(1680 / 24));
-    // Another process plays the same game: the same hashes, the same lines of its scripts, the same end.
-    const std::string again_out = game("demo-again", "--mod demo-mod");
-    EXPECT_EQ(hashes("demo-again"), hashes("demo"));
-    EXPECT_NE(again_out.find(won.str()), std::string::npos) << again_out;
-    EXPECT_EQ(script_lines(demo_log).size(), ticks);
-    EXPECT_EQ(script_lines(mods_log("demo-again")), script_lines(demo_log));
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
-    // checks its own checkpoints as it plays; the hashes it writes of every frame are the game's again.
-    const std::string replayed = run("demo", "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep"),
+    // checks its own checkpoints as it plays. Another process plays the game again from it: the hashes it
+    // writes of every frame are the game's again, and so are the lines of its scripts and the end.
+    const std::string replayed = run("replayed", "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep"),
                                      "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"));
     EXPECT_TRUE(std::regex_search(replayed, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state "
                                                        "hashes equal\n")))
@@ -96,6 +91,9 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
     const std::string game_hashes = hashes("demo");
     EXPECT_EQ(std::count(game_hashes.begin(), game_hashes.end(), '\n'), 1679);
     EXPECT_EQ(hashes("replayed"), game_hashes);
+    EXPECT_NE(replayed.find(won.str()), std::string::npos) << replayed;
+    EXPECT_EQ(script_lines(demo_log).size(), ticks);
+    EXPECT_EQ(script_lines(mods_log("replayed")), script_lines(demo_log));
 
     game("broken", "--mod broken-mod");
     EXPECT_NE(

@@ -18,31 +18,51 @@
 namespace {
 
 constexpr int kFrames = 1500;
+// The Velkar games the mod's races are told apart from, as long as the first frames that show another
+// game: the Marshfolk start otherwise, the Tidewright play as the Velkar until their first warp (frame 524).
+constexpr int kMarshVelkarFrames = 240;
+constexpr int kTideVelkarFrames  = 720;
 
 class ModRaceProgram : public test_support::ModProgramStage {
 protected:
-    void game(const std::string& name, const std::string& races) {
+    void game(const std::string& name, const std::string& races, int frames = kFrames) {
         const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
         std::string       out;
         EXPECT_EQ(run_program(name,
                               "--mod demo-mod --map " + in_quotes(map) + " --computers 1 " + races +
-                                  " --seed 3 --record " + std::to_string(kFrames) + "," +
+                                  " --seed 3 --record " + std::to_string(frames) + "," +
                                   in_quotes(tmp_ / (name + ".rep")),
                               "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")), &out),
                   0)
             << out;
     }
+    // The lines of a hashes file before its line `count`: the hashes of the first frames.
+    static std::string first_lines(const std::string& text, int count) {
+        size_t end = 0;
+        for (int i = 0; i < count && end != std::string::npos; ++i) {
+            end = text.find('\n', end);
+            end = end == std::string::npos ? end : end + 1;
+        }
+        return text.substr(0, end);
+    }
+    // The Velkar game of its first `frames` frames, and that the game of `name` is another game in them
+    // (which says more than that the two whole games differ).
+    void expect_another_game_than_velkar(const std::string& name, int frames) {
+        const std::string velkar = hashes("velkar");
+        EXPECT_EQ(std::count(velkar.begin(), velkar.end(), '\n'), frames);
+        EXPECT_NE(first_lines(hashes(name), frames), velkar);
+    }
 };
 
 TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
-    game("velkar", "--race velkar --computer-race velkar");
+    game("velkar", "--race velkar --computer-race velkar", kMarshVelkarFrames);
     ASSERT_FALSE(hashes("velkar").empty());
     EXPECT_EQ(mods_log("velkar").find("is a computer of"), std::string::npos) << mods_log("velkar");
 
     game("marsh", "--race marshfolk --computer-race Marshfolk");
     ASSERT_FALSE(hashes("marsh").empty());
     EXPECT_NE(mods_log("marsh").find("is a computer of Marshfolk\n"), std::string::npos) << mods_log("marsh");
-    EXPECT_NE(hashes("marsh"), hashes("velkar"));
+    expect_another_game_than_velkar("marsh", kMarshVelkarFrames);
 
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
     // checks its own checkpoints as it plays; the hashes it writes of every frame are the game's again.
@@ -99,11 +119,11 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
 // The Tidewright warp their buildings in: played from the command line by the player and the computer, the
 // game is another than the Velkar one and its replay gives every frame's state hash again.
 TEST_F(ModRaceProgram, TheWarpRacePlaysFromTheCommandLineAndItsReplayAgrees) {
-    game("velkar", "--race velkar --computer-race velkar");
+    game("velkar", "--race velkar --computer-race velkar", kTideVelkarFrames);
     game("tide", "--race tidewright --computer-race tidewright");
     ASSERT_FALSE(hashes("tide").empty());
     EXPECT_NE(mods_log("tide").find("is a computer of Tidewright\n"), std::string::npos) << mods_log("tide");
-    EXPECT_NE(hashes("tide"), hashes("velkar"));
+    expect_another_game_than_velkar("tide", kTideVelkarFrames);
     std::string replayed;
     EXPECT_EQ(run_program("tide", "--mod demo-mod --replay " + in_quotes(tmp_ / "tide.rep"),
                           "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"), &replayed),
