@@ -527,7 +527,9 @@ void weapon_hit_status(CUnit* unit, int weapon, CUnit* attacker, int player) {
     }
     const int32_t index = t.weapons[static_cast<size_t>(weapon)];
     if (index >= 0) {
-        apply_status(unit, index, attacker != nullptr ? attacker->owner : player);
+        // A shot that lands after its shooter died counts for the player who fired it: the dead record's
+        // owner is no longer the shooter's.
+        apply_status(unit, index, attacker != nullptr && alive(attacker) ? attacker->owner : player);
     }
 }
 
