@@ -441,13 +441,20 @@ void statuses_frame() {
     if (!t.effect_lists.empty()) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the effect runs' step in the statuses' frame");
     }
+    PortUnitStatuses* const records  = status_unit_records();
+    const auto              capacity = static_cast<uint32_t>(status_unit_capacity);
     for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-        if (u->sprite == nullptr || u->hit_points <= 0 || unit_is_dying(u) || is_subunit(u)) {
+        // A unit without auras and statuses costs the type's look-up and its record's count: the tests of
+        // life and the owner's id come only for the others.
+        const auto     type    = static_cast<size_t>(u->unit_type);
+        const bool     auras   = type < static_cast<size_t>(kStatusTypeLookup) && t.aura_count[type] != 0;
+        const uint32_t index   = unit_index(u);
+        const bool     counted = index != 0 && index <= capacity && records[index - 1].count != 0;
+        if ((!auras && !counted) || u->sprite == nullptr || u->hit_points <= 0 || unit_is_dying(u) ||
+            is_subunit(u)) {
             continue;
         }
-        const auto type = static_cast<size_t>(u->unit_type);
-        if (type < static_cast<size_t>(kStatusTypeLookup) && t.aura_count[type] != 0 &&
-            (u->status & kUnitCompleted) && sprite_shown(u)) {
+        if (auras && (u->status & kUnitCompleted) && sprite_shown(u)) {
             PortUnitStatuses* record = unit_statuses_make(u);
             for (int j = 0; record != nullptr && j < t.aura_count[type]; ++j) {
                 const PortAura& aura = t.auras[static_cast<size_t>(t.first_aura[type] + j)];
