@@ -44,6 +44,7 @@
 #include "port/view/port_game_view.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
+#include "units/UnitStatuses.h"
 #include "units/hud_notices.h"
 #include "video/vidinimo.h"
 
@@ -222,6 +223,7 @@ void game_logic_frame() {
     step_thingies();
     // The mod's scripts see the frame after everything in it has stepped, and only in a game by its rules.
     if (mod_rules_on != 0) {
+        statuses_frame();
         scripts_frame();
     }
     periodic_frame = false;

@@ -82,6 +82,7 @@ constexpr uint32_t kTagOwnCounts   = save_section_tag("VQUM");
 constexpr uint32_t kTagOwnWide     = save_section_tag("VQWI");
 constexpr uint32_t kTagOwnModTechs = save_section_tag("VQMT");
 constexpr uint32_t kTagOwnScripts  = save_section_tag("VQLU");
+constexpr uint32_t kTagOwnStatuses = save_section_tag("VQSU");
 
 // The bit of the STRS length that marks the wide (extended) string form.
 constexpr uint32_t kWideStringsBit = 0x80000000u;
@@ -691,8 +692,8 @@ bool walk_save_sections(FILE* file) {
         }
     }
     // After the view: the program's own state sections, each only when written, then the recorded commands.
-    const uint32_t optional[] = {kTagOwnState,    kTagOwnCounts,  kTagOwnWide,
-                                 kTagOwnModTechs, kTagOwnScripts, kTagCommands};
+    const uint32_t optional[] = {kTagOwnState,    kTagOwnCounts,  kTagOwnWide, kTagOwnModTechs,
+                                 kTagOwnStatuses, kTagOwnScripts, kTagCommands};
     size_t         next       = 0;
     for (;;) {
         const long at = std::ftell(file);

@@ -37,6 +37,7 @@
 #include "units/ModRaces.h"
 #include "units/RaceRules.h"
 #include "units/TechState.h"
+#include "units/UnitStatuses.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
 #include "units/unit_mod_calls.h"
@@ -376,6 +377,7 @@ void mod_data_for_game() {
     }
     // No game mode gives the scripts its id, settings or run yet: every game is made without one.
     scripts_set_mode("", "", "");
+    statuses_game_setup();
     scripts_game_made();
     SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mod readout's load and reset for a game");
 }

@@ -12,6 +12,7 @@
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
+#include "port/base/port_rules.h"
 #include "port/data/port_script_state.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
@@ -45,6 +46,7 @@
 #include "units/PlayerTables.h"
 #include "units/UnitFinder.h"
 #include "units/UnitRefIndex.h"
+#include "units/UnitStatuses.h"
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
@@ -234,6 +236,10 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     rules_unit_created(unit_index(u));
     // The scripts' record of this place belonged to the unit before: the new one keeps no value of it.
     scripts_clear_unit_record(unit_index(u));
+    // Nor does it inherit the statuses of the unit before.
+    if (mod_rules_on != 0) {
+        clear_unit_statuses(u);
+    }
     u->previous_hit_points = 1;
     u->status              = 0;
     u->user_action_flags   = 0;

@@ -4,12 +4,14 @@
 #include "base/local_player.h"
 #include "map/mapstr.h"
 #include "motion/CFlingy.h"
+#include "port/base/port_rules.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitOrders.h"
 #include "units/PlayerTables.h"
 #include "units/RaceRules.h"
+#include "units/UnitStatuses.h"
 #include "units/UnitsDat.h"
 #include "units/unit_notices.h"
 
@@ -177,8 +179,10 @@ int32_t unit_acceleration(const CUnit* u) {
     return apply_speed_bonus(u, flingy_dat.acceleration[u->flingy_id]);
 }
 
+// A mod's statuses scale the speed after the upgrade and ensnare, in a game by the mod's rules only.
 int32_t unit_top_speed(const CUnit* u) {
-    return apply_top_speed_bonus(u, flingy_dat.top_speed[u->flingy_id]);
+    const int32_t speed = apply_top_speed_bonus(u, flingy_dat.top_speed[u->flingy_id]);
+    return mod_rules_on != 0 ? status_move_speed(u, speed) : speed;
 }
 
 uint8_t unit_turn_rate(const CUnit* u) {
@@ -248,7 +252,11 @@ CSprite* unit_target_sprite(const CUnit* u) {
     return unit_has_target(u) ? u->order_target_unit->sprite : nullptr;
 }
 int unit_script_speed(CUnit* u, int speed) {
-    return u != nullptr ? apply_top_speed_bonus(u, speed) : speed;
+    if (u == nullptr) {
+        return speed;
+    }
+    const int32_t bonus = apply_top_speed_bonus(u, speed);
+    return mod_rules_on != 0 ? status_move_speed(u, bonus) : bonus;
 }
 void unit_script_idle(CUnit* u) {
     if (u == nullptr) {

@@ -23,6 +23,7 @@
 #include "port/data/port_modrows.h"
 #include "port/data/port_modtileset.h"
 #include "port/data/port_script_hooks.h"
+#include "port/data/port_statuses.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ bool is_key_of_other_reader(int table, std::string_view key) {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
     if (among({"comment", "edit", "base", "grp", "buttons", "looks", "requires", "use_requires"}) ||
-        is_script_key(table, key)) {
+        is_script_key(table, key) || is_status_key(table, key)) {
         return true;
     }
     switch (table) {
@@ -1242,6 +1243,10 @@ bool read_hooks_of_tables(const PortJson& root, const std::string& data_folder, 
     if (!read_script_hooks(root, data_folder, static_cast<int32_t>(load_index), rows, &sources, &error)) {
         return fail(error);
     }
+    // The statuses name the scripts' functions (on_end, a block's call), so they are read after the hooks.
+    if (!read_status_table(root, load_index, rows, &error)) {
+        return fail(error);
+    }
     for (const ScriptSource& source : sources) {
         hash_mod_file(hash, source.path, source.text);
     }
@@ -1475,6 +1480,7 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     store.requirements      = snapshot.requirements;
     // The scripts and hooks of the loads after the snapshot go with their rows.
     drop_script_loads_after(static_cast<int32_t>(snapshot.mod_load_index));
+    drop_statuses_after(snapshot.mod_load_index);
     restore_mod_races(snapshot.races);
 }
 
@@ -1486,6 +1492,7 @@ void reset_mod_tables_for_test() {
     clear_mod_tilesets();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     reset_hook_table_for_test();
+    reset_statuses_for_test();
     std::lock_guard<std::mutex> lock(folders_mutex());
     mod_folders().clear();
 }

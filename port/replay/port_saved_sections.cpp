@@ -31,6 +31,7 @@
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_saved_mod_counts.h"
 #include "port/replay/port_saved_scripts.h"
+#include "port/replay/port_saved_statuses.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay_options.h"
 
@@ -225,6 +226,17 @@ bool read_list_table(FILE* file, const std::vector<ListPool>& pools, const char*
         return fail(std::string("the ") + what + " list table holds more than its lists");
     }
     return true;
+}
+
+// --- the statuses' section, before the scripts'
+// ------------------------------------------------------------------------------------------------
+
+bool write_statuses_state(FILE* file) {
+    return write_statuses_section(file) || fail(statuses_section_error());
+}
+
+bool read_statuses_state(FILE* file) {
+    return read_statuses_section(file) || fail(statuses_section_error());
 }
 
 // --- the scripts' section, last of the state sections
@@ -499,7 +511,8 @@ bool write_own_pre_sections(FILE* file) {
 bool write_own_state_section(FILE* file) {
     error_text.clear();
     if (!own_sections_apply()) {
-        return write_mod_unit_counts(file, &error_text) && write_scripts_state(file);
+        return write_mod_unit_counts(file, &error_text) && write_statuses_state(file) &&
+               write_scripts_state(file);
     }
     if (!captured_valid) {
         captured = make_state_record();
@@ -515,7 +528,8 @@ bool write_own_state_section(FILE* file) {
         !write_list_table(file, lists)) {
         return fail("the state section could not be written");
     }
-    return write_mod_unit_counts(file, &error_text) && write_scripts_state(file);
+    return write_mod_unit_counts(file, &error_text) && write_statuses_state(file) &&
+           write_scripts_state(file);
 }
 
 //======================================================================================================
@@ -572,7 +586,8 @@ bool read_own_state_section(FILE* file) {
         return false;
     }
     if (opened == 0) {
-        return read_mod_unit_counts(file, &error_text) && read_scripts_state(file);
+        return read_mod_unit_counts(file, &error_text) && read_statuses_state(file) &&
+               read_scripts_state(file);
     }
     if (!pending.pre_read) {
         return fail("the saved game's state section stands without its rules section");
@@ -610,7 +625,7 @@ bool read_own_state_section(FILE* file) {
     unit_step_state.detection_stagger  = static_cast<int32_t>(r.detection_countdown);
     pending.record                     = r;
     pending.state_read                 = true;
-    return read_scripts_state(file);
+    return read_statuses_state(file) && read_scripts_state(file);
 }
 
 bool apply_saved_lists() {

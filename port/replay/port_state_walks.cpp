@@ -23,6 +23,8 @@
 #include "engine/units/research_bits.h"
 #include "engine/units/unit_links.h"
 #include "platform/little_endian.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_statuses.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_vision.h"
 #include "port/replay/port_saved_scripts.h"
@@ -759,6 +761,12 @@ void hash_objects_domain(StateHasher* hasher) {
     // What the mod's scripts keep lasts across frames like any object of the game: a copy whose scripts
     // went another way shows here before any unit moves differently.
     hash_script_state(hasher);
+    // So do the statuses on units, while a mod's tables of them are live.
+    if (mod_rules_on != 0 && status_tables().live) {
+        hasher_mark(hasher, kWalkStatuses, 0);
+        hasher_feed_bytes(hasher, status_unit_records(),
+                          static_cast<size_t>(status_unit_capacity) * sizeof(PortUnitStatuses));
+    }
 }
 
 void hash_sprites_domain(StateHasher* hasher) {
@@ -998,8 +1006,9 @@ const char* state_walk_table_name(uint32_t table) {
         "computer players' part",
         "computer player's record",
         "scripts' state",
+        "statuses on units",
     };
-    static_assert(std::size(kNames) == kWalkScriptState + 1);
+    static_assert(std::size(kNames) == kWalkStatuses + 1);
     if (table == 0 || table >= std::size(kNames)) {
         return "table";
     }

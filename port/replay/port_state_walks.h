@@ -76,6 +76,7 @@ enum StateWalkTable : uint32_t {
     kWalkAiParts,
     kWalkAiRecords,
     kWalkScriptState,
+    kWalkStatuses,
 };
 // "unit", "tile", "player table", ...; "table <n>" for a number no walk uses.
 const char* state_walk_table_name(uint32_t table);

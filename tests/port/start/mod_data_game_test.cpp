@@ -145,7 +145,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
         {"demo-mod",
          "mods: tileset fenmoor: 1 colour, flags of 1 group and 0 megatiles, 1 picture\n"
          "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 0 orders, 1 techs, "
-         "0 upgrades, 3 sounds, 0 portraits, 3 scripts, 2 races, 1 edits\n",
+         "0 upgrades, 3 sounds, 0 portraits, 3 scripts, 2 races, 3 edits\n",
          "demo-mod", "Demo Mod", "", 7},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
@@ -580,7 +580,8 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
     ASSERT_TRUE(plat::write_file_atomic(plain + "types.json", R"({
   "units": {
     "hard_fields": {"edit": 176, "hit_points": 4000},
-    "demo_warden": {"base": 7, "hit_points": 90, "requires": [{"at": 106}]},
+    "demo_warden": {"base": 7, "hit_points": 90, "requires": [{"at": 106}],
+                    "aura": {"status": "tide_might", "radius": 96, "every": 2}},
     "fen_runner": {"base": 0, "name": "Fen Runner", "hit_points": 50, "requires": [{"at": 106}]},
     "tide_pylon": {"base": 109, "name": "Tide Pylon", "idle_order": 164, "ai_idle_order": 164,
                    "requires": [{"at": 106}]},
@@ -596,6 +597,18 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
   },
   "techs": {
     "warden_drill": {"base": 0, "name": "Warden Drill", "requires": [{"at": 113}, [7, "demo_warden"]]}
+  },
+  "statuses": {
+    "mired": {"name": "Mired", "duration": 2, "move_speed": -50, "side": "bad", "look": {"kind": "slow"}},
+    "fen_rot": {"name": "Fen Rot", "duration": 3, "damage_per_second": 2, "look": {"kind": "dot", "hue": "#5a7d2a"}},
+    "tide_might": {"name": "Tide Might", "duration": 3, "stacking": "stack", "max_stacks": 3, "damage_dealt": 10},
+    "ebb": {"name": "Ebb", "duration": 1, "armor": -1}
+  },
+  "weapons": {
+    "mire_shot": {"edit": 0, "status": "mired"}
+  },
+  "orders": {
+    "tide_surge": {"edit": 150, "blocks": [{"do": "wait", "seconds": 0.5, "blocks": [{"do": "status", "radius": 96, "status": "fen_rot"}]}]}
   },
   "races": {
     "marshfolk": {

@@ -1,0 +1,65 @@
+// The statuses of a mod in a game: putting them on units, their frame (auras and ticks), their end, and the
+// modifiers the engine's speed, cooldown, armour and damage go through while the mod's rules are on.
+//
+// The tables and the per-unit records are the data layer's (port/data/port_statuses.h); this is what acts on
+// units. Every operation does nothing (or answers the value it was given) while the tables are not live, so
+// the classic game and a mod without statuses keep every result. Statuses on a subunit (a turret) go to the
+// unit it belongs to. Main thread only, inside the game's frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "port/data/port_statuses.h"
+
+struct CUnit;
+
+// A status on a unit as the scripts and the readout see it.
+struct PortStatusView {
+    std::string key, name;
+    int32_t     frames_left = 0, duration = 0, stacks = 0, icon = -1;
+    bool        good       = true;
+    int32_t     move_speed = 0, armor = 0, damage_dealt = 0, damage_taken = 0, attack_cooldown = 0;
+    int32_t     damage_per_second = 0, life_per_second = 0;
+    bool        cannot_move = false, cannot_attack = false;
+    int32_t     look_kind = -1, look_priority = -1;
+    uint32_t    hue     = 0;
+    bool        has_hue = false;
+    std::string pattern;
+    bool        show_readout = true, show_wire = true, show_group = true;
+};
+
+// statuses_game_setup: at each game's set-up: the records zeroed, the tables built when the game plays by
+// the mod's rules and the mod declares statuses or effect lists; the weapon hooks installed while they are.
+void statuses_game_setup();
+// statuses_frame: auras and ticks of the units of the visible list, once a game frame.
+void statuses_frame();
+
+void apply_status(CUnit* unit, int32_t index, int player);
+bool apply_status_by_name(CUnit* unit, std::string_view key, int player);
+void remove_statuses(CUnit* unit, int32_t index);                 // -1: every status
+void remove_statuses_by_name(CUnit* unit, std::string_view key);  // empty: every status
+int  status_stacks(const CUnit* unit, std::string_view key);
+void unit_status_views(const CUnit* unit, std::vector<PortStatusView>& list);
+
+// unit_statuses: the unit's record when it belongs to the unit; null otherwise. unit_statuses_make: the
+// record, cleared and given to the unit when it belonged to another; null outside the table.
+PortUnitStatuses* unit_statuses(const CUnit* unit);
+PortUnitStatuses* unit_statuses_make(const CUnit* unit);
+// clear_unit_statuses: a new unit in the record starts without statuses (while the tables are live).
+void clear_unit_statuses(const CUnit* unit);
+
+// The modifiers (hook points of the engine).
+int32_t status_move_speed(const CUnit* unit, int32_t speed);
+int32_t status_armor(const CUnit* unit, int32_t armour);
+int32_t status_attack_cooldown(const CUnit* unit, int32_t cooldown);
+int32_t status_damage_dealt(const CUnit* attacker, int32_t damage);
+int32_t status_damage_taken(const CUnit* unit, int32_t damage);
+// weapon_hit_status: the weapon's status on the unit hit, for the attacker's owner or else the player.
+void weapon_hit_status(CUnit* unit, int weapon, CUnit* attacker, int player);
+
+// units_in_circle: the units that pass the circle filter, in the finder's order.
+void units_in_circle(int32_t x, int32_t y, int32_t radius, int player, int32_t targets, bool buildings,
+                     std::vector<CUnit*>& out);

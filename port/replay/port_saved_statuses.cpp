@@ -1,0 +1,152 @@
+#include "port/replay/port_saved_statuses.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/base/compress.h"
+#include "engine/base/saved_values.h"
+#include "engine/units/CUnit.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_statuses.h"
+#include "port/formats/port_formats.h"
+
+namespace {
+
+constexpr uint32_t kTagStatuses    = save_section_tag("VQSU");
+constexpr uint16_t kFramingVersion = 1;
+constexpr uint32_t kRunRoom        = 256;
+constexpr uint32_t kPlayerRoom     = 65;
+
+std::string error_text;
+
+bool fail(std::string text) {
+    error_text = std::move(text);
+    return false;
+}
+
+int32_t game_capacity() {
+    return std::clamp(unit_table.capacity, 0, kStatusUnitRoom);
+}
+
+bool read_raw(FILE* file, void* out, size_t size, long end) {
+    const long at = std::ftell(file);
+    return at >= 0 && end >= at && static_cast<uint64_t>(end - at) >= size &&
+           std::fread(out, 1, size, file) == size;
+}
+
+bool check_record(const PortUnitStatuses& r, size_t unit) {
+    const std::string which = "the saved game's statuses of unit " + std::to_string(unit + 1);
+    if (r.zero != 0) {
+        return fail(which + " hold a byte no game writes");
+    }
+    uint32_t occupied = 0;
+    for (const PortStatusSlot& slot : r.slots) {
+        if (slot.index == 0) {
+            if (slot.frames_left != 0 || slot.stacks != 0 || slot.player != 0 || slot.remainder != 0) {
+                return fail(which + " hold a free slot that is not empty");
+            }
+            continue;
+        }
+        ++occupied;
+        if (slot.stacks == 0 || slot.player >= kPlayerRoom || slot.remainder > 2) {
+            return fail(which + " hold a slot of " + std::to_string(slot.stacks) + " stacks for player " +
+                        std::to_string(slot.player) + " with remainder " + std::to_string(slot.remainder) +
+                        ", which no game keeps");
+        }
+    }
+    if (occupied != r.count) {
+        return fail(which + " count " + std::to_string(r.count) + " slots and hold " +
+                    std::to_string(occupied));
+    }
+    if (r.owner == 0 &&
+        (occupied != 0 || r.countdowns[0] != 0 || r.countdowns[1] != 0 || r.countdowns[2] != 0)) {
+        return fail(which + " belong to no unit and are not empty");
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::string& statuses_section_error() {
+    return error_text;
+}
+
+bool write_statuses_section(FILE* file) {
+    error_text.clear();
+    if (mod_rules_on == 0 || !status_tables().live) {
+        return true;
+    }
+    const int32_t  capacity = game_capacity();
+    const uint32_t header[] = {kStatusesSectionVersion, static_cast<uint32_t>(capacity), 0};
+    if (begin_save_section(file, kTagStatuses) != 1 ||
+        std::fwrite(header, 1, sizeof header, file) != sizeof header ||
+        (capacity != 0 &&
+         write_compressed_block(status_unit_records(),
+                                static_cast<size_t>(capacity) * sizeof(PortUnitStatuses), file) == 0)) {
+        return fail("the statuses on units could not be written");
+    }
+    return true;
+}
+
+bool read_statuses_section(FILE* file) {
+    error_text.clear();
+    const int opened = open_save_section(file, kTagStatuses);
+    if (opened < 0) {
+        return fail("the saved game's statuses section is damaged");
+    }
+    if (opened == 0) {
+        return true;
+    }
+    if (save_section_version() != kFramingVersion) {
+        return fail("the saved game's statuses section is of framing version " +
+                    std::to_string(save_section_version()) + ", which this build does not read");
+    }
+    const long at = std::ftell(file);
+    if (at < 0) {
+        return fail("the saved game's statuses section does not read");
+    }
+    const long end       = at + static_cast<long>(save_section_length());
+    uint32_t   header[3] = {};
+    if (!read_raw(file, header, sizeof header, end)) {
+        return fail("the saved game's statuses section is cut short");
+    }
+    if (header[0] != kStatusesSectionVersion) {
+        return fail("the saved game's statuses section is of version " + std::to_string(header[0]) +
+                    ", which this build does not read");
+    }
+    const int32_t capacity = game_capacity();
+    if (header[1] != static_cast<uint32_t>(capacity)) {
+        return fail("the saved game's statuses were kept for " + std::to_string(header[1]) +
+                    " units, and this game has room for " + std::to_string(capacity));
+    }
+    if (header[2] > kRunRoom) {
+        return fail("the saved game's statuses section holds " + std::to_string(header[2]) +
+                    " effect runs, past the " + std::to_string(kRunRoom));
+    }
+    if (header[2] != 0) {
+        return fail("the saved game holds " + std::to_string(header[2]) +
+                    " running effect blocks, which this build does not run");
+    }
+    const size_t                  units = static_cast<size_t>(capacity);
+    std::vector<PortUnitStatuses> records(units);
+    std::vector<uint8_t>          bytes;
+    const size_t                  size = units * sizeof(PortUnitStatuses);
+    if (units != 0 && (read_claimed_block(bytes, size, size, file) != nullptr || bytes.size() != size ||
+                       std::ftell(file) > end)) {
+        return fail("the saved game's statuses section is cut short or damaged");
+    }
+    if (units != 0) {
+        std::memcpy(static_cast<void*>(records.data()), bytes.data(), size);
+    }
+    if (std::ftell(file) != end) {
+        return fail("the saved game's statuses section holds other than its contents");
+    }
+    for (size_t u = 0; u < units; ++u) {
+        if (!check_record(records[u], u)) {
+            return false;
+        }
+    }
+    std::copy(records.begin(), records.end(), status_unit_records());
+    return true;
+}

@@ -1,0 +1,260 @@
+// The demo mod's statuses in whole games of the demo install: its fighters' shots mire what they hit, which
+// plays another game than the same mod without that status, and the game's replay gives every hash again; the
+// statuses on units are game state (snapshots take them, saved games keep them byte for byte in their own
+// section and refuse a damaged one).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/base/compress.h"
+#include "engine/base/game_random.h"
+#include "engine/base/player_slot.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/saveload.h"
+#include "engine/shell/mod_data.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/UnitStatuses.h"
+#include "platform/files.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_moddata.h"
+#include "port/data/port_modlist.h"
+#include "port/data/port_script_calls.h"
+#include "port/data/port_script_state.h"
+#include "port/data/port_scripts.h"
+#include "port/data/port_statuses.h"
+#include "port/formats/port_modsheet.h"
+#include "port/replay/port_state_hash.h"
+#include "port/start/port_demo_game.h"
+#include "port/svc/svc_moddata.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/mods_folder.h"
+#include "tests/support/no_display.h"
+#include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+#include "tools/fixture/fixture_mods.h"
+
+namespace {
+
+using test_support::NoDisplay;
+
+constexpr uint32_t kFrames = 480;
+
+class ModStatuses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        forget();
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(fixture::write_mods_folder(mods_.path(), &error)) << error;
+        rescan_mods();
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+    }
+    void TearDown() override {
+        mods_.use("");
+        load_mod_data();
+        forget();
+        scripts_close_states();
+        scripts_on        = 0;
+        scripts_log_state = log_before_;
+    }
+    static void forget() {
+        reset_mod_tables_for_test();
+        set_sheet_palette_for_test(SheetPalette{});
+        mod_rules_on = 0;
+    }
+    void load(const std::string& id) {
+        mods_.use(id);
+        load_mod_data();
+    }
+    DemoGameOptions fight(std::function<void(uint32_t)> after = nullptr) {
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
+        options.seed        = 3;
+        options.frame_cap   = kFrames;
+        options.hash_frames = true;
+        options.after_frame = std::move(after);
+        return options;
+    }
+    // mired_units: the units that carry the demo mod's "mired" now.
+    static int mired_units() {
+        int count = 0;
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            count += status_stacks(u, "mired") > 0 ? 1 : 0;
+        }
+        return count;
+    }
+
+    ScriptsLog                      log_before_ = scripts_log_state;
+    NoDisplay                       no_display_;
+    test_support::TestSettingsStore settings_;
+    test_support::TempFolder        tmp_;
+    test_support::TestModsFolder    mods_;
+    std::string                     install_ = tmp_ / "install";
+    DemoInstallSession              session_;
+    std::string                     error_;
+};
+
+TEST_F(ModStatuses, TheMiringShotPlaysAnotherGameAndItsReplayGivesEveryHashAgain) {
+    // The demo mod without its weapon's status: the same data in every other respect.
+    const std::string plain =
+        mods_.add("demo-unmired", R"({"id": "demo-unmired", "name": "Demo Unmired", "data": "data"})");
+    std::error_code failed;
+    std::filesystem::copy(mods_.path() + "/demo-mod/data", plain + "data",
+                          std::filesystem::copy_options::recursive, failed);
+    ASSERT_FALSE(failed) << failed.message();
+    std::string       types = fixture::kDemoTypesJson;
+    const std::string shot  = R"("mire_shot": {"edit": 0, "status": "mired"})";
+    ASSERT_NE(types.find(shot), std::string::npos);
+    types.replace(types.find(shot), shot.size(), R"("mire_shot": {"edit": 0})");
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(plain + "data/types.json", types, &error)) << error;
+
+    load("demo-unmired");
+    ASSERT_EQ(active_mod_id(), "demo-unmired") << mod_error_text();
+    int                  unmired_most = 0;
+    const DemoGameResult unmired =
+        play_demo_game(fight([&](uint32_t) { unmired_most = std::max(unmired_most, mired_units()); }));
+    ASSERT_TRUE(unmired.ready) << unmired.error;
+    EXPECT_EQ(unmired_most, 0);
+
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    int                  most = 0;
+    const DemoGameResult mired =
+        play_demo_game(fight([&](uint32_t) { most = std::max(most, mired_units()); }));
+    ASSERT_TRUE(mired.ready) << mired.error;
+    EXPECT_GT(most, 0) << "the fight's shots mire the units they hit";
+    ASSERT_EQ(mired.hashes.size(), unmired.hashes.size());
+    EXPECT_NE(mired.hashes, unmired.hashes);
+
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, mired.hashes);
+}
+
+// The saved section as the file holds it: the bytes after the tag's 20-byte header.
+std::vector<uint8_t> section_bytes(const std::vector<uint8_t>& file, const char* tag, size_t* at) {
+    const std::string text(file.begin(), file.end());
+    const size_t      found = text.find(tag);
+    if (found == std::string::npos) {
+        return {};
+    }
+    uint32_t length = 0;
+    std::memcpy(&length, file.data() + found + 16, 4);
+    *at = found + 20;
+    return {file.begin() + static_cast<std::ptrdiff_t>(found + 20),
+            file.begin() + static_cast<std::ptrdiff_t>(found + 20 + length)};
+}
+
+TEST_F(ModStatuses, TheStatusesOnUnitsAreSavedByteForByteAndADamagedSectionIsRefused) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const std::string    path = settings_.folder() + "mired.snx";
+    std::vector<uint8_t> saved_records;
+    std::string          save_error;
+    bool                 saved   = false;
+    DemoGameOptions      options = fight([&](uint32_t) {
+        if (saved || mired_units() == 0) {
+            return;
+        }
+        saved = true;
+        saved_records.assign(reinterpret_cast<const uint8_t*>(status_unit_records()),
+                                  reinterpret_cast<const uint8_t*>(status_unit_records() + status_unit_capacity));
+        const uint8_t type   = player_slots[0].type;
+        player_slots[0].type = static_cast<uint8_t>(kSlotHumanOccupied);
+        set_save_path_override(path.c_str());
+        if (save_game(1, "Mired", 0) != 1) {
+            save_error = saved_game_error();
+        }
+        set_save_path_override(nullptr);
+        player_slots[0].type = type;
+    });
+    options.hash_frames          = false;
+    ASSERT_TRUE(play_demo_game(options).ready);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(save_error, "");
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(plat::read_file(path, file));
+    size_t                     at   = 0;
+    const std::vector<uint8_t> body = section_bytes(file, "VQSU", &at);
+    ASSERT_GE(body.size(), 12u);
+    uint32_t header[3];
+    std::memcpy(header, body.data(), sizeof header);
+    EXPECT_EQ(header[0], 1u);
+    EXPECT_EQ(header[1], static_cast<uint32_t>(status_unit_capacity));
+    EXPECT_EQ(header[2], 0u);
+    EXPECT_LT(std::string(file.begin(), file.end()).find("VQSU"),
+              std::string(file.begin(), file.end()).find("VQLU"));
+
+    // Another game clears the records; the load gives the saved ones back, byte for byte.
+    ASSERT_TRUE(play_demo_game(fight()).ready);
+    auto load_saved = [&](const std::string& from) -> std::string {
+        if (open_saved_game_path(from.c_str()) != 1) {
+            return saved_game_error();
+        }
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        std::string said = ready == 1 ? std::string() : saved_game_error();
+        if (ready == 1) {
+            set_game_clock([] { return int32_t{1000}; });
+            stop_game_loop(4);
+            set_game_clock(nullptr);
+            end_game(0);
+        }
+        close_saved_game();
+        clear_restoring_flag();
+        return said;
+    };
+    std::vector<uint8_t> loaded;
+    {
+        ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1) << saved_game_error();
+        enable_game_random(false);
+        loaded.assign(reinterpret_cast<const uint8_t*>(status_unit_records()),
+                      reinterpret_cast<const uint8_t*>(status_unit_records() + status_unit_capacity));
+        set_game_clock([] { return int32_t{1000}; });
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(0);
+        close_saved_game();
+        clear_restoring_flag();
+    }
+    EXPECT_EQ(loaded, saved_records);
+
+    // Damaged sections: each refused with its reason. The records' block is rewritten uncompressed-size
+    // intact, so a change inside the header or the records is what the reader meets.
+    const struct {
+        const char* what;
+        size_t      offset;  // in the section's body
+        uint32_t    value;
+        const char* reason;
+    } cases[] = {
+        {"another version", 0, 2,
+         "the saved game's statuses section is of version 2, which this build does not read"},
+        {"another unit capacity", 4, 1234, "the saved game's statuses were kept for 1234 units"},
+        {"runs past the room", 8, 300,
+         "the saved game's statuses section holds 300 effect runs, past the 256"},
+        {"runs this build does not run", 8, 1,
+         "the saved game holds 1 running effect blocks, which this build does not run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = file;
+        std::memcpy(bad.data() + at + c.offset, &c.value, 4);
+        const std::string bad_path = settings_.folder() + "damaged.snx";
+        ASSERT_TRUE(plat::write_file_atomic(bad_path, bad.data(), bad.size(), &error_));
+        const std::string said = load_saved(bad_path);
+        EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    }
+}
+
+}  // namespace
