@@ -17,6 +17,7 @@
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/hd/port_hd_ui.h"
+#include "port/hd/port_modart.h"
 #include "port/looks/port_colour_fit.h"
 
 namespace gpu = plat::gpu;
@@ -54,6 +55,7 @@ struct HdRenderer {
     PortHdStarOffsets                 parallax     = {};  // the prepared scene's star layers
     bool                              drawn        = false;
     bool                              tables_given = false;    // the last HD frame had the scene's tables
+    uint32_t                          mod_art_seen = 0;        // mod_art_change_count when slots last went
     gpu::Texture*                     fade_classic = nullptr;  // the presenter's classic frame of a fade
     int32_t                           fade_width   = 0;
     int32_t                           fade_height  = 0;
@@ -121,7 +123,7 @@ std::unique_ptr<PortHdItems> make_items() {
     PortHdItemHooks hooks;
     hooks.request_image = [](int32_t image) { return request_hd_image(image); };
     hooks.arriving      = [](int32_t image) { return program_hd_art_store().state_of(image) == kHdArtAsked; };
-    hooks.mod_anim      = [](int32_t) -> const PortHdAnim* { return nullptr; };  // no mod art in this build
+    hooks.mod_anim      = [](int32_t image) { return get_mod_image(image); };
     hooks.upload        = &upload_art;
     hooks.release       = &release_slot;
     hooks.draw_log      = [](const std::string& line) { log_write_line(kHdDrawLog, line); };
@@ -254,6 +256,12 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
         // The warp flash's picture lies in the scene's tables on the GPU: while the HD pass is not given
         // them, warp flashes stay in the classic scene instead of being drawn by neither.
         switches.kinds &= ~(1u << kHdKindWarpFlash);
+    }
+    // Mod art switched (a mod's data put in force or taken out): the textures made of its images go.
+    const uint32_t mod_changes = mod_art_change_count();
+    if (mod_changes != renderer.mod_art_seen) {
+        renderer.mod_art_seen = mod_changes;
+        renderer.items->release_slots();
     }
     switches.mods                    = t.mods;
     switches.lighting                = t.lighting;
