@@ -211,7 +211,7 @@ std::shared_ptr<PortModUi> pack_mod_icon_atlas(const std::vector<PortModUiInput>
         }
         ui->places[entry.key] = PortModUiEntry{px, py, entry.width, entry.height};
     }
-    say("modart: " + std::to_string(entries.size()) + " icons and wireframes at " + std::to_string(scale) +
+    say("modart: " + std::to_string(kept.size()) + " icons and wireframes at " + std::to_string(scale) +
         "x in " + std::to_string(kModUiWidth) + " x " + std::to_string(height));
     return ui;
 }

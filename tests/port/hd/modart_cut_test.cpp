@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "port/hd/port_modart.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_zip.h"
@@ -35,7 +37,7 @@ protected:
     void write(const std::string& name, int32_t w, int32_t h, const std::vector<uint8_t>& rgba) {
         const std::vector<uint8_t> png = fixture::png_rgba_picture(w, h, rgba);
         std::string                error;
-        ASSERT_TRUE(plat::write_file_atomic(tmp_ / name, png.data(), png.size(), error)) << error;
+        ASSERT_TRUE(plat::write_file_atomic(tmp_ / name, png.data(), png.size(), &error)) << error;
     }
     // A job of `frames` cells of K x J game pixels whose canvas is one cell.
     PortModSheetJob job(int32_t k, int32_t j, int32_t frames) const {
@@ -54,7 +56,8 @@ protected:
         return d.blocks.data() + (static_cast<size_t>(fr.y + y) * d.width + fr.x + x) * 4;
     }
 
-    test_support::TempFolder tmp_;
+    test_support::TestDataFolder data_;  // the cut's log lines
+    test_support::TempFolder     tmp_;
 };
 
 // Each level's picture: 2 cells across of 4 x 4 game pixels, opaque, red telling the level's scale and green
@@ -66,9 +69,10 @@ TEST_F(SheetCut, TheScaleTakesTheFirstLevelAtLeastAsFineAndRescalesItsCells) {
               }));
     }
     // Only a 4x level whose 2 x 2 blocks hold two opaque red and two clear blue pixels.
-    write("shrink.png", 32, 16, picture(32, 16, [](int32_t x, int32_t) {
-              return x % 2 == 0 ? std::array<uint8_t, 4>{200, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 200, 0};
-          }));
+    write(
+        "shrink.png", 32, 16, picture(32, 16, [](int32_t x, int32_t) {
+            return x % 2 == 0 ? std::array<uint8_t, 4>{200, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 200, 0};
+        }));
     struct Case {
         std::vector<int32_t> levels;
         int32_t              scale;
@@ -88,7 +92,8 @@ TEST_F(SheetCut, TheScaleTakesTheFirstLevelAtLeastAsFineAndRescalesItsCells) {
         std::string error;
         const auto  anim = cut_mod_sheet(j, 1200, error, c.scale);
         ASSERT_NE(anim, nullptr) << error;
-        SCOPED_TRACE("scale " + std::to_string(c.scale) + " from " + std::to_string(c.levels.size()) + " levels");
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " from " + std::to_string(c.levels.size()) +
+                     " levels");
         EXPECT_EQ(anim->art_id, 1200);
         EXPECT_EQ(anim->scale, c.scale);
         EXPECT_EQ(anim->canvas_width, 4 * c.scale);
@@ -139,37 +144,74 @@ TEST_F(SheetCut, CropsPackInFrameOrderAndEmptyCellsStillTakeTheirPlace) {
 }
 
 TEST_F(SheetCut, EachRefusalNamesWhatFailed) {
-    write("twelve.png", 24, 12, picture(24, 12, [](int32_t, int32_t) { return std::array<uint8_t, 4>{9, 9, 9, 255}; }));
-    write("small.png", 8, 8, picture(8, 8, [](int32_t, int32_t) { return std::array<uint8_t, 4>{9, 9, 9, 255}; }));
-    write("pixel.png", 1, 1, picture(1, 1, [](int32_t, int32_t) { return std::array<uint8_t, 4>{9, 9, 9, 255}; }));
-    write("clear.png", 1, 1, picture(1, 1, [](int32_t, int32_t) { return std::array<uint8_t, 4>{0, 0, 0, 0}; }));
+    write("twelve.png", 8, 6, picture(8, 6, [](int32_t, int32_t) {
+              return std::array<uint8_t, 4>{9, 9, 9, 255};
+          }));
+    write("small.png", 8, 8, picture(8, 8, [](int32_t, int32_t) {
+              return std::array<uint8_t, 4>{9, 9, 9, 255};
+          }));
+    write("pixel.png", 1, 1, picture(1, 1, [](int32_t, int32_t) {
+              return std::array<uint8_t, 4>{9, 9, 9, 255};
+          }));
+    write("clear.png", 1, 1, picture(1, 1, [](int32_t, int32_t) {
+              return std::array<uint8_t, 4>{0, 0, 0, 0};
+          }));
+    write("outside.png", 1, 1, picture(1, 1, [](int32_t, int32_t) {
+              return std::array<uint8_t, 4>{9, 9, 9, 255};
+          }));
     std::string error;
-    ASSERT_TRUE(plat::write_file_atomic(tmp_ / "broken.png", "not a picture", error)) << error;
+    ASSERT_TRUE(plat::write_file_atomic(tmp_ / "broken.png", std::string_view("not a picture"), &error))
+        << error;
+    ASSERT_TRUE(plat::create_directories(tmp_ / "inner", &error)) << error;
+    std::vector<uint8_t> one;
+    ASSERT_TRUE(plat::read_file(tmp_ / "pixel.png", one));
+    ASSERT_TRUE(plat::write_file_atomic(tmp_ / "inner/pixel.png", one.data(), one.size(), &error)) << error;
     struct Case {
-        const char*                     what;
+        const char*                           what;
         std::function<void(PortModSheetJob&)> shape;
-        int32_t                         scale;
-        std::string                     error;  // empty: the image is made
+        int32_t                               scale;
+        std::string                           error;  // empty: the image is made
     };
     const Case cases[] = {
         {"12 cells for 17 frames at 2x",
-         [](PortModSheetJob& j) { j.levels = {{2, {"twelve.png"}, {}}}; j.frames = 17; }, 2,
-         "has 12 cells at 2x, not 17"},
+         [](PortModSheetJob& j) {
+             j.levels = {{2, {"twelve.png"}, {}}};
+             j.frames = 17;
+         },
+         2, "has 12 cells at 2x, not 17"},
         {"a canvas of 32,767 at 1x", [](PortModSheetJob& j) { j.canvas_width = 32767; }, 1, ""},
         {"a canvas of 32,768 at 1x", [](PortModSheetJob& j) { j.canvas_width = 32768; }, 1,
          "its canvas is past 32,767 pixels a side at 1x"},
         {"a canvas of 16,384 at 2x", [](PortModSheetJob& j) { j.canvas_height = 16384; }, 2,
          "its canvas is past 32,767 pixels a side at 2x"},
         {"a team part of another size",
-         [](PortModSheetJob& j) { j.levels = {{2, {"twelve.png"}, {"small.png"}}}; }, 2,
-         "small.png does not read, or is not its part's size"},
-        {"a missing part", [](PortModSheetJob& j) { j.levels = {{1, {"gone.png"}, {}}}; }, 2, "gone.png does not read"},
-        {"a part outside the folder", [](PortModSheetJob& j) { j.levels = {{1, {"../pixel.png"}, {}}}; }, 2,
-         "../pixel.png does not read"},
-        {"a broken part", [](PortModSheetJob& j) { j.levels = {{1, {"broken.png"}, {}}}; }, 2, "broken.png "},
+         [](PortModSheetJob& j) {
+             j.levels = {{2, {"twelve.png"}, {"small.png"}}};
+         },
+         2, "small.png does not read, or is not its part's size"},
+        {"a missing part",
+         [](PortModSheetJob& j) {
+             j.levels = {{1, {"gone.png"}, {}}};
+         },
+         2, "gone.png does not read"},
+        {"a part outside the folder",
+         [&](PortModSheetJob& j) {
+             j.data_folder = tmp_ / "inner/";
+             j.levels      = {{1, {"../outside.png"}, {}}};
+         },
+         2, "../outside.png does not read"},
+        {"a part inside the folder", [&](PortModSheetJob& j) { j.data_folder = tmp_ / "inner/"; }, 2, ""},
+        {"a broken part",
+         [](PortModSheetJob& j) {
+             j.levels = {{1, {"broken.png"}, {}}};
+         },
+         2, "broken.png "},
         {"an empty frame far left of its canvas",
-         [](PortModSheetJob& j) { j.levels = {{1, {"clear.png"}, {}}}; j.canvas_left = -9000; }, 4,
-         "places frame 0 at -36000, 0 at 4x, past what a frame record holds"},
+         [](PortModSheetJob& j) {
+             j.levels      = {{1, {"clear.png"}, {}}};
+             j.canvas_left = -9000;
+         },
+         4, "places frame 0 at -36000, 0 at 4x, past what a frame record holds"},
     };
     for (const Case& c : cases) {
         PortModSheetJob j = job(1, 1, 1);
@@ -188,8 +230,12 @@ TEST_F(SheetCut, EachRefusalNamesWhatFailed) {
 TEST_F(SheetCut, OnePictureHoldsAtMost16384RowsAtAnyWidth) {
     // A cell of 1 x 8191 game pixels at its 2x level: one crop of 2 x 16,382, which with its clear border
     // is exactly 16,384 rows of the 4,096 pixels the picture starts with.
-    write("tall.png", 2, 16382, picture(2, 16382, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }));
-    write("taller.png", 1, 8192, picture(1, 8192, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }));
+    write("tall.png", 2, 16382, picture(2, 16382, [](int32_t, int32_t) {
+              return std::array<uint8_t, 4>{1, 2, 3, 255};
+          }));
+    write("taller.png", 1, 8192, picture(1, 8192, [](int32_t, int32_t) {
+              return std::array<uint8_t, 4>{1, 2, 3, 255};
+          }));
     std::string     error;
     PortModSheetJob j = job(1, 8191, 1);
     j.levels          = {{2, {"tall.png"}, {}}};
@@ -205,36 +251,44 @@ TEST_F(SheetCut, OnePictureHoldsAtMost16384RowsAtAnyWidth) {
 }
 
 TEST_F(SheetCut, TheTeamLayerTakesTeamColourOutIntoItsMask) {
-    // Cell 0's left half is team red at full team strength, its right half plain grey without team.
-    write("unit.png", 8, 4, picture(8, 4, [](int32_t x, int32_t) {
-              return x < 2 ? std::array<uint8_t, 4>{220, 50, 50, 255} : std::array<uint8_t, 4>{90, 90, 90, 255};
+    // A 2x level of two cells of 4 x 4 game pixels: cell 0's left half team red at full team strength, the
+    // rest plain grey without team; and a 4x level without team parts.
+    write(
+        "unit.png", 16, 8, picture(16, 8, [](int32_t x, int32_t) {
+            return x < 4 ? std::array<uint8_t, 4>{220, 50, 50, 255} : std::array<uint8_t, 4>{90, 90, 90, 255};
+        }));
+    write("unit_team.png", 16, 8, picture(16, 8, [](int32_t x, int32_t) {
+              return x < 4 ? std::array<uint8_t, 4>{255, 255, 255, 255} : std::array<uint8_t, 4>{0, 0, 0, 0};
           }));
-    write("unit_team.png", 8, 4, picture(8, 4, [](int32_t x, int32_t) {
-              return x < 2 ? std::array<uint8_t, 4>{255, 255, 255, 255} : std::array<uint8_t, 4>{0, 0, 0, 0};
+    write("l4.png", 32, 16, picture(32, 16, [](int32_t, int32_t) {
+              return std::array<uint8_t, 4>{1, 1, 1, 255};
           }));
     PortModSheetJob j = job(4, 4, 2);
     j.palette_peak    = 255;
-    j.levels          = {{1, {"unit.png"}, {"unit_team.png"}}, {2, {"l2.png"}, {}}};
-    write("l2.png", 16, 8, picture(16, 8, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 1, 1, 255}; }));
+    j.levels          = {{2, {"unit.png"}, {"unit_team.png"}}, {4, {"l4.png"}, {}}};
     std::string error;
-    const auto  team = cut_mod_sheet(j, 1003, error, 4);
+    const auto  team = cut_mod_sheet(j, 1003, error, 2);
     ASSERT_NE(team, nullptr) << error;
-    ASSERT_EQ(team->layers[kHdLayerTeamcolor].kind, kHdTextureR8) << "the 1x level's team parts, repeated";
+    ASSERT_EQ(team->layers[kHdLayerTeamcolor].kind, kHdTextureR8) << "the 2x level's team parts";
     const PortHdTexture& mask = team->layers[kHdLayerTeamcolor];
     const PortHdFrame&   f0   = team->frames[0];
+    EXPECT_EQ(mask.width, team->layers[kHdLayerDiffuse].width);
     EXPECT_EQ(mask.blocks[static_cast<size_t>(f0.y) * mask.width + f0.x], 255) << "full team strength";
-    EXPECT_EQ(mask.blocks[static_cast<size_t>(f0.y) * mask.width + f0.x + 12], 0) << "no team on the right";
+    EXPECT_EQ(mask.blocks[static_cast<size_t>(f0.y) * mask.width + f0.x + 6], 0) << "no team on the right";
     const uint8_t* red = pixel(*team, 0, 0, 0);
-    EXPECT_EQ(red[0], red[1]) << "team colour became grey";
-    EXPECT_EQ(red[1], red[2]);
-    EXPECT_EQ(pixel(*team, 0, 12, 0)[0], 90) << "a pixel without team keeps its colour";
-    // At 2x the 2x level is chosen, and its empty team list gives no team layer.
-    const auto plain = cut_mod_sheet(j, 1003, error, 2);
+    EXPECT_EQ(red[0], 220) << "team colour became grey of its strength";
+    EXPECT_EQ(red[1], 220);
+    EXPECT_EQ(red[2], 220);
+    EXPECT_EQ(pixel(*team, 0, 6, 0)[0], 90) << "a pixel without team keeps its colour";
+    // At 4x the 4x level is chosen, and its empty team list gives no team layer.
+    const auto plain = cut_mod_sheet(j, 1003, error, 4);
     ASSERT_NE(plain, nullptr) << error;
     EXPECT_EQ(plain->layers[kHdLayerTeamcolor].kind, kHdTextureNone);
     // A shadow never takes a team layer.
-    j.shadow = 1;
-    EXPECT_EQ(cut_mod_sheet(j, 1003, error, 4)->layers[kHdLayerTeamcolor].kind, kHdTextureNone);
+    j.shadow          = 1;
+    const auto shadow = cut_mod_sheet(j, 1003, error, 2);
+    ASSERT_NE(shadow, nullptr) << error;
+    EXPECT_EQ(shadow->layers[kHdLayerTeamcolor].kind, kHdTextureNone);
 }
 
 TEST(SheetTeamHue, StrongTeamPixelsGiveTheHueAndNoneTheDefault) {
@@ -275,7 +329,7 @@ TEST(SheetTeamHue, SplittingLeavesPixelsWithoutTeamAndGreysTeamColourByThePeak) 
         uint8_t                mask;
     };
     const Case cases[] = {
-        {{200, 10, 10, 255}, {0, 0, 0, 0}, 255, {200, 10, 10, 255}, 0},       // no team: unchanged
+        {{200, 10, 10, 255}, {0, 0, 0, 0}, 255, {200, 10, 10, 255}, 0},            // no team: unchanged
         {{255, 0, 0, 255}, {255, 255, 255, 255}, 255, {255, 255, 255, 255}, 255},  // full red becomes white
         {{255, 0, 0, 200}, {255, 255, 255, 255}, 128, {255, 255, 255, 200}, 255},  // a low peak: still white
         {{128, 0, 0, 255}, {255, 255, 255, 255}, 255, {128, 128, 128, 255}, 255},  // half red: mid grey
@@ -292,9 +346,13 @@ TEST(SheetTeamHue, SplittingLeavesPixelsWithoutTeamAndGreysTeamColourByThePeak) 
 // A sheet written by ImageMagick as PNG and TGA and by cwebp as lossless WebP, cut at its own 2x level: each
 // frame is the tool's crop of that cell, pixel for pixel.
 TEST_F(SheetCut, SheetsOfEveryKindCutAsTheToolsCropTheirCells) {
-    command_output("convert -size 48x32 -seed 7 plasma:fractal -alpha set -channel A -evaluate set 100% +channel " +
-                   tmp_ / "sheet.png");
-    command_output("convert " + tmp_ / "sheet.png" + " " + tmp_ / "sheet.tga");
+    command_output(
+        "convert -size 48x32 -seed 7 plasma:fractal -alpha set -channel A -evaluate set 100% +channel -depth "
+        "8 " +
+        tmp_ / "sheet.png");
+    // Rows from the top, as the header then says (ImageMagick's own default writes them so but says
+    // otherwise).
+    command_output("convert " + tmp_ / "sheet.png" + " -orient TopLeft " + tmp_ / "sheet.tga");
     command_output("cwebp -quiet -lossless " + tmp_ / "sheet.png" + " -o " + tmp_ / "sheet.webp");
     for (const char* kind : {"png", "tga", "webp"}) {
         ASSERT_TRUE(plat::file_exists(tmp_ / (std::string("sheet.") + kind))) << kind << " was not written";
@@ -304,9 +362,9 @@ TEST_F(SheetCut, SheetsOfEveryKindCutAsTheToolsCropTheirCells) {
         const auto  anim = cut_mod_sheet(j, 1004, error, 2);
         ASSERT_NE(anim, nullptr) << kind << ": " << error;
         for (int32_t f = 0; f < 6; ++f) {
-            const std::vector<uint8_t> want =
-                command_output("convert " + tmp_ / "sheet.png" + " -crop 16x16+" + std::to_string(16 * (f % 3)) +
-                               "+" + std::to_string(16 * (f / 3)) + " -depth 8 rgba:-");
+            const std::vector<uint8_t> want = command_output(
+                "convert " + tmp_ / "sheet.png" + " -crop 16x16+" + std::to_string(16 * (f % 3)) + "+" +
+                std::to_string(16 * (f / 3)) + " -depth 8 rgba:-");
             ASSERT_EQ(want.size(), 16u * 16u * 4u);
             ASSERT_EQ(anim->frames[static_cast<size_t>(f)].width, 16) << kind << " frame " << f;
             std::vector<uint8_t> got;
