@@ -351,6 +351,15 @@ size_t hd_item_count() {
     return renderer.items != nullptr && renderer.active ? renderer.items->items().size() : 0;
 }
 
+size_t hd_item_count_of_image(int32_t image) {
+    if (renderer.items == nullptr || !renderer.active) {
+        return 0;
+    }
+    const std::vector<PortHdItem>& items = renderer.items->items();
+    return size_t(
+        std::count_if(items.begin(), items.end(), [&](const PortHdItem& it) { return it.image == image; }));
+}
+
 PortHdConsoleFeed& hd_console_feed() {
     static PortHdConsoleFeed feed;
     return feed;
