@@ -825,7 +825,7 @@ bool read_image_sheet(const std::string& data_folder, const PortModRow& row, Por
     for (size_t l = 0; l < grp_levels.size(); ++l) {
         info.levels.push_back(
             PortModSheetJob::Level{grp_levels[l].scale, grp_levels[l].files,
-                                 with_team ? team_levels[l].files : std::vector<std::string>{}});
+                                   with_team ? team_levels[l].files : std::vector<std::string>{}});
     }
     info.canvas_width  = canvas.width;
     info.canvas_height = canvas.height;

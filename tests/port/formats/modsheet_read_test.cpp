@@ -81,7 +81,7 @@ protected:
 
     test_support::TempFolder tmp_;
     PortSheetCanvas          canvas_;
-    PortModSheetJob            info_;
+    PortModSheetJob          info_;
     Collected                hashed_;
 
 private:
