@@ -26,6 +26,7 @@
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
 #include "port/formats/port_kovelsha.h"
+#include "port/hd/port_modart.h"
 #include "port/window/port_video.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
@@ -228,6 +229,8 @@ void load_mod_data() {
     }
     clear_mod_images();
     clear_mod_tilesets();
+    clear_mod_image_jobs();
+    set_mod_art_enabled(false);
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     mod_rules_on = 0;
     set_requirement_mod_hooks(nullptr);
@@ -293,6 +296,7 @@ void load_mod_data() {
     sha1_finish(fingerprint, &sha);
     if (loaded) {
         set_loaded_mod(active.id, active.name, dependencies, fingerprint);
+        set_mod_art_enabled(true);
         mod_rules_on = 1;
         set_requirement_mod_hooks(&kRequirementHooks);
         log_printf(kModsLog, "mods: %s's data%s%s: %s", active.id.c_str(),
@@ -311,6 +315,7 @@ void load_mod_data() {
     restore_mod_tables(backup);
     clear_mod_images();
     clear_mod_tilesets();
+    clear_mod_image_jobs();
     drop_mod_scripts();
     mod_tables().error = error;
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);

@@ -101,12 +101,13 @@ bool read_mod_image(const std::string& data_folder, PortModRow& row, PortModHash
         }
     }
     if (files.empty() || !missing.empty()) {
+        mod_art_calls.set_mod_image_job(row.id, nullptr);
         return set_mod_image(row.id, image);
     }
 
     if (sheet) {
         PortSheetCanvas canvas;
-        PortSheetInfo   info;
+        PortModSheetJob info;
         if (!read_image_sheet(data_folder, row, hash, canvas, info)) {
             return false;
         }
@@ -116,7 +117,10 @@ bool read_mod_image(const std::string& data_folder, PortModRow& row, PortModHash
         }
         image.directions32 = count == 32;
         image.frame_count  = static_cast<int32_t>(canvas.frames.size());
+        // The HD image is cut from the same sheet later, when the renderer first asks for it.
+        mod_art_calls.set_mod_image_job(row.id, &info);
     } else {
+        mod_art_calls.set_mod_image_job(row.id, nullptr);
         std::string                      bytes;
         const std::optional<std::string> path = mod_image_file(data_folder, files.front());
         if (!path || !read_file_capped(*path, bytes, kReadFileCap) || bytes.size() < 6) {

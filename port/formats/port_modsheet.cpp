@@ -703,7 +703,7 @@ bool read_sheet_levels(const PortModRow& row, const char* key, std::vector<PortS
 }
 
 bool read_image_sheet(const std::string& data_folder, const PortModRow& row, PortModHash* hash,
-                      PortSheetCanvas& canvas, PortSheetInfo& info) {
+                      PortSheetCanvas& canvas, PortModSheetJob& info) {
     const std::string context       = "images " + row.name;
     const PortJson&   frame         = json_member(*row.value, "frame");
     auto              in_cell_range = [](const PortJson& v) {
@@ -817,15 +817,15 @@ bool read_image_sheet(const std::string& data_folder, const PortModRow& row, Por
         return refuse(context + "'s sheet " + error);
     }
 
-    info             = PortSheetInfo{};
+    info             = PortModSheetJob{};
     info.data_folder = data_folder;
     info.cell_width  = cells.cell_width;
     info.cell_height = cells.cell_height;
     info.frames      = static_cast<int32_t>(canvas.frames.size());
     for (size_t l = 0; l < grp_levels.size(); ++l) {
         info.levels.push_back(
-            PortSheetInfo::Level{grp_levels[l].scale, grp_levels[l].files,
-                                 with_team ? team_levels[l].files : std::vector<std::string>{}});
+            PortModSheetJob::Level{grp_levels[l].scale, grp_levels[l].files,
+                                   with_team ? team_levels[l].files : std::vector<std::string>{}});
     }
     info.canvas_width  = canvas.width;
     info.canvas_height = canvas.height;

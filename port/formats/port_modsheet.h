@@ -6,7 +6,7 @@
 // allows) or, when it fits, the bytes of a classic .grp file. The sheet's declaration in a types.json image
 // row is read and checked here too, with every file of every level hashed into the reading's fingerprint;
 // only the smallest level is decoded while a mod loads, the larger ones are cut later by the mod art builder
-// from the file lists of PortSheetInfo.
+// from the file lists of PortModSheetJob, handed up through mod_art_calls.
 #pragma once
 
 #include <array>
@@ -133,9 +133,11 @@ struct PortSheetLevel {
     std::vector<std::string> files;
 };
 
-// What the mod art builder is told of a sheet: where its files lie, its cells, its levels' files, the
-// canvas's width, height, left and top, whether it is drawn as a shadow and the team colours' peak.
-struct PortSheetInfo {
+// What the mod art builder is told of a sheet: where its files lie (each part's name is found inside the
+// data folder, never outside it), its cells, its levels' files, the canvas's width, height and where a
+// cell's top-left corner lies on it (left, top), whether it is drawn as a shadow (no team layer then) and
+// the team colours' peak.
+struct PortModSheetJob {
     std::string data_folder;
     int32_t     cell_width  = 0;
     int32_t     cell_height = 0;
@@ -162,7 +164,7 @@ bool read_sheet_levels(const PortModRow& row, const char* key, std::vector<PortS
 // separator) and builds its canvas. False with mod_error_text set; the files read before a refusal are in
 // the hash already.
 bool read_image_sheet(const std::string& data_folder, const PortModRow& row, PortModHash* hash,
-                      PortSheetCanvas& canvas, PortSheetInfo& info);
+                      PortSheetCanvas& canvas, PortModSheetJob& info);
 
 // mod_image_file: the path of a file a mod's image row names inside its data folder, found in any case as
 // the install's files are; nothing for a name that would leave the folder (a "..", an absolute or drive
@@ -172,3 +174,10 @@ std::optional<std::string> mod_image_file(const std::string& data_folder, const 
 // new_overlay_table: an overlay-offset table of the engine's layout with every point at (0, 0), in a block of
 // the tagged allocator.
 void* new_overlay_table(int32_t frames, int32_t points);
+
+// What the image reader tells the mod art store above it: each new image row's sheet job, or none for a row
+// without a sheet. Defined by the store's folder.
+struct ModArtCalls {
+    void (*set_mod_image_job)(int32_t image_id, const PortModSheetJob* job);
+};
+extern const ModArtCalls mod_art_calls;

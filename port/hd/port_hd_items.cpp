@@ -108,7 +108,8 @@ bool PortHdItems::make_item(const PortSceneList& list, size_t i, const PortHdIte
         art = switches.active && hooks_.request_image ? hooks_.request_image(image) : nullptr;
         arriving_ =
             arriving_ || (art == nullptr && switches.active && hooks_.arriving && hooks_.arriving(image));
-    } else if (switches.mods >= 0.5f && hooks_.mod_anim) {
+    } else if (switches.active && switches.mods >= 0.5f && hooks_.mod_anim) {
+        // Only while HD sprites are drawn: an item taken out of the classic scene is drawn by nothing else.
         art = hooks_.mod_anim(image);
     }
     if (art == nullptr || size_t(frame) >= art->frames.size() || !ready_to_draw(*art)) {

@@ -18,6 +18,7 @@
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/hd/port_hd_ui.h"
+#include "port/hd/port_modart.h"
 #include "port/looks/port_colour_fit.h"
 
 namespace gpu = plat::gpu;
@@ -55,6 +56,7 @@ struct HdRenderer {
     PortHdStarOffsets                 parallax     = {};  // the prepared scene's star layers
     bool                              drawn        = false;
     bool                              tables_given = false;    // the last HD frame had the scene's tables
+    uint32_t                          mod_art_seen = 0;        // mod_art_change_count when slots last went
     gpu::Texture*                     fade_classic = nullptr;  // the presenter's classic frame of a fade
     int32_t                           fade_width   = 0;
     int32_t                           fade_height  = 0;
@@ -122,7 +124,7 @@ std::unique_ptr<PortHdItems> make_items() {
     PortHdItemHooks hooks;
     hooks.request_image = [](int32_t image) { return request_hd_image(image); };
     hooks.arriving      = [](int32_t image) { return program_hd_art_store().state_of(image) == kHdArtAsked; };
-    hooks.mod_anim      = [](int32_t) -> const PortHdAnim* { return nullptr; };  // no mod art in this build
+    hooks.mod_anim      = [](int32_t image) { return get_mod_image(image); };
     hooks.upload        = &upload_art;
     hooks.release       = &release_slot;
     hooks.draw_log      = [](const std::string& line) { log_write_line(kHdDrawLog, line); };
@@ -256,6 +258,12 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
         // them, warp flashes stay in the classic scene instead of being drawn by neither.
         switches.kinds &= ~(1u << kHdKindWarpFlash);
     }
+    // Mod art switched (a mod's data put in force or taken out): the textures made of its images go.
+    const uint32_t mod_changes = mod_art_change_count();
+    if (mod_changes != renderer.mod_art_seen) {
+        renderer.mod_art_seen = mod_changes;
+        renderer.items->release_slots();
+    }
     switches.mods                    = t.mods;
     switches.lighting                = t.lighting;
     switches.active                  = renderer.active;
@@ -346,6 +354,15 @@ bool hd_takes_under_planes() {
 
 size_t hd_item_count() {
     return renderer.items != nullptr && renderer.active ? renderer.items->items().size() : 0;
+}
+
+size_t hd_item_count_of_image(int32_t image) {
+    if (renderer.items == nullptr || !renderer.active) {
+        return 0;
+    }
+    const std::vector<PortHdItem>& items = renderer.items->items();
+    return size_t(
+        std::count_if(items.begin(), items.end(), [&](const PortHdItem& it) { return it.image == image; }));
 }
 
 PortHdConsoleFeed& hd_console_feed() {

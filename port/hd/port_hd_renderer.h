@@ -58,6 +58,8 @@ plat::gpu::Texture* hd_fade_texture();
 // hd_item_count: the HD items of the last prepared frame.
 bool   hd_art_usable();
 size_t hd_item_count();
+// hd_item_count_of_image: the items of the last prepared frame that show the image (a mod image among them).
+size_t hd_item_count_of_image(int32_t image);
 // hd_art_arriving: the last prepared frame left out HD art that is still loading or waits for its upload;
 // it shows only once the view is recorded again.
 bool hd_art_arriving();

@@ -194,9 +194,11 @@ PortHdSpriteParams hd_item_sprite_params(const PortHdItem& item, const PortHdVie
 }
 
 gpu::TextureFormat hd_gpu_texture_format(uint32_t kind) {
-    return kind == kHdTextureBc1   ? gpu::TextureFormat::kBc1RgbaUnorm
-           : kind == kHdTextureBc3 ? gpu::TextureFormat::kBc3RgbaUnorm
-                                   : gpu::TextureFormat::kInvalid;
+    return kind == kHdTextureBc1     ? gpu::TextureFormat::kBc1RgbaUnorm
+           : kind == kHdTextureBc3   ? gpu::TextureFormat::kBc3RgbaUnorm
+           : kind == kHdTextureRgba8 ? gpu::TextureFormat::kR8G8B8A8Unorm
+           : kind == kHdTextureR8    ? gpu::TextureFormat::kR8Unorm
+                                     : gpu::TextureFormat::kInvalid;
 }
 
 gpu::Texture* upload_hd_texture(gpu::Device* device, gpu::CopyPass* copy, const PortHdTexture& texture) {

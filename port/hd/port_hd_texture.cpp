@@ -22,7 +22,9 @@ int64_t blocks_across(int64_t pixels) {
 }  // namespace
 
 size_t hd_block_bytes(uint32_t kind) {
-    return kind == kHdTextureBc1 ? 8 : 16;
+    // The uncompressed kinds a mod's sheets give (RGBA, one byte a pixel) count a 4 x 4 square as a block,
+    // though their pixels lie in plain rows.
+    return kind == kHdTextureBc1 ? 8 : kind == kHdTextureRgba8 ? 64 : 16;
 }
 
 uint64_t hd_blocks_size(uint32_t kind, int64_t width, int64_t height) {
@@ -185,6 +187,12 @@ int32_t read_dds_grp(const PortHdSource& source, const std::string& name, int32_
 bool hd_texture_opaque_at(const PortHdTexture& texture, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || x >= texture.width || y >= texture.height) {
         return false;
+    }
+    if (texture.kind == kHdTextureRgba8 || texture.kind == kHdTextureR8) {
+        const uint64_t at = (uint64_t(y) * uint64_t((texture.width + 3) / 4 * 4) + uint64_t(x)) *
+                            (texture.kind == kHdTextureRgba8 ? 4 : 1);
+        const uint64_t alpha = texture.kind == kHdTextureRgba8 ? at + 3 : at;
+        return alpha < texture.blocks.size() && texture.blocks[alpha] >= 128;
     }
     const size_t   block_size = hd_block_bytes(texture.kind);
     const uint64_t index      = uint64_t(y / 4) * uint64_t(blocks_across(texture.width)) + uint64_t(x / 4);

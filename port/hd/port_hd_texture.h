@@ -11,9 +11,11 @@
 
 #include "port/hd/port_hd_source.h"
 
-inline constexpr uint32_t kHdTextureNone = 0;
-inline constexpr uint32_t kHdTextureBc1  = 1;  // DDS "DXT1": 8 bytes per 4 x 4 block
-inline constexpr uint32_t kHdTextureBc3  = 3;  // DDS "DXT5": 16 bytes per block
+inline constexpr uint32_t kHdTextureNone  = 0;
+inline constexpr uint32_t kHdTextureBc1   = 1;  // DDS "DXT1": 8 bytes per 4 x 4 block
+inline constexpr uint32_t kHdTextureBc3   = 3;  // DDS "DXT5": 16 bytes per block
+inline constexpr uint32_t kHdTextureRgba8 = 8;  // 4 bytes a pixel in rows (a mod's sheets)
+inline constexpr uint32_t kHdTextureR8    = 9;  // 1 byte a pixel in rows (a mod sheet's team mask)
 
 struct PortHdTexture {
     uint32_t             kind   = kHdTextureNone;  // other producers of HD art use further kinds here

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/sprites/grp.h"
@@ -14,6 +15,8 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_modimages.h"
 #include "port/formats/port_modsheet.h"
+#include "port/hd/port_hd_store.h"
+#include "port/hd/port_modart.h"
 #include "port/svc/svc_moddata.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/outside_tool.h"
@@ -44,6 +47,7 @@ protected:
     void TearDown() override {
         kovel_archive_close(archive_);
         reset_mod_tables_for_test();
+        clear_mod_image_jobs();
         set_sheet_palette_for_test(saved_palette_);
     }
     std::string data_folder() const { return folder_ / "mod/"; }
@@ -179,6 +183,38 @@ TEST_F(ModImages, DamagedGrpFiles) {
     EXPECT_TRUE(grp_decode_frame(frames, 0, &pixels));
     EXPECT_TRUE(pixels.empty());
     EXPECT_EQ(grp_pixel(frames, 0, 1, 1), 0);
+}
+
+// A sheet image's job goes to the mod art store, and the store's builder cuts the HD image from it: the 2x
+// level at HD scale 2, two cells of 16 x 16. A GRP image has no job.
+TEST_F(ModImages, ASheetImageHandsItsJobToTheModArtStore) {
+    test_support::command_output("convert -size 16x8 xc:'rgba(90,0,0,1)' " + data_folder() + "ship.png");
+    test_support::command_output("convert -size 32x16 xc:'rgba(0,90,0,1)' " + data_folder() + "ship2.png");
+    write_grp("ship.grp", 3);
+    ASSERT_EQ(
+        read(
+            R"({"images": {"i": {"base": 0, "grp": {"1": "ship.png", "2": "ship2.png"}, "frame": [8, 8]}}})"),
+        "");
+    const int32_t id = id_of("i");
+    ASSERT_EQ(program_mod_art_store().state_of(id), kModArtRegistered);
+    set_mod_art_enabled(true);
+    EXPECT_EQ(get_mod_image(id), nullptr) << "the first request queues it";
+    while (program_mod_art_store().state_of(id) == kModArtBuilding) {
+        std::this_thread::yield();
+    }
+    const PortHdAnim* image = get_mod_image(id);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->frames.size(), 2u);
+    EXPECT_EQ(image->frames[1].width, 8 * hd_art_scale());
+    const size_t at = (static_cast<size_t>(image->frames[1].y) * image->layers[kHdLayerDiffuse].width +
+                       static_cast<size_t>(image->frames[1].x)) *
+                      4;
+    EXPECT_EQ(image->layers[kHdLayerDiffuse].blocks[at + 1], 90) << "the 2x level's true colour";
+    set_mod_art_enabled(false);
+
+    reset_mod_tables_for_test();
+    ASSERT_EQ(read(R"({"images": {"i": {"base": 0, "grp": "ship.grp"}}})"), "");
+    EXPECT_EQ(program_mod_art_store().state_of(id_of("i")), kModArtNone) << "a GRP image's entry goes";
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ protected:
         row.name             = name;
         row.value            = &value;
         canvas_              = PortSheetCanvas{};
-        info_                = PortSheetInfo{};
+        info_                = PortModSheetJob{};
         hashed_              = Collected{};
         hashed_.hash.context = &hashed_;
         mod_tables().error.clear();
@@ -81,7 +81,7 @@ protected:
 
     test_support::TempFolder tmp_;
     PortSheetCanvas          canvas_;
-    PortSheetInfo            info_;
+    PortModSheetJob          info_;
     Collected                hashed_;
 
 private:

@@ -90,6 +90,42 @@ TEST_F(HdItems, TakenPrimitivesGetKindWordZeroAndTheRestCountTheItemsBefore) {
     }
 }
 
+// A mod's image (ids from 999) comes from the mod art hook, and only while HD sprites are drawn and the mods
+// switch is on: taken out of the classic scene otherwise, it would be drawn by neither.
+TEST_F(HdItems, ModImagesAreTakenOnlyWhileHdSpritesAreDrawn) {
+    PortHdAnim mod;
+    mod.art_id                       = 1000;
+    mod.frames                       = {PortHdFrame{}};
+    mod.layers[kHdLayerDiffuse].kind = kHdTextureRgba8;
+    SceneBuilder scene;
+    scene.add(kScenePrimFrame, 1000, 0);
+    scene.add(kScenePrimFrame, 1001, 0);  // a mod image not built (yet)
+    const struct {
+        bool  active;
+        float mods;
+        bool  taken;
+        int   asked;
+    } cases[] = {{true, 1.0f, true, 2}, {false, 1.0f, false, 0}, {true, 0.0f, false, 0}};
+    for (const auto& c : cases) {
+        int             asked = 0;
+        PortHdItemHooks hooks;
+        hooks.mod_anim = [&](int32_t id) -> const PortHdAnim* {
+            ++asked;
+            return id == 1000 ? &mod : nullptr;
+        };
+        hooks.upload = [](const PortHdAnim&) { return true; };
+        PortHdItems        items(hooks);
+        PortHdItemSwitches switches          = on();
+        switches.active                      = c.active;
+        switches.mods                        = c.mods;
+        const std::vector<PortScenePrim> out = items.prepare(scene.list(), switches);
+        EXPECT_EQ(items.items().size(), c.taken ? 1u : 0u) << c.active << " " << c.mods;
+        EXPECT_EQ(out[0].kind == 0, c.taken) << "the classic scene keeps what HD does not draw";
+        EXPECT_NE(out[1].kind, 0u);
+        EXPECT_EQ(asked, c.asked) << "the store is asked only when its image can be drawn";
+    }
+}
+
 TEST_F(HdItems, TheKindsMaskChoosesWhatIsDrawnInHd) {
     SceneBuilder scene;
     // One animation for all six, so that the upload budget plays no part.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "port/hd/port_hd_sprite_pass.h"
 #include "port/hd/port_hd_texture.h"
 #include "tests/port/hd/hd_fake_source.h"
 #include "tools/fixture/fixture_edition_art.h"
@@ -210,6 +211,25 @@ TEST(HdTexture, FrameSetEdges) {
         "hd: tall.dds.grp: frames from 16 on would pass the device's 32 rows, left out",
         "hd: tall.dds.grp: cells of 8, 5 a row, are wider than 32"};
     EXPECT_EQ(files.lines(), expected);
+}
+
+// The plain kinds a mod's cut sheets give: rows of pixels, sized and sampled as the GPU takes them.
+TEST(HdTexture, PlainKindsAreRowsOfPixels) {
+    EXPECT_EQ(hd_blocks_size(kHdTextureRgba8, 8, 4), 8u * 4u * 4u);
+    EXPECT_EQ(hd_blocks_size(kHdTextureR8, 8, 4), 8u * 4u);
+    EXPECT_EQ(hd_blocks_size(kHdTextureRgba8, 5, 5), 8u * 8u * 4u) << "rounded up to whole 4 x 4 squares";
+    EXPECT_EQ(hd_gpu_texture_format(kHdTextureRgba8), plat::gpu::TextureFormat::kR8G8B8A8Unorm);
+    EXPECT_EQ(hd_gpu_texture_format(kHdTextureR8), plat::gpu::TextureFormat::kR8Unorm);
+    PortHdTexture rgba               = hd_make_texture(kHdTextureRgba8, 8, 4);
+    rgba.blocks[(2 * 8 + 5) * 4 + 3] = 200;  // pixel (5, 2)
+    rgba.blocks[(1 * 8 + 1) * 4 + 3] = 100;
+    const struct {
+        int32_t x, y;
+        bool    opaque;
+    } cases[] = {{5, 2, true}, {1, 1, false}, {2, 5, false}, {8, 0, false}, {-1, 0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(hd_texture_opaque_at(rgba, c.x, c.y), c.opaque) << c.x << ", " << c.y;
+    }
 }
 
 }  // namespace
