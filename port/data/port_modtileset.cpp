@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
@@ -77,34 +78,10 @@ bool is_id_key(const std::string& key) {
            std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool parse_colour(const PortJson& value, uint32_t* colour) {
     if (value.kind == kJsonString) {
-        if (value.text.size() != 7 || value.text[0] != '#') {
-            return false;
-        }
-        uint32_t c = 0;
-        for (size_t i = 1; i < 7; ++i) {
-            const int d = hex_digit(value.text[i]);
-            if (d < 0) {
-                return false;
-            }
-            c = c * 16 + static_cast<uint32_t>(d);
-        }
-        *colour = c;
-        return true;
+        return value.text.size() == 7 && value.text[0] == '#' &&
+               plat::read_six_hex_digits(std::string_view(value.text).substr(1), colour);
     }
     if (value.kind != kJsonArray || value.elements.size() != 3) {
         return false;

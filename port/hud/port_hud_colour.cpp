@@ -3,29 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ascii.h"
 #include "port/hud/port_hud_json.h"
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool all_hex(std::string_view digits) {
-    return std::all_of(digits.begin(), digits.end(), [](char c) { return hex_digit(c) >= 0; });
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return plat::hex_digit_value(static_cast<unsigned char>(c)) >= 0; });
 }
 
 int hex_pair(std::string_view text, size_t at) {
-    return hex_digit(text[at]) * 16 + hex_digit(text[at + 1]);
+    return plat::hex_digit_value(static_cast<unsigned char>(text[at])) * 16 +
+           plat::hex_digit_value(static_cast<unsigned char>(text[at + 1]));
 }
 
 // A channel from 0 to 1 as two lower-case hex digits, held within the byte's range.
