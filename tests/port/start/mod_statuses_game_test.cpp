@@ -31,6 +31,7 @@
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_moddata.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/mod_game_stage.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/no_display.h"
 #include "tests/support/settings_store.h"
@@ -45,32 +46,19 @@ using test_support::NoDisplay;
 
 constexpr uint32_t kFrames = 480;
 
-class ModStatuses : public ::testing::Test {
+class ModStatuses : public test_support::ModGameStage {
 protected:
     void SetUp() override {
-        forget();
-        std::string error;
-        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
-        ASSERT_TRUE(fixture::write_mods_folder(mods_.path(), &error)) << error;
-        rescan_mods();
-        ASSERT_TRUE(session_.open(install_, &error)) << error;
+        set_sheet_palette_for_test(SheetPalette{});
+        ModGameStage::SetUp();
     }
+    // Besides the stage's own: the sheets' palette and the scripts the mod's games started.
     void TearDown() override {
-        mods_.use("");
-        load_mod_data();
-        forget();
+        ModGameStage::TearDown();
+        set_sheet_palette_for_test(SheetPalette{});
         scripts_close_states();
         scripts_on        = 0;
         scripts_log_state = log_before_;
-    }
-    static void forget() {
-        reset_mod_tables_for_test();
-        set_sheet_palette_for_test(SheetPalette{});
-        mod_rules_on = 0;
-    }
-    void load(const std::string& id) {
-        mods_.use(id);
-        load_mod_data();
     }
     DemoGameOptions fight(std::function<void(uint32_t)> after = nullptr) {
         DemoGameOptions options;
@@ -90,14 +78,9 @@ protected:
         return count;
     }
 
-    ScriptsLog                      log_before_ = scripts_log_state;
-    NoDisplay                       no_display_;
-    test_support::TestSettingsStore settings_;
-    test_support::TempFolder        tmp_;
-    test_support::TestModsFolder    mods_;
-    std::string                     install_ = tmp_ / "install";
-    DemoInstallSession              session_;
-    std::string                     error_;
+    ScriptsLog  log_before_ = scripts_log_state;
+    NoDisplay   no_display_;
+    std::string error_;
 };
 
 TEST_F(ModStatuses, TheMiringShotPlaysAnotherGameAndItsReplayGivesEveryHashAgain) {
