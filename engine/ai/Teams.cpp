@@ -2,20 +2,27 @@
 
 #include <cstring>
 
+#include "base/game_error.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
-#include "game/game_setup.h"
-#include "game/gametype.h"
 #include "map/mapload.h"
-#include "net/NetTurns.h"
-#include "net/net_slots.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "units/CUnitDetection.h"
 #include "units/PlayerTables.h"
 
 uint8_t team_leaders[4] = {255, 255, 255, 255};
+
+constinit TeamsHooks teams_hooks = {
+    .template_byte       = [](int) -> uint8_t { return 0; },
+    .multiplayer_game    = [] { return false; },
+    .uses_map_settings   = [] { return false; },
+    .force_flags         = [](int) -> uint8_t { return 0; },
+    .map_network_players = [] {},
+    .local_seat          = []() -> int32_t { return -1; },
+    .set_acting_slot     = [](int, uint8_t) {},
+};
 
 namespace {
 
@@ -29,12 +36,12 @@ constexpr int kTwoTeamSplitGameType = 15;
 constexpr int kRandomUseTeamStart   = 32;
 
 bool two_team_split_game() {
-    return game_settings.game_template[kTemplateGameType] == kTwoTeamSplitGameType;
+    return teams_hooks.template_byte(kTemplateGameType) == kTwoTeamSplitGameType;
 }
 
 bool alliances_may_change() {
-    return game_settings.game_template[kTemplateAlliances] == 1 &&
-           game_settings.game_template[kTemplateNoAlliances] == 0;
+    return teams_hooks.template_byte(kTemplateAlliances) == 1 &&
+           teams_hooks.template_byte(kTemplateNoAlliances) == 0;
 }
 
 bool in_force(int slot, int force) {
@@ -70,11 +77,11 @@ void share_vision(int viewer, int seen, bool on) {
 }  // namespace
 
 bool is_team_game() {
-    return multiplayer_game && game_settings.game_template[kTemplateTeamCount] != 0;
+    return teams_hooks.multiplayer_game() && teams_hooks.template_byte(kTemplateTeamCount) != 0;
 }
 
 int team_count() {
-    return two_team_split_game() ? 2 : game_settings.game_template[kTemplateTeamCount];
+    return two_team_split_game() ? 2 : teams_hooks.template_byte(kTemplateTeamCount);
 }
 
 int players_per_team() {
@@ -274,7 +281,7 @@ void place_teams() {
             break;
         }
         // A draw is made only when there is something to choose from.
-        const int pick             = game_settings.game_template[kTemplateFixedStarts] != 0 || count == 1
+        const int pick             = teams_hooks.template_byte(kTemplateFixedStarts) != 0 || count == 1
                                          ? 0
                                          : game_random_range(0, count - 1, kRandomUseTeamStart);
         const int slot             = candidates[pick];
@@ -291,21 +298,24 @@ void place_teams() {
             }
         }
     }
-    map_network_players(local_network_id);
+    teams_hooks.map_network_players();
     for (int n = 0; n < 8; ++n) {
         if (!competing_type(player_slots[n].type)) {
             player_slots[n].type = kSlotInactive;
         }
     }
-    if (local_seat >= 0 && local_seat < 8 && player_slots[local_seat].type == kSlotHumanOccupied) {
-        local_player_slot = team_leader_of(player_slots[local_seat].force);
+    const int32_t seat = teams_hooks.local_seat();
+    if (seat >= 0 && seat < 8 && player_slots[seat].type == kSlotHumanOccupied) {
+        local_player_slot = team_leader_of(player_slots[seat].force);
     }
-    std::memset(net_acting_slot, 8, sizeof net_acting_slot);
+    for (int id = 0; id < 8; ++id) {
+        teams_hooks.set_acting_slot(id, 8);
+    }
     for (int n = 0; n < 8; ++n) {
         const PlayerSlot& s  = player_slots[n];
         const auto        id = static_cast<uint32_t>(s.network_id);
         if (s.type == kSlotHumanOccupied && id < 8) {
-            net_acting_slot[id] = static_cast<uint8_t>(team_leader_of(s.force));
+            teams_hooks.set_acting_slot(static_cast<int>(id), static_cast<uint8_t>(team_leader_of(s.force)));
         }
     }
 }
@@ -372,9 +382,9 @@ void init_alliances() {
             }
         }
     }
-    if (uses_map_settings()) {
+    if (teams_hooks.uses_map_settings()) {
         for (int force = 1; force <= 4; ++force) {
-            const uint8_t flags = force_table.flags[force - 1];
+            const uint8_t flags = teams_hooks.force_flags(force);
             set_force_alliances(force, (flags & 2) == 0 ? 0 : ((flags & 4) != 0 ? 2 : 1));
             set_force_vision(force, (flags & 8) != 0);
         }

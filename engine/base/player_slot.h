@@ -41,6 +41,11 @@ enum : uint8_t {
     kSlotComputerOut   = 11,
 };
 
+// The types 3 to 7 (rescuable to neutral), the seats a team's leader may take.
+inline bool owner_type_3_to_7(uint8_t type) {
+    return type >= kSlotRescuable && type <= kSlotNeutral;
+}
+
 // Race ids.
 enum : uint8_t {
     kRaceSkor        = 0,

@@ -39,10 +39,6 @@ bool is_computer_type(uint8_t type) {
     return type < 8 && ((0x9Au >> type) & 1) != 0;
 }
 
-bool owner_type_3_to_7(uint8_t type) {
-    return type >= kSlotRescuable && type <= kSlotNeutral;
-}
-
 bool is_occupied_type(uint8_t type) {
     return type == kSlotComputerGame || type == kSlotHumanOccupied || type == kSlotRescuable ||
            type == kSlotUnused || type == kSlotNeutral;
@@ -209,3 +205,20 @@ void move_player_to_slot(int from, int to) {
     s->slot_id    = from;
     map_network_players(local_network_id);
 }
+
+namespace {
+
+// The teams below this folder make the seat map again and set the acting slots through their hook table;
+// filled before main.
+[[maybe_unused]] const bool kTeamsSeatHooksSet = (
+    teams_hooks.map_network_players = [] { map_network_players(local_network_id); },
+    teams_hooks.local_seat          = [] { return local_seat; },
+    teams_hooks.set_acting_slot =
+        [](int network_id, uint8_t slot) {
+            if (network_id >= 0 && network_id < 8) {
+                net_acting_slot[network_id] = slot;
+            }
+        },
+    true);
+
+}  // namespace

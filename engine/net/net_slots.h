@@ -14,7 +14,6 @@
 bool is_human_type(uint8_t type);
 // True for 1, 3, 4 and 7; only types 0..7 are tested.
 bool is_computer_type(uint8_t type);
-bool owner_type_3_to_7(uint8_t type);
 bool is_occupied_type(uint8_t type);
 bool is_out_type(uint8_t type);
 
