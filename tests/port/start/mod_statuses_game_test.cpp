@@ -60,6 +60,10 @@ protected:
         scripts_on        = 0;
         scripts_log_state = log_before_;
     }
+    void load(const std::string& id) {
+        mods_.use(id);
+        load_mod_data();
+    }
     DemoGameOptions fight(std::function<void(uint32_t)> after = nullptr) {
         DemoGameOptions options;
         options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
