@@ -57,6 +57,11 @@ protected:
         for (int p = 0; p < 5; ++p) {
             tileset.minitile_pictures[p * 64 + 55] = static_cast<uint8_t>(100 + p);
         }
+        // A game an earlier test left loaded keeps its tileset's block until the next game: give it back
+        // first.
+        if (tileset.picture_refs != nullptr) {
+            kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);
+        }
         tileset.picture_refs = kovel_alloc(kMegatiles * 64, "minimap_test", __LINE__, 0);
         auto* refs           = static_cast<uint32_t*>(tileset.picture_refs);
         for (int m = 0; m < kMegatiles; ++m) {
@@ -97,7 +102,7 @@ protected:
         map_tileset_index    = old_tileset_;
         DialogStage::TearDown();
     }
-    int32_t old_tileset_ = 0;
+    int32_t     old_tileset_ = 0;
     static void make_map(int w, int h) {
         set_map_size(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
         map_megatile_grid.assign(static_cast<size_t>(w) * h, 0);

@@ -30,6 +30,11 @@ protected:
                 tileset.minitile_pictures[p * 64 + i] = static_cast<uint8_t>(50 * p + i);
             }
         }
+        // A game an earlier test left loaded keeps its tileset's block until the next game: give it back
+        // first.
+        if (tileset.picture_refs != nullptr) {
+            kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);
+        }
         tileset.picture_refs = kovel_alloc(kMegatiles * 64, "terrain_view_test", __LINE__, 0);
         auto* refs           = static_cast<uint32_t*>(tileset.picture_refs);
         for (int m = 0; m < kMegatiles; ++m) {
