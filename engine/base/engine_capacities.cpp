@@ -8,41 +8,34 @@ void reset_engine_capacities() {
 
 namespace {
 
-// A classic pool scaled by units / 1,700, never below its classic size. 64-bit, because 262,144 units
-// times the classic 5,000 images would overflow 32 bits before the division.
+// A classic table's size scaled by units / 1,700 and rounded up. 64-bit, because 262,144 units times the
+// classic 5,000 images would overflow 32 bits before the division.
 int32_t scaled(int32_t classic, int32_t units) {
-    const int64_t value = static_cast<int64_t>(classic) * units / kClassicCapacities.units;
-    return value < classic ? classic : static_cast<int32_t>(value);
+    const int64_t base = kClassicCapacities.units;
+    return static_cast<int32_t>((static_cast<int64_t>(classic) * units + (base - 1)) / base);
 }
 
 }  // namespace
 
-EngineCapacities extended_capacities(int32_t units) {
-    if (units < 1) {
-        units = 1;
-    }
-    if (units > kMaxUnitCapacity) {
-        units = kMaxUnitCapacity;
-    }
-    EngineCapacities c = kClassicCapacities;
-    c.units            = units;
-    // Every index 1..capacity must fit the id's index bits.
-    int32_t shift = 0;
-    while ((static_cast<int64_t>(1) << shift) <= units) {
-        ++shift;
-    }
-    c.unit_id_shift       = shift < 11 ? 11 : shift;
-    c.unit_finder_entries = 2 * units;
-    c.sprites             = scaled(kClassicCapacities.sprites, units);
-    c.images              = scaled(kClassicCapacities.images, units);
-    c.bullets             = scaled(kClassicCapacities.bullets, units);
-    c.thingies            = scaled(kClassicCapacities.thingies, units);
-    c.order_nodes         = scaled(kClassicCapacities.order_nodes, units);
-    c.path_records        = scaled(kClassicCapacities.path_records, units);
-    c.ai_unit_pool        = scaled(kClassicCapacities.ai_unit_pool, units);
-    c.ai_town_pool        = scaled(kClassicCapacities.ai_town_pool, units);
-    c.position_shift      = 1;
-    c.position_mask       = 0x7FFFFFFF;
+EngineCapacities extended_capacities(int32_t units, bool extended_game) {
+    units                  = units < 1 ? 1 : units > kMaxUnitCapacity ? kMaxUnitCapacity : units;
+    const bool       small = !extended_game && units <= kClassicCapacities.units;
+    EngineCapacities c     = kClassicCapacities;
+    c.units                = units;
+    c.unit_finder_entries  = 2 * units;
+    c.sprites              = scaled(kClassicCapacities.sprites, units);
+    c.images               = scaled(kClassicCapacities.images, units);
+    c.bullets              = scaled(kClassicCapacities.bullets, units);
+    c.thingies             = scaled(kClassicCapacities.thingies, units);
+    c.order_nodes          = scaled(kClassicCapacities.order_nodes, units);
+    // One id form for every table past the classic id's reach: 24 index bits leave 8 for the generation,
+    // so that an id recorded in a command or a replay reads the same whatever the table's exact size.
+    c.unit_id_shift  = units < 2048 ? kClassicCapacities.unit_id_shift : 24;
+    c.path_records   = small ? kClassicCapacities.path_records : (units > 25600 ? units : 25600);
+    c.ai_unit_pool   = small ? kClassicCapacities.ai_unit_pool : units;
+    c.ai_town_pool   = small ? kClassicCapacities.ai_town_pool : c.bullets;
+    c.position_shift = extended_game ? 1 : kClassicCapacities.position_shift;
+    c.position_mask  = extended_game ? 0x7FFFFFFFu : kClassicCapacities.position_mask;
     return c;
 }
 

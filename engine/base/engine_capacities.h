@@ -60,12 +60,14 @@ inline constexpr int32_t kMaxUnitCapacity = 262144;
 ==========
 extended_capacities
 
-Returns the configuration of an extended game with room for `units` units (clamped to 1..262,144): the id
-shift is the bit width of the capacity (at least the classic 11; 19 at 262,144), every other pool grows by
-the same ratio as the unit table (never below its classic size), and positions take the 31-bit form.
+Returns the tables of a game with room for `units` units (clamped to 1..262,144), each classic table
+scaled by units / 1,700 and rounded up. The id keeps the classic 11 index bits below 2,048 units and takes
+24 from there; path records are at least 25,600 and the computer players' pools follow the units and the
+bullets, except in a classic game of at most 1,700 units, which keeps the classic pools. An extended game
+(`extended_game`) stores its positions in the 31-bit form.
 ==========
 */
-EngineCapacities extended_capacities(int32_t units);
+EngineCapacities extended_capacities(int32_t units, bool extended_game = true);
 
 // set_extended_capacities: the extended configuration for `units`, set once at a game's set-up.
 void set_extended_capacities(int32_t units);

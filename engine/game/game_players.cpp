@@ -48,23 +48,8 @@ const PlayerColourCalls player_colour_calls = {
 
 void size_engine_for_players() {
     UnitCapacityInputs in;
-    in.extended_game      = game_is_extended();
-    in.own_rules          = program_rules_apply();
-    in.playing_back       = replay_playing || saved_game_restoring;
-    const UnitCapacity c  = unit_capacity(in);
-    EngineCapacities   e  = kClassicCapacities;
-    e.units               = c.units;
-    e.unit_finder_entries = c.unit_finder_entries;
-    e.sprites             = c.sprites;
-    e.images              = c.images;
-    e.bullets             = c.bullets;
-    e.thingies            = c.thingies;
-    e.order_nodes         = c.order_nodes;
-    e.path_records        = c.path_records;
-    e.unit_id_shift       = c.unit_id_bits;
-    e.ai_unit_pool        = c.ai_unit_pool;
-    e.ai_town_pool        = c.ai_town_pool;
-    e.position_shift      = c.position_shift;
-    e.position_mask       = c.position_mask;
-    engine_capacities     = e;
+    in.extended_game  = game_is_extended();
+    in.own_rules      = program_rules_apply();
+    in.playing_back   = replay_playing || saved_game_restoring;
+    engine_capacities = unit_capacity(in);
 }

@@ -15,7 +15,6 @@ constexpr int      kFirstExtended   = 8;
 constexpr int      kClassicSlots    = 12;
 constexpr uint32_t kUnitRecordBytes = 36;
 constexpr int      kStartLocation   = 214;
-constexpr int32_t  kMostUnits       = 262144;
 constexpr int32_t  kUnitBlock       = 1700;
 constexpr int      kMostBlocks      = 154;
 constexpr uint8_t  kTypeComputer    = 5;
@@ -142,30 +141,6 @@ int row_of(int slot) {
     return -1;
 }
 
-int32_t rounded(int32_t capacity, int32_t k) {
-    return static_cast<int32_t>((static_cast<int64_t>(capacity) * k + (kUnitBlock - 1)) / kUnitBlock);
-}
-
-// The tables derived from a unit capacity, each rounded up from its classic ratio to 1,700 units.
-UnitCapacity derived_capacity(int32_t capacity, bool extended_game) {
-    const bool   small = !extended_game && capacity <= kUnitBlock;
-    UnitCapacity c{};
-    c.units               = capacity;
-    c.unit_finder_entries = 2 * capacity;
-    c.sprites             = rounded(capacity, 2500);
-    c.images              = rounded(capacity, 5000);
-    c.bullets             = rounded(capacity, 100);
-    c.thingies            = rounded(capacity, 500);
-    c.order_nodes         = rounded(capacity, 2000);
-    c.unit_id_bits        = capacity < 2048 ? 11 : 24;
-    c.path_records        = small ? 1024 : std::max(capacity, 25600);
-    c.ai_unit_pool        = small ? 1000 : capacity;
-    c.ai_town_pool        = small ? 100 : c.bullets;
-    c.position_shift      = extended_game ? 1 : 16;
-    c.position_mask       = extended_game ? 0x7FFFFFFFu : 0xFFFFu;
-    return c;
-}
-
 }  // namespace
 
 // --- the map's sections -----------------------------------------------------------------------------------
@@ -208,10 +183,10 @@ void mark_start_owners_in_units(const uint8_t* body, uint32_t length) {
 }
 
 int count_placed_units(const uint8_t*, uint32_t length) {
-    if (length > 0 && placed_units < kMostUnits) {
+    if (length > 0 && placed_units < kMaxUnitCapacity) {
         // In 64 bits: a declared length near 4 GB adds more than 32 bits hold before the clamp.
         const int64_t sum = static_cast<int64_t>(placed_units) + length / kUnitRecordBytes;
-        placed_units      = static_cast<int32_t>(std::min<int64_t>(sum, kMostUnits));
+        placed_units      = static_cast<int32_t>(std::min<int64_t>(sum, kMaxUnitCapacity));
     }
     return 1;
 }
@@ -422,11 +397,11 @@ void reset_player_colour_rows() {
 }
 
 // --- unit capacity ----------------------------------------------------------------------------------------
-UnitCapacity largest_unit_capacity() {
-    return derived_capacity(kMostUnits, true);
+EngineCapacities largest_unit_capacity() {
+    return extended_capacities(kMaxUnitCapacity, true);
 }
 
-UnitCapacity unit_capacity(const UnitCapacityInputs& in) {
+EngineCapacities unit_capacity(const UnitCapacityInputs& in) {
     int n      = 8;
     int blocks = 1;
     if (extended_players_enabled) {
@@ -449,9 +424,9 @@ UnitCapacity unit_capacity(const UnitCapacityInputs& in) {
         } else {
             capacity = std::max(in.mutator_units, p);
         }
-        capacity = std::clamp(capacity, kUnitBlock, kMostUnits);
+        capacity = std::clamp(capacity, kUnitBlock, kMaxUnitCapacity);
     } else if (in.own_rules || in.extended_game) {
-        capacity = kMostUnits;
+        capacity = kMaxUnitCapacity;
     } else {
         // Only a supply mutator grows a classic game's table: read as 1,000 without one, the supply rule
         // would give every default game 10,200 units, and classic replays and saves assume 1,700.
@@ -460,13 +435,13 @@ UnitCapacity unit_capacity(const UnitCapacityInputs& in) {
             // In 64 bits: a large supply times 64 players overflows 32.
             const int64_t g = ((supply + 100) * n + placed_units + (kUnitBlock - 1)) / kUnitBlock;
             if (g * kUnitBlock >= p) {
-                p = static_cast<int32_t>(std::min<int64_t>(g * kUnitBlock, kMostUnits));
+                p = static_cast<int32_t>(std::min<int64_t>(g * kUnitBlock, kMaxUnitCapacity));
             }
         }
-        capacity = std::clamp(p, kUnitBlock, kMostUnits);
+        capacity = std::clamp(p, kUnitBlock, kMaxUnitCapacity);
     }
     last_capacity = capacity;
-    return derived_capacity(capacity, in.extended_game);
+    return extended_capacities(capacity, in.extended_game);
 }
 
 int32_t recorded_unit_capacity() {
@@ -474,7 +449,7 @@ int32_t recorded_unit_capacity() {
 }
 
 void set_saved_unit_capacity(int32_t n) {
-    recorded_capacity = n < kUnitBlock ? 0 : std::min(n, kMostUnits);
+    recorded_capacity = n < kUnitBlock ? 0 : std::min(n, kMaxUnitCapacity);
 }
 
 int32_t saved_unit_capacity() {

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/base/engine_capacities.h"
+
 inline constexpr int kExtendedSlotCount = 65;
 
 // True while the game uses player slots beyond the classic 12 (VQPL sets it, the map loaders clear it).
@@ -118,27 +120,12 @@ struct UnitCapacityInputs {
     int32_t mutator_supply   = 0;
     int32_t benchmark_blocks = 0;
 };
-struct UnitCapacity {
-    int32_t  units;
-    int32_t  unit_finder_entries;
-    int32_t  sprites;
-    int32_t  images;
-    int32_t  bullets;
-    int32_t  thingies;
-    int32_t  order_nodes;
-    int32_t  path_records;
-    int32_t  unit_id_bits;
-    int32_t  ai_unit_pool;
-    int32_t  ai_town_pool;
-    int32_t  position_shift;
-    uint32_t position_mask;
-};
 // unit_capacity: the game's unit capacity and the tables derived from it; remembers the player-based
 // capacity for recorded_unit_capacity.
-UnitCapacity unit_capacity(const UnitCapacityInputs& inputs);
+EngineCapacities unit_capacity(const UnitCapacityInputs& inputs);
 // largest_unit_capacity: the tables of the largest unit table (262,144 units, an extended game), without
 // touching what unit_capacity remembers.
-UnitCapacity largest_unit_capacity();
+EngineCapacities largest_unit_capacity();
 // recorded_unit_capacity: the last capacity when it differs from the player-based one, else 0.
 int32_t recorded_unit_capacity();
 // set_saved_unit_capacity: the capacity a replay or save carries: 0 below 1,700, at most 262,144.

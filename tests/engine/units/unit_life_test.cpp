@@ -94,7 +94,7 @@ TEST(UnitTable, GenerationsAdvanceOnEveryReuseInClassicAndExtendedGames) {
         SCOPED_TRACE(capacity);
         Scene scene;
         scene.start(capacity);
-        EXPECT_EQ(unit_table.id_shift, capacity == 1700 ? 11 : 12);
+        EXPECT_EQ(unit_table.id_shift, capacity == 1700 ? 11 : 24);
         // A table of one record hands the same record out every time.
         engine_capacities.units = 1;
         reset_unit_table();
@@ -119,11 +119,12 @@ TEST(UnitTable, GenerationsAdvanceOnEveryReuseInClassicAndExtendedGames) {
 TEST(UnitTable, ExtendedCapacitiesScaleTheIdShiftAndPools) {
     const EngineCapacities c = extended_capacities(262144);
     EXPECT_EQ(c.units, 262144);
-    EXPECT_EQ(c.unit_id_shift, 19);
+    EXPECT_EQ(c.unit_id_shift, 24);
     EXPECT_EQ(c.position_mask, 0x7FFFFFFFu);
     EXPECT_GT(c.order_nodes, kClassicCapacities.order_nodes * 100);
     EXPECT_EQ(extended_capacities(1700).unit_id_shift, 11);
-    EXPECT_EQ(extended_capacities(2048).unit_id_shift, 12);
+    EXPECT_EQ(extended_capacities(2047).unit_id_shift, 11);
+    EXPECT_EQ(extended_capacities(2048).unit_id_shift, 24);
     EXPECT_EQ(extended_capacities(1 << 30).units, 262144);
     // With a shift above 11 an index past the capacity resolves to nothing, by either form.
     Scene scene;
