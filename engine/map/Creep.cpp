@@ -4,6 +4,7 @@
 
 #include "base/game_random.h"
 #include "base/scene_calls.h"
+#include "base/state_regions.h"
 #include "game/game_loop.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
@@ -31,9 +32,25 @@ struct CreepLayer {
 };
 
 CreepLayer layer;
-uint8_t    edge_shape[512];
-uint8_t    edge_frame[128];
-bool       tables_built = false;
+
+// What creep leaves behind changes during play and a rewind must give it back with the tile grid: the tiles
+// the creep replaced, the edge bytes and the variants' random source. Without them a game played again
+// after a rewind grows other creep tiles than the first time.
+void replaced_tiles_span(void** start, uint64_t* bytes) {
+    *start = layer.replaced.data();
+    *bytes = layer.replaced.size() * sizeof(uint16_t);
+}
+void edge_bytes_span(void** start, uint64_t* bytes) {
+    *start = layer.edges.data();
+    *bytes = layer.edges.size();
+}
+[[maybe_unused]] const bool creep_kept = register_state_source(&replaced_tiles_span) &&
+                                         register_state_source(&edge_bytes_span) &&
+                                         register_state_region(&layer.random, sizeof layer.random);
+
+uint8_t edge_shape[512];
+uint8_t edge_frame[128];
+bool    tables_built = false;
 
 // A spread step keeps its candidates in these fixed buckets, one per count of creep neighbours. The large
 // area holds at most 21 x 13 tiles, so a bucket of 240 overflows only when nearly the whole area waits with

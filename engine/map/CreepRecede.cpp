@@ -8,6 +8,7 @@
 #include "base/compress.h"
 #include "base/game_random.h"
 #include "base/saved_values.h"
+#include "base/state_regions.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
 #include "map/map_state.h"
@@ -46,6 +47,17 @@ struct Recession {
     uint32_t                       timer;
 };
 Recession rec;
+
+// The receding tiles are game state, and the rewinds copy them: the pool as its node array, sized at the
+// map's load, and the lists, the hash and the timer beside it.
+void receding_nodes_span(void** start, uint64_t* bytes) {
+    *start = rec.nodes.data();
+    *bytes = rec.nodes.size() * sizeof(RecedingCreepTile);
+}
+[[maybe_unused]] const bool recession_kept =
+    register_state_source(&receding_nodes_span) &&
+    register_state_region(&rec.heads,
+                          offsetof(Recession, timer) + sizeof rec.timer - offsetof(Recession, heads));
 
 int map_width() {
     return map_size.width_tiles;

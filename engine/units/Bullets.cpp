@@ -116,6 +116,14 @@ void note_unit(const CBullet* b, CUnit* u) {
     refs.push_back(r);
 }
 
+}  // namespace
+
+void invalidate_bullet_index() {
+    bullet_index.built = false;
+}
+
+namespace {
+
 void index_bullet(const CBullet* b) {
     ensure_bullet_index();
     bullet_index.active[record_of(b)] = 1;

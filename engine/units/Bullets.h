@@ -37,6 +37,9 @@ void step_bullets();
 void bullet_do_damage(CBullet* bullet);
 // bullets_forget_unit: the bullets that name the unit (as source or target) forget it.
 void bullets_forget_unit(CUnit* unit);
+// invalidate_bullet_index: the bullet table was filled by copying bytes (a rewind) and the index of which
+// bullets name a unit is rebuilt from it on next use; a new game's or a loaded game's table does so itself.
+void invalidate_bullet_index();
 
 int32_t bullet_damage_amount(const CBullet* bullet, const CUnit* unit);
 int32_t unit_max_hp(const CUnit* unit);

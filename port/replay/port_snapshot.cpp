@@ -11,6 +11,7 @@
 #include "engine/base/frame_counter.h"
 #include "engine/base/state_regions.h"
 #include "engine/net/NetTurns.h"
+#include "engine/units/Bullets.h"
 #include "engine/units/UnitRefIndex.h"
 #include "port/replay/port_replay_checks.h"
 
@@ -304,6 +305,9 @@ bool apply_snap(const Snap& snap, bool drop_commands) {
     // snapshot's: a unit removed later would be forgotten only by the records named since, and the others
     // would go on naming a dead unit. Built again from the restored table on its next use.
     invalidate_unit_reference_index();
+    // The same for the bullets' index of the units they name: the restored table carries the generation it
+    // was indexed at, so the index would go on holding the later frame's bullets.
+    invalidate_bullet_index();
     store().restore_ms = milliseconds_since(start);
     return true;
 }

@@ -9,6 +9,9 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/frame_counter.h"
 #include "engine/base/state_regions.h"
+#include "engine/map/Creep.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/map_state.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
@@ -304,6 +307,33 @@ TEST_F(SnapshotGame, ATownFoundedAfterTheTakeIsGoneFromItsPlayersListAfterTheRes
     ASSERT_EQ(first_town(player), founded);
     ASSERT_EQ(restore_snapshot(kSet, frame, false), static_cast<int32_t>(frame));
     EXPECT_EQ(first_town(player), before);
+}
+
+// Creep spread after the take is undone by the restore: the tiles it replaced and the random source of its
+// tile variants come back with the tile grid, so the game played again grows the same creep.
+TEST_F(SnapshotGame, CreepSpreadAfterTheTakeIsUndoneWithItsReplacedTilesAndRandomSource) {
+    play_to(10);
+    const uint32_t  frame = frame_counter;
+    size_t          bytes = 0;
+    const uint16_t* grid  = get_creep_tile_grid(&bytes);
+    ASSERT_NE(grid, nullptr);
+    const std::vector<uint16_t> replaced_before(grid, grid + bytes / 2);
+    const uint32_t              random_before = creep_random_state();
+    const int                   col = 20, row = 20;
+    ASSERT_FALSE(tile_is_creep(col, row));
+    // A plain tile of its own, so that the tile creep replaces there is not the 0 the grid starts with.
+    map_tile_grid[static_cast<size_t>(row) * map_size.width_tiles + col] = 0x21;
+    take_snapshot(kSet, frame);
+    add_creep_at(col, row);
+    seed_creep_random(random_before + 12345);
+    ASSERT_TRUE(tile_is_creep(col, row));
+    grid = get_creep_tile_grid(&bytes);
+    ASSERT_NE(std::vector<uint16_t>(grid, grid + bytes / 2), replaced_before);
+    ASSERT_EQ(restore_snapshot(kSet, frame, false), static_cast<int32_t>(frame));
+    EXPECT_EQ(map_tile_grid[static_cast<size_t>(row) * map_size.width_tiles + col], 0x21);
+    grid = get_creep_tile_grid(&bytes);
+    EXPECT_EQ(std::vector<uint16_t>(grid, grid + bytes / 2), replaced_before);
+    EXPECT_EQ(creep_random_state(), random_before);
 }
 
 }  // namespace

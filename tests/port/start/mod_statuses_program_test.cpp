@@ -1,7 +1,7 @@
 // The program with the demo mod on the demo's fight map, as tools/run-demo starts a game with `--mod
 // demo-mod`: its fighters' shots mire what they hit, so the game differs from the classic one, and with the
-// rewind self-test on, every snapshot frame a rewind over mired units plays again holds the same bytes: the
-// statuses on units are part of what snapshots take.
+// rewind self-test on, every frame a rewind over mired units plays again is the same again: the statuses on
+// units are part of what snapshots take.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,15 +30,21 @@ protected:
 };
 
 TEST_F(ModStatusesProgram, TheMiredFightDiffersFromTheClassicOneAndItsSnapshotsComeBackByteForByte) {
-    fight("classic", "", "");
+    fight("classic", "", "VANTRELL_SNAPTEST=480,240");
     fight("mired", "--mod demo-mod", "VANTRELL_SNAPTEST=480,240");
     ASSERT_FALSE(hashes("classic").empty());
     ASSERT_FALSE(hashes("mired").empty());
     EXPECT_NE(hashes("mired"), hashes("classic"));
-    const std::string report = read_text(tmp_ / "mired/snaptest.txt");
-    // Every snapshot frame the rewinds played again holds the same bytes, the statuses on units among them.
-    EXPECT_NE(report.find("rewinds 2, frames played again 240\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("snapshot frames compared whole 2, differed 0\n"), std::string::npos) << report;
+    // Every frame the rewinds played again hashes as the first time and every snapshot frame holds the same
+    // bytes: the statuses on units among them, and the creep the fight's swarm buildings spread (its
+    // replaced tiles and random source once came back from no snapshot).
+    for (const char* name : {"classic", "mired"}) {
+        const std::string report = read_text(tmp_ / (std::string(name) + "/snaptest.txt"));
+        EXPECT_NE(report.find("rewinds 2, frames played again 240\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("frames whose hash differed 0\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("snapshot frames compared whole 2, differed 0\n"), std::string::npos) << report;
+        EXPECT_TRUE(report.ends_with("\nexact\n")) << report;
+    }
 }
 
 }  // namespace
