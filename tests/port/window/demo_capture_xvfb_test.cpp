@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -339,6 +340,48 @@ TEST(DemoCaptureUnderXvfb, ADesignChosenInTheSettingsIsDrawnWhereItsLayoutPutsIt
         }
     }
     EXPECT_LT(dark, size_t(mech.w) * size_t(top - 48) / 3) << "the view is dark";
+}
+
+// The design changes what is shown and nothing of the game: the shown demo game played to frame 240 with
+// the mech design and with the classic console gives the same state hash at every frame.
+TEST(DemoCaptureUnderXvfb, AGameUnderADesignRunsFrameForFrameAsUnderTheClassicConsole) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    test_support::TempFolder        tmp;
+    test_support::VirtualDisplay    server;
+    if (!server.start("800x600x24")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+    }
+    const std::string install = tmp / "install";
+    ASSERT_EQ(
+        std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install + " > /dev/null").c_str()),
+        0);
+    const std::string map = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
+    std::string       hashes[2];
+    for (const int with_design : {0, 1}) {
+        const std::string data = tmp / (with_design ? "data-mech/" : "data-classic/");
+        ASSERT_TRUE(plat::create_directories(data));
+        if (with_design) {
+            ASSERT_TRUE(plat::write_file_atomic(data + "settings.json", R"({"hud": {"design": "mech"}})"));
+        }
+        // timeout is a hang guard only: the game ends itself at the recorded frame.
+        const std::string line =
+            "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u WAYLAND_DISPLAY DISPLAY=" + server.name() +
+            " VANTRELL_WINDOW=windowed timeout 600 '" + VANTRELL_PROGRAM + "' --data '" + data +
+            "' --install classic --install-folder '" + install + "/' --map '" + map +
+            "' --ums --seed 5 --record '240," + data + "game.rep' --state-hashes '" + data +
+            "hashes' --view 640 > '" + data + "output.txt' 2>&1";
+        EXPECT_EQ(std::system(line.c_str()), 0) << read_text_file(data + "output.txt");
+        hashes[with_design]           = read_text_file(data + "hashes");
+        const std::string load_report = read_text_file(data + "vantrell_hud.log");
+        if (with_design) {
+            EXPECT_NE(load_report.find("mech-span.json with "), std::string::npos) << load_report;
+            EXPECT_NE(load_report.find(": plays\n"), std::string::npos) << load_report;
+        } else {
+            EXPECT_EQ(load_report, "") << "the classic console loads no design";
+        }
+    }
+    EXPECT_GE(std::count(hashes[0].begin(), hashes[0].end(), '\n'), 240);
+    EXPECT_EQ(hashes[1], hashes[0]);
 }
 
 }  // namespace
