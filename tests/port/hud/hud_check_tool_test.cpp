@@ -85,7 +85,7 @@ constexpr const char* kHugeLayout =
     R"({"version":3,"screen":1080,"panels":[{"id":"bar","ax":"right","ay":"top","x":1e308,"y":0,"w":1.7e308,)"
     R"("h":40,"layers":[{"slot":"menu"},{"slot":"diplomacy"},{"slot":"messaging"}]}]})";
 
-TEST(HudCheckTool, NumbersAreWrittenShortWithoutTheLocaleAndNullWhereJsonHasNone) {
+TEST(HudCheckTool, NumbersAreWrittenShortAndNullWhereJsonHasNone) {
     const struct {
         double      value;
         const char* text;
