@@ -226,9 +226,8 @@ constexpr LaunchOptionSpec kOptionTable[] = {
     {"--vqm-compile", Kind::kTool, Group::kTools, "MAP OUT", "compile a .vqm map (not built yet)",
      nullptr,  // NOT_BUILT(20)
      nullptr, kText},
-    {"--hud-check", Kind::kTool, Group::kTools, "DESIGN...", "check HUD designs (not built yet)",
-     nullptr,  // NOT_BUILT(14)
-     nullptr, kText},
+    {"--hud-check", Kind::kTool, Group::kTools, "DESIGN [OPTIONS]",
+     "check a HUD design (--style, --pick, --light, --layout, --out)", nullptr, nullptr, kText},
 };
 
 const char* group_title(Group group) {
@@ -665,8 +664,8 @@ namespace {
 // The folders below the start find the data folder and its files through port/base's table, filled before
 // main.
 [[maybe_unused]] const bool kDataFolderHooksSet = [] {
-    start_hooks.data_folder = []() -> const std::string& { return setup().data_folder; };
-    start_hooks.data_path   = [](std::string_view name) { return setup().data_path(name); };
+    start_hooks.data_folder       = []() -> const std::string& { return setup().data_folder; };
+    start_hooks.data_path         = [](std::string_view name) { return setup().data_path(name); };
     start_hooks.program_file_path = [](std::string_view name) { return program_data_path(name); };
     return true;
 }();

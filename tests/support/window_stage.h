@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "port/window/port_present.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/child_leak_check.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/window_queue.h"
 
@@ -55,31 +56,6 @@ inline void settle_window(int ms) {
         plat::sleep_ms(10);
     }
 }
-
-// ChildLeakCheckOff: while it lives, the copies a test starts skip the leak check. X servers' and GPU
-// drivers' blocks stay until the process ends, so a copy that opens a window would otherwise fail on them.
-class ChildLeakCheckOff {
-public:
-    ChildLeakCheckOff() {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        had_             = asan != nullptr;
-        saved_           = asan != nullptr ? asan : "";
-        ::setenv("ASAN_OPTIONS", (saved_ + (saved_.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
-    }
-    ~ChildLeakCheckOff() {
-        if (had_) {
-            ::setenv("ASAN_OPTIONS", saved_.c_str(), 1);
-        } else {
-            ::unsetenv("ASAN_OPTIONS");
-        }
-    }
-    ChildLeakCheckOff(const ChildLeakCheckOff&)            = delete;
-    ChildLeakCheckOff& operator=(const ChildLeakCheckOff&) = delete;
-
-private:
-    bool        had_ = false;
-    std::string saved_;
-};
 
 // GameScreen: the engine's screen buffer at 640 x 480 with the dialogs ready and the palette faded out, as
 // the title and the menus leave it for a game that fades its own in; the buffer is let go when it goes.

@@ -136,7 +136,6 @@ TEST_F(ProgramStart, ToolModesThatAreNotBuiltEndNonZeroAndSaySo) {
         const char* args;
         const char* says;
     } cases[] = {
-        {"--hud-check a b", "the HUD design checker (--hud-check): not built yet"},
         {"--vqm-check m.vqm", "the .vqm map checker (--vqm-check): not built yet"},
         {"--crash-report folder", "the crash report window (--crash-report): not built yet"},
     };

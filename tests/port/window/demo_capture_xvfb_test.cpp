@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -254,6 +256,132 @@ TEST(DemoCaptureUnderXvfb, TheOverlaysSwitchesShowTheTimerAndTheFrameRateLines) 
     const BandLight second = light_in(fps, 28, 45);
     EXPECT_GT(second.white + second.blue, 8u) << "the frame rate's line";
     EXPECT_GT(second.blue, 3u) << "its label";
+}
+
+// A design chosen in the settings takes the classic console's place in the shown game: its deck stands
+// where the check tool's layout step puts it at the picture's size, in the style's own colours; where the
+// classic console stood beside it the map shows, and above it the game view.
+TEST(DemoCaptureUnderXvfb, ADesignChosenInTheSettingsIsDrawnWhereItsLayoutPutsItInPlaceOfTheConsole) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    test_support::TempFolder        tmp;
+    test_support::VirtualDisplay    server;
+    if (!server.start("800x600x24")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+    }
+    const test_support::Picture classic =
+        capture_demo_game(server, tmp.path(), 300, "", "demo-classic-300.png");
+    const test_support::Picture mech =
+        capture_demo_game(server, tmp.path(), 300, R"({"hud": {"design": "mech"}})", "demo-mech-300.png");
+    ASSERT_EQ(classic.w, 640);
+    ASSERT_EQ(mech.w, 640);
+    ASSERT_EQ(mech.h, 480);
+    const std::string load_report = read_text_file(tmp / "data-demo-mech-300.png/vantrell_hud.log");
+    EXPECT_NE(load_report.find("mech-span.json with "), std::string::npos) << load_report;
+    EXPECT_NE(load_report.find(": plays\n"), std::string::npos) << load_report;
+
+    // The deck's box, in units of the 1080-unit screen, from the check tool at the picture's size.
+    const std::string huds = std::string(VANTRELL_BINARY_DIR) + "/huds/";
+    const std::string line = "env -u DISPLAY VANTRELL_QUIET=1 '" + std::string(VANTRELL_PROGRAM) +
+                             "' --hud-check '" + huds + "mech-span.json' --style '" + huds +
+                             "styles/mech-gunmetal.json' --layout 640x480 --data '" + tmp / "check" + "'";
+    const std::vector<uint8_t> said =
+        test_support::command_output(line + " | jq -r '.rects.deck | map(tostring) | join(\" \")'");
+    double ux = 0, uy = 0, uw = 0, uh = 0;
+    ASSERT_EQ(
+        std::sscanf(std::string(said.begin(), said.end()).c_str(), "%lf %lf %lf %lf", &ux, &uy, &uw, &uh), 4);
+    const double q     = 480.0 / 1080;  // pixels a unit
+    const auto   pixel = [&](double local_x, double local_y) {
+        return mech.colour_at(int((ux + local_x) * q), int((uy + local_y) * q));
+    };
+    const auto near = [](uint32_t got, uint32_t want) {
+        for (const int shift : {0, 8, 16}) {
+            if (std::abs(int((got >> shift) & 255) - int((want >> shift) & 255)) > 3) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The plate shows at its left edge and between the selection's and the portrait's wells, in the
+    // style's "plate" colour.
+    for (const double local_x : {4.0, 855.0}) {
+        EXPECT_TRUE(near(pixel(local_x, 130), 0x3a3f44))
+            << std::hex << pixel(local_x, 130) << " at " << local_x;
+    }
+    // The minimap slot (14 to 246 units across and down the deck) shows the classic minimap: both towns, each
+    // in its owner's minimap colour.
+    for (int row : {1, 2}) {
+        size_t marks = 0;
+        for (int y = int((uy + 14) * q); y < int((uy + 246) * q); ++y) {
+            for (int x = int((ux + 14) * q); x < int((ux + 246) * q); ++x) {
+                marks += mech.colour_at(x, y) == palette_rgb(fixture::kFirstMinimapColour + row) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(marks, 4u) << "player " << row + 1 << "'s town is not on the design's minimap";
+    }
+
+    // Left of the deck, where the classic console's panel stood, the map shows: the two pictures differ
+    // there almost everywhere.
+    const int left = int(ux * q) - 2, top = int(uy * q) + 4;
+    ASSERT_GT(left, 8);
+    size_t same = 0, all = 0;
+    for (int y = top; y < mech.h; ++y) {
+        for (int x = 0; x < left; ++x) {
+            same += mech.colour_at(x, y) == classic.colour_at(x, y) ? 1 : 0;
+            ++all;
+        }
+    }
+    EXPECT_LT(same * 10, all) << "the classic console is drawn beside the deck";
+
+    // Above the deck the game view shows, not the dark of a blank screen.
+    size_t dark = 0;
+    for (int y = 40; y < top - 8; ++y) {
+        for (int x = 0; x < mech.w; ++x) {
+            dark += mech.colour_at(x, y) == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_LT(dark, size_t(mech.w) * size_t(top - 48) / 3) << "the view is dark";
+}
+
+// The design changes what is shown and nothing of the game: the shown demo game played to frame 240 with
+// the mech design and with the classic console gives the same state hash at every frame.
+TEST(DemoCaptureUnderXvfb, AGameUnderADesignRunsFrameForFrameAsUnderTheClassicConsole) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    test_support::TempFolder        tmp;
+    test_support::VirtualDisplay    server;
+    if (!server.start("800x600x24")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+    }
+    const std::string install = tmp / "install";
+    ASSERT_EQ(
+        std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install + " > /dev/null").c_str()),
+        0);
+    const std::string map = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
+    std::string       hashes[2];
+    for (const int with_design : {0, 1}) {
+        const std::string data = tmp / (with_design ? "data-mech/" : "data-classic/");
+        ASSERT_TRUE(plat::create_directories(data));
+        if (with_design) {
+            ASSERT_TRUE(plat::write_file_atomic(data + "settings.json", R"({"hud": {"design": "mech"}})"));
+        }
+        // timeout is a hang guard only: the game ends itself at the recorded frame.
+        const std::string line =
+            "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u WAYLAND_DISPLAY DISPLAY=" + server.name() +
+            " VANTRELL_WINDOW=windowed timeout 600 '" + VANTRELL_PROGRAM + "' --data '" + data +
+            "' --install classic --install-folder '" + install + "/' --map '" + map +
+            "' --ums --seed 5 --record '240," + data + "game.rep' --state-hashes '" + data +
+            "hashes' --view 640 > '" + data + "output.txt' 2>&1";
+        EXPECT_EQ(std::system(line.c_str()), 0) << read_text_file(data + "output.txt");
+        hashes[with_design]           = read_text_file(data + "hashes");
+        const std::string load_report = read_text_file(data + "vantrell_hud.log");
+        if (with_design) {
+            EXPECT_NE(load_report.find("mech-span.json with "), std::string::npos) << load_report;
+            EXPECT_NE(load_report.find(": plays\n"), std::string::npos) << load_report;
+        } else {
+            EXPECT_EQ(load_report, "") << "the classic console loads no design";
+        }
+    }
+    EXPECT_GE(std::count(hashes[0].begin(), hashes[0].end(), '\n'), 240);
+    EXPECT_EQ(hashes[1], hashes[0]);
 }
 
 }  // namespace
