@@ -51,5 +51,5 @@ void size_engine_for_players() {
     in.extended_game  = game_is_extended();
     in.own_rules      = program_rules_apply();
     in.playing_back   = replay_playing || saved_game_restoring;
-    engine_capacities = unit_capacity(in);
+    engine_capacities = extended_capacities(unit_capacity(in), in.extended_game);
 }

@@ -16,6 +16,7 @@ constexpr int      kClassicSlots    = 12;
 constexpr uint32_t kUnitRecordBytes = 36;
 constexpr int      kStartLocation   = 214;
 constexpr int32_t  kUnitBlock       = 1700;
+constexpr int32_t  kMostUnits       = 262144;
 constexpr int      kMostBlocks      = 154;
 constexpr uint8_t  kTypeComputer    = 5;
 constexpr uint8_t  kTypeHuman       = 6;
@@ -183,10 +184,10 @@ void mark_start_owners_in_units(const uint8_t* body, uint32_t length) {
 }
 
 int count_placed_units(const uint8_t*, uint32_t length) {
-    if (length > 0 && placed_units < kMaxUnitCapacity) {
+    if (length > 0 && placed_units < kMostUnits) {
         // In 64 bits: a declared length near 4 GB adds more than 32 bits hold before the clamp.
         const int64_t sum = static_cast<int64_t>(placed_units) + length / kUnitRecordBytes;
-        placed_units      = static_cast<int32_t>(std::min<int64_t>(sum, kMaxUnitCapacity));
+        placed_units      = static_cast<int32_t>(std::min<int64_t>(sum, kMostUnits));
     }
     return 1;
 }
@@ -397,11 +398,7 @@ void reset_player_colour_rows() {
 }
 
 // --- unit capacity ----------------------------------------------------------------------------------------
-EngineCapacities largest_unit_capacity() {
-    return extended_capacities(kMaxUnitCapacity, true);
-}
-
-EngineCapacities unit_capacity(const UnitCapacityInputs& in) {
+int32_t unit_capacity(const UnitCapacityInputs& in) {
     int n      = 8;
     int blocks = 1;
     if (extended_players_enabled) {
@@ -424,9 +421,9 @@ EngineCapacities unit_capacity(const UnitCapacityInputs& in) {
         } else {
             capacity = std::max(in.mutator_units, p);
         }
-        capacity = std::clamp(capacity, kUnitBlock, kMaxUnitCapacity);
+        capacity = std::clamp(capacity, kUnitBlock, kMostUnits);
     } else if (in.own_rules || in.extended_game) {
-        capacity = kMaxUnitCapacity;
+        capacity = kMostUnits;
     } else {
         // Only a supply mutator grows a classic game's table: read as 1,000 without one, the supply rule
         // would give every default game 10,200 units, and classic replays and saves assume 1,700.
@@ -435,13 +432,13 @@ EngineCapacities unit_capacity(const UnitCapacityInputs& in) {
             // In 64 bits: a large supply times 64 players overflows 32.
             const int64_t g = ((supply + 100) * n + placed_units + (kUnitBlock - 1)) / kUnitBlock;
             if (g * kUnitBlock >= p) {
-                p = static_cast<int32_t>(std::min<int64_t>(g * kUnitBlock, kMaxUnitCapacity));
+                p = static_cast<int32_t>(std::min<int64_t>(g * kUnitBlock, kMostUnits));
             }
         }
-        capacity = std::clamp(p, kUnitBlock, kMaxUnitCapacity);
+        capacity = std::clamp(p, kUnitBlock, kMostUnits);
     }
     last_capacity = capacity;
-    return extended_capacities(capacity, in.extended_game);
+    return capacity;
 }
 
 int32_t recorded_unit_capacity() {
@@ -449,7 +446,7 @@ int32_t recorded_unit_capacity() {
 }
 
 void set_saved_unit_capacity(int32_t n) {
-    recorded_capacity = n < kUnitBlock ? 0 : std::min(n, kMaxUnitCapacity);
+    recorded_capacity = n < kUnitBlock ? 0 : std::min(n, kMostUnits);
 }
 
 int32_t saved_unit_capacity() {

@@ -14,8 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/base/engine_capacities.h"
-
 inline constexpr int kExtendedSlotCount = 65;
 
 // True while the game uses player slots beyond the classic 12 (VQPL sets it, the map loaders clear it).
@@ -120,12 +118,9 @@ struct UnitCapacityInputs {
     int32_t mutator_supply   = 0;
     int32_t benchmark_blocks = 0;
 };
-// unit_capacity: the game's unit capacity and the tables derived from it; remembers the player-based
-// capacity for recorded_unit_capacity.
-EngineCapacities unit_capacity(const UnitCapacityInputs& inputs);
-// largest_unit_capacity: the tables of the largest unit table (262,144 units, an extended game), without
-// touching what unit_capacity remembers.
-EngineCapacities largest_unit_capacity();
+// unit_capacity: the game's unit capacity, whose tables the engine's capacity rule derives; remembers the
+// player-based capacity for recorded_unit_capacity.
+int32_t unit_capacity(const UnitCapacityInputs& inputs);
 // recorded_unit_capacity: the last capacity when it differs from the player-based one, else 0.
 int32_t recorded_unit_capacity();
 // set_saved_unit_capacity: the capacity a replay or save carries: 0 below 1,700, at most 262,144.

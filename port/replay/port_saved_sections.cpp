@@ -119,7 +119,7 @@ struct ListPool {
 // pools of the largest game (the unit table's capacity follows the rules); the restore of each table then
 // holds every index to that table's own size.
 std::vector<ListPool> first_table_pools() {
-    const EngineCapacities most = largest_unit_capacity();
+    const EngineCapacities most = extended_capacities(kMaxUnitCapacity, true);
     return {{static_cast<size_t>(std::max(engine_capacities.sprites, most.sprites)), 0},
             {static_cast<size_t>(std::max(engine_capacities.images, most.images)), 1}};
 }
@@ -155,7 +155,7 @@ std::vector<std::vector<uint32_t>> second_table_lists() {
 // it restores has sized its tables.
 uint64_t list_table_cap() {
     const EngineCapacities& c        = engine_capacities;
-    const EngineCapacities  most     = largest_unit_capacity();
+    const EngineCapacities  most     = extended_capacities(kMaxUnitCapacity, true);
     auto                    at_least = [](int32_t now, int32_t largest) {
         return static_cast<uint64_t>(std::max({now, largest, 0}));
     };

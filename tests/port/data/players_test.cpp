@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/engine_capacities.h"
 #include "engine/base/local_player.h"
 #include "engine/units/PlayerTables.h"
 #include "port/start/port_demo_game.h"
@@ -188,7 +189,7 @@ TEST_F(Players, UnitCapacityFollowsThePlayersRulesAndRecordedGames) {
         }
         count_placed_units(nullptr, static_cast<uint32_t>(36 * c.placed));
         set_saved_unit_capacity(c.saved);
-        const EngineCapacities cap = unit_capacity(c.in);
+        const EngineCapacities cap = extended_capacities(unit_capacity(c.in), c.in.extended_game);
         EXPECT_EQ(cap.units, c.units);
         EXPECT_EQ(recorded_unit_capacity(), c.recorded);
         EXPECT_EQ(cap.unit_id_shift, c.units < 2048 ? 11 : 24);
@@ -196,7 +197,7 @@ TEST_F(Players, UnitCapacityFollowsThePlayersRulesAndRecordedGames) {
     }
     // The classic set, field by field.
     reset_extended_players();
-    const EngineCapacities classic = unit_capacity({});
+    const EngineCapacities classic = extended_capacities(unit_capacity({}), false);
     EXPECT_EQ(classic.sprites, 2500);
     EXPECT_EQ(classic.images, 5000);
     EXPECT_EQ(classic.bullets, 100);
@@ -207,7 +208,7 @@ TEST_F(Players, UnitCapacityFollowsThePlayersRulesAndRecordedGames) {
     EXPECT_EQ(classic.ai_town_pool, 100);
     EXPECT_EQ(classic.position_mask, 0xFFFFu);
     // The largest extended table: pools rounded up, path records and computer pools from the units.
-    const EngineCapacities wide = unit_capacity(extended);
+    const EngineCapacities wide = extended_capacities(unit_capacity(extended), extended.extended_game);
     EXPECT_EQ(wide.sprites, 385506);
     EXPECT_EQ(wide.bullets, 15421);
     EXPECT_EQ(wide.path_records, 262144);
