@@ -5,7 +5,6 @@
 // pictures again.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,13 +37,18 @@ constexpr int kWorker = 7;
 const char* const kTypes = R"({"units": {
   "worker_art": {"edit": 7, "icon": "art/icon.png", "wireframe": "art/wire.grp"},
   "hall_art": {"edit": 106, "icon": "art/cut.grp"},
-  "icon_scout": {"base": 0, "icon": "art/icon.grp", "transport_wireframe": "art/tranwire.grp"}
-}})";
+  "icon_scout": {"base": 0, "icon": "art/icon.grp", "transport_wireframe": "art/tranwire.grp",
+                 "requires": [{"at": 106}]}
+},
+"cards": {"velkar_text_107": [{"position": 5, "train": "icon_scout", "hotkey": "S", "text": "Train <S>cout"}]}
+})";
 
 // What the console showed on the game's second frame, the local player's hall selected.
 struct Shown {
     bool    card        = false;  // the hall's card shows the worker's button
     uint8_t worker_icon = 0;      // the pixel at the middle of that button
+    int     scout_icon  = -1;     // the icon of the mod's button in slot 5, and its middle pixel
+    uint8_t scout_pixel = 0;
     int     icon_frames = 0;
     int     wire_width  = 0;  // the worker's frame in the wireframe picture
     int     group_width = 0;  // and in the group wireframe picture
@@ -99,7 +103,7 @@ protected:
             for (int slot = 1; card != nullptr && slot <= 9; ++slot) {
                 const CommandButton* b = command_card_slot_button(slot);
                 DialogControl*       c = dialog_find_control(card, static_cast<int16_t>(slot));
-                if (b == nullptr || c == nullptr || b->icon != kWorker || c->draw == nullptr) {
+                if (b == nullptr || c == nullptr || (b->icon != kWorker && slot != 5) || c->draw == nullptr) {
                     continue;
                 }
                 const int            w = rect_width(c->rect);
@@ -110,9 +114,15 @@ protected:
                 const DlgRect  clip{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
                 dialog_target = &target;
                 c->draw(c, -c->rect.left, -c->rect.top, &clip);
-                dialog_target      = kept;
-                shown->card        = true;
-                shown->worker_icon = pixels[static_cast<size_t>(h / 2) * static_cast<size_t>(w) + w / 2];
+                dialog_target        = kept;
+                const uint8_t middle = pixels[static_cast<size_t>(h / 2) * static_cast<size_t>(w) + w / 2];
+                if (slot == 5) {
+                    shown->scout_icon  = b->icon;
+                    shown->scout_pixel = middle;
+                } else {
+                    shown->card        = true;
+                    shown->worker_icon = middle;
+                }
             }
             shown->icon_frames = grp_frame_count(command_icons());
             GrpFrame record{};
@@ -150,6 +160,15 @@ TEST_F(ModConsoleArtGame, TheModsIconShowsWhereTheClassicOneWasAndWithoutTheModT
     const int scout = row_id_by_name(kModUnits, "icon_scout");
     EXPECT_EQ(console_art_unit_frame(kConsoleIcon, scout), fixture::kCommandIconCount);
     EXPECT_EQ(console_art_unit_frame(kConsoleTransportFrame, scout), fixture::kWireframeFrames);
+    // The mod's train button gives no icon: it shows its unit's new frame, the GRP's shade as it stands.
+    EXPECT_EQ(with.scout_icon, fixture::kCommandIconCount);
+    EXPECT_EQ(with.scout_pixel, fixture::command_icon_colour(fixture::kModIconShade, 0));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(settings_.folder() + "vantrell_mods.log", bytes, nullptr));
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_NE(log.find("mods: art\\cut.grp does not read as an icon\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("mods: 4 icons and wireframes of the mod's drawn in the console\n"), std::string::npos)
+        << log;
 
     mods_.use("");
     load_mod_data();
