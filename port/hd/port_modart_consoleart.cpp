@@ -253,9 +253,6 @@ bool read_classic_pictures(std::array<std::vector<uint8_t>, 4>& out) {
 }  // namespace
 
 void draw_mod_console_art(bool with_mod) {
-    for (PortModConsoleArt& art : drawn_art) {
-        art = PortModConsoleArt{};
-    }
     ModConsoleArtInput in;
     in.unit_types    = mod_tables().row_counts[kModUnits];
     in.classic_units = mod_table_info(kModUnits).classic_rows;
@@ -281,8 +278,8 @@ void draw_mod_console_art(bool with_mod) {
     }
     in.classic_read            = some_file(in.specs) && read_classic_pictures(in.classic);
     ModConsoleArtResult result = draw_console_art(in);
-    drawn_art                  = std::move(result.art);
-    build_mod_icon_atlas(result.hd);
+    const int32_t       drawn  = result.drawn;
+    use_console_art(std::move(result));
     if (with_mod) {
         // A build or train button without an icon of its own shows its unit's frame.
         const std::map<int32_t, uint16_t>& icons = drawn_art[kConsoleIcon].frames;
@@ -297,9 +294,14 @@ void draw_mod_console_art(bool with_mod) {
                                    : card.unit;
         }
     }
-    if (result.drawn > 0) {
-        log_printf(kModsLog, "mods: %d icons and wireframes of the mod's drawn in the console", result.drawn);
+    if (drawn > 0) {
+        log_printf(kModsLog, "mods: %d icons and wireframes of the mod's drawn in the console", drawn);
     }
+}
+
+void use_console_art(ModConsoleArtResult result) {
+    drawn_art = std::move(result.art);
+    build_mod_icon_atlas(result.hd);
 }
 
 const PortModConsoleArt& mod_console_art(int32_t kind) {

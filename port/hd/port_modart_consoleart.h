@@ -96,6 +96,10 @@ data is put in force for a game or taken out of force.
 */
 void draw_mod_console_art(bool with_mod);
 
+// use_console_art: a drawing's pictures become those the console's loaders and lookups read, its HD
+// pictures the icon atlas's (draw_mod_console_art ends with it).
+void use_console_art(ModConsoleArtResult result);
+
 // mod_console_art: the last drawing's picture of the kind (0 to 3).
 const PortModConsoleArt& mod_console_art(int32_t kind);
 // console_art_frame_is_mod: the frame of that kind's picture holds one of the mod's pictures.
