@@ -5,6 +5,7 @@
 // pictures again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,10 +51,36 @@ struct Shown {
     int     scout_icon  = -1;     // the icon of the mod's button in slot 5, and its middle pixel
     uint8_t scout_pixel = 0;
     int     icon_frames = 0;
+    int     wire_pixels = 0;  // the pixels the worker's wireframe drew
     int     wire_width  = 0;  // the worker's frame in the wireframe picture
     int     group_width = 0;  // and in the group wireframe picture
     int     group_x     = 0;
 };
+
+// A control drawn alone into a picture of its size, as the console draws it.
+std::vector<uint8_t> draw_alone(DialogControl* c) {
+    const int            w = rect_width(c->rect);
+    const int            h = rect_height(c->rect);
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    CBitmap              target{static_cast<uint16_t>(w), static_cast<uint16_t>(h), pixels.data()};
+    CBitmap* const       kept = dialog_target;
+    const DlgRect        clip{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
+    dialog_target = &target;
+    c->draw(c, -c->rect.left, -c->rect.top, &clip);
+    dialog_target = kept;
+    return pixels;
+}
+
+// The local player's first unit of the type selected alone, and the console brought up to date.
+void select_first(int type) {
+    for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        if (u->owner == local_player_slot && u->unit_type == type) {
+            select_units(1, &u, false, false);
+            break;
+        }
+    }
+    console_update();
+}
 
 class ModConsoleArtGame : public test_support::ModGameStage {
 protected:
@@ -91,14 +118,8 @@ protected:
             if (frame != 2) {
                 return;
             }
-            for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
-                if (u->owner == local_player_slot && u->unit_type == kHall) {
-                    select_units(1, &u, false, false);
-                    break;
-                }
-            }
-            console_update();
-            // The worker's button drawn alone into a picture of the test's, as the console draws it.
+            select_first(kHall);
+            // The worker's button and the mod's (slot 5), each drawn alone as the console draws it.
             DialogControl* card = command_card_dialog();
             for (int slot = 1; card != nullptr && slot <= 9; ++slot) {
                 const CommandButton* b = command_card_slot_button(slot);
@@ -106,16 +127,10 @@ protected:
                 if (b == nullptr || c == nullptr || (b->icon != kWorker && slot != 5) || c->draw == nullptr) {
                     continue;
                 }
-                const int            w = rect_width(c->rect);
-                const int            h = rect_height(c->rect);
-                std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-                CBitmap        target{static_cast<uint16_t>(w), static_cast<uint16_t>(h), pixels.data()};
-                CBitmap* const kept = dialog_target;
-                const DlgRect  clip{0, 0, static_cast<int16_t>(w - 1), static_cast<int16_t>(h - 1)};
-                dialog_target = &target;
-                c->draw(c, -c->rect.left, -c->rect.top, &clip);
-                dialog_target        = kept;
-                const uint8_t middle = pixels[static_cast<size_t>(h / 2) * static_cast<size_t>(w) + w / 2];
+                const std::vector<uint8_t> pixels = draw_alone(c);
+                const int                  w      = rect_width(c->rect);
+                const uint8_t              middle =
+                    pixels[static_cast<size_t>(rect_height(c->rect) / 2) * static_cast<size_t>(w) + w / 2];
                 if (slot == 5) {
                     shown->scout_icon  = b->icon;
                     shown->scout_pixel = middle;
@@ -123,6 +138,13 @@ protected:
                     shown->card        = true;
                     shown->worker_icon = middle;
                 }
+            }
+            // A worker selected: the data panel's wireframe of it.
+            select_first(kWorker);
+            if (DialogControl* wire = wireframe_control(); wire != nullptr && wire->draw != nullptr) {
+                const std::vector<uint8_t> pixels = draw_alone(wire);
+                shown->wire_pixels                = static_cast<int>(
+                    std::count_if(pixels.begin(), pixels.end(), [](uint8_t p) { return p != 0; }));
             }
             shown->icon_frames = grp_frame_count(command_icons());
             GrpFrame record{};
@@ -153,6 +175,8 @@ TEST_F(ModConsoleArtGame, TheModsIconShowsWhereTheClassicOneWasAndWithoutTheModT
     EXPECT_EQ(with.worker_icon, fixture::command_icon_colour(1, 0));
     EXPECT_EQ(with.icon_frames, fixture::kCommandIconCount + 1) << "the new scout's icon appended";
     EXPECT_EQ(with.wire_width, fixture::kModWireWidth);
+    EXPECT_EQ(with.wire_pixels, fixture::kModWireWidth * fixture::kModWireHeight)
+        << "the mod's wireframe drawn";
     EXPECT_EQ(with.group_width, fixture::kModWireWidth / 2);
     EXPECT_EQ(with.group_x, (fixture::kWireframeSide - fixture::kModWireWidth / 2) / 2) << "centred";
     EXPECT_TRUE(console_art_frame_is_mod(kConsoleIcon, kWorker));
@@ -179,6 +203,7 @@ TEST_F(ModConsoleArtGame, TheModsIconShowsWhereTheClassicOneWasAndWithoutTheModT
     EXPECT_EQ(classic.worker_icon, fixture::command_icon_colour(kWorker, 0));
     EXPECT_EQ(classic.icon_frames, fixture::kCommandIconCount);
     EXPECT_EQ(classic.wire_width, fixture::kWireframeSide);
+    EXPECT_EQ(classic.wire_pixels, fixture::kWireframeSide * fixture::kWireframeSide);
     EXPECT_FALSE(console_art_frame_is_mod(kConsoleIcon, kWorker));
 }
 
