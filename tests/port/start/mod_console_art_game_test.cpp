@@ -1,12 +1,13 @@
 // A mod's own icons and wireframes in a game's console, on the demo install: the Velkar worker's icon, a PNG
 // of the mod's, shows on its hall's command card where the classic icon was, in the shade the picture's
 // brightness maps to; its raw GRP wireframe and the half-size group copy are the frames the console loaded;
-// a new unit's icon is appended; a GRP cut short is left out; and a game without the mod draws the classic
-// pictures again.
+// a new unit's icon is appended and its train button shows it; the icon atlas holds them at HD size; a GRP
+// cut short is left out with its line; and a game without the mod draws the classic pictures again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "port/data/port_moddata.h"
+#include "port/hd/port_hd_store.h"
+#include "port/hd/port_modart.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "tests/support/mod_game_stage.h"
 #include "tools/fixture/fixture_console.h"
@@ -184,6 +187,15 @@ TEST_F(ModConsoleArtGame, TheModsIconShowsWhereTheClassicOneWasAndWithoutTheModT
     const int scout = row_id_by_name(kModUnits, "icon_scout");
     EXPECT_EQ(console_art_unit_frame(kConsoleIcon, scout), fixture::kCommandIconCount);
     EXPECT_EQ(console_art_unit_frame(kConsoleTransportFrame, scout), fixture::kWireframeFrames);
+    // The icon atlas holds the mod's icons and wireframes at HD size; the picture that did not read is not in
+    // it.
+    EXPECT_TRUE(mod_ui_has(kConsoleIcon, kWorker));
+    EXPECT_TRUE(mod_ui_has(kConsoleWireframe, kWorker));
+    EXPECT_TRUE(mod_ui_has(kConsoleIcon, fixture::kCommandIconCount)) << "the scout's";
+    EXPECT_FALSE(mod_ui_has(kConsoleIcon, kHall));
+    const std::shared_ptr<const PortModUi> atlas = get_mod_ui();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->places.at(kWorker).width, fixture::kModPngIconSide * hd_art_scale());
     // The mod's train button gives no icon: it shows its unit's new frame, the GRP's shade as it stands.
     EXPECT_EQ(with.scout_icon, fixture::kCommandIconCount);
     EXPECT_EQ(with.scout_pixel, fixture::command_icon_colour(fixture::kModIconShade, 0));
@@ -205,6 +217,7 @@ TEST_F(ModConsoleArtGame, TheModsIconShowsWhereTheClassicOneWasAndWithoutTheModT
     EXPECT_EQ(classic.wire_width, fixture::kWireframeSide);
     EXPECT_EQ(classic.wire_pixels, fixture::kWireframeSide * fixture::kWireframeSide);
     EXPECT_FALSE(console_art_frame_is_mod(kConsoleIcon, kWorker));
+    EXPECT_FALSE(mod_ui_has(kConsoleIcon, kWorker));
 }
 
 }  // namespace
