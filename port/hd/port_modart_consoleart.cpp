@@ -83,8 +83,10 @@ public:
     */
     void place_console_frame(int32_t k, int32_t u, ConsoleFrame frame, bool centre) {
         if (centre) {
-            frame.x = (width_[k] - frame.width) / 2;
-            frame.y = (height_[k] - frame.height) / 2;
+            // A half-size copy wider than the picture it goes into starts at its edge: the GRP's offsets are
+            // unsigned bytes, so a negative one would put it far outside.
+            frame.x = std::max(0, (width_[k] - frame.width) / 2);
+            frame.y = std::max(0, (height_[k] - frame.height) / 2);
         }
         int32_t number = u;
         if (owns_frame(k, u)) {

@@ -190,6 +190,15 @@ TEST(ModConsoleArt, TheTransportBoxIsAtMost32AndTheOthersTheClassicPictures) {
     EXPECT_EQ(d.boxes.at("50 x 50 192/2"), (std::pair<int32_t, int32_t>{32, 32}));
     EXPECT_EQ(d.boxes.at("50 x 50 1/0"), (std::pair<int32_t, int32_t>{40, 40}));
     EXPECT_EQ(read_frame(r.art[kConsoleTransportFrame].grp, 4).record.width, 32);
+
+    // A group picture narrower than the half-size copy: the copy starts at its edge, not before it.
+    Drawing narrow;
+    narrow.in.classic[kConsoleGroupFrame] = classic_picture(4);
+    narrow.spec(2, {"", "12 x 12 208", ""});
+    const ReadFrame group = read_frame(draw_console_art(narrow.in).art[kConsoleGroupFrame].grp, 2);
+    EXPECT_EQ(group.record.width, 6);
+    EXPECT_EQ(group.record.x, 0);
+    EXPECT_EQ(group.record.y, 0);
 }
 
 TEST(ModConsoleArt, WhatDoesNotReadIsLeftOutWithItsLineAndTheRestIsDrawn) {
