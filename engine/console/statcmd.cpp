@@ -24,6 +24,7 @@
 #include "port/base/port_alloc.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"
+#include "port/hd/port_modart_consoleart.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/grp.h"
 #include "svc/svc_console.h"
@@ -307,8 +308,10 @@ void command_card_load() {
     const char letter = console_race_letter();
     char       name[64];
     std::snprintf(name, sizeof name, "unit\\cmdbtns\\%ccmdbtns.grp", letter);
-    card.frames    = load_grp(name, kTag, __LINE__);
-    card.icons     = load_grp("unit\\cmdbtns\\cmdicons.grp", kTag, __LINE__);
+    card.frames = load_grp(name, kTag, __LINE__);
+    // The mod's icons, when it draws any, in place of the classic picture.
+    card.icons = static_cast<GrpHeader*>(
+        console_art_frames(kConsoleIcon, load_grp("unit\\cmdbtns\\cmdicons.grp", kTag, __LINE__)));
     int32_t width  = 0;
     int32_t height = 0;
     load_pcx_fatal("unit\\cmdbtns\\vicon.pcx", nullptr, card.colour_rows, sizeof card.colour_rows, &width,

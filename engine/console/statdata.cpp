@@ -25,6 +25,7 @@
 #include "port/base/port_alloc.h"
 #include "port/console/port_console_hd.h"
 #include "port/game/port_vision.h"
+#include "port/hd/port_modart_consoleart.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/grp.h"
 #include "units/CUnit.h"
@@ -499,9 +500,11 @@ void put_icon(int16_t id, uint16_t frame, uint16_t kind, uint16_t value, uint16_
     if (r == nullptr) {
         return;
     }
-    r->frame = frame;
-    r->kind  = kind;
-    r->value = value;
+    // A unit's icon (kind 3) is the frame the mod's art gives its type, when it gives one.
+    const int drawn = kind == 3 ? console_art_unit_frame(kConsoleIcon, value) : -1;
+    r->frame        = drawn >= 0 ? static_cast<uint16_t>(drawn) : frame;
+    r->kind         = kind;
+    r->value        = value;
     std::snprintf(r->label, sizeof r->label, "%s", label != nullptr ? label : "");
     control_set_disabled(c, !enabled);
     set_control_value(id, frame_base);
@@ -1128,7 +1131,7 @@ void draw_group_box_parts(DialogControl* c, const DataBox* record, int x, int y,
     } else {
         draw_button_frame(c, unit_box_frame(record->unit), x, y, clip);
     }
-    draw_unit_wireframe(panel.group, record->unit, c, x_offset, y_offset, clip);
+    draw_unit_wireframe(panel.group, kConsoleGroupFrame, record->unit, c, x_offset, y_offset, clip);
     if (data_box_marks != nullptr) {
         data_box_marks(record->unit, c->rect.left + x_offset, c->rect.top + y_offset, rect_width(c->rect),
                        rect_height(c->rect));
@@ -1154,7 +1157,7 @@ void draw_cargo_cell(DialogControl* c, int x_offset, int y_offset, const DlgRect
         return;
     }
     draw_button_frame(c, c->frame_base, c->rect.left + x_offset, c->rect.top + y_offset, clip);
-    draw_unit_wireframe(panel.transport, record->unit, c, x_offset, y_offset, clip);
+    draw_unit_wireframe(panel.transport, kConsoleTransportFrame, record->unit, c, x_offset, y_offset, clip);
 }
 
 // --- tooltips
@@ -1628,9 +1631,11 @@ int data_panel_proc(DialogControl* dialog, DialogEvent* event) {
 
 void data_panel_load() {
     panel           = DataPanel{};
-    panel.transport = load_grp("unit\\wirefram\\tranwire.grp", kTag, __LINE__);
-    panel.group     = load_grp("unit\\wirefram\\grpwire.grp", kTag, __LINE__);
-    panel.dialog    = dialog_load("rez\\statdata.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    panel.transport = static_cast<GrpHeader*>(
+        console_art_frames(kConsoleTransportFrame, load_grp("unit\\wirefram\\tranwire.grp", kTag, __LINE__)));
+    panel.group = static_cast<GrpHeader*>(
+        console_art_frames(kConsoleGroupFrame, load_grp("unit\\wirefram\\grpwire.grp", kTag, __LINE__)));
+    panel.dialog = dialog_load("rez\\statdata.bin", &load_file_whole, nullptr, kTag, __LINE__);
     if (panel.dialog != nullptr) {
         dialog_open(panel.dialog, data_panel_proc);
     }

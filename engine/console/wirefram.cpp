@@ -9,6 +9,7 @@
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
 #include "port/console/port_console_hd.h"
+#include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/grp.h"
 #include "units/CUnit.h"
@@ -49,12 +50,20 @@ int whole(int32_t value) {
 
 }  // namespace
 
-int wireframe_frame(int type) {
-    // A mod type takes its classic type's frame.
+int wireframe_frame_of(int kind, int type) {
+    // The frame the mod's art gives the type, else a mod type takes its classic type's frame.
+    const int drawn = console_art_unit_frame(kind, type);
+    if (drawn >= 0) {
+        return drawn;
+    }
     if (type >= kFirstModUnitType) {
         return mod_unit_classic_type(type);
     }
     return type;
+}
+
+int wireframe_frame(int type) {
+    return wireframe_frame_of(kConsoleWireframe, type);
 }
 
 const GrpHeader* wireframe_picture() {
@@ -62,7 +71,8 @@ const GrpHeader* wireframe_picture() {
 }
 
 void wireframe_load() {
-    wire.picture   = load_grp("unit\\wirefram\\wirefram.grp", kTag, __LINE__);
+    wire.picture = static_cast<GrpHeader*>(
+        console_art_frames(kConsoleWireframe, load_grp("unit\\wirefram\\wirefram.grp", kTag, __LINE__)));
     int32_t width  = 0;
     int32_t height = 0;
     std::memset(wire.colours, 0, sizeof wire.colours);
@@ -136,13 +146,14 @@ void reset_wireframe_colours() {
     }
 }
 
-void draw_unit_wireframe(const GrpHeader* picture, const CUnit* unit, DialogControl* control, int x_offset,
-                         int y_offset, const DlgRect* clip) {
+void draw_unit_wireframe(const GrpHeader* picture, int kind, const CUnit* unit, DialogControl* control,
+                         int x_offset, int y_offset, const DlgRect* clip) {
     if (picture == nullptr || unit == nullptr) {
         return;
     }
-    const int frame = wireframe_frame(unit->unit_type);
-    if (frame < 0 || frame >= grp_frame_count(picture) || mod_picture_replaces_classic(1, frame)) {
+    const int frame = wireframe_frame_of(kind, unit->unit_type);
+    if (frame < 0 || frame >= grp_frame_count(picture) ||
+        (kind == kConsoleWireframe && mod_picture_replaces_classic(1, frame))) {
         return;  // a mod's own wireframe is drawn by the HD console
     }
     set_wireframe_colours(unit);
@@ -153,8 +164,8 @@ void draw_unit_wireframe(const GrpHeader* picture, const CUnit* unit, DialogCont
 }
 
 void draw_wireframe(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip) {
-    draw_unit_wireframe(wire.picture, static_cast<const CUnit*>(control->user), control, x_offset, y_offset,
-                        clip);
+    draw_unit_wireframe(wire.picture, kConsoleWireframe, static_cast<const CUnit*>(control->user), control,
+                        x_offset, y_offset, clip);
 }
 
 int wireframe_control_proc(DialogControl* control, DialogEvent* event) {

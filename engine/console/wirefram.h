@@ -49,10 +49,14 @@ int  wireframe_control_proc(DialogControl* control, DialogEvent* event);
 void draw_wireframe(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip);
 // draw_unit_wireframe: a unit's frame of a wireframe picture centred in a control through its colours,
 // the remap put back afterwards (the unit boxes and cargo draw their own pictures through it).
-void draw_unit_wireframe(const GrpHeader* picture, const CUnit* unit, DialogControl* control, int x_offset,
-                         int y_offset, const DlgRect* clip);
+// `kind` says which of the console's wireframe pictures it is (1 the wireframe, 2 the transport's, 3 the
+// group's), whose frame of the unit's the mod's art may have moved.
+void draw_unit_wireframe(const GrpHeader* picture, int kind, const CUnit* unit, DialogControl* control,
+                         int x_offset, int y_offset, const DlgRect* clip);
 
-// wireframe_frame: the frame of a unit type in the wireframe pictures (a mod type takes its classic type's).
+// wireframe_frame_of: the frame of a unit type in the wireframe picture of the kind: the one the mod's art
+// gives it, else a mod type takes its classic type's. wireframe_frame: the same in the wireframe picture.
+int wireframe_frame_of(int kind, int type);
 int wireframe_frame(int type);
 // wireframe_picture: the loaded "unit\wirefram\wirefram.grp", null without a console.
 const GrpHeader* wireframe_picture();

@@ -27,6 +27,7 @@
 #include "port/data/port_scripts.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/hd/port_modart.h"
+#include "port/hd/port_modart_consoleart.h"
 #include "port/window/port_video.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
@@ -231,6 +232,7 @@ void load_mod_data() {
     clear_mod_tilesets();
     clear_mod_image_jobs();
     set_mod_art_enabled(false);
+    draw_mod_console_art(false);
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     mod_rules_on = 0;
     set_requirement_mod_hooks(nullptr);
@@ -368,6 +370,8 @@ void mod_data_for_game() {
         tech_count_value      = store.row_counts[kModTechs];
         upgrade_count_value   = store.row_counts[kModUpgrades];
         set_requirement_mod_hooks(&kRequirementHooks);
+        // The console's pictures with the mod's icons and wireframes, before the cards take their icons.
+        draw_mod_console_art(true);
         // Applied anew each game: the sets the last game's cards changed go back first.
         apply_mod_command_cards(true);
         rows_in_engine = true;
@@ -377,6 +381,7 @@ void mod_data_for_game() {
         // classic ones again.
         set_classic_counts();
         set_requirement_mod_hooks(nullptr);
+        draw_mod_console_art(false);
         apply_mod_command_cards(false);
         rows_in_engine = false;
     }

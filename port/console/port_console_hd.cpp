@@ -23,6 +23,7 @@
 #include "port/console/port_console_spread.h"
 #include "port/formats/port_picture.h"
 #include "port/hd/port_hd_console_feed.h"
+#include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_moddata.h"
 #include "port/video/port_webmplayer.h"
 
@@ -220,10 +221,16 @@ private:
     int            count_ = 0;
 };
 
+// Whether the frame of the icon (kind 0) or wireframe (kind 1) picture is the mod's: the console's pictures
+// hold the mod's own there, so the classic HD art of that frame is never drawn over it.
+bool mod_frame(int kind, int frame) {
+    return mod_has_row(kind, frame) || console_art_frame_is_mod(kind, frame);
+}
+
 // Whether a mod icon with its own picture is to be drawn: the mod drew it, and the HD console is in use
 // or the race's pieces are drawn.
 bool mod_icon_shown(int icon, bool full) {
-    return mod_has_row(0, icon) && mod_picture_drawn(0, icon) && (hd_in_use() || full);
+    return mod_frame(0, icon) && mod_picture_drawn(0, icon) && (hd_in_use() || full);
 }
 
 void portrait_item(ItemList& list, bool full) {
@@ -272,7 +279,7 @@ void command_card_items(ItemList& list, bool full, int race_kind) {
             extra = {b + 252, b + 3};
         }
         const uint8_t* colours = command_icon_colour_row(row);
-        if (!mod_has_row(0, n)) {
+        if (!mod_frame(0, n)) {
             if (full) {
                 list.add(0, n, -1, box, colours, 16, extra);
             }
@@ -355,7 +362,7 @@ void data_panel_items(ItemList& list, bool full, int race_kind, const ConsoleHdA
             }
             if (m) {
                 list.add(kHdConsoleModPicture, n, 0, box, colours, full ? 16 : 1);
-            } else if (!mod_has_row(0, n)) {
+            } else if (!mod_frame(0, n)) {
                 list.add(0, n, -1, box, colours, 16);
             }
             if (!unit && frames_wanted) {
@@ -399,7 +406,7 @@ void wireframe_items(ItemList& list, bool full) {
         return;
     }
     const int  f       = wireframe_frame(unit->unit_type);
-    const bool classic = !mod_has_row(1, f);
+    const bool classic = !mod_frame(1, f);
     uint8_t    kept[256];
     std::memcpy(kept, draw_remap, sizeof kept);
     set_wireframe_colours(unit);
@@ -596,7 +603,7 @@ int wireframe_shade_decodes() {
 }
 
 bool mod_picture_replaces_classic(int kind, int frame) {
-    return hd_in_use() && (kind == 0 || kind == 1) && mod_has_row(kind, frame) &&
+    return hd_in_use() && (kind == 0 || kind == 1) && mod_frame(kind, frame) &&
            mod_picture_drawn(kind, frame);
 }
 

@@ -34,6 +34,7 @@
 #include "engine/video/vidinimo.h"
 #include "platform/window.h"
 #include "port/game/port_vision.h"
+#include "port/hd/port_modart_consoleart.h"
 #include "port/units/port_big_selection.h"
 #include "tests/support/command_recorder.h"
 #include "tests/support/console_stage.h"
@@ -62,6 +63,7 @@ protected:
         sent.clear();
     }
     void TearDown() override {
+        use_console_art({});
         show({});
         set_selection_maximum(12);
         game_paused    = false;
@@ -238,6 +240,23 @@ TEST_F(DataPanelShows, AQueueShowsItsEntriesSlotFramesAndTheBarOfTheUnitBeingMad
     made->build_time_left = 0;
     data_panel_update();
     EXPECT_EQ(control(kDataQueueBar)->frame_base, 100);
+}
+
+TEST_F(DataPanelShows, AQueuedUnitShowsTheIconFrameTheModsArtGivesItsType) {
+    ModConsoleArtResult art;
+    art.art[kConsoleIcon].frames  = {{kWorker, 300}};
+    art.art[kConsoleIcon].written = {300};
+    use_console_art(art);
+    CUnit* h = hall();
+    ASSERT_NE(h, nullptr);
+    h->build_queue[0] = kSoldier;
+    h->build_queue[1] = kWorker;
+    show({h});
+    refresh_screen();
+    EXPECT_EQ(icon(2)->frame, kSoldier) << "a type without art keeps its own frame";
+    EXPECT_EQ(icon(3)->frame, 300);
+    EXPECT_EQ(icon(3)->value, kWorker);
+    EXPECT_EQ(middle_pixel(3), fixture::command_icon_colour(300, 3));
 }
 
 TEST_F(DataPanelShows, ResearchAndUpgradesShowTheirIconBarAndCaption) {

@@ -25,6 +25,7 @@
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"
 #include "port/console/port_console_spread.h"
+#include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_moddata.h"
 #include "tests/support/console_hd_art.h"
 #include "tests/support/console_stage.h"
@@ -63,6 +64,7 @@ protected:
     }
     void TearDown() override {
         set_mod_console_rows_for_test({});
+        use_console_art({});
         set_console_hd_access_for_test(nullptr);
         replay_playing = false;
         ConsoleStage::TearDown();
@@ -176,6 +178,27 @@ TEST_F(ConsoleHdContents, AModsOwnPictureIsAnItemOfOneColourWithoutThePiecesAndR
     art_.ready = false;
     update_game_console();
     EXPECT_FALSE(mod_picture_replaces_classic(0, drawn));
+}
+
+TEST_F(ConsoleHdContents, AFrameHoldingTheModsArtIsNeverDrawnWithItsClassicHdArt) {
+    const std::vector<DialogControl*> buttons = icon_buttons();
+    ASSERT_GE(buttons.size(), 1u);
+    const CUnit* shown = console_shown_unit();
+    ASSERT_NE(shown, nullptr);
+    const int           icon = buttons[0]->frame_base;
+    ModConsoleArtResult art;
+    art.art[kConsoleIcon].written      = {uint16_t(icon)};
+    art.art[kConsoleWireframe].written = {uint16_t(wireframe_frame(shown->unit_type))};
+    use_console_art(art);
+
+    const std::vector<HdConsoleItem> items = contents(true);
+    EXPECT_TRUE(of_kind(items, 4).empty()) << "no classic wireframe layers over the mod's";
+    EXPECT_TRUE(std::none_of(items.begin(), items.end(),
+                             [&](const HdConsoleItem& i) { return i.kind == 0 && i.index == icon; }));
+    EXPECT_FALSE(mod_picture_replaces_classic(0, icon)) << "the classic console draws the mod's frame itself";
+
+    use_console_art({});
+    EXPECT_EQ(of_kind(contents(true), 4).size(), 6u) << "the classic art again";
 }
 
 TEST_F(ConsoleHdContents, TheReplaysIconsCarryTheirExtras) {
