@@ -1494,8 +1494,14 @@ void data_group_box_click(DialogControl* box, bool shift, bool control) {
     if (record == nullptr || record->unit == nullptr) {
         return;
     }
-    CUnit* const clicked = record->unit;
-    CUnit*       chosen[kSelectionRoom];
+    select_status_unit(record->unit, shift, control);
+}
+
+void select_status_unit(CUnit* clicked, bool shift, bool control) {
+    if (clicked == nullptr) {
+        return;
+    }
+    CUnit* chosen[kSelectionRoom];
     int          n = 0;
     if (!shift && !control) {
         chosen[n++] = clicked;
