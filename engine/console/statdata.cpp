@@ -1502,7 +1502,7 @@ void select_status_unit(CUnit* clicked, bool shift, bool control) {
         return;
     }
     CUnit* chosen[kSelectionRoom];
-    int          n = 0;
+    int    n = 0;
     if (!shift && !control) {
         chosen[n++] = clicked;
     } else if (selection_maximum() > kBoxes) {

@@ -72,7 +72,8 @@ PortHudInputCalls& hud_input_calls() {
                                    take_hud_snapshot,
                                    get_mouse_position,
                                    set_mouse_position,
-                                   hud_show_tip};
+                                   hud_show_tip,
+                                   hud_active_panel_box};
     return calls;
 }
 
