@@ -13,6 +13,7 @@
 #include "port/hud/port_hud_console_slots.h"
 #include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_renderer.h"
+#include "port/hud/port_hud_replaybar.h"
 #include "port/hud/port_hud_selection.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_stats_view.h"
@@ -163,6 +164,7 @@ bool stats_slot_takes(const PortHudHit& hit, double x, double y) {
 
 // Everything dropped: the HUD is not drawn, or the game ended.
 void drop_input() {
+    drop_seek_input();
     InputState& s  = state();
     s.capture      = false;
     s.captureLayer = nullptr;
@@ -506,6 +508,10 @@ bool hud_handle_input(DialogEvent* event) {
         }
         return true;
     }
+    if (hud_seek_state().dragging) {
+        seek_drag_event(*event);
+        return true;
+    }
     if (type == kEventMouseMove) {
         double     X = 0, Y = 0;
         const bool inside = hud_design_point(event->x, event->y, &X, &Y);
@@ -516,10 +522,17 @@ bool hud_handle_input(DialogEvent* event) {
     }
     const PortHudHit* hit   = hud_hit_at(event->x, event->y, &x, &y);
     const bool        press = is_press(type);
+    if (type == kEventMouseMove) {
+        hud_seek_state().hover = hit != nullptr && hit->action == kHudActionReplaySeek;
+    }
     if (hit != nullptr) {
         const bool active = hit->slot >= 0 || hit->action >= 0;
         if (active && is_left_press(type)) {
             hud_press_panel(hit->panel, hit->slot, hit->slot >= 0 ? -1 : hit->action, hit->actionArg);
+        }
+        if (hit->action == kHudActionReplaySeek && is_left_press(type)) {
+            start_seek_drag(*hit, x, y);
+            return true;
         }
         if (hit->slot == kHudSlotSelection && press_selection_slot(*hit, x, y, type)) {
             if (type == kEventMouseMove) {
