@@ -563,7 +563,7 @@ bool hud_handle_input(DialogEvent* event) {
         return press;
     }
     if (type == kEventMouseMove) {
-        hide_hud_tip();
+        hide_shown_hud_tip();
         if (point.control != s.hovered) {
             end_hud_forward_hover();
         }

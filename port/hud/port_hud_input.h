@@ -36,7 +36,7 @@ struct PortHudInputCalls {
     void (*mouse)(int* x, int* y);
     void (*set_mouse)(int x, int y);
     bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
-    bool (*panel_box)(int panel, PortHudRect& box);                                           // design units
+    bool (*panel_box)(int panel, PortHudRect& box);                                            // design units
 };
 PortHudInputCalls& hud_input_calls();
 

@@ -256,7 +256,7 @@ void update_replay_bar_tip(const PortHudHit& hit, double x, double y, const Port
             break;
     }
     if (id < 0) {
-        hide_hud_tip();
+        hide_shown_hud_tip();
         return;
     }
     show_hud_tip_at(id, tip, hit, whole);
@@ -308,11 +308,15 @@ void hide_hud_tip() {
     hud_input_calls().show_tip(nullptr, nullptr, -1);
 }
 
+void hide_shown_hud_tip() {
+    if (shown_id != -1) {
+        hide_hud_tip();
+    }
+}
+
 void update_hud_tip(const PortHudHit* hit, double x, double y) {
     if (hit == nullptr) {
-        if (shown_id != -1) {
-            hide_hud_tip();
-        }
+        hide_shown_hud_tip();
         return;
     }
     PortHudSnapshot snapshot;
@@ -343,7 +347,7 @@ void update_hud_tip(const PortHudHit* hit, double x, double y) {
         return;
     }
     if (id == -1) {
-        hide_hud_tip();
+        hide_shown_hud_tip();
         return;
     }
     PortHudTipContent tip;

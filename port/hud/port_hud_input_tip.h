@@ -24,6 +24,9 @@ bool show_hud_tip_at(int id, const PortHudTipContent& tip, const PortHudHit& hit
 void add_tip_lines(PortHudTipContent& tip, std::string_view text, bool convert);
 // hud_tip_shown_id: -1 when none is shown.
 int hud_tip_shown_id();
+// hide_shown_hud_tip: hide_hud_tip when a tooltip of the HUD's own is shown, so that moves do not restart
+// the painter's hiding.
+void hide_shown_hud_tip();
 
 // hud_console_box: the hit and local box that show the classic control under a classic point (or the
 // command card's button), the smallest by area; false for none.

@@ -98,7 +98,7 @@ bool press_selection_slot(const PortHudHit& hit, double x, double y, int type) {
         }
     } else if (type == kEventMouseMove) {
         if (unit == nullptr) {
-            hide_hud_tip();
+            hide_shown_hud_tip();
         } else {
             show_unit_tip(hit, grid, first, cell, unit);
         }

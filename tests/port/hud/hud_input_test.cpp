@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/input_events.h"
+#include "engine/base/program_state.h"
 #include "engine/dialogs/dlg_event.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
@@ -21,8 +22,10 @@
 #include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_selection.h"
 #include "port/hud/port_hud_state.h"
+#include "port/hud/port_hud_state_json.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
+#include "port/svc/svc_control.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 
@@ -476,6 +479,18 @@ TEST_F(HudInput, TheHitsAsJsonParseAndTheirBoxesMatchTheHits) {
               "[[0,\"minimap\",-1,[0,780,300,1080]],[1,\"\",0,[1150,100,1200,200]],"
               "[2,\"\",-1,[0,0,2147483647,2147483647]]]\n")
         << "a huge transform is clamped before it becomes a whole pixel";
+    // The live channel's "hud" command carries the same list after the HUD's state in a game.
+    register_hud_commands();
+    std::string   reply;
+    const int16_t kept_state = program_state;
+    program_state            = 3;
+    const bool ran           = run_control_command("hud", PortJson(), reply);
+    program_state            = kept_state;
+    ASSERT_TRUE(ran);
+    const std::string hits = hud_hits_json();
+    ASSERT_GE(reply.size(), hits.size());
+    EXPECT_EQ(reply.substr(reply.size() - hits.size()), hits);
+    EXPECT_EQ(reply[reply.size() - hits.size() - 1], ',');
     world_.drawn = false;
     clear_hud_hits();
     EXPECT_EQ(hud_hits_json(), "\"hits\":[]");
@@ -510,7 +525,8 @@ TEST_F(HudInput, TooltipsAreRebuiltOnlyWhenTheirIdChanges) {
     // Off the HUD the tooltip goes.
     send(kEventMouseMove, 1500, 900);
     EXPECT_EQ(hud_tip_shown_id(), -1);
-    EXPECT_GE(world_.hides, 1);
+    send(kEventMouseMove, 1600, 900);
+    EXPECT_EQ(world_.hides, 1) << "hidden once, not again on each move";
 }
 
 TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
