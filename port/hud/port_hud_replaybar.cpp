@@ -9,6 +9,7 @@
 #include "port/base/port_layer_record.h"
 #include "port/base/port_start_calls.h"
 #include "port/hud/port_hud_input.h"
+#include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_state.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_seek.h"
@@ -126,6 +127,16 @@ void drop_seek_input() {
     s.hover = false;
 }
 
+void note_seek_taken() {
+    if (!hud_seek_state().dragging) {
+        hud_replay_calls().record_seek();
+    }
+}
+
+void note_seek_running(bool running) {
+    hud_replay_calls().set_seeking(running || hud_seek_state().dragging);
+}
+
 double seek_frames_per_second() {
     const int speed = hud_replay_calls().game_speed();
     const int ms    = speed >= 0 && speed <= 6 && kFrameTimes[speed] > 0 ? kFrameTimes[speed] : 42;
@@ -170,8 +181,6 @@ bool layer_hudseek_key(uint32_t virtual_key, bool down) {
         default:
             return false;
     }
-    if (calls.seek(static_cast<int64_t>(std::max(0.0, target)))) {
-        calls.record_seek();
-    }
+    calls.seek(static_cast<int64_t>(std::max(0.0, target)));  // an accepted seek notes its own event
     return true;
 }

@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
-#include "port/hud/port_hud_queries.h"
-
 struct DialogEvent;
+struct PortHudHit;
 
 // What seeking asks of the replay and the game; tests put fakes in their place and give the table back.
 struct PortHudReplayCalls {
@@ -39,6 +38,12 @@ void start_seek_drag(const PortHudHit& hit, double x, double y);
 void seek_drag_event(const DialogEvent& event);
 // drop_seek_input: the HUD stopped being drawn: drag, flag and hover cleared, no event recorded.
 void drop_seek_input();
+
+// note_seek_taken / note_seek_running: the replays' notes of an accepted seek and of its run: a
+// "replay.seek" event for each seek but those of a drag, whose end records one; the seeking flag stays on
+// for the whole drag.
+void note_seek_taken();
+void note_seek_running(bool running);
 
 // seek_frames_per_second: the frames of a second at the replay's recorded speed (42 ms a frame outside
 // speeds 0 to 6).

@@ -32,7 +32,11 @@ PortHudReplayCalls fake_replay() {
     c.seek_possible = [] { return replay->possible; };
     c.position      = [] { return replay->position; };
     c.seek          = [](int64_t frame) {
+        // As the replays do: an accepted seek is noted to the HUD.
         replay->seeks.push_back(frame);
+        if (replay->possible) {
+            note_seek_taken();
+        }
         return replay->possible;
     };
     c.frame_count    = [] { return replay->frames; };
@@ -200,12 +204,14 @@ TEST_F(HudReplayBar, ADragSeeksFromPressToReleaseWithOneEvent) {
     ASSERT_TRUE(send(kEventLeftDown, 349, 1005));
     EXPECT_TRUE(replay_.seeking);
     EXPECT_TRUE(layer_hudseek_active());
+    note_seek_running(false);
+    EXPECT_TRUE(replay_.seeking) << "a forward run's end leaves the drag's flag on";
     EXPECT_TRUE(send(kEventMouseMove, 599, 600)) << "moves anywhere go to the drag";
     EXPECT_TRUE(send(kEventMouseMove, 1900, 600));
     EXPECT_TRUE(send(kEventLeftUp, 1900, 600));
     EXPECT_EQ(replay_.seeks, (std::vector<int64_t>{250, 500, 1000, 1000}));
     EXPECT_FALSE(replay_.seeking);
-    EXPECT_EQ(replay_.events, 1) << "one replay.seek per drag";
+    EXPECT_EQ(replay_.events, 1) << "one replay.seek per drag, however many seeks it made";
 
     // A right click ends a drag without seeking.
     replay_.seeks.clear();
