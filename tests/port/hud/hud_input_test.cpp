@@ -378,6 +378,16 @@ TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
         EXPECT_EQ(world_.groups[0], std::make_pair(c.group, c.mode));
     }
     world_.held.clear();
+    // The box index is clamped before it becomes a whole number: no width, or a point far out, is box 0 or 9.
+    const struct {
+        double width, x;
+        int    box;
+    } boxes[] = {{0, 10, 0}, {500, 1e300, 9}, {500, -1e300, 0}, {1e-300, 1, 9}};
+    for (const auto& b : boxes) {
+        PortHudHit slot = box_hit(0, 0, b.width, 50, kHudSlotGroups, -1, 0, &plain_);
+        PortHudBox box;
+        EXPECT_EQ(hud_group_box(slot, b.x, 5, &box), b.box) << b.width << ", " << b.x;
+    }
 
     // The stats page's next and previous wrap modulo 4.
     std::vector<PortHudHit> hits = hud_hits();
