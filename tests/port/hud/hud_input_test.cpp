@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -537,6 +539,41 @@ TEST_F(HudInput, TooltipsAreRebuiltOnlyWhenTheirIdChanges) {
     EXPECT_EQ(hud_tip_shown_id(), -1);
     send(kEventMouseMove, 1600, 900);
     EXPECT_EQ(world_.hides, 1) << "hidden once, not again on each move";
+}
+
+TEST_F(HudInput, APlayersVisionEyeInAReplayNamesThePlayerWithTheTypographicApostrophe) {
+    world_.snapshot.in_game      = 1;
+    world_.snapshot.replay       = 1;
+    world_.snapshot.player_count = 2;
+    for (int i = 0; i < 2; ++i) {
+        PortHudPlayerRow& p = world_.snapshot.players[i];
+        p.slot              = i + 2;
+        p.eye               = 1;
+        p.seen              = i == 0 ? 1 : 0;
+        std::snprintf(p.name, sizeof p.name, "%s", i == 0 ? "Ilsa" : "Brannock");
+    }
+    set_hud_hits({box_hit(0, 0, 400, 200, kHudSlotPlayers, -1, 0, &plain_)}, 1920);
+    std::vector<PortHudPlayersRow> rows;
+    hud_players_rows(plain_.json, 400, 200, std::span<const PortHudPlayerRow>(world_.snapshot.players, 2),
+                     rows);
+    const struct {
+        int         player;
+        const char* title;
+        int         id;
+    } cases[] = {{0, "Hide Ilsa\u2019s vision", 300 + 2 * 2 + 1},
+                 {1, "Show Brannock\u2019s vision", 300 + 2 * 3}};
+    for (const auto& c : cases) {
+        const PortHudPlayersRow* row = nullptr;
+        for (const PortHudPlayersRow& r : rows) {
+            row = r.player == c.player ? &r : row;
+        }
+        ASSERT_NE(row, nullptr) << c.player;
+        ASSERT_GT(row->square.w, 1);
+        send(kEventMouseMove, int(row->square.x + row->square.w / 2), int(row->square.y + row->square.h / 2));
+        EXPECT_EQ(hud_tip_shown_id(), c.id);
+        ASSERT_FALSE(world_.tips.empty());
+        EXPECT_EQ(world_.tips.back().title, c.title);
+    }
 }
 
 TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
