@@ -307,7 +307,7 @@ bool point_over_console(int x, int y) {
         return false;
     }
     if (hud_design_active()) {
-        return hud_point_in_console(x, y);
+        return point_over_hud(x, y);
     }
     return console_shape_at(x, y);
 }

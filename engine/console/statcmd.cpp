@@ -25,6 +25,7 @@
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"
 #include "port/hd/port_modart_consoleart.h"
+#include "port/svc/svc_hud.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/grp.h"
 #include "svc/svc_console.h"
@@ -451,6 +452,9 @@ void command_card_update() {
     int mx = 0;
     int my = 0;
     dialog_cursor_position(&mx, &my);
+    if (hud_design_active()) {
+        hud_mouse_point(&mx, &my);  // the card a HUD design draws stands elsewhere than the classic one
+    }
     DialogEvent at{};
     at.x           = static_cast<int16_t>(mx);
     at.y           = static_cast<int16_t>(my);

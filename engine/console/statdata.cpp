@@ -1497,9 +1497,15 @@ void data_group_box_click(DialogControl* box, bool shift, bool control) {
     if (record == nullptr || record->unit == nullptr) {
         return;
     }
-    CUnit* const clicked = record->unit;
-    CUnit*       chosen[kSelectionRoom];
-    int          n = 0;
+    select_status_unit(record->unit, shift, control);
+}
+
+void select_status_unit(CUnit* clicked, bool shift, bool control) {
+    if (clicked == nullptr) {
+        return;
+    }
+    CUnit* chosen[kSelectionRoom];
+    int    n = 0;
     if (!shift && !control) {
         chosen[n++] = clicked;
     } else if (selection_maximum() > kBoxes) {

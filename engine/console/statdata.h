@@ -103,6 +103,8 @@ int unit_box_frame(const CUnit* unit, int size = 0);
 // data_group_box_click: the selection a click on a group box makes (shift: all others, control: all of
 // its type), handed to the selection.
 void data_group_box_click(DialogControl* box, bool shift, bool control);
+// select_status_unit: the same selection for a unit of the selection, wherever it was clicked.
+void select_status_unit(CUnit* unit, bool shift, bool control);
 
 // data_panel_tooltip: the tooltip text the mouse last showed over the panel (empty when none shows).
 const char* data_panel_tooltip();

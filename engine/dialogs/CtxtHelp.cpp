@@ -150,9 +150,10 @@ ContextHelpRect place_inside_screen(int x, int y, int width, int height) {
             static_cast<int16_t>(height)};
 }
 
-void show_box(ContextHelpRect rect) {
-    KovelRect adjusted{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
-    hud_adjust_tooltip_rect(&adjusted);
+// show_box: (x, y) is the point the help is for, which a HUD design may place the box beside.
+void show_box(ContextHelpRect rect, int x, int y) {
+    KovelRect adjusted{rect.x, rect.y, rect.x + rect.width - 1, rect.y + rect.height - 1};
+    place_popup_by_hud(x, y, &adjusted);
     rect.x = static_cast<int16_t>(adjusted.left);
     rect.y = static_cast<int16_t>(adjusted.top);
     outline_box(rect.width, rect.height);
@@ -226,18 +227,18 @@ void show_context_help(int x, int y, const char* text) {
     }
     char title[kHelpPartRoom], key[kHelpPartRoom], body[kHelpPartRoom];
     split_context_help(text, title, sizeof title, key, sizeof key, body, sizeof body);
-    if (hud_offer_tooltip(title, key, body, x, y)) {
+    if (show_console_tip_on_hud(-1, x, y, title, false, key, body, nullptr, nullptr)) {
         return;
     }
     int width = 0, height = 0;
     draw_text_into_box(text, &width, &height);
-    show_box(place_inside_screen(x, y, width, height));
+    show_box(place_inside_screen(x, y, width, height), x, y);
 }
 
 void show_context_help_above(int x, int bottom, const char* text) {
     int width = 0, height = 0;
     draw_text_into_box(text != nullptr ? text : "", &width, &height);
-    show_box(place_inside_screen(x, bottom - height + 1, width, height));
+    show_box(place_inside_screen(x, bottom - height + 1, width, height), x, bottom);
 }
 
 void context_help_set_rect(int left, int top, int right, int bottom) {
@@ -246,7 +247,7 @@ void context_help_set_rect(int left, int top, int right, int bottom) {
 }
 
 void context_help_hide() {
-    hud_hide_tooltip();
+    hide_hud_tip();
     mark_rect_dirty(help.rect);
     invalidate_screen_layer(kContextHelpLayer);
     help.rect.x = static_cast<int16_t>(screen_bitmap.width);

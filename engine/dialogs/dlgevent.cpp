@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
 #include "port/console/port_console.h"
-#include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_mouse.h"
 
@@ -1015,12 +1014,8 @@ void clip_cursor_to_rect(const KovelRect* rect) {
         set_confine_rect(nullptr);
         return;
     }
-    KovelRect r = *rect;
-    if (r.left <= 0 && r.top <= 0 && r.right >= screen_bitmap.width && r.bottom >= screen_bitmap.height) {
-        hud_cursor_clip_rect(&r);
-    }
     cursor_clipped            = true;
-    cursor_rect               = r;
+    cursor_rect               = *rect;
     const ConfineRect confine = {cursor_rect.left, cursor_rect.top, cursor_rect.right, cursor_rect.bottom};
     set_confine_rect(&confine);
 }

@@ -35,6 +35,7 @@
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
 #include "port/game/port_vision.h"
+#include "port/svc/svc_hud.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
@@ -490,7 +491,8 @@ void capture_and_move(DialogControl* picture, DialogEvent* event) {
     if (!panel_rect_of_picture(&rect)) {
         return;
     }
-    const KovelRect confine{rect.left, rect.top, rect.right, rect.bottom};
+    KovelRect confine{rect.left, rect.top, rect.right, rect.bottom};
+    clip_rect_to_hud_minimap(&confine);  // the minimap a HUD design draws stands elsewhere on the screen
     clip_cursor_to_rect(&confine);
     control_capture_event(picture, kEventMouseMove);
     control_capture_event(picture, kEventLeftUp);

@@ -20,6 +20,7 @@
 #include "engine/units/UnitsDat.h"
 #include "engine/units/hud_notices.h"
 #include "engine/units/unit_links.h"
+#include "port/hud/port_hud_replaybar.h"
 #include "port/hud/port_hud_stats.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/replay/replay_seek_calls.h"
@@ -405,8 +406,8 @@ void install_hud_notices() {
     hud_notices.unit_completion  = note_unit_completion;
     hud_notices.player_notice    = note_player_notice;
     hud_notices.hotkey_group     = note_hotkey_group;
-    replay_seek_calls.seek_taken      = note_replay_seek;
-    replay_seek_calls.seek_running    = set_replay_seeking;
+    replay_seek_calls.seek_taken      = note_seek_taken;
+    replay_seek_calls.seek_running    = note_seek_running;
     replay_seek_calls.show_stats_view = set_stats_view;
 }
 

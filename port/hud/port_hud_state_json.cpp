@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/base/program_state.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_json.h"
 #include "port/hud/port_hud_buttons.h"
+#include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_state.h"
 #include "port/svc/svc_control.h"
 
@@ -177,6 +179,9 @@ std::string card_array(const PortHudSnapshot& s) {
 
 bool hud_command(const ControlRequest&, std::string& reply) {
     hud_state_json(reply);
+    if (program_state == 3) {
+        reply += "," + hud_hits_json();  // what the mouse can hit on the last drawn frame
+    }
     return true;
 }
 

@@ -10,3 +10,6 @@ void finish_bench_game();
 bool bench_run_seed(uint32_t* seed);
 // bench_start_pending_replay: starts a waiting benchmark replay; none waits while benchmarks are not built.
 bool bench_start_pending_replay();
+
+// bench_is_running: true while a benchmark run's game is running; benchmark runs are not built, so none is.
+bool bench_is_running();

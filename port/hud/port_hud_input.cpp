@@ -1,0 +1,683 @@
+#include "port/hud/port_hud_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "engine/base/input_events.h"
+#include "engine/dialogs/dlg_event.h"
+#include "port/console/port_console.h"
+#include "port/formats/port_kovelblit.h"
+#include "port/hud/port_hud_buttons.h"
+#include "port/hud/port_hud_console_slots.h"
+#include "port/hud/port_hud_input_tip.h"
+#include "port/hud/port_hud_renderer.h"
+#include "port/hud/port_hud_replaybar.h"
+#include "port/hud/port_hud_selection.h"
+#include "port/hud/port_hud_state.h"
+#include "port/hud/port_hud_stats_view.h"
+#include "port/hud/port_hud_vocab.h"
+
+namespace {
+
+constexpr int kKeyShift   = 0x10;
+constexpr int kKeyControl = 0x11;
+
+struct InputState {
+    bool           capture       = false;
+    const void*    captureLayer  = nullptr;
+    int            captureButton = -1;
+    int            captureEnd    = 0;
+    DialogControl* hovered       = nullptr;
+    bool           forwarding    = false;
+};
+
+InputState& state() {
+    static InputState s;
+    return s;
+}
+
+const PortHudLayer* layer_of(const PortHudHit& hit) {
+    return static_cast<const PortHudLayer*>(hit.layer);
+}
+
+void local_point(const PortHudHit& hit, double x, double y, double* lx, double* ly) {
+    *lx = hit.ia * x + hit.ic * y + hit.ie;
+    *ly = hit.ib * x + hit.id * y + hit.iff;
+}
+
+// A division's floor as an index 0..most: the ratio is clamped while it is still a double, so a width of
+// 0 or a point far outside never becomes an undefined conversion.
+int clamped_index(double x, double count, double width, int most) {
+    const double v = width > 0 ? std::floor(x * count / width) : 0.0;
+    if (!(v >= 0)) {
+        return 0;
+    }
+    return v >= most ? most : static_cast<int>(v);
+}
+
+// A pixel as a whole number: truncated toward zero once it lies inside the int range.
+int whole_pixel(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    const double most = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(v, -most, most));
+}
+
+bool is_press(int type) {
+    return type == kEventLeftDown || type == kEventLeftDouble || type == kEventRightDown ||
+           type == kEventRightDouble || type == kEventMiddleDown || type == kEventMiddleDouble;
+}
+
+bool is_left_press(int type) {
+    return type == kEventLeftDown || type == kEventLeftDouble;
+}
+
+int ending_type(int type) {
+    if (type == kEventRightDown || type == kEventRightDouble) {
+        return kEventRightUp;
+    }
+    if (type == kEventMiddleDown || type == kEventMiddleDouble) {
+        return kEventMiddleUp;
+    }
+    return kEventLeftUp;
+}
+
+std::vector<PortHudBox> places_of(const PortHudHit& hit) {
+    const PortHudLayer* layer = layer_of(hit);
+    if (layer == nullptr) {
+        return {};
+    }
+    PortHudSlotFrame frame;
+    frame.width  = hit.width;
+    frame.height = hit.height;
+    return slot_places(*layer, frame, 0);
+}
+
+bool box_holds(const PortHudBox& b, double x, double y) {
+    return x >= b.x && y >= b.y && x <= b.x + b.w && y <= b.y + b.h;
+}
+
+void group_press(int group, bool right) {
+    const PortHudInputCalls& calls = hud_input_calls();
+    const int mode = calls.key_held(kKeyShift) ? 2 : right || calls.key_held(kKeyControl) ? 1 : 0;
+    calls.group_command(group, mode);
+}
+
+void press_players_slot(const PortHudHit& hit, double x, double y) {
+    const PortHudLayer* layer = layer_of(hit);
+    if (layer == nullptr) {
+        return;
+    }
+    PortHudSnapshot snapshot;
+    hud_input_calls().snapshot(&snapshot);
+    std::vector<PortHudPlayersRow> rows;
+    hud_players_rows(layer->json, hit.width, hit.height,
+                     std::span<const PortHudPlayerRow>(snapshot.players, size_t(snapshot.player_count)),
+                     rows);
+    for (const PortHudPlayersRow& row : rows) {
+        if (row.player >= 0 && row.player < snapshot.player_count) {
+            const PortHudPlayerRow& p = snapshot.players[row.player];
+            if (snapshot.replay != 0 && p.eye != 0 && box_holds(row.square, x, y)) {
+                press_hud_eye(p.slot, nullptr);
+                return;
+            }
+        }
+    }
+    for (const PortHudPlayersRow& row : rows) {
+        if (row.player < 0 && row.hidden_count == 0 && box_holds(row.box, x, y)) {
+            set_stats_view(1, true);
+            return;
+        }
+    }
+}
+
+void press_stats_hit(const PortHudHit& hit, double x, double y) {
+    const PortHudLayer* layer = layer_of(hit);
+    if (layer == nullptr) {
+        return;
+    }
+    int            view = 0;
+    StatsRowLimits limits;
+    double         backing = 0;
+    read_stats_slot_params(layer->json, &view, &limits, &backing);
+    PortHudSnapshot snapshot;
+    hud_input_calls().snapshot(&snapshot);
+    click_stats_slot(view, hit.width, hit.height, limits, x, y, snapshot);
+}
+
+bool stats_slot_takes(const PortHudHit& hit, double x, double y) {
+    const PortHudLayer* layer = layer_of(hit);
+    if (layer == nullptr) {
+        return false;
+    }
+    int            view = 0;
+    StatsRowLimits limits;
+    double         backing = 0;
+    read_stats_slot_params(layer->json, &view, &limits, &backing);
+    PortHudSnapshot snapshot;
+    hud_input_calls().snapshot(&snapshot);
+    return stats_slot_wants_point(view, hit.width, hit.height, limits, x, y, snapshot);
+}
+
+// Everything dropped: the HUD is not drawn, or the game ended.
+void drop_input() {
+    drop_seek_input();
+    InputState& s  = state();
+    s.capture      = false;
+    s.captureLayer = nullptr;
+    s.hovered      = nullptr;
+    hud_update_hover(false, 0, 0);
+}
+
+}  // namespace
+
+bool hud_design_point(double px, double py, double* x, double* y) {
+    const double lw = hud_hits_width();
+    int          sw = 0, sh = 0;
+    hud_input_calls().screen_size(&sw, &sh);
+    if (lw <= 0 || sw <= 0 || sh <= 0) {
+        return false;
+    }
+    *x = (px + 0.5) * lw / sw;
+    *y = (py + 0.5) * 1080.0 / sh;
+    return true;
+}
+
+const PortHudHit* hud_hit_at(int px, int py, double* local_x, double* local_y) {
+    const std::vector<PortHudHit>& hits = hud_hits();
+    double                         X = 0, Y = 0;
+    if (hits.empty() || !hud_design_point(px, py, &X, &Y)) {
+        return nullptr;
+    }
+    const PortHudHit* taken = nullptr;
+    double            tx = 0, ty = 0;
+    for (size_t i = hits.size(); i-- > 0;) {
+        const PortHudHit& hit = hits[i];
+        if (taken != nullptr && hit.panel != taken->panel) {
+            break;
+        }
+        const bool active = hit.slot >= 0 || hit.action >= 0;
+        if (taken != nullptr && !active) {
+            continue;
+        }
+        double x = 0, y = 0;
+        local_point(hit, X, Y, &x, &y);
+        if (!(x >= 0 && x <= hit.width && y >= 0 && y <= hit.height)) {
+            continue;
+        }
+        if (hit.slot == kHudSlotStats && !stats_slot_takes(hit, x, y)) {
+            continue;
+        }
+        taken = &hit;
+        tx    = x;
+        ty    = y;
+        if (active) {
+            break;
+        }
+    }
+    if (taken != nullptr) {
+        *local_x = tx;
+        *local_y = ty;
+    }
+    return taken;
+}
+
+const PortHudHit* hud_hit_by_layer(const void* layer) {
+    for (const PortHudHit& hit : hud_hits()) {
+        if (hit.layer == layer) {
+            return &hit;
+        }
+    }
+    return nullptr;
+}
+
+bool hud_slot_place(const PortHudHit& hit, int n, PortHudBox* box) {
+    const std::vector<PortHudBox> places = places_of(hit);
+    if (n < 0 || size_t(n) >= places.size()) {
+        return false;
+    }
+    *box = places[size_t(n)];
+    return true;
+}
+
+int hud_slot_place_at(const PortHudHit& hit, double x, double y) {
+    const std::vector<PortHudBox> places = places_of(hit);
+    if (places.empty()) {
+        return -2;
+    }
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (box_holds(places[i], x, y)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int hud_group_box(const PortHudHit& hit, double x, double y, PortHudBox* box) {
+    const int place = hud_slot_place_at(hit, x, y);
+    if (place == -1) {
+        return -1;
+    }
+    if (place >= 0) {
+        hud_slot_place(hit, place, box);
+        return place;
+    }
+    const int i = clamped_index(x, 10, hit.width, 9);
+    *box        = {i * hit.width / 10, 0, hit.width / 10, hit.height};
+    return i;
+}
+
+bool hud_slot_control(const PortHudHit& hit, int button, PortHudSlotControl* out) {
+    int kind = -1, index = 0;
+    switch (hit.slot) {
+        case kHudSlotMinimap:
+        case kHudSlotSelection:
+        case kHudSlotPortrait:
+            kind = hit.slot;
+            break;
+        case kHudSlotCard:
+            if (button < 0 || button > 8) {
+                return false;
+            }
+            kind  = kConsoleCard;
+            index = button;
+            break;
+        case kHudSlotMenu:
+            kind = kConsoleMenuPanel;
+            break;
+        case kHudSlotTerrain:
+            kind  = kConsoleMenuPanel;
+            index = 1;
+            break;
+        case kHudSlotDiplomacy:
+            kind  = kConsoleMenuPanel;
+            index = 2;
+            break;
+        case kHudSlotMessaging:
+            kind  = kConsoleMenuPanel;
+            index = 3;
+            break;
+        default:
+            return false;
+    }
+    PortHudSlotControl c;
+    if (!hud_input_calls().control_box(kind, index, &c.control, &c.rect) || c.control == nullptr) {
+        return false;
+    }
+    hud_input_calls().dialog_origin(c.control, &c.left, &c.top);
+    const double cw = c.rect.right - c.rect.left + 1;
+    const double ch = c.rect.bottom - c.rect.top + 1;
+    if (kind == kConsoleMenuPanel) {
+        c.area = {0, 0, hit.width, hit.height};
+        c.fill = true;
+    } else if (kind == kConsoleCard) {
+        PortHudBox b;
+        if (!hud_slot_place(hit, button, &b)) {
+            b = {button * hit.width / 9, 0, hit.width / 9, hit.height};
+        }
+        const PortHudBox inset = {b.x + b.w * 0.06, b.y + b.h * 0.06, b.w * 0.88, b.h * 0.88};
+        c.area                 = fit_rect(cw, ch, inset.x, inset.y, inset.w, inset.h);
+        c.fill                 = true;
+    } else if (kind == kConsoleData && hud_readout_hook() != nullptr) {
+        c.area = fit_rect_with_slack(cw, ch, 0, 0, hit.width, hit.height);
+    } else {
+        c.area = fit_rect(cw, ch, 0, 0, hit.width, hit.height);
+    }
+    *out = c;
+    return true;
+}
+
+bool hud_slot_point(const PortHudHit& hit, double x, double y, int button, bool force,
+                    PortHudClassicPoint* out) {
+    if (hit.slot == kHudSlotCard && button < 0) {
+        const int place = hud_slot_place_at(hit, x, y);
+        if (place == -1) {
+            return false;
+        }
+        button = place >= 0 ? place : clamped_index(x, 9, hit.width, 8);
+    }
+    PortHudSlotControl c;
+    if (!hud_slot_control(hit, button, &c) || !(c.area.w > 0) || !(c.area.h > 0)) {
+        return false;
+    }
+    const double fx = (x - c.area.x) / c.area.w;
+    const double fy = (y - c.area.y) / c.area.h;
+    if (!force && !c.fill && !(fx >= 0 && fx < 1 && fy >= 0 && fy < 1)) {
+        return false;
+    }
+    const auto span = [](double f, int length) {
+        const double g = f == f ? std::clamp(f, 0.0, 0.999) : 0.0;
+        return static_cast<int>(length * g);
+    };
+    out->control = c.control;
+    out->x       = c.left + c.rect.left + span(fx, c.rect.right - c.rect.left + 1);
+    out->y       = c.top + c.rect.top + span(fy, c.rect.bottom - c.rect.top + 1);
+    out->button  = hit.slot == kHudSlotCard ? button : -1;
+    return true;
+}
+
+int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, int y) {
+    DialogEvent copy               = event;
+    copy.x                         = static_cast<int16_t>(x);
+    copy.y                         = static_cast<int16_t>(y);
+    const PortHudInputCalls& calls = hud_input_calls();
+    int                      mx = 0, my = 0;
+    calls.mouse(&mx, &my);
+    calls.set_mouse(x, y);
+    set_forwarded_console_dialog(control);
+    state().forwarding = true;
+    const int result   = calls.dispatch(&copy);
+    state().forwarding = false;
+    set_forwarded_console_dialog(nullptr);
+    calls.set_mouse(mx, my);
+    return result;
+}
+
+void end_hud_forward_hover() {
+    DialogControl* control = state().hovered;
+    state().hovered        = nullptr;
+    if (control != nullptr && console_panel_skipped(control)) {
+        DialogEvent move{};
+        move.type = kEventMouseMove;
+        forward_hud_event(move, control, -1, -1);
+    }
+}
+
+void run_hud_action(int action, int argument) {
+    const PortHudInputCalls& calls = hud_input_calls();
+    switch (action) {
+        case kHudActionMenu:
+            calls.press_button(kHudMenu);
+            break;
+        case kHudActionDiplomacy:
+            calls.press_button(kHudDiplomacy);
+            break;
+        case kHudActionMessaging:
+            calls.press_button(kHudMessaging);
+            break;
+        case kHudActionTerrain:
+            calls.press_button(kHudTerrain);
+            break;
+        case kHudActionIdle:
+            calls.press_button(kHudIdle);
+            break;
+        case kHudActionArmy:
+            calls.press_button(kHudArmy);
+            break;
+        case kHudActionGroup:
+            calls.group_command(argument, 0);
+            break;
+        case kHudActionReplayPlay:
+        case kHudActionReplaySlower:
+        case kHudActionReplayFaster:
+        case kHudActionReplayTv:
+        case kHudActionReplayFollow:
+            calls.press_button(kHudPlay + action - kHudActionReplayPlay);
+            break;
+        case kHudActionStatsPopup:
+            set_stats_view(1, !stats_view_shown(1));
+            break;
+        case kHudActionStatsSide:
+            set_stats_view(0, !stats_view_shown(0));
+            break;
+        case kHudActionStatsPage:
+            set_stats_page(argument == -1 ? stats_page() + 1 : argument == -2 ? stats_page() - 1 : argument);
+            break;
+        case kHudActionVisionPlayer:
+            press_hud_eye(argument, nullptr);
+            break;
+        default:
+            break;
+    }
+}
+
+void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
+    if (hit.action == kHudActionGroup) {
+        group_press(hit.actionArg, right);
+        return;
+    }
+    if (hit.slot == kHudSlotGroups) {
+        PortHudBox box;
+        const int  i = hud_group_box(hit, x, y, &box);
+        if (i >= 0) {
+            group_press((i + 1) % 10, right);
+        }
+        return;
+    }
+    if (right) {
+        return;
+    }
+    if (hit.action >= 0) {
+        run_hud_action(hit.action, hit.actionArg);
+        return;
+    }
+    const PortHudInputCalls& calls = hud_input_calls();
+    switch (hit.slot) {
+        case kHudSlotIdle:
+            calls.press_button(kHudIdle);
+            break;
+        case kHudSlotArmy:
+            calls.press_button(kHudArmy);
+            break;
+        case kHudSlotPlay:
+        case kHudSlotSlower:
+        case kHudSlotFaster:
+        case kHudSlotTv:
+        case kHudSlotFollow:
+            calls.press_button(kHudPlay + hit.slot - kHudSlotPlay);
+            break;
+        case kHudSlotPlayers:
+            press_players_slot(hit, x, y);
+            break;
+        case kHudSlotStats:
+            press_stats_hit(hit, x, y);
+            break;
+        default:
+            break;
+    }
+}
+
+bool hud_handle_input(DialogEvent* event) {
+    InputState&              s     = state();
+    const PortHudInputCalls& calls = hud_input_calls();
+    if (!calls.drawn()) {
+        drop_input();
+        return false;
+    }
+    const int type = event->type;
+    if (type < kEventMouseMove || type > kEventMiddleDouble) {
+        return false;
+    }
+    double x = 0, y = 0;
+    if (s.capture) {
+        const PortHudHit* hit = hud_hit_by_layer(s.captureLayer);
+        double            X = 0, Y = 0;
+        if (hit != nullptr && hud_design_point(event->x, event->y, &X, &Y)) {
+            local_point(*hit, X, Y, &x, &y);
+            PortHudClassicPoint point;
+            if (hud_slot_point(*hit, x, y, s.captureButton, true, &point)) {
+                forward_hud_event(*event, point.control, point.x, point.y);
+            }
+        }
+        if (type == s.captureEnd) {
+            s.capture      = false;
+            s.captureLayer = nullptr;
+        }
+        return true;
+    }
+    if (hud_seek_state().dragging) {
+        seek_drag_event(*event);
+        return true;
+    }
+    if (type == kEventMouseMove) {
+        double     X = 0, Y = 0;
+        const bool inside = hud_design_point(event->x, event->y, &X, &Y);
+        hud_update_hover(inside, X, Y);
+    }
+    if (calls.captured(type) != nullptr) {
+        return false;
+    }
+    const PortHudHit* hit   = hud_hit_at(event->x, event->y, &x, &y);
+    const bool        press = is_press(type);
+    if (type == kEventMouseMove) {
+        hud_seek_state().hover = hit != nullptr && hit->action == kHudActionReplaySeek;
+    }
+    if (hit != nullptr) {
+        const bool active = hit->slot >= 0 || hit->action >= 0;
+        if (active && is_left_press(type)) {
+            hud_press_panel(hit->panel, hit->slot, hit->slot >= 0 ? -1 : hit->action, hit->actionArg);
+        }
+        if (hit->action == kHudActionReplaySeek && is_left_press(type)) {
+            start_seek_drag(*hit, x, y);
+            return true;
+        }
+        if (hit->slot == kHudSlotSelection && press_selection_slot(*hit, x, y, type)) {
+            if (type == kEventMouseMove) {
+                end_hud_forward_hover();
+            }
+            return press;
+        }
+        if (hit->slot == kHudSlotMenu && calls.bench_running()) {
+            if (type == kEventLeftDown) {
+                calls.press_button(kHudMenu);
+            }
+            return press;
+        }
+    }
+    PortHudClassicPoint point;
+    if (hit == nullptr || hit->slot < 0 || !hud_slot_point(*hit, x, y, -1, false, &point)) {
+        if (type == kEventMouseMove) {
+            end_hud_forward_hover();
+            update_hud_tip(hit, x, y);
+        }
+        if (hit == nullptr) {
+            return false;
+        }
+        const bool active = hit->slot >= 0 || hit->action >= 0;
+        if (active && (is_left_press(type) || type == kEventRightDown)) {
+            press_hud_hit(*hit, x, y, type == kEventRightDown);
+        }
+        return press;
+    }
+    if (type == kEventMouseMove) {
+        hide_shown_hud_tip();
+        if (point.control != s.hovered) {
+            end_hud_forward_hover();
+        }
+        s.hovered = point.control;
+    }
+    forward_hud_event(*event, point.control, point.x, point.y);
+    if (press) {
+        s.capture       = true;
+        s.captureLayer  = hit->layer;
+        s.captureButton = point.button;
+        s.captureEnd    = ending_type(type);
+    }
+    return true;
+}
+
+bool hud_forwarding() {
+    return state().forwarding;
+}
+
+void reset_hud_input() {
+    drop_input();
+}
+
+void hud_mouse_point(int* x, int* y) {
+    hud_input_calls().mouse(x, y);
+    if (!hud_input_calls().drawn() || state().forwarding) {
+        return;
+    }
+    const int px = *x, py = *y;
+    *x = *y                = -1;
+    double              lx = 0, ly = 0;
+    const PortHudHit*   hit = hud_hit_at(px, py, &lx, &ly);
+    PortHudClassicPoint point;
+    if (hit != nullptr && hit->slot >= 0 && hud_slot_point(*hit, lx, ly, -1, false, &point)) {
+        *x = point.x;
+        *y = point.y;
+    }
+}
+
+bool point_over_hud(int x, int y) {
+    double lx = 0, ly = 0;
+    return hud_input_calls().drawn() && hud_hit_at(x, y, &lx, &ly) != nullptr;
+}
+
+void clip_rect_to_hud_minimap(KovelRect* rect) {
+    if (rect == nullptr || !hud_input_calls().drawn()) {
+        return;
+    }
+    const double lw = hud_hits_width();
+    int          sw = 0, sh = 0;
+    hud_input_calls().screen_size(&sw, &sh);
+    if (lw <= 0 || sw <= 0 || sh <= 0) {
+        return;
+    }
+    for (const PortHudHit& hit : hud_hits()) {
+        PortHudSlotControl c;
+        if (hit.slot != kHudSlotMinimap || !hud_slot_control(hit, -1, &c)) {
+            continue;
+        }
+        double       left = std::numeric_limits<double>::max(), top = left;
+        double       right = -left, bottom = -left;
+        const double xs[2] = {c.area.x, c.area.x + c.area.w};
+        const double ys[2] = {c.area.y, c.area.y + c.area.h};
+        for (double lx : xs) {
+            for (double ly : ys) {
+                const double px = (hit.a * lx + hit.c * ly + hit.e) * sw / lw;
+                const double py = (hit.b * lx + hit.d * ly + hit.f) * sh / 1080.0;
+                left            = std::min(left, px);
+                right           = std::max(right, px);
+                top             = std::min(top, py);
+                bottom          = std::max(bottom, py);
+            }
+        }
+        rect->left   = whole_pixel(std::ceil(left));
+        rect->top    = whole_pixel(std::ceil(top));
+        rect->right  = whole_pixel(std::ceil(right) - 1);
+        rect->bottom = whole_pixel(std::ceil(bottom) - 1);
+        return;
+    }
+}
+
+std::string hud_hits_json() {
+    std::string  text = "\"hits\":[";
+    const double lw   = hud_hits_width();
+    int          sw = 0, sh = 0;
+    hud_input_calls().screen_size(&sw, &sh);
+    if (lw > 0 && sw > 0 && sh > 0) {
+        bool first = true;
+        for (const PortHudHit& hit : hud_hits()) {
+            double       left = std::numeric_limits<double>::max(), top = left;
+            double       right = -left, bottom = -left;
+            const double xs[2] = {0, hit.width};
+            const double ys[2] = {0, hit.height};
+            for (double lx : xs) {
+                for (double ly : ys) {
+                    const double px = (hit.a * lx + hit.c * ly + hit.e) * sw / lw;
+                    const double py = (hit.b * lx + hit.d * ly + hit.f) * sh / 1080.0;
+                    left            = std::min(left, px);
+                    right           = std::max(right, px);
+                    top             = std::min(top, py);
+                    bottom          = std::max(bottom, py);
+                }
+            }
+            const std::string_view name = hit.slot >= 0 && hit.slot < kHudSlotKindCount
+                                              ? kHudSlotNamesList[size_t(hit.slot)]
+                                              : std::string_view();
+            char                   box[160];
+            std::snprintf(box, sizeof box, "\"action\":%d,\"box\":[%d,%d,%d,%d]}", hit.action,
+                          whole_pixel(left), whole_pixel(top), whole_pixel(right), whole_pixel(bottom));
+            text += first ? "" : ",";
+            text +=
+                "{\"panel\":" + std::to_string(hit.panel) + ",\"slot\":\"" + std::string(name) + "\"," + box;
+            first = false;
+        }
+    }
+    return text + "]";
+}

@@ -1,0 +1,89 @@
+// The mouse over a drawn HUD design. The window procedure offers every mouse event to hud_handle_input
+// before the classic dialogs: over a slot that shows a classic control the event is forwarded to that
+// control at the matching point of the classic console, so the classic code does the work; over a button of
+// the design its action runs; a press on a plain part of a panel is taken so that the map under it gets no
+// click, while moves and releases pass on. A press forwarded to a control captures the mouse for it until
+// the matching release, the points clamped into the control.
+//
+// Points: the engine's screen pixels (px, py) map to design units, 1080 a screen height: X = (px + 0.5) x
+// lw / screen width, Y = (py + 0.5) x 1080 / screen height, lw the hit list's width. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "port/console/port_console_controls.h"
+#include "port/hud/port_hud_grid.h"
+#include "port/hud/port_hud_queries.h"
+#include "port/svc/svc_hud.h"  // hud_handle_input, point_over_hud, clip_rect_to_hud_minimap for the engine
+
+struct DialogControl;
+struct DialogEvent;
+
+// What the input code asks of the game and the classic console, and the presses it makes. Filled with the
+// program's own; tests put fakes in their place and give the table back as they found it.
+struct PortHudInputCalls {
+    bool (*drawn)();  // a HUD design is drawn in a game
+    void (*screen_size)(int* width, int* height);
+    bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
+    void (*dialog_origin)(const DialogControl* dialog, int* x, int* y);  // its top left on the screen
+    int (*dispatch)(DialogEvent* event);
+    DialogControl* (*captured)(int type);  // the classic control holding the capture of an event type
+    bool (*bench_running)();
+    bool (*press_button)(int button);
+    bool (*group_command)(int group, int mode);  // mode 0 recall, 1 set, 2 add
+    bool (*key_held)(int virtual_key);
+    void (*snapshot)(PortHudSnapshot* out);  // the frame's snapshot
+    void (*mouse)(int* x, int* y);
+    void (*set_mouse)(int x, int y);
+    bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
+    bool (*panel_box)(int panel, PortHudRect& box);                                            // design units
+};
+PortHudInputCalls& hud_input_calls();
+
+// The classic control behind a slot: its dialog, the control's rectangle in the dialog, the part of the
+// hit's box that shows it (local units) and whether the whole box takes points.
+struct PortHudSlotControl {
+    DialogControl*    control = nullptr;
+    int               left    = 0;  // the dialog's top left on the screen
+    int               top     = 0;
+    ConsoleControlBox rect;
+    PortHudBox        area;
+    bool              fill = false;
+};
+
+struct PortHudClassicPoint {
+    DialogControl* control = nullptr;
+    int            x       = 0;
+    int            y       = 0;
+    int            button  = -1;  // the command card's button, -1 for other kinds
+};
+
+// hud_hit_at: the hit under the pixel and its local point; null when none. Only the topmost panel under
+// the point counts; a decoration on top passes the point to an active hit of its own panel beneath it.
+const PortHudHit* hud_hit_at(int px, int py, double* local_x, double* local_y);
+const PortHudHit* hud_hit_by_layer(const void* layer);
+// hud_design_point: the pixel in design units; false without a hit list.
+bool hud_design_point(double px, double py, double* x, double* y);
+
+bool hud_slot_control(const PortHudHit& hit, int button, PortHudSlotControl* out);
+// hud_slot_point: the classic point under a local point; forced, a point outside the area is clamped in.
+bool hud_slot_point(const PortHudHit& hit, double x, double y, int button, bool force,
+                    PortHudClassicPoint* out);
+// hud_slot_place: the layer's n-th "places" box (x, y, w, h of at least four numbers); false when none.
+bool hud_slot_place(const PortHudHit& hit, int n, PortHudBox* box);
+// hud_slot_place_at: the first "places" box holding the point; -1 for none, -2 when the layer has none.
+int hud_slot_place_at(const PortHudHit& hit, double x, double y);
+// hud_group_box: the groups slot's box under the point (0..9), its local box; -1 for none.
+int hud_group_box(const PortHudHit& hit, double x, double y, PortHudBox* box);
+
+int  forward_hud_event(const DialogEvent& event, DialogControl* control, int x, int y);
+void end_hud_forward_hover();
+void press_hud_hit(const PortHudHit& hit, double x, double y, bool right);
+void run_hud_action(int action, int argument);
+
+// hud_hits_json: "\"hits\":[...]" with each hit's panel, slot name, action and pixel box.
+std::string hud_hits_json();
+// hud_forwarding: true only while an event is being forwarded to a classic control.
+bool hud_forwarding();
+// reset_hud_input: drops the capture, the seek drag and hover and the last hovered control.
+void reset_hud_input();

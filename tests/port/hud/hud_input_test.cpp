@@ -1,0 +1,733 @@
+// The mouse over a drawn HUD design, on synthetic hit lists and a fake classic console: which hit a point
+// finds, what reaches the classic controls and where, the capture of a minimap drag, the presses of groups,
+// stats pages and the menu during a benchmark, the tooltips' ids and texts, the classic help shown on the
+// HUD and its popup placed beside a panel, and the selection slot's grid and readout area.
+#include "port/hud/port_hud_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/base/input_events.h"
+#include "engine/base/program_state.h"
+#include "engine/dialogs/dlg_event.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitSelect.h"
+#include "port/formats/port_kovelblit.h"
+#include "port/hud/port_hud_buttons.h"
+#include "port/hud/port_hud_input_tip.h"
+#include "port/hud/port_hud_selection.h"
+#include "port/hud/port_hud_state.h"
+#include "port/hud/port_hud_state_json.h"
+#include "port/hud/port_hud_stats_view.h"
+#include "port/hud/port_hud_vocab.h"
+#include "port/svc/svc_control.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// The fake console: three dialogs, each an address only, at their own screen origins.
+struct FakeDialog {
+    int x = 0, y = 0;
+};
+FakeDialog minimap_dialog{0, 348};
+FakeDialog card_dialog{500, 360};
+FakeDialog menu_dialog{560, 300};
+
+DialogControl* as_control(FakeDialog& d) {
+    return reinterpret_cast<DialogControl*>(&d);
+}
+
+struct Forwarded {
+    int type = 0;
+    int x = 0, y = 0;
+    int mouse_x = 0, mouse_y = 0;  // where the engine's mouse was during the dispatch
+};
+
+struct World {
+    bool                             drawn    = true;
+    bool                             bench    = false;
+    DialogControl*                   captured = nullptr;
+    std::set<int>                    held;
+    std::vector<Forwarded>           forwarded;
+    std::vector<int>                 buttons;
+    std::vector<std::pair<int, int>> groups;
+    PortHudSnapshot                  snapshot;
+    int                              mouse_x = 0, mouse_y = 0;
+    std::vector<PortHudTipContent>   tips;
+    std::vector<PortHudRect>         anchors;
+    int                              hides = 0;
+    PortHudRect                      panel{0, 0, 0, 0};
+    // The selection.
+    int                 count = 0;
+    std::vector<CUnit*> units;
+    std::vector<CUnit*> chosen;
+    bool                replay = false;
+};
+World* world = nullptr;
+
+bool fake_control_box(int kind, int index, DialogControl** dialog, ConsoleControlBox* box) {
+    switch (kind) {
+        case kConsoleMinimap:
+            *dialog = as_control(minimap_dialog);
+            *box    = {6, 6, 133, 133};
+            return true;
+        case kConsoleCard:
+            *dialog = as_control(card_dialog);
+            *box    = {int16_t(index % 3 * 46), int16_t(index / 3 * 40), int16_t(index % 3 * 46 + 35),
+                       int16_t(index / 3 * 40 + 35)};
+            return true;
+        case kConsoleMenuPanel:
+            *dialog = as_control(menu_dialog);
+            *box    = {int16_t(index * 20), 0, int16_t(index * 20 + 19), 19};
+            return true;
+        default:
+            return false;
+    }
+}
+
+void fake_origin(const DialogControl* dialog, int* x, int* y) {
+    const auto* d = reinterpret_cast<const FakeDialog*>(dialog);
+    *x            = d->x;
+    *y            = d->y;
+}
+
+int fake_dispatch(DialogEvent* event) {
+    world->forwarded.push_back({event->type, event->x, event->y, world->mouse_x, world->mouse_y});
+    return 1;
+}
+
+PortHudInputCalls fake_calls() {
+    PortHudInputCalls c;
+    c.drawn       = [] { return world->drawn; };
+    c.screen_size = [](int* w, int* h) {
+        *w = 1920;
+        *h = 1080;
+    };
+    c.control_box   = fake_control_box;
+    c.dialog_origin = fake_origin;
+    c.dispatch      = fake_dispatch;
+    c.captured      = [](int) { return world->captured; };
+    c.bench_running = [] { return world->bench; };
+    c.press_button  = [](int b) {
+        world->buttons.push_back(b);
+        return true;
+    };
+    c.group_command = [](int g, int mode) {
+        world->groups.emplace_back(g, mode);
+        return true;
+    };
+    c.key_held = [](int key) { return world->held.count(key) != 0; };
+    c.snapshot = [](PortHudSnapshot* out) { *out = world->snapshot; };
+    c.mouse    = [](int* x, int* y) {
+        *x = world->mouse_x;
+        *y = world->mouse_y;
+    };
+    c.set_mouse = [](int x, int y) {
+        world->mouse_x = x;
+        world->mouse_y = y;
+    };
+    c.show_tip = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
+        if (content == nullptr) {
+            ++world->hides;
+            return false;
+        }
+        world->tips.push_back(*content);
+        world->anchors.push_back(*anchor);
+        return true;
+    };
+    c.panel_box = [](int, PortHudRect& box) {
+        box = world->panel;
+        return box.w > 0;
+    };
+    return c;
+}
+
+PortHudSelectionCalls fake_selection() {
+    PortHudSelectionCalls c;
+    c.count         = [] { return world->count; };
+    c.unit          = [](int i) { return i < int(world->units.size()) ? world->units[size_t(i)] : nullptr; };
+    c.select        = [](CUnit* u, bool, bool) { world->chosen.push_back(u); };
+    c.replay        = [] { return world->replay; };
+    c.classic_panel = [](PortHudBox*) { return false; };
+    return c;
+}
+
+// A box of w x h local units standing at (x, y) in design units, scaled by s.
+PortHudHit box_hit(double x, double y, double w, double h, int slot, int action, int panel,
+                   const PortHudLayer* layer, double s = 1) {
+    PortHudHit hit;
+    hit.a = hit.d = s;
+    hit.e         = x;
+    hit.f         = y;
+    hit.ia = hit.id = 1 / s;
+    hit.ie          = -x / s;
+    hit.iff         = -y / s;
+    hit.width       = w;
+    hit.height      = h;
+    hit.slot        = slot;
+    hit.action      = action;
+    hit.panel       = panel;
+    hit.layer       = layer;
+    return hit;
+}
+
+PortHudLayer layer_with(const char* json) {
+    PortHudLayer layer;
+    EXPECT_TRUE(json_parse(json, layer.json)) << json;
+    return layer;
+}
+
+DialogEvent mouse_event(int type, int x, int y) {
+    DialogEvent event{};
+    event.type = static_cast<uint16_t>(type);
+    event.x    = static_cast<int16_t>(x);
+    event.y    = static_cast<int16_t>(y);
+    return event;
+}
+
+bool send(int type, int x, int y) {
+    DialogEvent event = mouse_event(type, x, y);
+    return hud_handle_input(&event);
+}
+
+class HudInput : public testing::Test {
+protected:
+    void SetUp() override {
+        saved_                = hud_input_calls();
+        saved_selection_      = hud_selection_calls();
+        world                 = &world_;
+        hud_input_calls()     = fake_calls();
+        hud_selection_calls() = fake_selection();
+        reset_stats_views();
+    }
+    void TearDown() override {
+        world_.drawn = false;
+        reset_hud_input();
+        hide_hud_tip();
+        clear_hud_hits();
+        reset_stats_views();
+        reset_hud_state();
+        set_selection_maximum(12);
+        hud_input_calls()     = saved_;
+        hud_selection_calls() = saved_selection_;
+        world                 = nullptr;
+    }
+    World                 world_;
+    PortHudInputCalls     saved_;
+    PortHudSelectionCalls saved_selection_;
+    PortHudLayer          plain_ = layer_with("{}");
+    PortHudLayer          other_ = layer_with("{}");
+};
+
+TEST_F(HudInput, OnlyTheTopmostPanelTakesAPointAndADecorationPassesItDownItsOwnPanel) {
+    struct Case {
+        const char*             what;
+        std::vector<PortHudHit> hits;
+        bool                    found;
+        int                     panel;
+        int                     action;  // of the hit found
+        int                     button;  // pressed by a left click, -1 none
+    };
+    const PortHudLayer* p       = &plain_;
+    const PortHudLayer* q       = &other_;
+    const Case          cases[] = {
+                 {"a decoration of a panel over another panel's button takes the point, not the button",
+                  {box_hit(100, 100, 200, 100, -1, kHudActionMenu, 0, p), box_hit(150, 120, 100, 50, -1, -1, 1, q)},
+                  true,
+                  1,
+                  -1,
+                  -1},
+                 {"a picture over a button of its own panel passes the click to the button",
+                  {box_hit(150, 120, 100, 50, -1, kHudActionIdle, 1, p), box_hit(150, 120, 100, 50, -1, -1, 1, q)},
+                  true,
+                  1,
+                  kHudActionIdle,
+                  kHudIdle},
+                 {"the later of two buttons lies on top",
+                  {box_hit(150, 120, 100, 50, -1, kHudActionIdle, 1, p),
+                   box_hit(150, 120, 100, 50, -1, kHudActionArmy, 1, q)},
+                  true,
+                  1,
+                  kHudActionArmy,
+                  kHudArmy},
+                 {"edges belong to the box",
+                  {box_hit(159.5, 129.5, 10, 10, -1, kHudActionMenu, 0, p)},
+                  true,
+                  0,
+                  kHudActionMenu,
+                  kHudMenu},
+                 {"nothing under the point", {box_hit(500, 500, 10, 10, -1, kHudActionMenu, 0, p)}, false, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.buttons.clear();
+        set_hud_hits(c.hits, 1920);
+        double            x = 0, y = 0;
+        const PortHudHit* hit = hud_hit_at(159, 129, &x, &y);
+        ASSERT_EQ(hit != nullptr, c.found);
+        if (hit != nullptr) {
+            EXPECT_EQ(hit->panel, c.panel);
+            EXPECT_EQ(hit->action, c.action);
+        }
+        EXPECT_EQ(send(kEventLeftDown, 159, 129), c.found) << "a press on the HUD never reaches the map";
+        EXPECT_EQ(world_.buttons, c.button >= 0 ? std::vector<int>{c.button} : std::vector<int>{});
+    }
+}
+
+TEST_F(HudInput, APlainPressIsTakenWhileMovesAndReleasesPassToTheGame) {
+    set_hud_hits({box_hit(0, 0, 400, 200, -1, -1, 0, &plain_)}, 1920);
+    const struct {
+        int  type;
+        bool taken;
+    } cases[] = {{kEventMouseMove, false}, {kEventLeftDown, true}, {kEventLeftUp, false},
+                 {kEventRightDown, true},  {kEventRightUp, false}, {kEventMiddleDown, true},
+                 {kEventLeftDouble, true}, {kEventWheelUp, false}, {kEventKeyDown, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(send(c.type, 50, 50), c.taken) << "event type " << c.type;
+    }
+    EXPECT_TRUE(world_.forwarded.empty());
+    EXPECT_TRUE(world_.buttons.empty());
+}
+
+TEST_F(HudInput, AMinimapPressCapturesTheDragWithPointsClampedToTheClassicMinimap) {
+    // The slot: 300 x 300 units at (0, 780); the classic minimap's 128 x 128 fills it.
+    set_hud_hits({box_hit(0, 780, 300, 300, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
+    const struct {
+        int  type, x, y;
+        bool taken;
+        bool forwards;
+        int  cx, cy;
+    } steps[] = {
+        {kEventLeftDown, 150, 930, true, true, 6 + 64, 348 + 6 + 64},
+        {kEventMouseMove, 1000, 100, true, true, 6 + 127, 348 + 6},  // far outside: clamped to the corner
+        {kEventMouseMove, -50, 1070, true, true, 6, 348 + 6 + 123},
+        {kEventLeftUp, 1000, 100, true, true, 133, 354},  // the release ends the capture
+        {kEventMouseMove, 1000, 100, false, false, 0, 0},
+    };
+    world_.mouse_x = 7;
+    world_.mouse_y = 9;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "type " << s.type << " at " << s.x << ", " << s.y);
+        const size_t before = world_.forwarded.size();
+        EXPECT_EQ(send(s.type, s.x, s.y), s.taken);
+        ASSERT_EQ(world_.forwarded.size(), before + (s.forwards ? 1 : 0));
+        if (s.forwards) {
+            const Forwarded& f = world_.forwarded.back();
+            EXPECT_EQ(f.type, s.type);
+            EXPECT_EQ(f.x, s.cx);
+            EXPECT_EQ(f.y, s.cy);
+            EXPECT_EQ(f.mouse_x, s.cx)
+                << "the engine's mouse stands at the classic point during the dispatch";
+            EXPECT_EQ(f.mouse_y, s.cy);
+        }
+        EXPECT_EQ(world_.mouse_x, 7) << "and is put back after it";
+        EXPECT_EQ(world_.mouse_y, 9);
+    }
+}
+
+TEST_F(HudInput, ACommandCardSlotForwardsToTheButtonUnderThePoint) {
+    // Nine columns of 60 x 60 units; each button's area is its box inset by 6 %.
+    set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920);
+    EXPECT_TRUE(send(kEventLeftDown, 1000 + 4 * 60 + 30, 930));
+    ASSERT_EQ(world_.forwarded.size(), 1u);
+    // Button 4: the card dialog's (500, 360) + the button's (46, 40) + the middle of its 36 pixels.
+    EXPECT_EQ(world_.forwarded[0].x, 500 + 46 + 18);
+    EXPECT_EQ(world_.forwarded[0].y, 360 + 40 + 18);
+    // The release goes to the same button even from elsewhere.
+    EXPECT_TRUE(send(kEventLeftUp, 1010, 901));
+    ASSERT_EQ(world_.forwarded.size(), 2u);
+    EXPECT_EQ(world_.forwarded[1].x, 500 + 46);
+    EXPECT_EQ(world_.forwarded[1].y, 360 + 40);
+    // A control holding the dialogs' capture of the event type keeps it: the HUD declines.
+    world_.captured = as_control(menu_dialog);
+    EXPECT_FALSE(send(kEventLeftDown, 1000 + 30, 930));
+    EXPECT_EQ(world_.forwarded.size(), 2u);
+}
+
+TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
+    set_hud_hits({box_hit(0, 0, 500, 50, kHudSlotGroups, -1, 0, &plain_),
+                  box_hit(0, 100, 50, 50, -1, kHudActionStatsPage, 1, &other_),
+                  box_hit(0, 200, 50, 50, kHudSlotMenu, -1, 2, &plain_)},
+                 1920);
+    struct Case {
+        const char*   what;
+        int           type, x;
+        std::set<int> held;
+        int           group, mode;
+    };
+    const Case cases[] = {
+        {"a right press on box 3 sets group 4", kEventRightDown, 175, {}, 4, 1},
+        {"the tenth box is group 0", kEventLeftDown, 475, {}, 0, 0},
+        {"the first box is group 1", kEventLeftDown, 0, {}, 1, 0},
+        {"Shift adds", kEventLeftDown, 125, {0x10}, 3, 2},
+        {"Ctrl sets", kEventLeftDown, 125, {0x11}, 3, 1},
+        {"Shift wins over the right button", kEventRightDown, 125, {0x10}, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.groups.clear();
+        world_.held = c.held;
+        EXPECT_TRUE(send(c.type, c.x, 25));
+        ASSERT_EQ(world_.groups.size(), 1u);
+        EXPECT_EQ(world_.groups[0], std::make_pair(c.group, c.mode));
+    }
+    world_.held.clear();
+    // The box index is clamped before it becomes a whole number: no width, or a point far out, is box 0 or 9.
+    const struct {
+        double width, x;
+        int    box;
+    } boxes[] = {{0, 10, 0}, {500, 1e300, 9}, {500, -1e300, 0}, {1e-300, 1, 9}};
+    for (const auto& b : boxes) {
+        PortHudHit slot = box_hit(0, 0, b.width, 50, kHudSlotGroups, -1, 0, &plain_);
+        PortHudBox box;
+        EXPECT_EQ(hud_group_box(slot, b.x, 5, &box), b.box) << b.width << ", " << b.x;
+    }
+
+    // The stats page's next and previous wrap modulo 4.
+    std::vector<PortHudHit> hits = hud_hits();
+    hits[1].actionArg            = -2;
+    set_hud_hits(hits, 1920);
+    EXPECT_TRUE(send(kEventLeftDown, 10, 110));
+    EXPECT_EQ(stats_page(), 3);
+    hits[1].actionArg = -1;
+    set_hud_hits(hits, 1920);
+    EXPECT_TRUE(send(kEventLeftDown, 10, 110));
+    EXPECT_EQ(stats_page(), 0);
+
+    // The menu slot forwards to the classic menu button, but during a benchmark presses the menu itself.
+    EXPECT_TRUE(send(kEventLeftDown, 10, 210));
+    EXPECT_EQ(world_.forwarded.size(), 1u);
+    EXPECT_TRUE(send(kEventLeftUp, 10, 210));
+    world_.forwarded.clear();
+    world_.bench = true;
+    EXPECT_TRUE(send(kEventLeftDown, 10, 210));
+    EXPECT_FALSE(send(kEventLeftUp, 10, 210));
+    EXPECT_TRUE(world_.forwarded.empty());
+    EXPECT_EQ(world_.buttons, std::vector<int>{kHudMenu});
+}
+
+TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
+    set_hud_hits({box_hit(0, 0, 1920, 1080, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
+    world_.mouse_x = 600;
+    world_.mouse_y = 123;
+    int x = 0, y = 0;
+    hud_mouse_point(&x, &y);
+    // The 128-pixel minimap fitted into the 1920 x 1080 slot: 1080 units wide from x = 420.
+    EXPECT_EQ(x, 6 + 21) << "drawn: the classic point of the minimap under the mouse";
+    EXPECT_EQ(y, 348 + 6 + 14);
+    world_.mouse_x = 321;
+    hud_mouse_point(&x, &y);
+    EXPECT_EQ(x, -1) << "the letterbox beside the fitted minimap is no classic point";
+    world_.drawn = false;
+    for (int type = kEventKeyDown; type < kEventTypeCount; ++type) {
+        EXPECT_FALSE(send(type, 100, 100)) << type;
+    }
+    EXPECT_TRUE(world_.forwarded.empty());
+    hud_mouse_point(&x, &y);
+    EXPECT_EQ(x, 321) << "no design drawn: the engine's own mouse";
+    EXPECT_EQ(y, 123);
+    EXPECT_FALSE(point_over_hud(100, 100));
+    KovelRect rect{1, 2, 3, 4};
+    clip_rect_to_hud_minimap(&rect);
+    EXPECT_EQ(rect.left, 1);
+    EXPECT_EQ(rect.bottom, 4);
+}
+
+TEST_F(HudInput, TheMouseOffTheClassicControlsIsNowhereForTheConsole) {
+    // A 300-unit square slot shows the 128-pixel minimap; a plain panel lies beside it.
+    set_hud_hits({box_hit(0, 780, 300, 300, kHudSlotMinimap, -1, 0, &plain_),
+                  box_hit(400, 780, 300, 300, -1, -1, 1, &other_)},
+                 1920);
+    const struct {
+        int mx, my, x, y;
+    } cases[] = {{150, 930, 6 + 64, 354 + 64}, {500, 900, -1, -1}, {1500, 100, -1, -1}};
+    for (const auto& c : cases) {
+        world_.mouse_x = c.mx;
+        world_.mouse_y = c.my;
+        int x = 0, y = 0;
+        hud_mouse_point(&x, &y);
+        EXPECT_EQ(x, c.x) << c.mx;
+        EXPECT_EQ(y, c.y) << c.mx;
+        EXPECT_EQ(point_over_hud(c.mx, c.my), c.x != -1 || c.mx == 500) << c.mx;
+    }
+}
+
+TEST_F(HudInput, TheCursorClipIsTheMinimapSlotsScreenBox) {
+    // At half the screen size: the slot's 300 units stand on 150 pixels.
+    hud_input_calls().screen_size = [](int* w, int* h) {
+        *w = 960;
+        *h = 540;
+    };
+    set_hud_hits({box_hit(10, 780, 300, 300, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
+    KovelRect rect{0, 348, 133, 479};
+    clip_rect_to_hud_minimap(&rect);
+    EXPECT_EQ(rect.left, 5);
+    EXPECT_EQ(rect.top, 390);
+    EXPECT_EQ(rect.right, 154);
+    EXPECT_EQ(rect.bottom, 539);
+}
+
+TEST_F(HudInput, TheHitsAsJsonParseAndTheirBoxesMatchTheHits) {
+    PortHudHit turned = box_hit(1200, 100, 100, 50, -1, kHudActionMenu, 1, &other_);
+    // A quarter turn: local (x, y) lands at (1200 - y, 100 + x).
+    turned.a = 0, turned.b = 1, turned.c = -1, turned.d = 0;
+    turned.ia = 0, turned.ib = -1, turned.ic = 1, turned.id = 0, turned.ie = -100, turned.iff = 1200;
+    PortHudHit huge = box_hit(0, 0, 10, 10, -1, -1, 2, &plain_, 1e300);
+    set_hud_hits({box_hit(0, 780, 300, 300, kHudSlotMinimap, -1, 0, &plain_), turned, huge}, 1920);
+    test_support::TempFolder tmp;
+    const std::string        path = tmp.path() + "/hits.json";
+    std::ofstream(path) << "{" << hud_hits_json() << "}";
+    const std::vector<uint8_t> out =
+        test_support::command_output("jq -e -c '[.hits[] | [.panel, .slot, .action, .box]]' '" + path + "'");
+    EXPECT_EQ(std::string(out.begin(), out.end()),
+              "[[0,\"minimap\",-1,[0,780,300,1080]],[1,\"\",0,[1150,100,1200,200]],"
+              "[2,\"\",-1,[0,0,2147483647,2147483647]]]\n")
+        << "a huge transform is clamped before it becomes a whole pixel";
+    // The live channel's "hud" command carries the same list after the HUD's state in a game.
+    register_hud_commands();
+    std::string   reply;
+    const int16_t kept_state = program_state;
+    program_state            = 3;
+    const bool ran           = run_control_command("hud", PortJson(), reply);
+    program_state            = kept_state;
+    ASSERT_TRUE(ran);
+    const std::string hits = hud_hits_json();
+    ASSERT_GE(reply.size(), hits.size());
+    EXPECT_EQ(reply.substr(reply.size() - hits.size()), hits);
+    EXPECT_EQ(reply[reply.size() - hits.size() - 1], ',');
+    world_.drawn = false;
+    clear_hud_hits();
+    EXPECT_EQ(hud_hits_json(), "\"hits\":[]");
+}
+
+TEST_F(HudInput, TooltipsAreRebuiltOnlyWhenTheirIdChanges) {
+    PortHudLayer army = layer_with("{}");
+    set_hud_hits({box_hit(0, 0, 500, 50, kHudSlotGroups, -1, 0, &plain_),
+                  box_hit(0, 100, 80, 80, kHudSlotArmy, -1, 1, &army)},
+                 1920);
+    send(kEventMouseMove, 10, 10);
+    send(kEventMouseMove, 40, 20);
+    ASSERT_EQ(world_.tips.size(), 1u) << "moving within the first group box keeps its tooltip";
+    EXPECT_EQ(hud_tip_shown_id(), 101);
+    EXPECT_NEAR(world_.anchors[0].w, 50, 1e-9) << "the group box, not the whole slot";
+    send(kEventMouseMove, 120, 20);
+    ASSERT_EQ(world_.tips.size(), 2u);
+    EXPECT_EQ(hud_tip_shown_id(), 103);
+    EXPECT_EQ(world_.tips[1].title, "Control Group 3");
+    EXPECT_EQ(world_.tips[1].key, "3");
+    EXPECT_EQ(world_.tips[1].lines.size(), 2u);
+
+    // The army slot with a tooltip text of its layer: that text is the title, the army's line stays.
+    std::vector<PortHudHit> hits = hud_hits();
+    hits[1].tooltip              = "Everyone Out";
+    set_hud_hits(hits, 1920);
+    send(kEventMouseMove, 20, 120);
+    ASSERT_EQ(world_.tips.size(), 3u);
+    EXPECT_EQ(hud_tip_shown_id(), kHudActionArmy);
+    EXPECT_EQ(world_.tips[2].title, "Everyone Out");
+    EXPECT_EQ(world_.tips[2].lines, std::vector<std::string>{"Selects every unit of yours that fights."});
+    // Off the HUD the tooltip goes.
+    send(kEventMouseMove, 1500, 900);
+    EXPECT_EQ(hud_tip_shown_id(), -1);
+    send(kEventMouseMove, 1600, 900);
+    EXPECT_EQ(world_.hides, 1) << "hidden once, not again on each move";
+}
+
+TEST_F(HudInput, APlayersVisionEyeInAReplayNamesThePlayerWithTheTypographicApostrophe) {
+    world_.snapshot.in_game      = 1;
+    world_.snapshot.replay       = 1;
+    world_.snapshot.player_count = 2;
+    for (int i = 0; i < 2; ++i) {
+        PortHudPlayerRow& p = world_.snapshot.players[i];
+        p.slot              = i + 2;
+        p.eye               = 1;
+        p.seen              = i == 0 ? 1 : 0;
+        std::snprintf(p.name, sizeof p.name, "%s", i == 0 ? "Ilsa" : "Brannock");
+    }
+    set_hud_hits({box_hit(0, 0, 400, 200, kHudSlotPlayers, -1, 0, &plain_)}, 1920);
+    std::vector<PortHudPlayersRow> rows;
+    hud_players_rows(plain_.json, 400, 200, std::span<const PortHudPlayerRow>(world_.snapshot.players, 2),
+                     rows);
+    const struct {
+        int         player;
+        const char* title;
+        int         id;
+    } cases[] = {{0, "Hide Ilsa\u2019s vision", 300 + 2 * 2 + 1},
+                 {1, "Show Brannock\u2019s vision", 300 + 2 * 3}};
+    for (const auto& c : cases) {
+        const PortHudPlayersRow* row = nullptr;
+        for (const PortHudPlayersRow& r : rows) {
+            row = r.player == c.player ? &r : row;
+        }
+        ASSERT_NE(row, nullptr) << c.player;
+        ASSERT_GT(row->square.w, 1);
+        send(kEventMouseMove, int(row->square.x + row->square.w / 2), int(row->square.y + row->square.h / 2));
+        EXPECT_EQ(hud_tip_shown_id(), c.id);
+        ASSERT_FALSE(world_.tips.empty());
+        EXPECT_EQ(world_.tips.back().title, c.title);
+    }
+}
+
+TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
+    set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920);
+    world_.snapshot.minerals    = 40;
+    world_.snapshot.gas         = 0;
+    world_.snapshot.supply_used = 4;
+    world_.snapshot.supply_max  = 10;
+    const int costs[4]          = {50, 0, 2, 0};
+    // Button 1's classic point lies in the card dialog.
+    ASSERT_TRUE(show_console_tip_on_hud(-1, 500 + 46 + 5, 360 + 5,
+                                        "\x03"
+                                        "Attack\nmore",
+                                        true, "A", "First\n\nSecond", costs, nullptr));
+    ASSERT_EQ(world_.tips.size(), 1u);
+    const PortHudTipContent& tip = world_.tips[0];
+    EXPECT_EQ(tip.title, "Attack");
+    EXPECT_EQ(tip.mark, 0);
+    EXPECT_EQ(tip.key, "A");
+    EXPECT_EQ(tip.lines, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(tip.costs[0], "50");
+    EXPECT_EQ(tip.costs[1], "");
+    EXPECT_EQ(tip.costs[2], "2");
+    EXPECT_TRUE(tip.lacking[0]) << "40 minerals of 50";
+    EXPECT_FALSE(tip.lacking[1]);
+    EXPECT_FALSE(tip.lacking[2]) << "6 of 10 supply";
+    EXPECT_EQ(hud_tip_shown_id(), -1) << "the next move over the HUD builds its own tooltip";
+    // The box is button 1's area in the slot: column 1 of nine, inset by 6 %.
+    EXPECT_NEAR(world_.anchors[0].x, 1000 + 60 + 3.6, 1e-6);
+
+    const struct {
+        const char* title;
+        bool        hotkey;
+        const char* shown;
+        int         mark;
+    } titles[] = {{"Build \x03"
+                   "Depot",
+                   true, "Build Depot", 6},
+                  {"Build \x03"
+                   "Depot",
+                   false, "Build Depot", -1},
+                  {"\x03"
+                   "A\x03"
+                   "B",
+                   true, "AB", 0},
+                  {"No\x01 mark", true, "No mark", -1}};
+    for (const auto& t : titles) {
+        int mark = -2;
+        EXPECT_EQ(hud_classic_title(t.title, t.hotkey, &mark), t.shown);
+        EXPECT_EQ(mark, t.mark) << t.title;
+    }
+    // Off the HUD's controls, or with no design drawn, the classic box shows it.
+    EXPECT_FALSE(show_console_tip_on_hud(-1, 5, 5, "Attack", false, "", "", nullptr, nullptr));
+    world_.drawn = false;
+    EXPECT_FALSE(show_console_tip_on_hud(1, 0, 0, "Attack", false, "", "", nullptr, nullptr));
+}
+
+TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
+    struct Case {
+        const char* what;
+        PortHudRect panel;
+        int         left, top;
+    };
+    // The card slot at (1000, 900); its button 0's middle is at (1000 + 30, 930) design units.
+    const Case cases[] = {
+        {"room above: above the panel at the point", {900, 800, 700, 280}, 1030, 800 - 100 - 4},
+        {"at the top, more room on the left", {1000, 0, 700, 1080}, 1000 - 200 - 4, 930},
+        {"at the top, more room on the right", {200, 0, 700, 1080}, 900 + 4, 930},
+        {"beside a panel at the right edge", {1800, 0, 100, 1080}, 1800 - 200 - 4, 930},
+    };
+    set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_.panel = c.panel;
+        KovelRect rect{0, 0, 199, 99};
+        place_popup_by_hud(500 + 18, 360 + 18, &rect);
+        EXPECT_EQ(rect.left, c.left);
+        EXPECT_EQ(rect.top, c.top);
+        EXPECT_EQ(rect.right - rect.left, 199);
+        EXPECT_EQ(rect.bottom - rect.top, 99);
+    }
+}
+
+TEST_F(HudInput, TheSelectionGridPagesSelectsAndShowsItsUnits) {
+    set_selection_maximum(250);
+    static CUnit units[30];
+    std::memset(static_cast<void*>(units), 0, sizeof units);
+    for (CUnit& u : units) {
+        world_.units.push_back(&u);
+    }
+    PortHudLayer grid = layer_with(R"({"grid":{"cell":[40,40],"rows":2,"cols":[5,5]}})");
+    set_hud_hits({box_hit(0, 0, 400, 92, kHudSlotSelection, -1, 0, &grid)}, 1920);
+    const PortHudHit& hit = hud_hits()[0];
+
+    world_.count = 1;
+    EXPECT_FALSE(press_selection_slot(hit, 100, 20, kEventLeftDown)) << "one unit: the classic panel's";
+    world_.count = 30;
+    PortHudSelectionGrid g;
+    int                  first = -1;
+    ASSERT_TRUE(selection_slot_grid(hit, &g, &first));
+    ASSERT_TRUE(g.tabs_shown);
+    ASSERT_GE(g.pages, 3);
+    EXPECT_EQ(first, 0);
+
+    const uint32_t before = hud_event_counter();
+    const double   tab_y  = 4 + 2 * (g.tab_height + 3) + 1;
+    EXPECT_TRUE(press_selection_slot(hit, g.tab_x + 1, tab_y, kEventLeftDown));
+    EXPECT_EQ(hud_event_counter(), before + 1) << "one selection.page event";
+    ASSERT_TRUE(selection_slot_grid(hit, &g, &first));
+    EXPECT_EQ(first, 2 * g.per_page) << "the third page";
+    EXPECT_TRUE(press_selection_slot(hit, g.tab_x + 1, tab_y, kEventLeftDown));
+    EXPECT_EQ(hud_event_counter(), before + 1) << "the page shown already: no event";
+
+    // A cell: the unit first + cell is selected, but not while a replay plays; its tooltip shows either way.
+    const double cx = g.x + g.cell_width * 1.5, cy = g.y + g.cell_height * 0.5;
+    EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
+    ASSERT_EQ(world_.chosen.size(), 1u);
+    EXPECT_EQ(world_.chosen[0], &units[first + 1]);
+    world_.replay = true;
+    EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
+    EXPECT_EQ(world_.chosen.size(), 1u);
+    EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventMouseMove));
+    EXPECT_EQ(hud_tip_shown_id(), 1000 + first + 1);
+    EXPECT_NEAR(world_.anchors.back().x, g.x + g.cell_width, 1e-9);
+    EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventRightDown)) << "other buttons are taken";
+    EXPECT_EQ(world_.chosen.size(), 1u);
+}
+
+TEST_F(HudInput, TheReadoutSizeAndBoxFollowTheSelectionSlot) {
+    const struct {
+        double w, h;
+        int    width, height;
+    } sizes[] = {{400, 92, 400, 92},
+                 {300, 100, 270, 92},
+                 {270, 130, 270, 130},
+                 {0, 92, 270, 92},
+                 {1e300, 92, 32767, 92}};
+    for (const auto& s : sizes) {
+        const PortHudReadoutSize size = hud_readout_size_of(s.w, s.h);
+        EXPECT_EQ(size.width, s.width) << s.w << " x " << s.h;
+        EXPECT_EQ(size.height, s.height) << s.w << " x " << s.h;
+    }
+    set_hud_hits({box_hit(100, 800, 400, 92, kHudSlotSelection, -1, 0, &plain_, 2)}, 1920);
+    PortHudReadoutBox box;
+    ASSERT_TRUE(hud_readout_box(&box));
+    EXPECT_NEAR(box.box.x, 100, 1e-9) << "a wide slot keeps the readout at its left edge";
+    EXPECT_NEAR(box.box.w, 540, 1e-9);
+    EXPECT_NEAR(box.scale, 2, 1e-9);
+    ASSERT_TRUE(box.extra);
+    EXPECT_NEAR(box.slack.x, 640, 1e-9);
+    EXPECT_NEAR(box.slack.w, 260, 1e-9);
+    EXPECT_EQ(hud_readout_size().width, 400);
+    world_.drawn = false;
+    EXPECT_FALSE(hud_readout_box(&box)) << "no design and no classic panel";
+}
+
+}  // namespace
