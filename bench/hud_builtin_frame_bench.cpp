@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "bench/bench_hud_present.h"
 #include "bench/bench_lavapipe.h"
-#include "bench/bench_reference.h"
 #include "platform/folders.h"
 #include "port/hud/port_hud_files.h"
 #include "port/hud/port_hud_items.h"
@@ -50,47 +50,8 @@ void BM_HudBuiltInFrame(benchmark::State& state) {
     hud_painter_set_layout(painter, &layout);
     hud_painter_set_screen(painter, 1920, 1080);
 
-    constexpr uint32_t kW = 1920, kH = 1080;
-    PortHudTexture     target, picture;
-    ensure_hud_texture(target, kW, kH, gpu::TextureFormat::kR8G8B8A8Unorm);
-    ensure_hud_texture(picture, 640, 480, gpu::TextureFormat::kR8G8B8A8Unorm);
-    PortGpuPresentView view;
-    build_present_view(nullptr, 640, 480, &view);
-    view.source = picture.texture;
-    view.width  = 640;
-    view.height = 480;
-    PortHudSnapshot snapshot;
-
-    const auto present = [&](bool with_hud) {
-        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(presenter_device());
-        const GpuRect       rect = draw_window_picture(cb, target.texture, kW, kH, 640, 480, view, false);
-        if (with_hud) {
-            if (every) {
-                for (auto& [key, entry] : hud_renderer().layers) {
-                    entry.hash = 0;
-                }
-                for (PortHudGroup& group : hud_renderer().groups) {
-                    group.hash = 0;
-                }
-            }
-            const float frame[4] = {rect.x, rect.y, rect.w, rect.h};
-            draw_hud(cb, target.texture, false, kW, kH, frame, painter, painter.values, snapshot, 1, true,
-                     {});
-        }
-        gpu::Fence* fence = gpu::submit_and_acquire_fence(cb);
-        gpu::wait_for_fences(presenter_device(), true, &fence, 1);
-        gpu::release_fence(presenter_device(), fence);
-    };
-    present(true);
-    bench_support::PairTimes times;
-    for (auto _ : state) {
-        bench_support::time_pair(
-            state, times, [&] { present(true); }, [&] { present(false); });
-    }
-    bench_support::report_time(state, times, "present");
+    bench_support::time_hud_present(state, painter, every);
     state.counters["items"] = double(painter.items.size());
-    release_hud_texture(target);
-    release_hud_texture(picture);
     bind_hud_layout(nullptr);
     clear_hud_hits();
     stop_gpu_presenter();
