@@ -169,6 +169,47 @@ TEST_F(ModStatuses, AnAttackOrderWithADamageBlockPlaysAnotherGameAndItsReplayGiv
     EXPECT_EQ(replayed.hashes, struck_game.hashes);
 }
 
+TEST_F(ModStatuses, TheDemoModsOrdersRunTheirBlocksInAFight) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const int64_t runner = type_id_by_name("units", "fen_runner");
+    ASSERT_GE(runner, 0);
+    // timed_runners: the fen runners the spawn block made, which the engine removes when their time is up.
+    auto timed_runners = [&] {
+        int n = 0;
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            n += u->unit_type == runner && u->death_timer > 0 && u->death_timer <= 240 ? 1 : 0;
+        }
+        return n;
+    };
+    int                  started = -1, after = -1, made = -1;
+    const DemoGameResult result = play_demo_game(fight([&](uint32_t frame) {
+        if (frame == 60) {
+            // One shot of each of the demo's orders from the first fighter standing, at its nearest unit.
+            CUnit* caster = nullptr;
+            for (CUnit* u = first_visible_unit(); u != nullptr && caster == nullptr; u = u->next) {
+                caster = u->unit_type == 0 && u->hit_points > 0 ? u : nullptr;
+            }
+            ASSERT_NE(caster, nullptr);
+            const uint16_t order = caster->order_id;
+            for (uint16_t cast : {119, 120, 121, 122, 142, 143, 144, 145}) {
+                caster->order_id = cast;
+                EXPECT_TRUE(effect_block_queue_cast(caster)) << cast;
+            }
+            caster->order_id = order;
+            started          = effect_run_count;
+        } else if (frame == 61) {
+            made = timed_runners();
+        } else if (frame == 90) {
+            after = effect_run_count;
+        }
+    }));
+    ASSERT_TRUE(result.ready) << result.error;
+    EXPECT_GE(started, 8);
+    EXPECT_EQ(made, 2) << "the spawn block's runners are made for ten seconds";
+    EXPECT_LT(after, started) << "the runs end with their lists";
+}
+
 // The saved section as the file holds it: the bytes after the tag's 20-byte header.
 std::vector<uint8_t> section_bytes(const std::vector<uint8_t>& file, const char* tag, size_t* at) {
     const std::string text(file.begin(), file.end());
