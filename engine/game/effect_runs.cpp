@@ -177,6 +177,8 @@ void step_effect_runs() {
     const int32_t added = std::clamp(effect_run_count, count, kEffectRunRoom) - count;
     std::copy(runs + count, runs + count + added, runs + kept);
     effect_run_count = kept + added;
+    // The room past the count holds zeros, as in a game loaded from a save, so that the state compares.
+    std::fill(runs + effect_run_count, runs + count + added, PortEffectRun{});
 }
 
 bool step_effect_run(PortEffectRun& run) {

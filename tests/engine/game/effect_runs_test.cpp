@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ TEST_F(EffectRuns, TheShotStartsARunAndTheWaitPutsTheSecondDamageTwelveFramesLat
     EXPECT_EQ(enemy->hit_points, full - 2 * 5 * 256);
     EXPECT_EQ(caster->hit_points, full) << "the caster is no enemy of its own player";
     EXPECT_EQ(effect_run_count, 0) << "the run ended with its list";
+    const PortEffectRun empty{};
+    EXPECT_EQ(std::memcmp(&effect_runs()[0], &empty, sizeof empty), 0)
+        << "an ended run leaves zeros, as a game loaded from a save has them";
 }
 
 TEST_F(EffectRuns, RepeatsRunTheirBlocksTimesOverAndADeeperRepeatIsSkippedWhole) {
