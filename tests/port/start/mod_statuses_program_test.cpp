@@ -42,7 +42,11 @@ TEST_F(ModStatusesProgram, TheMiredFightDiffersFromTheClassicOneAndItsSnapshotsC
     EXPECT_NE(report.find("snapshot frames compared whole 2, differed 0\n"), std::string::npos) << report;
 }
 
-TEST_F(ModStatusesProgram, AnAttackOrderWithADamageBlockPlaysAnotherFightAndItsReplayGivesEveryHashAgain) {
+TEST_F(ModStatusesProgram, AnAttackOrderWithADamageBlockPlaysAnotherFightWhoseReplayAndRewindsGiveItAgain) {
+    // Each strike waits a quarter of a second before its run ends, so that runs are in flight at every
+    // snapshot.
+    const char* const kStruck =
+        R"({"edit": 10, "blocks": [{"do": "damage", "amount": 3}, {"do": "wait", "seconds": 0.25}]})";
     // A mod of one row: the classic attack order strikes with an effect block in place of its weapon's shot;
     // the same mod without the block plays the classic fight.
     const struct {
@@ -50,8 +54,9 @@ TEST_F(ModStatusesProgram, AnAttackOrderWithADamageBlockPlaysAnotherFightAndItsR
         const char* order;
     } mods[] = {
         {"plain", R"({"edit": 10})"},
-        {"struck", R"({"edit": 10, "blocks": [{"do": "damage", "amount": 3}]})"},
-        {"struck-replay", R"({"edit": 10, "blocks": [{"do": "damage", "amount": 3}]})"},
+        {"struck", kStruck},
+        {"struck-replay", kStruck},
+        {"struck-rewound", kStruck},
     };
     for (const auto& m : mods) {
         const std::string mod = tmp_ / (std::string(m.name) + "/mods/demo-struck/");
@@ -73,6 +78,13 @@ TEST_F(ModStatusesProgram, AnAttackOrderWithADamageBlockPlaysAnotherFightAndItsR
         << out;
     EXPECT_EQ(hashes("struck-replay"), hashes("struck"))
         << "the replay's frames are not the recorded fight's";
+
+    // Rewinds over runs in flight play every snapshot frame again with the same bytes: the runs are game
+    // state.
+    fight("struck-rewound", "--mod demo-struck", "VANTRELL_SNAPTEST=480,240");
+    const std::string report = read_text(tmp_ / "struck-rewound/snaptest.txt");
+    EXPECT_NE(report.find("rewinds 2, frames played again 240\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("snapshot frames compared whole 2, differed 0\n"), std::string::npos) << report;
 }
 
 }  // namespace
