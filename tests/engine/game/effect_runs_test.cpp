@@ -258,6 +258,44 @@ TEST_F(EffectRuns, TheBlocksTargetsHealAndEnergy) {
     }
 }
 
+TEST_F(EffectRuns, StatusBlocksPutStatusesOnAndEndThem) {
+    for (const char* key : {"mire", "rot"}) {
+        PortStatus s;
+        s.key      = key;
+        s.name     = key;
+        s.duration = 100;
+        status_declarations().statuses.push_back(s);
+    }
+    struct Case {
+        const char* what;
+        const char* blocks;
+        int         mire, rot;  // stacks after the run
+    };
+    const Case cases[] = {
+        {"both put on", R"([{"do": "status", "status": "mire"}, {"do": "status", "status": "rot"}])", 1, 1},
+        {"one ended by name",
+         R"([{"do": "status", "status": "mire"}, {"do": "status", "status": "rot"},
+             {"do": "remove_statuses", "status": "rot"}])",
+         1, 0},
+        {"every one ended",
+         R"([{"do": "status", "status": "mire"}, {"do": "status", "status": "rot"}, {"do": "remove_statuses"}])",
+         0, 0},
+    };
+    int32_t y = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setup(read_blocks(c.blocks));
+        y += 100;
+        CUnit* caster = place(kSoldier, 300, y, 0);
+        CUnit* enemy  = place(kSoldier, 340, y, 1);
+        cast(caster, enemy);
+        frames(1);
+        EXPECT_EQ(status_stacks(enemy, "mire"), c.mire);
+        EXPECT_EQ(status_stacks(enemy, "rot"), c.rot);
+        EXPECT_EQ(status_stacks(caster, "mire"), 0);
+    }
+}
+
 TEST_F(EffectRuns, SpawnedUnitsGetTheirRemovalTimers) {
     struct Case {
         const char* what;
