@@ -216,13 +216,7 @@ void aura_pulse(CUnit* u, const PortAura& aura) {
 // --- the weapon hooks ------------------------------------------------------------------------------------
 
 bool hook_fire(CUnit* unit) {
-    const PortStatusTables& t = status_tables();
-    if (unit->order_id < kStatusOrderLookup && t.orders[unit->order_id] >= 0) {
-        // The order's effect list would run in place of its shot; until the runs are built the shot goes.
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(18),
-                           "an order's effect blocks at run time (the order fires its weapon)");
-    }
-    return false;
+    return status_game_calls.shot_taken(unit);
 }
 
 int hook_cooldown(const CUnit* unit, int cooldown) {
@@ -250,6 +244,11 @@ int32_t scaled(int32_t value, int64_t sum, int64_t least) {
 }  // namespace
 
 void statuses_game_setup() {
+    static bool first = true;
+    if (first) {
+        first = false;
+        status_game_calls.first_game();
+    }
     clear_status_records(std::min(engine_capacities.units, kStatusUnitRoom));
     const PortStatusDeclarations& d = status_declarations();
     if (mod_rules_on != 0 && (!d.statuses.empty() || !d.orders.empty())) {
@@ -438,9 +437,7 @@ void statuses_frame() {
     if (!t.live) {
         return;
     }
-    if (!t.effect_lists.empty()) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the effect runs' step in the statuses' frame");
-    }
+    status_game_calls.step_effect_runs();
     PortUnitStatuses* const records  = status_unit_records();
     const auto              capacity = static_cast<uint32_t>(status_unit_capacity);
     for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {

@@ -31,10 +31,21 @@ struct PortStatusView {
     bool        show_readout = true, show_wire = true, show_group = true;
 };
 
+// What the statuses ask of the game above them: the effect runs, which use the game's making of units,
+// sounds and scripts, step first in the statuses' frame and take the shots of orders that have effect
+// lists; the live channel's command is registered at the first game. The game defines the table.
+struct StatusGameCalls {
+    void (*step_effect_runs)();
+    bool (*shot_taken)(CUnit* unit);  // true: the shot does not fire
+    void (*first_game)();
+};
+extern const StatusGameCalls status_game_calls;
+
 // statuses_game_setup: at each game's set-up: the records zeroed, the tables built when the game plays by
 // the mod's rules and the mod declares statuses or effect lists; the weapon hooks installed while they are.
 void statuses_game_setup();
-// statuses_frame: auras and ticks of the units of the visible list, once a game frame.
+// statuses_frame: the effect runs, then the auras and ticks of the units of the visible list, once a game
+// frame.
 void statuses_frame();
 
 void apply_status(CUnit* unit, int32_t index, int player);

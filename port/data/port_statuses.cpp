@@ -13,6 +13,7 @@
 #include "port/data/port_script_hooks.h"
 
 int32_t status_unit_capacity = 0;
+int32_t effect_run_count     = 0;
 
 namespace {
 
@@ -21,6 +22,7 @@ PortStatusTables       tables;
 
 // Static storage: the records of the largest table cost only the pages a game writes.
 PortUnitStatuses unit_records[kStatusUnitRoom];
+PortEffectRun    run_list[kEffectRunRoom];
 
 bool fail(std::string* error, std::string text) {
     if (error != nullptr) {
@@ -639,11 +641,17 @@ PortUnitStatuses* status_unit_records() {
     return unit_records;
 }
 
+PortEffectRun* effect_runs() {
+    return run_list;
+}
+
 void clear_status_records(int32_t unit_capacity) {
     const int32_t units = std::clamp(std::max(unit_capacity, status_unit_capacity), 0, kStatusUnitRoom);
     std::memset(static_cast<void*>(unit_records), 0, sizeof unit_records[0] * static_cast<size_t>(units));
     status_unit_capacity = std::clamp(unit_capacity, 0, kStatusUnitRoom);
-    tables               = PortStatusTables{};
+    std::memset(static_cast<void*>(run_list), 0, sizeof run_list);
+    effect_run_count = 0;
+    tables           = PortStatusTables{};
 }
 
 int32_t status_index(std::string_view key) {

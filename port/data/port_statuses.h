@@ -214,8 +214,34 @@ static_assert(sizeof(PortUnitStatuses) == 60);
 PortUnitStatuses* status_unit_records();
 extern int32_t    status_unit_capacity;
 
+// One effect run: an order's blocks carried out over frames for one shot. The saved game keeps the runs in
+// this form byte for byte.
+inline constexpr int32_t kEffectRunRoom = 256;
+#pragma pack(push, 1)
+struct PortEffectRepeat {
+    uint16_t block;   // index of the repeat block in the order's list
+    uint16_t passes;  // passes left
+};
+struct PortEffectRun {
+    uint16_t         order;   // the caster's order when the run started
+    uint8_t          player;  // the caster's owner then
+    uint8_t          depth;   // repeat levels in use, 0 to 8
+    uint32_t         caster;  // UnitId
+    uint32_t         target;  // UnitId; 0 none
+    int32_t          x, y;    // the run's place, pixels
+    uint16_t         next;    // the next block's index in the order's list
+    uint16_t         wait;    // frames left before the run goes on
+    PortEffectRepeat levels[kEffectBlockDepth];
+};
+#pragma pack(pop)
+static_assert(sizeof(PortEffectRun) == 56);
+
+// The runs in flight, effect_run_count of the room's 256.
+PortEffectRun* effect_runs();
+extern int32_t effect_run_count;
+
 // clear_status_records: every record zero for min(capacity, 262,144) units (and those a larger game
-// before covered), the tables emptied and not live.
+// before covered), no effect runs, the tables emptied and not live.
 void clear_status_records(int32_t unit_capacity);
 // build_status_tables: the tables from the declarations, live; statuses already on units follow their keys.
 void build_status_tables();

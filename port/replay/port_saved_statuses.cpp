@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kTagStatuses    = save_section_tag("VQSU");
 constexpr uint16_t kFramingVersion = 1;
-constexpr uint32_t kRunRoom        = 256;
+constexpr uint32_t kRunRoom        = kEffectRunRoom;
 constexpr uint32_t kPlayerRoom     = 65;
 
 std::string error_text;
@@ -66,6 +66,30 @@ bool check_record(const PortUnitStatuses& r, size_t unit) {
     return true;
 }
 
+// A deeper run would step past its repeat levels, and an index past its order's list would read past it.
+// The game steps every run with its indexes tested again, since a push may rebuild the lists meanwhile.
+bool check_run(const PortEffectRun& run, size_t at) {
+    const std::string which = "the saved game's effect run " + std::to_string(at + 1);
+    if (run.depth > kEffectBlockDepth) {
+        return fail(which + " nests " + std::to_string(run.depth) + " repeats, past the " +
+                    std::to_string(kEffectBlockDepth));
+    }
+    const PortStatusTables& t = status_tables();
+    if (!t.live || run.order >= kStatusOrderLookup || t.orders[run.order] < 0) {
+        return true;  // no list: the run ends at its first step
+    }
+    const size_t size = t.effect_lists[static_cast<size_t>(t.orders[run.order])].size();
+    bool         past = run.next > size;
+    for (int level = 0; level < run.depth; ++level) {
+        past = past || run.levels[level].block >= size;
+    }
+    if (past) {
+        return fail(which + " names a block past the " + std::to_string(size) + " blocks of order " +
+                    std::to_string(run.order));
+    }
+    return true;
+}
+
 }  // namespace
 
 const std::string& statuses_section_error() {
@@ -78,13 +102,17 @@ bool write_statuses_section(FILE* file) {
         return true;
     }
     const int32_t  capacity = game_capacity();
-    const uint32_t header[] = {kStatusesSectionVersion, static_cast<uint32_t>(capacity), 0};
+    const auto     runs     = static_cast<uint32_t>(std::clamp(effect_run_count, 0, kEffectRunRoom));
+    const uint32_t header[] = {kStatusesSectionVersion, static_cast<uint32_t>(capacity), runs};
     if (begin_save_section(file, kTagStatuses) != 1 ||
         std::fwrite(header, 1, sizeof header, file) != sizeof header ||
         (capacity != 0 &&
          write_compressed_block(status_unit_records(),
                                 static_cast<size_t>(capacity) * sizeof(PortUnitStatuses), file) == 0)) {
         return fail("the statuses on units could not be written");
+    }
+    if (runs != 0 && std::fwrite(effect_runs(), sizeof(PortEffectRun), runs, file) != runs) {
+        return fail("the effect runs could not be written");
     }
     return true;
 }
@@ -124,10 +152,6 @@ bool read_statuses_section(FILE* file) {
         return fail("the saved game's statuses section holds " + std::to_string(header[2]) +
                     " effect runs, past the " + std::to_string(kRunRoom));
     }
-    if (header[2] != 0) {
-        return fail("the saved game holds " + std::to_string(header[2]) +
-                    " running effect blocks, which this build does not run");
-    }
     const size_t                  units = static_cast<size_t>(capacity);
     std::vector<PortUnitStatuses> records(units);
     std::vector<uint8_t>          bytes;
@@ -139,6 +163,10 @@ bool read_statuses_section(FILE* file) {
     if (units != 0) {
         std::memcpy(static_cast<void*>(records.data()), bytes.data(), size);
     }
+    std::vector<PortEffectRun> runs(header[2]);
+    if (!runs.empty() && !read_raw(file, runs.data(), runs.size() * sizeof(PortEffectRun), end)) {
+        return fail("the saved game's effect runs are cut short");
+    }
     if (std::ftell(file) != end) {
         return fail("the saved game's statuses section holds other than its contents");
     }
@@ -147,6 +175,14 @@ bool read_statuses_section(FILE* file) {
             return false;
         }
     }
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (!check_run(runs[r], r)) {
+            return false;
+        }
+    }
     std::copy(records.begin(), records.end(), status_unit_records());
+    std::fill(effect_runs(), effect_runs() + kEffectRunRoom, PortEffectRun{});
+    std::copy(runs.begin(), runs.end(), effect_runs());
+    effect_run_count = static_cast<int32_t>(runs.size());
     return true;
 }

@@ -12,6 +12,7 @@
 #include "engine/base/compress.h"
 #include "engine/base/game_random.h"
 #include "engine/base/player_slot.h"
+#include "engine/game/effect_runs.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
@@ -44,7 +45,8 @@ namespace {
 
 using test_support::NoDisplay;
 
-constexpr uint32_t kFrames = 480;
+constexpr uint32_t kFrames     = 480;
+constexpr uint8_t  kSurgeOrder = 150;  // the demo mod's order with a list of two blocks
 
 class ModStatuses : public test_support::ModGameStage {
 protected:
@@ -126,6 +128,88 @@ TEST_F(ModStatuses, TheMiringShotPlaysAnotherGameAndItsReplayGivesEveryHashAgain
     EXPECT_EQ(replayed.hashes, mired.hashes);
 }
 
+TEST_F(ModStatuses, AnAttackOrderWithADamageBlockPlaysAnotherGameAndItsReplayGivesEveryHashAgain) {
+    // The demo mod whose attack order strikes with a block in place of its weapon's shot.
+    const std::string struck =
+        mods_.add("demo-struck", R"({"id": "demo-struck", "name": "Demo Struck", "data": "data"})");
+    std::error_code failed;
+    std::filesystem::copy(mods_.path() + "/demo-mod/data", struck + "data",
+                          std::filesystem::copy_options::recursive, failed);
+    ASSERT_FALSE(failed) << failed.message();
+    std::string       types  = fixture::kDemoTypesJson;
+    const std::string orders = R"("orders": {)";
+    ASSERT_NE(types.find(orders), std::string::npos);
+    types.insert(types.find(orders) + orders.size(),
+                 R"("struck_attack": {"edit": 10, "blocks": [{"do": "damage", "amount": 3},
+                                                             {"do": "wait", "seconds": 0.25}]},)");
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(struck + "data/types.json", types, &error)) << error;
+
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    int                  plain_runs = 0;
+    const DemoGameResult plain =
+        play_demo_game(fight([&](uint32_t) { plain_runs = std::max(plain_runs, effect_run_count); }));
+    ASSERT_TRUE(plain.ready) << plain.error;
+    EXPECT_EQ(plain_runs, 0);
+
+    load("demo-struck");
+    ASSERT_EQ(active_mod_id(), "demo-struck") << mod_error_text();
+    int                  runs = 0;
+    const DemoGameResult struck_game =
+        play_demo_game(fight([&](uint32_t) { runs = std::max(runs, effect_run_count); }));
+    ASSERT_TRUE(struck_game.ready) << struck_game.error;
+    EXPECT_GT(runs, 0) << "the fighters' attacks start runs";
+    ASSERT_EQ(struck_game.hashes.size(), plain.hashes.size());
+    EXPECT_NE(struck_game.hashes, plain.hashes);
+
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, struck_game.hashes);
+}
+
+TEST_F(ModStatuses, TheDemoModsOrdersRunTheirBlocksInAFight) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const int64_t runner = type_id_by_name("units", "fen_runner");
+    ASSERT_GE(runner, 0);
+    // timed_runners: the fen runners the spawn block made, which the engine removes when their time is up.
+    auto timed_runners = [&] {
+        int n = 0;
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            n += u->unit_type == runner && u->death_timer > 0 && u->death_timer <= 240 ? 1 : 0;
+        }
+        return n;
+    };
+    int                  started = -1, after = -1, made = -1;
+    const DemoGameResult result = play_demo_game(fight([&](uint32_t frame) {
+        if (frame == 60) {
+            // One shot of each of the demo's orders from the first fighter standing, at its nearest unit.
+            CUnit* caster = nullptr;
+            for (CUnit* u = first_visible_unit(); u != nullptr && caster == nullptr; u = u->next) {
+                caster = u->unit_type == 0 && u->hit_points > 0 ? u : nullptr;
+            }
+            ASSERT_NE(caster, nullptr);
+            const uint16_t order = caster->order_id;
+            for (uint16_t cast : {119, 120, 121, 122, 142, 143, 144, 145}) {
+                caster->order_id = cast;
+                EXPECT_TRUE(effect_block_queue_cast(caster)) << cast;
+            }
+            caster->order_id = order;
+            started          = effect_run_count;
+        } else if (frame == 61) {
+            made = timed_runners();
+        } else if (frame == 90) {
+            after = effect_run_count;
+        }
+    }));
+    ASSERT_TRUE(result.ready) << result.error;
+    EXPECT_GE(started, 8);
+    EXPECT_EQ(made, 2) << "the spawn block's runners are made for ten seconds";
+    EXPECT_LT(after, started) << "the runs end with their lists";
+}
+
 // The saved section as the file holds it: the bytes after the tag's 20-byte header.
 std::vector<uint8_t> section_bytes(const std::vector<uint8_t>& file, const char* tag, size_t* at) {
     const std::string text(file.begin(), file.end());
@@ -144,7 +228,7 @@ TEST_F(ModStatuses, TheStatusesOnUnitsAreSavedByteForByteAndADamagedSectionIsRef
     load("demo-mod");
     ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
     const std::string    path = settings_.folder() + "mired.snx";
-    std::vector<uint8_t> saved_records;
+    std::vector<uint8_t> saved_records, saved_runs;
     std::string          save_error;
     bool                 saved   = false;
     DemoGameOptions      options = fight([&](uint32_t) {
@@ -152,6 +236,14 @@ TEST_F(ModStatuses, TheStatusesOnUnitsAreSavedByteForByteAndADamagedSectionIsRef
             return;
         }
         saved = true;
+        // A run in flight: a fighter's shot of the demo's surge order, whose list waits half a second first.
+        CUnit*         caster = first_visible_unit();
+        const uint16_t order  = caster->order_id;
+        caster->order_id      = kSurgeOrder;
+        EXPECT_TRUE(effect_block_queue_cast(caster));
+        caster->order_id = order;
+        saved_runs.assign(reinterpret_cast<const uint8_t*>(effect_runs()),
+                               reinterpret_cast<const uint8_t*>(effect_runs() + effect_run_count));
         saved_records.assign(reinterpret_cast<const uint8_t*>(status_unit_records()),
                                   reinterpret_cast<const uint8_t*>(status_unit_records() + status_unit_capacity));
         const uint8_t type   = player_slots[0].type;
@@ -176,7 +268,12 @@ TEST_F(ModStatuses, TheStatusesOnUnitsAreSavedByteForByteAndADamagedSectionIsRef
     std::memcpy(header, body.data(), sizeof header);
     EXPECT_EQ(header[0], 1u);
     EXPECT_EQ(header[1], static_cast<uint32_t>(status_unit_capacity));
-    EXPECT_EQ(header[2], 0u);
+    EXPECT_EQ(header[2], 1u);
+    ASSERT_EQ(saved_runs.size(), sizeof(PortEffectRun));
+    EXPECT_EQ(
+        std::vector<uint8_t>(body.end() - static_cast<std::ptrdiff_t>(sizeof(PortEffectRun)), body.end()),
+        saved_runs)
+        << "the run closes the section as it stands";
     EXPECT_LT(std::string(file.begin(), file.end()).find("VQSU"),
               std::string(file.begin(), file.end()).find("VQLU"));
 
@@ -200,7 +297,7 @@ TEST_F(ModStatuses, TheStatusesOnUnitsAreSavedByteForByteAndADamagedSectionIsRef
         clear_restoring_flag();
         return said;
     };
-    std::vector<uint8_t> loaded;
+    std::vector<uint8_t> loaded, loaded_runs;
     {
         ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << saved_game_error();
         enable_game_random(true);
@@ -208,6 +305,8 @@ TEST_F(ModStatuses, TheStatusesOnUnitsAreSavedByteForByteAndADamagedSectionIsRef
         enable_game_random(false);
         loaded.assign(reinterpret_cast<const uint8_t*>(status_unit_records()),
                       reinterpret_cast<const uint8_t*>(status_unit_records() + status_unit_capacity));
+        loaded_runs.assign(reinterpret_cast<const uint8_t*>(effect_runs()),
+                           reinterpret_cast<const uint8_t*>(effect_runs() + effect_run_count));
         set_game_clock([] { return int32_t{1000}; });
         stop_game_loop(4);
         set_game_clock(nullptr);
@@ -216,27 +315,33 @@ TEST_F(ModStatuses, TheStatusesOnUnitsAreSavedByteForByteAndADamagedSectionIsRef
         clear_restoring_flag();
     }
     EXPECT_EQ(loaded, saved_records);
+    EXPECT_EQ(loaded_runs, saved_runs);
 
     // Damaged sections: each refused with its reason. The records' block is rewritten uncompressed-size
     // intact, so a change inside the header or the records is what the reader meets.
+    const size_t run = body.size() - sizeof(PortEffectRun);
     const struct {
         const char* what;
         size_t      offset;  // in the section's body
+        size_t      width;
         uint32_t    value;
         const char* reason;
     } cases[] = {
-        {"another version", 0, 2,
+        {"another version", 0, 4, 2,
          "the saved game's statuses section is of version 2, which this build does not read"},
-        {"another unit capacity", 4, 1234, "the saved game's statuses were kept for 1234 units"},
-        {"runs past the room", 8, 300,
+        {"another unit capacity", 4, 4, 1234, "the saved game's statuses were kept for 1234 units"},
+        {"runs past the room", 8, 4, 300,
          "the saved game's statuses section holds 300 effect runs, past the 256"},
-        {"runs this build does not run", 8, 1,
-         "the saved game holds 1 running effect blocks, which this build does not run"},
+        {"a run claimed and missing", 8, 4, 2, "the saved game's effect runs are cut short"},
+        // The run's repeat depth (its byte 3) and its next index (bytes 20 and 21).
+        {"nine repeats deep", run + 3, 1, 9, "the saved game's effect run 1 nests 9 repeats, past the 8"},
+        {"a next index past the list", run + 20, 2, 7,
+         "the saved game's effect run 1 names a block past the 2 blocks of order 150"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bad = file;
-        std::memcpy(bad.data() + at + c.offset, &c.value, 4);
+        std::memcpy(bad.data() + at + c.offset, &c.value, c.width);
         const std::string bad_path = settings_.folder() + "damaged.snx";
         ASSERT_TRUE(plat::write_file_atomic(bad_path, bad.data(), bad.size(), &error_));
         const std::string said = load_saved(bad_path);

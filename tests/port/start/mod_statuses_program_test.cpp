@@ -2,6 +2,8 @@
 // demo-mod`: its fighters' shots mire what they hit, so the game differs from the classic one, and with the
 // rewind self-test on, every frame a rewind over mired units plays again is the same again: the statuses on
 // units are part of what snapshots take.
+// A mod whose attack order strikes with an effect block plays another fight than the same mod without the
+// block, and the program's replay of it gives every hash.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +47,53 @@ TEST_F(ModStatusesProgram, TheMiredFightDiffersFromTheClassicOneAndItsSnapshotsC
         EXPECT_NE(report.find("snapshot frames compared whole 2, differed 0\n"), std::string::npos) << report;
         EXPECT_TRUE(report.ends_with("\nexact\n")) << report;
     }
+}
+
+TEST_F(ModStatusesProgram, AnAttackOrderWithADamageBlockPlaysAnotherFightWhoseReplayAndRewindsGiveItAgain) {
+    // Each strike waits a quarter of a second before its run ends, so that runs are in flight at every
+    // snapshot.
+    const char* const kStruck =
+        R"({"edit": 10, "blocks": [{"do": "damage", "amount": 3}, {"do": "wait", "seconds": 0.25}]})";
+    // A mod of one row: the classic attack order strikes with an effect block in place of its weapon's shot;
+    // the same mod without the block plays the classic fight.
+    const struct {
+        const char* name;
+        const char* order;
+    } mods[] = {
+        {"plain", R"({"edit": 10})"},
+        {"struck", kStruck},
+        {"struck-replay", kStruck},
+        {"struck-rewound", kStruck},
+    };
+    for (const auto& m : mods) {
+        const std::string mod = tmp_ / (std::string(m.name) + "/mods/demo-struck/");
+        ASSERT_TRUE(plat::create_directories(mod + "data"));
+        ASSERT_TRUE(plat::write_file_atomic(
+            mod + "mod.json", R"({"id": "demo-struck", "name": "Demo Struck", "data": "data"})"));
+        ASSERT_TRUE(plat::write_file_atomic(
+            mod + "data/types.json", std::string(R"({"orders": {"struck_attack": )") + m.order + "}}"));
+    }
+    fight("plain", "--mod demo-struck", "");
+    fight("struck", "--mod demo-struck", "");
+    ASSERT_FALSE(hashes("plain").empty());
+    ASSERT_EQ(hashes("struck").size(), hashes("plain").size());
+    EXPECT_NE(hashes("struck"), hashes("plain"));
+    std::string out;
+    EXPECT_EQ(run_program("struck-replay", "--mod demo-struck --replay " + in_quotes(tmp_ / "struck.rep"),
+                          "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "struck-replay.hashes"), &out),
+              0)
+        << out;
+    EXPECT_EQ(hashes("struck-replay"), hashes("struck"))
+        << "the replay's frames are not the recorded fight's";
+
+    // Rewinds over runs in flight play every snapshot frame again with the same bytes: the runs are game
+    // state.
+    fight("struck-rewound", "--mod demo-struck", "VANTRELL_SNAPTEST=480,240");
+    const std::string report = read_text(tmp_ / "struck-rewound/snaptest.txt");
+    EXPECT_NE(report.find("rewinds 2, frames played again 240\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("frames whose hash differed 0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("snapshot frames compared whole 2, differed 0\n"), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with("\nexact\n")) << report;
 }
 
 }  // namespace
