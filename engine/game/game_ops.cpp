@@ -124,11 +124,11 @@ bool spawn_args_valid(int type, int32_t x, int32_t y, int player, int count) {
            player >= 0 && player < slot_count() && count >= 1 && count <= kMostSpawned;
 }
 
-void spawn_units_for_player(int type, int32_t x, int32_t y, int player, int count,
-                            std::vector<uint32_t>* new_units, bool notify) {
-    if (!spawn_args_valid(type, x, y, player, count) || refused("spawn_units_for_player")) {
-        return;
-    }
+namespace {
+
+// create_units_at: the create-units action around the point, the new units' indexes appended when asked.
+void create_units_at(int type, int32_t x, int32_t y, int player, int count,
+                     std::vector<uint32_t>* new_units) {
     // The units already on the map, sorted so that the new ones are told apart by a search.
     std::vector<const CUnit*> before;
     if (new_units != nullptr) {
@@ -149,15 +149,35 @@ void spawn_units_for_player(int type, int32_t x, int32_t y, int player, int coun
         a.modifier = static_cast<uint8_t>(count);
         action_create_unit(&a);
     }
-    if (notify) {
-        mark_game_changed();
-    }
     if (new_units != nullptr) {
         for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
             if (!std::binary_search(before.begin(), before.end(), u)) {
                 new_units->push_back(unit_index(u));
             }
         }
+    }
+}
+
+}  // namespace
+
+void spawn_units_for_player(int type, int32_t x, int32_t y, int player, int count,
+                            std::vector<uint32_t>* new_units, bool notify) {
+    if (!spawn_args_valid(type, x, y, player, count) || refused("spawn_units_for_player")) {
+        return;
+    }
+    create_units_at(type, x, y, player, count, new_units);
+    if (notify) {
+        mark_game_changed();
+    }
+}
+
+void spawn_units_in_frame(int type, int32_t x, int32_t y, int player, int count,
+                          std::vector<uint32_t>* new_units) {
+    // A mod type past the game's unit table has no row to make it from, whatever room the tables keep.
+    const bool in_table = type >= 0 && type < unit_type_count_value && type < kUnitTypeRoom &&
+                          (type <= kLastClassicUnit || type >= kFirstModUnit);
+    if (in_table && spawn_args_valid(type, x, y, player, count)) {
+        create_units_at(type, x, y, player, count, new_units);
     }
 }
 

@@ -36,6 +36,19 @@ Nothing for invalid arguments or when refused.
 void spawn_units_for_player(int type, int32_t x, int32_t y, int player, int count,
                             std::vector<uint32_t>* new_units, bool notify);
 
+/*
+==========
+spawn_units_in_frame
+
+The same making from inside the simulation frame (effect blocks, mod scripts), where every copy of the game
+and its replay make the same units alike, so nothing refuses it. The type must be a row of the game's unit
+table (a classic type, or a mod type below the table's count); the place, player and count are checked as
+above. The made units' 1-based table indexes are appended to `new_units` when given.
+==========
+*/
+void spawn_units_in_frame(int type, int32_t x, int32_t y, int player, int count,
+                          std::vector<uint32_t>* new_units);
+
 // script_unit_by_index: the unit at a 1-based table index when it is on the map and not dying, else null.
 CUnit* script_unit_by_index(uint32_t index);
 

@@ -9,6 +9,7 @@
 #include "engine/map/map_state.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
+#include "engine/units/UnitsDat.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/trigger_scene.h"
 
@@ -185,6 +186,41 @@ TEST_F(GameOps, EveryChangeIsRefusedInNetworkGamesAndReplays) {
     multiplayer_game = false;
     replay_playing   = false;
     EXPECT_EQ(game_operation_refusal(), nullptr);
+}
+
+TEST_F(GameOps, SpawningInsideTheFrameIsNeverRefusedButKeepsToTheUnitTable) {
+    // The classic table: no mod type is a row of it, though the room for mod types would take one.
+    ASSERT_LT(unit_type_count_value, kFirstModUnitType);
+    struct Case {
+        const char* what;
+        bool        network, replay;
+        int         type, count;
+        bool        made;
+    };
+    const Case cases[] = {
+        {"a network game", true, false, kSoldier, 2, true},
+        {"a replay", false, true, kSoldier, 1, true},
+        {"a mod type past the table", false, false, kFirstModUnitType, 1, false},
+        {"a type past the room", true, false, 5000, 1, false},
+        {"the empty type", false, false, 228, 1, false},
+        {"no units", true, false, kSoldier, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        multiplayer_game = c.network;
+        replay_playing   = c.replay;
+        const int before = living(kSoldier, 0);
+        testing::internal::CaptureStderr();
+        std::vector<uint32_t> made;
+        spawn_units_in_frame(c.type, centre(), centre(), 0, c.count, &made);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing is refused";
+        EXPECT_EQ(made.size(), c.made ? static_cast<size_t>(c.count) : 0u);
+        EXPECT_EQ(living(kSoldier, 0), before + (c.made ? c.count : 0));
+        for (uint32_t index : made) {
+            ASSERT_NE(script_unit_by_index(index), nullptr);
+            EXPECT_EQ(script_unit_by_index(index)->unit_type, c.type);
+        }
+    }
 }
 
 }  // namespace
