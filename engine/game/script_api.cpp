@@ -68,6 +68,7 @@ int script_cast(lua_State* L);
 int script_own(lua_State* L);
 int script_release(lua_State* L);
 int script_owned(lua_State* L);
+int script_make(lua_State* L);
 
 namespace {
 
@@ -166,7 +167,7 @@ constexpr PortScriptFunction kRows[] = {
      "the unit put at the free place nearest x, y; false when there is none"},
     {"order", script_order, "(u, order, target | x, y)",
      "an order given: move, attack, patrol, stop, hold, or any order by name, at a unit or a place"},
-    {"make", unbuilt<24>, "(type, owner, x, y, count?, seconds?)",
+    {"make", script_make, "(type, owner, x, y, count?, seconds?)",
      "units made as Create Unit makes them; their numbers"},
     {"status", script_status, "(u, status, player?)", "one of the mod's statuses put on the unit"},
     {"unstatus", script_unstatus, "(u, status?)", "a status taken off, or every one"},

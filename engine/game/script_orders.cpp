@@ -2,11 +2,13 @@
 // them, and the mode's hold on units that keeps the computer players' hands off them. Orders go through the
 // engine's immediate order routines, so a script's order starts in the frame the script runs, on every copy
 // of the game alike.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "game/game_ops.h"
 #include "game/script_api.h"
 #include "port/data/port_script_calls.h"
 #include "port/data/port_script_state.h"
@@ -21,6 +23,9 @@ using namespace Luau;
 namespace {
 
 constexpr int kStopOrder = 1;
+// vq.make's most units a call, and its longest life: 2,700 seconds.
+constexpr int64_t kMostMade    = 64;
+constexpr double  kMostSeconds = 2700;
 
 struct ShortOrder {
     const char* name;
@@ -181,5 +186,35 @@ int script_owned(lua_State* L) {
     const ScriptUnitRecord* record =
         unit != nullptr ? scripts_find_unit_record(unit_index(unit), unit_to_id(unit)) : nullptr;
     lua_pushboolean(L, record != nullptr && record->owned != 0);
+    return 1;
+}
+
+int script_make(lua_State* L) {
+    scripts_guard(L, "vq.make", kGuardTopAndDamaged);
+    const int32_t type  = scripts_arg_type(L, 1, "units");
+    const int     owner = scripts_check_player(L, "vq.make's owner", luaL_checknumber(L, 2));
+    const int32_t x     = place(L, 3);
+    const int32_t y     = place(L, 4);
+    const auto    count = static_cast<int>(
+        std::clamp<int64_t>(script_whole(luaL_optnumber(L, 5, 1), 1, kMostMade), 1, kMostMade));
+    // (script_whole gives 0 for NaN, below the least of one unit.)
+    double seconds               = luaL_optnumber(L, 6, 0);
+    seconds                      = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, kMostSeconds);
+    const auto            frames = static_cast<uint16_t>(std::floor(seconds * 24 + 0.5));
+    std::vector<uint32_t> made;
+    spawn_units_in_frame(type, x, y, owner, count, &made);
+    lua_createtable(L, static_cast<int>(made.size()), 0);
+    int n = 0;
+    for (uint32_t index : made) {
+        CUnit* unit = script_unit_by_index(index);
+        if (unit == nullptr) {
+            continue;
+        }
+        if (frames > 0) {
+            unit->death_timer = frames;
+        }
+        lua_pushnumber(L, unit_to_id(unit));
+        lua_rawseti(L, -2, ++n);
+    }
     return 1;
 }
