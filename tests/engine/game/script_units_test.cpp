@@ -363,6 +363,12 @@ TEST_F(ScriptUnits, MakeMakesUpToSixtyFourUnitsThatLiveTheirSecondsAndNoneOutsid
     ASSERT_NE(first, nullptr) << made;
     EXPECT_EQ(first->owner, 2);
     EXPECT_EQ(first->death_timer, 24);
+    for (int frame = 1; frame < 24; ++frame) {
+        step_units();
+    }
+    EXPECT_FALSE(unit_is_dying(first));
+    step_units();
+    EXPECT_TRUE(unit_is_dying(first)) << "a second of life is 24 frames";
 }
 
 TEST_F(ScriptUnits, TheModeHoldsAUnitOnceAndGivesItBack) {
