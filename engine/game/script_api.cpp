@@ -35,7 +35,8 @@ int script_setting(lua_State* L);
 int script_win(lua_State* L);
 int script_lose(lua_State* L);
 
-// The unit functions' handlers (script_units.cpp) and the order functions' (script_orders.cpp).
+// The unit functions' handlers (script_unit_functions.cpp) and the order functions'
+// (script_order_functions.cpp).
 int script_units(lua_State* L);
 int script_alive(lua_State* L);
 int script_type(lua_State* L);

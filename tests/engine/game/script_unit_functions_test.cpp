@@ -42,7 +42,7 @@ std::string bare(std::string line) {
     return line;
 }
 
-struct ScriptUnits : ::testing::Test {
+struct ScriptUnitFunctions : ::testing::Test {
     Scene scene;
     void  SetUp() override {
         install_script_api();
@@ -82,7 +82,7 @@ struct ScriptUnits : ::testing::Test {
 const std::string kPlayerMessage =
     ": 12 is no player of this game, which has 0 to 11 (vq.owner gives a unit's)";
 
-TEST_F(ScriptUnits, TheFilterTakesTheUnitsOfItsAreaOwnersAndKindsUpToItsMost) {
+TEST_F(ScriptUnitFunctions, TheFilterTakesTheUnitsOfItsAreaOwnersAndKindsUpToItsMost) {
     CUnit* a    = finished(kSoldier, 200, 200, 0);
     CUnit* b    = finished(kSoldier, 300, 200, 1);  // exactly 100 from a
     CUnit* hall = finished(kHall, 800, 800, 0);
@@ -120,7 +120,7 @@ TEST_F(ScriptUnits, TheFilterTakesTheUnitsOfItsAreaOwnersAndKindsUpToItsMost) {
     EXPECT_EQ(call("vq.kill(u1) print(#vq.units(), vq.alive(u1))", {a}), "3 false");
 }
 
-TEST_F(ScriptUnits, QueriesReadTheUnitsStateAndANumberThatNamesNoUnitReadsAsNothing) {
+TEST_F(ScriptUnitFunctions, QueriesReadTheUnitsStateAndANumberThatNamesNoUnitReadsAsNothing) {
     CUnit* soldier = finished(kSoldier, 200, 200, 0);
     CUnit* enemy   = finished(kSoldier, 260, 200, 1);
     CUnit* flyer   = finished(kFlyer, 400, 200, 1);
@@ -153,7 +153,7 @@ TEST_F(ScriptUnits, QueriesReadTheUnitsStateAndANumberThatNamesNoUnitReadsAsNoth
     }
 }
 
-TEST_F(ScriptUnits, LifeShieldsAndEnergyChangeInStepsOfA256thAndRefuseWhatTheUnitCannotHave) {
+TEST_F(ScriptUnitFunctions, LifeShieldsAndEnergyChangeInStepsOfA256thAndRefuseWhatTheUnitCannotHave) {
     const struct {
         int         type;
         const char* script;
@@ -191,7 +191,7 @@ TEST_F(ScriptUnits, LifeShieldsAndEnergyChangeInStepsOfA256thAndRefuseWhatTheUni
     }
 }
 
-TEST_F(ScriptUnits, DamageGoesThroughShieldsFromAWholePointArmourAndTheTypesMultiplier) {
+TEST_F(ScriptUnitFunctions, DamageGoesThroughShieldsFromAWholePointArmourAndTheTypesMultiplier) {
     const struct {
         int         type;
         const char* setup;
@@ -241,7 +241,7 @@ TEST_F(ScriptUnits, DamageGoesThroughShieldsFromAWholePointArmourAndTheTypesMult
     EXPECT_EQ(script_state().last_attackers[unit_index(target) - 1], 0u);
 }
 
-TEST_F(ScriptUnits, MoveSetsAUnitOnTheFreePlaceNearestAndRefusesBuildings) {
+TEST_F(ScriptUnitFunctions, MoveSetsAUnitOnTheFreePlaceNearestAndRefusesBuildings) {
     CUnit* soldier = finished(kSoldier, 300, 300, 0);
     CUnit* hall    = finished(kHall, 800, 800, 0);
     ASSERT_TRUE(soldier && hall);
@@ -260,7 +260,7 @@ TEST_F(ScriptUnits, MoveSetsAUnitOnTheFreePlaceNearestAndRefusesBuildings) {
     EXPECT_EQ(call("print(vq.move(0, 100, 100))"), "false");
 }
 
-TEST_F(ScriptUnits, StatusesArePutOnForAPlayerAndTakenOffByNameOrAll) {
+TEST_F(ScriptUnitFunctions, StatusesArePutOnForAPlayerAndTakenOffByNameOrAll) {
     mod_rules_on = 1;
     PortStatus mired;
     mired.key                      = "mired";
@@ -295,7 +295,7 @@ TEST_F(ScriptUnits, StatusesArePutOnForAPlayerAndTakenOffByNameOrAll) {
     }
 }
 
-TEST_F(ScriptUnits, OrdersGoByShortNameOrNumberToUnitsThatCanTakeThem) {
+TEST_F(ScriptUnitFunctions, OrdersGoByShortNameOrNumberToUnitsThatCanTakeThem) {
     CUnit* worker = finished(kWorker, 300, 300, 0);
     CUnit* hall   = finished(kHall, 800, 800, 0);
     CUnit* enemy  = finished(kSoldier, 600, 300, 1);
@@ -325,7 +325,7 @@ TEST_F(ScriptUnits, OrdersGoByShortNameOrNumberToUnitsThatCanTakeThem) {
     EXPECT_EQ(call("vq.order(u1, 'no_such_order')", units), "no orders is named no_such_order");
 }
 
-TEST_F(ScriptUnits, ACastNeedsAFinishedCasterItsEnergyAndAnOrderItIsNotRunning) {
+TEST_F(ScriptUnitFunctions, ACastNeedsAFinishedCasterItsEnergyAndAnOrderItIsNotRunning) {
     CUnit* caster = finished(kShieldedCaster, 300, 300, 0);
     CUnit* other  = finished(kSoldier, 400, 300, 1);
     ASSERT_TRUE(caster && other);
@@ -347,7 +347,7 @@ TEST_F(ScriptUnits, ACastNeedsAFinishedCasterItsEnergyAndAnOrderItIsNotRunning) 
     EXPECT_EQ(call("print(vq.cast(u1, 6))", {unfinished}), "false");
 }
 
-TEST_F(ScriptUnits, MakeMakesUpToSixtyFourUnitsThatLiveTheirSecondsAndNoneOutsideTheMap) {
+TEST_F(ScriptUnitFunctions, MakeMakesUpToSixtyFourUnitsThatLiveTheirSecondsAndNoneOutsideTheMap) {
     EXPECT_EQ(call("print(#vq.make(0, 1, 400, 400, 100))"), "64");
     EXPECT_EQ(call("print(#vq.make(0, 1, 1200, 1200, 0), #vq.make(0, 1, 1200, 1200, 0/0))"), "1 1");
     EXPECT_EQ(call("print(#vq.make(0, 1, 99999, 400), #vq.make(0, 1, 0/0, 1e300))"), "0 0");
@@ -371,7 +371,7 @@ TEST_F(ScriptUnits, MakeMakesUpToSixtyFourUnitsThatLiveTheirSecondsAndNoneOutsid
     EXPECT_TRUE(unit_is_dying(first)) << "a second of life is 24 frames";
 }
 
-TEST_F(ScriptUnits, TheModeHoldsAUnitOnceAndGivesItBack) {
+TEST_F(ScriptUnitFunctions, TheModeHoldsAUnitOnceAndGivesItBack) {
     CUnit* u = finished(kSoldier, 300, 300, 0);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(call("print(vq.owned(u1), vq.own(u1), vq.own({u1, 0, 'x'}), vq.owned(u1), vq.release(u1), "
