@@ -325,6 +325,58 @@ TEST_F(ScriptUnitFunctions, OrdersGoByShortNameOrNumberToUnitsThatCanTakeThem) {
     EXPECT_EQ(call("vq.order(u1, 'no_such_order')", units), "no orders is named no_such_order");
 }
 
+// A brain's record notes the first order its script gives, with the target's table index or the place;
+// an order that went to no unit notes nothing.
+TEST_F(ScriptUnitFunctions, TheFirstOrderOfAnOpenDecisionIsNoted) {
+    CUnit* worker = finished(kWorker, 300, 300, 0);
+    CUnit* enemy  = finished(kSoldier, 600, 300, 1);
+    ASSERT_TRUE(worker && enemy);
+    const std::string ids = "local u1, u2 = " + std::to_string(unit_to_id(worker)) + ", " +
+                            std::to_string(unit_to_id(enemy)) + "\n";
+    ScriptTable table;
+    table.file("t.lua", "function first(e)\n" + ids +
+                            "vq.order(u1, 'move', 400, 410.9) vq.order(u1, 'attack', u2)\nend\n"
+                            "function second(e)\n" +
+                            ids +
+                            "vq.order(u1, 'attack', u2) vq.cast(u1, 6)\nend\n"
+                            "function idle(e)\n" +
+                            ids + "vq.order(u1, 'move', u2 + 1e6)\nend\n");
+    table.load(unit_table.capacity);
+    scripts_trace_on = 1;
+    for (const char* function : {"first", "second", "idle"}) {
+        scripts_open_decision("brain", static_cast<int32_t>(unit_index(worker)), kWorker, 0, function);
+        scripts_call_hook(function, "brain", {});
+        scripts_close_decision(nullptr);
+    }
+    const auto& records = script_decisions();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].acted, 1);
+    EXPECT_EQ(records[0].order, 6);
+    EXPECT_EQ(records[0].order_target, -1);
+    EXPECT_EQ(records[0].order_x, 400);
+    EXPECT_EQ(records[0].order_y, 410);
+    EXPECT_EQ(records[1].order, 14);
+    EXPECT_EQ(records[1].order_target, static_cast<int32_t>(unit_index(enemy)));
+    EXPECT_EQ(records[1].order_x, -1);
+    EXPECT_EQ(records[2].acted, 0);
+    EXPECT_EQ(records[2].text, "it did nothing");
+}
+
+// Places of NaN and far past the map reach the engine as whole numbers of its coordinates.
+TEST_F(ScriptUnitFunctions, PlacesFromScriptsAreWholeCoordinates) {
+    CUnit* worker = finished(kWorker, 300, 300, 0);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(call("print(vq.order(u1, 'move', 0/0, 0/0))", {worker}), "true");
+    EXPECT_EQ(worker->order_target_x, 0);
+    EXPECT_EQ(worker->order_target_y, 0);
+    EXPECT_EQ(
+        call("print(vq.order(u1, 'move', 1e300, -1e300), vq.order(u1, 'stop'), vq.cast(u1, 6, 0/0, 20))",
+             {worker}),
+        "true true true");
+    EXPECT_EQ(worker->order_target_x, 0);
+    EXPECT_EQ(worker->order_target_y, 20);
+}
+
 TEST_F(ScriptUnitFunctions, ACastNeedsAFinishedCasterItsEnergyAndAnOrderItIsNotRunning) {
     CUnit* caster = finished(kShieldedCaster, 300, 300, 0);
     CUnit* other  = finished(kSoldier, 400, 300, 1);
