@@ -258,6 +258,12 @@ TEST_F(ScriptUnitFunctions, MoveSetsAUnitOnTheFreePlaceNearestAndRefusesBuilding
                    {hall}),
               "false | true");
     EXPECT_EQ(call("print(vq.move(0, 100, 100))"), "false");
+    // Far past the map: the coordinates wrap as the engine's do, and the unit still stands inside the map.
+    EXPECT_EQ(
+        call("vq.move(u1, 1e300, -1e300) local x, y = vq.position(u1) print(x >= 0 and x < 2048, y >= 0 "
+             "and y < 2048)",
+             {soldier}),
+        "true true");
 }
 
 TEST_F(ScriptUnitFunctions, StatusesArePutOnForAPlayerAndTakenOffByNameOrAll) {
