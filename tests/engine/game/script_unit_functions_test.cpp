@@ -12,6 +12,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitInit.h"
 #include "engine/units/CUnitStep.h"
+#include "engine/units/DatTables.h"
 #include "engine/units/UnitStatuses.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_links.h"
@@ -399,7 +400,18 @@ TEST_F(ScriptUnitFunctions, ACastNeedsAFinishedCasterItsEnergyAndAnOrderItIsNotR
     EXPECT_EQ(call("print(vq.cast(u1, 6, u2 + 1e6), vq.cast(0, 1))", units), "false false");
     EXPECT_EQ(call("vq.cast(u1, 'stop')", units), "no orders is named stop");
     EXPECT_EQ(call("vq.cast(u1, 300)", units), "vq.cast: no order 300");
-    CUnit* unfinished = seen_unit(kShieldedCaster, 600, 600, 0);
+    // The order's tech costs 50 energy: 49 is too little.
+    const auto tech    = orders_dat.tech[6];
+    const auto energy  = tech_dat.energy[0];
+    orders_dat.tech[6] = 0;
+    tech_dat.energy[0] = 50;
+    EXPECT_EQ(call("vq.order(u1, 'stop') vq.set_energy(u1, 49) print(vq.cast(u1, 6)) vq.set_energy(u1, 50) "
+                   "print(vq.cast(u1, 6))",
+                   units),
+              "false | true");
+    orders_dat.tech[6] = tech;
+    tech_dat.energy[0] = energy;
+    CUnit* unfinished  = seen_unit(kShieldedCaster, 600, 600, 0);
     ASSERT_NE(unfinished, nullptr);
     unfinished->status &= ~kUnitCompleted;
     EXPECT_EQ(call("print(vq.cast(u1, 6))", {unfinished}), "false");
