@@ -238,7 +238,10 @@ int32_t scripts_deal_damage(CUnit* unit, int32_t steps, int damage_type, CUnit* 
             unit, (static_cast<int32_t>(units_dat.armor[type]) + unit_armor_upgrade_level(unit)) * 256);
         d -= std::min(std::max(armour, 0), d);
     }
-    d = apply_damage_multiplier(d, damage_type, units_dat.size[type]);
+    // The engine's multiplier is a 32-bit product, which a script's amount of 65,536 points or more would
+    // wrap round to almost nothing: the same multiplier (its value for one point) in 64 bits.
+    const int64_t multiplier = apply_damage_multiplier(256, damage_type, units_dat.size[type]);
+    d = static_cast<int32_t>(std::min<int64_t>((static_cast<int64_t>(d) * multiplier) >> 8, INT32_MAX));
     if (s == 0 && d < kHalfPoint) {
         d = kHalfPoint;
     }

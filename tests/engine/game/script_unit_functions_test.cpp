@@ -205,6 +205,9 @@ TEST_F(ScriptUnitFunctions, DamageGoesThroughShieldsFromAWholePointArmourAndTheT
         {kSoldier, "", "print(vq.damage(u1, 1, {type = 'independent'}), vq.life(u1))", "0.5 39.5"},
         {kSoldier, "", "print(vq.damage(u1, 0.1), vq.life(u1))", "0.5 39.5"},
         {kSoldier, "", "print(vq.damage(u1, 100), vq.alive(u1))", "40 false"},
+        // Amounts whose 32-bit product with the multiplier would wrap.
+        {kSoldier, "", "print(vq.damage(u1, 65536), vq.alive(u1))", "40 false"},
+        {kSoldier, "", "print(vq.damage(u1, 1e300), vq.alive(u1))", "40 false"},
         {kSoldier, "", "vq.damage(u1, 1, {type = 3})",
          "vq.damage's type is normal, explosive, concussive, ignore_armour or independent"},
         {kSoldier, "", "vq.damage(u1, 1, {type = 'fire'})",
