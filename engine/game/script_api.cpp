@@ -35,6 +35,42 @@ int script_setting(lua_State* L);
 int script_win(lua_State* L);
 int script_lose(lua_State* L);
 
+// The unit functions' handlers (script_unit_functions.cpp) and the order functions'
+// (script_order_functions.cpp).
+int script_units(lua_State* L);
+int script_alive(lua_State* L);
+int script_type(lua_State* L);
+int script_is(lua_State* L);
+int script_owner(lua_State* L);
+int script_position(lua_State* L);
+int script_is_building(lua_State* L);
+int script_can_target(lua_State* L);
+int script_can_reach(lua_State* L);
+int script_enemies(lua_State* L);
+int script_life(lua_State* L);
+int script_max_life(lua_State* L);
+int script_set_life(lua_State* L);
+int script_shields(lua_State* L);
+int script_max_shields(lua_State* L);
+int script_set_shields(lua_State* L);
+int script_energy(lua_State* L);
+int script_max_energy(lua_State* L);
+int script_set_energy(lua_State* L);
+int script_damage(lua_State* L);
+int script_heal(lua_State* L);
+int script_kill(lua_State* L);
+int script_move(lua_State* L);
+int script_order(lua_State* L);
+int script_status(lua_State* L);
+int script_unstatus(lua_State* L);
+int script_has_status(lua_State* L);
+int script_statuses(lua_State* L);
+int script_cast(lua_State* L);
+int script_own(lua_State* L);
+int script_release(lua_State* L);
+int script_owned(lua_State* L);
+int script_make(lua_State* L);
+
 namespace {
 
 // The guards of the functions, by the two lists of those that the top refuses; every other row has none.
@@ -104,40 +140,40 @@ int readout_fx_unbuilt(lua_State* L) {
 }
 
 constexpr PortScriptFunction kRows[] = {
-    {"units", unbuilt<0>, "{x, y, radius, type, owner, enemies_of, allies_of, buildings, max}",
+    {"units", script_units, "{x, y, radius, type, owner, enemies_of, allies_of, buildings, max}",
      "the units that live, in the area given or on the whole map, as a list of unit numbers"},
-    {"alive", unbuilt<1>, "(u)", "whether the unit still lives"},
-    {"type", unbuilt<2>, "(u)", "the unit's type, a number (compare with vq.is or vq.id)"},
-    {"is", unbuilt<3>, "(u, type)", "whether the unit is of a type, named as types.json names it"},
-    {"owner", unbuilt<4>, "(u)", "the player who owns it, 0 to 11"},
-    {"position", unbuilt<5>, "(u)", "its place, x and y in pixels"},
-    {"is_building", unbuilt<6>, "(u)", "whether it is a building"},
-    {"can_target", unbuilt<7>, "(a, b)", "whether a's weapons can hit b at all"},
-    {"can_reach", unbuilt<8>, "(a, b)", "whether a can walk to b, true for anything that flies"},
-    {"enemies", unbuilt<9>, "(a, b)", "whether b is an enemy of a's owner"},
-    {"life", unbuilt<10>, "(u)", "its life in points (a step is 1/256)"},
-    {"max_life", unbuilt<11>, "(u)", "its most life"},
-    {"set_life", unbuilt<12>, "(u, n)", "its life set, up to its most; 0 kills it"},
-    {"shields", unbuilt<13>, "(u)", "its shields in points"},
-    {"max_shields", unbuilt<14>, "(u)", "its most shields"},
-    {"set_shields", unbuilt<15>, "(u, n)", "its shields set, up to their most"},
-    {"energy", unbuilt<16>, "(u)", "its energy"},
-    {"max_energy", unbuilt<17>, "(u)", "its most energy, 0 for a unit that has none"},
-    {"set_energy", unbuilt<18>, "(u, n)", "its energy set, up to its most"},
-    {"damage", unbuilt<19>, "(u, amount, {type, source})",
+    {"alive", script_alive, "(u)", "whether the unit still lives"},
+    {"type", script_type, "(u)", "the unit's type, a number (compare with vq.is or vq.id)"},
+    {"is", script_is, "(u, type)", "whether the unit is of a type, named as types.json names it"},
+    {"owner", script_owner, "(u)", "the player who owns it, 0 to 11"},
+    {"position", script_position, "(u)", "its place, x and y in pixels"},
+    {"is_building", script_is_building, "(u)", "whether it is a building"},
+    {"can_target", script_can_target, "(a, b)", "whether a's weapons can hit b at all"},
+    {"can_reach", script_can_reach, "(a, b)", "whether a can walk to b, true for anything that flies"},
+    {"enemies", script_enemies, "(a, b)", "whether b is an enemy of a's owner"},
+    {"life", script_life, "(u)", "its life in points (a step is 1/256)"},
+    {"max_life", script_max_life, "(u)", "its most life"},
+    {"set_life", script_set_life, "(u, n)", "its life set, up to its most; 0 kills it"},
+    {"shields", script_shields, "(u)", "its shields in points"},
+    {"max_shields", script_max_shields, "(u)", "its most shields"},
+    {"set_shields", script_set_shields, "(u, n)", "its shields set, up to their most"},
+    {"energy", script_energy, "(u)", "its energy"},
+    {"max_energy", script_max_energy, "(u)", "its most energy, 0 for a unit that has none"},
+    {"set_energy", script_set_energy, "(u, n)", "its energy set, up to its most"},
+    {"damage", script_damage, "(u, amount, {type, source})",
      "damage dealt as a weapon deals it (shields, armour, size), its on_damaged called; what it took"},
-    {"heal", unbuilt<20>, "(u, amount)", "life given, up to its most; what it gained"},
-    {"kill", unbuilt<21>, "(u)", "the unit killed"},
-    {"move", unbuilt<22>, "(u, x, y)",
+    {"heal", script_heal, "(u, amount)", "life given, up to its most; what it gained"},
+    {"kill", script_kill, "(u)", "the unit killed"},
+    {"move", script_move, "(u, x, y)",
      "the unit put at the free place nearest x, y; false when there is none"},
-    {"order", unbuilt<23>, "(u, order, target | x, y)",
+    {"order", script_order, "(u, order, target | x, y)",
      "an order given: move, attack, patrol, stop, hold, or any order by name, at a unit or a place"},
-    {"make", unbuilt<24>, "(type, owner, x, y, count?, seconds?)",
+    {"make", script_make, "(type, owner, x, y, count?, seconds?)",
      "units made as Create Unit makes them; their numbers"},
-    {"status", unbuilt<25>, "(u, status, player?)", "one of the mod's statuses put on the unit"},
-    {"unstatus", unbuilt<26>, "(u, status?)", "a status taken off, or every one"},
-    {"has_status", unbuilt<27>, "(u, status)", "the stacks of a status it has, 0 for none"},
-    {"statuses", unbuilt<28>, "(u)",
+    {"status", script_status, "(u, status, player?)", "one of the mod's statuses put on the unit"},
+    {"unstatus", script_unstatus, "(u, status?)", "a status taken off, or every one"},
+    {"has_status", script_has_status, "(u, status)", "the stacks of a status it has, 0 for none"},
+    {"statuses", script_statuses, "(u)",
      "the statuses on it, each {id, name, left, duration, stacks, icon, good}, the longest-held first"},
     {"sound", unbuilt<29>, "(sound, x, y)", "a sound played at a place"},
     {"show", unbuilt<30>, "(sprite, x, y, elevation?)", "a sprite shown at a place, as a block's show"},
@@ -169,12 +205,12 @@ constexpr PortScriptFunction kRows[] = {
     {"log", script_log, "(...)", "a line in the scripts' log (print is the same)"},
     {"setting", script_setting, "(id)",
      "the mode setting's value for this game; nil for an id it does not declare"},
-    {"cast", unbuilt<51>, "(u, order, target | x, y)",
+    {"cast", script_cast, "(u, order, target | x, y)",
      "the unit casts the order as its button would, paying its tech's energy; false when it cannot"},
-    {"own", unbuilt<52>, "(units)",
+    {"own", script_own, "(units)",
      "the mode takes the units off their owner's computer, which then leaves them alone"},
-    {"release", unbuilt<53>, "(units)", "and gives them back to it"},
-    {"owned", unbuilt<54>, "(u)", "whether the mode owns the unit"},
+    {"release", script_release, "(units)", "and gives them back to it"},
+    {"owned", script_owned, "(u)", "whether the mode owns the unit"},
     {"win", script_win, "(players)", "those players win, as a trigger's Victory does"},
     {"lose", script_lose, "(players)", "those players lose, as Defeat does"},
     {"message", unbuilt<57>, "(text | key, players | {values, players})",

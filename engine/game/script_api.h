@@ -106,5 +106,12 @@ int64_t scripts_isqrt(int64_t v);
 // scripts_isqrt_wide: the same for the sums of two squares a distance makes.
 uint64_t scripts_isqrt_wide(unsigned __int128 v);
 
+// scripts_deal_damage
+// Damage dealt to a unit as a weapon deals it: the statuses' percentages of source and unit, at least half
+// a point, shields from one whole point less their upgrade, armour, the type-by-size multiplier, the source
+// kept as the unit's last attacker, then the hit points through the engine's own loss. The damage taken,
+// shields and life together, in 1/256 steps; 0 for a dead, dying or invincible unit.
+int32_t scripts_deal_damage(CUnit* unit, int32_t steps, int damage_type, CUnit* source, int player);
+
 // The caller number of the script API's draws in the game's random.
 inline constexpr uint8_t kScriptRandomCaller = 240;

@@ -3,7 +3,8 @@
 // sprite 0 -> image 0), loaded through the game data loaders from an archive. Types: a worker (7), a hall
 // (106), a mineral field (176), an armed ground unit (0, a weapon of range 192), a flyer (8) and a start
 // location (214), and the main buildings and workers of the swarm (131, 41, its supply unit 42) and
-// psionic (154, 64) races. The map is open ground unless a test blocks tiles.
+// psionic (154, 64) races, and a shielded spellcaster (65). The map is open ground unless a test blocks
+// tiles.
 #pragma once
 
 #include <algorithm>
@@ -45,19 +46,20 @@
 
 namespace unit_scene {
 
-inline constexpr int kWorker        = 7;
-inline constexpr int kHall          = 106;
-inline constexpr int kMinerals      = 176;
-inline constexpr int kSoldier       = 0;
-inline constexpr int kFlyer         = 8;
-inline constexpr int kStartLocation = 214;
-inline constexpr int kTank          = 5;  // a base that carries the turret type 6
-inline constexpr int kTurret        = 6;
-inline constexpr int kSwarmHall     = 131;  // the three races' main buildings and workers, and the swarm
-inline constexpr int kSwarmWorker   = 41;   // race's supply unit
-inline constexpr int kSwarmSupply   = 42;
-inline constexpr int kPsionicHall   = 154;
-inline constexpr int kPsionicWorker = 64;
+inline constexpr int kWorker         = 7;
+inline constexpr int kHall           = 106;
+inline constexpr int kMinerals       = 176;
+inline constexpr int kSoldier        = 0;
+inline constexpr int kFlyer          = 8;
+inline constexpr int kStartLocation  = 214;
+inline constexpr int kTank           = 5;  // a base that carries the turret type 6
+inline constexpr int kTurret         = 6;
+inline constexpr int kSwarmHall      = 131;  // the three races' main buildings and workers, and the swarm
+inline constexpr int kSwarmWorker    = 41;   // race's supply unit
+inline constexpr int kSwarmSupply    = 42;
+inline constexpr int kPsionicHall    = 154;
+inline constexpr int kPsionicWorker  = 64;
+inline constexpr int kShieldedCaster = 65;  // 80 life, 60 shields, a spellcaster
 
 inline const char* kScripts = R"(
 .script 0 0
@@ -85,6 +87,8 @@ walk: move 4
 // units.dat column numbers the scene sets.
 enum Col {
     kFlingy         = 0,
+    kShieldsEnabled = 6,
+    kShieldAmount   = 7,
     kHitPoints      = 8,
     kElevation      = 9,
     kIdle           = 13,
@@ -140,6 +144,7 @@ inline std::vector<TypeRow> scene_types() {
         {kPsionicHall, 2, kTypeBuilding | kTypeResourceDepot | kTypeProducesUnits,
          kGroupPsionic | kGroupBuilding | kGroupFactory, 1000, 48, 18, 0},
         {kPsionicWorker, 1, kTypeWorker | kTypeMechanical, kGroupPsionic | kGroupUnit, 20, 8, 0, 2},
+        {kShieldedCaster, 4, kTypeSpellcaster, kGroupPsionic | kGroupUnit, 80, 8, 0, 2},
     };
 }
 
@@ -172,6 +177,7 @@ inline std::vector<fixture::ArchiveFile> unit_files(void (*adjust)(UnitSceneTabl
     units.set(kGroundWeapon, kSoldier, 0).set(kTargetRange, kSoldier, 3);
     units.set(kIdle, kHall, 23).set(kIdle, kMinerals, 23);
     units.set(1, kTank, kTurret).set(kAttackUnit, kTurret, 11).set(kGroundWeapon, kTurret, 0);
+    units.set(kShieldsEnabled, kShieldedCaster, 1).set(kShieldAmount, kShieldedCaster, 60);
 
     fixture::DatTable orders = fixture::orders_dat_table();
     for (int o = 0; o < 189; ++o) {
