@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "base/local_player.h"
@@ -197,14 +196,14 @@ ScriptChannel* channels() {
     return script_state().channels;
 }
 
-bool same_channel(const ScriptChannel& a, const ScriptChannel& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+// While a pass runs: how many of the channels that ran when it began are still in the list. They stay
+// its first places in their order, since an end moves the later ones down and a new channel is appended.
+int32_t pass_first = -1;
 
-// The place of a channel equal to `channel`, -1 when it is gone.
-int32_t find_channel(const ScriptChannel& channel) {
-    for (int32_t i = 0; i < header().channel_count && i < kScriptChannelRoom; ++i) {
-        if (same_channel(channels()[i], channel)) {
+// The place of the pass's channel of the caster, -1 when it has ended.
+int32_t find_channel(uint32_t caster) {
+    for (int32_t i = 0; i < pass_first; ++i) {
+        if (channels()[i].caster == caster) {
             return i;
         }
     }
@@ -244,7 +243,7 @@ void step_channel(int32_t i) {
                                hook_number("order", ticked.order), hook_number("ticks", ticked.ticks)});
         }
         // The hook may have ended or replaced channels: the time steps the same channel, wherever it is.
-        i = find_channel(ticked);
+        i = find_channel(ticked.caster);
         if (i < 0) {
             return;
         }
@@ -669,6 +668,9 @@ void scripts_end_channel(int32_t index, uint8_t reason) {
         return;
     }
     const ScriptChannel channel = channels()[index];
+    if (index < pass_first) {
+        --pass_first;
+    }
     std::copy(channels() + index + 1, channels() + count, channels() + index);
     channels()[count - 1]  = ScriptChannel{};
     header().channel_count = static_cast<uint16_t>(count - 1);
@@ -689,17 +691,22 @@ void scripts_channel_ticks() {
     if (scripts_on == 0) {
         return;
     }
-    // Each channel that runs when the pass begins is stepped once, found by its whole record, which only
-    // its own step changes: a tick hook that ends or replaces channels moves the others, never repeats
-    // them, and ends still come in list order on every copy.
-    const int32_t              count = std::min<int32_t>(header().channel_count, kScriptChannelRoom);
-    std::vector<ScriptChannel> running(channels(), channels() + count);
-    for (const ScriptChannel& channel : running) {
-        const int32_t at = find_channel(channel);
+    // Each channel that runs when the pass begins is stepped once, found by its caster among the pass's
+    // own channels (a caster has one channel at a time): a tick hook that ends channels moves the others
+    // without repeating them, a channel it starts waits for the next frame, and ends come in list order
+    // on every copy.
+    pass_first = std::min<int32_t>(header().channel_count, kScriptChannelRoom);
+    std::vector<uint32_t> casters;
+    for (int32_t i = 0; i < pass_first; ++i) {
+        casters.push_back(channels()[i].caster);
+    }
+    for (const uint32_t caster : casters) {
+        const int32_t at = find_channel(caster);
         if (at >= 0) {
             step_channel(at);
         }
     }
+    pass_first = -1;
 }
 
 // Constant-initialised: the entries are in place before any code of the units runs.
