@@ -144,8 +144,8 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
     } cases[] = {
         {"demo-mod",
          "mods: tileset fenmoor: 1 colour, flags of 1 group and 0 megatiles, 1 picture\n"
-         "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 0 orders, 1 techs, "
-         "0 upgrades, 3 sounds, 0 portraits, 3 scripts, 2 races, 3 edits\n",
+         "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 3 orders, 1 techs, "
+         "0 upgrades, 3 sounds, 0 portraits, 4 scripts, 2 races, 9 edits\n",
          "demo-mod", "Demo Mod", "", 7},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
@@ -752,7 +752,7 @@ TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) 
     constexpr int32_t kSnapshotSet = 7;
     load("demo-mod");
     ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
-    ASSERT_EQ(hook_table().files.size(), 3u);
+    ASSERT_EQ(hook_table().files.size(), 4u);
     const std::string path = settings_.folder() + "scripted.snx";
     std::string       save_error;
     DemoGameOptions   options;
