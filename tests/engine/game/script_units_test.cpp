@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,10 +26,12 @@
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_links.h"
 #include "luau/VM.h"
+#include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_scripts.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/script_table.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -485,12 +489,17 @@ int test_recast(Luau::lua_State* L) {
     return 0;
 }
 
-TEST_F(Channels, ATickThatEndsAndReplacesChannelsStepsEveryOtherOnce) {
-    std::vector<PortScriptFunction> rows(script_api_table().begin(), script_api_table().end());
-    rows.push_back({"stop_channel", test_stop, "(u)", ""});
-    rows.push_back({"recast", test_recast, "(u)", ""});
-    set_script_api_table(rows, script_readout_fx);
-    table.file("b.lua", R"(function busy_tick(e)
+// A pass whose first tick ends two channels and replaces a third, as the lines of its frame with the
+// casters named u0 to u4.
+struct BusyChannels : Channels {
+    std::vector<PortScriptFunction> rows;
+    void                            SetUp() override {
+        Channels::SetUp();
+        rows.assign(script_api_table().begin(), script_api_table().end());
+        rows.push_back({"stop_channel", test_stop, "(u)", ""});
+        rows.push_back({"recast", test_recast, "(u)", ""});
+        set_script_api_table(rows, script_readout_fx);
+        table.file("b.lua", R"(function busy_tick(e)
     print("busy tick", e.caster, e.ticks)
     if e.caster == vq.game_get("a") then
         vq.stop_channel(vq.game_get("b")) vq.stop_channel(vq.game_get("c")) vq.recast(vq.game_get("d"))
@@ -498,10 +507,10 @@ TEST_F(Channels, ATickThatEndsAndReplacesChannelsStepsEveryOtherOnce) {
 end
 function keep(e) vq.game_set(e.name, e.unit) end
 )");
-    hook_table().orders[0].channel_tick   = "busy_tick";
-    hook_table().orders[0].channel_frames = 1;
-    std::vector<std::vector<std::string>> runs;
-    for (int run = 0; run < 2; ++run) {
+        hook_table().orders[0].channel_tick   = "busy_tick";
+        hook_table().orders[0].channel_frames = 1;
+    }
+    std::vector<std::string> busy_frame() {
         load();
         std::vector<CUnit*> casters;
         for (int i = 0; i < 5; ++i) {
@@ -523,17 +532,52 @@ function keep(e) vq.game_set(e.name, e.unit) end
             }
             lines.push_back(text);
         }
-        runs.push_back(lines);
         for (CUnit* u : casters) {
             remove_unit_silently(u);
         }
+        return lines;
     }
-    // u0's tick ends u1 and u2 and replaces u4's channel; u3 and the old u4 are gone from the pass or
-    // stepped once, the new u4 waits for the next frame.
-    EXPECT_EQ(runs[0], (std::vector<std::string>{"frame 0: busy tick u0 1", "frame 0: busy tick u3 1",
-                                                 "frame 0: stop u1 0 script", "frame 0: stop u2 0 script",
-                                                 "frame 0: stop u4 0 cast"}));
-    EXPECT_EQ(runs[0], runs[1]);
+};
+
+std::string program_path() {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+TEST_F(BusyChannels, ATickThatEndsAndReplacesChannelsStepsEveryOtherOnceAlikeInTwoProcesses) {
+    const std::vector<std::string> lines = busy_frame();
+    // u0's tick ends u1 and u2 and replaces u4's channel before its step: u3 is stepped once, and u4's new
+    // channel waits for the next frame.
+    EXPECT_EQ(lines, (std::vector<std::string>{"frame 0: busy tick u0 1", "frame 0: busy tick u3 1",
+                                               "frame 0: stop u1 0 script", "frame 0: stop u2 0 script",
+                                               "frame 0: stop u4 0 cast"}));
+    EXPECT_EQ(busy_frame(), lines);
+    test_support::TempFolder tmp;
+    const std::string        out = tmp.path() + "busy.txt";
+    const std::string        command =
+        "VANTRELL_CHANNELS_OUT='" + out + "' '" + program_path() +
+        "' --gtest_filter=BusyChannels.WritesTheBusyFrameForAnotherProcess > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<uint8_t> theirs;
+    ASSERT_TRUE(plat::read_file(out, theirs));
+    std::string mine;
+    for (const std::string& line : lines) {
+        mine += line + "\n";
+    }
+    EXPECT_EQ(std::string(theirs.begin(), theirs.end()), mine);
+}
+
+TEST_F(BusyChannels, WritesTheBusyFrameForAnotherProcess) {
+    const char* out = std::getenv("VANTRELL_CHANNELS_OUT");
+    if (out == nullptr) {
+        GTEST_SKIP() << "runs as the second process of "
+                        "ATickThatEndsAndReplacesChannelsStepsEveryOtherOnceAlikeInTwoProcesses";
+    }
+    std::string text;
+    for (const std::string& line : busy_frame()) {
+        text += line + "\n";
+    }
+    ASSERT_TRUE(plat::write_file_atomic(out, text));
 }
 
 }  // namespace
