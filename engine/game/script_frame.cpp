@@ -1,5 +1,7 @@
 #include "game/script_frame.h"
 
+#include "game/script_units.h"
+
 #include <vector>
 
 #include "port/data/port_script_calls.h"
@@ -25,10 +27,6 @@ bool unit_lives(const CUnit* unit) {
 // The id of a unit that still lives, else 0.
 uint32_t living_id(uint32_t id) {
     return unit_lives(unit_from_id(id)) ? id : 0;
-}
-
-bool sprite_hidden(const CUnit* unit) {
-    return (unit->sprite->flags & kSpriteHidden) != 0;
 }
 
 void count_down_reveals() {
@@ -68,39 +66,6 @@ void walk_units() {
 
 }  // namespace
 
-void scripts_unit_tick(CUnit* unit) {
-    const PortUnitHooks* hooks = scripts_unit_hooks(unit->unit_type);
-    if (hooks == nullptr || (hooks->on_made.empty() && hooks->tick.empty()) ||
-        (unit->status & kUnitCompleted) == 0) {
-        return;
-    }
-    const uint32_t    id     = unit_to_id(unit);
-    const auto        index  = static_cast<uint32_t>(unit - unit_table.records);
-    ScriptUnitRecord* record = scripts_unit_record(index, id);
-    if (record == nullptr) {
-        return;
-    }
-    if (record->hooks_started == 0) {
-        record->hooks_started  = 1;
-        record->tick_countdown = static_cast<uint16_t>(hooks->tick_frames);
-        if (!hooks->on_made.empty()) {
-            scripts_call_hook(hooks->on_made, "on_made", {hook_unit("unit", id)});
-        }
-    }
-    if (hooks->tick.empty() || !unit_lives(unit_from_id(id)) || sprite_hidden(unit)) {
-        return;
-    }
-    // The on_made hook may have ended the unit and its record gone to another.
-    record = const_cast<ScriptUnitRecord*>(scripts_find_unit_record(index, id));
-    if (record == nullptr || record->tick_countdown == 0) {
-        return;
-    }
-    if (record->tick_countdown-- == 1) {
-        record->tick_countdown = static_cast<uint16_t>(hooks->tick_frames);
-        scripts_call_hook(hooks->tick, "tick", {hook_unit("unit", id)});
-    }
-}
-
 void scripts_frame() {
     if (scripts_on == 0) {
         return;
@@ -114,7 +79,7 @@ void scripts_frame() {
     }
     scripts_flush_events();
     walk_units();
-    // Channels step here once their hook points exist in the unit code.
+    scripts_channel_ticks();
     if (!game.tick.empty() && header().tick_countdown != 0 && header().tick_countdown-- == 1) {
         header().tick_countdown = static_cast<uint16_t>(game.tick_frames);
         scripts_call_hook(game.tick, "game tick", {hook_number("frame", header().frame)});

@@ -20,6 +20,7 @@ void scripts_game_director();
 // scripts_block_script: an effect block's script function, called with its caster, target and place.
 void scripts_block_script(const char* function, uint32_t caster, uint32_t target, int32_t x, int32_t y,
                           int32_t order, int32_t player);
-// scripts_unit_tick: a living unit's hooks of the frame: on_made once, then its tick every period.
+// scripts_unit_tick: a living unit's hooks of the frame: on_made once, its tick every period, its toggles'
+// drains and charges' recharges, autocast, and for a computer's or the mode's unit its brain and casts.
 struct CUnit;
 void scripts_unit_tick(CUnit* unit);

@@ -50,6 +50,7 @@
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
+#include "units/unit_script_calls.h"
 
 uint16_t unit_creation_error = 0;
 
@@ -587,6 +588,10 @@ int finish_and_place_unit(CUnit* u) {
 }
 
 void kill_unit(CUnit* u) {
+    // A unit already on its way out (its order is Die) was told to the scripts when it was first killed.
+    if (mod_rules_on != 0 && u->order_id != kOrderDie) {
+        unit_script_calls.scripts_unit_died(u);
+    }
     if ((units_dat.flags[u->unit_type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
         drop_carried_powerup(u);
     }

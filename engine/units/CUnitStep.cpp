@@ -16,6 +16,8 @@
 #include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_modlookups.h"
 #include "port/game/port_vision.h"
 #include "port/game/port_vision_ahead.h"
 #include "port/svc/svc_modes.h"
@@ -23,7 +25,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
-#include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/Bullets.h"
 #include "units/CUnit.h"
@@ -52,6 +53,7 @@
 #include "units/UnitsDat.h"
 #include "units/unit_ai_notices.h"
 #include "units/unit_notices.h"
+#include "units/unit_script_calls.h"
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
 
@@ -961,6 +963,44 @@ void step_unit_movement_and_turret(CUnit* u) {
     set_active(u);
 }
 
+// The handlers a mod's own order runs: those of the classic order whose behaviour it takes, or the
+// generic cast (the spell casts' routine) for one that names no classic behaviour of its own.
+DispatchRow mod_order_row(int behaviour) {
+    if (behaviour == kGenericCastOrder) {
+        DispatchRow row{};
+        row.ninth = {order_cast_spell, nullptr, "order_cast_spell"};
+        return row;
+    }
+    return row_of(behaviour);
+}
+
+// A mod's order: its behaviour's handlers run under the order's own id, the charges of a charged order
+// checked before and one used at the moment of the cast (the order state turning to 2).
+void run_mod_order(CUnit* u, int order) {
+    const int behaviour = mod_order_behaviour(order, orders_dat.tech[order]);
+    if (behaviour == 0) {
+        note_order_without_handler(order, "a mod order without a behaviour");
+        return;
+    }
+    if (mod_rules_on != 0 && unit_script_calls.scripts_order_not_ready(u)) {
+        return;
+    }
+    const DispatchRow d     = mod_order_row(behaviour);
+    const uint8_t     state = u->order_state;
+    run(d.every_frame, u, order);
+    if (u->order_id == order && u->order_process_timer == 0) {
+        u->order_process_timer = 8;
+        unit_ai_notices.notice_marked_unit(u);
+        u->ai_action_flag = 0;
+        run(d.ninth, u, order);
+    } else if (u->order_id == order) {
+        --u->order_process_timer;
+    }
+    if (mod_rules_on != 0 && u->order_id == order && state != 2 && u->order_state == 2) {
+        unit_script_calls.scripts_use_charge(u);
+    }
+}
+
 void run_unit_order(CUnit* u) {
     const int          order = u->order_id;
     const DispatchRow& d     = row_of(order);
@@ -976,8 +1016,7 @@ void run_unit_order(CUnit* u) {
         unit_ai_notices.notice_disabled_unit(u);
     }
     if (order >= kFirstModOrder && order < order_count_value) {
-        // A mod's own orders run the classic behaviour their mod data names, and mod data is not built.
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_order_behaviour");
+        run_mod_order(u, order);
         return;
     }
     run(d.every_frame, u, order);

@@ -9,6 +9,7 @@
 #include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
+#include "port/base/port_rules.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_missing.h"
@@ -32,6 +33,7 @@
 #include "units/unit_ai_notices.h"
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
+#include "units/unit_script_calls.h"
 
 namespace {
 
@@ -595,6 +597,10 @@ void unit_fire_weapon(CUnit* unit, int weapon) {
     if (!weapon_is_valid(weapon)) {
         return;
     }
+    // A scripted toggle or channel casts in place of the shot; then the order's effect blocks may.
+    if (mod_rules_on != 0 && unit_script_calls.scripts_cast_hook(unit)) {
+        return;
+    }
     if (mod_hooks != nullptr && mod_hooks->fire != nullptr && mod_hooks->fire(unit)) {
         return;
     }
@@ -661,6 +667,23 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
             return;
         }
     }
+    if (mod_rules_on != 0) {
+        const int32_t asked = damage;
+        damage = unit_script_calls.scripts_damage_hook(target, weapon, attacker, attacking_player, damage);
+        if (target->hit_points <= 0 || unit_is_dying(target)) {
+            return;
+        }
+        // A script that answers no damage spares the unit whole, without the least hit every other gets.
+        if (damage == 0 && asked != 0) {
+            if (mod_hooks != nullptr && mod_hooks->hit != nullptr) {
+                mod_hooks->hit(target, weapon, attacker, attacking_player, 0);
+            }
+            unit_script_calls.scripts_unit_hit(target, weapon, attacker, attacking_player, 0, 0);
+            return;
+        }
+    }
+    const int32_t life_before    = target->hit_points;
+    const int32_t shields_before = target->shields;
     // Callers pass 1, 2, 3, 4 or 9; a zero divisor from a broken table counts as 1 instead of ending the
     // game.
     int32_t d = damage / std::max(divisor, 1) + 256 * target->armour_debuff_count;
@@ -704,6 +727,10 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
     unit_ai_notices.update_unit_strength(target);
     if (mod_hooks != nullptr && mod_hooks->hit != nullptr) {
         mod_hooks->hit(target, weapon, attacker, attacking_player, d + s);
+    }
+    if (mod_rules_on != 0) {
+        const int32_t taken = life_before - target->hit_points + shields_before - target->shields;
+        unit_script_calls.scripts_unit_hit(target, weapon, attacker, attacking_player, damage, taken);
     }
 }
 

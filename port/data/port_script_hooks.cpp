@@ -389,6 +389,8 @@ bool scripts_has_function(std::string_view name) {
                        [name](const ScriptFunctionInfo& f) { return f.name == name; });
 }
 
+uint32_t hook_lookups_generation = 0;
+
 void build_hook_lookups() {
     clear_hook_lookups();
     for (size_t i = 0; i < table_.units.size(); ++i) {
@@ -409,6 +411,7 @@ void build_hook_lookups() {
 }
 
 void clear_hook_lookups() {
+    ++hook_lookups_generation;
     unit_lookup.fill(-1);
     order_lookup.fill(-1);
     game_in_use = PortGameHooks{};

@@ -118,6 +118,9 @@ bool scripts_has_function(std::string_view name);
 void build_hook_lookups();
 // clear_hook_lookups: no type, order or game hooks in use.
 void clear_hook_lookups();
+// hook_lookups_generation: raised each time the lookups are cleared or built anew, so that what is made
+// from them (the game's cast lists) knows to be made again.
+extern uint32_t hook_lookups_generation;
 // scripts_unit_hooks / scripts_order_hooks: the record in use for the unit type or order; null for none.
 const PortUnitHooks*  scripts_unit_hooks(int32_t unit_type);
 const PortOrderHooks* scripts_order_hooks(int32_t order);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,18 @@ protected:
 
     // run_program: the program with these options and environment words (NAME=VALUE, shell-quoted where
     // needed); its exit code, its output in `out`.
+    // `prepare`, when given, changes the mods folder (its path, ending in "/") before the program starts.
     int run_program(const std::string& name, const std::string& options, const std::string& environment,
-                    std::string* out) {
+                    std::string* out, const std::function<void(const std::string&)>& prepare = nullptr) {
         const std::string data = tmp_ / (name + "/");
         EXPECT_TRUE(plat::create_directories(data));
         EXPECT_EQ(std::system((std::string(VANTRELL_FIXTURE_TOOL) + " mods " + in_quotes(data + "mods") +
                                " > /dev/null")
                                   .c_str()),
                   0);
+        if (prepare) {
+            prepare(data + "mods/");
+        }
         const std::string output = tmp_ / (name + ".out");
         const std::string command =
             "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME VANTRELL_WINDOW=hidden " + environment + " " +

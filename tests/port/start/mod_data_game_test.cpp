@@ -19,6 +19,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
+#include "engine/game/script_units.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
 #include "engine/sprites/grp.h"
@@ -144,8 +145,8 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
     } cases[] = {
         {"demo-mod",
          "mods: tileset fenmoor: 1 colour, flags of 1 group and 0 megatiles, 1 picture\n"
-         "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 0 orders, 1 techs, "
-         "0 upgrades, 3 sounds, 0 portraits, 3 scripts, 2 races, 3 edits\n",
+         "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 3 orders, 1 techs, "
+         "0 upgrades, 3 sounds, 0 portraits, 4 scripts, 2 races, 9 edits\n",
          "demo-mod", "Demo Mod", "", 7},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
@@ -752,7 +753,7 @@ TEST_F(ModData, TheScriptsStateOfTheDemoModsGameIsSavedAndComesBackWithTheLoad) 
     constexpr int32_t kSnapshotSet = 7;
     load("demo-mod");
     ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
-    ASSERT_EQ(hook_table().files.size(), 3u);
+    ASSERT_EQ(hook_table().files.size(), 4u);
     const std::string path = settings_.folder() + "scripted.snx";
     std::string       save_error;
     DemoGameOptions   options;
@@ -928,6 +929,53 @@ TEST_F(ModData, TheDemoModsScriptEndsTheGameAtTheFrameItChoseWithTheWinnerItDrew
     end_game(0);
     close_saved_game();
     clear_restoring_flag();
+}
+
+// The demo mod's warden card casts three scripted orders: its game's hooks hold the ward's toggle and drain,
+// the chant's channel and the lash's charges, and the cards give the lash to the warden's autocast and to
+// the computer's casts with the card's ai call and period.
+TEST_F(ModData, TheDemoModsWardenCardGivesItsOrdersHooksAutocastAndComputerCasts) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const int                    ward  = type_id_by_name("orders", "tide_ward");
+    const int                    chant = type_id_by_name("orders", "tide_chant");
+    const int                    lash  = type_id_by_name("orders", "tide_lash");
+    std::vector<ScriptCastEntry> autocast, computer;
+    DemoGameOptions              options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.seed        = 3;
+    options.frame_cap   = 4;
+    options.watcher     = true;
+    options.after_frame = [&](uint32_t frame) {
+        if (frame != 2) {
+            return;
+        }
+        const PortOrderHooks* w = scripts_order_hooks(ward);
+        const PortOrderHooks* c = scripts_order_hooks(chant);
+        const PortOrderHooks* l = scripts_order_hooks(lash);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(w->is_toggle, 1);
+        EXPECT_EQ(w->drain, 2 * 256);
+        EXPECT_EQ(c->is_channel, 1);
+        EXPECT_EQ(c->channel_frames, 24);
+        EXPECT_EQ(c->channel_duration, 72);
+        EXPECT_EQ(l->charges, 2);
+        EXPECT_EQ(l->cooldown, 48);
+        autocast = scripts_autocast_list();
+        computer = scripts_cast_ai_list();
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_EQ(autocast.size(), 1u);
+    EXPECT_EQ(autocast[0].unit_type, 256);
+    EXPECT_EQ(autocast[0].order, lash);
+    EXPECT_EQ(autocast[0].targets_unit, 1);
+    ASSERT_EQ(computer.size(), 1u);
+    EXPECT_EQ(computer[0].order, lash);
+    EXPECT_EQ(computer[0].function, "lash_ai");
+    EXPECT_EQ(computer[0].frames, 48);
 }
 
 }  // namespace
