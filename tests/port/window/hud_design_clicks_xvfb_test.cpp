@@ -162,22 +162,32 @@ protected:
         return test_support::load_picture(keep);
     }
 
+    // game_frame: the frame the program's last progress line tells; 0 before the first.
+    uint32_t game_frame() {
+        const std::string text = read_text_file(output_);
+        const size_t      at   = text.rfind(", frame ");
+        return at == std::string::npos ? 0 : uint32_t(std::strtoul(text.c_str() + at + 8, nullptr, 10));
+    }
+
     // wait_for: the window's captures until one `fits`, kept as test-output/hud-clicks-NAME.png; a failure
-    // naming the step when the program ended or went silent first (a hang guard: the program writes a
-    // progress line every second of game it runs).
+    // naming the step when the program ended first, or the game ran on kStepFrames frames without it (a
+    // step's bound in game frames, not in time: a slow machine plays them slowly), or the program went
+    // silent (a hang guard: it writes a progress line every second of game it runs).
     test_support::Picture wait_for(const std::string&                                       name,
                                    const std::function<bool(const test_support::Picture&)>& fits) {
-        const std::string          keep = test_support::test_output_path("hud-clicks-" + name + ".png");
+        constexpr uint32_t         kStepFrames = 480;
+        const std::string          keep  = test_support::test_output_path("hud-clicks-" + name + ".png");
+        const uint32_t             start = game_frame();
         test_support::SilenceWatch watch({output_});
-        while (!ended() && !watch.silent()) {
+        while (!ended() && !watch.silent() && (start == 0 || game_frame() < start + kStepFrames)) {
             test_support::Picture now = capture(keep);
             if (now.w != 0 && fits(now)) {
                 return now;
             }
             plat::sleep_ms(100);  // the poll's interval, not a wait for the program
         }
-        ADD_FAILURE() << "no screen \"" << name << "\" (last capture " << keep << ")\n"
-                      << read_text_file(output_);
+        ADD_FAILURE() << "no screen \"" << name << "\" from frame " << start << " to " << game_frame()
+                      << " (last capture " << keep << ")";
         return {};
     }
 
