@@ -10,6 +10,7 @@
 
 #include "base/engine_capacities.h"
 #include "game/script_api.h"
+#include "game/script_units.h"
 #include "pathing/PathingData.h"
 #include "port/data/port_script_state.h"
 #include "sprites/CSprite.h"
@@ -206,9 +207,10 @@ void status_name_arg(lua_State* L, int arg, std::string* name) {
 
 }  // namespace
 
-// scripts_deal_damage: damage dealt to the unit as a weapon deals it: the statuses' percentages, the floor
-// of half a point, shields from one whole point with their upgrade, armour, the type-by-size multiplier;
-// the source becomes the unit's last attacker. The damage taken (shields and life), in steps.
+// scripts_deal_damage: damage dealt to the unit as a weapon deals it: the statuses' percentages, the unit's
+// on_damaged, the floor of half a point, shields from one whole point with their upgrade, armour, the
+// type-by-size multiplier; the source becomes the unit's last attacker. The damage taken (shields and
+// life), in steps.
 int32_t scripts_deal_damage(CUnit* unit, int32_t steps, int damage_type, CUnit* source, int player) {
     if (unit == nullptr || unit->sprite == nullptr || unit->hit_points <= 0 || unit_is_dying(unit) ||
         invincible(unit)) {
@@ -218,6 +220,8 @@ int32_t scripts_deal_damage(CUnit* unit, int32_t steps, int damage_type, CUnit* 
         steps = status_damage_dealt(source, steps);
     }
     steps = status_damage_taken(unit, steps);
+    // The unit's own on_damaged has its say as for a weapon's hit, with no weapon; it may kill the unit.
+    steps = scripts_on_damaged(unit, -1, source, player, steps);
     if (unit->sprite == nullptr || unit->hit_points <= 0 || unit_is_dying(unit)) {
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/msglines.h"
+#include "game/effect_runs.h"
 #include "game/script_api.h"
 #include "game/script_frame.h"
 #include "port/base/port_rules.h"
@@ -659,6 +660,8 @@ bool scripts_cast_hook(CUnit* unit) {
     channel.start_y                      = static_cast<uint16_t>(unit->sprite->y);
     channel.owner                        = unit->owner;
     channels()[header().channel_count++] = channel;
+    // A channel order's effect blocks run from its start, as a shot's would.
+    effect_block_queue_cast(unit);
     return true;
 }
 

@@ -146,7 +146,7 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
         {"demo-mod",
          "mods: tileset fenmoor: 1 colour, flags of 1 group and 0 megatiles, 1 picture\n"
          "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 3 orders, 1 techs, "
-         "0 upgrades, 3 sounds, 0 portraits, 4 scripts, 2 races, 9 edits\n",
+         "0 upgrades, 3 sounds, 0 portraits, 4 scripts, 2 races, 17 edits\n",
          "demo-mod", "Demo Mod", "", 7},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
