@@ -3,20 +3,27 @@
 // so that the next test starts as a program that never loaded a mod.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/shell/mod_data.h"
 #include "engine/units/CUnitRequirements.h"
+#include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_script_calls.h"
+#include "port/data/port_scripts.h"
+#include "port/formats/port_modsheet.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/mods_folder.h"
+#include "tests/support/no_display.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
 #include "tools/fixture/fixture_mods.h"
 
@@ -50,6 +57,36 @@ protected:
     TestModsFolder     mods_;
     std::string        install_ = tmp_ / "install";
     DemoInstallSession session_;
+};
+
+// The stage for games whose mod runs scripts and draws its own sheets: besides the stage's own, the sheets'
+// palette and the scripts the mod's games started are put back, and no display is opened. fight: the demo
+// fight map's game of `frames` frames, seed 3, with every frame hashed.
+class ModScriptGameStage : public ModGameStage {
+protected:
+    void SetUp() override {
+        set_sheet_palette_for_test(SheetPalette{});
+        ModGameStage::SetUp();
+    }
+    void TearDown() override {
+        ModGameStage::TearDown();
+        set_sheet_palette_for_test(SheetPalette{});
+        scripts_close_states();
+        scripts_on        = 0;
+        scripts_log_state = log_before_;
+    }
+    DemoGameOptions fight(uint32_t frames, std::function<void(uint32_t)> after = nullptr) const {
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
+        options.seed        = 3;
+        options.frame_cap   = frames;
+        options.hash_frames = true;
+        options.after_frame = std::move(after);
+        return options;
+    }
+
+    ScriptsLog log_before_ = scripts_log_state;
+    NoDisplay  no_display_;
 };
 
 }  // namespace test_support

@@ -48,32 +48,7 @@ function reinforce(e)
 end
 )";
 
-class ModScriptUnits : public test_support::ModGameStage {
-protected:
-    void SetUp() override {
-        set_sheet_palette_for_test(SheetPalette{});
-        ModGameStage::SetUp();
-    }
-    void TearDown() override {
-        ModGameStage::TearDown();
-        set_sheet_palette_for_test(SheetPalette{});
-        scripts_close_states();
-        scripts_on        = 0;
-        scripts_log_state = log_before_;
-    }
-    DemoGameOptions fight(std::function<void(uint32_t)> after = nullptr) const {
-        DemoGameOptions options;
-        options.after_frame = std::move(after);
-        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
-        options.seed        = 3;
-        options.frame_cap   = kFrames;
-        options.hash_frames = true;
-        return options;
-    }
-
-    ScriptsLog              log_before_ = scripts_log_state;
-    test_support::NoDisplay no_display_;
-};
+using ModScriptUnits = test_support::ModScriptGameStage;
 
 TEST_F(ModScriptUnits, AScriptThatMakesOrdersAndKillsPlaysBackToTheSameHashes) {
     const std::string folder =
@@ -84,7 +59,7 @@ TEST_F(ModScriptUnits, AScriptThatMakesOrdersAndKillsPlaysBackToTheSameHashes) {
                                         R"({"game": {"tick": "reinforce", "every": 1}})", &error))
         << error;
     ASSERT_TRUE(plat::write_file_atomic(folder + "data/scripts/reinforce.lua", kScript, &error)) << error;
-    const DemoGameResult plain = play_demo_game(fight());
+    const DemoGameResult plain = play_demo_game(fight(kFrames));
     ASSERT_TRUE(plain.ready) << plain.error;
 
     mods_.use("script-units");
@@ -95,7 +70,7 @@ TEST_F(ModScriptUnits, AScriptThatMakesOrdersAndKillsPlaysBackToTheSameHashes) {
     int                  reinforced = 0, killed = 0, errors = 0;
     std::string          last;
     uint64_t             seen     = 0;
-    const DemoGameResult scripted = play_demo_game(fight([&](uint32_t) {
+    const DemoGameResult scripted = play_demo_game(fight(kFrames, [&](uint32_t) {
         for (; seen < scripts_log_state.total; ++seen) {
             const auto back = static_cast<size_t>(scripts_log_state.total - 1 - seen);
             if (back >= scripts_log_state.lines.size()) {

@@ -43,37 +43,17 @@
 
 namespace {
 
-using test_support::NoDisplay;
-
 constexpr uint32_t kFrames     = 480;
 constexpr uint8_t  kSurgeOrder = 150;  // the demo mod's order with a list of two blocks
 
-class ModStatuses : public test_support::ModGameStage {
+class ModStatuses : public test_support::ModScriptGameStage {
 protected:
-    void SetUp() override {
-        set_sheet_palette_for_test(SheetPalette{});
-        ModGameStage::SetUp();
-    }
-    // Besides the stage's own: the sheets' palette and the scripts the mod's games started.
-    void TearDown() override {
-        ModGameStage::TearDown();
-        set_sheet_palette_for_test(SheetPalette{});
-        scripts_close_states();
-        scripts_on        = 0;
-        scripts_log_state = log_before_;
-    }
     void load(const std::string& id) {
         mods_.use(id);
         load_mod_data();
     }
-    DemoGameOptions fight(std::function<void(uint32_t)> after = nullptr) {
-        DemoGameOptions options;
-        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
-        options.seed        = 3;
-        options.frame_cap   = kFrames;
-        options.hash_frames = true;
-        options.after_frame = std::move(after);
-        return options;
+    DemoGameOptions fight(std::function<void(uint32_t)> after = nullptr) const {
+        return ModScriptGameStage::fight(kFrames, std::move(after));
     }
     // mired_units: the units that carry the demo mod's "mired" now.
     static int mired_units() {
@@ -84,8 +64,6 @@ protected:
         return count;
     }
 
-    ScriptsLog  log_before_ = scripts_log_state;
-    NoDisplay   no_display_;
     std::string error_;
 };
 
