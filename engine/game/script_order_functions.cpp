@@ -1,5 +1,6 @@
 // The script API's functions that command units: orders by name or number, casts as a command button gives
-// them, and the mode's hold on units that keeps the computer players' hands off them. Orders go through the
+// them, the units' states of the mod's orders (toggles, charges, autocast, channels), and the mode's hold on
+// units that keeps the computer players' hands off them. Orders go through the
 // engine's immediate order routines, so a script's order starts in the frame the script runs, on every copy
 // of the game alike.
 #include <algorithm>

@@ -1,7 +1,8 @@
 // The mod's scripts on units in a game of units: the tick periods, the toggles' drains, the charged orders'
 // charges and refusal, autocast and the brains of a computer's units; and the unit code's hook points:
 // on_damaged's answers, hits and deaths credited to a turret's base, toggles and channels cast in place of
-// the weapon, the ends of channels and a channel pass whose tick ends and replaces others.
+// the weapon, the ends of channels and a channel pass whose tick ends and replaces others; and the script
+// functions that read and switch toggles, charges and autocast and stop channels.
 #include <gtest/gtest.h>
 
 #include <climits>
