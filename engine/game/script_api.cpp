@@ -66,6 +66,11 @@ int script_unstatus(lua_State* L);
 int script_has_status(lua_State* L);
 int script_statuses(lua_State* L);
 int script_cast(lua_State* L);
+int script_toggled(lua_State* L);
+int script_toggle(lua_State* L);
+int script_charges(lua_State* L);
+int script_autocast(lua_State* L);
+int script_channel_stop(lua_State* L);
 int script_own(lua_State* L);
 int script_release(lua_State* L);
 int script_owned(lua_State* L);
@@ -86,8 +91,6 @@ constexpr const char* kChangesTheGame[] = {
     "make",         "status",      "unstatus",   "sound",   "show", "overlay", "random", "toggle",
     "channel_stop", "cast",        "own",        "release", "win",  "lose",    "reveal",
 };
-// vq.autocast reads with two arguments and changes the game with its third.
-constexpr int kAutocastRow = 47;
 
 bool listed(std::span<const char* const> list, const char* name) {
     for (const char* entry : list) {
@@ -123,14 +126,10 @@ constexpr const char* kNames[] = {
     "reveal",      "minimap",
 };
 
-static_assert(std::string_view(kNames[kAutocastRow]) == "autocast");
-
 template <int I>
 int unbuilt(lua_State* L) {
     const std::string full = std::string("vq.") + kNames[I];
-    const ScriptGuard guard =
-        I == kAutocastRow && lua_gettop(L) >= 3 ? kGuardTopAndDamaged : script_guard_of(kNames[I]);
-    scripts_guard(L, full.c_str(), guard);
+    scripts_guard(L, full.c_str(), script_guard_of(kNames[I]));
     luaL_error(L, "%s is not built yet", full.c_str());  // NOT_BUILT(18)
 }
 
@@ -197,11 +196,12 @@ constexpr PortScriptFunction kRows[] = {
     {"isqrt", script_isqrt, "(n)", "the whole square root"},
     {"pow", script_pow, "(x, n)", "x to a whole power n, by products (the ^ operator is not in scripts)"},
     {"id", script_id, "(table, name)", "a type's number by its name: vq.id(\"units\", \"velkar_marine\")"},
-    {"toggled", unbuilt<44>, "(u, order)", "whether a toggle order is on for the unit"},
-    {"toggle", unbuilt<45>, "(u, order, on)", "a toggle turned on or off, its on or off called"},
-    {"charges", unbuilt<46>, "(u, order)", "an order's charges the unit has, and frames to its next"},
-    {"autocast", unbuilt<47>, "(u, order, on?)", "whether the unit casts an order by itself; with on, set"},
-    {"channel_stop", unbuilt<48>, "(u)", "the unit's channel stopped, its stop called"},
+    {"toggled", script_toggled, "(u, order)", "whether a toggle order is on for the unit"},
+    {"toggle", script_toggle, "(u, order, on)", "a toggle turned on or off, its on or off called"},
+    {"charges", script_charges, "(u, order)", "an order's charges the unit has, and frames to its next"},
+    {"autocast", script_autocast, "(u, order, on?)",
+     "whether the unit casts an order by itself; with on, set"},
+    {"channel_stop", script_channel_stop, "(u)", "the unit's channel stopped, its stop called"},
     {"log", script_log, "(...)", "a line in the scripts' log (print is the same)"},
     {"setting", script_setting, "(id)",
      "the mode setting's value for this game; nil for an id it does not declare"},

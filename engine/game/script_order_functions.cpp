@@ -1,5 +1,6 @@
 // The script API's functions that command units: orders by name or number, casts as a command button gives
-// them, and the mode's hold on units that keeps the computer players' hands off them. Orders go through the
+// them, the units' states of the mod's orders (toggles, charges, autocast, channels), and the mode's hold on
+// units that keeps the computer players' hands off them. Orders go through the
 // engine's immediate order routines, so a script's order starts in the frame the script runs, on every copy
 // of the game alike.
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include "base/engine_capacities.h"
 #include "game/game_ops.h"
 #include "game/script_api.h"
+#include "game/script_units.h"
 #include "port/data/port_script_calls.h"
+#include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
 #include "sprites/CSprite.h"
 #include "units/CUnit.h"
@@ -142,6 +145,94 @@ int script_cast(lua_State* L) {
     }
     lua_pushboolean(L, true);
     return 1;
+}
+
+int script_toggled(lua_State* L) {
+    scripts_guard(L, "vq.toggled", kGuardTop);
+    CUnit*            unit  = scripts_arg_unit(L, 1);
+    const int         order = scripts_arg_type(L, 2, "orders");
+    const OrderState* state = scripts_order_state(unit, order, false);
+    lua_pushboolean(L, state != nullptr && (state->flags & kScriptOrderToggleOn) != 0);
+    return 1;
+}
+
+int script_toggle(lua_State* L) {
+    scripts_guard(L, "vq.toggle", kGuardTopAndDamaged);
+    CUnit*                unit  = scripts_arg_unit(L, 1);
+    const int             order = scripts_arg_type(L, 2, "orders");
+    const PortOrderHooks* hooks = scripts_order_hooks(order);
+    // A script that names the wrong order hears so whether its unit lives or not.
+    if (hooks == nullptr || hooks->is_toggle == 0) {
+        luaL_error(L, "vq.toggle: order %d is no toggle", order);
+    }
+    if (unit != nullptr) {
+        scripts_set_toggle(unit, order, lua_toboolean(L, 3) != 0, kReasonScript);
+    }
+    return 0;
+}
+
+int script_charges(lua_State* L) {
+    scripts_guard(L, "vq.charges", kGuardTop);
+    CUnit*                unit  = scripts_arg_unit(L, 1);
+    const int             order = scripts_arg_type(L, 2, "orders");
+    const PortOrderHooks* hooks = scripts_order_hooks(order);
+    if (unit == nullptr || hooks == nullptr || hooks->charges <= 0) {
+        return 0;
+    }
+    const OrderState* state = scripts_order_state(unit, order, false);
+    if (state == nullptr) {
+        lua_pushnumber(L, hooks->charges);
+        lua_pushnumber(L, 0);
+        return 2;
+    }
+    lua_pushnumber(L, state->charges);
+    lua_pushnumber(L, state->charges < hooks->charges ? state->next_charge : 0);
+    return 2;
+}
+
+int script_autocast(lua_State* L) {
+    const bool setting = lua_gettop(L) >= 3;
+    scripts_guard(L, "vq.autocast", setting ? kGuardTopAndDamaged : kGuardTop);
+    CUnit*    unit  = scripts_arg_unit(L, 1);
+    const int order = scripts_arg_type(L, 2, "orders");
+    if (unit == nullptr) {
+        return 0;
+    }
+    if (!setting) {
+        const OrderState* state = scripts_order_state(unit, order, false);
+        lua_pushboolean(L, state == nullptr || (state->flags & kScriptOrderAutocastOff) == 0);
+        return 1;
+    }
+    // A nil third argument turns it off, as every value that is not true does.
+    OrderState* state = scripts_order_state(unit, order, true);
+    if (state != nullptr) {
+        if (lua_toboolean(L, 3) != 0) {
+            state->flags &= static_cast<uint8_t>(~kScriptOrderAutocastOff);
+        } else {
+            state->flags |= kScriptOrderAutocastOff;
+        }
+    }
+    return 0;
+}
+
+int script_channel_stop(lua_State* L) {
+    scripts_guard(L, "vq.channel_stop", kGuardTopAndDamaged);
+    const CUnit* unit = scripts_arg_unit(L, 1);
+    if (unit == nullptr) {
+        return 0;
+    }
+    const uint32_t           id     = unit_to_id(unit);
+    const ScriptStateBlock&  state  = script_state();
+    const ScriptStateHeader& header = state.header_area->header;
+    // An ended channel moves the later ones down, so the same place is looked at again.
+    for (int32_t i = 0; i < header.channel_count && i < kScriptChannelRoom;) {
+        if (state.channels[i].caster == id) {
+            scripts_end_channel(i, kReasonScript);
+        } else {
+            ++i;
+        }
+    }
+    return 0;
 }
 
 int script_own(lua_State* L) {

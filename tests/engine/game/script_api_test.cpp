@@ -175,7 +175,7 @@ TEST_F(ScriptApi, EveryFunctionChecksItsGuardsFirst) {
     // The guards that follow the arguments: vq.distance of four numbers works at a top, vq.autocast with its
     // third argument changes the game; vq.readout.fx has the top's guard.
     EXPECT_EQ(call("", "print(vq.distance(0, 0, 3, 4), vq.seconds(2))"), "5 48");
-    EXPECT_EQ(call("vq.autocast(1, 2)", "", true), "vq.autocast is not built yet");
+    EXPECT_EQ(call("vq.autocast(0, 2) print('read')", "", true), "read");
     EXPECT_EQ(call("vq.autocast(1, 2, true)", "", true),
               "vq.autocast cannot be called in on_damaged, which reads, keeps values and returns the damage; "
               "change the game in on_hit");

@@ -1,7 +1,8 @@
 // The mod's scripts on units in a game of units: the tick periods, the toggles' drains, the charged orders'
 // charges and refusal, autocast and the brains of a computer's units; and the unit code's hook points:
 // on_damaged's answers, hits and deaths credited to a turret's base, toggles and channels cast in place of
-// the weapon, the ends of channels and a channel pass whose tick ends and replaces others.
+// the weapon, the ends of channels and a channel pass whose tick ends and replaces others; and the script
+// functions that read and switch toggles, charges and autocast and stop channels.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -314,6 +315,108 @@ TEST_F(ScriptUnits, AutocastGivesTheOrderAtThePlaceOrTheUnitItChose) {
     }
 }
 
+// Every line of the log, without its frame.
+std::vector<std::string> all_lines() {
+    return lines_with("");
+}
+
+// Orders that scripts name must be rows of the game's orders: two of the classic ones take the hooks here.
+TEST_F(ScriptUnits, ScriptsReadAndSwitchTogglesAndReadChargesAndTheirRecharge) {
+    constexpr int   kScriptToggle  = 120;
+    constexpr int   kScriptCharged = 121;
+    PortOrderHooks& toggle         = order(kScriptToggle);
+    toggle.is_toggle               = 1;
+    toggle.toggle_on               = "on";
+    toggle.toggle_off              = "off";
+    PortOrderHooks& charged        = order(kScriptCharged);
+    charged.cooldown               = 48;
+    charged.charges                = 2;
+    table.file("b.lua", R"(function switch(e)
+    local u = e.unit
+    print("toggled", vq.toggled(u, 120), vq.toggled(u, 121), vq.toggled(0, 120))
+    vq.toggle(u, 120, 1) vq.toggle(u, 120, true) vq.toggle(0, 120, true)
+    print("toggled", vq.toggled(u, 120))
+    print(pcall(vq.toggle, 0, 121, true))
+    print(pcall(vq.toggled, u, 300))
+end
+function switch_off(e) vq.toggle(e.unit, 120, nil) print("toggled", vq.toggled(e.unit, 120)) end
+function charges(e)
+    print("charges", vq.charges(e.unit, 121))
+    print("nothing", select("#", vq.charges(e.unit, 120)), select("#", vq.charges(e.unit, 6)),
+          select("#", vq.charges(0, 121)))
+end
+)");
+    load();
+    CUnit*            u   = unit(kSoldier, 120, 120);
+    const std::string id  = id_of(u);
+    const auto        run = [&](const char* function) {
+        scripts_call_hook(function, "test", {hook_unit("unit", unit_to_id(u))});
+    };
+    run("switch");
+    scripts_flush_events();
+    // The second switch on finds it on already and calls nothing; a dead unit's switch does nothing.
+    EXPECT_EQ(all_lines(), (std::vector<std::string>{"toggled false false false", "toggled true",
+                                                     "false vq.toggle: order 121 is no toggle",
+                                                     "false no orders of this game is number 300 "
+                                                     "(vq.id(\"orders\", name) gives a number, and a unit "
+                                                     "number is not a type)",
+                                                     "on " + id + " 120 script"}));
+    run("switch_off");
+    scripts_flush_events();
+    EXPECT_EQ(lines_with("toggled"),
+              (std::vector<std::string>{"toggled false false false", "toggled true", "toggled false"}));
+    EXPECT_EQ(lines_with("off"), (std::vector<std::string>{"off " + id + " 120 script"}));
+    // Without a state the order has its most charges; a cast takes one and starts the recharge, which the
+    // unit's frames count down, and at the most again the frames to the next read 0.
+    run("charges");
+    u->order_id = kScriptCharged;
+    scripts_use_charge(u);
+    run("charges");
+    scripts_unit_tick(u);
+    run("charges");
+    for (int i = 0; i < 47; ++i) {
+        scripts_unit_tick(u);
+    }
+    run("charges");
+    EXPECT_EQ(lines_with("charges"),
+              (std::vector<std::string>{"charges 2 0", "charges 1 48", "charges 1 47", "charges 2 0"}));
+    EXPECT_EQ(lines_with("nothing"), std::vector<std::string>(4, "nothing 0 0 0"));
+}
+
+TEST_F(ScriptUnits, AutocastSwitchedOffByAScriptKeepsAnIdleCasterFromCasting) {
+    PortOrderHooks& hooks = order(kAutocast);
+    hooks.autocast_choose = "choose_place";
+    hooks.autocast_frames = 1;
+    table.file("b.lua", R"(function read(e)
+    print("autocast", vq.autocast(e.unit, 113), select("#", vq.autocast(0, 113)))
+end
+function set_nil(e) vq.autocast(e.unit, 113, nil) vq.autocast(0, 113, true) end
+function set_true(e) vq.autocast(e.unit, 113, true) end
+function set_zero(e) vq.autocast(e.unit, 113, 0) end
+)");
+    load();
+    CUnit* u       = unit(kSoldier, 200, 200);
+    u->energy      = 60000;
+    const auto run = [&](const char* function) {
+        scripts_call_hook(function, "test", {hook_unit("unit", unit_to_id(u))});
+    };
+    run("read");
+    run("set_nil");
+    run("read");
+    const int idle = u->order_id;
+    scripts_autocast(u, ScriptCastEntry{kSoldier, kAutocast, 0, "", 1});
+    EXPECT_EQ(u->order_id, idle) << "autocast is off";
+    run("set_zero");
+    run("read");
+    run("set_true");
+    run("read");
+    scripts_autocast(u, ScriptCastEntry{kSoldier, kAutocast, 0, "", 1});
+    EXPECT_EQ(u->order_id, kAutocast);
+    // Lua's 0 is true.
+    EXPECT_EQ(lines_with("autocast"), (std::vector<std::string>{"autocast true 0", "autocast false 0",
+                                                                "autocast true 0", "autocast true 0"}));
+}
+
 TEST_F(ScriptUnits, ComputersUnitsThinkOnFramesSpreadByTheirTablePlaces) {
     PortUnitHooks& hooks = table.unit(kSoldier);
     hooks.brain          = "brain";
@@ -470,6 +573,22 @@ TEST_F(Channels, AChannelTicksEveryPeriodAndEndsByTimeByOrdersByMovesAndByRecast
     EXPECT_EQ(script_state().header_area->header.channel_count, 1);
     EXPECT_EQ(script_state().channels[0].caster, unit_to_id(recast));
     EXPECT_EQ(script_state().channels[0].frames_left, 71);
+}
+
+TEST_F(Channels, AScriptStopsTheChannelsOfItsUnitAlone) {
+    table.file("b.lua", "function stop_it(e) vq.channel_stop(e.unit) vq.channel_stop(0) end\n");
+    load();
+    CUnit* first  = caster(200);
+    CUnit* second = caster(300);
+    CUnit* third  = caster(400);
+    frames(24);
+    scripts_call_hook("stop_it", "test", {hook_unit("unit", unit_to_id(second))});
+    scripts_call_hook("stop_it", "test", {hook_unit("unit", unit_to_id(second))});
+    scripts_flush_events();
+    EXPECT_EQ(lines_with("stop"), (std::vector<std::string>{"stop " + id_of(second) + " 1 script"}));
+    ASSERT_EQ(script_state().header_area->header.channel_count, 2);
+    EXPECT_EQ(script_state().channels[0].caster, unit_to_id(first));
+    EXPECT_EQ(script_state().channels[1].caster, unit_to_id(third));
 }
 
 // The test's own script functions: end the channel of a unit, or cast its order again.
