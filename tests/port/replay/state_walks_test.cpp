@@ -34,6 +34,7 @@
 #include "engine/units/CUnitRefs.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/TechState.h"
+#include "engine/units/UnitsDat.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_workers.h"
@@ -177,7 +178,12 @@ TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
 TEST(StateWalks, TheClassicPlayersDomainIsAFixedSequence) {
     const bool saved         = extended_players_enabled;
     extended_players_enabled = false;
+    // A mod game an earlier test played leaves its unit types counted until the next game starts: the
+    // classic domain has none of the mods' rows.
+    const int32_t types      = unit_type_count_value;
+    unit_type_count_value    = std::min(types, int32_t{kFirstModUnitType});
     const size_t words       = walk_words(hash_players_domain).size();
+    unit_type_count_value    = types;
     extended_players_enabled = saved;
     // Each 12-slot table as its length word and whole words (resources, score rows, unit counts,
     // alliances, vision, availability, research bits), the 8-slot bytes, the waits and starts, then each
