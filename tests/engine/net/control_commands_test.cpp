@@ -128,6 +128,7 @@ TEST_F(ControlCommands, SharedVisionOfAPlayerPastTheWordMarksNoOtherPlayer) {
         *vision          = 0;
         set_acting_context(player, 0, 0);
         execute_commands(half(0x0D, 0x0001).data(), 3, false);
+        restore_local_context();
         EXPECT_EQ(*vision, 0x01u) << player << ": the command's byte alone, no bit of player " << player % 32;
         *vision = 0;
     }
