@@ -563,6 +563,10 @@ bool windows_offscreen() {
 
 namespace {
 
+constexpr int      kDisplayAttempts = 4;
+constexpr uint32_t kDisplayPauseMs  = 250;
+bool               display_missed   = false;
+
 bool start_video(bool offscreen, std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         return true;
@@ -581,16 +585,31 @@ bool start_video(bool offscreen, std::string* error) {
             SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         }
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error != nullptr) {
-            *error = SDL_GetError();
+    // SDL takes its offscreen driver when the display named does not answer. A display that is only slow
+    // at that moment (a loaded machine, a server just started) is asked again before the window goes
+    // nowhere; the caller tells the user when it still does not answer.
+    for (int attempt = 0;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error != nullptr) {
+                *error = SDL_GetError();
+            }
+            return false;
         }
-        return false;
+        display_missed =
+            display && !offscreen && std::getenv("SDL_VIDEODRIVER") == nullptr && windows_offscreen();
+        if (!display_missed || attempt == kDisplayAttempts - 1) {
+            return true;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sleep_ms(kDisplayPauseMs);
     }
-    return true;
 }
 
 }  // namespace
+
+bool display_not_opened() {
+    return display_missed;
+}
 
 void* create_hidden_window(const char* title, int width, int height, bool offscreen, std::string* error) {
     if (!start_video(offscreen, error)) {

@@ -155,6 +155,9 @@ void* create_game_window(WindowProc procedure, const char* caption, bool offscre
 void* main_window_handle();
 // Whether this process's windows are made by the offscreen driver (no display is used).
 bool windows_offscreen();
+// Whether a display was named (DISPLAY or WAYLAND_DISPLAY) for shown windows and did not answer, so that
+// the windows went to the offscreen driver instead.
+bool display_not_opened();
 void destroy_window(void* window);
 
 // --- the message queue ----------------------------------------------------------------------------------

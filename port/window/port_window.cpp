@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "engine/base/shell_calls.h"
@@ -50,6 +51,11 @@ void* create_game_window(const char* title) {
     }
     start_calls.log_startup_step("window", "%s, 640x480%s", hidden ? "hidden" : "made, shown at video set-up",
                                  plat::windows_offscreen() ? ", on the offscreen video driver" : "");
+    if (plat::display_not_opened()) {
+        const char* x11 = std::getenv("DISPLAY");
+        start_calls.log_startup_step("window", "the display %s did not answer; the window is shown nowhere",
+                                     x11 != nullptr && *x11 != '\0' ? x11 : std::getenv("WAYLAND_DISPLAY"));
+    }
     if (hidden) {
         frame_pacing = false;
     }

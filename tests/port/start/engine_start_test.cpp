@@ -84,6 +84,25 @@ TEST(EngineStart, WithAVideoDriverTheWindowOpensAndVideoStarts) {
     EXPECT_NE(r.output.find("rez\\titledlg.bin"), std::string::npos) << r.output;
 }
 
+TEST(EngineStart, ADisplayThatDoesNotAnswerIsNamedAndTheWindowGoesOffscreen) {
+    test_support::TempFolder tmp;
+    // No server listens on so high a display number: SDL falls back to its offscreen driver, asked again a
+    // few times first, and the log says which display failed rather than leaving the user to guess.
+    const StartRun r = start_on(tmp, fixture::demo_install(), "",
+                                "-u WAYLAND_DISPLAY -u VANTRELL_WINDOW -u SDL_VIDEODRIVER DISPLAY=:64999");
+    EXPECT_EQ(r.code, 1) << r.output;
+    for (const std::string& step :
+         {std::string("] window: made, shown at video set-up, 640x480, on the offscreen video driver"),
+          std::string("] window: the display :64999 did not answer; the window is shown nowhere"),
+          std::string("] displays: 1, the video driver offscreen")}) {
+        EXPECT_NE(r.log.find(step), std::string::npos) << step << "\n" << r.log;
+    }
+    // Without a display asked for, the offscreen driver is the choice and nothing failed.
+    const StartRun quiet =
+        start_on(tmp, fixture::demo_install(), "", "-u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_WINDOW");
+    EXPECT_EQ(quiet.log.find("did not answer"), std::string::npos) << quiet.log;
+}
+
 TEST(EngineStart, DataVersionFiles) {
     const struct {
         const char* text;
