@@ -258,11 +258,8 @@ int script_release(lua_State* L) {
     int released = 0;
     for (CUnit* unit : units) {
         // Only a record that holds the unit already: a release makes no record.
-        if (scripts_find_unit_record(unit_index(unit), unit_to_id(unit)) == nullptr) {
-            continue;
-        }
-        ScriptUnitRecord* record = scripts_unit_record(unit_index(unit), unit_to_id(unit));
-        if (record->owned != 0) {
+        ScriptUnitRecord* record = scripts_find_unit_record(unit_index(unit), unit_to_id(unit));
+        if (record != nullptr && record->owned != 0) {
             record->owned = 0;
             ++released;
         }

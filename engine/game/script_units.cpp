@@ -78,7 +78,7 @@ int32_t place_whole(double number) {
 }
 
 ScriptUnitRecord* own_record(const CUnit* unit) {
-    return const_cast<ScriptUnitRecord*>(scripts_find_unit_record(unit_index(unit), unit_to_id(unit)));
+    return scripts_find_unit_record(unit_index(unit), unit_to_id(unit));
 }
 
 void queue_toggle(const CUnit* unit, int order, bool on, uint8_t reason) {

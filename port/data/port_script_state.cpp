@@ -81,11 +81,11 @@ ScriptUnitRecord* scripts_unit_record(uint32_t index, uint32_t unit) {
     return &record;
 }
 
-const ScriptUnitRecord* scripts_find_unit_record(uint32_t index, uint32_t unit) {
+ScriptUnitRecord* scripts_find_unit_record(uint32_t index, uint32_t unit) {
     if (unit == 0 || index == 0 || index > static_cast<uint32_t>(script_state_capacity)) {
         return nullptr;
     }
-    const ScriptUnitRecord& record = unit_records[index - 1];
+    ScriptUnitRecord& record = unit_records[index - 1];
     return record.unit == unit ? &record : nullptr;
 }
 

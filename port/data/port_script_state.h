@@ -189,7 +189,7 @@ void scripts_clear_state(int32_t unit_capacity);
 // another unit (the table slot was reused) is cleared first and takes the id. Null outside the capacity.
 ScriptUnitRecord* scripts_unit_record(uint32_t index, uint32_t unit);
 // scripts_find_unit_record: the record only when it belongs to the unit already; null otherwise.
-const ScriptUnitRecord* scripts_find_unit_record(uint32_t index, uint32_t unit);
+ScriptUnitRecord* scripts_find_unit_record(uint32_t index, uint32_t unit);
 // scripts_clear_unit_record
 // A record made for a new unit starts empty: while the scripts are on, the record at the 1-based table index
 // (inside the block's capacity) becomes zero, id, flags, countdown, order entries and values.
