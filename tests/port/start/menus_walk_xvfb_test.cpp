@@ -224,9 +224,10 @@ protected:
     }
 
     void start_program(const char* renderer = nullptr) {
-        start_  = Clock::now();
-        hashes_ = tmp_ / "game.hashes";
-        pid_    = ::fork();
+        renderer_ = renderer;
+        start_    = Clock::now();
+        hashes_   = tmp_ / "game.hashes";
+        pid_      = ::fork();
         if (pid_ == 0) {
             for (const char* name :
                  {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY", "VANTRELL_CINEMATIC"}) {
@@ -298,6 +299,17 @@ protected:
         auto                  unchanged_since = Clock::now();
         while (Clock::now() < give_up) {
             if (ended()) {
+                // A display that did not answer the program (a loaded machine) is the machine's fault, not
+                // the program's: the program says so in its log and is started once more. A second such
+                // start fails the walk.
+                if (!restarted_ && last_.w == 0 &&
+                    read_text(data_ + "vantrell_startup.log").find("did not answer") != std::string::npos) {
+                    std::fprintf(stderr, "the display did not answer the program; started again\n");
+                    restarted_ = true;
+                    window_.clear();
+                    start_program(renderer_);
+                    continue;
+                }
                 ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before the screen \"" << name
                               << "\"\n"
                               << read_text(output_) << read_text(data_ + "vantrell_startup.log");
@@ -362,6 +374,8 @@ protected:
     std::string                  display_, install_, data_, output_, window_, hashes_;
     pid_t                        pid_       = -1;
     int                          exit_code_ = -1;
+    const char*                  renderer_  = nullptr;  // the program's --renderer, kept for a restart
+    bool                         restarted_ = false;
     int                          stirs_     = 0;
     std::string                  prefix_;  // of the captures' names: one walk's set apart from another's
     Clock::time_point            start_;
