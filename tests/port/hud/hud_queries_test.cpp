@@ -1,15 +1,20 @@
 // The queries and actions on the active design, one table: a design the settings just replaced is not
 // current, the hidden slots' range, the side insets before and after the first frame, the faint panel that
-// does not count for the pointer, the preview mailbox, hover and leave fired once per change, the input's
-// tooltip on the design, the selection colour taken from the light; and the game's own readers of the design
-// (the view's width, seeking).
+// does not count for the pointer, the preview mailbox, hover and leave fired once per change, a bound text
+// showing the game's values, the input's tooltip on the design, the selection colour taken from the light;
+// and the game's own readers of the design (the view's width, seeking).
 #include "port/hud/port_hud_queries.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "engine/base/frame_counter.h"
+#include "engine/units/PlayerTables.h"
 #include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_items.h"
 #include "port/replay/replay_seek_calls.h"
@@ -46,6 +51,9 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
     };
     std::string with_time = active_layout(R"("mode":"replay",)");
     with_time.replace(with_time.find(R"({"slot":"menu"})"), 0, R"({"slot":"time"},)");
+    std::string with_count = active_layout();
+    with_count.replace(with_count.find(R"({"slot":"menu"})"), 0,
+                       R"({"id":"count","text":"{minerals}/{gas} at {time}"},)");
     std::string with_tip = active_layout();
     with_tip.replace(with_tip.find(R"({"id":"intro")"), 0,
                      R"({"id":"tipin","on":"tip.show","panel":"bar","end":"hold"},)");
@@ -146,6 +154,31 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
              float r = 0, g = 0, b = 0;
              EXPECT_FALSE(hud_selection_colour(r, g, b));
          }},
+        {"a bound text shows the shown player's game as the frame's snapshot reads it",
+         {},
+         [](HudQueries& t) {
+             int32_t        kept_minerals[kClassicPlayerSlots], kept_gas[kClassicPlayerSlots];
+             const uint32_t kept_seconds = elapsed_game_seconds;
+             std::memcpy(kept_minerals, player_minerals, sizeof kept_minerals);
+             std::memcpy(kept_gas, player_gas, sizeof kept_gas);
+             for (int i = 0; i < kClassicPlayerSlots; ++i) {
+                 player_minerals[i] = 1250;
+                 player_gas[i]      = 75;
+             }
+             elapsed_game_seconds = 3725;
+             t.draw_frame();
+             std::vector<std::string> texts;
+             for (const PortHudPaintItem& item : t.design().painter.items) {
+                 if (item.look != nullptr && !item.look->text.empty()) {
+                     texts.push_back(item.look->text);
+                 }
+             }
+             std::memcpy(player_minerals, kept_minerals, sizeof kept_minerals);
+             std::memcpy(player_gas, kept_gas, sizeof kept_gas);
+             elapsed_game_seconds = kept_seconds;
+             EXPECT_EQ(texts, std::vector<std::string>{"1250/75 at 62:05"});
+         },
+         with_count},
         {"a tooltip the input asks for stands below the playing design's top bar and hides again",
          {{"tooltips", "on"}},  // an earlier row turned them off
          [](HudQueries& t) {
