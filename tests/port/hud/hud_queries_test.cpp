@@ -1,8 +1,8 @@
 // The queries and actions on the active design, one table: a design the settings just replaced is not
 // current, the hidden slots' range, the side insets before and after the first frame, the faint panel that
 // does not count for the pointer, the preview mailbox, hover and leave fired once per change, a bound text
-// showing the game's values, the input's tooltip on the design, the selection colour taken from the light;
-// and the game's own readers of the design (the view's width, seeking).
+// showing the game's values, a style's music player, the input's tooltip on the design, the selection colour
+// taken from the light; and the game's own readers of the design (the view's width, seeking).
 #include "port/hud/port_hud_queries.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +179,24 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
              EXPECT_EQ(texts, std::vector<std::string>{"1250/75 at 62:05"});
          },
          with_count},
+        {"a style's music player joins the playing design as its music panel, each layer named for its place",
+         {},
+         [](HudQueries& t) {
+             t.draw_frame();
+             const PortHudPainter& painter = t.design().painter;
+             ASSERT_GE(painter.musicPanel, 0);
+             const PortHudPanel& panel = t.design().layout.panels[size_t(painter.musicPanel)];
+             EXPECT_EQ(panel.id, "music");
+             ASSERT_FALSE(panel.layers.empty());
+             EXPECT_EQ(panel.layers.front().id, "w0-button-0");
+             ASSERT_EQ(painter.musicLayers.size(), panel.layers.size());
+             for (const PortHudMusicLayer& place : painter.musicLayers) {
+                 EXPECT_GE(place.kind, 0) << "every layer of the built player names a place";
+             }
+         },
+         active_layout(),
+         R"({"kind":"hud-style","version":1,"looks":{"key":{"fill":"#303030"}},)"
+         R"("musicPlayer":{"version":1,"materials":{"button":"key"}}})"},
         {"a tooltip the input asks for stands below the playing design's top bar and hides again",
          {{"tooltips", "on"}},  // an earlier row turned them off
          [](HudQueries& t) {
