@@ -1,10 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "platform/folders.h"
 #include "port/hud/port_hud_documents.h"
+#include "port/hud/port_hud_files.h"
 #include "port/hud/port_hud_items.h"
 #include "port/hud/port_hud_painter.h"
 #include "port/hud/port_hud_timeline_run.h"
@@ -45,17 +48,10 @@ std::string large_layout() {
 // Ours builds the frame's items; the reference copies as many looks as the build rebuilds (every panel's
 // and layer's current look and every tiled copy), the least any build of fresh looks must do. The ratio
 // says what evaluating, animating, placing and tiling cost on top of the copies.
-void BM_HudPanelItems(benchmark::State& state) {
-    static const std::string layout_text = large_layout();
-    PortHudLayout            layout;
-    PortHudReport            report;
-    if (!load_hud_documents(layout_text, "", {}, layout, report, {})) {
-        state.SkipWithError(report.errors.empty() ? "refused" : report.errors.front().c_str());
-        return;
-    }
+void time_vs_look_copies(benchmark::State& state, const PortHudLayout& layout, double width) {
     PortHudPainter painter;
     hud_painter_set_layout(painter, &layout);
-    hud_painter_set_screen(painter, 2560, 1080);
+    hud_painter_set_screen(painter, width, 1080);
     trigger_hud_timelines(painter, kHudOnGameStart, "", -1, -1, -1, -1, 0);
     PortHudSnapshot snapshot;
     snapshot.in_game  = 1;
@@ -93,6 +89,58 @@ void BM_HudPanelItems(benchmark::State& state) {
     state.counters["looks"] = static_cast<double>(looks);
     bench_support::report_time(state, times, "look_copies");
 }
+
+void BM_HudPanelItems(benchmark::State& state) {
+    static const std::string layout_text = large_layout();
+    PortHudLayout            layout;
+    PortHudReport            report;
+    if (!load_hud_documents(layout_text, "", {}, layout, report, {})) {
+        state.SkipWithError(report.errors.empty() ? "refused" : report.errors.front().c_str());
+        return;
+    }
+    time_vs_look_copies(state, layout, 2560);
+}
 BENCHMARK(BM_HudPanelItems)->Unit(benchmark::kMicrosecond);
+
+// The largest of the designs that ship with the program (most layers once its style and parts are
+// joined), as the game loads it, on a 1920 x 1080 screen.
+void BM_HudPanelItemsBuiltIn(benchmark::State& state) {
+    const struct {
+        const char* layout;
+        const char* style;
+    } designs[] = {
+        {"mech-span.json", "mech-gunmetal.json"},  {"mech-span-min.json", "mech-graphite.json"},
+        {"mech-flank.json", "mech-blackout.json"}, {"mech-flank-right.json", "mech-gunmetal.json"},
+        {"velkar-r9.json", "velkar-r8.json"},
+    };
+    const std::string huds = plat::program_folder() + "huds/";
+    const auto        load = [&](size_t i, PortHudLayout& layout) {
+        PortHudReport report;
+        return load_hud_design_files(huds + designs[i].layout, huds + "styles/" + designs[i].style, "", {},
+                                            layout, report, "");
+    };
+    size_t largest = 0;
+    size_t most    = 0;
+    for (size_t i = 0; i < std::size(designs); ++i) {
+        PortHudLayout layout;
+        if (!load(i, layout)) {
+            state.SkipWithError("a built-in design did not load (are the designs beside the program?)");
+            return;
+        }
+        size_t layers = 0;
+        for (const PortHudPanel& panel : layout.panels) {
+            layers += panel.layers.size();
+        }
+        if (layers > most) {
+            most    = layers;
+            largest = i;
+        }
+    }
+    PortHudLayout layout;
+    load(largest, layout);
+    state.SetLabel(designs[largest].layout);
+    time_vs_look_copies(state, layout, 1920);
+}
+BENCHMARK(BM_HudPanelItemsBuiltIn)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

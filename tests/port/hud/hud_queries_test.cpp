@@ -1,14 +1,21 @@
 // The queries and actions on the active design, one table: a design the settings just replaced is not
 // current, the hidden slots' range, the side insets before and after the first frame, the faint panel that
-// does not count for the pointer, the preview mailbox, hover and leave fired once per change, the selection
-// colour taken from the light; and the game's own readers of the design (the view's width, seeking).
+// does not count for the pointer, the preview mailbox, hover and leave fired once per change, a bound text
+// showing the game's values, a style's music player, the input's tooltip on the design, the selection colour
+// taken from the light; and the game's own readers of the design (the view's width, seeking).
 #include "port/hud/port_hud_queries.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "engine/base/frame_counter.h"
+#include "engine/units/PlayerTables.h"
+#include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_items.h"
 #include "port/replay/replay_seek_calls.h"
 #include "port/view/port_game_view.h"
@@ -40,9 +47,16 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
         Settings                         settings;
         std::function<void(HudQueries&)> check;
         std::string                      layout = active_layout();
+        std::string                      style  = "";  // the folder's style.json, when given
     };
     std::string with_time = active_layout(R"("mode":"replay",)");
     with_time.replace(with_time.find(R"({"slot":"menu"})"), 0, R"({"slot":"time"},)");
+    std::string with_count = active_layout();
+    with_count.replace(with_count.find(R"({"slot":"menu"})"), 0,
+                       R"({"id":"count","text":"{minerals}/{gas} at {time}"},)");
+    std::string with_tip = active_layout();
+    with_tip.replace(with_tip.find(R"({"id":"intro")"), 0,
+                     R"({"id":"tipin","on":"tip.show","panel":"bar","end":"hold"},)");
     const Case cases[] = {
         {"an outdated design still plays but is not current",
          {},
@@ -140,6 +154,94 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
              float r = 0, g = 0, b = 0;
              EXPECT_FALSE(hud_selection_colour(r, g, b));
          }},
+        {"a bound text shows the shown player's game as the frame's snapshot reads it",
+         {},
+         [](HudQueries& t) {
+             int32_t        kept_minerals[kClassicPlayerSlots], kept_gas[kClassicPlayerSlots];
+             const uint32_t kept_seconds = elapsed_game_seconds;
+             std::memcpy(kept_minerals, player_minerals, sizeof kept_minerals);
+             std::memcpy(kept_gas, player_gas, sizeof kept_gas);
+             for (int i = 0; i < kClassicPlayerSlots; ++i) {
+                 player_minerals[i] = 1250;
+                 player_gas[i]      = 75;
+             }
+             elapsed_game_seconds = 3725;
+             t.draw_frame();
+             std::vector<std::string> texts;
+             for (const PortHudPaintItem& item : t.design().painter.items) {
+                 if (item.look != nullptr && !item.look->text.empty()) {
+                     texts.push_back(item.look->text);
+                 }
+             }
+             std::memcpy(player_minerals, kept_minerals, sizeof kept_minerals);
+             std::memcpy(player_gas, kept_gas, sizeof kept_gas);
+             elapsed_game_seconds = kept_seconds;
+             EXPECT_EQ(texts, std::vector<std::string>{"1250/75 at 62:05"});
+         },
+         with_count},
+        {"a style's music player joins the playing design as its music panel, each layer named for its place",
+         {},
+         [](HudQueries& t) {
+             t.draw_frame();
+             const PortHudPainter& painter = t.design().painter;
+             ASSERT_GE(painter.musicPanel, 0);
+             const PortHudPanel& panel = t.design().layout.panels[size_t(painter.musicPanel)];
+             EXPECT_EQ(panel.id, "music");
+             ASSERT_FALSE(panel.layers.empty());
+             EXPECT_EQ(panel.layers.front().id, "w0-button-0");
+             ASSERT_EQ(painter.musicLayers.size(), panel.layers.size());
+             for (const PortHudMusicLayer& place : painter.musicLayers) {
+                 EXPECT_GE(place.kind, 0) << "every layer of the built player names a place";
+             }
+         },
+         active_layout(),
+         R"({"kind":"hud-style","version":1,"looks":{"key":{"fill":"#303030"}},)"
+         R"("musicPlayer":{"version":1,"materials":{"button":"key"}}})"},
+        {"a tooltip the input asks for stands below the playing design's top bar and hides again",
+         {{"tooltips", "on"}},  // an earlier row turned them off
+         [](HudQueries& t) {
+             t.draw_frame();
+             PortHudPainter& painter = t.design().painter;
+             ASSERT_GE(painter.tooltipPanel, 0) << "the style's tooltip joins the layout";
+             PortHudTipContent tip;
+             tip.title = "Open the {m}enu";
+             tip.key   = "F10";
+             tip.lines = {"Pauses a game alone"};
+             PortHudHit hit;
+             hit.e = 200;  // the bar's own units to the screen's: it stands at x 200
+             ASSERT_TRUE(show_hud_tip_at(7, tip, hit, {10, 4, 40, 32}));
+             EXPECT_EQ(hud_tip_shown_id(), 7);
+             EXPECT_TRUE(painter.tooltipVisible);
+             EXPECT_EQ(painter.tipAnchorPanel, 0);
+             EXPECT_EQ(painter.tip.title, "Open the {m}enu");
+             PortHudRect box;
+             ASSERT_TRUE(hud_panel_box(painter, painter.tooltipPanel, box));
+             EXPECT_GE(box.y, 36) << "no room above a control at the top of the screen";
+             EXPECT_GT(box.w, 0);
+             EXPECT_GT(box.h, 0);
+             EXPECT_LE(box.x + box.w, painter.designWidth);
+             EXPECT_EQ(painter.platePath.front(), 'M');
+             EXPECT_EQ(painter.platePath.back(), 'Z');
+             EXPECT_TRUE(t.playing("tipin")) << "the show timeline of the control's panel";
+             hide_hud_tip();
+             EXPECT_EQ(hud_tip_shown_id(), -1);
+             EXPECT_FALSE(painter.tooltipWanted);
+         },
+         with_tip,
+         R"({"kind":"hud-style","version":1,"tooltip":{}})"},
+        {"with tooltips off the input's tooltip shows nothing",
+         {{"tooltips", "off"}},
+         [](HudQueries& t) {
+             t.draw_frame();
+             ASSERT_GE(t.design().painter.tooltipPanel, 0) << "the design has a tooltip to show";
+             PortHudTipContent tip;
+             tip.title = "Open the menu";
+             EXPECT_FALSE(show_hud_tip_at(8, tip, PortHudHit{}, {0, 0, 40, 40}));
+             EXPECT_EQ(hud_tip_shown_id(), -1);
+             EXPECT_FALSE(t.design().painter.tooltipVisible);
+         },
+         with_tip,
+         R"({"kind":"hud-style","version":1,"tooltip":{}})"},
     };
     record_hud_game_start();
     int index = 0;
@@ -149,6 +251,9 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
         drop_hud_design_for_test();
         reset_console_state();
         clear_hud_hits();
+        if (!c.style.empty()) {
+            write_text(design_folder(name) + "style.json", c.style);
+        }
         choose_design(name, c.layout, c.settings);
         ASSERT_TRUE(set_up_console()) << first_error();
         c.check(*this);
