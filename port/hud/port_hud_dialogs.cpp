@@ -5,7 +5,6 @@
 #include "engine/base/program_state.h"
 #include "engine/console/StatLB.h"
 #include "engine/console/statdata.h"
-#include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
 #include "port/console/port_console.h"
@@ -35,23 +34,6 @@ bool hud_classic_data_panel(int* left, int* top, int* width, int* height) {
     return true;
 }
 
-namespace {
-
-// The console's decoration pieces are the console's too: a design stands for them.
-bool console_decoration(const DialogControl* dialog) {
-    for (int list = 0; list < kConsoleLists; ++list) {
-        for (const ConsoleDecorationRect* r = console_decoration_rects(list); r != nullptr && r->x != -1;
-             ++r) {
-            if (r->dialog == dialog) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 int hud_classic_dialog_boxes(HudDialogBox* out, int room) {
     int n = 0;
     if (program_state != 3 || !hud_design_active()) {
@@ -60,8 +42,7 @@ int hud_classic_dialog_boxes(HudDialogBox* out, int room) {
     for (const DialogControl* dialog = first_open_dialog(); dialog != nullptr && n < room;
          dialog                      = next_open_dialog(dialog)) {
         if ((dialog->flags & kCtrlVisible) == 0 || console_panel_skipped(dialog) ||
-            console_decoration(dialog) || dialog == status_list_box ||
-            (dialog == text_box_dialog() && !ingame_text_box_open())) {
+            dialog == status_list_box || (dialog == text_box_dialog() && !ingame_text_box_open())) {
             continue;
         }
         // What the dialog shows is its picture, which may reach less far than the rectangle it keeps.

@@ -19,10 +19,10 @@ struct HudDialogBox {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 // hud_classic_dialog_boxes: the dialogs open over a game a design draws, which are drawn above the design
-// and take the mouse before it: every open, shown dialog but the console's panels and decoration pieces
-// the design stands for, the leaderboard (a readout, not a dialog the player opened) and the chat box while
-// it is closed; each as far as its picture reaches. Into `out`, newest first, at most `room`; the count
-// written comes back.
+// and take the mouse before it: every open, shown dialog but the console's panels and pieces the design
+// stands for (console_panel_skipped), the leaderboard (a readout, not a dialog the player opened) and the
+// chat box while it is closed; each as far as its picture reaches. Into `out`, newest first, at most `room`;
+// the count written comes back.
 int hud_classic_dialog_boxes(HudDialogBox* out, int room);
 // hud_point_in_classic_dialog: the screen pixel is inside one of those dialogs.
 bool hud_point_in_classic_dialog(int x, int y);
