@@ -12,9 +12,9 @@ void hud_dialog_origin(const DialogControl* dialog, int* x, int* y);
 // hud_classic_data_panel: the classic selection panel's rectangle while it is shown in a game.
 bool hud_classic_data_panel(int* left, int* top, int* width, int* height);
 
-// A classic dialog's rectangle on the screen, its right and bottom included as the dialogs keep them.
 // More dialogs than the game menu, its sub-dialog and a message box over them are never open at once.
 inline constexpr int kHudDialogRoom = 16;
+// Where a classic dialog shows on the screen, its right and bottom included as the dialogs keep them.
 struct HudDialogBox {
     int left = 0, top = 0, right = 0, bottom = 0;
 };

@@ -637,7 +637,7 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
 namespace {
 
 // The classic dialogs open over the game (the game menu, a message box, the chat box) stand above the
-// design: the game picture is drawn again over the design, cut to each dialog's rectangle on the target,
+// design: the game picture is drawn again over the design, cut to where each dialog shows on the target,
 // so that a menu reaching down over the deck shows whole.
 void draw_classic_dialogs_above(const PresentHudFrame& frame) {
     HudDialogBox boxes[kHudDialogRoom];
