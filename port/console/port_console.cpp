@@ -199,7 +199,20 @@ bool console_panel_skipped(const DialogControl* dialog) {
     }
     const std::array<DialogControl*, 7> panels = console_panels();
     // The text box is not among them: the HUD never draws it, so it keeps its input.
-    return std::find(panels.begin(), panels.begin() + 6, dialog) != panels.begin() + 6;
+    if (std::find(panels.begin(), panels.begin() + 6, dialog) != panels.begin() + 6) {
+        return true;
+    }
+    // The decoration pieces are cut from the console's surface, which a design leaves see-through: drawn,
+    // they would stand as black boxes over the map and take its clicks.
+    for (int list = 0; list < kConsoleLists; ++list) {
+        for (const ConsoleDecorationRect* r = console_decoration_rects(list); r != nullptr && r->x != -1;
+             ++r) {
+            if (r->dialog == dialog) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void set_forwarded_console_dialog(DialogControl* dialog) {

@@ -42,8 +42,8 @@ bool console_hidden();
 bool console_spread();
 
 // console_panel_skipped: a HUD design draws the console and `dialog` is one of the minimap, data,
-// portrait, command card, menu-button or resources panels, not the one the HUD is feeding: input and the
-// classic drawing pass it by.
+// portrait, command card, menu-button or resources panels or a decoration piece, not the one the HUD is
+// feeding: input and the classic drawing pass it by.
 bool console_panel_skipped(const DialogControl* dialog);
 // set_forwarded_console_dialog: the HUD sets it around feeding an event to a console dialog (null after).
 void set_forwarded_console_dialog(DialogControl* dialog);

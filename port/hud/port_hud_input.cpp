@@ -11,6 +11,7 @@
 #include "port/formats/port_kovelblit.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_console_slots.h"
+#include "port/hud/port_hud_dialogs.h"
 #include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_replaybar.h"
@@ -511,6 +512,17 @@ bool hud_handle_input(DialogEvent* event) {
     if (hud_seek_state().dragging) {
         seek_drag_event(*event);
         return true;
+    }
+    if (hud_point_in_classic_dialog(event->x, event->y)) {
+        // The game menu, a message box or the chat box open over the design is drawn above it: what falls
+        // inside its rectangle is the dialog's, and the design under it shows no hover and no tip.
+        if (type == kEventMouseMove) {
+            hud_update_hover(false, 0, 0);
+            hud_seek_state().hover = false;
+            end_hud_forward_hover();
+            update_hud_tip(nullptr, 0, 0);
+        }
+        return false;
     }
     if (type == kEventMouseMove) {
         double     X = 0, Y = 0;

@@ -3,7 +3,9 @@
 // control at the matching point of the classic console, so the classic code does the work; over a button of
 // the design its action runs; a press on a plain part of a panel is taken so that the map under it gets no
 // click, while moves and releases pass on. A press forwarded to a control captures the mouse for it until
-// the matching release, the points clamped into the control.
+// the matching release, the points clamped into the control. A classic dialog open over the game (the game
+// menu, a message box, the chat box) is drawn above the design, so every event inside its rectangle passes
+// on to it.
 //
 // Points: the engine's screen pixels (px, py) map to design units, 1080 a screen height: X = (px + 0.5) x
 // lw / screen width, Y = (py + 0.5) x 1080 / screen height, lw the hit list's width. Main thread only.

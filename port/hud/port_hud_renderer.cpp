@@ -9,7 +9,9 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/hud/port_hud_active.h"
 #include "port/hud/port_hud_console_slots.h"
+#include "port/hud/port_hud_dialogs.h"
 #include "port/hud/port_hud_images.h"
+#include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_items.h"
 #include "port/hud/port_hud_layers.h"
 #include "port/hud/port_hud_state.h"
@@ -632,6 +634,44 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
     gpu::end_render_pass(pass);
 }
 
+namespace {
+
+// The classic dialogs open over the game (the game menu, a message box, the chat box) stand above the
+// design: the game picture is drawn again over the design, cut to where each dialog shows on the target,
+// so that a menu reaching down over the deck shows whole.
+void draw_classic_dialogs_above(const PresentHudFrame& frame) {
+    HudDialogBox boxes[kHudDialogRoom];
+    const int    n        = hud_classic_dialog_boxes(boxes, kHudDialogRoom);
+    int          screen_w = 0, screen_h = 0;
+    hud_input_calls().screen_size(&screen_w, &screen_h);
+    if (n == 0 || frame.view == nullptr || frame.view->source == nullptr || screen_w < 1 || screen_h < 1) {
+        return;
+    }
+    gpu::ColorTargetInfo info;
+    info.texture          = frame.target;
+    info.load_op          = gpu::LoadOp::kLoad;
+    gpu::RenderPass* pass = gpu::begin_render_pass(frame.commands, info);
+    if (pass == nullptr) {
+        return;
+    }
+    const double sx = frame.picture.w / screen_w, sy = frame.picture.h / screen_h;
+    for (int i = 0; i < n; ++i) {
+        const HudDialogBox& b    = boxes[i];
+        const int           left = std::max(0, int(std::floor(frame.picture.x + b.left * sx)));
+        const int           top  = std::max(0, int(std::floor(frame.picture.y + b.top * sy)));
+        const int right  = std::min(int(frame.width), int(std::ceil(frame.picture.x + (b.right + 1) * sx)));
+        const int bottom = std::min(int(frame.height), int(std::ceil(frame.picture.y + (b.bottom + 1) * sy)));
+        if (right <= left || bottom <= top) {
+            continue;
+        }
+        gpu::set_scissor(pass, {left, top, right - left, bottom - top});
+        draw_scaled_frame(frame.commands, pass, frame.picture, *frame.view, frame.effects);
+    }
+    gpu::end_render_pass(pass);
+}
+
+}  // namespace
+
 void draw_game_hud(const PresentHudFrame& frame) {
     if (frame.picture.w < 1 || frame.picture.h < 1) {
         return;
@@ -656,6 +696,7 @@ void draw_game_hud(const PresentHudFrame& frame) {
     }
     draw_hud(cb, frame.target, true, frame.width, frame.height, picture, *painter, *values, snapshot,
              hud_design_frame_key(hud_load_count(), false), true, redraw);
+    draw_classic_dialogs_above(frame);
 }
 
 void draw_hud_preview(gpu::CommandBuffer* cb, gpu::Texture* target, uint32_t width, uint32_t height,

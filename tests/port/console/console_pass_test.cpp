@@ -16,6 +16,7 @@
 #include "engine/console/statdata.h"
 #include "engine/console/statport.h"
 #include "engine/console/statres.h"
+#include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/map/minimap.h"
@@ -229,6 +230,13 @@ TEST_F(ConsolePass, AHudDesignClearsTheSurfaceLetsInputPassAndRunsTheViewUnderTh
     for (DialogControl* d : seven_panels()) {
         EXPECT_FALSE(console_panel_skipped(d)) << "the classic console takes its input";
     }
+    for (int list = 0; list < kConsoleLists; ++list) {
+        for (const ConsoleDecorationRect* r = console_decoration_rects(list); r != nullptr && r->x != -1;
+             ++r) {
+            EXPECT_FALSE(r->dialog != nullptr && console_panel_skipped(r->dialog))
+                << "the classic draws its pieces";
+        }
+    }
     EXPECT_FALSE(console_surface_skipped(console_cover_shape()));
     EXPECT_EQ(console_picture_copy().race, 1);
     EXPECT_TRUE(press_reaches_menu_button()) << "the classic console's menu button takes the press";
@@ -247,6 +255,19 @@ TEST_F(ConsolePass, AHudDesignClearsTheSurfaceLetsInputPassAndRunsTheViewUnderTh
             EXPECT_EQ(console_panel_skipped(panels[i]), i < 6) << panel_index(panels[i]);
         }
     }
+    // The decoration pieces too: cut from the see-through surface, they would show black over the map.
+    int pieces = 0;
+    for (int list = 0; list < kConsoleLists; ++list) {
+        for (const ConsoleDecorationRect* r = console_decoration_rects(list); r != nullptr && r->x != -1;
+             ++r) {
+            if (r->dialog != nullptr) {
+                ++pieces;
+                EXPECT_TRUE(console_panel_skipped(r->dialog))
+                    << "decoration piece at " << r->x << "," << r->y;
+            }
+        }
+    }
+    EXPECT_GT(pieces, 0);
     EXPECT_FALSE(press_reaches_menu_button()) << "the press passes the menu button by";
     set_forwarded_console_dialog(console_menu_button_dialog());
     EXPECT_TRUE(press_reaches_menu_button()) << "the dialog the HUD feeds takes the press";
