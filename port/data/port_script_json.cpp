@@ -16,13 +16,21 @@ using namespace Luau;
 
 namespace {
 
+// A value the walk converted already: the fields of a PortJson that a plain value uses.
+struct PlainValue {
+    int32_t     kind   = kJsonAbsent;  // kJsonAbsent: none, the value waits for the sorted names
+    bool        flag   = false;
+    double      number = 0.0;
+    std::string text;
+};
+
 // A key of an object: the member's name, and the pair's place in the walk (as lua_rawiter returns it).
 struct ObjectKey {
     uint64_t    prefix = 0;  // the name's first 8 bytes, big-endian, zeros past its end
     std::string name;
     int         slot      = 0;
     bool        is_number = false;
-    PortJson    value;  // the value when the walk converted it already (kind not kJsonAbsent)
+    PlainValue  value;
 };
 
 // The name of a number key: "%.17g" as the C locale writes it, whatever locale the program runs in.
@@ -62,7 +70,7 @@ int64_t sort_steps(size_t n) {
 
 // The value at the place when it is one whose conversion can neither fail nor charge a step (a boolean, a
 // number in range, a text shorter than a charge), so that when it is converted does not matter.
-bool convert_plain_value(lua_State* L, int at, PortJson& out) {
+bool convert_plain_value(lua_State* L, int at, PlainValue& out) {
     switch (lua_type(L, at)) {
         case LUA_TBOOLEAN:
             out.kind = kJsonBool;
@@ -216,7 +224,12 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
         }
         ObjectKey& key = keys[order[i].key];
         if (key.value.kind != kJsonAbsent) {
-            out.members.push_back(PortJsonMember{std::move(key.name), std::move(key.value)});
+            out.members.push_back(PortJsonMember{std::move(key.name), PortJson()});
+            PortJson& value = out.members.back().value;
+            value.kind      = key.value.kind;
+            value.flag      = key.value.flag;
+            value.number    = key.value.number;
+            value.text      = std::move(key.value.text);
             continue;
         }
         lua_rawiter(L, at, key.slot - 1);
