@@ -1,6 +1,7 @@
 // Script tables as JSON beside the JSON writer: converting a table of 100,000 members into a PortJson (its
-// walk, the sort of its names, the values looked up again) against json_write of the same PortJson, in
-// one run. The conversion is the price of the fixed form; it should cost at most three writes of the result.
+// walk, the sort of its names, the values found again by their place in the walk) against json_write of the
+// same PortJson, in one run. The conversion is the price of the fixed form; it should cost at most three
+// writes of the result.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

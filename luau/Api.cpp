@@ -404,6 +404,25 @@ void lua_rawseti(lua_State* L, int index, int n) {
     L->top -= 1;
 }
 
+int lua_rawiter(lua_State* L, int index, int iter) {
+    TValue t = *index_to_value(L, index);
+    if (t.tt != LUA_TTABLE) {
+        run_error(L, "rawiter expects a table");
+    }
+    if (iter < 0) {
+        return -1;
+    }
+    TValue        key;
+    TValue        value;
+    const int32_t next = table_next_index(as_table(t), iter, &key, &value);
+    if (next == 0) {
+        return -1;
+    }
+    push_value(L, key);
+    push_value(L, value);
+    return next;
+}
+
 int lua_next(lua_State* L, int index) {
     TValue t = *index_to_value(L, index);
     if (t.tt != LUA_TTABLE) {
@@ -967,7 +986,11 @@ void luaL_error(lua_State* L, const char* format, ...) {
 
 void charge_steps(lua_State* L, int64_t steps) {
     void (*interrupt)(lua_State*, int) = L->callbacks.interrupt;
-    if (interrupt == nullptr) {
+    if (interrupt == nullptr || steps <= 0) {
+        return;
+    }
+    if (L->callbacks.charge != nullptr) {
+        L->callbacks.charge(L, steps);
         return;
     }
     for (int64_t i = 0; i < steps; ++i) {

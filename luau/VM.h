@@ -60,6 +60,10 @@ struct lua_Callbacks {
     // Called with a negative argument at every safepoint (a loop's jump back, a call other than a built-in's
     // successful fast call, a return) and with 0 before each collection; it may raise an error.
     void (*interrupt)(lua_State* L, int gc) = nullptr;
+    // When set, host work counted as many safepoints at once (lua_chargesteps, a library's work) comes here
+    // as one call with the count, in place of that many calls of the interrupt; it must end as they would
+    // have, raising the error and leaving the state they would. Nothing is charged without an interrupt.
+    void (*charge)(lua_State* L, int64_t steps) = nullptr;
 };
 
 struct lua_Debug {
@@ -153,6 +157,11 @@ int        lua_getmetatable(lua_State* L, int index);
 int        lua_setmetatable(lua_State* L, int index);
 void       lua_setreadonly(lua_State* L, int index, int enabled);
 int        lua_getreadonly(lua_State* L, int index);
+// lua_rawiter: pushes the key and value of the table's first entry at or after place `iter` of the walk
+// (0 to begin; the walk's order is lua_next's) and returns the place after it, or -1, pushing nothing, at
+// the end. The entry at a returned place p is found again as lua_rawiter(L, index, p - 1) while the table
+// is not changed, without looking its key up.
+int lua_rawiter(lua_State* L, int index, int iter);
 // lua_getupvalue: pushes upvalue n (from 1) of the function at the index and returns its name ("" when the
 // function keeps none); null, pushing nothing, when there is no such upvalue. lua_setupvalue pops the value
 // into it.

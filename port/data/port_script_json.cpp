@@ -16,12 +16,21 @@ using namespace Luau;
 
 namespace {
 
-// A key of an object: the member's name, and the value's place in the walk.
+// A value the walk converted already: the fields of a PortJson that a plain value uses.
+struct PlainValue {
+    int32_t     kind   = kJsonAbsent;  // kJsonAbsent: none, the value waits for the sorted names
+    bool        flag   = false;
+    double      number = 0.0;
+    std::string text;
+};
+
+// A key of an object: the member's name, and the pair's place in the walk (as lua_rawiter returns it).
 struct ObjectKey {
     uint64_t    prefix = 0;  // the name's first 8 bytes, big-endian, zeros past its end
     std::string name;
     int         slot      = 0;
     bool        is_number = false;
+    PlainValue  value;
 };
 
 // The name of a number key: "%.17g" as the C locale writes it, whatever locale the program runs in.
@@ -59,6 +68,38 @@ int64_t sort_steps(size_t n) {
     return n < 2 ? 0 : static_cast<int64_t>(n) * std::bit_width(n - 1);
 }
 
+// The value at the place when it is one whose conversion can neither fail nor charge a step (a boolean, a
+// number in range, a text shorter than a charge), so that when it is converted does not matter.
+bool convert_plain_value(lua_State* L, int at, PlainValue& out) {
+    switch (lua_type(L, at)) {
+        case LUA_TBOOLEAN:
+            out.kind = kJsonBool;
+            out.flag = lua_toboolean(L, at) != 0;
+            return true;
+        case LUA_TNUMBER: {
+            const double number = lua_tonumber(L, at);
+            if (!(number >= -1e300 && number <= 1e300)) {
+                return false;
+            }
+            out.kind   = kJsonNumber;
+            out.number = number;
+            return true;
+        }
+        case LUA_TSTRING: {
+            size_t      size  = 0;
+            const char* bytes = lua_tolstring(L, at, &size);
+            if (size >= 256) {
+                return false;
+            }
+            out.kind = kJsonString;
+            out.text = text_up_to_zero(bytes, size);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 // Whether the key under the value on top is the text key left out.
 bool is_passed_over(lua_State* L, std::string_view passed_over) {
     if (passed_over.empty() || lua_type(L, -2) != LUA_TSTRING) {
@@ -78,10 +119,9 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
     if (length > 0) {
         size_t pairs  = 0;
         bool   listed = true;
-        lua_pushnil(L);
-        while (lua_next(L, at) != 0) {
+        for (int place = 0; (place = lua_rawiter(L, at, place)) >= 0;) {
             if (is_passed_over(L, passed_over)) {
-                lua_pop(L, 1);
+                lua_pop(L, 2);
                 continue;
             }
             ++pairs;
@@ -89,7 +129,7 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
                 const double key = lua_type(L, -2) == LUA_TNUMBER ? lua_tonumber(L, -2) : 0;
                 listed           = key >= 1 && key <= length && std::floor(key) == key;
             }
-            lua_pop(L, 1);
+            lua_pop(L, 2);
         }
         lua_chargesteps(L, static_cast<int64_t>(pairs));
         if (listed && pairs == static_cast<size_t>(length)) {
@@ -107,19 +147,16 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
             return true;
         }
     }
-    // The values wait in a list of the state by their place in the walk, so that none is looked up again
-    // by its key once the names are sorted.
+    // Each key keeps its place in the walk, where its value is found again once the names are sorted, with
+    // no lookup by the key: nothing here changes the table.
     std::vector<ObjectKey> keys;
-    lua_createtable(L, 0, 0);
-    const int values = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, at) != 0) {
+    for (int place = 0; (place = lua_rawiter(L, at, place)) >= 0;) {
         if (is_passed_over(L, passed_over)) {
-            lua_pop(L, 1);
+            lua_pop(L, 2);
             continue;
         }
         ObjectKey key;
-        key.slot = static_cast<int>(keys.size()) + 1;
+        key.slot = place;
         if (lua_type(L, -2) == LUA_TSTRING) {
             size_t      size  = 0;
             const char* bytes = lua_tolstring(L, -2, &size);
@@ -129,16 +166,20 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
             key.is_number = true;
             key.name      = number_name(lua_tonumber(L, -2));
         } else {
-            lua_settop(L, values - 1);
+            lua_pop(L, 2);
             return set_failure_text(error, kScriptJsonBadKey);
         }
+        // A plain value is converted in the walk, in the table's own order, and is not looked for again;
+        // the others wait for the names' order, in which their failures and charges come.
+        if (depth + 1 <= kScriptJsonDepth) {
+            convert_plain_value(L, -1, key.value);
+        }
+        lua_pop(L, 2);
         key.prefix = name_prefix(key.name);
         keys.push_back(std::move(key));
-        lua_rawseti(L, values, keys.back().slot);
     }
     lua_chargesteps(L, static_cast<int64_t>(keys.size()));
     if (keys.empty()) {
-        lua_settop(L, values - 1);
         out.kind = kJsonArray;
         return true;
     }
@@ -172,18 +213,33 @@ bool table_to_json(lua_State* L, int at, PortJson& out, int depth, std::string* 
     });
     out.kind = kJsonObject;
     out.members.reserve(keys.size());
-    for (const Place& place : order) {
-        ObjectKey& key = keys[place.key];
-        lua_rawgeti(L, values, key.slot);
+    // The keys are read in the names' order, which is no order in memory: each is asked for a few ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            const char* ahead = reinterpret_cast<const char*>(&keys[order[i + kAhead].key]);
+            for (size_t line = 0; line < sizeof(ObjectKey); line += 64) {
+                __builtin_prefetch(ahead + line);
+            }
+        }
+        ObjectKey& key = keys[order[i].key];
+        if (key.value.kind != kJsonAbsent) {
+            out.members.push_back(PortJsonMember{std::move(key.name), PortJson()});
+            PortJson& value = out.members.back().value;
+            value.kind      = key.value.kind;
+            value.flag      = key.value.flag;
+            value.number    = key.value.number;
+            value.text      = std::move(key.value.text);
+            continue;
+        }
+        lua_rawiter(L, at, key.slot - 1);
         out.members.push_back(PortJsonMember{std::move(key.name), PortJson()});
         const bool converted = scripts_table_to_json(L, -1, out.members.back().value, depth + 1, error);
-        lua_pop(L, 1);
+        lua_pop(L, 2);
         if (!converted) {
-            lua_settop(L, values - 1);
             return false;
         }
     }
-    lua_settop(L, values - 1);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "port/data/port_scripts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -312,14 +313,11 @@ void* scripts_alloc(void* ud, void* block, size_t oldSize, size_t newSize) {
     return result;
 }
 
-void scripts_step_hook(lua_State* L, int gc) {
-    if (gc >= 0) {
-        return;
-    }
-    if (--scripts_call_budget >= 0 && --scripts_frame_budget >= 0) {
-        return;
-    }
-    // The script's place: the running function's, or for library work the script function that called it.
+namespace {
+
+// Raises the budget's error at the script's place: the running function's, or for library work the script
+// function that called it.
+[[noreturn]] void ran_past_budget(lua_State* L) {
     lua_Debug ar;
     int       line = -1;
     for (int level = 0; lua_getinfo(L, level, "sl", &ar) != 0; ++level) {
@@ -340,11 +338,45 @@ void scripts_step_hook(lua_State* L, int gc) {
     lua_error(L);
 }
 
+}  // namespace
+
+void scripts_step_hook(lua_State* L, int gc) {
+    if (gc >= 0) {
+        return;
+    }
+    if (--scripts_call_budget >= 0 && --scripts_frame_budget >= 0) {
+        return;
+    }
+    ran_past_budget(L);
+}
+
+void scripts_charge_hook(lua_State* L, int64_t steps) {
+    if (steps <= 0) {
+        return;
+    }
+    if (scripts_call_budget >= steps && scripts_frame_budget >= steps) {
+        scripts_call_budget -= steps;
+        scripts_frame_budget -= steps;
+        return;
+    }
+    // The steps run out at the first one either budget has no room for; the budgets are left as that many
+    // single steps leave them: the call's lowered by each, the frame's by each the call's had room for.
+    const int64_t room = std::max<int64_t>(1, std::min(scripts_call_budget, scripts_frame_budget) + 1);
+    const int64_t last = std::min(steps, room);
+    scripts_call_budget -= last;
+    scripts_frame_budget -= scripts_call_budget >= 0 ? last : last - 1;
+    if (scripts_call_budget >= 0 && scripts_frame_budget >= 0) {
+        return;
+    }
+    ran_past_budget(L);
+}
+
 lua_State* scripts_new_state(int64_t* counter) {
     *counter     = 0;
     lua_State* L = lua_newstate(scripts_alloc, counter);
     if (L != nullptr) {
         lua_callbacks(L)->interrupt = scripts_step_hook;
+        lua_callbacks(L)->charge    = scripts_charge_hook;
     }
     return L;
 }

@@ -97,9 +97,14 @@ void* scripts_alloc(void* ud, void* block, size_t oldSize, size_t newSize);
 // and then the frame's; when one runs out it raises "PATH:LINE: ran past its budget of steps".
 void scripts_step_hook(Luau::lua_State* L, int gc);
 
+// scripts_charge_hook
+// The charge of every script state: `steps` safepoints of host work at once, ending as that many calls of
+// scripts_step_hook would (the same error, the budgets left as they would be), in one call.
+void scripts_charge_hook(Luau::lua_State* L, int64_t steps);
+
 // scripts_new_state
-// A new state on scripts_alloc with the counter (set to 0 here) and scripts_step_hook; null when there is
-// no memory for it.
+// A new state on scripts_alloc with the counter (set to 0 here), scripts_step_hook and scripts_charge_hook;
+// null when there is no memory for it.
 Luau::lua_State* scripts_new_state(int64_t* counter);
 
 // scripts_open_sandbox

@@ -4,6 +4,7 @@
 // library work charged to the interrupt. Each row drives the API from C and prints what it saw.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,30 @@ TEST(LuauCApi, EachCallDoesWhatItsNameSays) {
              return out;
          },
          "1=10 2=20 z=1 5.5=3 m=4 "},
+        {"lua_rawiter walks as lua_next does, and the place before an entry's finds it again",
+         [](luau_test::ScriptState& s) {
+             lua_State* L = s.L;
+             EXPECT_TRUE(s.run("w = {10, 20, nil, 40, z = 1, a = 2, [5.5] = 3} w.m = 4 w.a = nil").ok);
+             lua_getglobal(L, "w");
+             const int        top = lua_gettop(L);
+             std::string      out;
+             std::vector<int> places;
+             for (int place = 0; (place = lua_rawiter(L, top, place)) >= 0;) {
+                 places.push_back(place);
+                 const std::string value = top_text(L);
+                 out += top_text(L) + "=" + value + " ";
+             }
+             out += std::to_string(lua_gettop(L) - top) + " |";
+             for (auto p = places.rbegin(); p != places.rend(); ++p) {
+                 EXPECT_EQ(lua_rawiter(L, top, *p - 1), *p);
+                 out += " " + top_text(L);
+                 lua_pop(L, 1);
+             }
+             out += " " + std::to_string(lua_rawiter(L, top, -1)) + " " + std::to_string(lua_gettop(L) - top);
+             lua_pop(L, 1);
+             return out;
+         },
+         "1=10 2=20 4=40 z=1 5.5=3 m=4 0 | 4 3 1 40 20 10 -1 0"},
         {"types, their names and lengths",
          [](luau_test::ScriptState& s) {
              lua_State* L = s.L;
@@ -288,6 +313,29 @@ TEST(LuauCApi, EachCallDoesWhatItsNameSays) {
              return out;
          },
          "1 1002 ran past its budget of steps"},
+        {"a charge callback takes the charged work as one count, and nothing is charged without an interrupt",
+         [](luau_test::ScriptState& s) {
+             static std::string charges;
+             charges.clear();
+             lua_pushcfunction(
+                 s.L,
+                 [](lua_State* L) {
+                     lua_chargesteps(L, luaL_checkinteger(L, 1));
+                     return 0;
+                 },
+                 "work");
+             lua_setglobal(s.L, "work");
+             lua_callbacks(s.L)->charge = [](lua_State*, int64_t steps) {
+                 charges += std::to_string(steps) + " ";
+             };
+             s.steps         = 0;
+             std::string out = std::to_string(s.run("work(1000) work(0) work(7)").ok);
+             out += " " + std::to_string(s.steps) + " [" + charges + "]";
+             lua_callbacks(s.L)->interrupt = nullptr;
+             out += " " + std::to_string(s.run("work(5)").ok) + " [" + charges + "]";
+             return out;
+         },
+         "1 4 [1000 7 ] 1 [1000 7 ]"},
         {"plain objects: a table or function is its type's name in every text",
          [](luau_test::ScriptState& s) {
              lua_setplainobjects(s.L, 1);

@@ -83,7 +83,7 @@ private:
 TEST_F(ScriptJson, EachValueHasOneFixedForm) {
     const struct {
         const char* chunk;
-        const char* json;
+        std::string json;
     } cases[] = {
         {"return {10, 20, 30}", "[10,20,30]"},
         {"return {}", "[]"},
@@ -113,6 +113,13 @@ TEST_F(ScriptJson, EachValueHasOneFixedForm) {
         {"return math.huge", "error: a number that is not a number"},
         {"return {[true] = 1}", "error: a table whose key is neither a name nor a number"},
         {"return {[{}] = 1}", "error: a table whose key is neither a name nor a number"},
+        // The first refusal in the names' order is the one given, whatever order the keys were set in.
+        {"local t = {} t.b = print t.a = 0/0 return t", "error: a number that is not a number"},
+        {"local t = {} t.b = 0/0 t.a = print return t", "error: a function, which is not data"},
+        {"local t = {} t.c = 1 t.b = {f = print} t.a = {n = 1e301} return t",
+         "error: a number that is not a number"},
+        {"local t = {} t.z = true t.y = 'short' t.x = string.rep('x', 300) t.w = {2} t.v = -0.5 return t",
+         R"({"v":-0.5,"w":[2],"x":")" + std::string(300, 'x') + R"(","y":"short","z":true})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(convert(c.chunk), c.json) << c.chunk;
@@ -130,6 +137,8 @@ TEST_F(ScriptJson, SixteenTablesDeepConvertAndSeventeenDoNot) {
     EXPECT_EQ(convert(nested(17, "{}")), "error: a table inside a table more than sixteen deep");
     EXPECT_EQ(convert(nested(16, "{1}")), "error: a table inside a table more than sixteen deep");
     EXPECT_EQ(convert(nested(15, "{1}")), std::string(16, '[') + "1" + std::string(16, ']'));
+    EXPECT_EQ(convert(nested(16, "{x = true}")), "error: a table inside a table more than sixteen deep");
+    EXPECT_EQ(convert(nested(15, "{x = 'y'}")), std::string(15, '[') + R"({"x":"y"})" + std::string(15, ']'));
 }
 
 // The work is charged to the budget: a step for each pair, and an object's sort by its names.

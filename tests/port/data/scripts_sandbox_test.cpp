@@ -560,6 +560,67 @@ TEST_F(ScriptsSandbox, LibraryWorkEndsAtTheHooksBudget) {
     }
 }
 
+// Work charged at once ends as the same number of single steps would: the same error at the same line, and
+// the budgets left where the single steps leave them, whichever budget runs out and however far.
+TEST_F(ScriptsSandbox, ACountOfStepsChargedAtOnceEndsAsThatManySingleSteps) {
+    const struct {
+        int64_t call, frame, steps;
+    } cases[] = {
+        {10, 10, 0},  {10, 10, 10}, {10, 20, 11}, {20, 10, 11}, {10, 10, 11},
+        {5, 50, 400}, {50, 5, 400}, {0, 0, 1},    {-1, 7, 3},   {7, -1, 3},
+        {-1, -1, 1},  {1, 1, 2},    {3, 2, 3},    {2, 3, 3},    {1000000, 1000000, 999999},
+    };
+    // The budgets the work starts from (set inside it, past the script's own steps) and ends with.
+    static int64_t      start_call = 0, start_frame = 0, end_call = 0, end_frame = 0;
+    const lua_CFunction single = [](lua_State* L) {
+        const auto n         = static_cast<int64_t>(lua_tonumber(L, 1));
+        scripts_call_budget  = start_call;
+        scripts_frame_budget = start_frame;
+        for (int64_t i = 0; i < n; ++i) {
+            scripts_step_hook(L, -1);
+        }
+        end_call  = scripts_call_budget;
+        end_frame = scripts_frame_budget;
+        return 0;
+    };
+    const lua_CFunction at_once = [](lua_State* L) {
+        const auto n         = static_cast<int64_t>(lua_tonumber(L, 1));
+        scripts_call_budget  = start_call;
+        scripts_frame_budget = start_frame;
+        lua_chargesteps(L, n);
+        end_call  = scripts_call_budget;
+        end_frame = scripts_frame_budget;
+        return 0;
+    };
+    int failed = 0;
+    for (const auto& c : cases) {
+        std::string seen[2];
+        for (int way = 0; way < 2; ++way) {
+            Sandbox box;
+            lua_pushcfunction(box.L, way == 0 ? single : at_once, "work");
+            lua_setglobal(box.L, "work");
+            ASSERT_EQ(box.load("function go(n)\n  work(n)\nend\n"), "");
+            start_call           = c.call;
+            start_frame          = c.frame;
+            scripts_call_budget  = kScriptsHookSteps;
+            scripts_frame_budget = kScriptsHookSteps;
+            lua_getglobal(box.L, "go");
+            lua_pushnumber(box.L, static_cast<double>(c.steps));
+            if (lua_pcall(box.L, 1, 0, 0) == LUA_OK) {
+                seen[way] = std::to_string(end_call) + " " + std::to_string(end_frame);
+            } else {
+                seen[way] = box.pop_error() + " " + std::to_string(scripts_call_budget) + " " +
+                            std::to_string(scripts_frame_budget);
+                failed += way;
+            }
+        }
+        EXPECT_EQ(seen[1], seen[0]) << "call " << c.call << " frame " << c.frame << " steps " << c.steps;
+    }
+    // Both endings are among the cases: work within the budgets, and work past one.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, static_cast<int>(std::size(cases)));
+}
+
 TEST_F(ScriptsSandbox, AStateStopsNear64MiBAndRunsItsNextHook) {
     Sandbox box;
     ASSERT_EQ(box.load("function hoard()\n"
