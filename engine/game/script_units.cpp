@@ -262,11 +262,10 @@ void step_channel(int32_t i) {
 void scripts_build_cast_lists() {
     autocast_list.clear();
     cast_ai_list.clear();
-    cast_lists_built                      = true;
-    cast_lists_generation                 = hook_lookups_generation;
-    size_t                          count = 0;
-    const PortModCard*              cards = mod_cards(&count);
-    const std::vector<std::string>& calls = mod_tables().cards.ai_calls;
+    cast_lists_built         = true;
+    cast_lists_generation    = hook_lookups_generation;
+    size_t             count = 0;
+    const PortModCard* cards = mod_cards(&count);
     for (size_t i = 0; i < count; ++i) {
         const PortModCard& card = cards[i];
         // Only the cards that cast an order: no build, train, research or upgrade, no classic button.
@@ -282,8 +281,9 @@ void scripts_build_cast_lists() {
             hooks != nullptr && !hooks->autocast_choose.empty()) {
             autocast_list.push_back(entry);
         }
-        if (card.ai_call < calls.size()) {
-            entry.function = calls[card.ai_call];
+        // A card without a call keeps 0xFFFF, which reads as -1.
+        if (const char* call = card_call_name(static_cast<int16_t>(card.ai_call)); call != nullptr) {
+            entry.function = call;
             entry.frames   = at_least_one(card.ai_interval);
             cast_ai_list.push_back(entry);
         }

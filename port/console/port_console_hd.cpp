@@ -23,6 +23,7 @@
 #include "port/console/port_console_spread.h"
 #include "port/formats/port_picture.h"
 #include "port/hd/port_hd_console_feed.h"
+#include "port/hd/port_modart.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_moddata.h"
 #include "port/video/port_webmplayer.h"
@@ -227,10 +228,16 @@ bool mod_frame(int kind, int frame) {
     return mod_has_row(kind, frame) || console_art_frame_is_mod(kind, frame);
 }
 
+// Whether the mod's own HD picture of the frame of the icon (kind 0) or wireframe (kind 1) picture is
+// there to draw: its icon atlas holds it.
+bool mod_picture_ready(int kind, int frame) {
+    return mod_picture_drawn(kind, frame) || mod_ui_has(kind, frame);
+}
+
 // Whether a mod icon with its own picture is to be drawn: the mod drew it, and the HD console is in use
 // or the race's pieces are drawn.
 bool mod_icon_shown(int icon, bool full) {
-    return mod_frame(0, icon) && mod_picture_drawn(0, icon) && (hd_in_use() || full);
+    return mod_frame(0, icon) && mod_picture_ready(0, icon) && (hd_in_use() || full);
 }
 
 void portrait_item(ItemList& list, bool full) {
@@ -423,7 +430,7 @@ void wireframe_items(ItemList& list, bool full) {
         for (int layer = 0; layer < 6; ++layer) {
             list.add_colour(4, f, layer, box, colours[layer]);
         }
-    } else if (!classic && mod_picture_drawn(1, f) && (hd_in_use() || full)) {
+    } else if (!classic && mod_picture_ready(1, f) && (hd_in_use() || full)) {
         for (int layer = 1; layer <= 6; ++layer) {
             list.add_colour(kHdConsoleModPicture, f + 65536, layer, box, colours[layer - 1]);
         }
@@ -604,7 +611,7 @@ int wireframe_shade_decodes() {
 
 bool mod_picture_replaces_classic(int kind, int frame) {
     return hd_in_use() && (kind == 0 || kind == 1) && mod_frame(kind, frame) &&
-           mod_picture_drawn(kind, frame);
+           mod_picture_ready(kind, frame);
 }
 
 namespace {

@@ -91,6 +91,12 @@ const PortModCard* mod_cards(size_t* count) {
     return cards.empty() ? nullptr : cards.data();
 }
 
+const char* card_call_name(int16_t index) {
+    const std::vector<std::string>& calls = mod_tables().cards.ai_calls;
+    return index >= 0 && static_cast<size_t>(index) < calls.size() ? calls[static_cast<size_t>(index)].c_str()
+                                                                   : nullptr;
+}
+
 uint16_t card_button_text(int16_t index, const char* classic_text) {
     std::vector<PortModCardText>& texts = mod_tables().cards.texts;
     if (index < 0 || static_cast<size_t>(index) >= texts.size() || classic_text == nullptr ||

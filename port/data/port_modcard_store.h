@@ -19,6 +19,10 @@ bool read_cards_of_read(const PortJson& cards);
 // mod_cards: the store's card records (32 bytes each, in the order read) and their count.
 const PortModCard* mod_cards(size_t* count);
 
+// card_call_name: the name of the scripts' function that the card call names at `index` keep (a computer
+// player's cast asks it), or null for a negative index or one past the names.
+const char* card_call_name(int16_t index);
+
 // card_button_text: the string id of a classic button's text reworded by the card text at `index`: the card's
 // hotkey (else the classic one) and the classic text's kind character, then the card's words with "<c>"
 // marked as a hotkey letter (else the classic words from the third character on). Made into a mod text on

@@ -392,6 +392,7 @@ void prepare_console_contents(gpu::CommandBuffer* cb, const uint8_t* palette, in
     gpu::CopyPass*         copy     = gpu::begin_copy_pass(cb);
     renderer.ui->upload(
         copy, items, [](int32_t kind) { return request_hd_console_contents(kind); }, portrait);
+    renderer.ui->upload_mod_ui(copy, get_mod_ui());
     gpu::end_copy_pass(copy);
     renderer.ui->prepare(items, texts, palette, scale);
     in->map_boxes = std::move(boxes);

@@ -54,6 +54,28 @@ int32_t item_shift(int32_t offset) {
     return static_cast<int8_t>(static_cast<uint8_t>(offset & 0xFF));
 }
 
+// The texture's w x h RGBA pixels filled from `pixels` through an upload buffer of the copy pass; false
+// when the device gives no buffer.
+bool fill_rgba(gpu::Device* device, gpu::CopyPass* copy, gpu::Texture* texture, uint32_t w, uint32_t h,
+               const uint8_t* pixels) {
+    const uint32_t       bytes = w * h * 4;
+    gpu::TransferBuffer* up    = texture != nullptr
+                                     ? gpu::create_transfer_buffer(device, gpu::TransferUsage::kUpload, bytes)
+                                     : nullptr;
+    void*                to    = up != nullptr ? gpu::map_transfer_buffer(device, up, false) : nullptr;
+    if (to == nullptr) {
+        if (up != nullptr) {
+            gpu::release_transfer_buffer(device, up);
+        }
+        return false;
+    }
+    std::memcpy(to, pixels, bytes);
+    gpu::unmap_transfer_buffer(device, up);
+    gpu::upload_to_texture(copy, {up, 0, 0, 0}, {texture, 0, 0, w, h}, false);
+    gpu::release_transfer_buffer(device, up);
+    return true;
+}
+
 }  // namespace
 
 PortHdUiParams hd_ui_params(const std::vector<PortHdUiItem>& items, const std::vector<PortHdTextBox>& texts,
@@ -130,8 +152,28 @@ PortHdUiParams hd_ui_params(const std::vector<PortHdUiItem>& items, const std::v
             p.src[k][3] = item.kind == 0 ? 1 : 0;
             const std::array<float, 4> tint = item_tint(item, palette);
             std::copy(tint.begin(), tint.end(), p.tint[k]);
+        } else if (item.kind == kHdUiModEntry) {
+            // A mod's icon or wireframe from its atlas, drawn at its HD size like the classic HD pictures.
+            if (art.mod_ui == nullptr) {
+                continue;
+            }
+            const auto place = art.mod_ui->places.find(uint32_t(item.index));
+            if (place == art.mod_ui->places.end() || item.value < 0 || item.value > 6) {
+                continue;
+            }
+            const PortModUiEntry& e = place->second;
+            p.dst[k][0] = (s * item.box[2] - e.width) / 2 + s * (item.box[0] + item_shift(item.offset[0]));
+            p.dst[k][1] = (s * item.box[3] - e.height) / 2 + s * (item.box[1] + item_shift(item.offset[1]));
+            p.dst[k][2] = e.width;
+            p.dst[k][3] = e.height;
+            p.src[k][0] = e.x;
+            p.src[k][1] = e.y;
+            p.src[k][2] = kHdUiMod;
+            p.src[k][3] = item.value;
+            const std::array<float, 4> tint = item_tint(item, palette);
+            std::copy(tint.begin(), tint.end(), p.tint[k]);
         } else {
-            continue;  // mod atlas entries: no mod art in this build
+            continue;
         }
         ++p.count;
         if (owned != nullptr && item.kind != 8 && owned->size() < size_t(kHdUiOwned) &&
@@ -178,12 +220,13 @@ void PortHdUiGpu::release() {
             t = nullptr;
         }
     }
-    for (gpu::Texture** t : {&wire_, &portrait_}) {
+    for (gpu::Texture** t : {&wire_, &portrait_, &mod_}) {
         if (*t != nullptr) {
             gpu::release_texture(device_, *t);
             *t = nullptr;
         }
     }
+    mod_ui_.reset();
     art_              = PortHdUiArt{};
     portrait_changes_ = 0;
     params_.count     = 0;
@@ -214,24 +257,11 @@ void PortHdUiGpu::upload(gpu::CopyPass* copy, const std::vector<PortHdUiItem>& i
                     gpu::create_texture(device_, gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler,
                                         uint32_t(portrait->width), uint32_t(portrait->height));
             }
-            const uint32_t       bytes = uint32_t(portrait->width) * uint32_t(portrait->height) * 4;
-            gpu::TransferBuffer* up    = portrait_ != nullptr ? gpu::create_transfer_buffer(
-                                                                    device_, gpu::TransferUsage::kUpload, bytes)
-                                                              : nullptr;
-            void*                to = up != nullptr ? gpu::map_transfer_buffer(device_, up, false) : nullptr;
-            if (to == nullptr) {
-                if (up != nullptr) {
-                    gpu::release_transfer_buffer(device_, up);
-                }
+            if (!fill_rgba(device_, copy, portrait_, uint32_t(portrait->width), uint32_t(portrait->height),
+                           portrait->pixels.data())) {
                 art_.portrait = false;
                 continue;
             }
-            std::memcpy(to, portrait->pixels.data(), bytes);
-            gpu::unmap_transfer_buffer(device_, up);
-            gpu::upload_to_texture(copy, {up, 0, 0, 0},
-                                   {portrait_, 0, 0, uint32_t(portrait->width), uint32_t(portrait->height)},
-                                   false);
-            gpu::release_transfer_buffer(device_, up);
             portrait_changes_    = portrait->changes;
             art_.portrait        = true;
             art_.portrait_width  = portrait->width;
@@ -280,6 +310,34 @@ void PortHdUiGpu::upload(gpu::CopyPass* copy, const std::vector<PortHdUiItem>& i
     }
 }
 
+void PortHdUiGpu::upload_mod_ui(gpu::CopyPass* copy, std::shared_ptr<const PortModUi> atlas) {
+    if (device_ == nullptr || (atlas != nullptr && mod_ui_ != nullptr && atlas->serial == mod_ui_->serial)) {
+        return;
+    }
+    if (mod_ != nullptr) {
+        gpu::release_texture(device_, mod_);
+        mod_ = nullptr;
+    }
+    mod_ui_.reset();
+    art_.mod_ui = nullptr;
+    if (copy == nullptr || atlas == nullptr || atlas->width <= 0 || atlas->height <= 0 ||
+        atlas->pixels.size() < size_t(atlas->width) * size_t(atlas->height) * 4) {
+        return;
+    }
+    mod_ = gpu::create_texture(device_, gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler,
+                               uint32_t(atlas->width), uint32_t(atlas->height));
+    if (!fill_rgba(device_, copy, mod_, uint32_t(atlas->width), uint32_t(atlas->height),
+                   atlas->pixels.data())) {
+        if (mod_ != nullptr) {
+            gpu::release_texture(device_, mod_);
+            mod_ = nullptr;
+        }
+        return;
+    }
+    mod_ui_     = std::move(atlas);
+    art_.mod_ui = mod_ui_.get();
+}
+
 void PortHdUiGpu::prepare(const std::vector<PortHdUiItem>& items, const std::vector<PortHdTextBox>& texts,
                           const uint8_t* palette, int32_t scale) {
     params_ = hd_ui_params(items, texts, art_, palette, scale, &owned_);
@@ -300,10 +358,9 @@ void PortHdUiGpu::draw(gpu::CommandBuffer* cb, gpu::RenderPass* pass, gpu::Textu
         return static_cast<gpu::Texture*>(nullptr);
     };
     const gpu::TextureSamplerBinding samplers[8] = {
-        {or_else(atlases_[0]), nearest_},    {or_else(first_of(1, 3)), nearest_},
-        {or_else(wire_), nearest_},          {or_else(portrait_), linear_},
-        {or_else(first_of(5, 7)), nearest_}, {classic, nearest_},
-        {or_else(atlases_[8]), nearest_},    {fallback, nearest_},
+        {or_else(atlases_[0]), nearest_}, {or_else(first_of(1, 3)), nearest_}, {or_else(wire_), nearest_},
+        {or_else(portrait_), linear_},    {or_else(first_of(5, 7)), nearest_}, {classic, nearest_},
+        {or_else(atlases_[8]), nearest_}, {or_else(mod_), nearest_},
     };
     gpu::bind_graphics_pipeline(pass, pipeline_);
     gpu::bind_fragment_samplers(pass, 0, samplers, 8);

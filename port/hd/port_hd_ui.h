@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/gpu/gpu.h"
 #include "port/hd/port_hd_art.h"
+#include "port/hd/port_modart.h"
 
 inline constexpr int32_t kHdUiItems     = 64;
 inline constexpr int32_t kHdUiTextBoxes = 16;
@@ -20,9 +22,11 @@ inline constexpr int32_t kHdUiModEntry  = 17;  // an entry of the mod UI atlas
 
 // One picture the console panel asks for.
 struct PortHdUiItem {
+    // kind 4: value is the wireframe's sub-picture; bars: the percentage filled; a mod entry: index is its
+    // atlas key and value the class it draws (0 an icon, 1 to 6 a wireframe's).
     int32_t                 kind   = 0;  // 0 to 8 a kind of console contents, 16 the portrait, 17 a mod entry
-    int32_t                 index  = 0;  // the frame (kind 4: the wireframe), or the mod entry's id
-    int32_t                 value  = 0;  // kind 4: the wireframe's sub-picture; bars: the percentage filled
+    int32_t                 index  = 0;  // the frame (kind 4: the wireframe), or the mod entry's atlas key
+    int32_t                 value  = 0;
     std::array<int32_t, 4>  box    = {};  // x, y, width, height in frame pixels
     std::array<int32_t, 2>  offset = {};  // the picture's shift in frame pixels, a signed byte each
     int32_t                 tint_count = 0;
@@ -56,23 +60,25 @@ inline constexpr int32_t kHdUiWire      = 2;
 inline constexpr int32_t kHdUiPicture   = 3;
 inline constexpr int32_t kHdUiBars      = 4;
 inline constexpr int32_t kHdUiResources = 5;
+inline constexpr int32_t kHdUiMod       = 6;  // the mod's icon atlas: brightness and class a pixel
 
 // What the overlay has on the device for this frame's items.
 struct PortHdUiArt {
     std::array<const PortHdConsoleContents*, kHdContentKinds> contents = {};  // uploaded, per kind
-    int32_t wire_frame      = -1;  // the wireframe frame uploaded, and its size
-    int32_t wire_width      = 0;
-    int32_t wire_height     = 0;
-    bool    portrait        = false;  // the portrait picture uploaded, its size and fitting flag
-    int32_t portrait_width  = 0;
-    int32_t portrait_height = 0;
-    int32_t portrait_flag   = 0;
+    int32_t          wire_frame      = -1;  // the wireframe frame uploaded, and its size
+    int32_t          wire_width      = 0;
+    int32_t          wire_height     = 0;
+    bool             portrait        = false;  // the portrait picture uploaded, its size and fitting flag
+    int32_t          portrait_width  = 0;
+    int32_t          portrait_height = 0;
+    int32_t          portrait_flag   = 0;
+    const PortModUi* mod_ui          = nullptr;  // the mod's icon atlas uploaded
 };
 
 // hd_ui_params
-// The overlay's quads (at most 64, in the items' order, skipping items whose art is not uploaded), text
-// boxes (at most 16) and the boxes it owns (at most 32, no two at the same place, the resource icons'
-// own boxes left out) at the scale.
+// The overlay's quads (at most 64, in the items' order, skipping items whose art is not uploaded and mod
+// entries whose key the uploaded atlas does not place), text boxes (at most 16) and the boxes it owns (at
+// most 32, no two at the same place, the resource icons' own boxes left out) at the scale.
 PortHdUiParams hd_ui_params(const std::vector<PortHdUiItem>& items, const std::vector<PortHdTextBox>& texts,
                             const PortHdUiArt& art, const uint8_t* palette, int32_t scale,
                             std::vector<std::array<int32_t, 4>>* owned);
@@ -102,6 +108,8 @@ public:
     using ContentsOf = std::function<const PortHdConsoleContents*(int32_t kind)>;
     void upload(plat::gpu::CopyPass* copy, const std::vector<PortHdUiItem>& items, const ContentsOf& contents,
                 const PortHdUiPicture* portrait);
+    // upload_mod_ui: the mod's icon atlas up when its serial differs from the one up, dropped without one.
+    void upload_mod_ui(plat::gpu::CopyPass* copy, std::shared_ptr<const PortModUi> atlas);
     void release();
 
     // prepare: this frame's parameters from the items and text boxes over what is uploaded.
@@ -124,6 +132,8 @@ private:
     plat::gpu::Texture*                              wire_             = nullptr;
     plat::gpu::Texture*                              portrait_         = nullptr;
     uint32_t                                         portrait_changes_ = 0;
+    plat::gpu::Texture*                              mod_              = nullptr;
+    std::shared_ptr<const PortModUi>                 mod_ui_;
     PortHdUiArt                                      art_;
     PortHdUiParams                                   params_{};
     std::vector<std::array<int32_t, 4>>              owned_;

@@ -1,7 +1,8 @@
 #version 450
 // The HD UI overlay: each quad's picture from its HD atlas (the portrait fitted or filling its box through
 // the linear sampler), tinted and laid over the ones before by its alpha; where a text box lists a classic
-// text pixel the classic frame's pixel stays on top.
+// text pixel the classic frame's pixel stays on top. A mod's atlas pixel is a brightness (red) and a class
+// (green, class x 32): a quad of it draws the pixels of its own class only, its tint at that brightness.
 layout(set = 2, binding = 0) uniform sampler2D gUiIcons;
 layout(set = 2, binding = 1) uniform sampler2D gUiButtons;
 layout(set = 2, binding = 2) uniform sampler2D gUiWire;
@@ -63,6 +64,10 @@ void main() {
             vec2  uv    = ((vec2(local) + 0.5 - box / 2.0) / scale + size / 2.0) / size;
             bool  in_it = uv.x >= 0.0 && uv.y >= 0.0 && uv.x <= 1.0 && uv.y <= 1.0;
             t           = vec4(in_it ? texture(gUiPortrait, uv).rgb : vec3(0.0), 1.0);
+        } else if (src.z == 6) {
+            vec4 m    = texelFetch(gUiMod, src.xy + local, 0);
+            int  kind = int(m.g * 255.0 + 0.5) / 32;
+            t         = kind == src.w && m.a > 0.0 ? vec4(vec3(m.r), m.a) : vec4(0.0);
         } else {
             t = texel_of(src.z, src.xy + local);
         }

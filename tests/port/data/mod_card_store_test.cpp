@@ -1,8 +1,10 @@
 // A mod's command cards read with its types.json into the mod tables' store: buttons that name the rows of
 // the same read and of the reads before it, their texts among the mod texts, the first bad button's message
-// as the load's, a snapshot that takes them back, and the reworded words of a classic button made once.
+// as the load's, a snapshot that takes them back, the reworded words of a classic button made once, and the
+// names the cards' computer calls keep.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -252,6 +254,29 @@ TEST_F(ModCardStore, AClassicButtonsNewWordsKeepItsKindAndAreMadeOnce) {
     const uint16_t first   = card_button_text(0, "B\x01Other");
     EXPECT_EQ(text(first), "Q\x01Old words");
     EXPECT_EQ(mod_tables().strings.size(), strings);
+}
+
+// A cast's computer call names one of the names the cards keep; a card without one keeps 0xFFFF, read as
+// -1, and an index past the names (a store taken back by a snapshot) names none rather than another's.
+TEST_F(ModCardStore, ACardCallNameIsOneOfTheKeptNamesOrNone) {
+    mod_tables().cards.ai_calls = {"lash_ai", "ward_ai"};
+    const struct {
+        int16_t     index;
+        const char* name;  // null: none
+    } cases[] = {
+        {0, "lash_ai"}, {1, "ward_ai"},       {-1, nullptr},
+        {2, nullptr},   {INT16_MIN, nullptr}, {INT16_MAX, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* got = card_call_name(c.index);
+        if (c.name == nullptr) {
+            EXPECT_EQ(got, nullptr) << c.index;
+        } else {
+            ASSERT_NE(got, nullptr) << c.index;
+            EXPECT_STREQ(got, c.name) << c.index;
+        }
+    }
+    EXPECT_EQ(card_call_name(static_cast<int16_t>(uint16_t{0xFFFF})), nullptr) << "a card without a call";
 }
 
 }  // namespace

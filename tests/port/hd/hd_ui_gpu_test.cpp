@@ -1,6 +1,7 @@
 // The HD UI overlay: where each listed picture lands (centred in its box, bars cut to their share, the
-// wireframe's sub-picture, the portrait), its tint, the boxes it owns; and on lavapipe the overlay over the
-// classic frame against the rule worked out here on the CPU, the classic text pixels staying on top.
+// wireframe's sub-picture, the portrait, a mod's icon and wireframe from its atlas), its tint, the boxes it
+// owns; and on lavapipe the overlay over the classic frame against the rule worked out here on the CPU, the
+// classic text pixels staying on top and a mod's atlas pixels drawn by their class and brightness.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/hd/port_hd_ui.h"
+#include "port/hd/port_modart.h"
 #include "tests/port/hd/hd_pass_fixture.h"
 
 namespace {
@@ -51,6 +53,43 @@ PortHdConsoleContents contents(int kind, int cell, int per_row, std::vector<uint
 
 uint32_t size_of(int w, int h) {
     return uint32_t(w) | uint32_t(h) << 16;
+}
+
+// A mod's atlas entry of HD class pixels: `kind_of(x, y)` the class (-1 clear), brightness from the place.
+PortModUiInput mod_entry(uint32_t key, int w, int h, int (*kind_of)(int x, int y)) {
+    PortModUiInput e;
+    e.key    = key;
+    e.width  = w;
+    e.height = h;
+    e.pixels.assign(size_t(w) * size_t(h) * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int k = kind_of(x, y);
+            if (k < 0) {
+                continue;
+            }
+            uint8_t* o = &e.pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            o[0]       = uint8_t(255 - 20 * x - 9 * y);
+            o[1]       = uint8_t(32 * k);
+            o[3]       = 255;
+        }
+    }
+    return e;
+}
+
+constexpr uint32_t kModWireKey = uint32_t(kModUiFrameKind) << 16 | 3u;
+
+// The icon clear in its top-left corner; the wireframe's six classes in stripes.
+int icon_kind(int x, int y) {
+    return x + y < 2 ? -1 : 0;
+}
+int wire_kind(int x, int y) {
+    return 1 + (x + 2 * y) % 6;
+}
+
+std::shared_ptr<PortModUi> mod_atlas() {
+    return pack_mod_icon_atlas({mod_entry(3, 6, 5, icon_kind), mod_entry(kModWireKey, 8, 6, wire_kind)}, 2,
+                               [](const std::string&) {});
 }
 
 TEST(HdUiParams, PicturesAreCentredInTheirBoxesBarsCutToTheirShareAndTheOverlayOwnsTheirBoxes) {
@@ -140,6 +179,57 @@ TEST(HdUiParams, PicturesAreCentredInTheirBoxesBarsCutToTheirShareAndTheOverlayO
     EXPECT_EQ(full.count, 64u);
     EXPECT_EQ(owned.size(), 32u);
     EXPECT_EQ(full.texts, 16u);
+}
+
+// A mod's icon or wireframe layer is a quad of the atlas entry its key places, at its HD size and centred
+// like the classic pictures, drawing the class its value names in its brightest colour (an icon's tint is
+// not raised: the atlas pixel holds its brightness); a key the atlas does not place, a class past 6 or no
+// atlas up gives no quad.
+TEST(HdUiParams, AModEntryIsAQuadOfItsAtlasPlaceDrawingItsClass) {
+    const std::vector<uint8_t>       palette = test_support::pattern_bytes(1024, 5);
+    const std::shared_ptr<PortModUi> atlas   = mod_atlas();
+    ASSERT_NE(atlas, nullptr);
+    const PortModUiEntry icon_place = atlas->places.at(3);
+    const PortModUiEntry wire_place = atlas->places.at(kModWireKey);
+    PortHdUiArt          art;
+    art.mod_ui                            = atlas.get();
+    PortHdUiItem icon                     = item(kHdUiModEntry, 3, 0, {10, 4, 8, 6}, {1, 1});
+    icon.tint_count                       = 2;
+    icon.tints                            = {40, 41};
+    PortHdUiItem wire                     = item(kHdUiModEntry, int32_t(kModWireKey), 4, {30, 0, 10, 9});
+    wire.tint_count                       = 1;
+    wire.tints[0]                         = 77;
+    const std::vector<PortHdUiItem> items = {
+        icon, wire, item(kHdUiModEntry, 4, 0, {50, 0, 8, 8}),          // a key not placed
+        item(kHdUiModEntry, int32_t(kModWireKey), 7, {60, 0, 10, 9}),  // no such class
+    };
+    std::vector<std::array<int32_t, 4>> owned;
+    const PortHdUiParams                p = hd_ui_params(items, {}, art, palette.data(), 2, &owned);
+    ASSERT_EQ(p.count, 2u);
+    const struct {
+        int32_t dst[4], src[4];
+    } want[] = {
+        {{(16 - 6) / 2 + 22, (12 - 5) / 2 + 10, 6, 5}, {icon_place.x, icon_place.y, kHdUiMod, 0}},
+        {{(20 - 8) / 2 + 60, (18 - 6) / 2, 8, 6}, {wire_place.x, wire_place.y, kHdUiMod, 4}},
+    };
+    for (uint32_t k = 0; k < p.count; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(p.dst[k][i], want[k].dst[i]) << "quad " << k << " dst " << i;
+            EXPECT_EQ(p.src[k][i], want[k].src[i]) << "quad " << k << " src " << i;
+        }
+    }
+    auto light = [&](int e) {
+        return 299 * palette[4 * e] + 587 * palette[4 * e + 1] + 114 * palette[4 * e + 2];
+    };
+    const int brightest = light(41) > light(40) ? 41 : 40;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FLOAT_EQ(p.tint[0][c], palette[4 * brightest + c] / 255.0f) << c;
+        EXPECT_FLOAT_EQ(p.tint[1][c], palette[4 * 77 + c] / 255.0f) << c;
+    }
+    EXPECT_EQ(owned, (std::vector<std::array<int32_t, 4>>{{10, 4, 8, 6}, {30, 0, 10, 9}}));
+
+    art.mod_ui = nullptr;
+    EXPECT_EQ(hd_ui_params(items, {}, art, palette.data(), 2, nullptr).count, 0u) << "no atlas up";
 }
 
 // A picture's shift in its box comes from the console's contents one byte a direction: a pressed button's
@@ -336,6 +426,90 @@ TEST_F(GpuHdUi, TheOverlayLaysItsPicturesOverTheClassicFrameAndLeavesTheTextOnTo
         EXPECT_GT(drawn, 0);
         EXPECT_GT(kept, 0);
     }
+}
+
+// On the device the mod's atlas goes up once per serial and is dropped without one; its icon shows its
+// tint at each pixel's brightness, and each wireframe layer only the pixels of its own class.
+TEST_F(GpuHdUi, AModsAtlasPixelsAreDrawnByTheirClassInTheirLayersTint) {
+    PortHdFramePass  pass(dev);
+    PortHdSpritePass sprites(dev);
+    PortHdUiGpu      ui(dev);
+    ASSERT_TRUE(pass.ready() && sprites.ready() && ui.ready());
+    constexpr int                    w = 40, h = 12, s = 2;
+    const std::shared_ptr<PortModUi> atlas = mod_atlas();
+    ASSERT_NE(atlas, nullptr);
+    atlas->serial = 7;
+    auto up       = [&](std::shared_ptr<const PortModUi> a) {
+        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+        gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+        ui.upload_mod_ui(copy, std::move(a));
+        gpu::end_copy_pass(copy);
+        kit.finish(cb);
+    };
+    up(atlas);
+    ASSERT_EQ(ui.art().mod_ui, atlas.get());
+    // Another atlas of the same serial is the one up already.
+    auto same = std::make_shared<PortModUi>(*atlas);
+    up(same);
+    EXPECT_EQ(ui.art().mod_ui, atlas.get());
+
+    PortHdUiItem icon               = item(kHdUiModEntry, 3, 0, {2, 2, 8, 8});
+    icon.tint_count                 = 1;
+    icon.tints[0]                   = 30;
+    std::vector<PortHdUiItem> items = {icon};
+    for (int layer = 1; layer <= 6; ++layer) {
+        PortHdUiItem l = item(kHdUiModEntry, int32_t(kModWireKey), layer, {14, 1, 8, 8});
+        l.tint_count   = 1;
+        l.tints[0]     = uint8_t(60 + 10 * layer);
+        items.push_back(l);
+    }
+    ui.prepare(items, {}, palette.data(), s);
+    ASSERT_EQ(ui.count(), 7u);
+    const std::vector<uint8_t> classic = opaque_pattern(w, h, 17);
+    PortHdPassInputs           in;
+    in.classic                       = rgba_texture(w, h, classic);
+    in.frame_width                   = w;
+    in.frame_height                  = h;
+    in.ui                            = &ui;
+    target_w                         = w * s;
+    target_h                         = h * s;
+    const std::vector<uint8_t> got   = run(pass, sprites, in, nullptr, s, {}, 0);
+    const PortHdUiParams&      p     = ui.params();
+    int                        wrong = 0, drawn = 0, layers_met = 0;
+    for (int y = 0; y < h * s; ++y) {
+        for (int x = 0; x < w * s; ++x) {
+            const size_t at   = (size_t(y / s) * w + size_t(x / s)) * 4;
+            Rgb          want = {classic[at] / 255.0f, classic[at + 1] / 255.0f, classic[at + 2] / 255.0f};
+            for (uint32_t k = 0; k < p.count; ++k) {
+                const int32_t* d = p.dst[k];
+                if (x < d[0] || y < d[1] || x >= d[0] + d[2] || y >= d[1] + d[3]) {
+                    continue;
+                }
+                const uint8_t* m = &atlas->pixels[(size_t(p.src[k][1] + y - d[1]) * size_t(atlas->width) +
+                                                   size_t(p.src[k][0] + x - d[0])) *
+                                                  4];
+                if (m[3] == 0 || m[1] / 32 != p.src[k][3]) {
+                    continue;
+                }
+                ++drawn;
+                layers_met |= 1 << p.src[k][3];
+                for (size_t c = 0; c < 3; ++c) {
+                    want[c] = p.tint[k][c] * (m[0] / 255.0f);
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                wrong += hd_test::channel_off(got, w * s, x, y, c, want[size_t(c)]) > 2;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(layers_met, 0x7F) << "the icon's class and all six of the wireframe's";
+
+    up(nullptr);
+    EXPECT_EQ(ui.art().mod_ui, nullptr) << "mod art off: the atlas is dropped";
+    ui.prepare(items, {}, palette.data(), s);
+    EXPECT_EQ(ui.count(), 0u);
 }
 
 TEST_F(GpuHdUi, MapBoxesCountOnlyWithTheConsoleInUseAndItsResourceIconsUploaded) {
