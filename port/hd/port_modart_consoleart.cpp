@@ -49,20 +49,20 @@ public:
 
     ModConsoleArtResult run() {
         const bool files = in_.classic_read;
-        for (const PortModIconSpec& spec : in_.specs) {
-            if (!files || spec.unit_type < 0 || spec.unit_type >= in_.unit_types) {
+        for (const PortModIconEntry& entry : in_.entries) {
+            if (!files || entry.unit_type < 0 || entry.unit_type >= in_.unit_types) {
                 continue;
             }
             for (int32_t k = 0; k < 3; ++k) {
-                if (!spec.paths[static_cast<size_t>(k)].empty()) {
-                    draw_file(spec, k);
+                if (!entry.paths[static_cast<size_t>(k)].empty()) {
+                    draw_file(entry, k);
                 }
             }
         }
         for (int pass = 0; pass < kBorrowPasses; ++pass) {
-            for (const PortModIconSpec& spec : in_.specs) {
-                if (spec.unit_type >= 0 && spec.unit_type < in_.unit_types) {
-                    settle_borrows(spec);
+            for (const PortModIconEntry& entry : in_.entries) {
+                if (entry.unit_type >= 0 && entry.unit_type < in_.unit_types) {
+                    settle_borrows(entry);
                 }
             }
         }
@@ -108,12 +108,12 @@ private:
     // must not take over.
     bool owns_frame(int32_t k, int32_t u) const { return u < count_[k] && u < in_.classic_units; }
 
-    bool has_transport(const PortModIconSpec& spec) const {
-        return !spec.paths[2].empty() || spec.borrows[2] >= 0;
+    bool has_transport(const PortModIconEntry& entry) const {
+        return !entry.paths[2].empty() || entry.borrows[2] >= 0;
     }
 
-    void draw_file(const PortModIconSpec& spec, int32_t k) {
-        const std::string&   path  = spec.paths[static_cast<size_t>(k)];
+    void draw_file(const PortModIconEntry& entry, int32_t k) {
+        const std::string&   path  = entry.paths[static_cast<size_t>(k)];
         const int32_t        box_w = std::min(kConsoleArtBoxLimit[k], width_[k]);
         const int32_t        box_h = std::min(kConsoleArtBoxLimit[k], height_[k]);
         ConsoleFrame         frame;
@@ -122,7 +122,7 @@ private:
             in_.log("mods: " + inside_mod(path) + " does not read as " + kKindNames[k]);
             return;
         }
-        const int32_t u = spec.unit_type;
+        const int32_t u = entry.unit_type;
         ConsoleFrame  half;
         if (k == kConsoleWireframe) {
             half = shrink_index_picture(frame, (frame.width + 1) / 2, (frame.height + 1) / 2);
@@ -144,16 +144,16 @@ private:
                 out_.art[kConsoleGroupFrame].frames[u] =
                     static_cast<uint16_t>(frame_of(kConsoleWireframe, u));
             }
-            if (!has_transport(spec)) {
+            if (!has_transport(entry)) {
                 place_console_frame(kConsoleTransportFrame, u, std::move(half), true);
             }
         }
     }
 
-    void settle_borrows(const PortModIconSpec& spec) {
-        const int32_t u = spec.unit_type;
+    void settle_borrows(const PortModIconEntry& entry) {
+        const int32_t u = entry.unit_type;
         for (int32_t k = 0; k < 3; ++k) {
-            const int32_t r = spec.borrows[static_cast<size_t>(k)];
+            const int32_t r = entry.borrows[static_cast<size_t>(k)];
             if (r < 0) {
                 continue;
             }
@@ -161,7 +161,7 @@ private:
             if (k == kConsoleWireframe) {
                 out_.art[kConsoleGroupFrame].frames[u] =
                     static_cast<uint16_t>(frame_of(kConsoleGroupFrame, r));
-                if (!has_transport(spec)) {
+                if (!has_transport(entry)) {
                     out_.art[kConsoleTransportFrame].frames[u] =
                         static_cast<uint16_t>(frame_of(kConsoleTransportFrame, r));
                 }
@@ -223,8 +223,8 @@ ModConsoleArtResult draw_console_art(const ModConsoleArtInput& in) {
 
 namespace {
 
-bool some_file(const std::vector<PortModIconSpec>& specs) {
-    return std::any_of(specs.begin(), specs.end(), [](const PortModIconSpec& s) {
+bool some_file(const std::vector<PortModIconEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const PortModIconEntry& s) {
         return std::any_of(s.paths.begin(), s.paths.end(), [](const std::string& p) { return !p.empty(); });
     });
 }
@@ -265,20 +265,20 @@ void draw_mod_console_art(bool with_mod) {
     in.log           = [](const std::string& line) { log_printf(kModsLog, "%s", line.c_str()); };
     if (with_mod) {
         for (const auto& [unit, pictures] : unit_pictures()) {
-            PortModIconSpec spec;
-            spec.unit_type = unit;
+            PortModIconEntry entry;
+            entry.unit_type = unit;
             for (int slot = 0; slot < kUnitPictureSlots; ++slot) {
                 const std::optional<UnitPictureSource> source =
                     unit_picture_source(unit, slot, in.unit_types);
                 if (source.has_value()) {
-                    spec.paths[static_cast<size_t>(slot)]   = source->path;
-                    spec.borrows[static_cast<size_t>(slot)] = source->unit_type;
+                    entry.paths[static_cast<size_t>(slot)]   = source->path;
+                    entry.borrows[static_cast<size_t>(slot)] = source->unit_type;
                 }
             }
-            in.specs.push_back(std::move(spec));
+            in.entries.push_back(std::move(entry));
         }
     }
-    in.classic_read            = some_file(in.specs) && read_classic_pictures(in.classic);
+    in.classic_read            = some_file(in.entries) && read_classic_pictures(in.classic);
     ModConsoleArtResult result = draw_console_art(in);
     const int32_t       drawn  = result.drawn;
     use_console_art(std::move(result));

@@ -31,7 +31,7 @@ inline constexpr int32_t kConsoleArtBoxLimit[kConsoleArtKinds] = {32767, 32767, 
 
 // What a unit type draws of the mod's: per kind (icon, wireframe, transport wireframe) the picture's engine
 // path ("vqmod\<id>\<path>", empty for none) or the unit type whose art it borrows (-1 for none).
-struct PortModIconSpec {
+struct PortModIconEntry {
     int32_t                    unit_type = 0;
     std::array<std::string, 3> paths;
     std::array<int32_t, 3>     borrows = {-1, -1, -1};
@@ -45,11 +45,11 @@ struct PortModConsoleArt {
     std::set<uint16_t>          written;
 };
 
-// What one drawing reads: the specs by ascending unit type, the classic files in kind order (`classic_read`
+// What one drawing reads: the entries by ascending unit type, the classic files in kind order (`classic_read`
 // false when one did not read), the unit type count in force, a new type's classic look-alike, the picture
 // reader (load_console_picture at the HD scale) and the log.
 struct ModConsoleArtInput {
-    std::vector<PortModIconSpec>        specs;
+    std::vector<PortModIconEntry>       entries;
     std::array<std::vector<uint8_t>, 4> classic;
     bool                                classic_read = false;
     int32_t                             unit_types   = 0;

@@ -68,8 +68,9 @@ struct Drawing {
         };
         in.log = [this](const std::string& line) { lines.push_back(line); };
     }
-    void spec(int32_t unit, std::array<std::string, 3> paths, std::array<int32_t, 3> borrows = {-1, -1, -1}) {
-        in.specs.push_back(PortModIconSpec{unit, std::move(paths), borrows});
+    void entry(int32_t unit, std::array<std::string, 3> paths,
+               std::array<int32_t, 3> borrows = {-1, -1, -1}) {
+        in.entries.push_back(PortModIconEntry{unit, std::move(paths), borrows});
     }
 };
 
@@ -97,8 +98,8 @@ ReadFrame read_frame(const std::vector<uint8_t>& grp, int frame) {
 
 TEST(ModConsoleArt, ANewUnitsIconIsAppendedAndAClassicUnitsWireframeReplacesItsFramesInAllThree) {
     Drawing d;
-    d.spec(5, {"", "8 x 6 211", ""});
-    d.spec(300, {"20 x 20 4", "", ""});
+    d.entry(5, {"", "8 x 6 211", ""});
+    d.entry(300, {"20 x 20 4", "", ""});
     const ModConsoleArtResult r = draw_console_art(d.in);
     EXPECT_EQ(r.drawn, 2);
     EXPECT_TRUE(d.lines.empty()) << d.lines.front();
@@ -142,7 +143,7 @@ TEST(ModConsoleArt, ANewUnitsIconIsAppendedAndAClassicUnitsWireframeReplacesItsF
 
 TEST(ModConsoleArt, ANewUnitsWireframeIsAppendedAndItsGroupFrameIsTheWireframes) {
     Drawing d;
-    d.spec(301, {"", "6 x 6 208", ""});
+    d.entry(301, {"", "6 x 6 208", ""});
     const ModConsoleArtResult r = draw_console_art(d.in);
     EXPECT_EQ(r.art[kConsoleWireframe].frames.at(301), kClassicFrames);
     EXPECT_EQ(r.art[kConsoleGroupFrame].frames.at(301), kClassicFrames) << "the wireframe map's number";
@@ -154,7 +155,7 @@ TEST(ModConsoleArt, ANewUnitsWireframeIsAppendedAndItsGroupFrameIsTheWireframes)
     // is appended too: it must not take over another's frame.
     Drawing few;
     few.in.classic_units = 4;
-    few.spec(6, {"20 x 20 4", "", ""});
+    few.entry(6, {"20 x 20 4", "", ""});
     const ModConsoleArtResult after = draw_console_art(few.in);
     EXPECT_EQ(after.art[kConsoleIcon].frames.at(6), kClassicFrames);
     EXPECT_EQ(read_frame(after.art[kConsoleIcon].grp, 6).pixels, std::vector<int16_t>(576, 7))
@@ -163,10 +164,10 @@ TEST(ModConsoleArt, ANewUnitsWireframeIsAppendedAndItsGroupFrameIsTheWireframes)
 
 TEST(ModConsoleArt, BorrowsSettleThroughChainsAndFallBackToTheClassicLookAlike) {
     Drawing d;
-    d.spec(257, {"", "", ""}, {258, 305, -1});  // icon from 258; wireframe from 305, a new type without art
-    d.spec(258, {"", "", ""}, {259, -1, -1});
-    d.spec(259, {"20 x 20 6", "", ""});
-    d.spec(260, {"", "", "30 x 30 192"}, {-1, 2, -1});  // a transport of its own keeps it
+    d.entry(257, {"", "", ""}, {258, 305, -1});  // icon from 258; wireframe from 305, a new type without art
+    d.entry(258, {"", "", ""}, {259, -1, -1});
+    d.entry(259, {"20 x 20 6", "", ""});
+    d.entry(260, {"", "", "30 x 30 192"}, {-1, 2, -1});  // a transport of its own keeps it
     const ModConsoleArtResult r = draw_console_art(d.in);
     const int32_t             c = r.art[kConsoleIcon].frames.at(259);
     EXPECT_EQ(r.art[kConsoleIcon].frames.at(258), c);
@@ -185,7 +186,7 @@ TEST(ModConsoleArt, TheTransportBoxIsAtMost32AndTheOthersTheClassicPictures) {
     Drawing d;
     d.in.classic[kConsoleTransportFrame] = classic_picture(40);
     d.in.classic[kConsoleIcon]           = classic_picture(40);
-    d.spec(4, {"50 x 50 1", "", "50 x 50 192"});
+    d.entry(4, {"50 x 50 1", "", "50 x 50 192"});
     const ModConsoleArtResult r = draw_console_art(d.in);
     EXPECT_EQ(d.boxes.at("50 x 50 192/2"), (std::pair<int32_t, int32_t>{32, 32}));
     EXPECT_EQ(d.boxes.at("50 x 50 1/0"), (std::pair<int32_t, int32_t>{40, 40}));
@@ -194,7 +195,7 @@ TEST(ModConsoleArt, TheTransportBoxIsAtMost32AndTheOthersTheClassicPictures) {
     // A group picture narrower than the half-size copy: the copy starts at its edge, not before it.
     Drawing narrow;
     narrow.in.classic[kConsoleGroupFrame] = classic_picture(4);
-    narrow.spec(2, {"", "12 x 12 208", ""});
+    narrow.entry(2, {"", "12 x 12 208", ""});
     const ReadFrame group = read_frame(draw_console_art(narrow.in).art[kConsoleGroupFrame].grp, 2);
     EXPECT_EQ(group.record.width, 6);
     EXPECT_EQ(group.record.x, 0);
@@ -203,8 +204,8 @@ TEST(ModConsoleArt, TheTransportBoxIsAtMost32AndTheOthersTheClassicPictures) {
 
 TEST(ModConsoleArt, WhatDoesNotReadIsLeftOutWithItsLineAndTheRestIsDrawn) {
     Drawing d;
-    d.spec(1, {"", "", ""}, {2, -1, -1});
-    d.spec(2, {"vqmod\\m\\art\\bad.png", "6 x 6 208", ""});
+    d.entry(1, {"", "", ""}, {2, -1, -1});
+    d.entry(2, {"vqmod\\m\\art\\bad.png", "6 x 6 208", ""});
     const ModConsoleArtResult r = draw_console_art(d.in);
     EXPECT_EQ(d.lines, (std::vector<std::string>{"mods: art\\bad.png does not read as an icon"}));
     EXPECT_FALSE(r.art[kConsoleIcon].frames.contains(2)) << "its classic frame stays";
@@ -214,8 +215,8 @@ TEST(ModConsoleArt, WhatDoesNotReadIsLeftOutWithItsLineAndTheRestIsDrawn) {
     // Classic pictures that did not read: no file is drawn, borrows still apply.
     Drawing unread;
     unread.in.classic_read = false;
-    unread.spec(1, {"", "", ""}, {2, -1, -1});
-    unread.spec(2, {"20 x 20 4", "", ""});
+    unread.entry(1, {"", "", ""}, {2, -1, -1});
+    unread.entry(2, {"20 x 20 4", "", ""});
     const ModConsoleArtResult none = draw_console_art(unread.in);
     EXPECT_EQ(none.drawn, 0);
     EXPECT_TRUE(none.art[kConsoleIcon].grp.empty());
@@ -226,7 +227,7 @@ TEST(ModConsoleArt, WhatDoesNotReadIsLeftOutWithItsLineAndTheRestIsDrawn) {
 TEST(ModConsoleArt, AClassicPictureShorterThanItsFrameTableStaysClassic) {
     Drawing d;
     d.in.classic[kConsoleIcon].resize(20);  // the table of ten frames needs 86 bytes
-    d.spec(3, {"20 x 20 4", "", ""});
+    d.entry(3, {"20 x 20 4", "", ""});
     const ModConsoleArtResult r = draw_console_art(d.in);
     EXPECT_TRUE(r.art[kConsoleIcon].grp.empty());
     EXPECT_TRUE(r.art[kConsoleIcon].written.empty());
