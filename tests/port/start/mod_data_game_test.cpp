@@ -145,9 +145,9 @@ TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) 
     } cases[] = {
         {"demo-mod",
          "mods: tileset fenmoor: 1 colour, flags of 1 group and 0 megatiles, 1 picture\n"
-         "mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 3 orders, 1 techs, "
+         "mods: demo-mod's data: 8 units, 0 weapons, 1 flingy, 1 sprites, 1 images, 3 orders, 1 techs, "
          "0 upgrades, 3 sounds, 0 portraits, 4 scripts, 2 races, 17 edits\n",
-         "demo-mod", "Demo Mod", "", 7},
+         "demo-mod", "Demo Mod", "", 8},
         {"top",
          "mods: top's data, with lib 1.4: 1 units, 1 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
          "0 techs, 0 upgrades, 0 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n",
@@ -402,8 +402,8 @@ TEST_F(ModData, TheDemoModChangesTheGameAndItsReplayGivesEveryHashAgain) {
     EXPECT_NE(modded.hashes, classic.hashes);
     // The game's tables hold the mod's rows: the tougher fields, the new unit type and the new tech.
     EXPECT_EQ(units_dat.hit_points[fixture::kDemoMinerals], 4000 * 256);
-    EXPECT_EQ(unit_type_count_value, 263)
-        << "the warden, the runner and the Tidewright's and Skor-like buildings";
+    EXPECT_EQ(unit_type_count_value, 264)
+        << "the warden, the runner, the Tidewright's and Skor-like buildings and the barge";
     EXPECT_EQ(units_dat.hit_points[256], 90 * 256);
     EXPECT_EQ(tech_count_value, 46);
     // The requirement checks read the mod's lists: the warden is trained at the Velkar hall.
@@ -589,7 +589,10 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
     "tide_well": {"base": 110, "name": "Tide Well", "flags": ["building", "resource_container"]},
     "tide_forge": {"base": 113, "name": "Tide Forge", "flags": ["building", "requires_psi"]},
     "tide_mound": {"base": 143, "name": "Tide Mound"},
-    "tide_hive": {"base": 131, "name": "Tide Hive"}
+    "tide_hive": {"base": 131, "name": "Tide Hive"},
+    "fen_guard": {"edit": 0, "space_required": 1},
+    "fen_wing": {"edit": 8, "space_required": 255},
+    "fen_barge": {"base": 8, "name": "Fen Barge", "space_provided": 4, "space_required": 255}
   },
   "sounds": {
     "tide_call": {"file": "sfx/chime.wav", "priority": 4, "subtitle": "The tide answers.", "min_interval": 0},

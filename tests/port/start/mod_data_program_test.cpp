@@ -52,7 +52,7 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
 
     const std::string demo_out = game("demo", "--mod demo-mod");
     EXPECT_NE(
-        mods_log("demo").find("mods: demo-mod's data: 7 units, 0 weapons, 1 flingy, 1 sprites, 1 images, "
+        mods_log("demo").find("mods: demo-mod's data: 8 units, 0 weapons, 1 flingy, 1 sprites, 1 images, "
                               "3 orders, 1 techs, 0 upgrades, 3 sounds, 0 portraits, 4 scripts, 2 races, "
                               "17 edits\n"),
         std::string::npos)
