@@ -1,6 +1,7 @@
 // The demo mod's unit hooks in whole games of the demo install: a Velkar guard's hit heals it, never past its
-// most life; and the fight of the halving on_damaged lasts longer than the same fight without it, the same
-// seed.
+// most life; a mod's own charged cast that a script gives a unit runs in the unit step, takes its charge and
+// plays back to the same hashes; and the fight of the halving on_damaged lasts longer than the same fight
+// without it, the same seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/game/script_units.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_links.h"
@@ -113,6 +115,68 @@ std::string copy_demo(test_support::TestModsFolder& mods, const std::string& id,
         EXPECT_TRUE(plat::write_file_atomic(folder + "data/scripts/muster.lua", script, &error)) << error;
     }
     return folder;
+}
+
+// A warden for the second computer beside its first unit, told at the next second to lash at its own place.
+constexpr const char* kMuster = R"(
+function muster(e)
+    local warden = vq.game_get("warden")
+    if not warden then
+        local mine = vq.units({owner = 2, buildings = false})
+        local x, y = vq.position(mine[1])
+        warden = vq.make("demo_warden", 2, x, y + 32, 1)[1]
+        vq.game_set("warden", warden)
+    elseif not vq.game_get("lashed") then
+        vq.game_set("lashed", 1)
+        print("lash", vq.cast(warden, "tide_lash"))
+    end
+end
+)";
+
+TEST_F(ModUnitHooks, AModsChargedCastRunsInTheUnitStepAndItsReplayGivesEveryHashAgain) {
+    copy_demo(
+        mods_, "demo-muster",
+        [](std::string& types) {
+            const std::string tick = R"("tick": "tick")";
+            ASSERT_NE(types.find(tick), std::string::npos);
+            types.replace(types.find(tick), tick.size(), R"("tick": "muster")");
+        },
+        kMuster);
+    load("demo-muster");
+    ASSERT_EQ(active_mod_id(), "demo-muster") << mod_error_text();
+    const int warden = type_id_by_name("units", "demo_warden");
+    const int lash   = type_id_by_name("orders", "tide_lash");
+    ASSERT_GE(lash, 190) << "a mod's own order";
+    // The frame the lash reached its cast (order state 2), the charges and recharge then, and whether its
+    // charge came back.
+    int                  cast_frame = -1, charges = -1, next = -1;
+    bool                 recharged = false;
+    const DemoGameResult lashed    = play_demo_game(fight(240, [&](uint32_t frame) {
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            if (u->unit_type != warden) {
+                continue;
+            }
+            const OrderState* state = scripts_order_state(u, lash, false);
+            if (cast_frame < 0 && u->order_id == lash && u->order_state == 2 && state != nullptr) {
+                cast_frame = static_cast<int>(frame);
+                charges    = state->charges;
+                next       = state->next_charge;
+            } else if (cast_frame >= 0 && state != nullptr && state->charges == 2) {
+                recharged = true;
+            }
+        }
+    }));
+    ASSERT_TRUE(lashed.ready) << lashed.error;
+    ASSERT_GE(cast_frame, 0) << "the warden's lash is cast";
+    EXPECT_EQ(charges, 1) << "the cast takes one of its two charges";
+    EXPECT_GT(next, 0);
+    EXPECT_LE(next, 48) << "its charge comes back in two seconds";
+    EXPECT_TRUE(recharged);
+
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, lashed.hashes);
 }
 
 // The frame from which one of the two armies has no soldier or flyer left: the end of the fight.
