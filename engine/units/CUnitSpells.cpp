@@ -271,7 +271,9 @@ bool spell_order_blocked(const CUnit* u) {
     }
     if (orders_dat.use_weapon_targeting[order] == 0) {
         const int tech = orders_dat.tech[order];
-        if (tech == kNoTech || tech >= tech_count_value) {
+        // The target rules are the classic techs' own: a mod's new tech has none of them, so its cast goes
+        // where its order was given.
+        if (tech == kNoTech || tech >= tech_count_value || tech >= kClassicTechs) {
             return false;
         }
         return !tech_target_valid(u, tech, u->order_target_unit, kNoUnitType, u->order_target_x,

@@ -32,11 +32,11 @@ TEST_F(ModUnitHooksProgram, TheHalvingHookChangesTheFightAndItsReplayGivesEveryH
                           [](const std::string& mods) {
                               const std::string types = mods + "demo-mod/data/types.json";
                               std::string       text  = read_text(types);
-                              const std::string hook  = ", \"scripts\": {\"on_damaged\": \"halve_damage\"}";
+                              const std::string hook  = "\"on_damaged\": \"halve_damage\"";
                               size_t            taken = 0;
                               for (size_t at = text.find(hook); at != std::string::npos;
                                    at        = text.find(hook)) {
-                                  text.erase(at, hook.size());
+                                  text.replace(at, hook.size(), "\"comment\": \"whole\"");
                                   ++taken;
                               }
                               EXPECT_EQ(taken, 6u);
