@@ -27,15 +27,13 @@
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/watched_design_game.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_demo.h"
 
 namespace {
 
-// A box of the window in pixels: left, top, right and bottom (exclusive).
-struct PixelBox {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
+using test_support::PixelBox;
 
 // The classic menus' layout as the install's dialog files give it: a menu's frame, 256 wide, holds its
 // buttons 16 pixels in and 48 down, one every 36 rows, each 224 x 28. The game menu's eighth button is "End
@@ -44,11 +42,6 @@ constexpr int kButtonLeft = 16, kButtonTop = 48, kButtonStep = 36, kButtonWidth 
 constexpr int kEndMissionButton = 7;
 constexpr int kGameMenuHeight   = 52 + 36 * 9 + 8;
 constexpr int kMenuWidth        = 256;
-
-std::string first_line(const std::vector<uint8_t>& said) {
-    const std::string text(said.begin(), said.end());
-    return text.substr(0, text.find('\n'));
-}
 
 // The menus' frame: its light yellow top edge.
 bool menu_edge(const uint8_t* c) {
@@ -102,80 +95,8 @@ MenuTop find_menu_top(const test_support::Picture& p) {
     return best;
 }
 
-class HudDialogsOverDesign : public ::testing::Test {
+class HudDialogsOverDesign : public test_support::WatchedDesignGame {
 protected:
-    void SetUp() override {
-        if (!server_.start("800x600x24")) {
-            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
-        }
-        display_ = server_.name();
-        ASSERT_EQ(std::system(
-                      (std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install_ + " > /dev/null").c_str()),
-                  0);
-        ASSERT_TRUE(plat::create_directories(data_));
-        ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", R"({"hud": {"design": "mech"}})"));
-    }
-
-    void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // The demo's game of two computers, watched, in a 640 x 480 window; the test ends the program.
-    void start_program() {
-        const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
-        pid_                  = ::fork();
-        if (pid_ == 0) {
-            for (const char* name : {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY"}) {
-                ::unsetenv(name);
-            }
-            ::setenv("DISPLAY", display_.c_str(), 1);
-            ::setenv("VANTRELL_WINDOW", "windowed", 1);
-            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string folder = install_ + "/";
-            ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
-                    "--install-folder", folder.c_str(), "--map", map.c_str(), "--ums", "--seed", "5",
-                    "--record", "100000", "--view", "640", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_GT(pid_, 0);
-    }
-
-    bool ended() {
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-        }
-        return pid_ <= 0;
-    }
-
-    test_support::Picture capture(const std::string& keep) {
-        if (window_.empty()) {
-            window_ = first_line(test_support::command_output(
-                "DISPLAY=" + display_ +
-                " xdotool search --onlyvisible --name '^Vantrell$' 2> /dev/null || true"));
-            if (window_.empty()) {
-                return {};
-            }
-        }
-        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
-                            .c_str()) != 0) {
-            return {};
-        }
-        return test_support::load_picture(keep);
-    }
-
-    // game_frame: the frame the program's last progress line tells; 0 before the first.
-    uint32_t game_frame() {
-        const std::string text = read_text_file(output_);
-        const size_t      at   = text.rfind(", frame ");
-        return at == std::string::npos ? 0 : uint32_t(std::strtoul(text.c_str() + at + 8, nullptr, 10));
-    }
-
     // wait_for: the window's captures until one `fits`, kept as test-output/hud-dialogs-NAME.png; a failure
     // naming the step when the program ended first, the game ran on kStepFrames frames without it (a
     // bound in game frames, not in time) or the program went silent (a hang guard). The game menu pauses
@@ -197,40 +118,11 @@ protected:
         ADD_FAILURE() << "no screen \"" << name << "\" (last capture " << keep << ")";
         return {};
     }
-
-    void xdotool(const std::string& arguments) {
-        ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
-    }
-
-    // The box of the design's deck, from the check tool's layout step at the window's size.
-    PixelBox deck_box() {
-        const std::string huds = std::string(VANTRELL_BINARY_DIR) + "/huds/";
-        const std::string line = "env -u DISPLAY VANTRELL_QUIET=1 '" + std::string(VANTRELL_PROGRAM) +
-                                 "' --hud-check '" + huds + "mech-span.json' --style '" + huds +
-                                 "styles/mech-gunmetal.json' --layout 640x480 --data '" + tmp_ / "check" +
-                                 "'";
-        const std::string rect = first_line(test_support::command_output(
-            line + " | jq -r '[.lw] + .rects.deck | map(tostring) | join(\" \")'"));
-        double            lw = 0, px = 0, py = 0, pw = 0, ph = 0;
-        EXPECT_EQ(std::sscanf(rect.c_str(), "%lf %lf %lf %lf %lf", &lw, &px, &py, &pw, &ph), 5) << rect;
-        EXPECT_GT(lw, 0);
-        const double qx = lw > 0 ? 640.0 / lw : 0, qy = 480.0 / 1080;
-        return {int(px * qx), int(py * qy), int((px + pw) * qx), int((py + ph) * qy)};
-    }
-
-    test_support::TempFolder     tmp_;
-    test_support::VirtualDisplay server_;
-    std::string                  display_;
-    std::string                  install_ = tmp_ / "install";
-    std::string                  data_    = tmp_ / "data/";
-    std::string                  output_  = tmp_ / "output.txt";
-    std::string                  window_;
-    pid_t                        pid_ = -1;
 };
 
 TEST_F(HudDialogsOverDesign, TheGameMenuShowsAboveTheDeckAndItsEndMissionButtonThereOpensItsMenu) {
     test_support::ChildLeakCheckOff no_leak_check;
-    const PixelBox                  deck = deck_box();
+    const PixelBox                  deck = design_box("deck");
     ASSERT_GT(deck.bottom, deck.top);
     start_program();
 
@@ -265,7 +157,7 @@ TEST_F(HudDialogsOverDesign, TheGameMenuShowsAboveTheDeckAndItsEndMissionButtonT
     const int x = menu.left + kButtonLeft + kButtonWidth / 2;
     const int y = std::max(end_top + kButtonHeight / 2, deck.top + 4);
     ASSERT_LT(y, end_top + kButtonHeight);
-    xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    click(x, y);
     const test_support::Picture ended_menu = wait_for("end-mission", [&](const test_support::Picture& p) {
         const MenuTop now = find_menu_top(p);
         return now.top >= 0 && now.top != menu.top;

@@ -27,23 +27,14 @@
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/watched_design_game.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_demo_art.h"
 
 namespace {
 
-// A box of the window in pixels: left, top, right and bottom (exclusive).
-struct PixelBox {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    int mid_x() const { return (left + right) / 2; }
-    int mid_y() const { return (top + bottom) / 2; }
-};
-
-std::string first_line(const std::vector<uint8_t>& said) {
-    const std::string text(said.begin(), said.end());
-    return text.substr(0, text.find('\n'));
-}
+using test_support::PixelBox;
 
 // Pixels of the box whose colour `wanted` takes.
 size_t count_where(const test_support::Picture& p, const PixelBox& box,
@@ -94,81 +85,8 @@ uint32_t palette_rgb(int index) {
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
-class HudDesignClicks : public ::testing::Test {
+class HudDesignClicks : public test_support::WatchedDesignGame {
 protected:
-    void SetUp() override {
-        if (!server_.start("800x600x24")) {
-            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
-        }
-        display_ = server_.name();
-        ASSERT_EQ(std::system(
-                      (std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install_ + " > /dev/null").c_str()),
-                  0);
-        ASSERT_TRUE(plat::create_directories(data_));
-        ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", R"({"hud": {"design": "mech"}})"));
-    }
-
-    void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // The demo's game of two computers, watched, in a 640 x 480 window; the recorded length is far past
-    // what the test needs, the test ends the program.
-    void start_program() {
-        const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
-        pid_                  = ::fork();
-        if (pid_ == 0) {
-            for (const char* name : {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY"}) {
-                ::unsetenv(name);
-            }
-            ::setenv("DISPLAY", display_.c_str(), 1);
-            ::setenv("VANTRELL_WINDOW", "windowed", 1);
-            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string folder = install_ + "/";
-            ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
-                    "--install-folder", folder.c_str(), "--map", map.c_str(), "--ums", "--seed", "5",
-                    "--record", "100000", "--view", "640", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_GT(pid_, 0);
-    }
-
-    bool ended() {
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-        }
-        return pid_ <= 0;
-    }
-
-    test_support::Picture capture(const std::string& keep) {
-        if (window_.empty()) {
-            window_ = first_line(test_support::command_output(
-                "DISPLAY=" + display_ +
-                " xdotool search --onlyvisible --name '^Vantrell$' 2> /dev/null || true"));
-            if (window_.empty()) {
-                return {};
-            }
-        }
-        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
-                            .c_str()) != 0) {
-            return {};
-        }
-        return test_support::load_picture(keep);
-    }
-
-    // game_frame: the frame the program's last progress line tells; 0 before the first.
-    uint32_t game_frame() {
-        const std::string text = read_text_file(output_);
-        const size_t      at   = text.rfind(", frame ");
-        return at == std::string::npos ? 0 : uint32_t(std::strtoul(text.c_str() + at + 8, nullptr, 10));
-    }
-
     // wait_for: the window's captures until one `fits`, kept as test-output/hud-clicks-NAME.png; a failure
     // naming the step when the program ended first, or the game ran on kStepFrames frames without it (a
     // step's bound in game frames, not in time: a slow machine plays them slowly), or the program went
@@ -190,48 +108,6 @@ protected:
                       << " (last capture " << keep << ")";
         return {};
     }
-
-    void click(int x, int y) {
-        xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
-                " click 1");
-    }
-    void xdotool(const std::string& arguments) {
-        ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
-    }
-
-    // The box of the design's panel `panel` (or of its slot `slot`, when one is named), from the check
-    // tool's layout step at the window's size and the slot's place in its panel.
-    PixelBox design_box(const std::string& panel, const std::string& slot = "") {
-        const std::string huds   = std::string(VANTRELL_BINARY_DIR) + "/huds/";
-        const std::string design = huds + "mech-span.json";
-        const std::string line   = "env -u DISPLAY VANTRELL_QUIET=1 '" + std::string(VANTRELL_PROGRAM) +
-                                 "' --hud-check '" + design + "' --style '" + huds +
-                                 "styles/mech-gunmetal.json' --layout 640x480 --data '" + tmp_ / "check" +
-                                 "'";
-        const std::string rect = first_line(test_support::command_output(
-            line + " | jq -r '[.lw] + .rects." + panel + " | map(tostring) | join(\" \")'"));
-        double            lw = 0, px = 0, py = 0, pw = 0, ph = 0;
-        EXPECT_EQ(std::sscanf(rect.c_str(), "%lf %lf %lf %lf %lf", &lw, &px, &py, &pw, &ph), 5) << rect;
-        EXPECT_GT(lw, 0);
-        double sx = 0, sy = 0, sw = pw, sh = ph;
-        if (!slot.empty()) {
-            const std::string place = first_line(test_support::command_output(
-                "jq -r '.panels[] | select(.id == \"" + panel + "\") | .layers[] | select(.slot == \"" +
-                slot + "\") | [.x, .y, .w, .h] | map(tostring) | join(\" \")' '" + design + "'"));
-            EXPECT_EQ(std::sscanf(place.c_str(), "%lf %lf %lf %lf", &sx, &sy, &sw, &sh), 4) << place;
-        }
-        const double qx = lw > 0 ? 640.0 / lw : 0, qy = 480.0 / 1080;
-        return {int((px + sx) * qx), int((py + sy) * qy), int((px + sx + sw) * qx), int((py + sy + sh) * qy)};
-    }
-
-    test_support::TempFolder     tmp_;
-    test_support::VirtualDisplay server_;
-    std::string                  display_;
-    std::string                  install_ = tmp_ / "install";
-    std::string                  data_    = tmp_ / "data/";
-    std::string                  output_  = tmp_ / "output.txt";
-    std::string                  window_;
-    pid_t                        pid_ = -1;
 };
 
 TEST_F(HudDesignClicks, AClickOnTheMenuSlotOpensTheGameMenuAndAClickOnTheMapSelectsTheFieldThere) {
