@@ -592,7 +592,7 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
     "tide_hive": {"base": 131, "name": "Tide Hive"},
     "fen_guard": {"edit": 0, "space_required": 1},
     "fen_wing": {"edit": 8, "space_required": 255},
-    "fen_barge": {"base": 8, "name": "Fen Barge", "space_provided": 4, "space_required": 255}
+    "weir_barge": {"base": 8, "name": "Fen Barge", "space_provided": 4, "space_required": 255}
   },
   "sounds": {
     "tide_call": {"file": "sfx/chime.wav", "priority": 4, "subtitle": "The tide answers.", "min_interval": 0},

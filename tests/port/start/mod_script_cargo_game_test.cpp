@@ -52,7 +52,7 @@ function cargo(e)
     local second = (vq.game_get("second") or 0) + 1
     vq.game_set("second", second)
     if second == 1 then
-        local barge = vq.make("fen_barge", 2, 1536, 512)[1]
+        local barge = vq.make("weir_barge", 2, 1536, 512)[1]
         local guards = vq.make(0, 2, 1536, 576, 5)
         local other = vq.make(0, 2, 1472, 512)[1]
         local wing = vq.make(8, 2, 1600, 512)[1]
