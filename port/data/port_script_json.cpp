@@ -57,10 +57,18 @@ std::string text_up_to_zero(const char* bytes, size_t length) {
     return std::string(bytes, zero != nullptr ? static_cast<const char*>(zero) - bytes : length);
 }
 
+// A text charges a step for each whole 256 bytes; a shorter one charges nothing.
+constexpr size_t kTextBytesPerStep = 256;
+
 void charge_text(lua_State* L, size_t length) {
-    if (length >= 256) {
-        lua_chargesteps(L, static_cast<int64_t>(length / 256));
+    if (length >= kTextBytesPerStep) {
+        lua_chargesteps(L, static_cast<int64_t>(length / kTextBytesPerStep));
     }
+}
+
+// The numbers JSON keeps: NaN and the magnitudes past 1e300 are refused.
+bool number_in_range(double number) {
+    return number >= -1e300 && number <= 1e300;
 }
 
 // The comparisons a sort of n names makes at most, as steps: n times the bits of n.
@@ -78,7 +86,7 @@ bool convert_plain_value(lua_State* L, int at, PlainValue& out) {
             return true;
         case LUA_TNUMBER: {
             const double number = lua_tonumber(L, at);
-            if (!(number >= -1e300 && number <= 1e300)) {
+            if (!number_in_range(number)) {
                 return false;
             }
             out.kind   = kJsonNumber;
@@ -88,7 +96,7 @@ bool convert_plain_value(lua_State* L, int at, PlainValue& out) {
         case LUA_TSTRING: {
             size_t      size  = 0;
             const char* bytes = lua_tolstring(L, at, &size);
-            if (size >= 256) {
+            if (size >= kTextBytesPerStep) {
                 return false;
             }
             out.kind = kJsonString;
@@ -266,7 +274,7 @@ bool scripts_table_to_json(lua_State* L, int index, PortJson& out, int depth, st
             return true;
         case LUA_TNUMBER: {
             const double number = lua_tonumber(L, at);
-            if (!(number >= -1e300 && number <= 1e300)) {
+            if (!number_in_range(number)) {
                 return set_failure_text(error, kScriptJsonNotNumber);
             }
             out.kind   = kJsonNumber;
