@@ -137,6 +137,7 @@ constinit const StatusGameCalls status_game_calls = {
     .step_effect_runs = step_effect_runs,
     .shot_taken       = shot_taken,
     .first_game       = register_statuses_command,
+    .status_on_end    = scripts_status_on_end,
 };
 
 bool effect_block_queue_cast(CUnit* unit) {

@@ -209,3 +209,11 @@ void scripts_block_script(const char* function, uint32_t caster, uint32_t target
                        hook_unit("target", living_id(target)), hook_number("x", x), hook_number("y", y),
                        hook_number("order", order), hook_number("player", player)});
 }
+
+void scripts_status_on_end(CUnit* unit, const std::string& hook, const std::string& status) {
+    if (scripts_on == 0 || unit == nullptr || hook.empty()) {
+        return;
+    }
+    scripts_call_hook(hook, "a status's on_end",
+                      {hook_unit("unit", unit_to_id(unit)), hook_text("status", status)});
+}

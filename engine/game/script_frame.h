@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "port/data/port_script_state.h"
 
@@ -20,7 +21,10 @@ void scripts_game_director();
 // scripts_block_script: an effect block's script function, called with its caster, target and place.
 void scripts_block_script(const char* function, uint32_t caster, uint32_t target, int32_t x, int32_t y,
                           int32_t order, int32_t player);
+// scripts_status_on_end: a status's on_end function, called with the unit it left and the status's key when
+// it ends; what the function gives back is not read. Nothing while the scripts are off or without a unit.
+struct CUnit;
+void scripts_status_on_end(CUnit* unit, const std::string& hook, const std::string& status);
 // scripts_unit_tick: a living unit's hooks of the frame: on_made once, its tick every period, its toggles'
 // drains and charges' recharges, autocast, and for a computer's or the mode's unit its brain and casts.
-struct CUnit;
 void scripts_unit_tick(CUnit* unit);

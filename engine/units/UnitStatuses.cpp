@@ -8,7 +8,6 @@
 #include "port/base/port_rules.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_missing.h"
 #include "units/CUnit.h"
 #include "units/CUnitDisplay.h"
 #include "units/CUnitQueries.h"
@@ -104,8 +103,9 @@ void end_status_slot(CUnit* u, PortUnitStatuses& record, PortStatusSlot& slot) {
     if (s->move_speed != 0 || s->cannot_move) {
         unit_refresh_speed(u);
     }
+    // Last, so that whatever the function does to the unit finds the slot already free.
     if (!s->on_end.empty()) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "a status's on_end call to the mod's scripts");
+        status_game_calls.status_on_end(u, s->on_end, s->key);
     }
 }
 

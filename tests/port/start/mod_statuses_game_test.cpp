@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/shell/mod_data.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/UnitStatuses.h"
+#include "engine/units/unit_links.h"
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
@@ -186,6 +188,70 @@ TEST_F(ModStatuses, TheDemoModsOrdersRunTheirBlocksInAFight) {
     EXPECT_GE(started, 8);
     EXPECT_EQ(made, 2) << "the spawn block's runners are made for ten seconds";
     EXPECT_LT(after, started) << "the runs end with their lists";
+}
+
+TEST_F(ModStatuses, AStatusThatEndsCallsItsOnEndWithTheUnitItLeftAndItsKey) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    // The demo mod's "ebb" lasts a second and names ebb_ended, which prints the unit and the status's key.
+    uint32_t timed = 0, removed = 0, plain = 0;
+    uint64_t seen = 0;
+    // ended: the "ebb ended" lines since the last call, as their frame, unit and key.
+    struct Ended {
+        uint32_t    frame, unit;
+        std::string key;
+    };
+    std::vector<Ended> ended;
+    auto               read_lines = [&] {
+        for (; seen < scripts_log_state.total; ++seen) {
+            const auto back = static_cast<size_t>(scripts_log_state.total - 1 - seen);
+            if (back >= scripts_log_state.lines.size()) {
+                continue;
+            }
+            std::istringstream in(scripts_log_state.lines[scripts_log_state.lines.size() - 1 - back]);
+            std::string        word, colon, what, key;
+            Ended              line{};
+            if (in >> word >> line.frame >> colon >> what && word == "frame" && colon == ":" &&
+                what == "ebb") {
+                in >> what >> line.unit >> line.key;
+                ended.push_back(line);
+            }
+        }
+    };
+    const DemoGameResult result = play_demo_game(fight([&](uint32_t frame) {
+        read_lines();
+        if (frame == 60) {
+            std::vector<CUnit*> units;
+            for (CUnit* u = first_visible_unit(); u != nullptr && units.size() < 3; u = u->next) {
+                if (u->hit_points > 0) {
+                    units.push_back(u);
+                }
+            }
+            ASSERT_EQ(units.size(), 3u);
+            ASSERT_TRUE(apply_status_by_name(units[0], "ebb", units[0]->owner));
+            ASSERT_TRUE(apply_status_by_name(units[1], "ebb", units[1]->owner));
+            ASSERT_TRUE(apply_status_by_name(units[2], "fen_rot", units[2]->owner));
+            timed   = unit_to_id(units[0]);
+            removed = unit_to_id(units[1]);
+            plain   = unit_to_id(units[2]);
+            seen    = scripts_log_state.total;
+            ended.clear();
+        } else if (frame == 61) {
+            remove_statuses_by_name(unit_from_id(removed), "ebb");
+            read_lines();
+            ASSERT_EQ(ended.size(), 1u) << "a removed status calls its function at once";
+            EXPECT_EQ(ended[0].unit, removed);
+            EXPECT_EQ(ended[0].key, "ebb");
+        }
+    }));
+    ASSERT_TRUE(result.ready) << result.error;
+    read_lines();
+    ASSERT_EQ(ended.size(), 2u) << "each ebb ends once, and a status without on_end calls nothing";
+    EXPECT_EQ(ended[1].unit, timed);
+    EXPECT_EQ(ended[1].key, "ebb");
+    EXPECT_GE(ended[1].frame, 60u + 24u - kStatusTickFrames) << "the status ran its second out first";
+    EXPECT_LE(ended[1].frame, 60u + 24u + kStatusTickFrames);
+    EXPECT_NE(plain, 0u);
 }
 
 // The saved section as the file holds it: the bytes after the tag's 20-byte header.
