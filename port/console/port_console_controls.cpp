@@ -423,19 +423,31 @@ bool mark_unit_picture_pixels(uint8_t* mask, int32_t width, int32_t height) {
     return any;
 }
 
-bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height) {
-    const GrpHeader*     icons = command_icons();
+namespace {
+
+bool decoded_frame(const GrpHeader* picture, int frame, std::vector<int32_t>* image, int32_t* width,
+                   int32_t* height) {
     GrpFrame             record{};
     uint16_t             pw = 0, ph = 0;
     std::vector<int16_t> pixels;
-    if (icons == nullptr || frame < 0 || !grp_frame_info(icons, frame, &record, &pw, &ph) ||
-        !grp_decode_frame(icons, frame, &pixels) || record.width == 0 || record.height == 0) {
+    if (picture == nullptr || frame < 0 || !grp_frame_info(picture, frame, &record, &pw, &ph) ||
+        !grp_decode_frame(picture, frame, &pixels) || record.width == 0 || record.height == 0) {
         return false;
     }
     image->assign(pixels.begin(), pixels.end());
     *width  = record.width;
     *height = record.height;
     return true;
+}
+
+}  // namespace
+
+bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height) {
+    return decoded_frame(command_icons(), frame, image, width, height);
+}
+
+bool button_frame_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height) {
+    return decoded_frame(command_button_frames(), frame, image, width, height);
 }
 
 std::vector<int32_t> halve_wireframe(const std::vector<int32_t>& pixels, int32_t width, int32_t height) {

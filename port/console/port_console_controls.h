@@ -79,8 +79,11 @@ bool rim_outside(const std::vector<int32_t>& drawing, int32_t n, int32_t m, cons
                  int32_t x, int32_t y, std::vector<int32_t>* image);
 
 // command_icon_picture: frame f of the command icon picture decoded; false when the picture is missing, f
-// is negative or the frame is empty.
+// is negative or the frame is empty. button_frame_picture: the same of the button frames picture, whose
+// frames 13, 19, 25 and 31 the console gives the group boxes of plain units, heroes, marked units and
+// hallucinations (unit_box_frame).
 bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height);
+bool button_frame_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height);
 
 // half_size_wireframe_frame: for a row the group wireframe picture lacks, the big wireframe's frame halved
 // (each pixel the first opaque one of its 2 x 2 block: top-left, top-right, bottom-left, bottom-right) and

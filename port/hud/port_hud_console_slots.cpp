@@ -377,7 +377,7 @@ void build_selection_picture(int first, int count) {
     for (int k = 0; k < 4; ++k) {
         std::vector<int32_t> image;
         int32_t              w = 0, h = 0;
-        if (!command_icon_picture(kFrames[k], &image, &w, &h)) {
+        if (!button_frame_picture(kFrames[k], &image, &w, &h)) {
             continue;
         }
         uint8_t bright[768];

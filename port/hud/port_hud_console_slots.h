@@ -58,7 +58,7 @@ inline constexpr int32_t kSelectionPictureWidth  = 1536;
 inline constexpr int32_t kSelectionPictureHeight = 164;
 inline constexpr int32_t kSelectionUnitsMost     = 192;
 
-// The selection picture: rows 0 to 33 the four group button frames (command icon frames 13, 19, 25, 31),
+// The selection picture: rows 0 to 33 the four group button frames (button frames 13, 19, 25, 31),
 // plain and brightened, at ((2k + v) x 34, 0); from row 36 the shown units' group wireframes, 48 a row of
 // 32 x 32 cells.
 struct PortSelectionPicture {
