@@ -259,6 +259,26 @@ TEST_F(ConsoleUnitPictures, GroupBoxesMarkTheirPlainFramesAndNeitherOtherFramesN
     EXPECT_EQ(ring.marked, ring.pixels);
 }
 
+TEST_F(ConsoleUnitPictures, AnUnchangedConsoleIsPlacedInItsAtlasSlotOnceAndAChangedOneAgain) {
+    CUnit* worker = seen_unit(kWorker, 100, 600);
+    ASSERT_NE(worker, nullptr);
+    select({worker});
+    update_console_picture();
+    const PortConsolePicture& picture = console_picture();
+    EXPECT_TRUE(picture.regions[kRegionMinimap].present);
+    EXPECT_TRUE(picture.regions[kRegionSelection].present);
+    const uint32_t placed = picture.placements;
+    update_console_picture();
+    update_console_picture();
+    EXPECT_EQ(picture.placements, placed) << "nothing changed";
+    int32_t wx = 0, wy = 0;
+    wireframe_corner(&wx, &wy);
+    pixel(wx + 6, wy + 6) = 0;  // see-through now
+    update_console_picture();
+    EXPECT_EQ(picture.placements, placed + 1) << "a pixel of the panel changed";
+    EXPECT_EQ(picture.placed, picture.pixels);
+}
+
 TEST_F(ConsoleUnitPictures, NothingIsMarkedWithoutTheDesignDrawingTheConsole) {
     CUnit* worker = seen_unit(kWorker, 100, 600);
     ASSERT_NE(worker, nullptr);
