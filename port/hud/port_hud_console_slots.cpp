@@ -317,41 +317,47 @@ PortConsoleRegionPlace put_decoded(std::vector<uint8_t>& rgba, int32_t pitch_pix
 // A region's pixels tinted: those of the mask (region-sized, 1 marked), or without one every opaque pixel.
 void tint_region(std::vector<uint8_t>& rgba, int32_t pitch_pixels, const PortConsoleRegionPlace& r,
                  const float colour[3], const uint8_t* mask = nullptr) {
-    std::vector<uint8_t> part(size_t(r.width) * size_t(r.height) * 4);
-    std::vector<bool>    marked(size_t(r.width) * size_t(r.height));
-    for (int32_t i = 0; i < r.height; ++i) {
-        for (int32_t j = 0; j < r.width; ++j) {
-            const size_t   k  = size_t(i) * size_t(r.width) + size_t(j);
-            const uint8_t* px = rgba.data() + (size_t(r.y + i) * size_t(pitch_pixels) + size_t(r.x + j)) * 4;
-            std::copy_n(px, 4, part.data() + k * 4);
-            marked[k] = mask != nullptr ? mask[k] != 0 : px[3] != 0;
+    uint8_t*             at = rgba.data() + (size_t(r.y) * size_t(pitch_pixels) + size_t(r.x)) * 4;
+    std::vector<uint8_t> opaque;
+    if (mask == nullptr) {
+        opaque.resize(size_t(r.width) * size_t(r.height));
+        for (int32_t i = 0; i < r.height; ++i) {
+            for (int32_t j = 0; j < r.width; ++j) {
+                opaque[size_t(i) * size_t(r.width) + size_t(j)] =
+                    at[(size_t(i) * size_t(pitch_pixels) + size_t(j)) * 4 + 3] != 0 ? 1 : 0;
+            }
         }
+        mask = opaque.data();
     }
-    tint_by_luminance(part.data(), marked.size(), marked, colour);
-    for (int32_t i = 0; i < r.height; ++i) {
-        std::copy_n(part.data() + size_t(i) * size_t(r.width) * 4, size_t(r.width) * 4,
-                    rgba.data() + (size_t(r.y + i) * size_t(pitch_pixels) + size_t(r.x)) * 4);
-    }
+    tint_by_luminance(at, r.width, r.height, pitch_pixels, mask, colour);
 }
 
 }  // namespace
 
-void tint_by_luminance(uint8_t* rgba, size_t pixels, const std::vector<bool>& marked, const float colour[3]) {
-    double most = 1;
-    for (size_t i = 0; i < pixels; ++i) {
-        if (marked[i]) {
-            const uint8_t* p = rgba + i * 4;
-            most             = std::max(most, 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+void tint_by_luminance(uint8_t* rgba, int32_t width, int32_t height, int32_t pitch, const uint8_t* mask,
+                       const float colour[3]) {
+    const auto luminance = [](const uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; };
+    double     most      = 1;
+    for (int32_t i = 0; i < height; ++i) {
+        for (int32_t j = 0; j < width; ++j) {
+            if (mask[size_t(i) * size_t(width) + size_t(j)] != 0) {
+                most = std::max(most, luminance(rgba + (size_t(i) * size_t(pitch) + size_t(j)) * 4));
+            }
         }
     }
-    for (size_t i = 0; i < pixels; ++i) {
-        if (!marked[i]) {
-            continue;
-        }
-        uint8_t*     p         = rgba + i * 4;
-        const double luminance = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-        for (int k = 0; k < 3; ++k) {
-            p[k] = uint8_t(std::min(255.0, colour[k] * 255 * luminance / most + 0.5));
+    // The colour over the brightest taken once: a division a channel for every pixel costs more than the
+    // rest of the tint.
+    const double scale[3] = {colour[0] * 255 / most, colour[1] * 255 / most, colour[2] * 255 / most};
+    for (int32_t i = 0; i < height; ++i) {
+        for (int32_t j = 0; j < width; ++j) {
+            if (mask[size_t(i) * size_t(width) + size_t(j)] == 0) {
+                continue;
+            }
+            uint8_t*     p = rgba + (size_t(i) * size_t(pitch) + size_t(j)) * 4;
+            const double l = luminance(p);
+            for (int k = 0; k < 3; ++k) {
+                p[k] = uint8_t(std::min(255.0, scale[k] * l + 0.5));
+            }
         }
     }
 }

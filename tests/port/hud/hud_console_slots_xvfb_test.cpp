@@ -241,7 +241,10 @@ void play_with_native_slots(const std::string& install, const std::string& folde
                 } else {
                     ++plain;
                 }
-                if (!std::equal(want, want + 4, got) && ++wrong <= 6) {
+                // Within one of the rule's value: the rounding of a product taken in another order.
+                const bool same = std::equal(
+                        want, want + 4, got, [](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= 1; });
+                if (!same && ++wrong <= 6) {
                     ADD_FAILURE() << "selection pixel " << j << ", " << i << " is " << int(got[0]) << ","
                                   << int(got[1]) << "," << int(got[2]) << "," << int(got[3]) << ", want "
                                   << int(want[0]) << "," << int(want[1]) << "," << int(want[2]) << ","
