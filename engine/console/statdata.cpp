@@ -1111,18 +1111,10 @@ void draw_data_bar(DialogControl* c, int x_offset, int y_offset, const DlgRect* 
     draw_progress_bar(&panel.bar_empty, &panel.bar_full, c, x_offset, y_offset, clip);
 }
 
-// In a selection of several pages the boxes of the shown unit's type stand out: their frame is drawn
-// through the highlight table.
-bool box_highlighted(const CUnit* unit) {
-    const CUnit* shown = console_shown_unit();
-    return selection_maximum() > kBoxes && selection_page_count() > 1 && shown != nullptr &&
-           unit->unit_type == shown->unit_type;
-}
-
 // The box's frame (through the highlight table when it stands out) and its unit's group wireframe.
 void draw_group_box_parts(DialogControl* c, const DataBox* record, int x, int y, int x_offset, int y_offset,
                           const DlgRect* clip) {
-    if (box_highlighted(record->unit)) {
+    if (data_box_highlighted(record->unit)) {
         uint8_t saved[256];
         std::memcpy(saved, draw_remap, sizeof saved);
         std::memcpy(draw_remap, highlight_remap(), sizeof saved);
@@ -1421,6 +1413,13 @@ int data_box_proc(DialogControl* control, DialogEvent* event) {
         }
     }
     return control_type_proc(control->type)(control, event);
+}
+
+// In a selection of several pages the boxes of the shown unit's type stand out.
+bool data_box_highlighted(const CUnit* unit) {
+    const CUnit* shown = console_shown_unit();
+    return unit != nullptr && selection_maximum() > kBoxes && selection_page_count() > 1 &&
+           shown != nullptr && unit->unit_type == shown->unit_type;
 }
 
 // --- the layouts' fillers and change tests, as classic data names them: each acts on the shown unit

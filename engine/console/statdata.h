@@ -100,6 +100,10 @@ void set_control_value(int16_t id, uint16_t value);
 // else 13; size 1 gives the cargo's medium boxes (+2), 2 the large ones (+4).
 int unit_box_frame(const CUnit* unit, int size = 0);
 
+// data_box_highlighted: whether a unit's group box is drawn through highlight_remap (a selection of
+// several pages, the unit of the shown unit's type).
+bool data_box_highlighted(const CUnit* unit);
+
 // data_group_box_click: the selection a click on a group box makes (shift: all others, control: all of
 // its type), handed to the selection.
 void data_group_box_click(DialogControl* box, bool shift, bool control);

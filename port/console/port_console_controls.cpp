@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 
 #include "engine/base/program_state.h"
@@ -19,6 +21,7 @@
 #include "engine/video/grpblit.h"
 #include "port/base/port_cp949.h"
 #include "port/console/port_console.h"
+#include "port/console/port_console_hd.h"
 #include "port/window/port_present.h"
 
 namespace {
@@ -188,19 +191,263 @@ int32_t console_button_label(int label, char* buffer, int32_t size) {
     return control_label_text(control->text, control->flags, buffer, size);
 }
 
-bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height) {
-    const GrpHeader*     icons = command_icons();
+bool mark_picture_pixels(uint8_t* mask, int32_t width, int32_t height, const ConsolePixelView& panel,
+                         const std::vector<int32_t>& picture, int32_t pw, int32_t ph, int32_t px,
+                         int32_t py) {
+    bool any = false;
+    for (int32_t i = 0; i < ph; ++i) {
+        for (int32_t j = 0; j < pw; ++j) {
+            const int32_t p = picture[size_t(i) * size_t(pw) + size_t(j)];
+            const int32_t x = px + j, y = py + i;
+            if (p < 0 || x < 0 || y < 0 || x >= width || y >= height || x >= panel.width ||
+                y >= panel.height) {
+                continue;
+            }
+            if (panel.pixels[size_t(y) * size_t(panel.pitch) + size_t(x)] == p) {
+                mask[size_t(y) * size_t(width) + size_t(x)] = 1;
+                any                                         = true;
+            }
+        }
+    }
+    return any;
+}
+
+bool rim_outside(const std::vector<int32_t>& drawing, int32_t n, int32_t m, const ConsolePixelView& panel,
+                 int32_t x, int32_t y, std::vector<int32_t>* image) {
+    image->assign(size_t(std::max(n, 0)) * size_t(std::max(m, 0)), -1);
+    const auto has = [&](int32_t j, int32_t i) {
+        return j >= 0 && i >= 0 && j < n && i < m && drawing[size_t(i) * size_t(n) + size_t(j)] >= 0;
+    };
+    bool any = false;
+    for (int32_t i = 0; i < m; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            if (!has(j, i)) {
+                continue;
+            }
+            bool rim = false;
+            for (int32_t step = 1; step <= 2 && !rim; ++step) {
+                rim = !has(j - step, i) || !has(j + step, i) || !has(j, i - step) || !has(j, i + step);
+            }
+            const int32_t px = x + j, py = y + i;
+            if (!rim || px < 0 || py < 0 || px >= panel.width || py >= panel.height ||
+                panel.pixels[size_t(py) * size_t(panel.pitch) + size_t(px)] != 0) {
+                continue;
+            }
+            (*image)[size_t(i) * size_t(n) + size_t(j)] = drawing[size_t(i) * size_t(n) + size_t(j)];
+            any                                         = true;
+        }
+    }
+    return any;
+}
+
+namespace {
+
+// A frame as the console's drawing puts it with its top-left at (x, y): each pixel through the remap table,
+// -1 see-through, with the frame's own offsets; false without the frame.
+struct DrawnFrame {
+    std::vector<int32_t> pixels;
+    int32_t              x = 0, y = 0, width = 0, height = 0;
+};
+bool drawn_frame(const GrpHeader* grp, int frame, const uint8_t* remap, int32_t x, int32_t y,
+                 DrawnFrame* out) {
+    GrpFrame             record{};
+    uint16_t             pw = 0, ph = 0;
+    std::vector<int16_t> decoded;
+    if (grp == nullptr || frame < 0 || frame >= grp_frame_count(grp) ||
+        !grp_frame_info(grp, frame, &record, &pw, &ph) || !grp_decode_frame(grp, frame, &decoded)) {
+        return false;
+    }
+    out->pixels.resize(decoded.size());
+    for (size_t k = 0; k < decoded.size(); ++k) {
+        out->pixels[k] = decoded[k] < 0 ? -1 : remap[decoded[k] & 255];
+    }
+    out->x      = x + record.x;
+    out->y      = y + record.y;
+    out->width  = record.width;
+    out->height = record.height;
+    return true;
+}
+
+// The frame's pixels that the panel shows marked; with `rows` only its rows above that panel row.
+bool mark_frame(uint8_t* mask, int32_t width, int32_t height, const ConsolePixelView& panel,
+                const GrpHeader* grp, int frame, const uint8_t* remap, int32_t x, int32_t y,
+                int32_t rows = INT32_MAX) {
+    DrawnFrame drawn;
+    if (!drawn_frame(grp, frame, remap, x, y, &drawn)) {
+        return false;
+    }
+    const int32_t h = std::clamp(rows - drawn.y, 0, drawn.height);
+    return mark_picture_pixels(mask, width, height, panel, drawn.pixels, drawn.width, h, drawn.x, drawn.y);
+}
+
+// The wireframe control's drawing, control-sized: the shown unit's frame of the wireframe picture in its
+// colours where the control draws it (centred by the picture's size, with the frame's offsets), -1 around.
+bool wireframe_drawing(std::vector<int32_t>* drawing, DialogControl** control_out) {
+    DialogControl*   control = wireframe_control();
+    const GrpHeader* picture = wireframe_picture();
+    if (!visible(control) || picture == nullptr || control->user == nullptr) {
+        return false;
+    }
+    const auto* unit  = static_cast<const CUnit*>(control->user);
+    const int   frame = wireframe_frame(unit->unit_type);
+    if (frame < 0 || frame >= grp_frame_count(picture) || mod_picture_replaces_classic(1, frame)) {
+        return false;  // a mod's own wireframe is the HD console's
+    }
+    const int32_t w = rect_width(control->rect), h = rect_height(control->rect);
+    DrawnFrame    drawn;
+    set_wireframe_colours(unit);
+    const bool ok = drawn_frame(picture, frame, draw_remap, (w - picture->width + 1) / 2,
+                                (h - picture->height + 1) / 2, &drawn);
+    reset_wireframe_colours();
+    if (!ok || w <= 0 || h <= 0) {
+        return false;
+    }
+    drawing->assign(size_t(w) * size_t(h), -1);
+    for (int32_t i = 0; i < drawn.height; ++i) {
+        for (int32_t j = 0; j < drawn.width; ++j) {
+            const int32_t x = drawn.x + j, y = drawn.y + i;
+            if (x >= 0 && y >= 0 && x < w && y < h) {
+                (*drawing)[size_t(y) * size_t(w) + size_t(x)] =
+                    drawn.pixels[size_t(i) * size_t(drawn.width) + size_t(j)];
+            }
+        }
+    }
+    *control_out = control;
+    return true;
+}
+
+bool one_of(int value, std::initializer_list<int> values) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+}  // namespace
+
+bool wireframe_rim_outside(std::vector<int32_t>* image, int32_t* x, int32_t* y, int32_t* width,
+                           int32_t* height) {
+    ConsolePixelView     panel;
+    std::vector<int32_t> drawing;
+    DialogControl*       control = nullptr;
+    if (image == nullptr || !console_control_pixels(kConsoleData, 0, &panel) ||
+        !wireframe_drawing(&drawing, &control)) {
+        return false;
+    }
+    const int32_t n = rect_width(control->rect), m = rect_height(control->rect);
+    *x      = control->rect.left;
+    *y      = control->rect.top;
+    *width  = n;
+    *height = m;
+    return rim_outside(drawing, n, m, panel, control->rect.left, control->rect.top, image);
+}
+
+bool mark_unit_picture_pixels(uint8_t* mask, int32_t width, int32_t height) {
+    if (mask == nullptr || width <= 0 || height <= 0) {
+        return false;
+    }
+    std::fill_n(mask, size_t(width) * size_t(height), uint8_t(0));
+    ConsolePixelView panel;
+    const GrpHeader* icons  = command_icons();
+    const GrpHeader* frames = command_button_frames();
+    DialogControl*   dialog = data_panel_dialog();
+    if (icons == nullptr || dialog == nullptr || !console_control_pixels(kConsoleData, 0, &panel)) {
+        return false;
+    }
+    bool any = false;
+    for (DialogControl* c = dialog->dialog.first_child; c != nullptr; c = c->next) {
+        if (!visible(c)) {
+            continue;
+        }
+        const int32_t w = rect_width(c->rect), h = rect_height(c->rect);
+        const int32_t fx      = frames != nullptr ? c->rect.left + (w - frames->width) / 2 : 0;
+        const int32_t fy      = frames != nullptr ? c->rect.top + (h - frames->height) / 2 : 0;
+        const int     pressed = (c->flags & kCtrlPressed) != 0 ? 1 : 0;
+        if (c->handler == &data_decoration_proc && frames != nullptr) {
+            any |= mark_frame(mask, width, height, panel, frames, 11, draw_remap,
+                              c->rect.left + (w - frames->width - 1) / 2, c->rect.top, c->rect.top + h);
+        } else if (c->handler == &data_icon_proc && c->user != nullptr) {
+            const auto* r = static_cast<const DataIcon*>(c->user);
+            if (r->kind != 6 && !mod_picture_replaces_classic(0, r->frame)) {
+                // The icon's first 16 colours from the row the console draws it with.
+                uint8_t        remap[256];
+                const bool     enabled = (c->flags & kCtrlDisabled) == 0 && c->type == kCtrlButton;
+                const uint8_t* row     = command_icon_colour_row(enabled ? 3 : 4);
+                std::copy_n(draw_remap, 256, remap);
+                if (row != nullptr) {
+                    std::copy_n(row, 16, remap);
+                }
+                any |= mark_frame(mask, width, height, panel, icons, r->frame, remap,
+                                  c->rect.left + (w - icons->width + 1) / 2,
+                                  c->rect.top + (h - icons->height + 1) / 2);
+            }
+            if (frames != nullptr && one_of(c->frame_base, {0, 2, 4, 12})) {
+                any |= mark_frame(mask, width, height, panel, frames, c->frame_base + pressed, draw_remap, fx,
+                                  fy);
+            }
+        } else if (c->handler == &data_box_proc && c->user != nullptr && frames != nullptr) {
+            const CUnit* unit = static_cast<const DataBox*>(c->user)->unit;
+            if (unit != nullptr && unit_box_frame(unit) == 13) {
+                any |= mark_frame(mask, width, height, panel, frames, 13,
+                                  data_box_highlighted(unit) ? highlight_remap() : draw_remap, fx, fy);
+            }
+        } else if (c->handler == &data_cargo_proc && c->user != nullptr && frames != nullptr) {
+            if (static_cast<const DataBox*>(c->user)->unit != nullptr &&
+                one_of(c->frame_base, {13, 15, 17})) {
+                any |= mark_frame(mask, width, height, panel, frames, c->frame_base, draw_remap, fx, fy);
+            }
+        }
+    }
+    // The wireframe's pixels of a colour other than 0 where the panel shows them, then its rim.
+    std::vector<int32_t> drawing;
+    DialogControl*       control = nullptr;
+    if (wireframe_drawing(&drawing, &control)) {
+        const int32_t        n = rect_width(control->rect), m = rect_height(control->rect);
+        std::vector<int32_t> coloured = drawing;
+        for (int32_t& p : coloured) {
+            p = p == 0 ? -1 : p;
+        }
+        any |= mark_picture_pixels(mask, width, height, panel, coloured, n, m, control->rect.left,
+                                   control->rect.top);
+        std::vector<int32_t> rim;
+        if (rim_outside(drawing, n, m, panel, control->rect.left, control->rect.top, &rim)) {
+            for (int32_t i = 0; i < m; ++i) {
+                for (int32_t j = 0; j < n; ++j) {
+                    const int32_t x = control->rect.left + j, y = control->rect.top + i;
+                    if (rim[size_t(i) * size_t(n) + size_t(j)] >= 0 && x >= 0 && y >= 0 && x < width &&
+                        y < height) {
+                        mask[size_t(y) * size_t(width) + size_t(x)] = 1;
+                        any                                         = true;
+                    }
+                }
+            }
+        }
+    }
+    return any;
+}
+
+namespace {
+
+bool decoded_frame(const GrpHeader* picture, int frame, std::vector<int32_t>* image, int32_t* width,
+                   int32_t* height) {
     GrpFrame             record{};
     uint16_t             pw = 0, ph = 0;
     std::vector<int16_t> pixels;
-    if (icons == nullptr || frame < 0 || !grp_frame_info(icons, frame, &record, &pw, &ph) ||
-        !grp_decode_frame(icons, frame, &pixels) || record.width == 0 || record.height == 0) {
+    if (picture == nullptr || frame < 0 || !grp_frame_info(picture, frame, &record, &pw, &ph) ||
+        !grp_decode_frame(picture, frame, &pixels) || record.width == 0 || record.height == 0) {
         return false;
     }
     image->assign(pixels.begin(), pixels.end());
     *width  = record.width;
     *height = record.height;
     return true;
+}
+
+}  // namespace
+
+bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height) {
+    return decoded_frame(command_icons(), frame, image, width, height);
+}
+
+bool button_frame_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height) {
+    return decoded_frame(command_button_frames(), frame, image, width, height);
 }
 
 std::vector<int32_t> halve_wireframe(const std::vector<int32_t>& pixels, int32_t width, int32_t height) {

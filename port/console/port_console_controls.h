@@ -53,9 +53,37 @@ int32_t console_button_label(int label, char* buffer, int32_t size);
 // control_label_text: that rule over one control's text and flags.
 int32_t control_label_text(const char* text, uint32_t flags, char* buffer, int32_t size);
 
+// mark_unit_picture_pixels: a width x height mask over the data panel (1 where the panel's pixel is a unit
+// picture's, else 0): the decoration's frame, the icons with their button frames, the plain frames of the
+// group boxes and the cargo cells, and the wireframe with its rim. Only what the panel shows as drawn is
+// marked: a pixel counts when the panel's pixel equals the picture's there. A group box's frame of a hero,
+// a hallucination or a marked unit is left out, as are the group and cargo wireframes (their colours tell
+// the units' damage). False without the data panel or the command icons, or when nothing was marked.
+bool mark_unit_picture_pixels(uint8_t* mask, int32_t width, int32_t height);
+// mark_picture_pixels: the rule of one picture: a decoded picture (-1 see-through) of pw x ph placed at
+// (px, py) of the panel marks the mask's pixels where it is opaque, the point lies inside the mask and the
+// panel, and the panel's pixel equals the picture's; whether any was marked.
+bool mark_picture_pixels(uint8_t* mask, int32_t width, int32_t height, const ConsolePixelView& panel,
+                         const std::vector<int32_t>& picture, int32_t pw, int32_t ph, int32_t px, int32_t py);
+
+// wireframe_rim_outside: the data panel's wireframe as its control draws it (control-sized, -1 where it has
+// no pixel) reduced to its rim pixels that the panel shows as number 0, which the HUD's picture would make
+// see-through; out the control's left and top and the image's size. The control always draws the whole
+// wireframe. False without a shown wireframe or when no pixel was kept.
+bool wireframe_rim_outside(std::vector<int32_t>* image, int32_t* x, int32_t* y, int32_t* width,
+                           int32_t* height);
+// rim_outside: its rule over a drawing of n x m (-1 no pixel) standing at (x, y) of the panel: a pixel is on
+// the rim when a point one or two steps left, right, up or down is outside the drawing or has no pixel; a
+// rim pixel whose panel pixel is 0 is kept in the image, every other place -1. Whether any was kept.
+bool rim_outside(const std::vector<int32_t>& drawing, int32_t n, int32_t m, const ConsolePixelView& panel,
+                 int32_t x, int32_t y, std::vector<int32_t>* image);
+
 // command_icon_picture: frame f of the command icon picture decoded; false when the picture is missing, f
-// is negative or the frame is empty.
+// is negative or the frame is empty. button_frame_picture: the same of the button frames picture, whose
+// frames 13, 19, 25 and 31 the console gives the group boxes of plain units, heroes, marked units and
+// hallucinations (unit_box_frame).
 bool command_icon_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height);
+bool button_frame_picture(int frame, std::vector<int32_t>* image, int32_t* width, int32_t* height);
 
 // half_size_wireframe_frame: for a row the group wireframe picture lacks, the big wireframe's frame halved
 // (each pixel the first opaque one of its 2 x 2 block: top-left, top-right, bottom-left, bottom-right) and

@@ -314,42 +314,50 @@ PortConsoleRegionPlace put_decoded(std::vector<uint8_t>& rgba, int32_t pitch_pix
     return {x, y, cw, ch, cw > 0 && ch > 0};
 }
 
+// A region's pixels tinted: those of the mask (region-sized, 1 marked), or without one every opaque pixel.
 void tint_region(std::vector<uint8_t>& rgba, int32_t pitch_pixels, const PortConsoleRegionPlace& r,
-                 const float colour[3]) {
-    std::vector<uint8_t> part(size_t(r.width) * size_t(r.height) * 4);
-    std::vector<bool>    marked(size_t(r.width) * size_t(r.height));
-    for (int32_t i = 0; i < r.height; ++i) {
-        for (int32_t j = 0; j < r.width; ++j) {
-            const uint8_t* px = rgba.data() + (size_t(r.y + i) * size_t(pitch_pixels) + size_t(r.x + j)) * 4;
-            std::copy_n(px, 4, part.data() + (size_t(i) * size_t(r.width) + size_t(j)) * 4);
-            marked[size_t(i) * size_t(r.width) + size_t(j)] = px[3] != 0;
+                 const float colour[3], const uint8_t* mask = nullptr) {
+    uint8_t*             at = rgba.data() + (size_t(r.y) * size_t(pitch_pixels) + size_t(r.x)) * 4;
+    std::vector<uint8_t> opaque;
+    if (mask == nullptr) {
+        opaque.resize(size_t(r.width) * size_t(r.height));
+        for (int32_t i = 0; i < r.height; ++i) {
+            for (int32_t j = 0; j < r.width; ++j) {
+                opaque[size_t(i) * size_t(r.width) + size_t(j)] =
+                    at[(size_t(i) * size_t(pitch_pixels) + size_t(j)) * 4 + 3] != 0 ? 1 : 0;
+            }
         }
+        mask = opaque.data();
     }
-    tint_by_luminance(part.data(), marked.size(), marked, colour);
-    for (int32_t i = 0; i < r.height; ++i) {
-        std::copy_n(part.data() + size_t(i) * size_t(r.width) * 4, size_t(r.width) * 4,
-                    rgba.data() + (size_t(r.y + i) * size_t(pitch_pixels) + size_t(r.x)) * 4);
-    }
+    tint_by_luminance(at, r.width, r.height, pitch_pixels, mask, colour);
 }
 
 }  // namespace
 
-void tint_by_luminance(uint8_t* rgba, size_t pixels, const std::vector<bool>& marked, const float colour[3]) {
-    double most = 1;
-    for (size_t i = 0; i < pixels; ++i) {
-        if (marked[i]) {
-            const uint8_t* p = rgba + i * 4;
-            most             = std::max(most, 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+void tint_by_luminance(uint8_t* rgba, int32_t width, int32_t height, int32_t pitch, const uint8_t* mask,
+                       const float colour[3]) {
+    const auto luminance = [](const uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; };
+    double     most      = 1;
+    for (int32_t i = 0; i < height; ++i) {
+        for (int32_t j = 0; j < width; ++j) {
+            if (mask[size_t(i) * size_t(width) + size_t(j)] != 0) {
+                most = std::max(most, luminance(rgba + (size_t(i) * size_t(pitch) + size_t(j)) * 4));
+            }
         }
     }
-    for (size_t i = 0; i < pixels; ++i) {
-        if (!marked[i]) {
-            continue;
-        }
-        uint8_t*     p         = rgba + i * 4;
-        const double luminance = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-        for (int k = 0; k < 3; ++k) {
-            p[k] = uint8_t(std::min(255.0, colour[k] * 255 * luminance / most + 0.5));
+    // The colour over the brightest taken once: a division a channel for every pixel costs more than the
+    // rest of the tint.
+    const double scale[3] = {colour[0] * 255 / most, colour[1] * 255 / most, colour[2] * 255 / most};
+    for (int32_t i = 0; i < height; ++i) {
+        for (int32_t j = 0; j < width; ++j) {
+            if (mask[size_t(i) * size_t(width) + size_t(j)] == 0) {
+                continue;
+            }
+            uint8_t*     p = rgba + (size_t(i) * size_t(pitch) + size_t(j)) * 4;
+            const double l = luminance(p);
+            for (int k = 0; k < 3; ++k) {
+                p[k] = uint8_t(std::min(255.0, scale[k] * l + 0.5));
+            }
         }
     }
 }
@@ -375,7 +383,7 @@ void build_selection_picture(int first, int count) {
     for (int k = 0; k < 4; ++k) {
         std::vector<int32_t> image;
         int32_t              w = 0, h = 0;
-        if (!command_icon_picture(kFrames[k], &image, &w, &h)) {
+        if (!button_frame_picture(kFrames[k], &image, &w, &h)) {
             continue;
         }
         uint8_t bright[768];
@@ -791,7 +799,38 @@ void update_console_picture() {
     uint8_t rgb[768];
     get_palette_rgb(rgb);
     compose_console_regions(views, rgb);
-    PortConsolePicture& p = picture_state();
+    PortConsolePicture&           p         = picture_state();
+    const PortConsoleRegionPlace& selection = p.regions[kRegionSelection];
+    if (selection.present) {
+        // The wireframe's rim where the panel shows number 0, which the region makes see-through, put back
+        // opaque.
+        std::vector<int32_t> rim;
+        int32_t              rx = 0, ry = 0, rw = 0, rh = 0;
+        if (wireframe_rim_outside(&rim, &rx, &ry, &rw, &rh)) {
+            for (int32_t i = 0; i < rh; ++i) {
+                for (int32_t j = 0; j < rw; ++j) {
+                    const int32_t n = rim[size_t(i) * size_t(rw) + size_t(j)];
+                    const int32_t x = rx + j, y = ry + i;
+                    if (n < 0 || x < 0 || y < 0 || x >= selection.width || y >= selection.height) {
+                        continue;
+                    }
+                    uint8_t* out =
+                        p.pixels.data() + (size_t(selection.y + y) * kSide + size_t(selection.x + x)) * 4;
+                    out[0] = rgb[(n & 255) * 3];
+                    out[1] = rgb[(n & 255) * 3 + 1];
+                    out[2] = rgb[(n & 255) * 3 + 2];
+                    out[3] = 255;
+                }
+            }
+        }
+        // The design's selection colour over the panel's unit pictures.
+        float                tint[3] = {};
+        std::vector<uint8_t> mask(size_t(selection.width) * size_t(selection.height));
+        if (hud_selection_colour(tint[0], tint[1], tint[2]) &&
+            mark_unit_picture_pixels(mask.data(), selection.width, selection.height)) {
+            tint_region(p.pixels, kSide, selection, tint, mask.data());
+        }
+    }
     // The classic unit types that stand for the idle workers and the army.
     fill_wireframe(p, kRegionIdle, 7);
     fill_wireframe(p, kRegionArmy, 0);

@@ -58,7 +58,7 @@ inline constexpr int32_t kSelectionPictureWidth  = 1536;
 inline constexpr int32_t kSelectionPictureHeight = 164;
 inline constexpr int32_t kSelectionUnitsMost     = 192;
 
-// The selection picture: rows 0 to 33 the four group button frames (command icon frames 13, 19, 25, 31),
+// The selection picture: rows 0 to 33 the four group button frames (button frames 13, 19, 25, 31),
 // plain and brightened, at ((2k + v) x 34, 0); from row 36 the shown units' group wireframes, 48 a row of
 // 32 x 32 cells.
 struct PortSelectionPicture {
@@ -77,9 +77,11 @@ void build_selection_picture(int first, int count);
 // wireframes with its page tabs; false when it did not draw the slot.
 bool draw_selection_grid(const PortHudLayout& layout, const PortHudLayer& layer,
                          const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot);
-// tint_by_luminance: every marked RGBA pixel recoloured to the colour at its luminance over the brightest
-// marked one (at least 1).
-void tint_by_luminance(uint8_t* rgba, size_t pixels, const std::vector<bool>& marked, const float colour[3]);
+// tint_by_luminance: the marked pixels of a width x height RGBA block (`pitch` pixels a row; the mask
+// width x height, non-zero marked) recoloured to the colour at their luminance over the brightest marked
+// one's (at least 1).
+void tint_by_luminance(uint8_t* rgba, int32_t width, int32_t height, int32_t pitch, const uint8_t* mask,
+                       const float colour[3]);
 
 // compose_console_regions: the picture cleared and the regions before the idle picture filled from their
 // views (null: no source) in the palette's colours; the first step of update_console_picture.

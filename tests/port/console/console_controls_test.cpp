@@ -200,3 +200,134 @@ TEST(ConsoleControls, AHalfSizeWireframeDecodesBackToItsHalvedPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures drawn as text rows: '.' see-through (-1), a digit its palette number.
+std::vector<int32_t> rows_of(const std::vector<std::string>& rows) {
+    std::vector<int32_t> out;
+    for (const std::string& row : rows) {
+        for (const char c : row) {
+            out.push_back(c == '.' ? -1 : c - '0');
+        }
+    }
+    return out;
+}
+
+TEST(ConsoleControls, APictureMarksOnlyThePixelsThePanelShowsOfIt) {
+    // A 6 x 4 panel all of number 5 but its bottom-right pixel, 3.
+    std::vector<uint8_t> bitmap(24, 5);
+    bitmap[23] = 3;
+    struct Case {
+        const char*              what;
+        std::vector<std::string> picture;
+        int32_t                  px, py;
+        int32_t                  mask_w, mask_h;  // the mask, against the panel's 6 x 4
+        int32_t                  view_w;          // how much of the panel's width the view holds
+        std::vector<std::string> marked;          // the mask's rows: '1' marked
+        bool                     any;
+    };
+    const Case cases[] = {
+        {"equal pixels, see-through left out",
+         {"5.5", "535"},
+         1,
+         1,
+         6,
+         4,
+         6,
+         {"000000", "010100", "010100", "000000"},
+         true},
+        {"a different number marks nothing",
+         {"44"},
+         0,
+         0,
+         6,
+         4,
+         6,
+         {"000000", "000000", "000000", "000000"},
+         false},
+        {"clipped at the top-left",
+         {"55", "55"},
+         -1,
+         -1,
+         6,
+         4,
+         6,
+         {"100000", "000000", "000000", "000000"},
+         true},
+        {"the panel's other number", {"53"}, 4, 3, 6, 4, 6, {"000000", "000000", "000000", "000011"}, true},
+        {"a mask smaller than the panel", {"555"}, 2, 0, 3, 2, 6, {"001", "000"}, true},
+        {"a view narrower than the mask", {"555"}, 2, 0, 6, 1, 3, {"001000"}, true},
+    };
+    for (const Case& c : cases) {
+        const ConsolePixelView panel = {bitmap.data(), 6, c.view_w, 4};
+        std::vector<uint8_t>   mask(size_t(c.mask_w) * size_t(c.mask_h));
+        const int32_t          pw = int32_t(c.picture[0].size()), ph = int32_t(c.picture.size());
+        EXPECT_EQ(mark_picture_pixels(mask.data(), c.mask_w, c.mask_h, panel, rows_of(c.picture), pw, ph,
+                                      c.px, c.py),
+                  c.any)
+            << c.what;
+        std::vector<uint8_t> want;
+        for (const std::string& row : c.marked) {
+            for (const char m : row) {
+                want.push_back(m == '1' ? 1 : 0);
+            }
+        }
+        EXPECT_EQ(mask, want) << c.what;
+    }
+}
+
+TEST(ConsoleControls, TheRimIsTwoPixelsDeepAndKeptOnlyWhereThePanelShowsZero) {
+    struct Case {
+        const char*              what;
+        std::vector<std::string> drawing;
+        std::vector<std::string> panel;  // the panel behind the drawing, standing at (1, 1) of it
+        std::vector<std::string> kept;   // the image's rows
+    };
+    const Case cases[] = {
+        {"a whole square: every pixel but the middle 2 x 2",
+         {"777777", "777777", "777777", "777777", "777777", "777777"},
+         {"0000000", "0000000", "0000000", "0000000", "0000000", "0000000", "0000000"},
+         {"777777", "777777", "77..77", "77..77", "777777", "777777"}},
+        {"only where the panel shows 0",
+         {"777777", "777777", "777777", "777777", "777777", "777777"},
+         {"0000000", "0700000", "0000000", "0000000", "0000000", "0000000", "0000007"},
+         {".77777", "777777", "77..77", "77..77", "777777", "77777."}},
+        {"a hole one or two steps off in line makes a pixel rim; three off or aslant does not",
+         {"11111111111", "11111111111", "11111111111", "11111111111", "11111111111", "11111.11111",
+          "11111111111", "11111111111", "11111111111", "11111111111", "11111111111"},
+         std::vector<std::string>(12, std::string(12, '0')),
+         {"11111111111", "11111111111", "11.......11", "11...1...11", "11...1...11", "11.11.11.11",
+          "11...1...11", "11...1...11", "11.......11", "11111111111", "11111111111"}},
+        {"a bigger square keeps its inside",
+         {"22222222", "22222222", "22222222", "22222222", "22222222", "22222222", "22222222", "22222222"},
+         {"000000000", "000000000", "000000000", "000000000", "000000000", "000000000", "000000000",
+          "000000000", "000000000"},
+         {"22222222", "22222222", "22....22", "22....22", "22....22", "22....22", "22222222", "22222222"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bitmap;
+        for (const std::string& row : c.panel) {
+            for (const char p : row) {
+                bitmap.push_back(uint8_t(p - '0'));
+            }
+        }
+        const int32_t              pw = int32_t(c.panel[0].size()), ph = int32_t(c.panel.size());
+        const ConsolePixelView     panel = {bitmap.data(), pw, pw, ph};
+        const int32_t              n = int32_t(c.drawing[0].size()), m = int32_t(c.drawing.size());
+        std::vector<int32_t>       image;
+        const std::vector<int32_t> want = rows_of(c.kept);
+        EXPECT_EQ(rim_outside(rows_of(c.drawing), n, m, panel, 1, 1, &image),
+                  std::count_if(want.begin(), want.end(), [](int32_t p) { return p >= 0; }) > 0)
+            << c.what;
+        EXPECT_EQ(image, want) << c.what;
+    }
+    // A drawing standing partly off the panel keeps nothing there.
+    std::vector<uint8_t>   zeros(4, 0);
+    const ConsolePixelView small = {zeros.data(), 2, 2, 2};
+    std::vector<int32_t>   image;
+    EXPECT_TRUE(rim_outside(rows_of({"333", "333", "333"}), 3, 3, small, 0, 0, &image));
+    EXPECT_EQ(image, rows_of({"33.", "33.", "..."}));
+}
+
+}  // namespace

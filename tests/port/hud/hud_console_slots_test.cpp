@@ -386,16 +386,26 @@ namespace {
 
 TEST(HudConsoleSlots, TheSelectionTintScalesTheColourByLuminanceOverTheBrightest) {
     // Three marked pixels: white (the brightest, luminance 255), mid grey (128) and black; one unmarked.
-    std::vector<uint8_t>    rgba   = {255, 255, 255, 255, 128, 128, 128, 255, 0, 0, 0, 255, 200, 10, 10, 255};
-    const std::vector<bool> marked = {true, true, true, false};
-    const float             colour[3] = {1.0f, 0.5f, 0.0f};
-    tint_by_luminance(rgba.data(), 4, marked, colour);
+    std::vector<uint8_t> rgba = {255, 255, 255, 255, 128, 128, 128, 255, 0, 0, 0, 255, 200, 10, 10, 255};
+    const std::vector<uint8_t> marked    = {1, 1, 1, 0};
+    const float                colour[3] = {1.0f, 0.5f, 0.0f};
+    tint_by_luminance(rgba.data(), 4, 1, 4, marked.data(), colour);
     const std::vector<uint8_t> want = {255, 128, 0, 255, 128, 64, 0, 255, 0, 0, 0, 255, 200, 10, 10, 255};
     EXPECT_EQ(rgba, want);
     // With only dark pixels the brightest counts as at least 1, so a luminance below 1 stays dark.
     std::vector<uint8_t> dark = {1, 0, 0, 255};
-    tint_by_luminance(dark.data(), 1, {true}, colour);
+    const uint8_t        one  = 1;
+    tint_by_luminance(dark.data(), 1, 1, 1, &one, colour);
     EXPECT_EQ(dark[0], uint8_t(std::min(255.0, 255 * 0.299 / 1 + 0.5)));
+    // A block of 2 x 2 in rows of 3 pixels: the third pixel of each row is not the block's.
+    std::vector<uint8_t> rows(size_t(3) * 2 * 4, 255);
+    const uint8_t        all[4] = {1, 1, 1, 1};
+    tint_by_luminance(rows.data(), 2, 2, 3, all, colour);
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(rows[(size_t(i) * 3 + size_t(j)) * 4 + 2], j < 2 ? 0 : 255) << j << ", " << i;
+        }
+    }
 }
 
 TEST(HudConsoleSlots, ASelectionOfLessThanTwoUnitsDrawsNoGrid) {

@@ -1,8 +1,10 @@
 // The native console slots in the running program's drawing: the demo game under a design whose panels are
-// a minimap slot and a command card slot, presented by the GPU presenter on lavapipe under Xvfb. The classic
-// console keeps drawing into its dialogs' bitmaps under the design; in the capture the minimap slot shows
-// the minimap's bitmap scaled into it texel for texel, and each cell of the card slot the picture of its
-// command button. The capture is kept in the build's test-output (hud-native-slots.png).
+// a minimap slot, a command card slot and a selection slot, with a selection colour chosen, presented by the
+// GPU presenter on lavapipe under Xvfb. The classic console keeps drawing into its dialogs' bitmaps under
+// the design; in the capture the minimap slot shows the minimap's bitmap scaled into it texel for texel,
+// each cell of the card slot the picture of its command button, and the selection slot the data panel with
+// its unit pictures in the selection colour. The capture is kept in the build's test-output
+// (hud-native-slots.png).
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/statcmd.h"
+#include "engine/console/statdata.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
@@ -48,11 +51,13 @@ constexpr uint32_t kSelectFrame  = 30;
 constexpr uint32_t kCaptureFrame = 40;
 
 // The minimap slot fills a 480-unit square at the top left, the card a 540 x 480 box beside it; the card's
-// nine cells are equal columns of the slot's width (no "places").
+// nine cells are equal columns of the slot's width (no "places"). The selection slot lies below them.
 const char* const kLayout =
     R"({"version":3,"screen":1080,"panels":[)"
     R"({"id":"map","ax":"left","ay":"top","x":0,"y":0,"w":480,"h":480,"layers":[{"slot":"minimap"}]},)"
-    R"({"id":"card","ax":"left","ay":"top","x":600,"y":0,"w":540,"h":480,"layers":[{"slot":"card"}]}]})";
+    R"({"id":"card","ax":"left","ay":"top","x":600,"y":0,"w":540,"h":480,"layers":[{"slot":"card"}]},)"
+    R"({"id":"sel","ax":"left","ay":"top","x":0,"y":560,"w":900,"h":400,"layers":[{"slot":"selection"}]}]})";
+constexpr float kSelectionColour[3] = {1.0f, 128 / 255.0f, 0.0f};  // "#ff8000"
 
 bool near(const uint8_t* got, const uint8_t* want) {
     for (int k = 0; k < 3; ++k) {
@@ -103,6 +108,7 @@ void play_with_native_slots(const std::string& install, const std::string& folde
     }
     hud_test::write_text(folder + "huds/native/hud.json", kLayout);
     settings_set_text("hud", "design", "user:native");
+    settings_set_text("hud", "user:native.selection", "#ff8000");
     forget_hud_settings();
     ASSERT_TRUE(x.open_gpu("VantrellNativeSlots"));
     SDL_SetWindowSize(x.window(), 1280, 960);
@@ -136,6 +142,14 @@ void play_with_native_slots(const std::string& install, const std::string& folde
         }
         captured = true;
         ASSERT_TRUE(hud_design_active()) << "the design draws the console";
+        // The demo's name line draws no letters; a few pixels of number 200 stand for them, which the
+        // selection colour must leave alone.
+        DialogControl* name = dialog_find_control(data_panel_dialog(), kDataNameLine);
+        ASSERT_NE(name, nullptr);
+        CBitmap& back = data_panel_dialog()->dialog.back;
+        for (int k = 0; k < 8; ++k) {
+            back.data[size_t(name->rect.top + 4) * back.width + size_t(name->rect.left + 2 + k)] = 200;
+        }
         request_present();
         present_frame();
         Shot shot;
@@ -185,6 +199,81 @@ void play_with_native_slots(const std::string& install, const std::string& folde
         EXPECT_GT(buttons, 0) << "the card shows buttons";
         EXPECT_GT(compared, 20) << "the selected unit's buttons have pictures";
         EXPECT_EQ(wrong, 0);
+
+        // The selection: the data panel's unit pictures in the selection colour, their brightness kept
+        // relative to the brightest of them; the rest of the panel in its own colours.
+        ConsolePixelView data;
+        ASSERT_TRUE(console_control_pixels(kConsoleData, 0, &data)) << "the data panel is open";
+        const int32_t        sw = std::min(data.width, 384), sh = std::min(data.height, 128);
+        std::vector<uint8_t> mask(size_t(sw) * size_t(sh));
+        ASSERT_TRUE(mark_unit_picture_pixels(mask.data(), sw, sh)) << "the selected unit's pictures";
+        const auto luminance = [&](uint8_t n) {
+            return 0.299 * rgb[n * 3] + 0.587 * rgb[n * 3 + 1] + 0.114 * rgb[n * 3 + 2];
+        };
+        double brightest = 1;
+        for (int32_t i = 0; i < sh; ++i) {
+            for (int32_t j = 0; j < sw; ++j) {
+                if (mask[size_t(i) * size_t(sw) + size_t(j)] != 0) {
+                    brightest = std::max(brightest,
+                                             luminance(data.pixels[size_t(i) * size_t(data.pitch) + size_t(j)]));
+                }
+            }
+        }
+        const PortConsolePicture&     picture = console_picture();
+        const PortConsoleRegionPlace& region  = picture.regions[kRegionSelection];
+        ASSERT_TRUE(region.present);
+        int tinted = 0, plain = 0;
+        for (int32_t i = 0; i < sh; ++i) {
+            for (int32_t j = 0; j < sw; ++j) {
+                const uint8_t  n   = data.pixels[size_t(i) * size_t(data.pitch) + size_t(j)];
+                const uint8_t* got = picture.pixels.data() +
+                                     (size_t(region.y + i) * kConsolePictureSide + size_t(region.x + j)) * 4;
+                uint8_t want[4] = {rgb[n * 3], rgb[n * 3 + 1], rgb[n * 3 + 2], uint8_t(n == 0 ? 0 : 255)};
+                if (mask[size_t(i) * size_t(sw) + size_t(j)] != 0) {
+                    ++tinted;
+                    for (int k = 0; k < 3; ++k) {
+                        want[k] = uint8_t(
+                                std::min(255.0, kSelectionColour[k] * 255 * luminance(n) / brightest + 0.5));
+                    }
+                    want[3] = 255;
+                } else if (n == 0) {
+                    want[0] = want[1] = want[2] = 0;
+                } else {
+                    ++plain;
+                }
+                // Within one of the rule's value: the rounding of a product taken in another order.
+                const bool same = std::equal(
+                        want, want + 4, got, [](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= 1; });
+                if (!same && ++wrong <= 6) {
+                    ADD_FAILURE() << "selection pixel " << j << ", " << i << " is " << int(got[0]) << ","
+                                  << int(got[1]) << "," << int(got[2]) << "," << int(got[3]) << ", want "
+                                  << int(want[0]) << "," << int(want[1]) << "," << int(want[2]) << ","
+                                  << int(want[3]);
+                }
+            }
+        }
+        EXPECT_GT(tinted, 0);
+        EXPECT_EQ(plain, 8) << "the letters keep their own colour";
+        // On the screen: the region fitted into the 900 x 400 slot shows the tinted picture.
+        const PortHudBox on_screen = fit_rect(region.width, region.height, 0, 560, 900, 400);
+        int              texels = 0, off = 0;
+        for (int32_t i = 1; i < region.height; i += 3) {
+            for (int32_t j = 1; j < region.width; j += 3) {
+                const uint8_t* want = picture.pixels.data() +
+                                      (size_t(region.y + i) * kConsolePictureSide + size_t(region.x + j)) * 4;
+                if (want[3] == 0) {
+                    continue;
+                }
+                ++texels;
+                const uint8_t* got = shot.at(on_screen.x + (j + 0.5) * on_screen.w / region.width,
+                                                 on_screen.y + (i + 0.5) * on_screen.h / region.height);
+                if (!near(got, want) && ++off <= 6) {
+                    ADD_FAILURE() << "the selection slot's texel " << j << ", " << i << " shows "
+                                  << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
+                }
+            }
+        }
+        EXPECT_GT(texels, 20);
     };
     const int16_t        kept = program_state;
     const DemoGameResult game = play_demo_game(o);
@@ -193,7 +282,7 @@ void play_with_native_slots(const std::string& install, const std::string& folde
     EXPECT_TRUE(captured);
 }
 
-TEST(HudConsoleSlotsUnderXvfb, TheDemoGameShowsItsMinimapAndCommandButtonsInTheDesignsSlots) {
+TEST(HudConsoleSlotsUnderXvfb, TheDemoGameShowsItsMinimapCommandButtonsAndTintedSelectionInTheDesignsSlots) {
     test_support::ChildLeakCheckOff leak_check_off;
     test_support::TestDataFolder    data;
     test_support::TempFolder        tmp;

@@ -40,4 +40,15 @@ DrawnGrid draw_grid(const char* layer_json) {
     return grid;
 }
 
+std::array<uint8_t, 4> selection_picture_pixel(int x, int y) {
+    const std::vector<uint8_t>& pixels = selection_picture().pixels;
+    const size_t                at     = (size_t(y) * kSelectionPictureWidth + size_t(x)) * 4;
+    return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+}
+
+std::array<int, 2> selection_frame_size(int k) {
+    const PortConsoleRegionPlace& frame = selection_picture().frames[k];
+    return {frame.present ? frame.width : 0, frame.present ? frame.height : 0};
+}
+
 }  // namespace hud_test
