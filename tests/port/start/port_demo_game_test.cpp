@@ -419,6 +419,52 @@ TEST_F(DemoGame, EightArmiesTrainTheirLaterForcesAndEndWithWorkersThatCollide) {
     }
 }
 
+// The eight armies' towns once spent their last minerals on workers, and their one field was dry by the
+// middle of the game: with seed 104 two sides were left with workers, buildings and 25
+// minerals each, no soldier and none to pay for, and with seed 171 one such side stood across the map from
+// the other's last soldier, whose charge gave up on its way; both games went to the cap. The towns now
+// keep a soldier's price back from their workers, and their fields last the longer game: both end, and
+// the winner won it with soldiers trained after the map's armies.
+TEST_F(DemoGame, EightArmiesWhoseFieldsRunLowKeepASoldiersPriceAndEnd) {
+    for (const uint32_t seed : {104u, 171u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        int             soldiers[8]  = {};
+        int             made[8]      = {};
+        int             poor_buys[8] = {};  // workers bought with fewer minerals than a worker and a soldier
+        int32_t         minerals[8]  = {};
+        int32_t         gas[8]       = {};
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightFightMapName);
+        options.watcher     = false;
+        options.seed        = seed;
+        options.frame_cap   = 60000;
+        options.after_frame = [&](uint32_t frame) {
+            for (int slot = 0; slot < 8; ++slot) {
+                const auto& race = fixture::demo_race(player_slots[slot].race);
+                const int   now  = static_cast<int>(player_unit_count(race.soldier, slot));
+                if (frame > 1) {
+                    made[slot] += now > soldiers[slot] ? now - soldiers[slot] : 0;
+                    // A worker's 50 minerals and no gas paid (a soldier costs gas too, the buildings more).
+                    poor_buys[slot] += minerals[slot] < 100 && player_minerals[slot] == minerals[slot] - 50 &&
+                                       player_gas[slot] >= gas[slot];
+                }
+                soldiers[slot] = now;
+                minerals[slot] = player_minerals[slot];
+                gas[slot]      = player_gas[slot];
+            }
+        };
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << game.error;
+        EXPECT_TRUE(game.ended) << "no side won in " << game.frames << " frames:\n" << game.outcome;
+        ASSERT_GE(game.winner, 0) << game.outcome;
+        EXPECT_GT(made[game.winner], 0) << "the winner trained no soldier of its own";
+        for (int slot = 0; slot < 8; ++slot) {
+            EXPECT_EQ(poor_buys[slot], 0)
+                << "player " << slot + 1 << " bought workers with its last minerals";
+        }
+    }
+}
+
 TEST_F(DemoGame, EightComputersOfTheLargeMapAllTakePart) {
     DemoGameOptions options;
     options.map               = plat::classic_to_native(install_ + "/" + fixture::kEightFightMapName);
