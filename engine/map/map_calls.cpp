@@ -17,6 +17,8 @@ bool sends_nothing(int32_t, int32_t) {
 bool no_drag(int32_t*, int32_t*) {
     return false;
 }
+void no_panel() {}
+void no_panel_to_place(int, int) {}
 
 constexpr MapCalls kSilentCalls = {
     .add_briefing_trigger     = keeps_no_trigger,
@@ -24,6 +26,8 @@ constexpr MapCalls kSilentCalls = {
     .network_game_in_progress = no,
     .send_minimap_ping        = sends_nothing,
     .drag_scroll_step         = no_drag,
+    .minimap_picture_changed  = no_panel,
+    .place_minimap_picture    = no_panel_to_place,
 };
 
 }  // namespace

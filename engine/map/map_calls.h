@@ -1,10 +1,11 @@
 // What the map tells and asks the folders above it: the scenario reader hands the briefing's triggers to the
 // ready room and the map's colours to the score screen; a network game is told apart for the reveal rules;
 // a click on the minimap pings through the command stream; the scroll takes the middle-button drag of the
-// window's mouse. The map never names the menus, the
-// network layer or the window; it calls this table, which those folders fill before main (each beside the
-// routine it hands over). Until then an entry does nothing: no briefing trigger is kept, no game is a network
-// game, no ping is sent and no drag scrolls (a test of the map alone).
+// window's mouse; the minimap's repaints reach its panel on the console. The map never names the menus, the
+// network layer, the window or the console; it calls this table, which those folders fill before main (each
+// beside the routine it hands over). Until then an entry does nothing: no briefing trigger is kept, no game
+// is a network game, no ping is sent, no drag scrolls and no panel is marked for a redraw (a test of the map
+// alone).
 #pragma once
 
 #include <cstdint>
@@ -26,5 +27,11 @@ struct MapCalls {
     // The view movement of a middle-button drag since the last call (game pixels); false when no drag goes
     // on.
     bool (*drag_scroll_step)(int32_t* dx, int32_t* dy);
+
+    // --- the console
+    // The minimap's composite changed: its panel's picture is drawn again.
+    void (*minimap_picture_changed)();
+    // The minimap took a new size: its panel's picture is placed for it.
+    void (*place_minimap_picture)(int width, int height);
 };
 extern MapCalls map_calls;

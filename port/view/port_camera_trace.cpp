@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "engine/base/input_events.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/minimap.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
