@@ -17,6 +17,7 @@ bool sends_nothing(int32_t, int32_t) {
 bool no_drag(int32_t*, int32_t*) {
     return false;
 }
+void nothing_dirty(int, int, int, int) {}
 void no_panel() {}
 void no_panel_to_place(int, int) {}
 
@@ -26,6 +27,8 @@ constexpr MapCalls kSilentCalls = {
     .network_game_in_progress = no,
     .send_minimap_ping        = sends_nothing,
     .drag_scroll_step         = no_drag,
+    .dialog_input_held        = no,
+    .mark_dialogs_dirty       = nothing_dirty,
     .minimap_picture_changed  = no_panel,
     .place_minimap_picture    = no_panel_to_place,
 };

@@ -1,11 +1,12 @@
 // What the map tells and asks the folders above it: the scenario reader hands the briefing's triggers to the
 // ready room and the map's colours to the score screen; a network game is told apart for the reveal rules;
 // a click on the minimap pings through the command stream; the scroll takes the middle-button drag of the
-// window's mouse; the minimap's repaints reach its panel on the console. The map never names the menus, the
-// network layer, the window or the console; it calls this table, which those folders fill before main (each
+// window's mouse and waits while a dialog holds the input; the minimap's repaints reach its panel on the
+// console and a moved view repaints the dialogs over it. The map never names the menus, the network layer,
+// the window, the dialogs or the console; it calls this table, which those folders fill before main (each
 // beside the routine it hands over). Until then an entry does nothing: no briefing trigger is kept, no game
-// is a network game, no ping is sent, no drag scrolls and no panel is marked for a redraw (a test of the map
-// alone).
+// is a network game, no ping is sent, no drag scrolls, no dialog holds the input and no panel or dialog is
+// marked for a redraw (a test of the map alone).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,12 @@ struct MapCalls {
     // The view movement of a middle-button drag since the last call (game pixels); false when no drag goes
     // on.
     bool (*drag_scroll_step)(int32_t* dx, int32_t* dy);
+
+    // --- the dialogs
+    // An in-game dialog or menu holds the input: the scroll step waits.
+    bool (*dialog_input_held)();
+    // The open dialogs' pieces inside the screen rectangle (inclusive) are drawn again.
+    void (*mark_dialogs_dirty)(int left, int top, int right, int bottom);
 
     // --- the console
     // The minimap's composite changed: its panel's picture is drawn again.

@@ -9,7 +9,6 @@
 #include "base/gamedata.h"
 #include "base/scene_calls.h"
 #include "base/shell_calls.h"
-#include "dialogs/modeless.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"
@@ -426,7 +425,7 @@ void scroll_step() {
             row = kScrollSpeeds - 1;
         }
     } else {
-        if (selection_box_shown() || ingame_input_held()) {
+        if (selection_box_shown() || map_calls.dialog_input_held()) {
             return;
         }
         int32_t drag_x = 0, drag_y = 0;

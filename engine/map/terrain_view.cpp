@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/scene_calls.h"
-#include "dialogs/dlg.h"
 #include "map/Creep.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
@@ -349,8 +349,7 @@ void refresh_view_tiles() {
 void mark_game_view_dirty() {
     mark_screen_dirty(0, 0, screen_width() - 1, game_view_height - 1);
     // The view's redraw paints over the console's pieces that reach up into it: they are drawn again too.
-    dialog_mark_rect_dirty(
-        {0, 0, static_cast<int16_t>(screen_width() - 1), static_cast<int16_t>(game_view_height - 1)});
+    map_calls.mark_dialogs_dirty(0, 0, screen_width() - 1, game_view_height - 1);
 }
 
 void toggle_terrain_view() {
