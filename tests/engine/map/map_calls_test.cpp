@@ -14,6 +14,9 @@
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_glue.h"
 #include "engine/video/cacheblit.h"
+#include "port/view/port_camera.h"
+#include "port/view/port_camera_trace.h"
+#include "port/view/port_game_view.h"
 #include "port/window/port_mouse.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 
@@ -22,7 +25,8 @@ namespace {
 // The folders above the map fill its table before main. An entry left silent loses a behaviour without a
 // failure anywhere (the briefing shows nothing, a network game reveals as a single-player one, a ping or a
 // drag goes nowhere, the view scrolls under an open menu, the console's pieces over a moved view or the
-// minimap's picture stay stale), so each entry must be the routine of the folder that fills it.
+// minimap's picture stay stale, a zoomed view scrolls and maps clicks as an unzoomed one, the camera and its
+// trace miss the view's moves), so each entry must be the routine of the folder that fills it.
 TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(map_calls.add_briefing_trigger, &add_briefing_trigger);
     EXPECT_EQ(map_calls.set_score_colour_remap, &set_score_colour_remap);
@@ -30,6 +34,12 @@ TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(map_calls.send_minimap_ping, &send_cmd_minimap_ping);
     EXPECT_EQ(map_calls.drag_scroll_step, &drag_scroll_step);
     EXPECT_EQ(map_calls.dialog_input_held, &ingame_input_held);
+    EXPECT_EQ(map_calls.record_scroll_sample, &record_scroll_sample);
+    EXPECT_EQ(map_calls.scale_by_zoom, &scale_by_zoom);
+    EXPECT_EQ(map_calls.full_view_height, &full_view_height);
+    EXPECT_EQ(map_calls.view_screen_to_map_point, &view_screen_to_map_point);
+    EXPECT_EQ(map_calls.zoomed_view_map_rect, &zoomed_view_map_rect);
+    EXPECT_EQ(map_calls.trace_mark_view_set, &trace_mark_view_set);
     EXPECT_EQ(map_calls.minimap_picture_changed, &mark_minimap_picture_dirty);
     EXPECT_EQ(map_calls.place_minimap_picture, &place_minimap_picture);
 }
