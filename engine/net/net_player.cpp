@@ -1,4 +1,5 @@
 #include "net/net_player.h"
+#include "net/net_console_calls.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
-#include "console/msglines.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/net_dialogs.h"
@@ -229,7 +229,7 @@ void on_player_joined(const NetEvent* event) {
         // Nobody joins a game under way.
         netapi_remove_player(event->player, kLeaveQuit);
         if (program_state == kStateInGame) {
-            show_chat_message("", -1);
+            net_console_calls.show_chat_message("", -1, false);
         }
         return;
     }
@@ -382,7 +382,7 @@ void handle_player_left(int32_t id, int slot, uint32_t reason) {
     format_named_line(line, sizeof line,
                       text_or_empty(get_network_text(reason == kNetLeaveDropped ? kTextDropped : kTextLeft)),
                       name);
-    show_system_message(line, kSystemLineMs);
+    net_console_calls.show_system_message(line, kSystemLineMs);
     if (marked >= 0) {
         if (reason == kNetLeaveDropped) {
             set_player_dropped(marked);
@@ -401,7 +401,7 @@ void kick_network_player(int id, const char* text, uint32_t reason) {
     }
     netapi_remove_player(static_cast<uint32_t>(id), reason);
     if (program_state == kStateInGame) {
-        show_chat_message(text_or_empty(text), -1);
+        net_console_calls.show_chat_message(text_or_empty(text), -1, false);
     }
 }
 
