@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/light.h"

@@ -15,6 +15,7 @@
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
+#include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_locale.h"
 #include "port/console/port_console.h"
@@ -514,6 +515,18 @@ void dialog_mark_rect_dirty(const DlgRect& rect) {
         kovel_region_add_rect(region(), r);
     }
 }
+
+namespace {
+
+// The map's terrain view below this folder repaints the dialogs over a moved view through the map's table
+// of calls (the rectangle inclusive); filled before main.
+void mark_area_dirty(int left, int top, int right, int bottom) {
+    dialog_mark_rect_dirty({static_cast<int16_t>(left), static_cast<int16_t>(top),
+                            static_cast<int16_t>(right), static_cast<int16_t>(bottom)});
+}
+[[maybe_unused]] const bool kDialogsDirtyCallSet = (map_calls.mark_dialogs_dirty = mark_area_dirty, true);
+
+}  // namespace
 
 void screen_rect_to_cells(DlgRect* rect) {
     const int columns = (screen_bitmap.width + 15) / 16, rows = (screen_bitmap.height + 15) / 16;

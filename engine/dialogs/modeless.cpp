@@ -3,6 +3,7 @@
 #include "base/input_events.h"
 #include "base/program_state.h"
 #include "dialogs/dlg.h"
+#include "map/map_calls.h"
 #include "video/vidblit.h"
 
 DialogControl* open_modeless_dialog = nullptr;
@@ -23,6 +24,14 @@ void set_ingame_input_held() {
 void clear_ingame_input_held() {
     input_held = 0;
 }
+
+namespace {
+
+// The map's scroll below this folder waits while a dialog holds the input, asking through the map's table
+// of calls; filled before main.
+[[maybe_unused]] const bool kInputHeldCallSet = (map_calls.dialog_input_held = ingame_input_held, true);
+
+}  // namespace
 
 int control_event_default(DialogControl* control, DialogEvent* event) {
     const int answer = dialog_proc(control, event);

@@ -1,5 +1,7 @@
 #include "map/map_calls.h"
 
+#include "video/cacheblit.h"
+
 namespace {
 
 // The entries before a folder above fills them. The table starts with these as a constant, before any
@@ -17,6 +19,25 @@ bool sends_nothing(int32_t, int32_t) {
 bool no_drag(int32_t*, int32_t*) {
     return false;
 }
+void    nothing_dirty(int, int, int, int) {}
+void    no_sample(int32_t, int32_t) {}
+int32_t unzoomed(int32_t pixels) {
+    return pixels;
+}
+int classic_view_rows() {
+    return 400;
+}
+// The classic view: the map from the screen position at zoom 1.
+void classic_screen_point(int sx, int sy, int32_t* mx, int32_t* my) {
+    *mx = static_cast<int32_t>(screen_position_x) + sx;
+    *my = static_cast<int32_t>(screen_position_y) + sy;
+}
+bool no_zoom_view(int32_t*, int32_t*, int32_t*, int32_t*) {
+    return false;
+}
+void no_trace(const void*, int32_t, int32_t) {}
+void no_panel() {}
+void no_panel_to_place(int, int) {}
 
 constexpr MapCalls kSilentCalls = {
     .add_briefing_trigger     = keeps_no_trigger,
@@ -24,6 +45,16 @@ constexpr MapCalls kSilentCalls = {
     .network_game_in_progress = no,
     .send_minimap_ping        = sends_nothing,
     .drag_scroll_step         = no_drag,
+    .dialog_input_held        = no,
+    .mark_dialogs_dirty       = nothing_dirty,
+    .record_scroll_sample     = no_sample,
+    .scale_by_zoom            = unzoomed,
+    .full_view_height         = classic_view_rows,
+    .view_screen_to_map_point = classic_screen_point,
+    .zoomed_view_map_rect     = no_zoom_view,
+    .trace_mark_view_set      = no_trace,
+    .minimap_picture_changed  = no_panel,
+    .place_minimap_picture    = no_panel_to_place,
 };
 
 }  // namespace

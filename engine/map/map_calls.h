@@ -1,10 +1,14 @@
 // What the map tells and asks the folders above it: the scenario reader hands the briefing's triggers to the
 // ready room and the map's colours to the score screen; a network game is told apart for the reveal rules;
 // a click on the minimap pings through the command stream; the scroll takes the middle-button drag of the
-// window's mouse. The map never names the menus, the
-// network layer or the window; it calls this table, which those folders fill before main (each beside the
-// routine it hands over). Until then an entry does nothing: no briefing trigger is kept, no game is a network
-// game, no ping is sent and no drag scrolls (a test of the map alone).
+// window's mouse and waits while a dialog holds the input; the minimap's repaints reach its panel on the
+// console and a moved view repaints the dialogs over it; the terrain view and the scroll ask the modern
+// view for its zoom and size and tell its camera and trace where the view goes. The map never names the
+// menus, the network layer, the window, the dialogs, the console or the view; it calls this table, which
+// those folders fill before main (each beside the routine it hands over). Until then an entry does nothing:
+// no briefing trigger is kept, no game is a network game, no ping is sent, no drag scrolls, no dialog holds
+// the input, no panel or dialog is marked for a redraw, and the view is the classic one (zoom 1, 400 rows
+// above the console, nothing sampled or traced) (a test of the map alone).
 #pragma once
 
 #include <cstdint>
@@ -26,5 +30,31 @@ struct MapCalls {
     // The view movement of a middle-button drag since the last call (game pixels); false when no drag goes
     // on.
     bool (*drag_scroll_step)(int32_t* dx, int32_t* dy);
+
+    // --- the dialogs
+    // An in-game dialog or menu holds the input: the scroll step waits.
+    bool (*dialog_input_held)();
+    // The open dialogs' pieces inside the screen rectangle (inclusive) are drawn again.
+    void (*mark_dialogs_dirty)(int left, int top, int right, int bottom);
+
+    // --- the view
+    // The classic scroll step moved the screen position from (old x, old y): the camera samples the scroll.
+    void (*record_scroll_sample)(int32_t old_x, int32_t old_y);
+    // A scroll distance times the view's zoom.
+    int32_t (*scale_by_zoom)(int32_t pixels);
+    // The rows of the screen the game view takes: 400 above the console, 480 without it or on a wide screen.
+    int (*full_view_height)();
+    // A screen point of the game view as a map point, through the zoom view while one is shown.
+    void (*view_screen_to_map_point)(int sx, int sy, int32_t* mx, int32_t* my);
+    // The map rectangle the zoom view shows; false while none is shown.
+    bool (*zoomed_view_map_rect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+    // The camera trace: the routine at `caller` asks the classic view to move to (x, y).
+    void (*trace_mark_view_set)(const void* caller, int32_t x, int32_t y);
+
+    // --- the console
+    // The minimap's composite changed: its panel's picture is drawn again.
+    void (*minimap_picture_changed)();
+    // The minimap took a new size: its panel's picture is placed for it.
+    void (*place_minimap_picture)(int width, int height);
 };
 extern MapCalls map_calls;

@@ -1,4 +1,6 @@
-// The minimap: the console's picture of the whole map, at most 128 x 128 pixels.
+// The minimap: the console's picture of the whole map, at most 128 x 128 pixels. The panel that shows it on
+// the console and takes its clicks is the console's (console/minimap_panel.h); it hears of each repaint
+// through the map's table of calls.
 //
 // Two bitmaps of the minimap's size: the terrain (each tile's colour as the viewer last saw it, one sample
 // of its shown megatile) and the composite (the terrain through the fog's colour rows, then the marks of
@@ -11,9 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct DialogControl;
-struct DialogEvent;
 
 // The scale: tiles per minimap pixel (step), the pixels-per-tile shift (1 when a tile is 2 x 2 pixels),
 // map pixels per minimap pixel, and the minimap's size.
@@ -47,18 +46,12 @@ extern bool minimap_terrain_hidden;
 extern int  minimap_alliance_mode;
 extern bool minimap_blink_on;
 
-// The panel (none while no minimap is open) and whether it is the menus' preview.
-extern DialogControl* minimap_panel;
-extern bool           minimap_preview;
+// Whether the minimap is the menus' preview (terrain only) rather than a game's.
+extern bool minimap_preview;
 
-// init_minimap: at game set-up: the ping pictures ("game\blink.grp", "game\tblink.pcx"), colour row 0, no
-// pings; then "rez\minimap.bin" opened as the panel. open_minimap_panel: the same from a dialog already
-// loaded (the panel's creation sets the scale, starts its timers and paints everything).
-void init_minimap();
-void open_minimap_panel(DialogControl* dialog);
-// open_minimap_preview: the chat room's map preview from "rez\minimappreview.bin": terrain only, no timers.
-void open_minimap_preview();
-void open_minimap_preview_panel(DialogControl* dialog);
+// prepare_minimap: a panel opens: the preview flag, no pings, the unit statistics cleared; for a game the
+// ping pictures ("game\blink.grp", "game\tblink.pcx"); colour row 0.
+void prepare_minimap(bool preview);
 // load_minimap_preview: the terrain of the map at path and its tileset's pictures for the menus' preview,
 // held apart from the game's map: no palette, light table, fog or pathing change. A broken map or tileset
 // file answers false with the reason in error and keeps the preview loaded before. The preview panel shows
@@ -68,11 +61,11 @@ bool load_minimap_preview(const char* path, std::string* error);
 bool build_minimap(std::string* error);
 bool minimap_preview_loaded();
 void free_minimap_preview();
-// free_minimap: closes the panel and frees the bitmaps and the ping pictures.
-void free_minimap();
+// clear_minimap: the panel has closed: no pings, the switches off, the bitmaps and the ping pictures freed.
+void clear_minimap();
 
 void mark_minimap_dirty();
-// setup_minimap_scale: the scale for the map's larger side, the bitmaps, the picture's rectangle.
+// setup_minimap_scale: the scale for the map's larger side and the bitmaps; the panel places its picture.
 void setup_minimap_scale();
 // build_minimap_colour_row: colour row 0 (a cycling colour maps to the nearest colour that does not cycle).
 void build_minimap_colour_row();
@@ -87,18 +80,7 @@ void add_minimap_ping(int32_t map_x, int32_t map_y, int kind);
 // The unit statistics of the last unit drawing: the XOR of the visibility bytes and the marks drawn.
 void get_minimap_unit_stats(uint8_t* visibility_xor, int32_t* marks);
 void reset_minimap_unit_stats();
-void minimap_tab_key();
-void minimap_button_activate(int id);
-// minimap_panel_point_to_map: a screen point over the picture as a map point (clamped into the minimap);
-// the panel installs it as the view services' minimap_point_to_map while it is open.
-bool minimap_panel_point_to_map(int x, int y, int32_t* map_x, int32_t* map_y);
-// minimap_move_view: the view centred on a screen point of the picture.
-void minimap_move_view(int x, int y);
-void minimap_set_cursor_fraction(int32_t fx_percent, int32_t fy_percent);
-// The timers' work, for the panel and tests: the full redraw, the view check, the blink and the pings.
+// The panel's timers' work, for the panel and tests: the full redraw, the blink and the pings.
 void minimap_full_redraw_tick();
-void minimap_view_check_tick();
 void minimap_blink_tick();
 void minimap_ping_tick();
-// minimap_picture_rect: the picture's rectangle on the screen; false while no panel is open.
-bool minimap_picture_rect(int16_t* left, int16_t* top, int16_t* right, int16_t* bottom);

@@ -9,7 +9,6 @@
 #include "base/gamedata.h"
 #include "base/scene_calls.h"
 #include "base/shell_calls.h"
-#include "dialogs/modeless.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"
@@ -22,8 +21,6 @@
 #include "port/formats/port_formats.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_presenter.h"
-#include "port/view/port_camera.h"
-#include "port/view/port_game_view.h"
 #include "units/CUnitSelect.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
@@ -416,7 +413,7 @@ void scroll_step() {
         }
         if (moved) {
             mark_game_view_dirty();
-            record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
+            map_calls.record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
         }
         dx = sign(target_x - screen_position_x);
         dy = sign(target_y - screen_position_y);
@@ -426,13 +423,13 @@ void scroll_step() {
             row = kScrollSpeeds - 1;
         }
     } else {
-        if (selection_box_shown() || ingame_input_held()) {
+        if (selection_box_shown() || map_calls.dialog_input_held()) {
             return;
         }
         int32_t drag_x = 0, drag_y = 0;
         if (map_calls.drag_scroll_step(&drag_x, &drag_y)) {
-            drag_x      = scale_by_zoom(drag_x);
-            drag_y      = scale_by_zoom(drag_y);
+            drag_x      = map_calls.scale_by_zoom(drag_x);
+            drag_y      = map_calls.scale_by_zoom(drag_y);
             scroll.step = 0;
             move_y(sign(drag_y), drag_y < 0 ? -drag_y : drag_y);
             move_x(sign(drag_x), drag_x < 0 ? -drag_x : drag_x);
@@ -440,7 +437,7 @@ void scroll_step() {
                 mark_game_view_dirty();
             }
             if (screen_position_x != old_x || screen_position_y != old_y) {
-                record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
+                map_calls.record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
             }
             return;
         }
@@ -476,7 +473,7 @@ void scroll_step() {
     if (scroll.step != 0) {
         int distance = kScrollSpeedTable[row][scroll.step];
         if (!animating) {
-            distance = scale_by_zoom(distance);
+            distance = map_calls.scale_by_zoom(distance);
         }
         const int a = move_y(dy, distance);
         const int b = move_x(dx, distance);
@@ -484,7 +481,7 @@ void scroll_step() {
             mark_game_view_dirty();
         }
         if (screen_position_x != old_x || screen_position_y != old_y) {
-            record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
+            map_calls.record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
         }
     }
     if (animating && animation.callback != nullptr && screen_position_x == target_x &&

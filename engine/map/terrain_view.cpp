@@ -3,18 +3,16 @@
 #include <algorithm>
 
 #include "base/scene_calls.h"
-#include "dialogs/dlg.h"
 #include "map/Creep.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
-#include "port/view/port_camera_trace.h"
-#include "port/view/port_game_view.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
 
@@ -144,7 +142,7 @@ bool install_terrain_view(uint8_t* buffer, uint64_t size, int width, int height,
 void reset_terrain_view() {
     view_live = false;
     // The console hidden or a wide screen gives the view all of the screen's rows.
-    set_terrain_view_size(screen_width(), full_view_height());
+    set_terrain_view_size(screen_width(), map_calls.full_view_height());
     reset_scroll_animation();
 }
 
@@ -167,7 +165,7 @@ void init_view_limits() {
 
 void set_screen_position(int32_t x, int32_t y) {
     // The camera trace names the routine that moved the view and the position it asked for, before the clamp.
-    trace_mark_view_set(__builtin_return_address(0), x, y);
+    map_calls.trace_mark_view_set(__builtin_return_address(0), x, y);
     if (scroll_animation_active()) {
         return;
     }
@@ -349,8 +347,7 @@ void refresh_view_tiles() {
 void mark_game_view_dirty() {
     mark_screen_dirty(0, 0, screen_width() - 1, game_view_height - 1);
     // The view's redraw paints over the console's pieces that reach up into it: they are drawn again too.
-    dialog_mark_rect_dirty(
-        {0, 0, static_cast<int16_t>(screen_width() - 1), static_cast<int16_t>(game_view_height - 1)});
+    map_calls.mark_dialogs_dirty(0, 0, screen_width() - 1, game_view_height - 1);
 }
 
 void toggle_terrain_view() {
@@ -367,12 +364,12 @@ bool classic_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
         return false;
     }
     // A zoomed view shows the map through the camera's origin and scale.
-    view_screen_to_map_point(sx, sy, x, y);
+    map_calls.view_screen_to_map_point(sx, sy, x, y);
     return true;
 }
 
 void classic_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    if (zoomed_view_map_rect(left, top, right, bottom)) {
+    if (map_calls.zoomed_view_map_rect(left, top, right, bottom)) {
         return;
     }
     *left   = static_cast<int32_t>(screen_position_x);

@@ -11,6 +11,7 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/shell_calls.h"
+#include "console/minimap_panel.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
 #include "dialogs/dlg_event.h"

@@ -9,13 +9,13 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
-#include "console/msglines.h"
 #include "game/game_loop.h"
 #include "net/ControlCommands.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/StateCheck.h"
 #include "net/UnitCommands.h"
+#include "net/net_console_calls.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "units/CUnitSelect.h"
@@ -65,7 +65,7 @@ void run_latency(const uint8_t* command) {
     char line[128];
     format_named_line(line, sizeof line, get_network_text(kLatencyTextBase + latency_turns),
                       seat_player_name(acting_seat).c_str());
-    show_system_message(line, kSystemLineMs);
+    net_console_calls.show_system_message(line, kSystemLineMs);
 }
 
 // A chat line needs its NUL inside the text field and a sender that is a seat of the game.
@@ -75,7 +75,7 @@ void run_chat(const uint8_t* command, bool from_replay) {
         get_player_slot(player_slots, command[1]) == nullptr) {
         return;
     }
-    show_chat_message(text, command[1], from_replay);
+    net_console_calls.show_chat_message(text, command[1], from_replay);
 }
 
 void run_command(const uint8_t* command, int length, bool from_replay) {

@@ -7,8 +7,6 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
-#include "console/msglines.h"
-#include "console/pause.h"
 #include "game/allyfltr.h"
 #include "game/cheats.h"
 #include "game/game_loop.h"
@@ -23,6 +21,7 @@
 #include "menus/gluLogin.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
+#include "net/net_console_calls.h"
 #include "net/net_player.h"
 #include "net/net_screen_calls.h"
 #include "net/net_slots.h"
@@ -64,7 +63,7 @@ void show_named_line(int text, const std::string& name) {
     char line[128];
     format_named_line(line, sizeof line, get_network_text(text), name.c_str());
     if (line[0] != '\0') {
-        show_system_message(line, kMessageMs);
+        net_console_calls.show_system_message(line, kMessageMs);
     }
 }
 
@@ -120,23 +119,23 @@ void run_speed(const uint8_t* command, int) {
 }
 
 void run_pause(const uint8_t*, int) {
-    if (game_paused || !may_pause(acting_seat)) {
+    if (game_paused || !net_console_calls.may_pause(acting_seat)) {
         return;
     }
     clock_resync = true;
-    pause_game();
+    net_console_calls.pause_game();
     net_screen_calls.pause_grey_palette();
-    use_pause(acting_seat);
+    net_console_calls.use_pause(acting_seat);
     char        line[128];
     std::string text = get_network_text(kPauseText) != nullptr ? get_network_text(kPauseText) : "";
     // The pauses left take the text's "%d", the name its "%s"; neither is used as a format.
     const size_t count_at = text.find("%d");
     if (count_at != std::string::npos) {
-        text.replace(count_at, 2, std::to_string(pauses_left(acting_seat)));
+        text.replace(count_at, 2, std::to_string(net_console_calls.pauses_left(acting_seat)));
     }
     format_named_line(line, sizeof line, text.c_str(), acting_name().c_str());
     if (line[0] != '\0') {
-        show_system_message(line, kMessageMs);
+        net_console_calls.show_system_message(line, kMessageMs);
     }
 }
 
@@ -145,7 +144,7 @@ void run_resume(const uint8_t*, int) {
         return;
     }
     clock_resync = true;
-    resume_game(true);
+    net_console_calls.resume_game(true);
     // The grey colours fade back to the ones the pause took; the fade ends on them, so nothing stays grey.
     net_screen_calls.resume_palette_from_grey(kResumeFadeSteps);
     show_named_line(kResumeText, acting_name());

@@ -3,10 +3,9 @@
 #include <array>
 
 #include "base/engine_capacities.h"
-#include "console/placebox.h"
-#include "console/status.h"
 #include "map/map_state.h"
 #include "net/GameCommand.h"
+#include "net/net_console_calls.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -324,7 +323,7 @@ void cmd_build(const uint8_t* b, int) {
         CUnit*        best   = nullptr;
         int64_t       best_d = 0;
         for (CUnit* u = first_selected_unit(); u != nullptr; u = next_selected_unit()) {
-            if (!build_order_allowed(order, type, u) || u->sprite == nullptr) {
+            if (!net_console_calls.build_order_allowed(order, type, u) || u->sprite == nullptr) {
                 continue;
             }
             const int64_t dx = u->sprite->x - cx;
@@ -339,10 +338,10 @@ void cmd_build(const uint8_t* b, int) {
     };
     run_single_unit(pick, [&](CUnit* u) {
         if (tx >= map_size.width_tiles || ty >= map_size.height_tiles ||
-            !build_order_allowed(order, type, u)) {
+            !net_console_calls.build_order_allowed(order, type, u)) {
             return;
         }
-        carry_out_build(order, type, tile);
+        net_console_calls.carry_out_build(order, type, tile);
     });
 }
 
@@ -376,7 +375,7 @@ void cmd_train(const uint8_t* b, int) {
         if (unit_queue_production(u, type)) {
             unit_set_secondary_order(u, kOrderTrain);
         }
-        console_mark_dirty();
+        net_console_calls.console_mark_dirty();
     });
 }
 
@@ -403,7 +402,7 @@ void cmd_building_morph(const uint8_t* b, int) {
         if (unit_queue_production(u, type) && u->order_id != kOrderBuildingMorph) {
             order_unit(u, kOrderBuildingMorph);
         }
-        console_mark_dirty();
+        net_console_calls.console_mark_dirty();
     });
 }
 
@@ -423,7 +422,7 @@ void cmd_morph(const uint8_t* b, int) {
             order_unit(u, kOrderMorph);
         }
     }
-    console_mark_dirty();
+    net_console_calls.console_mark_dirty();
 }
 
 void cmd_hangar_build(const uint8_t*, int) {
@@ -441,7 +440,7 @@ void cmd_hangar_build(const uint8_t*, int) {
             unit_force_secondary_order(u, kOrderHangarTrain);
         }
     }
-    console_mark_dirty();
+    net_console_calls.console_mark_dirty();
 }
 
 void cmd_cancel_queue_slot(const uint8_t* b, int) {
@@ -471,7 +470,7 @@ void cmd_cancel_queue_slot(const uint8_t* b, int) {
         } else if (slot != 255) {
             unit_cancel_queue_slot(u, slot);
         }
-        console_mark_dirty();
+        net_console_calls.console_mark_dirty();
     });
 }
 
@@ -499,7 +498,7 @@ void cmd_cancel_addon(const uint8_t*, int) {
             return;
         }
         cancel_addon_construction(u);
-        console_mark_dirty();
+        net_console_calls.console_mark_dirty();
     });
 }
 
@@ -522,7 +521,7 @@ void cmd_research(const uint8_t* b, int) {
         if (unit_start_research(u, tech)) {
             order_unit(u, kOrderResearch);
         }
-        console_mark_dirty();
+        net_console_calls.console_mark_dirty();
     });
 }
 
@@ -544,7 +543,7 @@ void cmd_upgrade(const uint8_t* b, int) {
         if (unit_start_upgrade(u, upgrade)) {
             order_unit(u, kOrderUpgrade);
         }
-        console_mark_dirty();
+        net_console_calls.console_mark_dirty();
     });
 }
 
@@ -555,7 +554,7 @@ void cmd_cancel_research(const uint8_t*, int) {
             return;
         }
         unit_cancel_research(u);
-        console_mark_dirty();
+        net_console_calls.console_mark_dirty();
     });
 }
 
@@ -566,7 +565,7 @@ void cmd_cancel_upgrade(const uint8_t*, int) {
             return;
         }
         unit_cancel_upgrade(u);
-        console_mark_dirty();
+        net_console_calls.console_mark_dirty();
     });
 }
 
@@ -742,7 +741,7 @@ void pair_units(int type, int tech, int order) {
             order_unit_at_unit(partner, order, u);
         }
     }
-    console_mark_dirty();
+    net_console_calls.console_mark_dirty();
 }
 
 void cmd_pair_105(const uint8_t*, int) {

@@ -8,12 +8,12 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
-#include "console/msglines.h"
 #include "game/game_setup.h"
 #include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
+#include "net/net_console_calls.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
 #include "net/net_record.h"
@@ -74,7 +74,7 @@ void add_to_room(const char* name, const char* text) {
 // A system line where the player looks now: the message lines in a game, the chat room on the lobby screen.
 void show_notice(const char* text) {
     if (in_game()) {
-        show_system_message(text, kSystemLineMs);
+        net_console_calls.show_system_message(text, kSystemLineMs);
     } else if (on_lobby_screen()) {
         add_to_room(nullptr, text);
     }
@@ -337,8 +337,8 @@ void whisper(const char* text, int network_id) {
     }
     send_to(network_id, chat_message(kChatWhisper, text, length));
     const char* name = net_player_name(network_id);
-    show_system_message(named_line(kTextWhisperTo, name != nullptr ? name : "", text, 256).c_str(),
-                        kSystemLineMs);
+    net_console_calls.show_system_message(
+        named_line(kTextWhisperTo, name != nullptr ? name : "", text, 256).c_str(), kSystemLineMs);
 }
 
 // --- receiving ---------------------------------------------------------------------------------------------
@@ -358,14 +358,14 @@ int receive_chat_message(int sender, const uint8_t* data, int length, bool whisp
     }
     if (whisper_form) {
         const char* name = net_player_name(sender);
-        show_system_message(named_line(kTextWhisperFrom, name != nullptr ? name : "", text, 256).c_str(),
-                            kSystemLineMs);
+        net_console_calls.show_system_message(
+            named_line(kTextWhisperFrom, name != nullptr ? name : "", text, 256).c_str(), kSystemLineMs);
         return n + 2;
     }
     uint8_t command[kChatCommandLength] = {kCmdChat, static_cast<uint8_t>(seat)};
     std::memcpy(command + 2, text, static_cast<size_t>(n));
     record_command(command, kChatCommandLength);
-    show_chat_message(text, seat);
+    net_console_calls.show_chat_message(text, seat, false);
     return n + 2;
 }
 
@@ -396,7 +396,7 @@ void show_service_text(const NetEvent* event) {
     const auto*       text = reinterpret_cast<const char*>(event->data);
     const std::string line(text, strnlen(text, std::min<size_t>(event->length, 255)));
     if (in_game()) {
-        show_system_message(line.c_str(), kSystemLineMs);
+        net_console_calls.show_system_message(line.c_str(), kSystemLineMs);
     } else if (on_lobby_screen()) {
         add_to_room(nullptr, line.c_str());
     }

@@ -10,7 +10,6 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
-#include "dialogs/dlg.h"
 #include "game/dlgFatal.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"

@@ -1,4 +1,5 @@
 #include "net/net_player.h"
+#include "net/net_console_calls.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,13 +10,9 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
-#include "console/msglines.h"
-#include "dialogs/dlg.h"
-#include "game/game_menu.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
-#include "game/ingame_dialogs.h"
-#include "game/tiled_dialog.h"
+#include "game/net_dialogs.h"
 #include "game/victory.h"
 #include "map/mapload.h"
 #include "menus/fd_user.h"
@@ -58,21 +55,13 @@ uint8_t   dropped[kNetPlayers] = {};
 uint8_t   vote                 = 0;
 
 struct WaitState {
-    NetWaitView    view;
-    bool           cancelled  = false;
-    bool           ended_once = false;
-    uint64_t       ended_ms   = 0;
-    NetWaitPump    pump       = nullptr;
-    DialogControl* dialog     = nullptr;  // the waiting dialog while it is open
+    NetWaitView view;
+    bool        cancelled  = false;
+    bool        ended_once = false;
+    uint64_t    ended_ms   = 0;
+    NetWaitPump pump       = nullptr;
 };
 WaitState wait;
-
-// The waiting dialog ("rez\timeout.bin"): the drop button, the time left and the first of its name lines.
-constexpr const char* kWaitDialogFile = "rez\\timeout.bin";
-constexpr int16_t     kWaitDropButton = 2;
-constexpr int16_t     kWaitTimer      = -30;
-constexpr int16_t     kWaitFirstName  = -10;
-constexpr int16_t     kWaitNameLines  = kNetPlayers - 1;
 
 bool valid_id(int id) {
     return id >= 0 && id < kNetPlayers;
@@ -240,7 +229,7 @@ void on_player_joined(const NetEvent* event) {
         // Nobody joins a game under way.
         netapi_remove_player(event->player, kLeaveQuit);
         if (program_state == kStateInGame) {
-            show_chat_message("", -1);
+            net_console_calls.show_chat_message("", -1, false);
         }
         return;
     }
@@ -393,7 +382,7 @@ void handle_player_left(int32_t id, int slot, uint32_t reason) {
     format_named_line(line, sizeof line,
                       text_or_empty(get_network_text(reason == kNetLeaveDropped ? kTextDropped : kTextLeft)),
                       name);
-    show_system_message(line, kSystemLineMs);
+    net_console_calls.show_system_message(line, kSystemLineMs);
     if (marked >= 0) {
         if (reason == kNetLeaveDropped) {
             set_player_dropped(marked);
@@ -412,7 +401,7 @@ void kick_network_player(int id, const char* text, uint32_t reason) {
     }
     netapi_remove_player(static_cast<uint32_t>(id), reason);
     if (program_state == kStateInGame) {
-        show_chat_message(text_or_empty(text), -1);
+        net_console_calls.show_chat_message(text_or_empty(text), -1, false);
     }
 }
 
@@ -485,105 +474,6 @@ void wait_dialog_cancel() {
     wait.cancelled = true;
 }
 
-namespace {
-
-void show_wait_control(int16_t id, bool shown) {
-    DialogControl* c = wait.dialog != nullptr ? dialog_find_control(wait.dialog, id) : nullptr;
-    if (c == nullptr) {
-        return;
-    }
-    if (shown) {
-        control_show(c);
-    } else {
-        control_hide(c);
-    }
-}
-
-// The dialog shows what the wait's state says: the names of the seats waited for, the time left while it
-// runs and the drop button once it has run out.
-void show_wait_view() {
-    if (wait.dialog == nullptr) {
-        return;
-    }
-    for (int16_t i = 0; i < kWaitNameLines; ++i) {
-        DialogControl* line = dialog_find_control(wait.dialog, static_cast<int16_t>(kWaitFirstName + i));
-        if (line == nullptr) {
-            continue;
-        }
-        if (i >= wait.view.seat_count) {
-            control_hide(line);
-            continue;
-        }
-        const int seat = wait.view.seats[i];
-        line->text     = seat >= 0 && seat < kNetPlayers ? player_slots[seat].name : nullptr;
-        line->value    = static_cast<uint32_t>(seat);
-        control_show(line);
-        control_invalidate(line);
-    }
-    if (DialogControl* timer = dialog_find_control(wait.dialog, kWaitTimer)) {
-        timer->text = wait.view.timer_text;
-        control_invalidate(timer);
-    }
-    show_wait_control(kWaitTimer, wait.view.countdown > 0);
-    if (DialogControl* drop = dialog_find_control(wait.dialog, kWaitDropButton)) {
-        if (wait.view.drop_enabled) {
-            control_enable(drop);
-        } else {
-            control_disable(drop);
-        }
-    }
-}
-
-int wait_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    if (event->type == kEventUser) {
-        switch (event->user_code) {
-            case kUserInit: {
-                wait.dialog = dialog;
-                dialog_draw_tiled_background(dialog, nullptr);
-                dialog_use_tiled_background(dialog);
-                static const ControlProc kHandlers[kWaitDropButton] = {nullptr, &result_button_init_proc};
-                dialog_set_control_handlers(dialog, kHandlers, kWaitDropButton);
-                set_cancel_button_style(dialog, 4, kCtrlWideLook);
-                list_waited_players();
-                show_wait_view();
-                break;
-            }
-            case kUserActivate:
-                if (dialog_result == kWaitDropButton) {
-                    wait_dialog_drop();
-                    return 1;
-                }
-                if (dialog_result == kIdCancel) {
-                    // Quitting the mission ends the wait and leaves the game as the game menu's quit does.
-                    wait_dialog_cancel();
-                    leave_to_menus();
-                    return 1;
-                }
-                break;
-            case kUserDestroy:
-                wait.dialog = nullptr;
-                break;
-            default:
-                break;
-        }
-    }
-    return control_event_default(dialog, event);
-}
-
-void close_wait_window() {
-    if (wait.dialog != nullptr && open_modeless_dialog == wait.dialog) {
-        modeless_dialog_close(true);
-    }
-    wait.dialog = nullptr;
-    refresh_screen();
-}
-
-}  // namespace
-
-bool wait_dialog_shown() {
-    return wait.dialog != nullptr;
-}
-
 void list_waited_players() {
     int remaining[kNetPlayers];
     int n = 0;
@@ -628,7 +518,7 @@ bool wait_for_players() {
     wait.view.drop_enabled = count == 0;
     wait.cancelled         = false;
     std::snprintf(wait.view.timer_text, sizeof wait.view.timer_text, "%d:%02d", count / 60, count % 60);
-    modeless_dialog_open(kWaitDialogFile, &wait_dialog_proc);
+    open_players_wait_dialog();
     uint64_t tick = start;
     while (!turns_ready && !wait.cancelled && glue_screen != kErrorReturnScreen) {
         poll_network_messages();
@@ -650,11 +540,10 @@ bool wait_for_players() {
                           wait.view.countdown / 60, wait.view.countdown % 60);
             wait.view.drop_enabled = wait.view.countdown == 0;
         }
-        show_wait_view();
-        refresh_screen();
+        update_players_wait_dialog();
         plat::sleep_ms(kWaitNapMs);
     }
-    close_wait_window();
+    close_players_wait_dialog();
     wait.view.waiting = false;
     wait.ended_once   = true;
     wait.ended_ms     = now_ms();

@@ -111,10 +111,6 @@ struct NetWaitView {
     char timer_text[16] = {};
 };
 const NetWaitView& net_wait_view();
-// wait_dialog_shown: the waiting dialog ("rez\\timeout.bin") is open: its name lines (controls -10 onward)
-// show the seats waited for, control -30 the time left while it runs, its button 2 drops the players once
-// the time is out and its cancel button quits the mission.
-bool wait_dialog_shown();
 
 /*
 ==========

@@ -2,12 +2,8 @@
 
 #include "base/local_player.h"
 #include "base/program_state.h"
-#include "dialogs/dlg.h"
-#include "dialogs/modeless.h"
-#include "game/game_menu.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
-#include "game/ingame_dialogs.h"
 #include "menus/glue.h"
 #include "net/NetTurns.h"
 #include "net/TurnBuffer.h"
@@ -30,9 +26,6 @@ constexpr uint32_t kPresentFlag      = 0x10000;
 constexpr int kReadyRoomRace0 = 8;
 constexpr int kReadyRoomRace2 = 9;
 constexpr int kReadyRoomOther = 7;
-// The latency dialog: option buttons 1, 2 and 3 for latency 0, 1 and 2.
-constexpr const char* kLatencyDialogFile = "rez\\netdlg.bin";
-constexpr int         kLatencyButtons    = 3;
 
 uint32_t now_ms() {
     return static_cast<uint32_t>(plat::tick_count_ms());
@@ -240,44 +233,4 @@ void clear_countdown_flags() {
 
 const GameCountdownView& game_countdown() {
     return start.countdown;
-}
-
-// --- the latency dialog ------------------------------------------------------------------------------------
-
-namespace {
-
-// A latency button shows the current latency chosen when the dialog opens.
-int latency_button_proc(DialogControl* control, DialogEvent* event) {
-    if (event->type == kEventUser && event->user_code == kUserOpen &&
-        control->id - 1 == get_latency_turns()) {
-        option_button_select(control);
-    }
-    return option_button_proc(control, event);
-}
-
-const ControlProc kLatencyHandlers[kLatencyButtons] = {&latency_button_proc, &latency_button_proc,
-                                                       &latency_button_proc};
-
-void latency_activated(DialogControl* dialog) {
-    if (dialog_result != kIdDefault) {
-        return;
-    }
-    for (int16_t id = 1; id <= kLatencyButtons; ++id) {
-        const DialogControl* button = dialog_find_control(dialog, id);
-        if (button != nullptr && button->value != 0) {
-            send_cmd_latency(id - 1);
-            return;
-        }
-    }
-}
-
-int latency_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    static const OptionsDialogKind kind{kLatencyHandlers, kLatencyButtons, nullptr, &latency_activated};
-    return options_dialog_event(dialog, event, kind);
-}
-
-}  // namespace
-
-void open_latency_dialog() {
-    modeless_dialog_open(kLatencyDialogFile, &latency_dialog_proc);
 }

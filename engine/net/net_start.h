@@ -1,6 +1,6 @@
 // The way from the lobby into the game: the lobby's turn pumps, which the set-up screens run while the
-// players choose their seats, the start handshake the briefings' ready rooms use, the visible five-second
-// start countdown, and the latency dialog that chooses how many turns a command waits.
+// players choose their seats, the start handshake the briefings' ready rooms use and the visible five-second
+// start countdown.
 //
 // The lobby exchanges turns as the game does, only more slowly (at most every 250 ms) and without the
 // waiting dialog: a lobby whose turns stop for 20 s drops the players that hold it up. All of it runs on
@@ -87,9 +87,3 @@ struct GameCountdownView {
     bool running = false;  // its timer is set
 };
 const GameCountdownView& game_countdown();
-
-// --- the latency dialog ("rez\netdlg.bin") ---
-// open_latency_dialog: the three latency buttons with the current latency chosen; OK sends the chosen
-// latency as command 0x55. Opened from the options menu (which counts it as its option dialog), any way of
-// closing it shows that menu again; opened directly, it just closes.
-void open_latency_dialog();

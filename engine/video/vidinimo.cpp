@@ -7,6 +7,7 @@
 #include "dialogs/dlg.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
+#include "port/game/port_minimap.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
@@ -351,3 +352,14 @@ void centre_dialog_window(void* window) {
     screen_resolution(&screen_w, &screen_h);
     move_window(window, (screen_w - width) / 2, (screen_h - height) / 2);
 }
+
+namespace {
+
+// The minimap's script shapes, below the screen, take the nearest colour of the palette shown through the
+// minimap's table of screen calls; filled before main.
+const KovelPaletteEntry* shown_palette() {
+    return current_palette;
+}
+[[maybe_unused]] const bool kShownPaletteCallSet = (minimap_screen_calls.shown_palette = shown_palette, true);
+
+}  // namespace

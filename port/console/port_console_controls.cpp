@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/base/program_state.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
 #include "engine/console/statport.h"
@@ -15,7 +16,6 @@
 #include "engine/console/wirefram.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/map/Gamemap.h"
-#include "engine/map/minimap.h"
 #include "engine/sprites/grp.h"
 #include "engine/units/CUnit.h"
 #include "engine/video/grpblit.h"

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/base/program_state.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
 #include "engine/console/statport.h"

@@ -23,9 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/console/classic_code.h"
-
-struct EudCodePair;
 struct Trigger;
 struct TriggerCondition;
 struct TriggerAction;
@@ -291,30 +288,20 @@ std::shared_ptr<PortEudBacking> eud_pool_head_backing(int pool, int head);
 // field); not served when either is not.
 PortEudRead eud_read_dword_joined(uint32_t address);
 
-// --- command cards ---------------------------------------------------------------------------------------
+// --- what the memory map asks of the console ------------------------------------------------------------
 
-// eud_classic_function_of: the routine of the kind that a 1.16.1 code address stands for, through the
-// classic code table; null when the address is no pair's or its key is no routine of the kind.
-ClassicRoutine eud_classic_function_of(uint32_t address, RoutineKind kind);
-// eud_function_address: the 1.16.1 code address of a routine of the kind; 0 when it has none.
-uint32_t eud_function_address(ClassicRoutine routine, RoutineKind kind);
-// eud_fill_command_cards: the command-cards item's 250 rows of 12 bytes from the engine's sets (count,
-// buttons pointer 0: the engine's arrays have no 1.16.1 address, connected set).
-void eud_fill_command_cards(uint8_t* storage);
-// eud_reset_command_cards: at every game's start and end: no remembered pointer, and the sets that maps
-// made give way to the built-in ones again.
-void eud_reset_command_cards();
-// eud_remembered_buttons: the buttons pointer a map wrote into a set's row that names no engine array.
-uint32_t eud_remembered_buttons(uint32_t set);
-// eud_command_card_write: a 4-byte write at a position of the command-cards item; true when it is a set's
-// buttons pointer that names no engine array (then it is remembered and nothing else is written).
-bool eud_command_card_write(uint32_t position, uint32_t value);
-// eud_rebuild_command_card: the set from the map's button records at its remembered pointer.
-void eud_rebuild_command_card(uint32_t set);
-// eud_set_code_pairs_for_tests: other pairs than the build data's (tests); eud_clear_code_pairs_for_tests
-// goes back to the build data.
-void eud_set_code_pairs_for_tests(std::vector<EudCodePair> rows);
-void eud_clear_code_pairs_for_tests();
+// The command-cards item and the line that says the triggers stopped are the console's, above the memory
+// map: it calls this table, which the console's side of the map (port/console/port_eud_cards.h) defines with
+// its routines (each entry carries the routine's own name). The entries are constant from the start.
+struct EudConsoleCalls {
+    void (*eud_fill_command_cards)(uint8_t* storage);
+    void (*eud_reset_command_cards)();
+    uint32_t (*eud_remembered_buttons)(uint32_t set);
+    bool (*eud_command_card_write)(uint32_t position, uint32_t value);
+    void (*eud_rebuild_remembered_cards)();
+    void (*show_text_line)(const char* text, uint32_t milliseconds);
+};
+extern const EudConsoleCalls eud_console_calls;
 
 // --- restoring changed data -----------------------------------------------------------------------------
 

@@ -66,7 +66,7 @@ bool eud_read_bytes(uint32_t address, uint8_t* out, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t at = position + i;
             if (at % 12 >= 4 && at % 12 < 8 && at < item->size) {
-                const uint32_t p = eud_remembered_buttons(at / 12);
+                const uint32_t p = eud_console_calls.eud_remembered_buttons(at / 12);
                 if (p != 0) {
                     out[i] = static_cast<uint8_t>(p >> (8 * (at % 12 - 4)));
                 }
@@ -108,7 +108,8 @@ bool eud_write_bytes(uint32_t address, const uint8_t* bytes, uint32_t offset, ui
     }
     const uint32_t at = static_cast<uint32_t>(position);
     const uint32_t n  = count < item->size - at ? count : item->size - at;
-    if (item->command_cards && n == 4 && eud_command_card_write(at, plat::read_le32(bytes))) {
+    if (item->command_cards && n == 4 &&
+        eud_console_calls.eud_command_card_write(at, plat::read_le32(bytes))) {
         return true;
     }
     if (item->storage != nullptr) {

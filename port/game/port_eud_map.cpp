@@ -318,7 +318,7 @@ void add_empty(uint32_t address, uint32_t size, const char* name) {
 // The command-card rows: writable, remembered buttons pointers kept aside (port_eud_cards).
 void add_command_cards(const EudFixedRow& row) {
     uint8_t* rows = eud_private_block(row.size);
-    eud_fill_command_cards(rows);
+    eud_console_calls.eud_fill_command_cards(rows);
     PortEudItem& item  = add(row.address, rows, row.size, row.name, false);
     item.command_cards = 1;
 }

@@ -6,7 +6,6 @@
 #include <deque>
 #include <set>
 
-#include "engine/console/msglines.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "port/base/port_log.h"
@@ -42,7 +41,7 @@ bool addresses_memory(uint32_t player, uint32_t unit) {
 void stop_triggers() {
     stopped = true;
     eud_log("frame %u: the triggers stop", frame_counter);
-    show_text_line(kEudStopText, 10000);
+    eud_console_calls.show_text_line(kEudStopText, 10000);
 }
 
 // The common reaction to an access that failed: said once, then the triggers stop unless continue holds.
@@ -192,14 +191,14 @@ void eud_start_game() {
     flag_map = v == "map";
     eud_drop_trigger_lists();
     eud_reset_accesses();
-    eud_reset_command_cards();
+    eud_console_calls.eud_reset_command_cards();
     access_dumps = 0;
 }
 
 void eud_end_game() {
     eud_restore_changed_data();
     eud_drop_trigger_lists();
-    eud_reset_command_cards();
+    eud_console_calls.eud_reset_command_cards();
     // The items point into the game's blocks (its strings, tiles, flags), which the end of the game frees.
     eud_clear_items();
     // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game.

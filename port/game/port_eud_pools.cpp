@@ -412,3 +412,12 @@ std::shared_ptr<PortEudBacking> eud_pool_table_backing(int pool) {
 std::shared_ptr<PortEudBacking> eud_pool_head_backing(int pool, int head) {
     return std::make_shared<PoolHeadBacking>(pool, head);
 }
+
+void eud_after_trigger_pass() {
+    for (int pool = 0; pool < kEudPoolCount; ++pool) {
+        if (eud_pool(pool).taken_over) {
+            eud_rebuild_free_list(pool);
+        }
+    }
+    eud_console_calls.eud_rebuild_remembered_cards();
+}

@@ -7,9 +7,9 @@
 #include "engine/base/local_player.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/unit_links.h"
-#include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
+#include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
 
 MinimapDots minimap_dots;
@@ -222,18 +222,30 @@ const std::vector<MinimapShape>& minimap_shapes() {
     return shapes;
 }
 
+namespace {
+
+const KovelPaletteEntry* no_palette() {
+    return nullptr;
+}
+
+}  // namespace
+
+// Constant-initialised: a filler of another file's start-up is never overwritten by this.
+constinit MinimapScreenCalls minimap_screen_calls = {.shown_palette = no_palette};
+
 uint8_t minimap_shape_colour(int32_t colour) {
     if (colour >= 0) {
         return static_cast<uint8_t>(player_color_index(colour));
     }
-    const uint32_t rgb  = static_cast<uint32_t>(-1 - colour) & 0xFFFFFF;
-    const int      r    = static_cast<int>(rgb >> 16) & 0xFF;
-    const int      g    = static_cast<int>(rgb >> 8) & 0xFF;
-    const int      b    = static_cast<int>(rgb) & 0xFF;
-    int            best = 0;
-    int            dist = -1;
-    for (int i = 0; i < kPaletteSize; ++i) {
-        const PaletteEntry& p = current_palette[i];
+    const uint32_t           rgb     = static_cast<uint32_t>(-1 - colour) & 0xFFFFFF;
+    const int                r       = static_cast<int>(rgb >> 16) & 0xFF;
+    const int                g       = static_cast<int>(rgb >> 8) & 0xFF;
+    const int                b       = static_cast<int>(rgb) & 0xFF;
+    int                      best    = 0;
+    int                      dist    = -1;
+    const KovelPaletteEntry* palette = minimap_screen_calls.shown_palette();
+    for (int i = 0; palette != nullptr && i < 256; ++i) {
+        const KovelPaletteEntry& p = palette[i];
         const int d = (p.red - r) * (p.red - r) + (p.green - g) * (p.green - g) + (p.blue - b) * (p.blue - b);
         if (dist < 0 || d < dist) {
             best = i;

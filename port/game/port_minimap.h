@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+struct KovelPaletteEntry;
 struct PortJson;
 
 enum MinimapShapeKind : int32_t {
@@ -42,8 +43,16 @@ const std::vector<MinimapShape>& minimap_shapes();
 void minimap_draw_shapes(uint8_t* pixels, int width, int height, int map_pixels_per_pixel);
 // draw_minimap_shape: one shape, already in minimap pixels, in palette colour `colour`.
 void draw_minimap_shape(uint8_t* pixels, int width, int height, const MinimapShape& shape, uint8_t colour);
-// minimap_shape_colour: a player's minimap colour, or the palette colour nearest the RGB value.
+// minimap_shape_colour: a player's minimap colour, or the colour of the screen's palette nearest the RGB
+// value.
 uint8_t minimap_shape_colour(int32_t colour);
+
+// What the shapes ask of the screen above the world: the palette it shows, whose nearest colour an RGB shape
+// takes. The screen fills it before main; until then there is no palette and an RGB shape takes colour 0.
+struct MinimapScreenCalls {
+    const KovelPaletteEntry* (*shown_palette)();  // 256 entries, or null
+};
+extern MinimapScreenCalls minimap_screen_calls;
 
 // The colour hooks: at most 16, run in registration order, each given the previous answer.
 using MinimapColourHook = int (*)(int player, int unit_type, int colour);

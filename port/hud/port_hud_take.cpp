@@ -10,6 +10,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/status.h"

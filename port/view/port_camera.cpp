@@ -6,6 +6,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
+#include "engine/map/map_calls.h"
 #include "engine/map/map_state.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
@@ -488,3 +489,12 @@ double camera_ease_factor() {
 void reset_camera() {
     cam = Camera{};
 }
+
+namespace {
+
+// The map's scroll step below this folder hands the camera its scroll samples through the map's table of
+// calls; filled before main.
+[[maybe_unused]] const bool kScrollSampleCallSet =
+    (map_calls.record_scroll_sample = record_scroll_sample, true);
+
+}  // namespace

@@ -9,9 +9,10 @@
 #include <string_view>
 
 #include "engine/base/input_events.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/minimap.h"
+#include "engine/map/map_calls.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
@@ -394,3 +395,12 @@ void reset_camera_trace() {
     release_held_key();
     trace = Trace{};
 }
+
+namespace {
+
+// The map's terrain view below this folder names the routines that move the view through the map's table
+// of calls; filled before main.
+[[maybe_unused]] const bool kViewSetTraceCallSet =
+    (map_calls.trace_mark_view_set = trace_mark_view_set, true);
+
+}  // namespace

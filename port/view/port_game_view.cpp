@@ -10,6 +10,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/StatLB.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/console/placebox.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
@@ -21,8 +22,8 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_view.h"
 #include "engine/map/fog_shade.h"
+#include "engine/map/map_calls.h"
 #include "engine/map/map_state.h"
-#include "engine/map/minimap.h"
 #include "engine/map/terrain_view.h"
 #include "engine/sprites/CImage.h"
 #include "engine/svc/svc_missing.h"
@@ -1153,3 +1154,14 @@ void forget_render_view() {
     resampled_copy().width  = 0;
     resampled_copy().height = 0;
 }
+
+namespace {
+
+// The map's terrain view and scroll below this folder ask the view for its zoom, its rows and its zoomed
+// mapping through the map's table of calls; filled before main.
+[[maybe_unused]] const bool kViewCallsSet =
+    (map_calls.scale_by_zoom = scale_by_zoom, map_calls.full_view_height = full_view_height,
+     map_calls.view_screen_to_map_point = view_screen_to_map_point,
+     map_calls.zoomed_view_map_rect     = zoomed_view_map_rect, true);
+
+}  // namespace

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
+#include "engine/game/net_dialogs.h"
 #include "engine/game/snd_dlgs.h"
 #include "engine/game/victory.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/net_slots.h"
-#include "engine/net/net_start.h"
 #include "engine/shell/classic_registry.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"

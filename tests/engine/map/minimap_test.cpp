@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/los.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
 #include "engine/map/Gamemap.h"

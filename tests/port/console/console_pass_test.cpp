@@ -12,6 +12,7 @@
 
 #include "engine/base/program_state.h"
 #include "engine/console/cur.h"
+#include "engine/console/minimap_panel.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
 #include "engine/console/statport.h"
@@ -19,7 +20,6 @@
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/map/minimap.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "port/base/port_settings.h"

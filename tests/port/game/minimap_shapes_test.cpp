@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
 #include "tests/support/data_folder.h"
 
@@ -167,6 +169,40 @@ TEST(MinimapShapes, TheScriptsListIsScaledIntoMinimapPixels) {
     minimap_draw_shapes(nullptr, kSide, kSide, 32);
     minimap_draw_shapes(pixels.data(), 0, kSide, 32);
     set_minimap_shapes({});
+}
+
+// An RGB shape takes the nearest colour of the palette the screen shows, read through the minimap's table of
+// screen calls: without the screen's entry every RGB shape would be colour 0.
+TEST(MinimapShapes, AnRgbShapeTakesTheNearestColourOfTheShownPalette) {
+    PaletteEntry saved[kPaletteSize];
+    std::copy(std::begin(current_palette), std::end(current_palette), std::begin(saved));
+    std::fill(std::begin(current_palette), std::end(current_palette), PaletteEntry{0, 0, 0, 0});
+    current_palette[40] = {200, 20, 20, 0};
+    current_palette[41] = {20, 200, 20, 0};
+    current_palette[42] = {250, 250, 250, 0};
+    const struct {
+        uint32_t rgb;
+        uint8_t  colour;
+    } cases[] = {{0xF01010, 40}, {0x10C010, 41}, {0xFFFFFF, 42}, {0x000000, 0}, {0xC03030, 40}};
+    MinimapShape dot;
+    dot.kind          = kShapeRectangle;
+    dot.x             = 0;
+    dot.y             = 0;
+    dot.w             = 32;
+    dot.h             = 32;
+    dot.fill_alpha    = 1;
+    dot.outline_alpha = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(minimap_shape_colour(-1 - static_cast<int32_t>(c.rgb)), c.colour) << std::hex << c.rgb;
+        // The minimap's drawing of the scripts' list takes the same colour.
+        dot.colour = -1 - static_cast<int32_t>(c.rgb);
+        set_minimap_shapes({dot});
+        std::vector<uint8_t> pixels(kSide * kSide, 77);
+        minimap_draw_shapes(pixels.data(), kSide, kSide, 32);
+        EXPECT_EQ(pixels[0], c.colour) << std::hex << c.rgb;
+    }
+    set_minimap_shapes({});
+    std::copy(std::begin(saved), std::end(saved), std::begin(current_palette));
 }
 
 int add_one(int, int, int colour) {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/console/minimap_panel.h"
 #include "engine/console/statdata.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/map/minimap.h"
 #include "engine/units/CUnitSelect.h"
 #include "port/console/port_console_controls.h"
 #include "port/hud/port_hud_state.h"

@@ -3,12 +3,15 @@
 // the set is rebuilt from the records the map left there. A record's condition and action are 1.16.1 code
 // addresses; the classic code table turns them into this program's routines of the right kind, and a
 // button whose routines it does not know is present but never shown and does nothing.
+#include "port/console/port_eud_cards.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
 #include "engine/console/classic_code.h"
+#include "engine/console/msglines.h"
 #include "engine/console/statbtn.h"
 #include "engine/game/game_loop.h"
 #include "platform/little_endian.h"
@@ -164,15 +167,20 @@ void eud_rebuild_command_card(uint32_t set) {
     last.routines = std::move(routines);
 }
 
-void eud_after_trigger_pass() {
-    for (int pool = 0; pool < kEudPoolCount; ++pool) {
-        if (eud_pool(pool).taken_over) {
-            eud_rebuild_free_list(pool);
-        }
-    }
+void eud_rebuild_remembered_cards() {
     for (uint32_t set = 0; set < kButtonSetCount; ++set) {
         if (remembered[set] != 0) {
             eud_rebuild_command_card(set);
         }
     }
 }
+
+// Constant-initialised: the entries are in place before any map's triggers run.
+constinit const EudConsoleCalls eud_console_calls = {
+    .eud_fill_command_cards       = eud_fill_command_cards,
+    .eud_reset_command_cards      = eud_reset_command_cards,
+    .eud_remembered_buttons       = eud_remembered_buttons,
+    .eud_command_card_write       = eud_command_card_write,
+    .eud_rebuild_remembered_cards = eud_rebuild_remembered_cards,
+    .show_text_line               = show_text_line,
+};
