@@ -444,6 +444,8 @@ void mod_data_for_game() {
         // counts go back with them, the mod's lists stop answering and the console's button sets are the
         // classic ones again.
         set_classic_counts();
+        // The tables loaded once at start (flingy, sprites, images, sounds) still hold the mod's edits.
+        restore_classic_rows();
         set_requirement_mod_hooks(nullptr);
         draw_mod_console_art(false);
         apply_mod_command_cards(false);

@@ -1,7 +1,8 @@
-// What a game's pushes bring lasts for that game alone: a push read over the demo mod (a field edited again
-// and a unit of its own) is put away by the next game's set-up, which then plays the mod's own game hash for
-// hash, and by the state loop's call after a game, which puts the classic rows back into the engine's tables
-// and the mod's new rows with them.
+// What a game's mod data leaves in the engine's tables lasts for that game alone. A push read over the demo
+// mod (a field edited again and a unit of its own) is put away by the next game's set-up, which then plays
+// the mod's own game hash for hash, and by the state loop's call after a game, which puts the classic rows
+// back into the engine's tables and the mod's new rows with them; a game without the mod's rules after one
+// with them has the classic rows of the tables read once at start as well as of those read for each game.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "engine/shell/mod_data.h"
+#include "engine/sprites/CImage.h"
 #include "engine/units/UnitsDat.h"
 #include "platform/files.h"
 #include "port/data/port_moddata.h"
@@ -154,6 +156,38 @@ TEST_F(ModPutAway, AfterAGameTheClassicRowsAndTheModsNewRowsAreBackInTheEngine) 
     EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), units);
     put_away_after_game();
     EXPECT_EQ(count_of(log().substr(before.size()), "is put away"), 1u);
+}
+
+TEST_F(ModPutAway, AGameWithoutTheRulesAfterOneWithThemHasTheClassicRowsOfEveryTable) {
+    // The images are read once at start, the units for every game: an edit of each.
+    ASSERT_TRUE(read_classic_descriptors(kModImages)) << mod_error_text();
+    ASSERT_TRUE(read_classic_descriptors(kModUnits)) << mod_error_text();
+    PortModRow image;
+    image.values            = classic_row_values(kModImages, 1);
+    const int classic_turns = mod_row_column(kModImages, image, mod_column_by_key(kModImages, "turns"))[0];
+    const int64_t classic_fields = hit_points_of(kModUnits, classic_row_values(kModUnits, kFields));
+    ASSERT_NE(classic_turns, 77);
+    const std::string folder = tmp_ / "quick/";
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(folder, &error)) << error;
+    const std::string types = R"({"images": {"turning_image": {"edit": 1, "turns": 77}},
+                                  "units": {"tough_fields": {"edit": 176, "hit_points": 5000}}})";
+    const std::string no_animation;
+    ASSERT_TRUE(read_mod_types("quick", folder, &types, &no_animation, nullptr)) << mod_error_text();
+
+    const struct {
+        uint8_t rules;
+        int     turns;
+        int64_t fields;
+    } games[] = {{1, 77, 5000 * 256}, {0, classic_turns, classic_fields}, {1, 77, 5000 * 256}};
+    for (const auto& g : games) {
+        SCOPED_TRACE(g.rules);
+        mod_rules_on              = g.rules;
+        const DemoGameResult game = play();
+        ASSERT_TRUE(game.ready) << game.error;
+        EXPECT_EQ(images_dat.turns[1], g.turns);
+        EXPECT_EQ(units_dat.hit_points[kFields], g.fields);
+    }
 }
 
 }  // namespace
