@@ -158,7 +158,7 @@ void play_one_game() {
     observe_game_ended();
     reset_replay_seek();
     seat_game_ended();
-    put_away_game_mods();
+    put_away_after_game();
     program_state = next;
 }
 

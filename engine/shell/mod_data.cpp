@@ -28,6 +28,7 @@
 #include "port/formats/port_kovelsha.h"
 #include "port/hd/port_modart.h"
 #include "port/hd/port_modart_consoleart.h"
+#include "port/looks/port_looks.h"
 #include "port/window/port_video.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
@@ -220,6 +221,63 @@ bool write_row_to_engine(int table, const PortModRow& row) {
     return true;
 }
 
+void restore_classic_rows() {
+    for (int t = 0; t < kModTableCount; ++t) {
+        for (const PortModRow& edit : mod_tables().tables[t].edited_rows) {
+            PortModRow classic;
+            classic.name   = edit.name;
+            classic.id     = edit.id;
+            classic.values = classic_row_values(t, edit.id);
+            write_row_to_engine(t, classic);
+        }
+    }
+}
+
+uint8_t     pushes_live      = 0;
+uint8_t     mode_data_loaded = 0;
+std::string last_push_name;
+
+namespace {
+// The mod data before the first push or mode since the last put-away; holds nothing until one is kept.
+PortModTablesSnapshot data_before_pushes;
+}  // namespace
+
+void keep_data_before_pushes() {
+    if (!data_before_pushes.holds) {
+        save_mod_tables(data_before_pushes);
+    }
+}
+
+void put_away_pushed_data() {
+    if (pushes_live == 0) {
+        return;
+    }
+    // The pushed edits leave the engine's tables first, while the store still names every row they touched;
+    // the rows the store had before come back into the engine with it.
+    restore_classic_rows();
+    restore_mod_tables(data_before_pushes);
+    for (int t = 0; t < kModTableCount; ++t) {
+        if (t == kModTechs || t == kModUpgrades) {
+            continue;
+        }
+        for (const PortModRow& row : mod_tables().tables[t].new_rows) {
+            write_row_to_engine(t, row);
+        }
+    }
+    data_before_pushes = PortModTablesSnapshot{};
+    pushes_live        = 0;
+    mode_data_loaded   = 0;
+    scripts_mode_run_text.clear();
+    set_mode_looks_file(std::string());
+    set_mode_generated_looks(std::string());
+    log_printf(kModsLog, "mods: what the game's pushes and its mode brought is put away (%s)",
+               last_push_name.c_str());
+}
+
+void put_away_after_game() {
+    put_away_pushed_data();
+}
+
 void load_mod_data() {
     // A second load (a tool loading the tables anew) starts from the store as the first found it.
     static PortModTablesSnapshot before_any_load;
@@ -228,6 +286,10 @@ void load_mod_data() {
     } else {
         restore_mod_tables(before_any_load);
     }
+    // What pushes brought is gone with the data they were read over.
+    data_before_pushes = PortModTablesSnapshot{};
+    pushes_live        = 0;
+    mode_data_loaded   = 0;
     clear_mod_images();
     clear_mod_tilesets();
     clear_mod_image_jobs();
@@ -324,6 +386,8 @@ void load_mod_data() {
 }
 
 void mod_data_for_game() {
+    // What the last game's pushes and mode brought goes before this game is made of the mod data.
+    put_away_pushed_data();
     PortModTables& store = mod_tables();
     // Tools may play a sound and read the channels in any game.
     register_sounds_command();
@@ -380,6 +444,8 @@ void mod_data_for_game() {
         // counts go back with them, the mod's lists stop answering and the console's button sets are the
         // classic ones again.
         set_classic_counts();
+        // The tables loaded once at start (flingy, sprites, images, sounds) still hold the mod's edits.
+        restore_classic_rows();
         set_requirement_mod_hooks(nullptr);
         draw_mod_console_art(false);
         apply_mod_command_cards(false);

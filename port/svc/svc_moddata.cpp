@@ -30,10 +30,6 @@ int mod_image_shared_base(int image_id) {
     return image != nullptr && image->frames == nullptr ? image->shared_base : -1;
 }
 
-// --- the start-up's and the engine shell's block -------------------------------------------------------
-// Mods are not built yet: a game never brings one, so there is nothing to put away.
-void put_away_game_mods() {}
-
 const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_ai_spell_table (mods are not built)");
     *count = 0;

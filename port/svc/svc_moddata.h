@@ -20,11 +20,6 @@ const uint8_t* mod_overlay_block(int image_id, int kind);
 const GrpHeader* mod_image_grp(int image_id);
 int              mod_image_shared_base(int image_id);
 
-// --- the start-up's and the engine shell's block -------------------------------------------------------
-// At a game's end, takes back what the game's
-// mod pushes and its mode brought.
-void put_away_game_mods();
-
 // --- the tileset loader's block (apply_mod_tileset, apply_mod_tileset_preview) ---
 #include "port/data/port_modtileset.h"
 

@@ -9,6 +9,7 @@
 #include "engine/shell/appexi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/language_library.h"
+#include "engine/shell/mod_data.h"
 #include "engine/svc/svc_dialogs.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -18,6 +19,7 @@
 #include "port/start/port_survey.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/screen_fade.h"
+#include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 
@@ -65,6 +67,33 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
     dialog_idle_hook = nullptr;
     kovel_archive_close(archive);
     test_support::start_faded_in();  // the credits end faded out, as the menus fade in after them
+}
+
+// After every game, even one whose set-up fails before it reads any data, the state loop puts away what
+// the game's pushes brought: the mod data is the one before the first push again, and the mods log says so.
+TEST(StateLoop, AGamesPushesArePutAwayOnceTheGameIsOver) {
+    const test_support::TestSettingsStore settings;
+    current_map_path[0]                   = '\0';
+    PortModTables&                 store  = mod_tables();
+    const std::vector<std::string> before = store.strings;
+    const uint32_t                 index  = store.mod_load_index;
+    keep_data_before_pushes();
+    store.strings.push_back("Pushed words");
+    ++store.mod_load_index;
+    pushes_live    = 1;
+    last_push_name = "words";
+    program_state  = 3;
+    engine_state_pass();
+    EXPECT_EQ(program_state, 4);
+    EXPECT_EQ(pushes_live, 0);
+    EXPECT_EQ(store.strings, before);
+    EXPECT_EQ(store.mod_load_index, index);
+    std::vector<uint8_t> log;
+    ASSERT_TRUE(plat::read_file(plat::join_path(settings.folder(), "vantrell_mods.log"), log));
+    EXPECT_NE(std::string(log.begin(), log.end())
+                  .find("mods: what the game's pushes and its mode brought is put away (words)\n"),
+              std::string::npos);
+    last_push_name.clear();
 }
 
 TEST(StateLoop, QuitAndUnknownStatesEndWithCodeZeroAfterTheCallbacks) {

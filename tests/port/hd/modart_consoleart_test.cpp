@@ -14,6 +14,7 @@
 #include "engine/sprites/grp.h"
 #include "port/base/port_alloc.h"
 #include "port/hd/port_modart_consoleart.h"
+#include "tests/support/settings_store.h"
 #include "tools/fixture/fixture_grp.h"
 
 namespace {
@@ -250,6 +251,36 @@ TEST(ModConsoleArt, WithoutTheModEveryPictureIsClassicAndTheLoadersKeepTheirFram
     }
     EXPECT_EQ(console_art_unit_frame(kConsoleIcon, 5), -1);
     kovel_free(classic, "modart_consoleart_test.cpp", __LINE__, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A mod that gives only an icon: the icon loader takes the mod's picture in place of the classic frames
+// (which it frees), and the three wireframe loaders keep theirs, as no mod picture went into them.
+TEST(ModConsoleArt, OnlyThePicturesTheModDrewIntoReplaceTheLoadersFrames) {
+    const test_support::TestSettingsStore settings;  // the art's log line when it goes classic again
+    struct Classic {
+        ~Classic() { draw_mod_console_art(false); }
+    } back_to_classic;
+    Drawing d;
+    d.entry(300, {"20 x 20 4", "", ""});
+    use_console_art(draw_console_art(d.in));
+    const std::vector<uint8_t> bytes = classic_picture(12);
+    for (int32_t k = 0; k < kConsoleArtKinds; ++k) {
+        SCOPED_TRACE(k);
+        void* classic = widen_grp_bytes(bytes.data(), bytes.size());
+        ASSERT_NE(classic, nullptr);
+        void* used = console_art_frames(k, classic);
+        ASSERT_NE(used, nullptr);
+        const bool icon = k == kConsoleIcon;
+        EXPECT_EQ(used != classic, icon);
+        EXPECT_EQ(grp_frame_count(static_cast<const GrpHeader*>(used)), kClassicFrames + (icon ? 1 : 0));
+        EXPECT_EQ(console_art_frame_is_mod(k, kClassicFrames), icon);
+        EXPECT_FALSE(console_art_frame_is_mod(k, 3));
+        kovel_free(used, "modart_consoleart_test.cpp", __LINE__, 0);
+    }
 }
 
 }  // namespace
