@@ -1,8 +1,8 @@
 // A mod race in a whole game, on the demo install with the fixture's demo mod: the player who starts a melee
 // game as the mod's Marshfolk gets the race's start units in place of its base's, goes without the race's
-// left-out unit and alone of the players may make the race's own runner; the built-in names the race's data
-// uses are the install's own, once each; and the game's replay gives the slot its race again, frame for
-// frame.
+// left-out unit and alone of the players may make the race's own runner, whose console card is that of the
+// soldier it is built on; the built-in names the race's data uses are the install's own, once each; and the
+// game's replay gives the slot its race again, frame for frame.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/console/statbtn.h"
 #include "engine/console/status.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
@@ -43,6 +44,7 @@ constexpr int      kHall    = 106;
 constexpr int      kWorker  = 7;
 constexpr int      kLeftOut = 8;
 constexpr int      kRunner  = 257;  // the demo mod's second new unit, after its warden
+constexpr int      kSoldier = 0;    // the runner's base
 
 using Counts = std::map<int, int>;
 
@@ -74,7 +76,25 @@ struct Start {
     bool   computer_may_make_runner = true;
     bool   left_out_available       = true;
     int    console                  = -1;
+    // The buttons of the runner's card, and whether they are those of the soldier it is built on.
+    uint32_t runner_buttons          = 0;
+    bool     runner_card_is_soldiers = false;
 };
+
+// Whether two cards hold the same buttons in the same places.
+bool same_card(const ButtonSet* a, const ButtonSet* b) {
+    if (a == nullptr || b == nullptr || (a->count & 0xFFFF) != (b->count & 0xFFFF)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < (a->count & 0xFFFF); ++i) {
+        const CommandButton &x = a->buttons[i], &y = b->buttons[i];
+        if (x.position != y.position || x.icon != y.icon || x.action != y.action ||
+            x.action_value != y.action_value || x.condition != y.condition) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class ModRaceGame : public test_support::ModGameStage {
 protected:
@@ -97,6 +117,14 @@ protected:
             start->may_make_runner    = hall != nullptr && can_make_unit_type(kRunner, me, hall) == 1;
             start->left_out_available = unit_type_available(kLeftOut, me);
             start->console            = console_race();
+            for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->owner == me && u->unit_type == kRunner) {
+                    const ButtonSet* card          = button_set(u->button_set);
+                    start->runner_buttons          = card != nullptr ? card->count & 0xFFFF : 0;
+                    start->runner_card_is_soldiers = same_card(card, button_set(kSoldier));
+                    break;
+                }
+            }
             for (int slot = 0; slot < 8; ++slot) {
                 if (slot != me && player_slots[slot].type == kSlotComputerGame) {
                     start->computer_may_make_runner = race_may_make_unit(kRunner, slot);
@@ -131,6 +159,9 @@ TEST_F(ModRaceGame, AMeleePlayerOfTheModsRaceStartsWithItsUnitsAndItsReplayAgree
     EXPECT_EQ(marsh.console, 2) << "the race's console look is the Aurelic's";
     EXPECT_FALSE(marsh.left_out_available) << "the race goes without it";
     EXPECT_FALSE(marsh.computer_may_make_runner);
+    // The runner has no cards of its own: the console shows it the card of the soldier it is built on.
+    EXPECT_GT(marsh.runner_buttons, 0u);
+    EXPECT_TRUE(marsh.runner_card_is_soldiers);
     EXPECT_NE(game.hashes, velkar.hashes);
     EXPECT_EQ(unit_type_name(kRunner), "Fen Runner") << "the mod's name of its type";
 
