@@ -14,6 +14,7 @@
 #include "engine/base/local_player.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/status.h"
+#include "engine/game/game_loop.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
 #include "engine/units/CUnit.h"
@@ -169,6 +170,59 @@ TEST_F(ModRaceGame, AMeleePlayerOfTheModsRaceStartsWithItsUnitsAndItsReplayAgree
         play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
     ASSERT_TRUE(replayed.ready) << replayed.error;
     EXPECT_EQ(replayed.hashes, game.hashes) << "the replay gives the slot its race again";
+}
+
+// A computer of a race whose "ai" map gives its own worker for the Velkar one: where the computer's town asks
+// for workers it trains the race's own, and no Velkar worker past those it started with.
+TEST_F(ModRaceGame, AComputerOfAModRaceTrainsTheUnitItsAiMapGivesForTheOneItWouldTrain) {
+    const std::string folder = mods_.add("hands", R"({"id": "hands", "name": "Hands", "data": "data"})");
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(folder + "data/", &error)) << error;
+    ASSERT_TRUE(plat::write_file_atomic(folder + "data/types.json", R"({
+  "units": {"marsh_hand": {"base": 7, "name": "Marsh Hand", "requires": [{"at": 106}]}},
+  "races": {"hands": {"name": "Hands", "base": "velkar", "units": ["marsh_hand"],
+                      "ai": {"velkar_text_8": "marsh_hand"}}}
+})",
+                                        &error))
+        << error;
+    mods_.use("hands");
+    load_mod_data();
+    ASSERT_EQ(active_mod_id(), "hands") << mod_error_text();
+    constexpr int      kHand    = 256;
+    constexpr uint32_t kCap     = 3000;
+    int                computer = -1, hands = 0, workers = 0;
+    uint32_t           trained_at = 0;
+    DemoGameOptions    options;
+    options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.melee_computers = 1;
+    options.race            = "velkar";
+    options.computer_race   = "hands";
+    options.seed            = 5;
+    options.frame_cap       = kCap;
+    options.after_frame     = [&](uint32_t frame) {
+        if (computer < 0) {
+            for (int slot = 0; slot < 8; ++slot) {
+                if (slot != local_player_slot && player_slots[slot].type == kSlotComputerGame) {
+                    computer = slot;
+                }
+            }
+        }
+        const Counts units = units_of(computer);
+        hands              = units.count(kHand) != 0 ? units.at(kHand) : 0;
+        workers            = units.count(kWorker) != 0 ? units.at(kWorker) : 0;
+        // One trained worker of either kind is enough.
+        if (trained_at == 0 && (hands > 0 || workers > 4)) {
+            trained_at = frame;
+            stop_game_loop(4);
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_GE(computer, 0);
+    EXPECT_EQ(player_mod_race(computer), find_mod_race("hands"));
+    ASSERT_NE(trained_at, 0u) << "the computer trained no worker in " << kCap << " frames";
+    EXPECT_EQ(hands, 1) << "at frame " << trained_at;
+    EXPECT_EQ(workers, 4) << "at frame " << trained_at;
 }
 
 TEST_F(ModRaceGame, TheInstallsBuiltInNamesAreOnceEachAndTheSameOnEveryMaking) {
