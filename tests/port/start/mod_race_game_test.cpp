@@ -1,8 +1,9 @@
 // A mod race in a whole game, on the demo install with the fixture's demo mod: the player who starts a melee
 // game as the mod's Marshfolk gets the race's start units in place of its base's, goes without the race's
 // left-out unit and alone of the players may make the race's own runner, whose console card is that of the
-// soldier it is built on; the built-in names the race's data uses are the install's own, once each; and the
-// game's replay gives the slot its race again, frame for frame.
+// soldier it is built on; a computer of a mod race trains, researches and upgrades the rows its race's "ai"
+// map gives for those its scripts name; the built-in names the race's data uses are the install's own, once
+// each; and the game's replay gives the slot its race again, frame for frame.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiScript.h"
+#include "engine/ai/AiScriptOpcodes.h"
 #include "engine/base/local_player.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/status.h"
@@ -223,6 +226,85 @@ TEST_F(ModRaceGame, AComputerOfAModRaceTrainsTheUnitItsAiMapGivesForTheOneItWoul
     ASSERT_NE(trained_at, 0u) << "the computer trained no worker in " << kCap << " frames";
     EXPECT_EQ(hands, 1) << "at frame " << trained_at;
     EXPECT_EQ(workers, 4) << "at frame " << trained_at;
+}
+
+// The computer's script operands of a player of a mod race: a type the script names for its player is the
+// race's own where its "ai" map gives one (a type taken as given stays), and so are its techs and upgrades;
+// another player's stay the classic ones.
+TEST_F(ModRaceGame, AComputersScriptOperandsAreItsRacesOwnUnitsTechsAndUpgrades) {
+    // A classic tech and upgrade whose names no unit and (for the upgrade) no tech has: the map's member says
+    // its kind by its name.
+    const auto only_in = [](const char* list, int limit, std::vector<const char*> others) {
+        for (int id = 0; id < limit; ++id) {
+            const char* name = builtin_type_name_by_id(list, id);
+            bool        own  = name != nullptr;
+            for (const char* other : others) {
+                own = own && builtin_type_id_by_name(other, name) < 0;
+            }
+            if (own) {
+                return id;
+            }
+        }
+        return -1;
+    };
+    const int tech_id    = only_in("techs", 44, {"units"});
+    const int upgrade_id = only_in("upgrades", 61, {"units", "techs"});
+    ASSERT_GE(tech_id, 0);
+    ASSERT_GE(upgrade_id, 0);
+    const std::string worker = builtin_type_name_by_id("units", kWorker);
+    const std::string tech   = builtin_type_name_by_id("techs", tech_id);
+    const std::string plate  = builtin_type_name_by_id("upgrades", upgrade_id);
+    const std::string folder = mods_.add("ops", R"({"id": "ops", "name": "Ops", "data": "data"})");
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(folder + "data/", &error)) << error;
+    ASSERT_TRUE(plat::write_file_atomic(folder + "data/types.json",
+                                        R"({
+  "units": {"marsh_hand": {"base": 7, "requires": [{"at": 106}]}},
+  "techs": {"marsh_lore": {"base": 0}},
+  "upgrades": {"marsh_plate": {"base": 0}},
+  "races": {"ops": {"name": "Ops", "base": "velkar", "units": ["marsh_hand"],
+                    "ai": {")" + worker + R"(": "marsh_hand", ")" +
+                                            tech + R"(": "marsh_lore", ")" + plate +
+                                            R"(": "marsh_plate"}}}
+})",
+                                        &error))
+        << error;
+    mods_.use("ops");
+    load_mod_data();
+    ASSERT_EQ(active_mod_id(), "ops") << mod_error_text();
+    // A game puts the mod's rows in force; the slot's race is given after it.
+    DemoGameOptions options;
+    options.map       = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.frame_cap = 2;
+    ASSERT_TRUE(play_demo_game(options).ready);
+    set_slot_mod_race(2, find_mod_race("ops"));
+    AiScriptThread thread{};
+    AiOpcodeCall   call{&thread, 0, 0, {}, nullptr};
+    const int      other_tech = tech_id == 0 ? 1 : 0;
+    const struct {
+        uint32_t player;
+        int      unit, unit_as_given, tech, other_tech, upgrade;
+    } cases[] = {
+        {2, type_id_by_name("units", "marsh_hand"), kWorker, type_id_by_name("techs", "marsh_lore"),
+         other_tech, type_id_by_name("upgrades", "marsh_plate")},
+        {3, kWorker, kWorker, tech_id, other_tech, upgrade_id},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player);
+        thread.player = c.player;
+        uint16_t got  = 0;
+        ASSERT_TRUE(ai_script_unit_type(call, kWorker, true, &got));
+        EXPECT_EQ(got, c.unit);
+        ASSERT_TRUE(ai_script_unit_type(call, kWorker, false, &got));
+        EXPECT_EQ(got, c.unit_as_given);
+        ASSERT_TRUE(ai_script_tech(call, static_cast<uint32_t>(tech_id), &got));
+        EXPECT_EQ(got, c.tech);
+        ASSERT_TRUE(ai_script_tech(call, static_cast<uint32_t>(other_tech), &got));
+        EXPECT_EQ(got, c.other_tech);
+        ASSERT_TRUE(ai_script_upgrade(call, static_cast<uint32_t>(upgrade_id), &got));
+        EXPECT_EQ(got, c.upgrade);
+        EXPECT_FALSE(ai_script_tech(call, 44, &got)) << "a script names classic techs only";
+    }
 }
 
 TEST_F(ModRaceGame, TheInstallsBuiltInNamesAreOnceEachAndTheSameOnEveryMaking) {
