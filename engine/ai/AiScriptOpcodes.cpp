@@ -1,5 +1,6 @@
 #include "ai/AiScriptOpcodes.h"
 
+#include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
 #include "units/DatTables.h"
 #include "units/UnitsDat.h"
@@ -40,31 +41,44 @@ AiOpcodeRoutine ai_opcode_routine(int opcode) {
 
 // --- checked operands --------------------------------------------------------------------------------------
 
-bool ai_script_unit_type(const AiOpcodeCall&, uint32_t raw, bool, uint16_t* type) {
-    // No mod race is loaded into the engine yet, so the mapping of a classic type through the player's race
-    // is the type itself; the check alone decides.
+namespace {
+
+// The player of the thread that runs the opcode; -1 without one (no race maps anything then).
+int thread_player(const AiOpcodeCall& call) {
+    return call.thread != nullptr ? static_cast<int>(call.thread->player) : -1;
+}
+
+}  // namespace
+
+bool ai_script_unit_type(const AiOpcodeCall& call, uint32_t raw, bool mapped, uint16_t* type) {
     bool classic = raw < static_cast<uint32_t>(kClassicUnitTypes);
     bool mod     = raw >= 256 && raw < static_cast<uint32_t>(unit_type_count());
     if (!classic && !mod) {
         return false;
     }
-    *type = static_cast<uint16_t>(raw);
+    // A player of a mod race asks for its race's own unit where the script names the classic one.
+    const int own = mapped && classic
+                        ? race_unit_for_classic(thread_player(call), static_cast<int>(raw), unit_type_count())
+                        : static_cast<int>(raw);
+    *type         = static_cast<uint16_t>(own);
     return true;
 }
 
-bool ai_script_upgrade(const AiOpcodeCall&, uint32_t raw, uint16_t* upgrade) {
+bool ai_script_upgrade(const AiOpcodeCall& call, uint32_t raw, uint16_t* upgrade) {
     if (raw >= static_cast<uint32_t>(kClassicUpgrades)) {
         return false;
     }
-    *upgrade = static_cast<uint16_t>(raw);
+    const int own = race_upgrade_for_classic(thread_player(call), static_cast<int>(raw));
+    *upgrade      = static_cast<uint16_t>(own >= 0 && own < upgrade_count_value ? own : raw);
     return true;
 }
 
-bool ai_script_tech(const AiOpcodeCall&, uint32_t raw, uint16_t* tech) {
+bool ai_script_tech(const AiOpcodeCall& call, uint32_t raw, uint16_t* tech) {
     if (raw >= static_cast<uint32_t>(kClassicTechs)) {
         return false;
     }
-    *tech = static_cast<uint16_t>(raw);
+    const int own = race_tech_for_classic(thread_player(call), static_cast<int>(raw));
+    *tech         = static_cast<uint16_t>(own >= 0 && own < tech_count_value ? own : raw);
     return true;
 }
 

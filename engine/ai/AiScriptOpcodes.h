@@ -27,10 +27,11 @@ extern void (*ai_script_illegal)(const char* text);
 // --- checked operands for routines ------------------------------------------------------------------------
 
 // ai_script_unit_type: a type operand as the thread's player uses it. Mapped: a classic type passed through
-// the player's race (identity while no mod race is loaded); as given: unchanged. False for an id that is
-// neither a classic type (below 228) nor a mod type (256 up to the type count).
+// the "ai" map of the player's mod race (race_unit_for_classic; unchanged without one); as given: unchanged.
+// False for an id that is neither a classic type (below 228) nor a mod type (256 up to the type count).
 bool ai_script_unit_type(const AiOpcodeCall& call, uint32_t raw, bool mapped, uint16_t* type);
-// ai_script_upgrade, ai_script_tech: the same for upgrade and tech ids (below 61 and 44).
+// ai_script_upgrade, ai_script_tech: the same for upgrade and tech ids (below 61 and 44), each mapped through
+// the race's map of upgrades or techs to a row the game has.
 bool ai_script_upgrade(const AiOpcodeCall& call, uint32_t raw, uint16_t* upgrade);
 bool ai_script_tech(const AiOpcodeCall& call, uint32_t raw, uint16_t* tech);
 // ai_script_player_in_play: a player byte names a slot in play (0..7, or the extended players).

@@ -1,8 +1,10 @@
 #include "ai/AiTownRules.h"
 
 #include "base/player_slot.h"
+#include "port/data/port_modraces.h"
 #include "port/svc/svc_moddata.h"
 #include "units/CUnit.h"
+#include "units/unit_links.h"
 
 namespace {
 
@@ -19,7 +21,8 @@ constexpr int kRaceTypes[4][3] = {
 int race_unit_type(int player, AiRaceRole role) {
     const PlayerSlot* slot = get_player_slot(player_slots, player);
     const int         race = slot != nullptr && slot->race < 3 ? slot->race : 1;
-    return kRaceTypes[role][race];
+    // A player of a mod race uses its race's own unit in the role where its "ai" map gives one.
+    return race_unit_for_classic(player, kRaceTypes[role][race], unit_type_count());
 }
 
 int classic_unit_type(int type) {

@@ -17,8 +17,8 @@ enum AiRaceRole : int {
     kRoleSupply      = 3,
 };
 
-// race_unit_type: the type of the role for the player's race (from its slot); the human race's type for a
-// slot without a known race.
+// race_unit_type: the type of the role for the player's race (from its slot; the human race's type for a
+// slot without a known race), or the type a mod race's "ai" map gives in its place.
 int race_unit_type(int player, AiRaceRole role);
 // classic_unit_type: the classic type a mod type (256 and up) is modelled on; the type itself otherwise.
 int classic_unit_type(int type);

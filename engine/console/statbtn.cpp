@@ -575,7 +575,12 @@ const ButtonSet* button_set(uint16_t n) {
     }
     if (n >= 256 && n < unit_type_count()) {
         ModButtonSet* backup = find_backup(n);
-        return backup != nullptr ? &backup->own : nullptr;
+        if (backup != nullptr) {
+            return &backup->own;
+        }
+        // A new type without cards of its own shows the card of the classic type it names for its buttons.
+        const int classic = unit_button_set(n);
+        return classic >= 0 && classic < kButtonSetCount ? &t.rows[classic] : nullptr;
     }
     return nullptr;
 }
@@ -663,7 +668,8 @@ void apply_mod_cards(const ModCard* cards, size_t count, bool apply) {
             if (card.set < kButtonSetCount) {
                 source = t.rows[card.set];
             } else if (card.set >= 256 && card.set < unit_type_count()) {
-                const int classic = mod_unit_classic_type(card.set);
+                // A new type's cards start from the card it shows without them.
+                const int classic = unit_button_set(card.set);
                 if (classic >= 0 && classic < kButtonSetCount) {
                     source = t.rows[classic];
                 }

@@ -97,8 +97,8 @@ struct ModCard {
 ModCard read_mod_card(const uint8_t* bytes);
 
 // --- the set table (statbtn.cpp) ---
-// button_set: the row of set n (below 250), a mod set (256 up to the type count) that cards touched, or null
-// (the card then shows no buttons).
+// button_set: the row of set n (below 250); for a new unit type (256 up to the type count) the set its cards
+// made, else the row of the classic type it names for its buttons; or null (the card then shows no buttons).
 const ButtonSet* button_set(uint16_t n);
 // set_button_set: replaces set n (below 250; larger n do nothing) by `count` buttons from classic records,
 // with the routines the caller resolved (condition, action for each button in turn); at least one

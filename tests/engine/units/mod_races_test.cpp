@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
@@ -19,6 +20,7 @@
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_players.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 
@@ -115,6 +117,37 @@ TEST_F(ModRaceSlots, TheChoicesGoToTheSlotsOfTheirBase) {
     }
     EXPECT_NE(log().find("mods: slot 2 is a computer of Fen Wardens\n"), std::string::npos) << log();
     EXPECT_NE(log().find("mods: slot 1 is a computer of Deep Hive\n"), std::string::npos) << log();
+}
+
+// With the set-up screen's rows, a computer's choice goes to the slot of its row when that slot plays the
+// race's base; a row of another base, or no row, leaves the choice to the first free computer of the base.
+TEST_F(ModRaceSlots, AComputersChoiceGoesToTheSlotOfItsSetUpRow) {
+    const struct {
+        const char*      what;
+        std::vector<int> row_slots;   // the slot of each set-up row
+        int              choices[3];  // 1 Fen Wardens, 2 Deep Hive
+        const char*      races;       // slots 0 to 4
+    } cases[] = {
+        {"the first row's slot before the first free computer", {3}, {1, 0, 0}, "00010"},
+        {"each row to its own slot", {3, 2, 1}, {1, 1, 2}, "02110"},
+        {"a row whose slot plays another base", {1}, {1, 0, 0}, "00100"},
+        {"a choice past the rows", {3}, {0, 1, 0}, "00100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_player_colour_rows();
+        for (const int slot : c.row_slots) {
+            add_setup_row(slot);
+        }
+        const int index[3] = {0, fen_, hive_};
+        for (int row = 0; row < 3; ++row) {
+            set_computer_mod_race(row, index[c.choices[row]]);
+        }
+        assign_mod_races();
+        EXPECT_EQ(races(), c.races);
+        clear_mod_race_choices();
+    }
+    reset_player_colour_rows();
 }
 
 TEST_F(ModRaceSlots, AReplaysRacesTakeTheirSlotsAndAreUsedUp) {
