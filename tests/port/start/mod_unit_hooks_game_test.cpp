@@ -335,8 +335,9 @@ TEST_F(ModUnitHooks, AWardensWardDrainsItsChantTicksAndItsSpentLashIsNotReadyFor
     EXPECT_EQ(replayed.hashes, game.hashes);
     EXPECT_EQ(again.lines, seen.lines);
     EXPECT_EQ(again.energy_on, seen.energy_on);
-    // The notice is the owner's alone: the replay shows it only where its viewer is the warden's owner.
-    EXPECT_EQ(again.notice.empty(), !again.owner_is_local) << again.notice;
+    // The notice is the owner's alone: the replay's viewer owns none of the game's units and sees none.
+    EXPECT_FALSE(again.owner_is_local);
+    EXPECT_EQ(again.notice, "");
 }
 
 // The frame from which one of the two armies has no soldier or flyer left: the end of the fight.
