@@ -1,23 +1,28 @@
 // The demo mod's unit hooks in whole games of the demo install: a Velkar guard's hit heals it, never past its
 // most life; a mod's own charged cast that a script gives a unit runs in the unit step, takes its charge and
-// plays back to the same hashes; and the fight of the halving on_damaged lasts longer than the same fight
-// without it, the same seed.
+// plays back to the same hashes; a warden's casts go off by its animation (the ward toggles and drains, the
+// chant channels and ticks, a spent lash tells its owner when it is ready); and the fight of the halving
+// on_damaged lasts longer than the same fight without it, the same seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/console/msglines.h"
 #include "engine/game/script_units.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_links.h"
 #include "platform/files.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/mod_game_stage.h"
@@ -177,6 +182,162 @@ TEST_F(ModUnitHooks, AModsChargedCastRunsInTheUnitStepAndItsReplayGivesEveryHash
         play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
     ASSERT_TRUE(replayed.ready) << replayed.error;
     EXPECT_EQ(replayed.hashes, lashed.hashes);
+}
+
+// The warden of the player with the Velkar hall (the local player: the computer plays the Skor), made
+// beside that player's first unit with 100 energy, then told by the game tick (every third frame) one cast
+// after another, each at least a while after the last and once the warden takes it (a cast is refused while
+// the same order runs): the ward on, the ward off again, the chant, and the lash three times in a row, the
+// third with both charges spent.
+constexpr const char* kCaster = R"(
+local steps = {{24, "tide_ward"}, {72, "tide_ward"}, {24, "tide_chant"}, {120, "tide_lash"},
+               {1, "tide_lash"}, {1, "tide_lash"}}
+function caster(e)
+    local warden = vq.game_get("warden")
+    if not warden then
+        local owner = vq.owner(vq.units({type = 106})[1])
+        local mine = vq.units({owner = owner, buildings = false})
+        local x, y = vq.position(mine[1])
+        warden = vq.make("demo_warden", owner, x, y + 48, 1)[1]
+        vq.set_energy(warden, 100)
+        vq.game_set("warden", warden)
+        vq.game_set("step", 1)
+        vq.game_set("since", vq.frame())
+        return
+    end
+    local step = steps[vq.game_get("step")]
+    if step and vq.frame() - vq.game_get("since") >= step[1] and vq.cast(warden, step[2]) then
+        print("cast", step[2])
+        vq.game_set("step", vq.game_get("step") + 1)
+        vq.game_set("since", vq.frame())
+    end
+end
+)";
+
+// What a game of the caster script showed, frame by frame.
+struct CasterSeen {
+    std::vector<std::string> lines;  // the scripts' lines, each after the frame it was logged in
+    std::vector<uint32_t>    line_frames;
+    std::vector<int32_t>     energy_on;  // the warden's energy on each frame its ward was on
+    bool                     owner_is_local = false;
+    std::string              notice;  // the first "Not ready" the status line showed
+    uint32_t                 notice_frame = 0;
+    uint32_t                 charge_back  = 0;  // the first frame after the notice with a lash charge again
+};
+
+std::function<void(uint32_t)> watch_caster(CasterSeen* seen, int warden_type, int ward, int lash) {
+    auto reader = std::make_shared<LogReader>();
+    return [=](uint32_t frame) {
+        for (std::string& line : reader->next()) {
+            seen->lines.push_back(std::move(line));
+            seen->line_frames.push_back(frame);
+        }
+        for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            if (u->unit_type != warden_type) {
+                continue;
+            }
+            seen->owner_is_local    = u->owner == local_player_slot;
+            const OrderState* state = scripts_order_state(u, ward, false);
+            if (state != nullptr && (state->flags & kScriptOrderToggleOn) != 0) {
+                seen->energy_on.push_back(u->energy);
+            }
+            const OrderState* lashes = scripts_order_state(u, lash, false);
+            if (seen->notice_frame != 0 && seen->charge_back == 0 && lashes != nullptr &&
+                lashes->charges > 0) {
+                seen->charge_back = frame;
+            }
+        }
+        const std::string status = message_lines.text[kStatusLineSlot];
+        if (seen->notice.empty() && status.starts_with("Not ready")) {
+            seen->notice       = status;
+            seen->notice_frame = frame;
+        }
+    };
+}
+
+// The lines that begin with `start`, in order.
+std::vector<std::string> lines_starting(const CasterSeen& seen, const std::string& start) {
+    std::vector<std::string> found;
+    std::copy_if(seen.lines.begin(), seen.lines.end(), std::back_inserter(found),
+                 [&](const std::string& line) { return line.starts_with(start); });
+    return found;
+}
+
+TEST_F(ModUnitHooks, AWardensWardDrainsItsChantTicksAndItsSpentLashIsNotReadyForItsOwner) {
+    copy_demo(
+        mods_, "demo-caster",
+        [](std::string& types) {
+            const std::string tick = R"("tick": "tick")";
+            ASSERT_NE(types.find(tick), std::string::npos);
+            types.replace(types.find(tick), tick.size(), R"("tick": "caster", "every": 0.125)");
+        },
+        kCaster);
+    load("demo-caster");
+    ASSERT_EQ(active_mod_id(), "demo-caster") << mod_error_text();
+    const int warden = type_id_by_name("units", "demo_warden");
+    const int ward   = type_id_by_name("orders", "tide_ward");
+    const int lash   = type_id_by_name("orders", "tide_lash");
+    ASSERT_GE(ward, 190);
+
+    DemoGameOptions options;
+    options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.melee_computers = 1;
+    options.race            = "velkar";
+    options.computer_race   = "skor";
+    options.seed            = 5;
+    options.frame_cap       = 480;
+    options.hash_frames     = true;
+    CasterSeen seen;
+    options.after_frame       = watch_caster(&seen, warden, ward, lash);
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_TRUE(seen.owner_is_local) << "the warden is the local player's";
+    std::ostringstream all;
+    for (size_t i = 0; i < seen.lines.size(); ++i) {
+        all << seen.line_frames[i] << ": " << seen.lines[i] << "\n";
+    }
+    SCOPED_TRACE(all.str());
+
+    // Every cast was given: the warden was idle again each time, its cast gone off.
+    const std::vector<std::string> casts = lines_starting(seen, "cast ");
+    EXPECT_EQ(casts, (std::vector<std::string>{"cast tide_ward", "cast tide_ward", "cast tide_chant",
+                                               "cast tide_lash", "cast tide_lash", "cast tide_lash"}));
+    // The ward goes on and off by its casts, and drains 2 a second while on, against the 1/32 a frame the
+    // warden's energy comes back by.
+    const std::vector<std::string> ward_lines = lines_starting(seen, "ward ");
+    ASSERT_EQ(ward_lines.size(), 2u);
+    EXPECT_TRUE(ward_lines[0].starts_with("ward on ") && ward_lines[0].ends_with(" cast")) << ward_lines[0];
+    EXPECT_TRUE(ward_lines[1].starts_with("ward off ") && ward_lines[1].ends_with(" cast")) << ward_lines[1];
+    ASSERT_GT(seen.energy_on.size(), 48u);
+    for (size_t i = 24; i < seen.energy_on.size(); ++i) {
+        EXPECT_EQ(seen.energy_on[i - 24] - seen.energy_on[i], 2 * 256 - 24 * 8) << i;
+    }
+    // The chant channels for its three seconds where the warden stands, a tick each second.
+    const std::vector<std::string> chant = lines_starting(seen, "chant ");
+    ASSERT_EQ(chant.size(), 4u);
+    for (int tick = 1; tick <= 3; ++tick) {
+        EXPECT_TRUE(chant[tick - 1].starts_with("chant tick ") &&
+                    chant[tick - 1].ends_with(" " + std::to_string(tick)))
+            << chant[tick - 1];
+    }
+    EXPECT_TRUE(chant[3].starts_with("chant stop ") && chant[3].ends_with(" 3 ended")) << chant[3];
+    // Two lashes take the two charges; the third, given as soon as the second has gone off, finds none and
+    // tells the owner in whole seconds how long until one is back.
+    ASSERT_NE(seen.notice_frame, 0u) << "no notice";
+    ASSERT_NE(seen.charge_back, 0u) << "no charge came back";
+    EXPECT_EQ(seen.notice,
+              scripts_not_ready_text(static_cast<int32_t>(seen.charge_back - seen.notice_frame)));
+
+    CasterSeen           again;
+    const DemoGameResult replayed = play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true,
+                                                     watch_caster(&again, warden, ward, lash));
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, game.hashes);
+    EXPECT_EQ(again.lines, seen.lines);
+    EXPECT_EQ(again.energy_on, seen.energy_on);
+    // The notice is the owner's alone: the replay's viewer owns none of the game's units and sees none.
+    EXPECT_FALSE(again.owner_is_local);
+    EXPECT_EQ(again.notice, "");
 }
 
 // The frame from which one of the two armies has no soldier or flyer left: the end of the fight.
