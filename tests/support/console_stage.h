@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
 #include "engine/console/status.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/leaderboard.h"
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/PlayerTables.h"
+#include "port/console/port_console.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 #include "tests/support/selection_stage.h"
@@ -70,6 +72,28 @@ protected:
     test_support::TempFolder tmp_;
     unit_scene::Scene        scene_;
     KovelArchive*            archive_ = nullptr;
+};
+
+// The console of a game a HUD design plays: the program in a game (state 3), the console told that a design
+// plays, both given back after the test.
+class DesignConsoleStage : public ConsoleStage {
+protected:
+    void SetUp() override {
+        kept_state_              = program_state;
+        kept_decision_           = console_hud_design_plays;
+        console_hud_design_plays = [] { return true; };
+        ConsoleStage::SetUp();
+        program_state = 3;
+    }
+    void TearDown() override {
+        ConsoleStage::TearDown();
+        console_hud_design_plays = kept_decision_;
+        program_state            = kept_state_;
+    }
+
+private:
+    int16_t kept_state_      = 0;
+    bool (*kept_decision_)() = nullptr;
 };
 
 }  // namespace console_stage

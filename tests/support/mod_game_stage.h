@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,24 @@
 #include "tools/fixture/fixture_mods.h"
 
 namespace test_support {
+
+// The lines the scripts logged since the last call, without their frames.
+struct ScriptLogReader {
+    uint64_t                 seen = scripts_log_state.total;
+    std::vector<std::string> next() {
+        std::vector<std::string> found;
+        for (; seen < scripts_log_state.total; ++seen) {
+            const auto back = static_cast<size_t>(scripts_log_state.total - 1 - seen);
+            if (back >= scripts_log_state.lines.size()) {
+                continue;
+            }
+            const std::string& line = scripts_log_state.lines[scripts_log_state.lines.size() - 1 - back];
+            const size_t       at   = line.find(": ");
+            found.push_back(at == std::string::npos ? line : line.substr(at + 2));
+        }
+        return found;
+    }
+};
 
 class ModGameStage : public ::testing::Test {
 protected:

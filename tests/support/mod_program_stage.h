@@ -33,6 +33,15 @@ protected:
         return std::string(bytes.begin(), bytes.end());
     }
     static std::string in_quotes(const std::string& text) { return "'" + text + "'"; }
+    // script_lines: the scripts' lines of a mods log, in order.
+    static std::vector<std::string> script_lines(const std::string& log) {
+        std::vector<std::string> lines;
+        for (size_t at = log.find("scripts: "); at != std::string::npos; at = log.find("\nscripts: ", at)) {
+            at += log[at] == '\n' ? 1 : 0;
+            lines.push_back(log.substr(at, log.find('\n', at) - at));
+        }
+        return lines;
+    }
 
     // run_program: the program with these options and environment words (NAME=VALUE, shell-quoted where
     // needed); its exit code, its output in `out`.

@@ -25,29 +25,16 @@ namespace {
 
 using namespace unit_scene;
 
-bool design_plays() {
-    return true;
-}
-
 // A control's box in the panel's bitmap.
 struct Box {
     int32_t left = 0, top = 0, width = 0, height = 0;
 };
 
-class ConsoleUnitPictures : public console_stage::ConsoleStage {
+class ConsoleUnitPictures : public console_stage::DesignConsoleStage {
 protected:
-    void SetUp() override {
-        kept_state_              = program_state;
-        kept_decision_           = console_hud_design_plays;
-        console_hud_design_plays = &design_plays;
-        ConsoleStage::SetUp();
-        program_state = 3;
-    }
     void TearDown() override {
         set_selection_maximum(12);
-        ConsoleStage::TearDown();
-        console_hud_design_plays = kept_decision_;
-        program_state            = kept_state_;
+        DesignConsoleStage::TearDown();
     }
     static void select(std::vector<CUnit*> units) {
         select_units(static_cast<int>(units.size()), units.data(), false, false);
@@ -100,9 +87,6 @@ protected:
         *x          = b.left + (b.width - fixture::kWireframeSide + 1) / 2;
         *y          = b.top + (b.height - fixture::kWireframeSide + 1) / 2;
     }
-
-    int16_t kept_state_      = 0;
-    bool (*kept_decision_)() = nullptr;
 };
 
 TEST_F(ConsoleUnitPictures, OneUnitMarksItsWireframeAndIconsWithTheirFramesButNotItsTexts) {

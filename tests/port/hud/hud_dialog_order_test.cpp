@@ -22,10 +22,6 @@ namespace {
 using dialog_test::ctl;
 using dialog_test::root;
 
-bool design_plays() {
-    return true;
-}
-
 DialogEvent event_at(int type, int x, int y) {
     DialogEvent event{};
     event.type = static_cast<uint16_t>(type);
@@ -44,14 +40,10 @@ bool design_takes(int type, int x, int y) {
     return false;
 }
 
-class HudDialogOrder : public console_stage::ConsoleStage {
+class HudDialogOrder : public console_stage::DesignConsoleStage {
 protected:
     void SetUp() override {
-        kept_state_              = program_state;
-        kept_decision_           = console_hud_design_plays;
-        console_hud_design_plays = &design_plays;
-        ConsoleStage::SetUp();
-        program_state = 3;
+        DesignConsoleStage::SetUp();
         // A plain panel over the lower half of the 640 x 480 screen (1440 design units wide): no slot, no
         // action, so the design takes its presses for itself.
         hud_test::set_slot_hit(-1, 0, 540, 1440, 540, 1440);
@@ -64,15 +56,11 @@ protected:
     void TearDown() override {
         hud_test::clear_slot_hits();
         dialog_release_captures();
-        ConsoleStage::TearDown();
-        console_hud_design_plays = kept_decision_;
-        program_state            = kept_state_;
+        DesignConsoleStage::TearDown();
     }
     DialogControl* button() { return dialog_find_control(menu_, 1); }
 
-    int16_t kept_state_      = 0;
-    bool (*kept_decision_)() = nullptr;
-    DialogControl* menu_     = nullptr;
+    DialogControl* menu_ = nullptr;
 };
 
 TEST_F(HudDialogOrder, APressInsideAnOpenDialogReachesItAndOtherPressesStayTheDesigns) {

@@ -15,10 +15,6 @@
 
 namespace {
 
-bool design_plays() {
-    return true;
-}
-
 bool send(int type, int x, int y) {
     DialogEvent event{};
     event.type = static_cast<uint16_t>(type);
@@ -27,24 +23,13 @@ bool send(int type, int x, int y) {
     return hud_handle_input(&event);
 }
 
-class HudInputGame : public console_stage::ConsoleStage {
+class HudInputGame : public console_stage::DesignConsoleStage {
 protected:
-    void SetUp() override {
-        kept_state_              = program_state;
-        kept_decision_           = console_hud_design_plays;
-        console_hud_design_plays = &design_plays;
-        ConsoleStage::SetUp();
-        program_state = 3;
-    }
     void TearDown() override {
         hud_test::clear_slot_hits();
         clip_cursor_to_rect(nullptr);
-        ConsoleStage::TearDown();
-        console_hud_design_plays = kept_decision_;
-        program_state            = kept_state_;
+        DesignConsoleStage::TearDown();
     }
-    int16_t kept_state_      = 0;
-    bool (*kept_decision_)() = nullptr;
 };
 
 TEST_F(HudInputGame, AMinimapSlotDragsTheClassicMinimapWithTheCursorKeptInTheSlot) {

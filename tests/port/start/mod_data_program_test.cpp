@@ -18,16 +18,6 @@ namespace {
 
 constexpr int kFrames = 2000;
 
-// The lines of the scripts in a mods log.
-std::vector<std::string> script_lines(const std::string& log) {
-    std::vector<std::string> lines;
-    for (size_t at = log.find("scripts: "); at != std::string::npos; at = log.find("\nscripts: ", at)) {
-        at += log[at] == '\n' ? 1 : 0;
-        lines.push_back(log.substr(at, log.find('\n', at) - at));
-    }
-    return lines;
-}
-
 class ModProgram : public test_support::ModProgramStage {
 protected:
     // run: the program's output, or the empty text when it ended with a fault.

@@ -310,16 +310,6 @@ TEST_F(ModScriptWalk, AGameIsMadeWithTheStatesItsModDeclares) {
     }
 }
 
-// The script lines of a mods log.
-std::vector<std::string> script_lines(const std::string& log) {
-    std::vector<std::string> lines;
-    for (size_t at = log.find("scripts: "); at != std::string::npos; at = log.find("\nscripts: ", at)) {
-        at += log[at] == '\n' ? 1 : 0;
-        lines.push_back(log.substr(at, log.find('\n', at) - at));
-    }
-    return lines;
-}
-
 class ModScriptWalkProgram : public test_support::ModProgramStage {};
 
 TEST_F(ModScriptWalkProgram, TwoProcessesOfTheProgramWriteTheSameScriptLinesAndHashes) {

@@ -195,31 +195,25 @@ TEST_F(ModStatuses, AStatusThatEndsCallsItsOnEndWithTheUnitItLeftAndItsKey) {
     ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
     // The demo mod's "ebb" lasts a second and names ebb_ended, which prints the unit and the status's key.
     uint32_t timed = 0, removed = 0, plain = 0;
-    uint64_t seen = 0;
-    // ended: the "ebb ended" lines since the last call, as their frame, unit and key.
+    // The "ebb ended" lines as their frame, unit and key.
     struct Ended {
         uint32_t    frame, unit;
         std::string key;
     };
-    std::vector<Ended> ended;
-    auto               read_lines = [&] {
-        for (; seen < scripts_log_state.total; ++seen) {
-            const auto back = static_cast<size_t>(scripts_log_state.total - 1 - seen);
-            if (back >= scripts_log_state.lines.size()) {
-                continue;
-            }
-            std::istringstream in(scripts_log_state.lines[scripts_log_state.lines.size() - 1 - back]);
-            std::string        word, colon, what, key;
-            Ended              line{};
-            if (in >> word >> line.frame >> colon >> what && word == "frame" && colon == ":" &&
-                what == "ebb") {
-                in >> what >> line.unit >> line.key;
-                ended.push_back(line);
+    std::vector<Ended>            ended;
+    test_support::ScriptLogReader reader;
+    auto                          read_lines = [&](uint32_t frame) {
+        for (const std::string& line : reader.next()) {
+            std::istringstream in(line);
+            std::string        what, verb;
+            Ended              e{frame, 0, {}};
+            if (in >> what >> verb >> e.unit >> e.key && what == "ebb" && verb == "ended") {
+                ended.push_back(e);
             }
         }
     };
     const DemoGameResult result = play_demo_game(fight([&](uint32_t frame) {
-        read_lines();
+        read_lines(frame);
         if (frame == 60) {
             std::vector<CUnit*> units;
             for (CUnit* u = first_visible_unit(); u != nullptr && units.size() < 3; u = u->next) {
@@ -234,18 +228,16 @@ TEST_F(ModStatuses, AStatusThatEndsCallsItsOnEndWithTheUnitItLeftAndItsKey) {
             timed   = unit_to_id(units[0]);
             removed = unit_to_id(units[1]);
             plain   = unit_to_id(units[2]);
-            seen    = scripts_log_state.total;
             ended.clear();
         } else if (frame == 61) {
             remove_statuses_by_name(unit_from_id(removed), "ebb");
-            read_lines();
+            read_lines(frame);
             ASSERT_EQ(ended.size(), 1u) << "a removed status calls its function at once";
             EXPECT_EQ(ended[0].unit, removed);
             EXPECT_EQ(ended[0].key, "ebb");
         }
     }));
     ASSERT_TRUE(result.ready) << result.error;
-    read_lines();
     ASSERT_EQ(ended.size(), 2u) << "each ebb ends once, and a status without on_end calls nothing";
     EXPECT_EQ(ended[1].unit, timed);
     EXPECT_EQ(ended[1].key, "ebb");

@@ -30,24 +30,6 @@
 
 namespace {
 
-// The lines the scripts logged since the last call, without their frames.
-struct LogReader {
-    uint64_t                 seen = scripts_log_state.total;
-    std::vector<std::string> next() {
-        std::vector<std::string> found;
-        for (; seen < scripts_log_state.total; ++seen) {
-            const auto back = static_cast<size_t>(scripts_log_state.total - 1 - seen);
-            if (back >= scripts_log_state.lines.size()) {
-                continue;
-            }
-            const std::string& line = scripts_log_state.lines[scripts_log_state.lines.size() - 1 - back];
-            const size_t       at   = line.find(": ");
-            found.push_back(at == std::string::npos ? line : line.substr(at + 2));
-        }
-        return found;
-    }
-};
-
 constexpr int    kGuard = 0;  // the Velkar soldier, whose hits heal it
 constexpr double kDrink = 2;  // the life a guard's hit gives back
 // Long enough for one army of the fight to fall with its soldiers' hits halved.
@@ -64,9 +46,9 @@ protected:
 TEST_F(ModUnitHooks, AGuardsHitGivesItBackItsLifeNeverPastItsMost) {
     load("demo-mod");
     ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
-    LogReader            reader;
-    int                  rose = 0, capped = 0, lines = 0;
-    const DemoGameResult result = play_demo_game(fight(240, [&](uint32_t frame) {
+    test_support::ScriptLogReader reader;
+    int                           rose = 0, capped = 0, lines = 0;
+    const DemoGameResult          result = play_demo_game(fight(240, [&](uint32_t frame) {
         if (frame == 1) {
             // Each guard a point short of its most, so that its first hit heals less than its amount.
             for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
@@ -226,7 +208,7 @@ struct CasterSeen {
 };
 
 std::function<void(uint32_t)> watch_caster(CasterSeen* seen, int warden_type, int ward, int lash) {
-    auto reader = std::make_shared<LogReader>();
+    auto reader = std::make_shared<test_support::ScriptLogReader>();
     return [=](uint32_t frame) {
         for (std::string& line : reader->next()) {
             seen->lines.push_back(std::move(line));
