@@ -16,7 +16,7 @@ bool running = false;
 
 }  // namespace
 
-void start_game_palette_effect() {
+void start_game_palette_effect(const PaletteEntry* palette) {
     uint8_t protected_colours[kPaletteSize];
     int     count = 0;
     for (int index = 0; index < kPaletteSize; ++index) {
@@ -26,7 +26,7 @@ void start_game_palette_effect() {
     }
     const uint8_t     levels[1] = {kGameBlendPercent};
     const BlendConfig config{levels, 1, protected_colours, count, kGameBlendTables};
-    blend_tables_init(current_palette, &config);
+    blend_tables_init(palette, &config);
     const uint8_t dialog_levels[2] = {kGameBlendPercent, kGameBlendPercent};
     set_dialog_blend_levels(dialog_levels);
     running = true;

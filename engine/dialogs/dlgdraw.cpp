@@ -231,16 +231,30 @@ void dialog_blit(DialogControl* dialog, const DlgRect& rect, CBitmap* target, in
     const uint8_t* src =
         back.data + static_cast<size_t>(y0 - dialog->rect.top) * back.width + (x0 - dialog->rect.left);
     uint8_t* dst = target->data + static_cast<size_t>(y0 - target_y) * target->width + (x0 - target_x);
-    if (mode != kBlitCopy) {
-        blend_blit(dst, src, width, height, target->width, back.width, 0);
-        return;
-    }
     // A dialog over the game view is part of the screen's scene; the copy is written down for it, and the
     // screen takes it whatever the answer: outside the game view the presenter shows the screen's own pixels.
-    scene_calls.record_scene_bitmap(dst, src, width, height, target->width, back.width, nullptr, 0);
+    if (mode == kBlitCopy) {
+        scene_calls.record_scene_bitmap(dst, src, width, height, target->width, back.width, nullptr, 0);
+        for (int row = 0; row < height; ++row) {
+            std::memcpy(dst + static_cast<size_t>(row) * target->width,
+                        src + static_cast<size_t>(row) * back.width, static_cast<size_t>(width));
+        }
+        return;
+    }
+    // Through the blend setting colour 0 is see-through; without the tables, plain transparency.
+    const uint8_t* table = blend_setting_table(mode == kBlitSetting2 ? 1 : 0);
+    scene_calls.record_scene_bitmap(dst, src, width, height, target->width, back.width, table,
+                                    table != nullptr ? 2 : 1);
     for (int row = 0; row < height; ++row) {
-        std::memcpy(dst + static_cast<size_t>(row) * target->width,
-                    src + static_cast<size_t>(row) * back.width, static_cast<size_t>(width));
+        uint8_t*       to   = dst + static_cast<size_t>(row) * target->width;
+        const uint8_t* from = src + static_cast<size_t>(row) * back.width;
+        for (int x = 0; x < width; ++x) {
+            if (table != nullptr) {
+                to[x] = table[from[x] * 256 + to[x]];
+            } else if (from[x] != 0) {
+                to[x] = from[x];
+            }
+        }
     }
 }
 
@@ -470,8 +484,10 @@ void dialog_layer_draw(void*, const LayerArea*) {
         }
         for (const DlgRect& r : rects) {
             if ((d->flags & kCtrlBackground) != 0) {
+                // Onto the screen as onto a menu's own picture: a background dialog's colour 0 lets through
+                // what the layers below drew (the chat box's empty band shows the map under it).
                 set_blend_level(blend_levels[1], 0);
-                dialog_blit(d, r, background, 0, 0, background == screen ? kBlitCopy : kBlitSetting1);
+                dialog_blit(d, r, background, 0, 0, kBlitSetting1);
             } else if ((d->flags & kCtrlComposed) != 0) {
                 if (composition != nullptr && composition != d) {
                     dialog_blit(d, r, &composition->dialog.back, composition->rect.left,

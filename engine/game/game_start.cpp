@@ -156,7 +156,7 @@ void load_game_tables() {
             static_cast<const PaletteEntry*>(palette),
             red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
     });
-    start_game_palette_effect();
+    start_game_palette_effect(tileset.palette);
     if (!saved_game_restoring) {
         reset_player_counts();
     }

@@ -33,10 +33,12 @@ BuiltinControl with_text(BuiltinControl c, std::string text) {
     return c;
 }
 
-// A dialog frame: its size is repeated in the further values, where the classic files keep it too.
+// A dialog frame. A root's right and bottom are its size less one, relative to its left and top: opening
+// the dialog adds its corner to them (the popups and boxes that centre themselves read the size from them
+// before that). Its size is repeated in the further values, where the classic files keep it too.
 BuiltinControl frame(int16_t left, int16_t top, uint16_t width, uint16_t height, uint32_t flags) {
-    BuiltinControl c = control(0, 0, left, top, static_cast<int16_t>(left + width - 1),
-                               static_cast<int16_t>(top + height - 1), width, height, flags);
+    BuiltinControl c = control(0, 0, left, top, static_cast<int16_t>(width - 1),
+                               static_cast<int16_t>(height - 1), width, height, flags);
     c.further[0]     = width;
     c.further[1]     = height;
     return c;
@@ -49,12 +51,9 @@ const std::string kCancelButton =
     "C\x01"
     "ancel";
 
-// The classic "ok" box keeps an odd frame rectangle (its right and bottom are the size less one, not the
-// far corner); the engine centres it by its size alone, and the file is kept as it was.
+// The classic "ok" box, in the middle of the 640 x 480 screen, where the menus also centre it by its size.
 BuiltinDialog ok_dialog() {
-    BuiltinControl f = with_text(control(0, 0, 176, 144, 287, 127, 288, 128, 0x8), "Ok");
-    f.further[0]     = 288;
-    f.further[1]     = 128;
+    const BuiltinControl f = with_text(frame(176, 144, 288, 128, 0x8), "Ok");
     return {"rez\\ok.bin",
             {f, with_text(control(-2, 1, 92, 92, 195, 119, 104, 28, 0xA18), kOkButton),
              control(1, 9, 12, 8, 275, 87, 264, 80, 0x808)},
@@ -62,9 +61,7 @@ BuiltinDialog ok_dialog() {
 }
 
 BuiltinDialog ok_cancel_dialog() {
-    BuiltinControl f = with_text(control(0, 0, 176, 144, 287, 127, 288, 128, 0x8), "Ok Cancel");
-    f.further[0]     = 288;
-    f.further[1]     = 128;
+    const BuiltinControl f = with_text(frame(176, 144, 288, 128, 0x8), "Ok Cancel");
     return {"rez\\okcancel.bin",
             {f, with_text(control(-2, 1, 28, 92, 131, 119, 104, 28, 0xA18), kOkButton),
              with_text(control(-3, 2, 156, 92, 259, 119, 104, 28, 0xA18), kCancelButton),

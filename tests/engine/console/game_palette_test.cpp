@@ -32,7 +32,7 @@ TEST(GamePaletteEffect, BuildsTablesThatNeverBlendIntoACyclingColourAndFreesThem
     }
     ASSERT_GT(cycling, 0) << "the current tileset has cycling colours to protect";
 
-    start_game_palette_effect();
+    start_game_palette_effect(current_palette);
     EXPECT_TRUE(game_palette_effect_running());
     EXPECT_NE(transparency_table(), nullptr);
     EXPECT_NE(blend_setting_table(0), nullptr);

@@ -3,11 +3,13 @@
 // loss of the focus; target selection begins and ends by its orders, the cancel button and a right click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/console/game_palette.h"
 #include "engine/console/pause.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd.h"
@@ -132,6 +134,51 @@ TEST_F(TextBox, TheChatStateFollowsTheOpeningKeyAndTheGame) {
     EXPECT_EQ(send_char(27), 0) << "Escape with the box closed is the game's";
     reset_recipient_choice();
     game_settings = kept_settings;
+}
+
+// The box is a dialog of colour 0 drawn onto the screen the layers below composed (the map): wherever none
+// of its parts is drawn that picture shows through, with the box closed or open, through the game's blend
+// tables or, before they are built, by plain transparency; the open box's label is drawn over it.
+TEST_F(TextBox, TheMapShowsThroughTheBoxWhereNoneOfItsPartsIsDrawn) {
+    constexpr uint8_t    kUnder = 77;
+    DialogControl*       box    = text_box_dialog();
+    const DialogControl* label  = part(1);
+    // The pixels of the box's rectangle on screen that are not what lay under it, left of `from_x` or from
+    // it on.
+    const auto changed = [&](int from_x, bool right_of) {
+        int n = 0;
+        for (int y = box->rect.top; y <= box->rect.bottom; ++y) {
+            for (int x = box->rect.left; x <= box->rect.right; ++x) {
+                n += (x >= from_x) == right_of && pixel(x, y) != kUnder ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    const auto redraw = [&] {
+        std::fill(screen_.begin(), screen_.end(), kUnder);
+        dialogs_invalidate_all();
+        refresh_screen();
+    };
+    for (const bool tables : {false, true}) {
+        SCOPED_TRACE(tables ? "the game's blend tables" : "no blend tables");
+        if (tables) {
+            start_game_palette_effect(current_palette);
+        }
+        redraw();
+        EXPECT_EQ(changed(box->rect.left, true), 0) << "the closed box hides nothing";
+        ASSERT_EQ(send_char(13), 1);
+        ASSERT_TRUE(shown(1));
+        redraw();
+        const int label_end = box->rect.left + label->rect.right + 1;
+        EXPECT_GT(changed(label_end, false), 0) << "the open box's label is drawn";
+        const int line_end = box->rect.left + part(6)->rect.right + 1;
+        ASSERT_LT(line_end, box->rect.right);
+        EXPECT_EQ(changed(line_end, true), 0) << "past the line the box hides nothing";
+        EXPECT_EQ(send_char(27), 1);
+        if (tables) {
+            stop_game_palette_effect();
+        }
+    }
 }
 
 TEST_F(TextBox, TheLineHoldsAtMost78BytesAndNeverHalfACharacter) {

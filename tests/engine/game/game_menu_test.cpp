@@ -338,6 +338,55 @@ TEST_F(GameMenu, TheGameMenuShowsWhatTheGameAllows) {
     EXPECT_EQ(open_modeless_dialog, nullptr);
 }
 
+// A menu's rectangle on screen is its picture: a press on its last column or row reaches it, one a pixel
+// past any edge passes it by, and so does one where its frame's far corner would lie had opening added the
+// menu's place to a corner already on screen.
+TEST_F(GameMenu, EachMenuTakesThePressesOnItsPictureAndNoneBesideIt) {
+    const struct {
+        const char* what;
+        void (*open)();
+    } menus[] = {
+        {"the game menu", &open_game_menu},
+        {"the options", &open_options_menu},
+        {"the end-mission menu", &open_end_mission_menu},
+        {"the objectives", &open_objectives_dialog},
+        {"the sound options", &open_sound_dialog},
+        {"the speed options", &open_speed_dialog},
+        {"the quit question", &open_quit_menu},
+    };
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.what);
+        m.open();
+        DialogControl* menu = open_modeless_dialog;
+        ASSERT_NE(menu, nullptr);
+        const int left = menu->rect.left, top = menu->rect.top;
+        const int w = menu->dialog.back.width, h = menu->dialog.back.height;
+        ASSERT_GT(left, 0);
+        EXPECT_EQ(menu->rect.right, left + w - 1);
+        EXPECT_EQ(menu->rect.bottom, top + h - 1);
+        const struct {
+            const char* where;
+            int         x, y;
+            bool        taken;
+        } presses[] = {
+            {"the first column and row", 0, 0, true},
+            {"the last column and row", w - 1, h - 1, true},
+            {"right of the last column", w, h / 2, false},
+            {"below the last row", w / 2, h, false},
+            {"left of the first column", -1, h / 2, false},
+            {"above the first row", w / 2, -1, false},
+            {"the far corner counted twice", left + w - 1, top + h - 1, false},
+        };
+        for (const auto& p : presses) {
+            SCOPED_TRACE(p.where);
+            DialogEvent e = dialog_test::event(kEventLeftDown, left + p.x, top + p.y);
+            EXPECT_EQ(dialog_control_at(menu, &e) != nullptr, p.taken);
+        }
+        modeless_dialog_close(true);
+        ASSERT_EQ(open_modeless_dialog, nullptr);
+    }
+}
+
 TEST_F(GameMenu, AMissingMenuFileOpensNothingAndTheGameGoesOn) {
     modeless_dialog_open("rez\\nosuch.bin", &menu_dialog_proc);
     EXPECT_EQ(open_modeless_dialog, nullptr);

@@ -83,6 +83,59 @@ TEST_F(GlueSlides, MoreThanTwentyItemsOrAMissingControlSlideNothing) {
     dialog_close(d);
 }
 
+// A popup's place and its hit test: the middle of the 640 x 480 screen by its picture's size, and a
+// rectangle that is that picture, so that a press on its last column or row reaches it and one a pixel past
+// any edge passes it by.
+void expect_centred_on_its_picture(DialogControl* popup) {
+    ASSERT_NE(popup, nullptr);
+    const int w = popup->dialog.back.width, h = popup->dialog.back.height;
+    const int left = popup->rect.left, top = popup->rect.top;
+    EXPECT_EQ(left, (640 - w) / 2);
+    EXPECT_EQ(top, (480 - h) / 2);
+    EXPECT_EQ(popup->rect.right, left + w - 1);
+    EXPECT_EQ(popup->rect.bottom, top + h - 1);
+    const struct {
+        const char* where;
+        int         x, y;
+        bool        taken;
+    } presses[] = {
+        {"the first column and row", 0, 0, true},       {"the last column and row", w - 1, h - 1, true},
+        {"right of the last column", w, h / 2, false},  {"below the last row", w / 2, h, false},
+        {"left of the first column", -1, h / 2, false}, {"above the first row", w / 2, -1, false},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.where);
+        DialogEvent e = event(kEventLeftDown, left + p.x, top + p.y);
+        EXPECT_EQ(dialog_control_at(popup, &e) != nullptr, p.taken);
+    }
+}
+
+TEST_F(GluePopups, APopupStandsInTheMiddleOfTheScreenAndTakesPressesOnlyOnItsPicture) {
+    dialog_idle_hook = &glue_idle_check_return;
+    const struct {
+        const char* what;
+        int         button;
+        void (*open)();
+    } popups[] = {
+        {"the message", kPopupOk, [] { glue_popup_ok("a message"); }},
+        {"the question", kPopupOk, [] { glue_popup_ok_cancel("a question"); }},
+        {"the game mode's choice", 6, [] { glue_popup_game_mode(); }},
+    };
+    for (const auto& p : popups) {
+        SCOPED_TRACE(p.what);
+        bool checked = false;
+        script       = {in_popup(p.button), check([&checked] {
+                      checked = true;
+                      expect_centred_on_its_picture(glue_current_popup());
+                  }),
+                        press(p.button)};
+        script_at    = 0;
+        p.open();
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(glue_current_popup(), nullptr);
+    }
+}
+
 TEST_F(GluePopups, OpeningAPopupClosesTheOpenOneWithCancel) {
     dialog_idle_hook = &glue_idle_check_return;
     int16_t inner    = 0;

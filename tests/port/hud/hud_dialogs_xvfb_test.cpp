@@ -1,6 +1,6 @@
 // The classic game menu over the "mech" design, on a real X server: the program shown in a 640 x 480
 // window, F10 opens the game menu, whose lower buttons reach down over the design's deck. The menu is drawn
-// above the deck (its face fills the rows of its lower buttons, where the deck showed before), and an
+// above the deck (the rows of its lower buttons show the menu, not the deck that showed there before), and an
 // xdotool click on its "End Mission" button, which stands over the deck, reaches the menu and opens the End
 // Mission menu.
 // Captures are kept in the build's test-output.
@@ -60,16 +60,6 @@ bool near(uint32_t got, uint32_t want) {
 
 // The deck's plate in the "mech-gunmetal" style.
 constexpr uint32_t kPlate = 0x3a3f44;
-
-size_t pixels_of(const test_support::Picture& p, const PixelBox& box, uint32_t colour) {
-    size_t n = 0;
-    for (int y = std::max(0, box.top); y < std::min(p.h, box.bottom); ++y) {
-        for (int x = std::max(0, box.left); x < std::min(p.w, box.right); ++x) {
-            n += near(p.colour_at(x, y), colour) ? 1 : 0;
-        }
-    }
-    return n;
-}
 
 // A menu's top edge: the row with the most edge pixels (at least 150 of them) and its leftmost one; none
 // is a top of -1.
@@ -147,11 +137,17 @@ TEST_F(HudDialogsOverDesign, TheGameMenuShowsAboveTheDeckAndItsEndMissionButtonT
                               std::min(deck.bottom, menu.top + kGameMenuHeight - 8)};
     ASSERT_GT(lower.bottom, lower.top + kButtonHeight / 2)
         << "the menu's End Mission button does not reach over the deck at " << deck.top;
-    // The menu's face, sampled left of its title above the deck, fills the lower buttons' rows too.
-    const uint32_t face = opened.colour_at(menu.left + 12, menu.top + 24);
-    const size_t   area = size_t(lower.right - lower.left) * size_t(lower.bottom - lower.top);
-    EXPECT_LT(pixels_of(before, lower, face), area / 20) << "the menu's face showed before the menu";
-    EXPECT_GT(pixels_of(opened, lower, face), area * 2 / 5) << "the deck hides the menu's lower buttons";
+    // The menu's face is see-through (its tile colour blended with the game picture under it), so over the
+    // deck it shows as the deck giving way: the lower buttons' rows hardly keep a pixel of what the deck
+    // showed there before the menu.
+    const size_t area = size_t(lower.right - lower.left) * size_t(lower.bottom - lower.top);
+    size_t       kept = 0;
+    for (int y = lower.top; y < lower.bottom; ++y) {
+        for (int x = lower.left; x < lower.right; ++x) {
+            kept += near(opened.colour_at(x, y), before.colour_at(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_LT(kept, area / 5) << "the deck hides the menu's lower buttons";
 
     // A click on End Mission, over the deck: the game menu gives way to the End Mission menu.
     const int x = menu.left + kButtonLeft + kButtonWidth / 2;

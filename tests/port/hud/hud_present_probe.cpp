@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_renderer.h"
 #include "tests/port/hud/hud_active_stage.h"
 
@@ -79,6 +80,15 @@ void show_design_in_a_game(const std::string& data_folder, const std::string& la
     set_audio_tap([](const float* samples, int32_t frames, int32_t) {
         tapped().insert(tapped().end(), samples, samples + 2 * frames);
     });
+}
+
+void choose_design_setting(const std::string& design) {
+    settings_set_text("hud", "design", design);
+    forget_hud_settings();
+}
+
+bool design_current() {
+    return hud_design_current();
 }
 
 ShownDesign shown_design() {

@@ -36,4 +36,9 @@ struct ShownHit {
 };
 std::vector<ShownHit> shown_hits();
 
+// choose_design_setting: the settings' "hud" "design" becomes `design`, read again at the next look.
+void choose_design_setting(const std::string& design);
+// design_current: a design plays and draws the console.
+bool design_current();
+
 }  // namespace hud_test

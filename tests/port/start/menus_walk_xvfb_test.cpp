@@ -386,7 +386,7 @@ protected:
 // to one): the built-in screens' layout.
 constexpr int kSinglePlayer[2] = {140, 140};  // main menu, the top-left button
 constexpr int kExit[2]         = {500, 320};  // main menu, the bottom-right button
-constexpr int kOriginal[2]     = {240, 132};  // the game-mode popup's first choice
+constexpr int kOriginal[2]     = {320, 202};  // the game-mode popup's first choice, the popup centred
 constexpr int kScreenOk[2]     = {341, 438};  // OK of the login and the custom game screens
 constexpr int kCustomGame[2]   = {385, 438};  // the campaign screen's Custom Game
 constexpr int kChangeId[2]     = {245, 438};  // the campaign screen's Change ID

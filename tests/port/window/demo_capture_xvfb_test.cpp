@@ -30,6 +30,7 @@
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_colours.h"
+#include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_demo_art.h"
 
@@ -176,6 +177,15 @@ TEST(DemoCaptureUnderXvfb, TheProgramsShownGameAtFrame2000ShowsTheMapBothSidesPi
         }
     }
     EXPECT_LT(dark, size_t(shot.w) * kViewBottom / 3) << "the view is dark: " << keep;
+    // The closed chat box's band over the view shows the map under it, not the box's own colour 0.
+    size_t box_dark = 0;
+    for (int y = fixture::kTextBoxTop; y < fixture::kTextBoxTop + fixture::kTextBoxHeight; ++y) {
+        for (int x = fixture::kTextBoxLeft; x < fixture::kTextBoxLeft + fixture::kTextBoxWidth; ++x) {
+            box_dark += shot.colour_at(x, y) == palette_rgb(0) ? 1 : 0;
+        }
+    }
+    EXPECT_LT(box_dark, size_t(fixture::kTextBoxWidth) * fixture::kTextBoxHeight / 4)
+        << "the closed chat box hides the map: " << keep;
 
     // The pictures of the town the view starts on (its hall's roof above the console, its fields, its geyser
     // and the workers between them): outlines and shadows, crystals, vents with steam.
