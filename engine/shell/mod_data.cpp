@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "base/engine_capacities.h"
@@ -238,6 +239,23 @@ uint8_t     mode_data_loaded = 0;
 std::string last_push_name;
 
 namespace {
+// A mod's new techs and upgrades go into the engine before the edits, which may name them; its other new rows
+// after, over whatever the edits left. Portraits have no new rows the engine holds.
+constexpr int kRowsBeforeEdits[] = {kModTechs, kModUpgrades};
+constexpr int kRowsAfterEdits[]  = {kModUnits,  kModWeapons, kModFlingy, kModSprites,
+                                    kModImages, kModOrders,  kModSounds};
+
+// write_new_rows: the mod's new rows of those tables into the engine; false when one does not fit.
+bool write_new_rows(std::span<const int> tables) {
+    bool written = true;
+    for (const int t : tables) {
+        for (const PortModRow& row : mod_tables().tables[t].new_rows) {
+            written = write_row_to_engine(t, row) && written;
+        }
+    }
+    return written;
+}
+
 // The mod data before the first push or mode since the last put-away; holds nothing until one is kept.
 PortModTablesSnapshot data_before_pushes;
 }  // namespace
@@ -256,14 +274,7 @@ void put_away_pushed_data() {
     // the rows the store had before come back into the engine with it.
     restore_classic_rows();
     restore_mod_tables(data_before_pushes);
-    for (int t = 0; t < kModTableCount; ++t) {
-        if (t == kModTechs || t == kModUpgrades) {
-            continue;
-        }
-        for (const PortModRow& row : mod_tables().tables[t].new_rows) {
-            write_row_to_engine(t, row);
-        }
-    }
+    write_new_rows(kRowsAfterEdits);
     data_before_pushes = PortModTablesSnapshot{};
     pushes_live        = 0;
     mode_data_loaded   = 0;
@@ -392,25 +403,13 @@ void mod_data_for_game() {
     // Tools may play a sound and read the channels in any game.
     register_sounds_command();
     if (mod_rules_on != 0 && !active_mod_id().empty()) {
-        bool written = true;
-        for (int t : {static_cast<int>(kModTechs), static_cast<int>(kModUpgrades)}) {
-            for (const PortModRow& row : store.tables[t].new_rows) {
-                written = write_row_to_engine(t, row) && written;
-            }
-        }
+        bool written = write_new_rows(kRowsBeforeEdits);
         for (int t = 0; t < kModTableCount; ++t) {
             for (const PortModRow& row : store.tables[t].edited_rows) {
                 written = write_row_to_engine(t, row) && written;
             }
         }
-        for (int t :
-             {static_cast<int>(kModUnits), static_cast<int>(kModWeapons), static_cast<int>(kModFlingy),
-              static_cast<int>(kModSprites), static_cast<int>(kModImages), static_cast<int>(kModOrders),
-              static_cast<int>(kModSounds)}) {
-            for (const PortModRow& row : store.tables[t].new_rows) {
-                written = write_row_to_engine(t, row) && written;
-            }
-        }
+        written = write_new_rows(kRowsAfterEdits) && written;
         if (!written) {
             log_printf(kModsLog, "mods: %s's rows do not all fit this build: %s", active_mod_id().c_str(),
                        mod_error_text().c_str());

@@ -425,18 +425,25 @@ bool mark_unit_picture_pixels(uint8_t* mask, int32_t width, int32_t height) {
 
 namespace {
 
+// A frame's own pixels (colour indexes, -1 see-through) and size; false without the frame or for an empty
+// one.
 bool decoded_frame(const GrpHeader* picture, int frame, std::vector<int32_t>* image, int32_t* width,
                    int32_t* height) {
-    GrpFrame             record{};
-    uint16_t             pw = 0, ph = 0;
-    std::vector<int16_t> pixels;
-    if (picture == nullptr || frame < 0 || !grp_frame_info(picture, frame, &record, &pw, &ph) ||
-        !grp_decode_frame(picture, frame, &pixels) || record.width == 0 || record.height == 0) {
+    static const std::array<uint8_t, 256> kSameColour = [] {
+        std::array<uint8_t, 256> table{};
+        for (int k = 0; k < 256; ++k) {
+            table[k] = static_cast<uint8_t>(k);
+        }
+        return table;
+    }();
+    DrawnFrame drawn;
+    if (!drawn_frame(picture, frame, kSameColour.data(), 0, 0, &drawn) || drawn.width == 0 ||
+        drawn.height == 0) {
         return false;
     }
-    image->assign(pixels.begin(), pixels.end());
-    *width  = record.width;
-    *height = record.height;
+    *image  = std::move(drawn.pixels);
+    *width  = drawn.width;
+    *height = drawn.height;
     return true;
 }
 
