@@ -245,13 +245,15 @@ void dialog_blit(DialogControl* dialog, const DlgRect& rect, CBitmap* target, in
     const uint8_t* table = blend_setting_table(mode == kBlitSetting2 ? 1 : 0);
     scene_calls.record_scene_bitmap(dst, src, width, height, target->width, back.width, table,
                                     table != nullptr ? 2 : 1);
+    if (table != nullptr) {
+        kovel_mix_rows(dst, src, width, height, target->width, back.width, table, true);
+        return;
+    }
     for (int row = 0; row < height; ++row) {
         uint8_t*       to   = dst + static_cast<size_t>(row) * target->width;
         const uint8_t* from = src + static_cast<size_t>(row) * back.width;
         for (int x = 0; x < width; ++x) {
-            if (table != nullptr) {
-                to[x] = table[from[x] * 256 + to[x]];
-            } else if (from[x] != 0) {
+            if (from[x] != 0) {
                 to[x] = from[x];
             }
         }

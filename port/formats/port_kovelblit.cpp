@@ -223,6 +223,12 @@ void kovel_blit_table(uint8_t* destination, const uint8_t* source, int32_t width
                             source_first ? 2 : 3)) {
         return;
     }
+    kovel_mix_rows(destination, source, width, height, destination_pitch, source_pitch, table, source_first);
+}
+
+void kovel_mix_rows(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height,
+                    int32_t destination_pitch, int32_t source_pitch, const uint8_t* table,
+                    bool source_first) {
     if (width <= 0 || destination == nullptr || source == nullptr || table == nullptr) {
         return;
     }

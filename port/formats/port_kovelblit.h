@@ -69,6 +69,13 @@ void kovel_blit_table(uint8_t* destination, const uint8_t* source, int32_t width
                       bool source_first);
 
 /*
+ kovel_mix_rows: kovel_blit_table's mixing alone, never handed to the recorder: for a caller that writes the
+ blit down for the scene itself and draws it whatever the recorder would answer.
+*/
+void kovel_mix_rows(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height,
+                    int32_t destination_pitch, int32_t source_pitch, const uint8_t* table, bool source_first);
+
+/*
  kovel_blit_recorder: while a frame's scene is being recorded, the scene recorder (port/scene, above this
  folder) takes both blits in place of the copy and answers true; it fills this hook before main. Unset, the
  blits copy. Its arguments are record_scene_bitmap's (mode 0 for kovel_blit, 2 or 3 for kovel_blit_table).
