@@ -403,6 +403,8 @@ DialogControl* data_panel_dialog() {
 void (*data_box_marks)(const CUnit* unit, int x, int y, int width, int height)          = nullptr;
 bool (*data_line_tooltip)(int control, const char* classic, char* buffer, int32_t size) = nullptr;
 bool (*data_area_tooltip)(int x, int y, int32_t* id, char* buffer, int32_t size)        = nullptr;
+bool (*data_unit_tip)(const CUnit* unit, char* title, int32_t title_size, char* lines,
+                      int32_t lines_size)                                               = nullptr;
 
 const GrpHeader* group_wireframe_picture() {
     return panel.group;
@@ -1238,6 +1240,13 @@ std::string tooltip_of(DialogControl* c) {
     }
     const int id = c->id;
     if (is_box(id)) {
+        // A mod readout's title and lines lead a box's text.
+        const auto* record = static_cast<const DataBox*>(c->user);
+        char        title[64], lines[256];
+        if (data_unit_tip != nullptr && record != nullptr && record->unit != nullptr &&
+            data_unit_tip(record->unit, title, sizeof title, lines, sizeof lines)) {
+            return std::string(title) + "\n" + lines + "\n" + stat_text(809);
+        }
         return stat_text(809);
     }
     if (is_cargo(id)) {

@@ -57,7 +57,8 @@ void draw_box_marks(const CUnit* unit, int x, int y, int width, int height) {
 
 const bool box_marks_hooked = (data_box_marks = &draw_box_marks, true);
 const bool tooltips_hooked =
-    (data_line_tooltip = &readout_line_tooltip, data_area_tooltip = &readout_area_tooltip, true);
+    (data_line_tooltip = &readout_line_tooltip, data_area_tooltip = &readout_area_tooltip,
+     data_unit_tip = &mod_unit_tip_texts, true);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // A mod readout's tooltips in the data panel of a running game: the demo game played in this process, the
 // local player's worker selected, and the mouse moved over the panel as the player moves it. With a
 // readout of the test's own the icon row's tooltip gets the readout's line after the classic text (or in
-// its place) and a readout area shows its own tooltip; without one the panel shows the classic tooltips.
+// its place), a readout area shows its own tooltip and a group box leads with the readout's title and
+// lines; without one the panel shows the classic tooltips.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +56,13 @@ ReadoutSource test_source() {
         return true;
     };
     source.area_id = [](int area) { return 700 + area; };
+    source.lines   = [](const CUnit*, UnitReadout* r) {
+        *r             = {};
+        r->valid       = true;
+        r->title       = "Marsh Lookout";
+        r->description = "Keeps watch.";
+        return true;
+    };
     return source;
 }
 
@@ -73,7 +81,7 @@ struct Seen {
     bool         looked = false;
     int          line   = -1;  // the icon-row control looked at
     CUnit*       worker = nullptr;
-    std::string  classic, classic_area, joined, replaced, area, after_area;
+    std::string  classic, classic_area, joined, replaced, area, after_area, classic_box, box;
     const CUnit* asked      = nullptr;
     bool         area_shown = false;
     int          area_x = 0, mouse_x = 0;
@@ -143,7 +151,24 @@ TEST(ConsoleReadoutGame, TheDataPanelsTooltipsAreTheReadoutsWithOneAndTheClassic
         readout().replace = true;
         move_to(line, 6, 6);
         seen.replaced = data_panel_tooltip();
+
+        // Two workers: the group boxes' tooltips lead with the readout's title and lines.
+        if (workers.size() < 2) {
+            return;
+        }
+        select_units(2, workers.data(), false, false);
+        console_update_selection();
+        console_update();
+        const DialogControl* box = dialog_find_control(data_panel_dialog(), kDataBoxFirst);
+        if (box == nullptr || (box->flags & kCtrlVisible) == 0) {
+            return;
+        }
+        move_to(box, 5, 5);
+        seen.box = data_panel_tooltip();
         set_readout_source({});
+        move_to(name, 4, 3);
+        move_to(box, 6, 6);
+        seen.classic_box = data_panel_tooltip();
     };
     const DemoGameResult game = play_demo_game(options);
     set_readout_source({});
@@ -162,6 +187,9 @@ TEST(ConsoleReadoutGame, TheDataPanelsTooltipsAreTheReadoutsWithOneAndTheClassic
     EXPECT_EQ(seen.asked, seen.worker) << "the selected unit's readout";
     EXPECT_TRUE(seen.area_shown);
     EXPECT_EQ(seen.area_x, seen.mouse_x) << "the area's tooltip stands at the mouse";
+    ASSERT_FALSE(seen.classic_box.empty()) << "two workers show their group boxes";
+    EXPECT_EQ(seen.classic_box.find("Marsh"), std::string::npos) << seen.classic_box;
+    EXPECT_EQ(seen.box, "Marsh Lookout\nKeeps watch.\nNothing on it now\n" + seen.classic_box);
 }
 
 }  // namespace

@@ -366,6 +366,7 @@ TEST_F(ConsoleReadoutTooltip, TheFirstAreaHoldingThePointDecidesEvenWithoutATool
 TEST_F(ConsoleReadoutTooltip, WithoutReadoutsNoneAnswersAndThePanelsHooksAreFilled) {
     EXPECT_EQ(data_line_tooltip, &readout_line_tooltip);
     EXPECT_EQ(data_area_tooltip, &readout_area_tooltip);
+    EXPECT_EQ(data_unit_tip, &mod_unit_tip_texts);
     set_readout_source({});
     ReadoutBox  box{1, 2, 3, 4};
     std::string text;
