@@ -2,7 +2,8 @@
 // local player's worker selected, and the mouse moved over the panel as the player moves it. With a
 // readout of the test's own the icon row's tooltip gets the readout's line after the classic text (or in
 // its place), a readout area shows its own tooltip and a group box leads with the readout's title and
-// lines; without one the panel shows the classic tooltips.
+// lines; without one the panel shows the classic tooltips. Under a HUD design the panel takes the move the
+// HUD hands on to it, and only that one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +20,8 @@
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_readout.h"
+#include "tests/port/console/console_readout_forward.h"
+#include "tests/support/console_stage.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/demo_placement.h"
 #include "tests/support/temp_folder.h"
@@ -190,6 +193,57 @@ TEST(ConsoleReadoutGame, TheDataPanelsTooltipsAreTheReadoutsWithOneAndTheClassic
     ASSERT_FALSE(seen.classic_box.empty()) << "two workers show their group boxes";
     EXPECT_EQ(seen.classic_box.find("Marsh"), std::string::npos) << seen.classic_box;
     EXPECT_EQ(seen.box, "Marsh Lookout\nKeeps watch.\nNothing on it now\n" + seen.classic_box);
+}
+
+// The console under a HUD design: the data panel is passed by for the game's own input and answers the
+// moves the HUD forwards to it from its selection slot.
+class ConsoleReadoutUnderDesign : public console_stage::DesignConsoleStage {
+protected:
+    void SetUp() override {
+        DesignConsoleStage::SetUp();
+        readout() = {};
+        set_readout_source(test_source());
+    }
+    void TearDown() override {
+        set_readout_source({});
+        context_help_hide();
+        DesignConsoleStage::TearDown();
+    }
+};
+
+TEST_F(ConsoleReadoutUnderDesign, AMoveTheHudForwardsShowsTheReadoutsTooltipsAndTheGamesOwnDoesNot) {
+    CUnit* worker = unit_scene::seen_unit(unit_scene::kWorker, 100, 600);
+    ASSERT_NE(worker, nullptr);
+    select_units(1, &worker, false, false);
+    console_update();
+    ASSERT_TRUE(hud_design_active());
+    DialogControl*       panel = data_panel_dialog();
+    const DialogControl* line  = nullptr;
+    for (int16_t id = kDataIconFirst; id < kDataIconFirst + 4 && line == nullptr; ++id) {
+        const DialogControl* c = dialog_find_control(panel, id);
+        line                   = c != nullptr && (c->flags & kCtrlVisible) != 0 ? c : nullptr;
+    }
+    const DialogControl* name = dialog_find_control(panel, kDataNameLine);
+    ASSERT_NE(line, nullptr) << "a worker shows its icon row";
+    ASSERT_NE(name, nullptr);
+    readout().area = {name->rect.left, name->rect.top, rect_width(name->rect), rect_height(name->rect)};
+    const int   lx = panel->rect.left + line->rect.left + 5, ly = panel->rect.top + line->rect.top + 5;
+    const int   ax = panel->rect.left + name->rect.left + 4, ay = panel->rect.top + name->rect.top + 3;
+    DialogEvent move{};
+    move.type = kEventMouseMove;
+
+    move.x = int16_t(lx), move.y = int16_t(ly);
+    dialogs_dispatch_input(&move);
+    EXPECT_STREQ(data_panel_tooltip(), "") << "the design draws the panel: the game's input passes it by";
+
+    readout_forward::forward_move(panel, lx, ly);
+    const std::string shown = data_panel_tooltip();
+    const std::string own   = "Readout line " + std::to_string(line->id - kDataIconFirst);
+    ASSERT_GT(shown.size(), own.size());
+    EXPECT_EQ(shown.substr(shown.size() - own.size() - 1), "\n" + own) << shown;
+    EXPECT_EQ(readout().asked, worker);
+    readout_forward::forward_move(panel, ax, ay);
+    EXPECT_STREQ(data_panel_tooltip(), "Readout area 0");
 }
 
 }  // namespace
