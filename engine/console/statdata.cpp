@@ -56,13 +56,14 @@ constexpr int         kBoxes           = 12;
 constexpr int         kCargoControls   = 15;
 constexpr int         kIconControls    = 4;
 constexpr int         kIconRecords     = 11;  // 2..6, 9..12, 15, 17
+constexpr uint16_t    kNoType          = 228;
+constexpr int         kRows            = 228;
+constexpr uint16_t    kNoWeapon        = 130;
+constexpr uint16_t    kNoArmourUpgrade = 60;
+constexpr int         kLineLength      = 64;
+
 // Room for a tooltip with a mod readout's text: the classic text, a line break and the readout's.
-constexpr int32_t  kReadoutTooltipRoom = 1024;
-constexpr uint16_t kNoType             = 228;
-constexpr int      kRows               = 228;
-constexpr uint16_t kNoWeapon           = 130;
-constexpr uint16_t kNoArmourUpgrade    = 60;
-constexpr int      kLineLength         = 64;
+constexpr int32_t kReadoutTooltipRoom = 1024;
 
 enum class Check : uint8_t { None, Unit, Building, Life, Transport, Shell, Supplier, Merging, Hangar };
 enum class Show : uint8_t { Unit, Name, Building, Plain, Transport, Shell, SupplierOrCargo, Merging, Hangar };
@@ -175,9 +176,9 @@ struct DataPanel {
     // The hovered control and the value its tooltip was made for, so it is shown again only on a change.
     DialogControl* hovered       = nullptr;
     int            hovered_value = -1;
+    std::string    tooltip;
     // The id of the readout area whose tooltip shows (-1 none): the mouse is over it, not a control.
-    int32_t     area_id = -1;
-    std::string tooltip;
+    int32_t area_id = -1;
 };
 
 DataPanel panel;
