@@ -62,6 +62,9 @@ constexpr uint16_t    kNoWeapon        = 130;
 constexpr uint16_t    kNoArmourUpgrade = 60;
 constexpr int         kLineLength      = 64;
 
+// Room for a tooltip with a mod readout's text: the classic text, a line break and the readout's.
+constexpr int32_t kReadoutTooltipRoom = 1024;
+
 enum class Check : uint8_t { None, Unit, Building, Life, Transport, Shell, Supplier, Merging, Hangar };
 enum class Show : uint8_t { Unit, Name, Building, Plain, Transport, Shell, SupplierOrCargo, Merging, Hangar };
 
@@ -174,6 +177,8 @@ struct DataPanel {
     DialogControl* hovered       = nullptr;
     int            hovered_value = -1;
     std::string    tooltip;
+    // The id of the readout area whose tooltip shows (-1 none): the mouse is over it, not a control.
+    int32_t area_id = -1;
 };
 
 DataPanel panel;
@@ -396,7 +401,11 @@ DialogControl* data_panel_dialog() {
     return panel.dialog;
 }
 
-void (*data_box_marks)(const CUnit* unit, int x, int y, int width, int height) = nullptr;
+void (*data_box_marks)(const CUnit* unit, int x, int y, int width, int height)          = nullptr;
+bool (*data_line_tooltip)(int control, const char* classic, char* buffer, int32_t size) = nullptr;
+bool (*data_area_tooltip)(int x, int y, int32_t* id, char* buffer, int32_t size)        = nullptr;
+bool (*data_unit_tip)(const CUnit* unit, char* title, int32_t title_size, char* lines,
+                      int32_t lines_size)                                               = nullptr;
 
 const GrpHeader* group_wireframe_picture() {
     return panel.group;
@@ -1232,6 +1241,13 @@ std::string tooltip_of(DialogControl* c) {
     }
     const int id = c->id;
     if (is_box(id)) {
+        // A mod readout's title and lines lead a box's text.
+        const auto* record = static_cast<const DataBox*>(c->user);
+        char        title[64], lines[256];
+        if (data_unit_tip != nullptr && record != nullptr && record->unit != nullptr &&
+            data_unit_tip(record->unit, title, sizeof title, lines, sizeof lines)) {
+            return std::string(title) + "\n" + lines + "\n" + stat_text(809);
+        }
         return stat_text(809);
     }
     if (is_cargo(id)) {
@@ -1286,6 +1302,11 @@ void hide_tooltip() {
 
 void show_tooltip(DialogControl* c) {
     std::string text = tooltip_of(c);
+    // A mod's readout may add to the classic text or replace it.
+    char readout[kReadoutTooltipRoom];
+    if (data_line_tooltip != nullptr && data_line_tooltip(c->id, text.c_str(), readout, sizeof readout)) {
+        text = readout;
+    }
     if (text.empty()) {
         hide_tooltip();
         return;
@@ -1301,6 +1322,7 @@ bool has_tooltip(const DialogControl* c) {
 }
 
 void hover(DialogControl* over) {
+    panel.area_id = -1;
     if (!has_tooltip(over)) {
         // Also after a rebuild forgot the hovered control: its box must not stay behind.
         panel.hovered       = nullptr;
@@ -1315,6 +1337,34 @@ void hover(DialogControl* over) {
     panel.hovered       = over;
     panel.hovered_value = value;
     show_tooltip(over);
+}
+
+// A readout area under the mouse shows its own tooltip before any control's, at the mouse; shown again
+// only when its id or its text changed.
+bool hover_area(const DialogControl* dialog, const DialogEvent* event) {
+    const int x = event->x - dialog->rect.left, y = event->y - dialog->rect.top;
+    char      text[kReadoutTooltipRoom];
+    int32_t   id = -1;
+    if (data_area_tooltip == nullptr || x < 0 || y < 0 || x >= rect_width(dialog->rect) ||
+        y >= rect_height(dialog->rect) || !data_area_tooltip(x, y, &id, text, sizeof text)) {
+        return false;
+    }
+    panel.hovered       = nullptr;
+    panel.hovered_value = -1;
+    if (panel.area_id == id && panel.tooltip == text) {
+        return true;
+    }
+    panel.area_id = id;
+    panel.tooltip = text;
+    show_context_help(event->x, event->y, panel.tooltip.c_str());
+    return true;
+}
+
+// After a rebuild: the hovered control's tooltip anew; a readout area's stays until the mouse moves.
+void rehover() {
+    if (panel.area_id < 0) {
+        hover(panel.hovered);
+    }
 }
 
 // --- clicks
@@ -1533,6 +1583,7 @@ void data_panel_mark_dirty() {
     panel.dirty         = true;
     panel.hovered       = nullptr;
     panel.hovered_value = -1;
+    panel.area_id       = -1;
 }
 
 const char* data_panel_tooltip() {
@@ -1597,18 +1648,20 @@ void data_panel_update() {
         if (panel.dirty || changed(row.check, shown)) {
             refresh(row.show, shown);
             wireframe_refresh();
-            hover(panel.hovered);
+            rehover();
         }
     } else if (panel.dirty || group_changed()) {
         show_group();
-        hover(panel.hovered);
+        rehover();
     }
     panel.dirty = false;
 }
 
 int data_panel_proc(DialogControl* dialog, DialogEvent* event) {
     if (event->type == kEventMouseMove) {
-        hover(game_paused ? nullptr : dialog_control_at(dialog, event));
+        if (game_paused || !hover_area(dialog, event)) {
+            hover(game_paused ? nullptr : dialog_control_at(dialog, event));
+        }
     } else if (event->type == kEventUser) {
         switch (event->user_code) {
             case kUserInit: {

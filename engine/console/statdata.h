@@ -125,6 +125,15 @@ DialogControl* data_panel_dialog();
 // data_box_marks: draws a mod readout's marks over a unit's group box on the panel's bitmap; the console
 // folder above fills it at start (no marks without it).
 extern void (*data_box_marks)(const CUnit* unit, int x, int y, int width, int height);
+// data_line_tooltip: a mod readout's tooltip for one of the panel's controls, made from the classic text
+// (false leaves the classic one); data_area_tooltip: the tooltip of a readout area holding the panel point
+// (x, y), with the id it is shown with. The console folder above fills both at start (none without it).
+extern bool (*data_line_tooltip)(int control, const char* classic, char* buffer, int32_t size);
+extern bool (*data_area_tooltip)(int x, int y, int32_t* id, char* buffer, int32_t size);
+// data_unit_tip: a mod readout's title and lines for a unit, which lead a group box's tooltip; filled by the
+// console folder above as the other two.
+extern bool (*data_unit_tip)(const CUnit* unit, char* title, int32_t title_size, char* lines,
+                             int32_t lines_size);
 // The group boxes' small wireframes, "unit\wirefram\grpwire.grp" (null when not loaded).
 const GrpHeader* group_wireframe_picture();
 

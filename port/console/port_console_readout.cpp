@@ -7,6 +7,7 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/units/CUnitSelect.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_translation.h"
 #include "port/console/port_console_controls.h"
@@ -55,6 +56,9 @@ void draw_box_marks(const CUnit* unit, int x, int y, int width, int height) {
 }
 
 const bool box_marks_hooked = (data_box_marks = &draw_box_marks, true);
+const bool tooltips_hooked =
+    (data_line_tooltip = &readout_line_tooltip, data_area_tooltip = &readout_area_tooltip,
+     data_unit_tip = &mod_unit_tip_texts, true);
 
 }  // namespace
 
@@ -190,4 +194,45 @@ bool mod_unit_tip_texts(const CUnit* unit, char* title, int32_t title_size, char
     copy_text_cut(title, title_size, readout.title.c_str());
     copy_text_cut(lines, lines_size, text.c_str());
     return true;
+}
+
+bool readout_line_tooltip(int control, const char* classic, char* buffer, int32_t size) {
+    constexpr int kFirstLine = 9, kLines = 4;
+    const CUnit*  shown = console_shown_unit();
+    std::string   text;
+    bool          replace = false;
+    if (control < kFirstLine || control >= kFirstLine + kLines || buffer == nullptr || size <= 0 ||
+        shown == nullptr || !readout_line_tooltip_text(shown, control - kFirstLine, &text, &replace) ||
+        text.empty()) {
+        return false;
+    }
+    if (!replace && classic != nullptr && classic[0] != 0) {
+        text = std::string(classic) + "\n" + text;
+    }
+    copy_text_cut(buffer, size, text.c_str());
+    return true;
+}
+
+bool readout_area_tooltip(int x, int y, int32_t* id, char* buffer, int32_t size) {
+    const CUnit* shown = console_shown_unit();
+    if (buffer == nullptr || size <= 0 || shown == nullptr) {
+        return false;
+    }
+    for (int area = 0; area < 2; ++area) {
+        ReadoutBox box;
+        if (!readout_area_box(area, &box) || x < box.x || x >= box.x + box.width || y < box.y ||
+            y >= box.y + box.height) {
+            continue;
+        }
+        std::string text;
+        if (!readout_area_tooltip_text(shown, area, &text) || text.empty()) {
+            return false;
+        }
+        if (id != nullptr) {
+            *id = readout_area_tooltip_id(area);
+        }
+        copy_text_cut(buffer, size, text.c_str());
+        return true;
+    }
+    return false;
 }

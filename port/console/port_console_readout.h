@@ -25,3 +25,10 @@ bool readout_marks(const CUnit* unit, ReadoutMarks* marks);
 void draw_readout_marks(int x, int y, int width, int height, const ReadoutMarks& marks);
 // mod_unit_tip_texts: the readout's title and its description with the unit's statuses in words.
 bool mod_unit_tip_texts(const CUnit* unit, char* title, int32_t title_size, char* lines, int32_t lines_size);
+// readout_line_tooltip: for the data panel's line controls 9 to 12 (the readout's lines 0 to 3), the
+// readout's tooltip of the shown unit's line, after the classic text and a line break unless the readout
+// replaces it; false when the readout has none for the line.
+bool readout_line_tooltip(int control, const char* classic, char* buffer, int32_t size);
+// readout_area_tooltip: the tooltip of the first readout area (0, then 1) whose box in the data panel holds
+// (x, y), with its id, for the shown unit; false when that area has none (the other one is not tried).
+bool readout_area_tooltip(int x, int y, int32_t* id, char* buffer, int32_t size);

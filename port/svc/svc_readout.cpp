@@ -52,3 +52,36 @@ bool mod_readout_shown() {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout panel");
     return false;
 }
+
+bool readout_area_box(int area, ReadoutBox* box) {
+    if (source.active) {
+        return source.area_box != nullptr && box != nullptr && source.area_box(area, box);
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout areas");
+    return false;
+}
+
+bool readout_area_tooltip_text(const CUnit* unit, int area, std::string* text) {
+    if (source.active) {
+        return source.area_text != nullptr && text != nullptr && source.area_text(unit, area, text);
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout area tooltips");
+    return false;
+}
+
+int32_t readout_area_tooltip_id(int area) {
+    if (source.active) {
+        return source.area_id != nullptr ? source.area_id(area) : -1;
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout area tooltip ids");
+    return -1;
+}
+
+bool readout_line_tooltip_text(const CUnit* unit, int line, std::string* text, bool* replace) {
+    if (source.active) {
+        return source.line_text != nullptr && text != nullptr && replace != nullptr &&
+               source.line_text(unit, line, text, replace);
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout line tooltips");
+    return false;
+}

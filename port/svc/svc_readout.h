@@ -1,7 +1,7 @@
 // What the console and the HUD use of a mod's unit readouts: the readout of a unit (title, description,
-// statuses, rank), the mod's readout settings and the strokes of the status icons. Mod scripting is not
-// built: every unit answers "no readout" and a report says so once. Tests give readouts of their own
-// through set_readout_source.
+// statuses, rank), the mod's readout settings, the strokes of the status icons, and the tooltips of the data
+// panel's text lines and of its two readout areas. Mod scripting is not built: every unit answers "no
+// readout" and a report says so once. Tests give readouts of their own through set_readout_source.
 #pragma once
 
 #include <cstdint>
@@ -53,14 +53,32 @@ std::vector<int8_t> mod_icon_strokes(int icon);
 // mod_readout_shown: a mod's unit readout is shown for the single selected unit.
 bool mod_readout_shown();
 
+// The readout's two areas of the data panel and the tooltips of its text lines.
+struct ReadoutBox {
+    int32_t x = 0, y = 0, width = 0, height = 0;  // in the data panel
+};
+// readout_area_box: the box of area 0 or 1; false for none.
+bool readout_area_box(int area, ReadoutBox* box);
+// readout_area_tooltip_text: the unit's tooltip of an area; false for none.
+bool readout_area_tooltip_text(const CUnit* unit, int area, std::string* text);
+// readout_area_tooltip_id: the id an area's tooltip is shown with; -1 for none.
+int32_t readout_area_tooltip_id(int area);
+// readout_line_tooltip_text: the unit's tooltip of text line 0 to 3, and whether it replaces the classic
+// tooltip or follows it; false for none.
+bool readout_line_tooltip_text(const CUnit* unit, int line, std::string* text, bool* replace);
+
 // The test seam: readouts, settings and strokes of a test's own; null members answer none. A default
 // source puts the stand-ins back.
 struct ReadoutSource {
-    bool (*lines)(const CUnit* unit, UnitReadout* readout) = nullptr;
-    bool (*settings)(ReadoutSettings* settings)            = nullptr;
-    std::vector<int8_t> (*strokes)(int icon)               = nullptr;
-    std::vector<int8_t> (*icons)(int icon)                 = nullptr;
-    bool (*shown)()                                        = nullptr;
-    bool active                                            = false;
+    bool (*lines)(const CUnit* unit, UnitReadout* readout)                           = nullptr;
+    bool (*settings)(ReadoutSettings* settings)                                      = nullptr;
+    std::vector<int8_t> (*strokes)(int icon)                                         = nullptr;
+    std::vector<int8_t> (*icons)(int icon)                                           = nullptr;
+    bool (*shown)()                                                                  = nullptr;
+    bool (*area_box)(int area, ReadoutBox* box)                                      = nullptr;
+    bool (*area_text)(const CUnit* unit, int area, std::string* text)                = nullptr;
+    int32_t (*area_id)(int area)                                                     = nullptr;
+    bool (*line_text)(const CUnit* unit, int line, std::string* text, bool* replace) = nullptr;
+    bool active                                                                      = false;
 };
 void set_readout_source(const ReadoutSource& source);

@@ -3,11 +3,14 @@
 // over readouts given through the readout service's seam.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/units/CUnit.h"
+#include "engine/units/CUnitSelect.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
@@ -195,6 +198,188 @@ TEST_F(ConsoleReadout, TheTipListsStatusesInWordsAndCutsTheTitleBetweenCharacter
     EXPECT_FALSE(mod_unit_tip_texts(nullptr, title, 0, lines, sizeof lines));
     given_readout().valid = false;
     EXPECT_FALSE(mod_unit_tip_texts(nullptr, title, sizeof title, lines, sizeof lines));
+}
+
+// What the seam's tooltips answer: a text per line (absent: none) with the replace flag, and the two areas'
+// boxes, texts and ids. The unit asked for is recorded, to tell that the shown unit's tooltips are given.
+struct GivenTooltips {
+    bool         line_present[4] = {};
+    std::string  line_text[4];
+    bool         replace        = false;
+    int          asked_line     = -1;
+    const CUnit* asked_unit     = nullptr;
+    bool         box_present[2] = {};
+    ReadoutBox   boxes[2];
+    std::string  area_text[2];
+};
+GivenTooltips& given_tooltips() {
+    static GivenTooltips given;
+    return given;
+}
+
+class ConsoleReadoutTooltip : public ConsoleReadout {
+protected:
+    void SetUp() override {
+        ConsoleReadout::SetUp();
+        given_tooltips() = {};
+        ReadoutSource source;
+        source.active    = true;
+        source.line_text = [](const CUnit* unit, int line, std::string* text, bool* replace) {
+            GivenTooltips& g = given_tooltips();
+            g.asked_line = line, g.asked_unit = unit;
+            if (line < 0 || line > 3 || !g.line_present[line]) {
+                return false;
+            }
+            *text = g.line_text[line], *replace = g.replace;
+            return true;
+        };
+        source.area_box = [](int area, ReadoutBox* box) {
+            return area >= 0 && area < 2 && given_tooltips().box_present[area] &&
+                   (*box = given_tooltips().boxes[area], true);
+        };
+        source.area_text = [](const CUnit* unit, int area, std::string* text) {
+            given_tooltips().asked_unit = unit;
+            return area >= 0 && area < 2 && (*text = given_tooltips().area_text[area], true);
+        };
+        source.area_id = [](int area) { return 100 + area; };
+        set_readout_source(source);
+        kept_shown_ = console_shown_unit();
+        set_console_shown_unit(&unit_);
+    }
+    void TearDown() override {
+        set_console_shown_unit(kept_shown_);
+        ConsoleReadout::TearDown();
+    }
+    CUnit  unit_{};
+    CUnit* kept_shown_ = nullptr;
+};
+
+TEST_F(ConsoleReadoutTooltip, ALineTooltipFollowsTheClassicTextOrReplacesItOnlyOnLines9To12) {
+    struct Case {
+        const char* what;
+        int         control;
+        const char* readout;  // null: the readout has none for the line
+        bool        replace;
+        const char* classic;
+        int32_t     size;
+        bool        result;
+        std::string text;  // the buffer afterwards ("####" untouched)
+    };
+    const Case cases[] = {
+        {"under the lines", 8, "Keen", false, "Blade", 64, false, "####"},
+        {"past the lines", 13, "Keen", false, "Blade", 64, false, "####"},
+        {"after the classic text", 9, "Keen", false, "Blade\nDamage 5", 64, true, "Blade\nDamage 5\nKeen"},
+        {"the last line", 12, "Keen", false, "Hide", 64, true, "Hide\nKeen"},
+        {"replacing it", 10, "Keen", true, "Blade", 64, true, "Keen"},
+        {"no classic text", 11, "Keen", false, "", 64, true, "Keen"},
+        {"no classic text at all", 11, "Keen", false, nullptr, 64, true, "Keen"},
+        {"an empty readout text", 9, "", false, "Blade", 64, false, "####"},
+        {"no readout text", 9, nullptr, true, "Blade", 64, false, "####"},
+        {"no room", 9, "Keen", false, "Blade", 0, false, "####"},
+        {"room for the end alone", 9, "Keen", false, "Blade", 1, true, ""},
+        {"cut before a two-byte character", 9, "Ab\xC3\xA9", true, "", 4, true, "Ab"},
+        {"cut in the joined text", 9, "Keen", false, "Blade", 8, true, "Blade\nK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GivenTooltips& g = given_tooltips();
+        g                = {};
+        const int line   = c.control - 9;
+        if (c.readout != nullptr && line >= 0 && line < 4) {
+            g.line_present[line] = true;
+            g.line_text[line]    = c.readout;
+        }
+        g.replace = c.replace;
+        char buffer[64];
+        std::memset(buffer, 0, sizeof buffer);
+        std::memcpy(buffer, "####", 4);
+        EXPECT_EQ(readout_line_tooltip(c.control, c.classic, buffer, c.size), c.result);
+        EXPECT_EQ(std::string(buffer), c.text);
+        if (c.result) {
+            EXPECT_EQ(g.asked_line, line) << "the readout's line is the control's number less 9";
+            EXPECT_EQ(g.asked_unit, &unit_) << "the shown unit's readout";
+        }
+    }
+    // Without a shown unit there is no readout to ask.
+    given_tooltips().line_present[0] = true, given_tooltips().line_text[0] = "Keen";
+    char buffer[16] = "####";
+    set_console_shown_unit(nullptr);
+    EXPECT_FALSE(readout_line_tooltip(9, "Blade", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "####");
+}
+
+TEST_F(ConsoleReadoutTooltip, TheFirstAreaHoldingThePointDecidesEvenWithoutATooltip) {
+    // Area 0 is x 10..29, y 10..19; area 1 x 25..44, y 15..34: they share x 25..29, y 15..19.
+    struct Case {
+        const char* what;
+        int         x, y;
+        bool        box0;
+        const char* text0;
+        const char* text1;
+        int32_t     size;
+        bool        result;
+        int32_t     id;  // -7 untouched
+        std::string text;
+    };
+    const Case cases[] = {
+        {"area 0's corner", 10, 10, true, "Zero", "One", 64, true, 100, "Zero"},
+        {"shared, area 0 first", 26, 16, true, "Zero", "One", 64, true, 100, "Zero"},
+        {"shared, area 0 has no tooltip", 26, 16, true, "", "One", 64, false, -7, "####"},
+        {"area 1 alone", 44, 34, true, "Zero", "One", 64, true, 101, "One"},
+        {"area 1 alone, area 0 without one", 40, 30, true, "", "One", 64, true, 101, "One"},
+        {"shared, area 0 has no box", 26, 16, false, "Zero", "One", 64, true, 101, "One"},
+        {"area 0's right edge is outside it", 30, 10, true, "Zero", "One", 64, false, -7, "####"},
+        {"below area 1", 30, 35, true, "Zero", "One", 64, false, -7, "####"},
+        {"no room", 12, 12, true, "Zero", "One", 0, false, -7, "####"},
+        {"room for the end alone", 12, 12, true, "Zero", "One", 1, true, 100, ""},
+        {"cut before a three-byte character", 12, 12, true, "Zer\xE2\x80\xA6", "One", 5, true, 100, "Zer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GivenTooltips& g = given_tooltips();
+        g                = {};
+        g.box_present[0] = c.box0;
+        g.box_present[1] = true;
+        g.boxes[0]       = {10, 10, 20, 10};
+        g.boxes[1]       = {25, 15, 20, 20};
+        g.area_text[0]   = c.text0;
+        g.area_text[1]   = c.text1;
+        char buffer[64];
+        std::memset(buffer, 0, sizeof buffer);
+        std::memcpy(buffer, "####", 4);
+        int32_t id = -7;
+        EXPECT_EQ(readout_area_tooltip(c.x, c.y, &id, buffer, c.size), c.result);
+        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(std::string(buffer), c.text);
+        if (c.result) {
+            EXPECT_EQ(g.asked_unit, &unit_) << "the shown unit's tooltip";
+        }
+    }
+    char    buffer[16]              = "####";
+    int32_t id                      = -7;
+    given_tooltips().box_present[0] = true, given_tooltips().area_text[0] = "Zero";
+    set_console_shown_unit(nullptr);
+    EXPECT_FALSE(readout_area_tooltip(12, 12, &id, buffer, sizeof buffer)) << "no shown unit";
+    EXPECT_EQ(id, -7);
+}
+
+TEST_F(ConsoleReadoutTooltip, WithoutReadoutsNoneAnswersAndThePanelsHooksAreFilled) {
+    EXPECT_EQ(data_line_tooltip, &readout_line_tooltip);
+    EXPECT_EQ(data_area_tooltip, &readout_area_tooltip);
+    EXPECT_EQ(data_unit_tip, &mod_unit_tip_texts);
+    set_readout_source({});
+    ReadoutBox  box{1, 2, 3, 4};
+    std::string text;
+    bool        replace = false;
+    EXPECT_FALSE(readout_area_box(0, &box));
+    EXPECT_FALSE(readout_area_tooltip_text(&unit_, 0, &text));
+    EXPECT_EQ(readout_area_tooltip_id(0), -1);
+    EXPECT_FALSE(readout_line_tooltip_text(&unit_, 0, &text, &replace));
+    char    buffer[16] = "####";
+    int32_t id         = -7;
+    EXPECT_FALSE(readout_line_tooltip(9, "Blade", buffer, sizeof buffer));
+    EXPECT_FALSE(readout_area_tooltip(0, 0, &id, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "####");
 }
 
 }  // namespace

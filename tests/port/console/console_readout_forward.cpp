@@ -1,0 +1,15 @@
+#include "tests/port/console/console_readout_forward.h"
+
+#include "engine/base/input_events.h"
+#include "engine/dialogs/dlg_event.h"
+#include "port/hud/port_hud_input.h"
+
+namespace readout_forward {
+
+int forward_move(DialogControl* dialog, int x, int y) {
+    DialogEvent move{};
+    move.type = kEventMouseMove;
+    return forward_hud_event(move, dialog, x, y);
+}
+
+}  // namespace readout_forward
