@@ -233,9 +233,9 @@ TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
 
     // The game runs once its first progress line is out (the title before it has colours of its own); the
     // window is captured while it runs.
-    const std::string keep    = test_support::test_output_path("demo-program-848x480.png");
-    std::string       window  = "";
-    size_t            colours = 0;
+    const std::string          keep    = test_support::test_output_path("demo-program-848x480.png");
+    std::string                window  = "";
+    size_t                     colours = 0;
     test_support::SilenceWatch watch({windowed.output});
     while (colours < 8 && !watch.silent() && !has_ended(windowed.pid)) {
         plat::sleep_ms(250);
