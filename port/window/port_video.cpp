@@ -14,6 +14,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
 #include "port/view/port_frame_clock.h"
+#include "port/view/port_game_view.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_mouse.h"
@@ -217,6 +218,23 @@ int default_window_scale(int view_width, int frame_height, int usable_width, int
         ++k;
     }
     return k;
+}
+
+void default_window_size(const DisplayFacts* display, int border_width, int border_height, int* width,
+                         int* height) {
+    int frame_w = 0, frame_h = 0;
+    frame_size(&frame_w, &frame_h);
+    // The menus' frame is the classic 640 until a game lays out the view's width: sized by the frame, a wide
+    // view would be shrunk into the menus' window.
+    const int view_w   = current_view_width();
+    int       usable_w = 2 * view_w, usable_h = 2 * frame_h;
+    if (display != nullptr && display->usable_width > 0) {
+        usable_w = display->usable_width;
+        usable_h = display->usable_height;
+    }
+    const int k = default_window_scale(view_w, frame_h, usable_w - border_width, usable_h - border_height);
+    *width      = view_w * k;
+    *height     = frame_h * k;
 }
 
 int background_display(const char* setting, const std::vector<DisplayFacts>& displays) {
@@ -565,23 +583,17 @@ void place_window(int mode, const DisplayChoice& choice) {
 }
 
 void size_window_to_default() {
-    SDL_Window* w = the_window();
-    if (w == nullptr) {
+    if (the_window() == nullptr) {
         return;
     }
-    int a = 0, b = 0;
-    frame_size(&a, &b);  // the view is the frame's width until the game view sets its own
     const std::vector<DisplayFacts> displays = current_displays();
     const int                       index    = window_display_index();
-    int                             usable_w = 2 * a, usable_h = 2 * b;
-    if (index < static_cast<int>(displays.size()) && displays[index].usable_width > 0) {
-        usable_w = displays[index].usable_width;
-        usable_h = displays[index].usable_height;
-    }
-    int fw = 0, fh = 0;
+    int                             fw = 0, fh = 0;
     window_frame(&fw, &fh);
-    const int k = default_window_scale(a, b, usable_w - fw, usable_h - fh);
-    become_window(index, a * k, b * k);
+    int w = 0, h = 0;
+    default_window_size(index < static_cast<int>(displays.size()) ? &displays[index] : nullptr, fw, fh, &w,
+                        &h);
+    become_window(index, w, h);
 }
 
 void toggle_fullscreen() {

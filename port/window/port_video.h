@@ -92,6 +92,12 @@ void choose_display(const SavedDisplaySettings& saved, const std::vector<Display
 
 // default_window_scale: the largest whole k with view x k and height x k inside the usable area, at least 1.
 int default_window_scale(int view_width, int frame_height, int usable_width, int usable_height);
+// default_window_size: the default window's client size on `display` (none when SDL cannot tell it) whose
+// windows have borders of border_width x border_height: the run's view width (current_view_width) and the
+// frame's height times default_window_scale over the display's usable area (twice the view when unknown)
+// less the borders: a wide view's window is as wide as the view, not as the menus' 640 frame.
+void default_window_size(const DisplayFacts* display, int border_width, int border_height, int* width,
+                         int* height);
 // background_display: the display VANTRELL_DISPLAY names ("left", "right", or 1 to the count), else the
 // primary.
 int background_display(const char* setting, const std::vector<DisplayFacts>& displays);

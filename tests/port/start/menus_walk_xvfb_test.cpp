@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,35 @@ constexpr auto kStillFor = std::chrono::milliseconds(1200);
 // share must differ from the last screen for a new one.
 constexpr int kSettledThousandths   = 5;
 constexpr int kNewScreenThousandths = 10;
+
+// The virtual display. Its 4:3 gives a view of 640 (1,024 x 480 / 768), under the narrowest wide view, so
+// the run's view is 848 wide: the game is laid out 848 x 480, and the default window is the view's width
+// once (twice would be past the display), the menus' 640 x 480 frame standing in its middle.
+constexpr const char* kDisplay   = "1024x768x24";
+constexpr int         kViewWidth = 848;
+
+// A frame the window shows: the menus' classic one or the game's at the view's width. The places below are
+// in a frame's pixels; where they fall in the window follows from the window's size.
+struct Frame {
+    int w, h;
+};
+constexpr Frame kMenuFrame{640, 480};
+constexpr Frame kGameFrame{kViewWidth, 480};
+
+// Where a frame shows in a window of w x h: as both presenters fit it, the largest scale that keeps its
+// shape, centred, the corner on whole pixels.
+struct Placement {
+    double scale = 1, x = 0, y = 0;
+    int    window_x(int fx) const { return static_cast<int>(std::lround(x + fx * scale)); }
+    int    window_y(int fy) const { return static_cast<int>(std::lround(y + fy * scale)); }
+};
+Placement placement(int window_w, int window_h, const Frame& f) {
+    if (window_w <= 0 || window_h <= 0) {
+        return {};
+    }
+    const double s = std::min(static_cast<double>(window_w) / f.w, static_cast<double>(window_h) / f.h);
+    return {s, std::floor((window_w - f.w * s) / 2), std::floor((window_h - f.h * s) / 2)};
+}
 
 std::string read_text(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -101,14 +132,24 @@ bool is_game(const test_support::Picture& p) {
 
 // A popup over a menu screen: the screen's middle is not the colour of its corner.
 bool shows_popup(const test_support::Picture& p) {
-    return is_menu(p) && p.colour_at(320, 200) != p.colour_at(4, 4);
+    const Placement at = placement(p.w, p.h, kMenuFrame);
+    return is_menu(p) &&
+           p.colour_at(at.window_x(320), at.window_y(200)) != p.colour_at(at.window_x(4), at.window_y(4));
+}
+
+// A box of a frame (left, top, right, bottom, the right and bottom outside) as the window's pixels show it.
+std::array<int, 4> window_box(const test_support::Picture& p, const Frame& f, const int (&box)[4]) {
+    const Placement at = placement(p.w, p.h, f);
+    return {at.window_x(box[0]), at.window_y(box[1]), at.window_x(box[2]), at.window_y(box[3])};
 }
 
 // A screen whose button at (x, y) shows its label: in a band over the button's left part (where the label
 // starts) some pixels differ from the band's first, so that a screen still fading in, its buttons not drawn
 // yet, does not count as come.
-bool shows_label_at(const test_support::Picture& p, const int (&at)[2]) {
-    constexpr int kLeft = 75, kRight = 35, kHalfHeight = 5;
+bool shows_label_at(const test_support::Picture& p, const int (&frame_at)[2]) {
+    constexpr int   kLeft = 75, kRight = 35, kHalfHeight = 5;
+    const Placement place = placement(p.w, p.h, kMenuFrame);
+    const int       at[2] = {place.window_x(frame_at[0]), place.window_y(frame_at[1])};
     if (p.w == 0 || at[0] < kLeft || at[1] < kHalfHeight || at[0] + kRight > p.w ||
         at[1] + kHalfHeight > p.h) {
         return false;
@@ -125,8 +166,9 @@ bool shows_label_at(const test_support::Picture& p, const int (&at)[2]) {
 
 // The selection circles' pixels in a box of the window: bright green, the demo's circle colour, which its
 // ground and units do not have.
-int circle_pixels(const test_support::Picture& p, const int (&box)[4]) {
-    int n = 0;
+int circle_pixels(const test_support::Picture& p, const int (&frame_box)[4]) {
+    const std::array<int, 4> box = window_box(p, kGameFrame, frame_box);
+    int                      n   = 0;
     for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
         for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
             const uint8_t* c = p.at(x, y);
@@ -137,16 +179,17 @@ int circle_pixels(const test_support::Picture& p, const int (&box)[4]) {
 }
 
 // The placement box's cells in a box of the window: bright green for a free cell, red for a blocked one,
-// every other pixel of a cell, over the ground's darker green and the hall's teal. The game view of the
-// demo's display is wider than the window, so the picture is shrunk: the GPU presenter then blends each
-// red pixel with the hall's between them (SDL's renderer picks one of them), so a blocked cell's pixel
-// counts when red stands out in it, which neither the ground nor the hall has.
+// every other pixel of a cell, over the ground's darker green and the hall's teal. A window that shrinks
+// the game's picture blends each red pixel of the GPU presenter's with the hall's between them (SDL's
+// renderer picks one of them), so a blocked cell's pixel counts when red stands out in it, which neither
+// the ground nor the hall has.
 int free_cell_pixels(const test_support::Picture& p, const int (&box)[4]) {
     return circle_pixels(p, box);
 }
-int blocked_cell_pixels(const test_support::Picture& p, const int (&box)[4]) {
-    constexpr int kRedOver = 40;
-    int           n        = 0;
+int blocked_cell_pixels(const test_support::Picture& p, const int (&frame_box)[4]) {
+    constexpr int            kRedOver = 40;
+    const std::array<int, 4> box      = window_box(p, kGameFrame, frame_box);
+    int                      n        = 0;
     for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
         for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
             const uint8_t* c = p.at(x, y);
@@ -156,8 +199,25 @@ int blocked_cell_pixels(const test_support::Picture& p, const int (&box)[4]) {
     return n;
 }
 
-// How many pixels of a box two captures of one size differ in.
-int differing_pixels(const test_support::Picture& a, const test_support::Picture& b, const int (&box)[4]) {
+// The teal of the walls of the walk's race's buildings (and of its units) in a box of the game's frame:
+// neither the ground, its fog nor the mineral fields have it.
+int building_pixels(const test_support::Picture& p, const int (&frame_box)[4]) {
+    constexpr int            kOver = 60;
+    const std::array<int, 4> box   = window_box(p, kGameFrame, frame_box);
+    int                      n     = 0;
+    for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
+        for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
+            const uint8_t* c = p.at(x, y);
+            n += c[1] >= c[0] + kOver && c[2] >= c[0] + kOver ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// How many pixels of a box of the frame two captures of one size differ in.
+int differing_pixels(const test_support::Picture& a, const test_support::Picture& b, const Frame& f,
+                     const int (&frame_box)[4]) {
+    const std::array<int, 4> box = window_box(a, f, frame_box);
     if (a.w != b.w || a.h != b.h || a.w == 0) {
         return (box[2] - box[0]) * (box[3] - box[1]);
     }
@@ -170,11 +230,43 @@ int differing_pixels(const test_support::Picture& a, const test_support::Picture
     return n;
 }
 
+// A capture of the window against a screenshot of the program, one to one: the screenshot's pixels that
+// differ from the window's at their place, where the screenshot shows `shot` of the window (the frame, or the
+// whole window), and the window's pixels beside the menus' frame that are not black. The pointer's corner,
+// at the menu frame's top left where the walk rests it, is left out.
+struct ShownFrame {
+    int differing = 0, beside = 0;
+};
+ShownFrame compare_shown_frame(const test_support::Picture& window, const test_support::Picture& screenshot,
+                               const Frame& shot) {
+    constexpr int   kPointerCorner = 64;
+    const Placement menu           = placement(window.w, window.h, kMenuFrame);
+    const Placement at             = placement(window.w, window.h, shot);
+    ShownFrame      r;
+    for (int y = 0; y < window.h; ++y) {
+        for (int x = 0; x < window.w; ++x) {
+            const int mx = x - static_cast<int>(menu.x), my = y - static_cast<int>(menu.y);
+            const int sx = x - static_cast<int>(at.x), sy = y - static_cast<int>(at.y);
+            if (mx < 0 || my < 0 || mx >= kMenuFrame.w || my >= kMenuFrame.h) {
+                r.beside += window.colour_at(x, y) != 0 ? 1 : 0;
+            }
+            if ((mx >= kPointerCorner || my >= kPointerCorner) && sx >= 0 && sy >= 0 && sx < screenshot.w &&
+                sy < screenshot.h) {
+                r.differing += window.colour_at(x, y) != screenshot.colour_at(sx, sy) ? 1 : 0;
+            }
+        }
+    }
+    return r;
+}
+
 // The game menu over the game: its frame's light yellow top edge across the middle of the view.
+constexpr int kGameMenuEdge[4] = {272, 45, 510, 58};
+
 bool shows_game_menu(const test_support::Picture& p) {
-    int edge = 0;
-    for (int y = 92; y < std::min(p.h, 102); ++y) {
-        for (int x = 205; x < std::min(p.w, 385); ++x) {
+    const std::array<int, 4> box  = window_box(p, kGameFrame, kGameMenuEdge);
+    int                      edge = 0;
+    for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
+        for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
             const uint8_t* c = p.at(x, y);
             edge += c[0] >= 235 && c[1] >= 215 && c[2] >= 90 && c[2] <= 150 ? 1 : 0;
         }
@@ -203,7 +295,7 @@ struct GameInput {
 class MenusWalk : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!server_.start("800x600x24")) {
+        if (!server_.start(kDisplay)) {
             SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
         }
         display_ = server_.name();
@@ -332,7 +424,9 @@ protected:
             // does: a menu screen comes whole even when only the pointer moves.
             if (holds_still && !window_.empty()) {
                 ++stirs_;
-                xdotool("mousemove --window " + window_ + " " + std::to_string(2 + stirs_ % 2) + " 2");
+                const Placement at = placement(now.w, now.h, kMenuFrame);
+                xdotool("mousemove --window " + window_ + " " + std::to_string(at.window_x(2 + stirs_ % 2)) +
+                        " " + std::to_string(at.window_y(2)));
             }
             plat::sleep_ms(100);  // the poll's interval, not a wait for the program
         }
@@ -347,10 +441,14 @@ protected:
     void train_a_worker();
     void build_a_supply_building();
 
-    void click(int x, int y) {
-        xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
-                " click 1");
+    // move_to: xdotool's move of the pointer to a place of the frame shown now, by the last capture's size.
+    std::string move_to(const Frame& f, int x, int y) const {
+        const Placement at = placement(last_.w, last_.h, f);
+        return "mousemove --window " + window_ + " " + std::to_string(at.window_x(x)) + " " +
+               std::to_string(at.window_y(y));
     }
+    void click(const Frame& f, int x, int y) { xdotool(move_to(f, x, y) + " click 1"); }
+    void click(const Frame& f, const int (&at)[2]) { click(f, at[0], at[1]); }
     void xdotool(const std::string& arguments) {
         ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
     }
@@ -369,8 +467,34 @@ protected:
         return false;
     }
 
+    // new_screenshot: the picture of a screenshot file in the data folder that no earlier call gave, once it
+    // reads whole, kept beside the captures as menus-walk-NAME-shot.png; an empty picture when none came in
+    // time.
+    test_support::Picture new_screenshot(const std::string& name) {
+        const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
+        while (Clock::now() < give_up) {
+            for (const auto& e : plat::list_directory(data_)) {
+                const std::string& n = e.name;
+                if (n.rfind("KXScrnShot_", 0) != 0 || n.size() < 4 || n.substr(n.size() - 4) != ".png" ||
+                    screenshots_.count(n) != 0) {
+                    continue;
+                }
+                test_support::Picture p = test_support::load_picture(data_ + n);
+                if (p.w > 0) {
+                    screenshots_.insert(n);
+                    plat::copy_file(data_ + n, test_support::test_output_path("menus-walk-" + prefix_ + name +
+                                                                              "-shot.png"));
+                    return p;
+                }
+            }
+            plat::sleep_ms(100);
+        }
+        return {};
+    }
+
     test_support::TempFolder     tmp_;
     test_support::VirtualDisplay server_;
+    std::set<std::string>        screenshots_;
     std::string                  display_, install_, data_, output_, window_, hashes_;
     pid_t                        pid_       = -1;
     int                          exit_code_ = -1;
@@ -382,8 +506,7 @@ protected:
     test_support::Picture        last_;
 };
 
-// The places of the controls the walk uses, in the window's pixels (the window is the 640 x 480 frame one
-// to one): the built-in screens' layout.
+// The places of the controls the walk uses, in the menus' 640 x 480 frame: the built-in screens' layout.
 constexpr int kSinglePlayer[2] = {140, 140};  // main menu, the top-left button
 constexpr int kExit[2]         = {500, 320};  // main menu, the bottom-right button
 constexpr int kOriginal[2]     = {320, 202};  // the game-mode popup's first choice, the popup centred
@@ -418,19 +541,20 @@ constexpr int kVelkarRow      = 1;
 constexpr int kFirstRowText[2] = {110, 89};
 constexpr int kThirdRowText[2] = {110, 121};
 
-// In the demo map's game the walk's seat starts with its hall at the top middle of the view, its four
-// workers in a row below it and three mineral fields to the right.
-constexpr int kWorkersBox[4] = {298, 228, 364, 254};  // the drag box over the four workers
-constexpr int kFieldBox[4]   = {420, 180, 514, 240};  // the middle mineral field and its left side
-constexpr int kField[2]      = {482, 203};
+// The game's places, in its frame at the view's width. In the demo map's game the walk's seat starts with
+// its hall at the top middle of the view, its four workers in a row below it and three mineral fields to the
+// right.
+constexpr int kWorkersBox[4] = {395, 225, 482, 260};  // the drag box over the four workers
+constexpr int kFieldBox[4]   = {556, 162, 681, 241};  // the middle mineral field and its left side
+constexpr int kField[2]      = {639, 192};
 // Four workers' circles cover more of the box; the box without them has none.
 constexpr int kCirclePixels = 60;
 // The hall, a click on which selects it.
-constexpr int kHall[2] = {338, 180};
+constexpr int kHall[2] = {448, 162};
 // The console: the command card and the selection's panel (its boxes, figures and training queue, without
 // the portrait beside them, which flickers as it talks).
-constexpr int kCardBox[4]  = {455, 325, 560, 420};
-constexpr int kPanelBox[4] = {195, 355, 388, 420};
+constexpr int kCardBox[4]  = {603, 354, 742, 480};
+constexpr int kPanelBox[4] = {258, 394, 514, 480};
 // A console change: a new card or panel.
 constexpr int kConsolePixels = 150;
 // A worker's training is five seconds of the game at its fastest speed; the sanitized program on a loaded
@@ -438,10 +562,10 @@ constexpr int kConsolePixels = 150;
 constexpr int kTrainingSeconds = 300;
 // The card's slots 2, 7 and 9 (top middle, bottom left, bottom right), and the first box of the selection's
 // panel, a click on which picks that unit alone.
-constexpr int kCardSlot2[2]     = {509, 343};
-constexpr int kCardSlot7[4]     = {462, 390, 490, 416};
-constexpr int kCardSlot9[4]     = {528, 390, 556, 416};
-constexpr int kFirstPanelBox[2] = {210, 369};
+constexpr int kCardSlot2[2]     = {674, 378};
+constexpr int kCardSlot7[4]     = {612, 440, 649, 474};
+constexpr int kCardSlot9[4]     = {700, 440, 737, 474};
+constexpr int kFirstPanelBox[2] = {278, 412};
 // A button pressed while the minerals are short says so and does nothing; it is pressed again after this
 // long.
 constexpr int kPressAgainSeconds = 10;
@@ -449,13 +573,16 @@ constexpr int kPressAgainSeconds = 10;
 constexpr int kSlotPixels = 200;
 // The supply building's site, free ground left of the hall, where the pointer puts the placement box
 // (whose top-left cell is under it), and the box's place on screen there and over the hall.
-constexpr int kSite[2]        = {200, 160};
-constexpr int kSiteBox[4]     = {176, 128, 256, 200};
-constexpr int kHallSiteBox[4] = {300, 150, 400, 230};
+constexpr int kSite[2]        = {265, 135};
+constexpr int kSiteBox[4]     = {233, 93, 339, 188};
+constexpr int kHallSiteBox[4] = {397, 122, 530, 228};
 // The box's two cells drawn every other pixel: many more bright pixels than a screen without it has.
 constexpr int kCellPixels = 300;
-// A building where there was ground.
+// A building where there was ground: the walls of the race's buildings, teal, many more pixels of it than
+// a worker passing by has (the ground about it changes too as the worker's sight opens the fog).
 constexpr int kBuildingPixels = 400;
+// A place on the rising building away from its middle, where the worker stands while it builds.
+constexpr int kOnTheBuilding[2] = {kSite[0] - 15, kSite[1] - 2};
 
 void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     test_support::ChildLeakCheckOff no_leak_check;
@@ -471,12 +598,27 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     std::printf("the main menu showed after %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - start_).count());
     EXPECT_NE(read_text(log).find("title: shown"), std::string::npos) << "no title before the menus";
+    // The default window is the view's width, not the menus' frame's, so that the game is not shrunk into it.
+    EXPECT_EQ(last_.w, kViewWidth) << "the default window's width";
+    EXPECT_EQ(last_.h, kGameFrame.h) << "the default window's height";
+    // It shows the menus' frame one to one in its middle, black beside it. Print Screen writes what the
+    // program shows: through SDL's renderer the engine's frame, through the GPU presenter the window as
+    // shown, letterbox and all.
+    const test_support::Picture menu = last_;
+    xdotool("windowfocus --sync " + window_);
+    xdotool("key Print");
+    const test_support::Picture menu_shot  = new_screenshot("1-main-menu");
+    const Frame                 shot_frame = input.renderer != nullptr ? kMenuFrame : Frame{menu.w, menu.h};
+    ASSERT_EQ(menu_shot.w * 1000 + menu_shot.h, shot_frame.w * 1000 + shot_frame.h)
+        << "Print Screen in the main menu wrote no picture of its size";
+    const ShownFrame shown = compare_shown_frame(menu, menu_shot, shot_frame);
+    EXPECT_EQ(shown.differing, 0) << "pixels of the window that are not the program's screenshot's";
+    EXPECT_EQ(shown.beside, 0) << "pixels beside the menus' frame that are not black";
 
     // Single player: the choice of the classic game or the expansion, then the new profile's name.
-    xdotool("windowfocus --sync " + window_);
-    click(kSinglePlayer[0], kSinglePlayer[1]);
+    click(kMenuFrame, kSinglePlayer);
     ASSERT_TRUE(wait_for_screen("2-game-mode", shows_popup));
-    click(kOriginal[0], kOriginal[1]);
+    click(kMenuFrame, kOriginal);
     ASSERT_TRUE(wait_for_screen("3-new-profile", shows_popup));
     xdotool("type --delay 40 Wren");
     xdotool("key Return");
@@ -485,9 +627,9 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     ASSERT_TRUE(wait_for_screen("4-login", is_menu));
 
     // The login's OK, the campaign screen's Custom Game, the map list's folder, the demo map.
-    click(kScreenOk[0], kScreenOk[1]);
+    click(kMenuFrame, kScreenOk);
     ASSERT_TRUE(wait_for_screen("5-campaigns", is_menu));
-    click(kCustomGame[0], kCustomGame[1]);
+    click(kMenuFrame, kCustomGame);
     // The list is clicked once its rows show: the folder list has two (the demo folder and the replays),
     // the demo folder the way up and its maps.
     ASSERT_TRUE(wait_for_screen("6-custom-game", [](const test_support::Picture& p) {
@@ -495,19 +637,18 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     }));
     // The map list takes clicks: a double click opens the demo folder, a click on a map shows its name
     // and description, and another map's click shows that one's.
-    xdotool("mousemove --window " + window_ + " " + std::to_string(kFirstRow[0]) + " " +
-            std::to_string(kFirstRow[1]) + " click --repeat 2 --delay 80 1");
+    xdotool(move_to(kMenuFrame, kFirstRow[0], kFirstRow[1]) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(wait_for_screen("7-demo-maps", [](const test_support::Picture& p) {
         return is_menu(p) && shows_label_at(p, kThirdRowText);
     })) << "the double click opened no folder";
     for (const auto& [name, row] :
          {std::pair{"7a-other-map", kOtherMapRow}, std::pair{"7b-demo-map", kDemoMapRow}}) {
         const test_support::Picture before = last_;
-        click(row[0], row[1]);
+        click(kMenuFrame, row[0], row[1]);
         ASSERT_TRUE(wait_for_screen(
             name,
             [&](const test_support::Picture& p) {
-                return is_menu(p) && differing_pixels(p, before, kMapAbout) >= 20;
+                return is_menu(p) && differing_pixels(p, before, kMenuFrame, kMapAbout) >= 20;
             },
             true, false))
             << "a click on the map list's row at " << row[1] << " chose no map";
@@ -525,49 +666,48 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
         return wait_for_screen(
             name,
             [&](const test_support::Picture& p) {
-                return is_menu(p) && differing_pixels(p, before, box) >= kRaceTextPixels;
+                return is_menu(p) && differing_pixels(p, before, kMenuFrame, box) >= kRaceTextPixels;
             },
             true, false);
     };
     const int own_x = (kOwnRaceBox[0] + kOwnRaceBox[2]) / 2, own_y = (kOwnRaceBox[1] + kOwnRaceBox[3]) / 2;
-    xdotool("mousemove --window " + window_ + " " + std::to_string(own_x) + " " + std::to_string(own_y) +
-            " mousedown 1 mousemove --window " + window_ + " " + std::to_string(own_x) + " " +
-            std::to_string(own_y + kRaceRow) + " mousemove --window " + window_ + " " +
-            std::to_string(own_x) + " " + std::to_string(race_row_y(kOwnRaceBox[1], kVelkarRow)) +
-            " mouseup 1");
+    xdotool(move_to(kMenuFrame, own_x, own_y) + " mousedown 1 " +
+            move_to(kMenuFrame, own_x, own_y + kRaceRow) + " " +
+            move_to(kMenuFrame, own_x, race_row_y(kOwnRaceBox[1], kVelkarRow)) + " mouseup 1");
     ASSERT_TRUE(box_changed(kOwnRaceBox, "7c-own-race")) << "press-drag-release chose no race";
     const int opponent_x = (kOpponentRaceBox[0] + kOpponentRaceBox[2]) / 2;
-    click(opponent_x, (kOpponentRaceBox[1] + kOpponentRaceBox[3]) / 2);
+    click(kMenuFrame, opponent_x, (kOpponentRaceBox[1] + kOpponentRaceBox[3]) / 2);
     // The open list's right part, which the pointer over its middle column leaves alone.
     const int list_box[4]              = {kOpponentRaceBox[2] - 40, kOpponentRaceBox[3], kOpponentRaceBox[2],
                                           kOpponentRaceBox[3] + 4 * kRaceRow};
     const test_support::Picture closed = last_;
     ASSERT_TRUE(wait_for_screen(
         "7d-opponent-races",
-        [&](const test_support::Picture& p) { return differing_pixels(p, closed, list_box) >= 200; }, true,
-        false))
+        [&](const test_support::Picture& p) {
+            return differing_pixels(p, closed, kMenuFrame, list_box) >= 200;
+        },
+        true, false))
         << "a click on the race box left no list open";
-    click(opponent_x, race_row_y(kOpponentRaceBox[1], kSkorRow));
+    click(kMenuFrame, opponent_x, race_row_y(kOpponentRaceBox[1], kSkorRow));
     ASSERT_TRUE(wait_for_screen(
         "7e-opponent-race",
         [&](const test_support::Picture& p) {
-            return differing_pixels(p, closed, kOpponentRaceBox) >= kRaceTextPixels &&
-                   differing_pixels(p, closed, list_box) < 20;
+            return differing_pixels(p, closed, kMenuFrame, kOpponentRaceBox) >= kRaceTextPixels &&
+                   differing_pixels(p, closed, kMenuFrame, list_box) < 20;
         },
         true, false))
         << "a click on the open list's race chose it and closed the list";
 
     // OK starts the game: the map and the console in many colours.
-    click(kScreenOk[0], kScreenOk[1]);
+    click(kMenuFrame, kScreenOk);
     ASSERT_TRUE(wait_for_screen(
         "8-game", [](const test_support::Picture& p) { return is_game(p) && colour_count(p) >= 8; }, false));
 
     // A drag box over the workers selects them: their circles show.
-    xdotool("mousemove --window " + window_ + " " + std::to_string(kWorkersBox[0]) + " " +
-            std::to_string(kWorkersBox[1]) + " mousedown 1 mousemove --window " + window_ + " " +
-            std::to_string((kWorkersBox[0] + kWorkersBox[2]) / 2) + " " +
-            std::to_string((kWorkersBox[1] + kWorkersBox[3]) / 2) + " mousemove --window " + window_ + " " +
-            std::to_string(kWorkersBox[2]) + " " + std::to_string(kWorkersBox[3]) + " mouseup 1");
+    xdotool(
+        move_to(kGameFrame, kWorkersBox[0], kWorkersBox[1]) + " mousedown 1 " +
+        move_to(kGameFrame, (kWorkersBox[0] + kWorkersBox[2]) / 2, (kWorkersBox[1] + kWorkersBox[3]) / 2) +
+        " " + move_to(kGameFrame, kWorkersBox[2], kWorkersBox[3]) + " mouseup 1");
     ASSERT_TRUE(wait_for_screen(
         "8a-workers-selected",
         [](const test_support::Picture& p) {
@@ -578,8 +718,7 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     // Control+1 makes them the first hotkey group.
     xdotool("key ctrl+1");
     // A right-click on the mineral field sends them to it: their circles leave the row and reach the field.
-    xdotool("mousemove --window " + window_ + " " + std::to_string(kField[0]) + " " +
-            std::to_string(kField[1]) + " click 3");
+    xdotool(move_to(kGameFrame, kField[0], kField[1]) + " click 3");
     ASSERT_TRUE(wait_for_screen(
         "8b-workers-at-the-field",
         [](const test_support::Picture& p) {
@@ -602,9 +741,8 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
 
     // Print Screen writes the engine's frame into the data folder.
     xdotool("key Print");
-    EXPECT_TRUE(wait_for_file(data_, [](const std::string& n) {
-        return n.rfind("KXScrnShot_", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".png";
-    })) << "Print Screen wrote no picture";
+    EXPECT_EQ(new_screenshot("8-game").w, kGameFrame.w)
+        << "Print Screen wrote no picture of the game's frame";
 
     // The game menu (F10 or Alt+M), End Mission, Quit Mission, Quit to the main menu: the score screen.
     xdotool(std::string("key ") + input.menu_key);
@@ -618,23 +756,25 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     // The score screen is whole once its heading band (the picture at its top) is drawn over the colour it
     // fades in with; a click before that only hurries its figures on.
     ASSERT_TRUE(wait_for_screen("12-score", [](const test_support::Picture& p) {
-        return is_menu(p) && p.colour_at(320, 20) != p.colour_at(320, 400);
+        const Placement at = placement(p.w, p.h, kMenuFrame);
+        return is_menu(p) && p.colour_at(at.window_x(320), at.window_y(20)) !=
+                                 p.colour_at(at.window_x(320), at.window_y(400));
     }));
     // Continue leads back to the campaigns, Change ID to the login and the login's Cancel to the main menu,
     // where Exit ends the program.
-    click(kContinue[0], kContinue[1]);
+    click(kMenuFrame, kContinue);
     // The campaigns come back through a fade: Change ID is clicked once its label shows.
     ASSERT_TRUE(wait_for_screen("13-campaigns-again", [](const test_support::Picture& p) {
         return is_menu(p) && shows_label_at(p, kChangeId);
     }));
-    click(kChangeId[0], kChangeId[1]);
+    click(kMenuFrame, kChangeId);
     // The login comes back sliding in: Cancel is clicked once its label shows.
     ASSERT_TRUE(wait_for_screen("14-login-again", [](const test_support::Picture& p) {
         return is_menu(p) && shows_label_at(p, kScreenCancel);
     }));
-    click(kScreenCancel[0], kScreenCancel[1]);
+    click(kMenuFrame, kScreenCancel);
     ASSERT_TRUE(wait_for_screen("15-main-menu-again", is_menu));
-    click(kExit[0], kExit[1]);
+    click(kMenuFrame, kExit);
     const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
     while (!ended() && Clock::now() < give_up) {
         plat::sleep_ms(100);
@@ -668,10 +808,10 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
 void MenusWalk::train_a_worker() {
     const auto panel_differs = [](const test_support::Picture& p, const test_support::Picture& from,
                                   const int(&box)[4], bool                                     more) {
-        return is_game(p) && (differing_pixels(p, from, box) >= kConsolePixels) == more;
+        return is_game(p) && (differing_pixels(p, from, kGameFrame, box) >= kConsolePixels) == more;
     };
     const test_support::Picture workers = last_;
-    click(kHall[0], kHall[1]);
+    click(kGameFrame, kHall);
     ASSERT_TRUE(wait_for_screen(
         "8c-hall",
         [&](const test_support::Picture& p) {
@@ -705,16 +845,16 @@ void MenusWalk::build_a_supply_building() {
     ASSERT_TRUE(wait_for_screen(
         "8f-workers-again",
         [&](const test_support::Picture& p) {
-            return is_game(p) && differing_pixels(p, hall, kPanelBox) >= kConsolePixels;
+            return is_game(p) && differing_pixels(p, hall, kGameFrame, kPanelBox) >= kConsolePixels;
         },
         false, false))
         << "the key 1 recalled no group";
     const test_support::Picture group = last_;
-    click(kFirstPanelBox[0], kFirstPanelBox[1]);
+    click(kGameFrame, kFirstPanelBox);
     ASSERT_TRUE(wait_for_screen(
         "8g-one-worker",
         [&](const test_support::Picture& p) {
-            return is_game(p) && differing_pixels(p, group, kCardSlot7) >= kSlotPixels;
+            return is_game(p) && differing_pixels(p, group, kGameFrame, kCardSlot7) >= kSlotPixels;
         },
         false, false))
         << "a click on the panel's first box showed no worker's card with its buildings";
@@ -723,22 +863,22 @@ void MenusWalk::build_a_supply_building() {
     ASSERT_TRUE(wait_for_screen(
         "8h-buildings",
         [&](const test_support::Picture& p) {
-            return is_game(p) && differing_pixels(p, worker, kCardBox) >= kConsolePixels;
+            return is_game(p) && differing_pixels(p, worker, kGameFrame, kCardBox) >= kConsolePixels;
         },
         false, false))
         << "B opened no card of buildings";
     const test_support::Picture ground = last_;  // the site's ground, without a box
     // The pointer over the site, and then over the hall, each stirred so the box follows it.
     const auto point = [this](int x, int y) {
-        xdotool("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
-        xdotool("mousemove --window " + window_ + " " + std::to_string(x + 1) + " " + std::to_string(y));
+        xdotool(move_to(kGameFrame, x, y));
+        xdotool(move_to(kGameFrame, x + 1, y));
     };
     // The button does nothing but say so while the minerals are short: it is pressed again, and the pointer
     // taken to the site again, until the box follows it there, the workers mining meanwhile.
     const auto give_up = Clock::now() + std::chrono::seconds(kTrainingSeconds);
     bool       placing = false;
     while (!placing && Clock::now() < give_up && !HasFatalFailure()) {
-        click(kCardSlot2[0], kCardSlot2[1]);
+        click(kGameFrame, kCardSlot2);
         point(kSite[0], kSite[1]);
         placing = wait_for_screen(
             "8i-box-free",
@@ -765,24 +905,25 @@ void MenusWalk::build_a_supply_building() {
             return is_game(p) && free_cell_pixels(p, kSiteBox) >= kCellPixels;
         },
         false, false));
-    click(kSite[0], kSite[1]);
+    click(kGameFrame, kSite);
     // The worker walks to the site and the building rises there, the box gone.
     ASSERT_TRUE(wait_for_screen(
         "8l-building",
         [&](const test_support::Picture& p) {
             return is_game(p) && free_cell_pixels(p, kSiteBox) < kCellPixels / 4 &&
-                   differing_pixels(p, ground, kSiteBox) >= kBuildingPixels;
+                   building_pixels(p, kSiteBox) >= kBuildingPixels &&
+                   building_pixels(ground, kSiteBox) < kBuildingPixels / 4;
         },
         false, false, kTrainingSeconds))
         << "no building rose on the site";
     // Picked, the building under construction shows Cancel Construction; finished, its card has none.
     const test_support::Picture rising = last_;
-    click(kSite[0] + 16, kSite[1] + 8);
+    click(kGameFrame, kOnTheBuilding);
     ASSERT_TRUE(wait_for_screen(
         "8m-building-picked",
         [&](const test_support::Picture& p) {
-            return is_game(p) && differing_pixels(p, rising, kPanelBox) >= kConsolePixels &&
-                   differing_pixels(p, rising, kCardSlot9) >= kSlotPixels;
+            return is_game(p) && differing_pixels(p, rising, kGameFrame, kPanelBox) >= kConsolePixels &&
+                   differing_pixels(p, rising, kGameFrame, kCardSlot9) >= kSlotPixels;
         },
         false, false))
         << "a click on the building showed no card of a building under construction";
@@ -790,7 +931,7 @@ void MenusWalk::build_a_supply_building() {
     ASSERT_TRUE(wait_for_screen(
         "8n-building-finished",
         [&](const test_support::Picture& p) {
-            return is_game(p) && differing_pixels(p, picked, kCardSlot9) >= kSlotPixels;
+            return is_game(p) && differing_pixels(p, picked, kGameFrame, kCardSlot9) >= kSlotPixels;
         },
         false, false, kTrainingSeconds))
         << "the building was never finished";

@@ -116,12 +116,12 @@ struct Box {
     int height() const { return y1 - y0 + 1; }
 };
 
-// is_panel: #080B10 at 0.95 over anything: near it, and blue above red and green as the panel is (the
-// game's own dark greys and shadows are not).
+// is_panel: #080B10 at 0.95 over anything: near it, and blue above red and not below green as the panel is
+// (the game's own dark greys and shadows are not); over the bright green ground it reads #0B1011.
 bool is_panel(uint32_t c) {
     const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xFF),
               b = static_cast<int>(c & 0xFF);
-    return near_colour(c, 0x080B10, 14) && b - r >= 5 && b - g >= 3;
+    return near_colour(c, 0x080B10, 14) && b - r >= 5 && b >= g;
 }
 
 // The popup's panel: #080B10 at 0.95 over the game, found as the box of the rows that hold a long run of it.

@@ -215,8 +215,9 @@ std::string shell_output(const std::string& command) {
 TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
     test_support::ChildLeakCheckOff no_leak_check;
     test_support::VirtualDisplay    server;
-    // 800 x 600 leaves room for one whole 640 x 480 picture: the window is the frame one to one.
-    if (!server.start("800x600x24")) {
+    // 1,024 x 768 leaves room for one whole picture of the run's view (its 4:3 gives the narrowest wide view,
+    // 848 x 480): the default window is the game's frame one to one.
+    if (!server.start("1024x768x24")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
     }
     const std::string display = server.name();
@@ -232,9 +233,9 @@ TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
 
     // The game runs once its first progress line is out (the title before it has colours of its own); the
     // window is captured while it runs.
-    const std::string keep    = test_support::test_output_path("demo-program-640x480.png");
-    std::string       window  = "";
-    size_t            colours = 0;
+    const std::string          keep    = test_support::test_output_path("demo-program-848x480.png");
+    std::string                window  = "";
+    size_t                     colours = 0;
     test_support::SilenceWatch watch({windowed.output});
     while (colours < 8 && !watch.silent() && !has_ended(windowed.pid)) {
         plat::sleep_ms(250);
@@ -253,7 +254,7 @@ TEST_F(DemoWindow, TheProgramShowsTheGameInAWindowAndHashesEveryFrameAsHidden) {
         if (shot.w == 0) {
             continue;
         }
-        EXPECT_EQ(shot.w, 640);
+        EXPECT_EQ(shot.w, 848);
         EXPECT_EQ(shot.h, 480);
         std::set<uint32_t> seen;
         for (size_t i = 0; i < shot.rgb.size(); i += 3) {

@@ -15,10 +15,12 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/window.h"
+#include "port/view/port_game_view.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/view_state.h"
 #include "tests/support/window_stage.h"
 
 namespace {
@@ -111,6 +113,51 @@ TEST(VideoChoices, TheDefaultWindowIsTheLargestWholeScale) {
     EXPECT_EQ(default_window_scale(640, 480, 300, 200), 1) << "never below 1";
 }
 
+// The default window is the run's view width, not the frame's, times the largest whole scale the display's
+// usable area less the window's borders holds: the menus' 640 frame must not shrink a wide view into a
+// window of its own width.
+TEST(VideoChoices, TheDefaultWindowIsTheViewWidthTimesTheScaleTheUsableAreaHolds) {
+    test_support::TestSettingsStore settings;
+    test_support::SavedViewState    view_state;
+    struct Case {
+        int  view;                  // the `view` setting
+        int  display_w, display_h;  // the display the view width is derived from
+        int  frame_w;               // the frame as laid out now (640 in the menus)
+        bool known;                 // SDL gives the usable area
+        int  usable_w, usable_h;
+        int  border_w, border_h;  // the window's borders
+        int  width, height;       // the window's client size
+    };
+    const Case cases[] = {
+        {0, 1920, 1080, 640, true, 1920, 1080, 0, 0, 1280, 960},     // the classic view: the frame twice
+        {1, 1920, 1080, 640, true, 1920, 1040, 0, 0, 1696, 960},     // 848 twice, not 640 twice
+        {1, 2560, 1080, 640, true, 2560, 1050, 8, 30, 2272, 960},    // 1,136 twice inside 2,552 x 1,020
+        {1, 1280, 1024, 640, true, 1280, 1000, 0, 0, 848, 480},      // 848 once: 1,696 is past 1,280
+        {1, 3840, 2160, 640, true, 3840, 2100, 10, 40, 3392, 1920},  // 848 four times: 2,060 rows hold 4
+        {1, 1920, 1080, 640, true, 1920, 1080, 2, 130, 848, 480},    // the borders leave 950 rows: once
+        {1, 2560, 1080, 640, false, 0, 0, 0, 0, 2272, 960},          // unknown: twice the view
+        {2, 1920, 1080, 848, true, 1920, 1080, 0, 0, 1696, 960},     // a game laid out at the view's width
+        {1, 1920, 1080, 1712, true, 1920, 1080, 0, 0, 1696, 960},  // a wider frame in a game: still the view
+        {1, 800, 600, 640, true, 600, 400, 0, 0, 848, 480},        // never below one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.view << " on " << c.display_w << "x" << c.display_h
+                                        << ", frame " << c.frame_w);
+        forget_view_width();
+        settings_set_number("vantrell", "view", c.view);
+        set_view_display_size(c.display_w, c.display_h);
+        set_frame_width(c.frame_w);
+        DisplayFacts usable = display("Desk", true, 0, c.display_w, c.display_h, c.usable_h);
+        usable.usable_width = c.usable_w;
+        int w = 0, h = 0;
+        default_window_size(c.known ? &usable : nullptr, c.border_w, c.border_h, &w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+    set_view_display_size(0, 0);
+    set_frame_width(640);
+}
+
 TEST(VideoChoices, TheBackgroundWindowsDisplay) {
     struct Case {
         const char* setting;
@@ -140,9 +187,12 @@ protected:
         set_display_list_for_test(kDisplays);
         // A wide game view shown before leaves its frame width, and the window's size follows the frame.
         set_frame_width(640);
+        // The default window follows the run's view width, which an earlier test may have fixed.
+        forget_view_width();
     }
     void TearDown() override {
         stop_video_window();
+        forget_view_width();
         set_display_list_for_test({});
         restore("VANTRELL_WINDOW", saved_window);
         restore("VANTRELL_GAME_SIZE", saved_size);
@@ -212,7 +262,8 @@ TEST_F(VideoSetup, WindowedModeShowsTheDefaultWindowAndPresents) {
     int fw = 0, fh = 0;
     frame_size(&fw, &fh);
     EXPECT_EQ(fw * 1000 + fh, 640480);
-    EXPECT_EQ(w * 10000 + h, 12800960) << "twice the frame fits the primary's 1,920 x 1,080";
+    EXPECT_EQ(w * 10000 + h, 16960960)
+        << "twice the view (1,920 x 480 / 1,080 to 848) fits the primary's 1,920 x 1,080; the frame is 640";
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN, 0u);
     EXPECT_FALSE(video_fullscreen());
     int           mode = -1;
@@ -220,7 +271,7 @@ TEST_F(VideoSetup, WindowedModeShowsTheDefaultWindowAndPresents) {
     current_display_choice(&mode, &here);
     EXPECT_EQ(mode, kDisplayWindow);
     EXPECT_STREQ(here.name, "Desk");
-    EXPECT_EQ(here.width, 1280);
+    EXPECT_EQ(here.width, 1696);
     EXPECT_EQ(display_aspect_width(), 853) << "1,920 x 480 / 1,080";
     const uint64_t before = present_count();
     present_frame();
