@@ -11,15 +11,11 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
-#include "console/msglines.h"
-#include "console/placebox.h"
-#include "console/statres.h"
-#include "console/status.h"
-#include "console/textbox.h"
 #include "dialogs/dlg.h"
 #include "dialogs/dlg_event.h"
 #include "dialogs/modeless.h"
 #include "game/cheats.h"
+#include "game/game_console_calls.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu.h"
@@ -94,7 +90,7 @@ void show_defeat_message(int slot) {
         format_named_line(text, sizeof(text), get_network_text(54), number.c_str());
     }
     if (text[0] != '\0') {
-        show_system_message(text, 0);
+        game_console_calls.show_system_message(text, 0);
     }
 }
 
@@ -191,10 +187,10 @@ void update_victory_timers(uint32_t frame_ms) {
                           s % 60);
         }
         victory_state.timer_shown = true;
-        resources_set_countdown_text(victory_state.timer_text);
+        game_console_calls.resources_set_countdown_text(victory_state.timer_text);
     } else {
         if (victory_state.timer_shown) {
-            resources_hide_countdown();
+            game_console_calls.resources_hide_countdown();
         }
         victory_state.timer_text[0] = '\0';
         victory_state.timer_shown   = false;
@@ -302,7 +298,7 @@ void remove_player_from_game(int slot) {
         unit = next;
     }
     if (!kill) {
-        console_mark_dirty();
+        game_console_calls.console_mark_dirty();
     }
     if (replay_playing && slot < 8) {
         // The three vision masks of the replay viewer: seen, explored, and the chosen players.
@@ -435,7 +431,7 @@ void settle_end_answer(bool victory, int result) {
     if (result == kIdDefault) {
         stop_game_loop(victory ? kStateAfterVictory : kStateAfterDefeat);
     } else if (result == kPlayOn && victory) {
-        show_system_message(get_network_text(16), 0);
+        game_console_calls.show_system_message(get_network_text(16), 0);
     }
     victory_state.dialog_answered = true;
 }
@@ -478,11 +474,11 @@ void open_end_dialog(bool victory) {
     }
     report_results_once();
     victory_state.dialog_open = true;
-    if (is_placing_building()) {
-        cancel_building_placement();
+    if (game_console_calls.is_placing_building()) {
+        game_console_calls.cancel_building_placement();
     }
-    if (ingame_text_box_open()) {
-        text_box_toggle(nullptr, 0);
+    if (game_console_calls.ingame_text_box_open()) {
+        game_console_calls.text_box_toggle(nullptr, 0);
     }
     set_game_input_handlers();
     victory_state.dialog_result = 0;
