@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/classic_options.h"
 #include "base/globals_map.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
-#include "dialogs/opt_dlgs.h"
 #include "game/game_console_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"

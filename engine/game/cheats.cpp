@@ -11,8 +11,8 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "dialogs/dlg.h"
 #include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -268,11 +268,11 @@ void apply_cheat_flags(uint32_t flags, const char*) {
     cheat_flag_word    = flags;
     if (game_running) {
         if ((old ^ flags) & kCheatRevealSecond) {
-            refresh_screen();
+            game_dialog_calls.refresh_screen();
         }
         if ((old ^ flags) & kCheatRevealMap) {
             apply_reveal_flags();
-            refresh_screen();
+            game_dialog_calls.refresh_screen();
         }
     }
     if (cheat_flag_word & kCheatBothResources) {

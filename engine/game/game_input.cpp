@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/shell_calls.h"
-#include "dialogs/dlg_event.h"
+#include "base/input_events.h"
 #include "game/UnitSounds.h"
 #include "game/game_console_calls.h"
 #include "game/game_loop.h"

@@ -5,7 +5,6 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_console_calls.h"

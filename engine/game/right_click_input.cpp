@@ -1,7 +1,7 @@
 #include "game/right_click_input.h"
 
 #include "base/local_player.h"
-#include "dialogs/dlg_event.h"
+#include "base/input_events.h"
 #include "game/UnitSounds.h"
 #include "game/game_console_calls.h"
 #include "map/view_services.h"

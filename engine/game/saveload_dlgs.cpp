@@ -11,7 +11,6 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "dialogs/modeless.h"
 #include "game/game_menu.h"
 #include "game/game_setup.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/shell_calls.h"
-#include "dialogs/dlg.h"
 #include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
 #include "units/CUnitSelect.h"
@@ -44,7 +44,7 @@ void restore_game_handlers() {
         shell_calls.set_input_handler(kDragEvents[i], drag.saved[i]);
     }
     shell_calls.set_cancel_handler(nullptr);
-    clip_cursor_to_rect(nullptr);
+    game_dialog_calls.clip_cursor_to_rect(nullptr);
     drag.handlers = false;
 }
 
@@ -53,7 +53,7 @@ void restore_game_handlers() {
 void on_selection_drag_start(int x, int y, bool double_click) {
     unit_notices.selection_emptied();
     const KovelRect view{0, 0, view_width(), view_height()};
-    clip_cursor_to_rect(&view);
+    game_dialog_calls.clip_cursor_to_rect(&view);
     for (int i = 0; i < kDragEventCount; ++i) {
         drag.saved[i] = shell_calls.input_handler(kDragEvents[i]);
     }

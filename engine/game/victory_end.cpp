@@ -12,7 +12,6 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "dialogs/modeless.h"
 #include "game/cheats.h"
 #include "game/game_console_calls.h"
