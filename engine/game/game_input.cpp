@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "base/shell_calls.h"
 #include "base/input_events.h"
+#include "base/shell_calls.h"
 #include "game/UnitSounds.h"
 #include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
-#include "game/game_menu.h"
 #include "game/game_setup.h"
-#include "game/okcancel.h"
 #include "game/right_click_input.h"
 #include "game/saveload.h"
 #include "game/selection_box.h"
@@ -138,16 +137,16 @@ void centre_view_on_unit(const CUnit* unit) {
 bool menu_command(int command) {
     switch (command) {
         case kCmdQuitProgram:
-            open_quit_menu();
+            game_dialog_calls.open_quit_menu();
             return true;
         case kCmdQuitToMenu:
-            open_leave_menu();
+            game_dialog_calls.open_leave_menu();
             return true;
         case kCmdOptionsMenu:
-            open_options_menu();
+            game_dialog_calls.open_options_menu();
             return true;
         case kCmdHelpMenu:
-            open_help_menu();
+            game_dialog_calls.open_help_menu();
             return true;
         case kCmdLeaderboardRows:
             game_console_calls.status_list_toggle_size();
@@ -159,7 +158,7 @@ bool menu_command(int command) {
             open_load_dialog();
             return true;
         case kCmdGameMenu:
-            open_game_menu();
+            game_dialog_calls.open_game_menu();
             return true;
         default:
             return false;
@@ -301,7 +300,7 @@ void music_and_sound_command(DialogEvent* event) {
 
 void game_command(DialogEvent* event) {
     const int command = event->key;
-    if (switch_command(command) || wait_dialog_open()) {
+    if (switch_command(command) || game_dialog_calls.wait_dialog_open()) {
         return;
     }
     if (menu_command(command) || game_paused) {

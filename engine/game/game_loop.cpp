@@ -10,12 +10,12 @@
 #include "base/state_regions.h"
 #include "base/step_times.h"
 #include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view.h"
 #include "game/saveload.h"
 #include "game/script_frame.h"
 #include "game/victory.h"
-#include "game/vid_dlg.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
@@ -235,7 +235,8 @@ void refresh_game_visuals() {
     game_console_calls.update_placement_box();
     console_pass_hook();
     game_console_calls.console_update();
-    if ((window_active_hook() || keeps_running_unfocused()) && colour_cycling_enabled() && !game_paused) {
+    if ((window_active_hook() || keeps_running_unfocused()) && game_dialog_calls.colour_cycling_enabled() &&
+        !game_paused) {
         const int32_t now = game_clock_ms();
         // Unsigned: a clock that starts again lower (a new game's) steps at once instead of waiting for it.
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {

@@ -23,6 +23,7 @@
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
 #include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
@@ -30,7 +31,6 @@
 #include "game/game_setup.h"
 #include "game/game_view.h"
 #include "game/gametype.h"
-#include "game/ingame_dialogs.h"
 #include "game/saveload.h"
 #include "game/saveload_block.h"
 #include "game/victory.h"
@@ -405,7 +405,7 @@ int start_game() {
     init_view_limits();
     install_classic_view();
     reset_scroll_state();
-    reset_ingame_menu_depth();
+    game_dialog_calls.reset_ingame_menu_depth();
     create_start_units();
     if (!saved_game_restoring) {
         init_ai_players();

@@ -1,4 +1,4 @@
-#include "game/dlgFatal.h"
+#include "dialogs/dlgFatal.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@
 #include "game/game_console_calls.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
-#include "game/ingame_dialogs.h"
+#include "dialogs/ingame_dialogs.h"
 #include "port/base/port_alloc.h"
 #include "svc/svc_console.h"
 #include "video/vidblit.h"

@@ -1,4 +1,4 @@
-#include "game/okcancel.h"
+#include "dialogs/okcancel.h"
 
 #include <cstring>
 
@@ -7,8 +7,8 @@
 #include "dialogs/modeless.h"
 #include "game/game_console_calls.h"
 #include "game/gamedata.h"
-#include "game/ingame_dialogs.h"
-#include "game/tiled_dialog.h"
+#include "dialogs/ingame_dialogs.h"
+#include "dialogs/tiled_dialog.h"
 #include "port/base/port_alloc.h"
 
 namespace {
