@@ -3,13 +3,15 @@
 #include <cstring>
 
 #include "base/shell_calls.h"
+#include "console/cur.h"
+#include "console/placebox.h"
+#include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
+#include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
-#include "game/game_console_calls.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
-#include "dialogs/ingame_dialogs.h"
 #include "port/base/port_alloc.h"
 #include "svc/svc_console.h"
 #include "video/vidblit.h"
@@ -122,7 +124,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 const auto* texts = static_cast<const FatalTexts*>(dialog->user);
                 give_text(dialog, kMessageLabel, texts->message);
                 give_text(dialog, kDetailLabel, texts->detail);
-                game_console_calls.set_cursor(kArrowCursor);
+                set_cursor(kArrowCursor);
                 shell_calls.save_accelerators();
                 shell_calls.use_default_accelerators();
                 context_help_hide();
@@ -159,11 +161,11 @@ void show_fatal_dialog(const char* message, const char* detail) {
     if (palette_faded_out()) {
         return;
     }
-    if (game_console_calls.is_placing_building()) {
-        game_console_calls.cancel_building_placement();
+    if (is_placing_building()) {
+        cancel_building_placement();
     }
-    if (game_console_calls.ingame_text_box_open()) {
-        game_console_calls.text_box_toggle(nullptr, 0);
+    if (ingame_text_box_open()) {
+        text_box_toggle(nullptr, 0);
     }
     modeless_dialog_close(true);
     if (open_fatal != nullptr) {
