@@ -1,4 +1,4 @@
-// The kinds of the engine's input events, the mouse buttons' state bits, the key-state table and whether
+// The engine's input events with their kinds, the mouse buttons' state bits, the key-state table and whether
 // the program's window is the active one: what the window procedure (shell/wndproc.h) makes of the window's
 // messages. Kept with the base services so that every folder reads an event's kind or a key without
 // reaching up to the shell that pumps the messages.
@@ -6,7 +6,17 @@
 
 #include <cstdint>
 
-struct DialogEvent;
+// An input event: what the window procedure makes of every key, mouse and wheel message, and what the
+// classic dialogs hand to every control's handler.
+struct DialogEvent {
+    uint32_t user_code;  // event type 14: the user code
+    uint64_t value;      // event type 14: the code's value (timer id, new value, item index)
+    uint16_t key;        // virtual key (types 0 to 2), character byte (15), a timer's interval
+    uint16_t key_flags;  // modifier bits; 0x100 marks a repeated character
+    uint16_t type;
+    int16_t  x;
+    int16_t  y;
+};
 
 // Event types.
 enum InputEventType : uint16_t {

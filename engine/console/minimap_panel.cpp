@@ -11,6 +11,7 @@
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
+#include "dialogs/alliance_dialogs.h"
 #include "dialogs/dlg.h"
 #include "game/allyfltr.h"
 #include "game/game_loop.h"

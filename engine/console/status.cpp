@@ -19,7 +19,7 @@
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
-#include "game/game_menu.h"
+#include "dialogs/game_menu.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"

@@ -7,7 +7,7 @@
 
 #include "base/shell_calls.h"
 #include "console/cur.h"
-#include "dialogs/dlg_event.h"
+#include "base/input_events.h"
 #include "port/video/port_kovelvid.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dialogs/dlg_event.h"
+#include "base/input_events.h"
 #include "sprites/grp.h"
 #include "video/font.h"
 #include "video/vidblit.h"

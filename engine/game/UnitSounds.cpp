@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/classic_options.h"
 #include "base/globals_map.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
-#include "console/msglines.h"
-#include "console/statport.h"
-#include "dialogs/opt_dlgs.h"
+#include "game/game_console_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "map/los.h"
@@ -76,8 +75,8 @@ void talk_for_sound(const CUnit* unit, int sound) {
     const int32_t adjust =
         sound >= 0 && static_cast<uint32_t>(sound) < kSfxRoom ? sfx_dat.length_adjust[sound] : 0;
     const int64_t ms = static_cast<int64_t>(sound_length_seconds_ms(sound)) + adjust;
-    console_portrait_talk(unit, static_cast<uint32_t>(std::max<int64_t>(ms, 0)), false, kNoticePing,
-                          static_cast<uint32_t>(sound));
+    game_console_calls.console_portrait_talk(unit, static_cast<uint32_t>(std::max<int64_t>(ms, 0)), false,
+                                             kNoticePing, static_cast<uint32_t>(sound));
 }
 
 bool option_on(uint32_t bit) {
@@ -241,7 +240,7 @@ void notice_under_attack(CUnit* unit) {
     const bool building       = (units_dat.flags[unit->unit_type] & kTypeBuilding) != 0;
     const int  sound          = (building ? kSoundBuildingAttacked : kSoundUnitAttacked) + local_sound_race();
     if (play_sound_at_unit(sound, unit, option_on(kSoundOptionSpeech), 0)) {
-        console_portrait_talk(unit, 0, true, kAttackPing, static_cast<uint32_t>(sound));
+        game_console_calls.console_portrait_talk(unit, 0, true, kAttackPing, static_cast<uint32_t>(sound));
     }
 }
 
@@ -360,7 +359,7 @@ void player_notice(int player, int sound, int text) {
     if (sound != 0) {
         play_sound_at_unit(sound, nullptr, true, 99);
     }
-    show_status_text(player, mod_advisor_text(text));
+    game_console_calls.show_status_text(player, mod_advisor_text(text));
 }
 
 void player_race_notice(const CUnit* unit, int text, int player) {
@@ -368,7 +367,7 @@ void player_race_notice(const CUnit* unit, int text, int player) {
         return;
     }
     if (text != 0) {
-        show_player_error(mod_advisor_text(text), player);
+        game_console_calls.show_player_error(mod_advisor_text(text), player);
     }
     const int race = unit != nullptr ? unit_race(unit) : local_sound_race();
     play_sound_at_unit(race + 1, nullptr, true, 99);
@@ -417,7 +416,7 @@ bool notice_heard(const CUnit* unit) {
 
 void sound_notice(const CUnit* unit, int sound, bool enabled) {
     if (play_sound_at_unit(sound, unit, enabled, 99)) {
-        console_portrait_talk(unit, 0, true, kNoticePing, static_cast<uint32_t>(sound));
+        game_console_calls.console_portrait_talk(unit, 0, true, kNoticePing, static_cast<uint32_t>(sound));
     }
 }
 
@@ -502,7 +501,7 @@ void notice_build_site_lost(const CUnit* unit) {
         return;
     }
     sound_notice(unit, 162 + unit_race(unit), true);
-    show_player_error(856, unit->owner);
+    game_console_calls.show_player_error(856, unit->owner);
 }
 
 void notice_unit_ready(const CUnit* unit) {
@@ -536,7 +535,7 @@ void show_unit_error(const CUnit* unit, int text) {
         return;
     }
     sound_notice(unit, 159 + unit_race(unit), true);
-    show_player_error(text, unit->owner);
+    game_console_calls.show_player_error(text, unit->owner);
 }
 
 void show_unit_error_text(const CUnit* unit, int text) {
@@ -544,7 +543,7 @@ void show_unit_error_text(const CUnit* unit, int text) {
         return;
     }
     sound_notice(unit, 162 + unit_race(unit), true);
-    show_status_text(unit->owner, text);
+    game_console_calls.show_status_text(unit->owner, text);
 }
 
 void notice_research_complete(const CUnit* unit) {
@@ -570,7 +569,8 @@ void notice_alert(CUnit* unit) {
         unit->sprite->selection_timer = kAlertFlashFrames;
     }
     if (play_sound_at_unit(32 + local_sound_race(), unit, true, 0)) {
-        console_portrait_talk(unit, 0, true, kNoticePing, static_cast<uint32_t>(32 + local_sound_race()));
+        game_console_calls.console_portrait_talk(unit, 0, true, kNoticePing,
+                                                 static_cast<uint32_t>(32 + local_sound_race()));
     }
 }
 
@@ -613,7 +613,7 @@ void announce_flag_event(int kind, int player) {
     } else {
         std::snprintf(message, sizeof message, "%s", format);
     }
-    show_system_message(message, 0);
+    game_console_calls.show_system_message(message, 0);
 }
 
 void play_sound_at(int sound, int x, int y) {

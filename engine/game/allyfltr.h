@@ -1,6 +1,5 @@
-// The in-game alliance and message-recipient choices: the pending copies a dialog or the new menu's
-// panels edit, the classic modeless dialogs "rez\allyfltr.bin" (or "rez\teamfltr.bin" in team games) and
-// "rez\msgfltr.bin", and the step that applies them.
+// The in-game alliance and message-recipient choices: the pending copies a dialog
+// (dialogs/alliance_dialogs.h) or the new menu's panels edit, and the step that applies them.
 //
 // Nothing here changes the simulation: in a game the choices leave as the alliance and shared-vision
 // commands, which every copy executes through the command stream; in a replay they only change whose
@@ -9,10 +8,6 @@
 #pragma once
 
 #include <cstdint>
-
-inline constexpr const char* kAllianceDialogFile = "rez\\allyfltr.bin";
-inline constexpr const char* kTeamDialogFile     = "rez\\teamfltr.bin";
-inline constexpr const char* kMessageDialogFile  = "rez\\msgfltr.bin";
 
 inline constexpr int kPanelRows         = 8;
 inline constexpr int kRecipientEveryone = 8;
@@ -49,8 +44,6 @@ struct RecipientPanelRecord {
 // rows are built); their count.
 int alliance_player_order(int order[kPanelRows]);
 
-void open_alliance_dialog();
-void open_message_dialog();
 void fill_alliance_panel(AlliancePanelRecord* record);
 void fill_recipient_panel(RecipientPanelRecord* record);
 // The value (slot, or force in team games) of an item of the last filled recipient list; -1 past it.
@@ -87,5 +80,12 @@ void recipients_allies();
 // reset_recipient_choice: a new game's chat goes to all players until the player chooses.
 void reset_recipient_choice();
 // The remembered choice: 0..7 one slot or force, 8 all players, 9 allies.
-int  chat_recipient_choice();
+int chat_recipient_choice();
+// The list index of the last recipient chosen.
+int recipient_list_index();
+// recall_recipient_choice: the choice being edited starts again from the remembered one.
+void recall_recipient_choice();
+// take_recipient_options: the message dialog's answer: all players, allies, or else one slot or force (the
+// one at the selected list index, -1: the last chosen), which becomes the remembered choice.
+void take_recipient_options(bool everyone, bool allies, int selected);
 void recompute_ally_recipients();

@@ -11,9 +11,8 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "console/msglines.h"
-#include "console/status.h"
-#include "dialogs/dlg.h"
+#include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -269,11 +268,11 @@ void apply_cheat_flags(uint32_t flags, const char*) {
     cheat_flag_word    = flags;
     if (game_running) {
         if ((old ^ flags) & kCheatRevealSecond) {
-            refresh_screen();
+            game_dialog_calls.refresh_screen();
         }
         if ((old ^ flags) & kCheatRevealMap) {
             apply_reveal_flags();
-            refresh_screen();
+            game_dialog_calls.refresh_screen();
         }
     }
     if (cheat_flag_word & kCheatBothResources) {
@@ -292,9 +291,9 @@ void apply_cheat_flags(uint32_t flags, const char*) {
         ~(kCheatBothResources | kCheatFirstResource | kCheatSecondResource | kCheatAllUpgrades);
     if (game_running && flags != old) {
         const char* text = get_network_text(flags < old ? kTextCheatOff : kTextCheatOn);
-        show_chat_message(text != nullptr ? text : "", -1);
+        game_console_calls.show_chat_message(text != nullptr ? text : "", -1, false);
     }
-    console_mark_dirty();
+    game_console_calls.console_mark_dirty();
 }
 
 bool enter_typed_cheat(const char* text) {

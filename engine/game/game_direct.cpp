@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ai/AiLevel.h"
+#include "base/classic_options.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
-#include "dialogs/opt_dlgs.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "base/input_events.h"
 #include "base/shell_calls.h"
-#include "console/StatLB.h"
-#include "console/cur.h"
-#include "console/placebox.h"
-#include "console/textbox.h"
-#include "dialogs/dlg_event.h"
 #include "game/UnitSounds.h"
+#include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
-#include "game/game_menu.h"
 #include "game/game_setup.h"
-#include "game/okcancel.h"
 #include "game/right_click_input.h"
 #include "game/saveload.h"
 #include "game/selection_box.h"
@@ -66,13 +62,13 @@ bool inside_game_view(int x, int y) {
 // --- building placement and targeted orders
 
 void cancel_placement_click(DialogEvent*) {
-    cancel_building_placement();
+    game_console_calls.cancel_building_placement();
 }
 
 // The click that gives a waiting order its target: the unit under the point, or a remembered building
 // there, or the ground.
 void targeted_order_click(DialogEvent* event) {
-    if (point_over_console(event->x, event->y)) {
+    if (game_console_calls.point_over_console(event->x, event->y)) {
         return;
     }
     int32_t x = 0, y = 0;
@@ -86,8 +82,8 @@ void targeted_order_click(DialogEvent* event) {
 }
 
 void cancel_targeting() {
-    if (is_targeting()) {
-        cancel_target_order();
+    if (game_console_calls.is_targeting()) {
+        game_console_calls.cancel_target_order();
     }
 }
 
@@ -96,20 +92,20 @@ void cancel_targeting_click(DialogEvent*) {
 }
 
 void cancel_mode_click() {
-    if (is_targeting()) {
+    if (game_console_calls.is_targeting()) {
         cancel_targeting();
-    } else if (is_placing_building()) {
-        cancel_building_placement();
+    } else if (game_console_calls.is_placing_building()) {
+        game_console_calls.cancel_building_placement();
     } else {
-        set_cursor(kArrowCursor);
+        game_console_calls.set_cursor(kArrowCursor);
     }
 }
 
 void choose_mode_handlers() {
-    if (is_placing_building()) {
-        left_action  = &placement_click;
+    if (game_console_calls.is_placing_building()) {
+        left_action  = game_console_calls.placement_click;
         right_action = &cancel_placement_click;
-    } else if (is_targeting()) {
+    } else if (game_console_calls.is_targeting()) {
         left_action  = &targeted_order_click;
         right_action = &cancel_targeting_click;
     } else {
@@ -141,19 +137,19 @@ void centre_view_on_unit(const CUnit* unit) {
 bool menu_command(int command) {
     switch (command) {
         case kCmdQuitProgram:
-            open_quit_menu();
+            game_dialog_calls.open_quit_menu();
             return true;
         case kCmdQuitToMenu:
-            open_leave_menu();
+            game_dialog_calls.open_leave_menu();
             return true;
         case kCmdOptionsMenu:
-            open_options_menu();
+            game_dialog_calls.open_options_menu();
             return true;
         case kCmdHelpMenu:
-            open_help_menu();
+            game_dialog_calls.open_help_menu();
             return true;
         case kCmdLeaderboardRows:
-            status_list_toggle_size();
+            game_console_calls.status_list_toggle_size();
             return true;
         case kCmdSaveDialog:
             open_save_dialog();
@@ -162,7 +158,7 @@ bool menu_command(int command) {
             open_load_dialog();
             return true;
         case kCmdGameMenu:
-            open_game_menu();
+            game_dialog_calls.open_game_menu();
             return true;
         default:
             return false;
@@ -227,7 +223,7 @@ void set_game_input_handlers() {
 }
 
 void resume_after_pause(int) {
-    cancel_building_placement();
+    game_console_calls.cancel_building_placement();
     cancel_targeting();
     set_game_input_handlers();
 }
@@ -242,21 +238,21 @@ void restore_game_input_after(int cursor) {
     shell_calls.set_input_handler(kEventRightUp, &restore_on_release);
     shell_calls.set_input_handler(kEventMiddleUp, &restore_on_release);
     shell_calls.set_input_handler(kEventMouseMove, nullptr);
-    set_cursor(cursor);
+    game_console_calls.set_cursor(cursor);
 }
 
 void forward_left(DialogEvent* event) {
-    if (get_cursor() > kLastPlainCursor || left_action == nullptr) {
+    if (game_console_calls.get_cursor() > kLastPlainCursor || left_action == nullptr) {
         return;
     }
     left_action(event);
 }
 
 void forward_right(DialogEvent* event) {
-    if (get_cursor() > kLastPlainCursor) {
+    if (game_console_calls.get_cursor() > kLastPlainCursor) {
         return;
     }
-    if (point_over_console(event->x, event->y) || !inside_game_view(event->x, event->y)) {
+    if (game_console_calls.point_over_console(event->x, event->y) || !inside_game_view(event->x, event->y)) {
         cancel_mode_click();
         return;
     }
@@ -272,7 +268,7 @@ void begin_drag_scroll(DialogEvent* event) {
     const int32_t range_y = std::max(1, map_size.height_pixels - view_height());
     game_view.anchor_x    = event->x - view_x() * 100 / range_x + 50;
     game_view.anchor_y    = event->y - view_y() * 100 / range_y + 50;
-    cursor_hide();
+    game_console_calls.cursor_hide();
     shell_calls.set_input_handler(kEventMouseMove, &drag_scroll);
 }
 
@@ -285,7 +281,7 @@ void drag_scroll(DialogEvent* event) {
 }
 
 void end_drag_scroll(DialogEvent*) {
-    cursor_show();
+    game_console_calls.cursor_show();
     shell_calls.set_input_handler(kEventMouseMove, nullptr);
 }
 
@@ -304,7 +300,7 @@ void music_and_sound_command(DialogEvent* event) {
 
 void game_command(DialogEvent* event) {
     const int command = event->key;
-    if (switch_command(command) || wait_dialog_open()) {
+    if (switch_command(command) || game_dialog_calls.wait_dialog_open()) {
         return;
     }
     if (menu_command(command) || game_paused) {

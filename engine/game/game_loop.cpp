@@ -9,17 +9,13 @@
 #include "base/shell_calls.h"
 #include "base/state_regions.h"
 #include "base/step_times.h"
-#include "console/cur.h"
-#include "console/msglines.h"
-#include "console/pause.h"
-#include "console/placebox.h"
-#include "console/status.h"
+#include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view.h"
 #include "game/saveload.h"
 #include "game/script_frame.h"
 #include "game/victory.h"
-#include "game/vid_dlg.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
@@ -234,12 +230,13 @@ void game_logic_frame() {
 
 // The console rebuilds what its dirty flags ask for once per pass, not per logic frame.
 void refresh_game_visuals() {
-    expire_message_lines();
-    update_game_cursor();
-    update_placement_box();
+    game_console_calls.expire_message_lines();
+    game_console_calls.update_game_cursor();
+    game_console_calls.update_placement_box();
     console_pass_hook();
-    console_update();
-    if ((window_active_hook() || keeps_running_unfocused()) && colour_cycling_enabled() && !game_paused) {
+    game_console_calls.console_update();
+    if ((window_active_hook() || keeps_running_unfocused()) && game_dialog_calls.colour_cycling_enabled() &&
+        !game_paused) {
         const int32_t now = game_clock_ms();
         // Unsigned: a clock that starts again lower (a new game's) steps at once instead of waiting for it.
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
@@ -400,7 +397,7 @@ int run_headless_frames(int frames) {
 
 void begin_game_run() {
     // Every game starts unpaused; a pause left over is no pause of this game's clock.
-    resume_game(false);
+    game_console_calls.resume_game(false);
     // A restored game goes on in the 100-frame block where it was saved.
     if (!is_restoring_saved_game()) {
         periodic_countdown = 1;
@@ -413,8 +410,8 @@ void begin_game_run() {
     }
     // The cursor that fits the pointer shows from the first frame; a game started without the menus would
     // otherwise keep the hidden cursor the loading left.
-    set_cursor(cursor_for_mouse());
-    cursor_show();
+    game_console_calls.set_cursor(game_console_calls.cursor_for_mouse());
+    game_console_calls.cursor_show();
     // The game's palette is the tileset's. Whatever was shown before (the title, the menus) has faded out;
     // without this the game would be drawn through the last screen's colours, or stay black.
     set_palette_entries(0, kPaletteSize, tileset.palette);
@@ -435,7 +432,7 @@ int16_t run_game() {
     begin_game_run();
     game_loop();
     palette_fade_out(kGameFadeSteps);
-    cursor_hide();
+    game_console_calls.cursor_hide();
     return static_cast<int16_t>(next_game_state);
 }
 
@@ -470,7 +467,7 @@ void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused) {
     frames_per_pass = speed > 0 && multiplier >= 8 ? 10 : 1;
     set_replay_paused(paused);
     // The replay's controls show the new pace.
-    console_mark_dirty();
+    game_console_calls.console_mark_dirty();
 }
 
 void reset_replay_pace() {

@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "base/local_player.h"
-#include "console/msglines.h"
-#include "console/statport.h"
+#include "game/game_console_calls.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
@@ -311,7 +310,7 @@ void show_script_text(const char* text, uint32_t ms) {
     if (text == nullptr || *text == '\0') {
         return;
     }
-    show_text_line(text, ms != 0 ? ms : text_display_time(text));
+    game_console_calls.show_text_line(text, ms != 0 ? ms : text_display_time(text));
 }
 
 void script_transmission(int portrait_type, uint32_t unit_index, const char* text, const char* sound_file,
@@ -324,12 +323,13 @@ void script_transmission(int portrait_type, uint32_t unit_index, const char* tex
     }
     if (portrait_type >= 0) {
         if (unit != nullptr) {
-            console_portrait_transmission(portrait_type, unit->position_x, unit->position_y, ms);
+            game_console_calls.console_portrait_transmission(portrait_type, unit->position_x,
+                                                             unit->position_y, ms);
         } else {
-            console_portrait_transmission(portrait_type, -1, -1, ms);
+            game_console_calls.console_portrait_transmission(portrait_type, -1, -1, ms);
         }
     }
     if (text != nullptr && *text != '\0') {
-        show_text_line(text, std::max(ms, text_display_time(text)));
+        game_console_calls.show_text_line(text, std::max(ms, text_display_time(text)));
     }
 }

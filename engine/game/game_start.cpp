@@ -20,13 +20,10 @@
 #include "base/player_slot.h"
 #include "base/shell_calls.h"
 #include "base/slot_looks.h"
-#include "console/game_palette.h"
-#include "console/msglines.h"
-#include "console/pause.h"
-#include "console/placebox.h"
-#include "console/status.h"
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
+#include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
@@ -34,7 +31,6 @@
 #include "game/game_setup.h"
 #include "game/game_view.h"
 #include "game/gametype.h"
-#include "game/ingame_dialogs.h"
 #include "game/saveload.h"
 #include "game/saveload_block.h"
 #include "game/victory.h"
@@ -156,7 +152,7 @@ void load_game_tables() {
             static_cast<const PaletteEntry*>(palette),
             red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
     });
-    start_game_palette_effect(tileset.palette);
+    game_console_calls.start_game_palette_effect(tileset.palette);
     if (!saved_game_restoring) {
         reset_player_counts();
     }
@@ -373,7 +369,7 @@ int start_game() {
         // The allies' recipients come from this game's alliances, not from the choices a last game left.
         reset_recipient_choice();
         recompute_ally_recipients();
-        reset_pauses();
+        game_console_calls.reset_pauses();
     }
     // The game's own input handlers and accelerators (clicks, keys, F10's menu), with no placement or
     // targeted order left over from a last game.
@@ -409,7 +405,7 @@ int start_game() {
     init_view_limits();
     install_classic_view();
     reset_scroll_state();
-    reset_ingame_menu_depth();
+    game_dialog_calls.reset_ingame_menu_depth();
     create_start_units();
     if (!saved_game_restoring) {
         init_ai_players();
@@ -455,13 +451,13 @@ int start_game() {
         // As a replay's viewer does, the watcher sees whatever the players see.
         set_watching_viewers(other_seats_in_game());
     }
-    load_text_colours();
-    init_message_lines();
-    init_building_placement();
-    console_load();
+    game_console_calls.load_text_colours();
+    game_console_calls.init_message_lines();
+    game_console_calls.init_building_placement();
+    game_console_calls.console_load();
     // The game view is drawn under the console from the first pass of the loop on.
     init_game_view_layer();
-    load_stat_txt();
+    game_console_calls.load_stat_txt();
     if (replay_playing) {
         copy_replay_game_info(&game_settings, player_slots);
         reset_replay_playback();
@@ -496,10 +492,10 @@ void end_game(int save_the_replay) {
     if (is_online_service_game()) {
         report_game_results();
     }
-    free_placement_pictures();
+    game_console_calls.free_placement_pictures();
     free_game_view_layer();
-    console_unload();
-    stop_game_palette_effect();
+    game_console_calls.console_unload();
+    game_console_calls.stop_game_palette_effect();
     netapi_leave_game(0x40000001);
     clear_acting_player();
     clear_colour_cycling();

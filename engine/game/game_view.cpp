@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/scene_calls.h"
-#include "dialogs/dlg.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
 #include "map/fog_shade.h"
 #include "map/map_state.h"
@@ -161,6 +161,6 @@ bool redraw_game_screen() {
     if (!due) {
         return false;
     }
-    refresh_screen();
+    game_dialog_calls.refresh_screen();
     return true;
 }

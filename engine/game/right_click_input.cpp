@@ -1,12 +1,9 @@
 #include "game/right_click_input.h"
 
 #include "base/local_player.h"
-#include "console/cur.h"
-#include "console/msglines.h"
-#include "console/placebox.h"
-#include "console/textbox.h"
-#include "dialogs/dlg_event.h"
+#include "base/input_events.h"
 #include "game/UnitSounds.h"
+#include "game/game_console_calls.h"
 #include "map/view_services.h"
 #include "motion/CThingy.h"
 #include "net/TurnBuffer.h"
@@ -100,7 +97,7 @@ bool right_click_at_point(int32_t x, int32_t y, CUnit* target) {
 }
 
 void on_right_click(DialogEvent* event) {
-    if (point_over_console(event->x, event->y)) {
+    if (game_console_calls.point_over_console(event->x, event->y)) {
         return;
     }
     int32_t x = 0;
@@ -179,7 +176,7 @@ int right_click_feedback(CUnit* target, int* text_shown) {
     }
     play_sound_at_unit(sound, nullptr);
     if (text != 0) {
-        show_player_error(text, local_player_slot);
+        game_console_calls.show_player_error(text, local_player_slot);
     }
     if (text_shown != nullptr) {
         *text_shown = text;
@@ -188,17 +185,17 @@ int right_click_feedback(CUnit* target, int* text_shown) {
 }
 
 void on_selection_emptied() {
-    cancel_building_placement();
-    if (is_targeting()) {
-        cancel_target_order();
+    game_console_calls.cancel_building_placement();
+    if (game_console_calls.is_targeting()) {
+        game_console_calls.cancel_target_order();
     }
 }
 
 int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
-    if (!is_targeting()) {
+    if (!game_console_calls.is_targeting()) {
         return 0;
     }
-    const int order = end_target_order(target != nullptr, type);
+    const int order = game_console_calls.end_target_order(target != nullptr, type);
     if (order < 0 || order >= kOrderRoom) {
         return 0;
     }

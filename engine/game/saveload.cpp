@@ -16,11 +16,11 @@
 #include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/saved_values.h"
+#include "game/game_dialog_calls.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
-#include "game/okcancel.h"
 #include "game/saveload_block.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
@@ -810,14 +810,14 @@ namespace {
 class SaveWaitBox {
 public:
     void show(const std::string& text) {
-        if (!wait_dialog_open()) {
-            show_wait_dialog(text.c_str());
-            shown_ = wait_dialog_open();
+        if (!game_dialog_calls.wait_dialog_open()) {
+            game_dialog_calls.show_wait_dialog(text.c_str());
+            shown_ = game_dialog_calls.wait_dialog_open();
         }
     }
     ~SaveWaitBox() {
         if (shown_) {
-            close_wait_dialog();
+            game_dialog_calls.close_wait_dialog();
         }
     }
 

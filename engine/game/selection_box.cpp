@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/shell_calls.h"
-#include "console/cur.h"
-#include "dialogs/dlg.h"
+#include "game/game_console_calls.h"
+#include "game/game_dialog_calls.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
 #include "units/CUnitSelect.h"
@@ -44,7 +44,7 @@ void restore_game_handlers() {
         shell_calls.set_input_handler(kDragEvents[i], drag.saved[i]);
     }
     shell_calls.set_cancel_handler(nullptr);
-    clip_cursor_to_rect(nullptr);
+    game_dialog_calls.clip_cursor_to_rect(nullptr);
     drag.handlers = false;
 }
 
@@ -53,7 +53,7 @@ void restore_game_handlers() {
 void on_selection_drag_start(int x, int y, bool double_click) {
     unit_notices.selection_emptied();
     const KovelRect view{0, 0, view_width(), view_height()};
-    clip_cursor_to_rect(&view);
+    game_dialog_calls.clip_cursor_to_rect(&view);
     for (int i = 0; i < kDragEventCount; ++i) {
         drag.saved[i] = shell_calls.input_handler(kDragEvents[i]);
     }
@@ -62,14 +62,14 @@ void on_selection_drag_start(int x, int y, bool double_click) {
     shell_calls.set_input_handler(kEventRightUp, &on_selection_drag_end);
     shell_calls.set_cancel_handler(&erase_selection_box_quiet);
     drag.handlers = true;
-    set_cursor(kDragCursor);
+    game_console_calls.set_cursor(kDragCursor);
     box.start_x = static_cast<int16_t>(x);
     box.start_y = static_cast<int16_t>(y);
     set_selection_double_click(double_click);
 }
 
 void on_selection_drag_start(DialogEvent* event) {
-    if (point_over_console(event->x, event->y)) {
+    if (game_console_calls.point_over_console(event->x, event->y)) {
         return;
     }
     bool double_click = false;
@@ -100,7 +100,7 @@ void update_selection_box(DialogEvent* event) {
 void on_selection_drag_end(int x, int y) {
     update_selection_box(x, y);
     restore_game_handlers();
-    set_cursor(cursor_for_mouse());
+    game_console_calls.set_cursor(game_console_calls.cursor_for_mouse());
     erase_selection_box_quiet();
     int32_t l = 0, t = 0, r = 0, b = 0;
     if (!view_screen_to_map(box.left, box.top, &l, &t) ||

@@ -8,10 +8,8 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "base/shell_calls.h"
-#include "console/cur.h"
-#include "console/msglines.h"
-#include "console/statport.h"
 #include "game/UnitSounds.h"
+#include "game/game_console_calls.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/trigaction_units.h"
@@ -212,7 +210,7 @@ int action_pause_game(TriggerAction*) {
     }
     shell_calls.save_accelerators();
     shell_calls.use_default_accelerators();
-    cursor_hide();
+    game_console_calls.cursor_hide();
     game_paused = true;
     trigger_set_paused_game();
     trigger_paused_game = true;
@@ -220,7 +218,7 @@ int action_pause_game(TriggerAction*) {
 }
 
 void restore_after_trigger_pause() {
-    cursor_show();
+    game_console_calls.cursor_show();
     set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     shell_calls.restore_accelerators();
 }
@@ -265,13 +263,13 @@ int action_transmission(TriggerAction* a) {
         y = unit->position_y;
         add_minimap_ping(x, y, kOwnPing);
     }
-    console_portrait_transmission(a->unit, x, y, duration);
+    game_console_calls.console_portrait_transmission(a->unit, x, y, duration);
     if (!subtitles_enabled() && (a->flags & kActionAlwaysDisplay) == 0) {
         return 0;
     }
     const char* text = a->text != 0 ? get_map_string(a->text) : nullptr;
-    show_text_line(text != nullptr ? text : "",
-                   text != nullptr ? std::max(duration, text_display_time(text)) : 0);
+    game_console_calls.show_text_line(text != nullptr ? text : "",
+                                      text != nullptr ? std::max(duration, text_display_time(text)) : 0);
     return 0;
 }
 
@@ -288,7 +286,7 @@ int action_display_text(TriggerAction* a) {
         return 1;
     }
     const char* text = a->text != 0 ? get_map_string(a->text) : nullptr;
-    show_text_line(text != nullptr ? text : "", text_display_time(text));
+    game_console_calls.show_text_line(text != nullptr ? text : "", text_display_time(text));
     return 1;
 }
 
@@ -416,7 +414,7 @@ int action_minimap_ping(TriggerAction* a) {
 
 int action_talking_portrait(TriggerAction* a) {
     if (is_local(current_player()) && !skipping()) {
-        console_portrait_transmission(a->unit, -1, -1, a->time);
+        game_console_calls.console_portrait_transmission(a->unit, -1, -1, a->time);
     }
     return 1;
 }

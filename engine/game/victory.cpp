@@ -9,8 +9,7 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
-#include "console/msglines.h"
-#include "console/statport.h"
+#include "game/game_console_calls.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/leaderboard.h"
@@ -615,8 +614,8 @@ void skip_cinematic_triggers() {
         victory_state.wait_active[local_player_slot]    = 0;
         victory_state.wait_remaining[local_player_slot] = 0;
         stop_sound_streams();
-        end_transmission();
-        clear_text_lines();
+        game_console_calls.end_transmission();
+        game_console_calls.clear_text_lines();
     }
 }
 

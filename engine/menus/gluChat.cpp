@@ -14,7 +14,6 @@
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "game/gamepics.h"
 #include "game/gametype.h"
 #include "map/mapload.h"

@@ -14,7 +14,6 @@
 #include "base/program_state.h"
 #include "base/tbl.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "game/game_setup.h"
 #include "game/gamepics.h"
 #include "game/gametype.h"

@@ -12,7 +12,6 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "game/saveload.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"

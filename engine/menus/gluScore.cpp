@@ -16,7 +16,6 @@
 #include "base/player_slot.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"

@@ -15,7 +15,6 @@
 #include "base/program_state.h"
 #include "base/shell_calls.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "map/map_state.h"

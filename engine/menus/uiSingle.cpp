@@ -11,7 +11,6 @@
 #include "base/program_state.h"
 #include "dialogs/cinematic.h"
 #include "dialogs/dlg.h"
-#include "dialogs/dlg_event.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"

@@ -10,7 +10,6 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
-#include "game/dlgFatal.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -26,6 +25,7 @@
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
 #include "net/net_chat.h"
+#include "net/net_dialog_calls.h"
 #include "net/net_lan_provider.h"
 #include "net/net_lobby.h"
 #include "net/net_player.h"
@@ -562,7 +562,7 @@ void show_network_error_box(const char* text, const char* detail, bool in_game) 
     const int32_t seat    = acting_seat;
     const int32_t network = acting_network_id;
     restore_local_context();
-    show_fatal_dialog(text, detail);
+    net_dialog_calls.show_fatal_dialog(text, detail);
     set_acting_context(slot, seat, network);
 }
 

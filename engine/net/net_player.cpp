@@ -12,7 +12,6 @@
 #include "base/shell_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
-#include "game/net_dialogs.h"
 #include "game/victory.h"
 #include "map/mapload.h"
 #include "menus/fd_user.h"
@@ -20,6 +19,7 @@
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/net_chat.h"
+#include "net/net_dialog_calls.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_record.h"
@@ -518,7 +518,7 @@ bool wait_for_players() {
     wait.view.drop_enabled = count == 0;
     wait.cancelled         = false;
     std::snprintf(wait.view.timer_text, sizeof wait.view.timer_text, "%d:%02d", count / 60, count % 60);
-    open_players_wait_dialog();
+    net_dialog_calls.open_players_wait_dialog();
     uint64_t tick = start;
     while (!turns_ready && !wait.cancelled && glue_screen != kErrorReturnScreen) {
         poll_network_messages();
@@ -540,10 +540,10 @@ bool wait_for_players() {
                           wait.view.countdown / 60, wait.view.countdown % 60);
             wait.view.drop_enabled = wait.view.countdown == 0;
         }
-        update_players_wait_dialog();
+        net_dialog_calls.update_players_wait_dialog();
         plat::sleep_ms(kWaitNapMs);
     }
-    close_players_wait_dialog();
+    net_dialog_calls.close_players_wait_dialog();
     wait.view.waiting = false;
     wait.ended_once   = true;
     wait.ended_ms     = now_ms();

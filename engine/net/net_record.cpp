@@ -13,6 +13,7 @@
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
+#include "net/net_dialog_calls.h"
 #include "net/net_slots.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
@@ -510,7 +511,7 @@ void play_replay_frame() {
         // The replay holds its last frame under the end-of-game dialog, from which the viewer leaves.
         if (!playback_paused) {
             set_replay_paused(true);
-            open_victory_dialog();
+            net_dialog_calls.open_victory_dialog();
         }
         return;
     }

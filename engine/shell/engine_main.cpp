@@ -19,7 +19,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
-#include "game/snd_dlgs.h"
+#include "dialogs/snd_dlgs.h"
 #include "menus/credits.h"
 #include "menus/glue.h"
 #include "menus/title.h"

@@ -15,7 +15,7 @@
 #include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gametype.h"
-#include "game/vid_dlg.h"
+#include "dialogs/vid_dlg.h"
 #include "menus/glue.h"
 #include "net/net_glue.h"
 #include "platform/ascii.h"

@@ -16,7 +16,7 @@
 #include "game/game_loop.h"
 #include "game/gamedata.h"
 #include "game/selection_box.h"
-#include "game/snd_dlgs.h"
+#include "dialogs/snd_dlgs.h"
 #include "map/map_state.h"
 #include "menus/glue.h"
 #include "menus/title.h"

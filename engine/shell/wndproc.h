@@ -9,7 +9,6 @@
 
 #include "base/input_events.h"
 #include "base/network_texts.h"
-#include "dialogs/dlg_event.h"
 
 // The game menu's quit command, and the network text of the screenshot's file name.
 inline constexpr int kGameQuitCommand  = 40043;

@@ -11,7 +11,7 @@
 #include "engine/console/statcmd.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/allyfltr.h"
-#include "engine/game/game_menu.h"
+#include "engine/dialogs/game_menu.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "engine/base/input_events.h"
-#include "engine/dialogs/dlg_event.h"
 #include "port/console/port_console.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/hud/port_hud_buttons.h"

@@ -5,7 +5,6 @@
 
 #include "engine/base/input_events.h"
 #include "engine/console/textbox.h"
-#include "engine/dialogs/dlg_event.h"
 #include "port/base/port_layer_record.h"
 #include "port/base/port_start_calls.h"
 #include "port/hud/port_hud_input.h"

@@ -9,7 +9,6 @@
 #include "engine/base/local_player.h"
 #include "engine/base/network_texts.h"
 #include "engine/base/program_state.h"
-#include "engine/game/okcancel.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/net/CommandExec.h"
@@ -24,6 +23,7 @@
 #include "port/data/port_modraces.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay_checks.h"
+#include "port/replay/port_replay_dialog_calls.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_replay_names.h"
 
@@ -139,7 +139,7 @@ int save_replay(const char* name, bool overwrite) {
                           replay_name);
         // The player must acknowledge the refusal; while another box holds the screen the line goes to the
         // log.
-        if (!show_ok_dialog(text, nullptr)) {
+        if (!replay_dialog_calls.show_ok_dialog(text, nullptr)) {
             log_printf(kReplayLog, "%s", text);
         }
         return -1;

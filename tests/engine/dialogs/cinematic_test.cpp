@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/dialogs/cinematic.h"
-#include "engine/dialogs/dlg_event.h"
+#include "engine/base/input_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/video/vidblit.h"
 #include "port/data/port_kovelfile.h"

@@ -1,6 +1,7 @@
 // The alliance and message-recipient choices, their panels and classic dialogs, on the headless menu stage:
 // four humans and a computer in a melee game, the local player on slot 0.
 #include "engine/game/allyfltr.h"
+#include "engine/dialogs/alliance_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
-#include "engine/game/vid_dlg.h"
+#include "engine/dialogs/vid_dlg.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"

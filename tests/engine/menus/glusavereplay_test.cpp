@@ -9,7 +9,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/network_texts.h"
 #include "engine/base/player_slot.h"
-#include "engine/game/okcancel.h"
+#include "engine/dialogs/okcancel.h"
 #include "engine/game/saveload.h"
 #include "engine/menus/gluSaveReplay.h"
 #include "engine/menus/gluScore.h"

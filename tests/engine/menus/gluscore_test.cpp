@@ -10,7 +10,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
-#include "engine/game/okcancel.h"
+#include "engine/dialogs/okcancel.h"
 #include "engine/game/saveload.h"
 #include "engine/map/mapload.h"
 #include "engine/menus/gluScore.h"

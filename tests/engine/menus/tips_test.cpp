@@ -5,7 +5,7 @@
 #include "engine/dialogs/modeless.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/game_setup.h"
-#include "engine/game/ingame_dialogs.h"
+#include "engine/dialogs/ingame_dialogs.h"
 #include "engine/menus/tips.h"
 #include "engine/menus/title.h"
 #include "engine/menus/uiSingle.h"

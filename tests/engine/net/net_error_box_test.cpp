@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/game/dlgFatal.h"
-#include "engine/game/game_menu.h"
+#include "engine/dialogs/dlgFatal.h"
+#include "engine/dialogs/game_menu.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_glue.h"
 #include "engine/units/CUnitSelect.h"

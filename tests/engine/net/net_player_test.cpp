@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/game/game_setup.h"
-#include "engine/game/net_dialogs.h"
+#include "engine/dialogs/net_dialogs.h"
 #include "engine/menus/glue.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_chat.h"

@@ -16,7 +16,6 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/program_state.h"
-#include "engine/dialogs/dlg_event.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitSelect.h"
 #include "port/formats/port_kovelblit.h"

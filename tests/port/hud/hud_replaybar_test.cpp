@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/base/input_events.h"
-#include "engine/dialogs/dlg_event.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_vocab.h"
 

@@ -14,7 +14,6 @@
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/dialogs/dlg_event.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/map_state.h"
 #include "engine/net/TurnBuffer.h"

@@ -1,4 +1,4 @@
-#include "game/dlgFatal.h"
+#include "dialogs/dlgFatal.h"
 
 #include <cstring>
 
@@ -8,10 +8,10 @@
 #include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
+#include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
-#include "game/ingame_dialogs.h"
 #include "port/base/port_alloc.h"
 #include "svc/svc_console.h"
 #include "video/vidblit.h"

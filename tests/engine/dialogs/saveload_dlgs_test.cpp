@@ -13,7 +13,7 @@
 #include "engine/dialogs/modeless.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
-#include "engine/game/okcancel.h"
+#include "engine/dialogs/okcancel.h"
 #include "engine/game/saveload.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/dialogs/end_dialogs.h"
 #include "engine/game/victory.h"
 #include "engine/game/victory_state.h"
 #include "engine/net/net_player.h"

@@ -1,12 +1,12 @@
 // The help screen over a headless single-player game: its place in the help menu's chain, the list of the
 // 51 texts, the double click it keeps from the dialog, and the help panel's own copy of the table.
-#include "engine/game/help.h"
+#include "engine/dialogs/help.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/game/game_menu.h"
+#include "engine/dialogs/game_menu.h"
 #include "engine/shell/wndproc.h"
 #include "tests/support/menu_stage.h"
 

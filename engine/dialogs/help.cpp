@@ -1,13 +1,13 @@
-#include "game/help.h"
+#include "dialogs/help.h"
 
 #include "base/input_events.h"
 #include "base/tbl.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
-#include "game/game_menu.h"
+#include "dialogs/game_menu.h"
 #include "game/gamedata.h"
-#include "game/ingame_dialogs.h"
-#include "game/tiled_dialog.h"
+#include "dialogs/ingame_dialogs.h"
+#include "dialogs/tiled_dialog.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "game/okcancel.h"
+#include "dialogs/okcancel.h"
 
 #include <cstring>
 
 #include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
+#include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
+#include "dialogs/tiled_dialog.h"
 #include "game/gamedata.h"
-#include "game/ingame_dialogs.h"
-#include "game/tiled_dialog.h"
 #include "port/base/port_alloc.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The fatal error dialog run modally over a headless game, its input scripted through the real message pump
 // one pass at a time: what it shows, which keys close it, and a second request while one shows.
-#include "engine/game/dlgFatal.h"
+#include "engine/dialogs/dlgFatal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "engine/game/game_menu.h"
+#include "engine/dialogs/game_menu.h"
 #include "engine/video/vidinimo.h"
 #include "platform/window.h"
 #include "tests/support/menu_stage.h"

@@ -1,7 +1,7 @@
 // The tiled look of the in-game boxes: the picture built from nine pieces at whole tiles, a tile picture
 // that cannot tile, the button styles and the centring over the menus; and the pixel reader of .grp
 // frames that the look takes its blend colour with.
-#include "engine/game/tiled_dialog.h"
+#include "engine/dialogs/tiled_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/net_dialogs.h"
+#include "dialogs/net_dialogs.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include "base/player_slot.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
-#include "game/game_menu.h"
-#include "game/ingame_dialogs.h"
-#include "game/tiled_dialog.h"
+#include "dialogs/game_menu.h"
+#include "dialogs/ingame_dialogs.h"
+#include "dialogs/tiled_dialog.h"
 #include "net/NetTurns.h"
 #include "net/TurnBuffer.h"
 #include "net/net_player.h"

@@ -1,4 +1,4 @@
-#include "game/ingame_dialogs.h"
+#include "dialogs/ingame_dialogs.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/game/ingame_dialogs.h"
+#include "engine/dialogs/ingame_dialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/tiled_dialog.h"
+#include "dialogs/tiled_dialog.h"
 
 #include <algorithm>
 #include <string>

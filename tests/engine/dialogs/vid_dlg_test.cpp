@@ -1,7 +1,7 @@
 // The video options dialog over a headless single-player game: the gamma after the slider's half second,
 // colour cycling and the portraits mode at once, Cancel putting all three back, the options menu shown
 // again, and the three values' round trip through the settings store.
-#include "engine/game/vid_dlg.h"
+#include "engine/dialogs/vid_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/console/statport.h"
-#include "engine/game/game_menu.h"
+#include "engine/dialogs/game_menu.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_registry.h"

@@ -1,14 +1,14 @@
 // The in-game menus over a headless single-player game: F10's menu chain, the sound and speed option
 // dialogs with their snapshot and delayed volumes, the CPU throttle, the options' round trip through the
 // settings store, the pause a menu holds, and the events a menu keeps from the game.
-#include "engine/game/game_menu.h"
+#include "engine/dialogs/game_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/game/net_dialogs.h"
-#include "engine/game/snd_dlgs.h"
+#include "engine/dialogs/net_dialogs.h"
+#include "engine/dialogs/snd_dlgs.h"
 #include "engine/game/victory.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"

@@ -1,0 +1,92 @@
+// What the game asks of the console above it: the message lines of its notices, triggers and cheats; the
+// portrait's talk and transmissions and its option; the panel's load, update and rebuild; the cursor; the
+// building placement and the target selection its input ends or goes on with; the chat box; the status
+// list's size; the pause and its allowances; the resource line's countdown; the palette effect of a game.
+// The console's folder sits above the game, which runs it, so the game never names it: it calls this table,
+// which the console defines with its routines (each entry carries the routine's own name). The entries are
+// constant from the start, and every call does exactly what the routine called by name did.
+#pragma once
+
+#include <cstdint>
+
+struct CUnit;
+struct DialogEvent;
+struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
+
+struct GameConsoleCalls {
+    // --- the message lines
+    void (*init_message_lines)();
+    void (*load_text_colours)();
+    void (*expire_message_lines)();
+    void (*clear_text_lines)();
+    // A system message for some milliseconds; a trigger's or script's text; the status line's text.
+    void (*show_system_message)(const char* text, int milliseconds);
+    void (*show_text_line)(const char* text, uint32_t milliseconds);
+    void (*show_error_line)(const char* text);
+    // The status text of that number on the status line for the local player while the acting player's
+    // command is carried out.
+    void (*show_player_error)(int stat_txt, int player);
+    // The status text on the status line when the player is the local one, between commands.
+    void (*show_status_text)(int player, int stat_txt);
+    // A chat line in a player's name (-1: the status line), shown while a replay plays only when asked.
+    void (*show_chat_message)(const char* text, int player, bool show_in_replay);
+
+    // --- the portrait
+    void (*console_portrait_talk)(const CUnit* unit, uint32_t ms, bool centre, int ping, uint32_t sound);
+    int (*console_portrait_transmission)(int unit_type, int32_t x, int32_t y, uint32_t ms);
+    void (*end_transmission)();
+    int (*get_unit_portraits_mode)();
+    void (*set_unit_portraits_mode)(int mode);
+
+    // --- the panel
+    void (*console_load)();
+    void (*console_unload)();
+    void (*load_stat_txt)();
+    void (*console_update)();
+    // The command card, the portrait and the data panel rebuild in the next update.
+    void (*console_mark_dirty)();
+    // The leaderboard's status list: all rows or only the leading one.
+    void (*status_list_toggle_size)();
+
+    // --- the cursor
+    void (*set_cursor)(int n);
+    int (*get_cursor)();
+    void (*cursor_hide)();
+    void (*cursor_show)();
+    void (*update_game_cursor)();
+    // The cursor the pointer's place and the game's state ask for.
+    int (*cursor_for_mouse)();
+    bool (*point_over_console)(int x, int y);
+
+    // --- the building placement
+    void (*init_building_placement)();
+    void (*free_placement_pictures)();
+    bool (*is_placing_building)();
+    void (*update_placement_box)();
+    void (*placement_click)(DialogEvent* event);
+    void (*cancel_building_placement)();
+
+    // --- the target selection and the chat box
+    bool (*is_targeting)();
+    int (*end_target_order)(bool unit_hit, int unit_type);
+    void (*cancel_target_order)();
+    bool (*ingame_text_box_open)();
+    void (*text_box_toggle)(const DialogEvent* event, uint8_t send);
+
+    // --- the pause
+    void (*reset_pauses)();
+    bool (*may_pause)(int player);
+    int (*pauses_left)(int player);
+    void (*set_pauses_left)(int player, int count);
+    void (*pause_game)();
+    void (*resume_game)(bool exclude);
+
+    // --- the resource line's countdown
+    void (*resources_set_countdown_text)(const char* text);
+    void (*resources_hide_countdown)();
+
+    // --- the palette effect of a game
+    void (*start_game_palette_effect)(const KovelPaletteEntry* palette);
+    void (*stop_game_palette_effect)();
+};
+extern const GameConsoleCalls game_console_calls;
