@@ -1,7 +1,6 @@
 #include "tests/port/console/console_readout_forward.h"
 
 #include "engine/base/input_events.h"
-#include "engine/dialogs/dlg_event.h"
 #include "port/hud/port_hud_input.h"
 
 namespace readout_forward {
