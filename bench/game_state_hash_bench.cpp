@@ -1,9 +1,10 @@
 // The state hash of real games of the demo install, domain by domain on one thread: the demo (two computers
 // and a watcher on 64 x 64), eight computers on 256 x 256 and on 1,024 x 1,024, each hashed every 100th
-// frame from frame 500 to 3,000. The reference is the plainest hash of the same state: the words each walk
-// fed, fed again from one flat buffer. Reports, per domain and for the whole hash, the milliseconds of one
-// hash, the words and time_vs_flat_words; the computer players' domain is the one the saved forms of their
-// pools make.
+// frame from frame 500 to 3,000, and the demo with the fixture's reinforcing mod loaded (seed 10): a mod
+// game plays under the program's own rules, whose tables have room for the largest game. The reference is the
+// plainest hash of the same state: the words each walk fed, fed again from one flat buffer. Reports, per
+// domain and for the whole hash, the milliseconds of one hash, the words and time_vs_flat_words; the computer
+// players' domain is the one the saved forms of their pools make.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,10 +13,20 @@
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
+#include "engine/shell/mod_data.h"
+#include "engine/units/CUnitRequirements.h"
+#include "port/base/port_rules.h"
+#include "port/base/port_settings.h"
 #include "port/base/port_workers.h"
+#include "port/data/port_moddata.h"
+#include "port/data/port_modlist.h"
+#include "port/data/port_modraces.h"
+#include "port/data/port_script_calls.h"
+#include "port/data/port_script_state.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
 #include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_mods.h"
 
 namespace {
 
@@ -61,16 +72,59 @@ void time_domains(DomainTimes& times, uint64_t* sink) {
     ++times.hashes;
 }
 
-void hash_game(benchmark::State& state, const char* map, bool watcher) {
+// The fixture's mods written beside the demo install and one of them loaded as a start with --mod loads it;
+// on the way out the program is left as one that never loaded a mod.
+class LoadedMod {
+public:
+    bool load(const char* id, std::string* error) {
+        const std::string folder = bench_support::demo_folder().root + "/mods/";
+        if (!fixture::write_mods_folder(folder, error)) {
+            return false;
+        }
+        settings_set_text("vantrell", "modsFolder", folder);
+        settings_set_text("vantrell", "mod", id);
+        reset_mod_registry_for_test();
+        rescan_mods();
+        load_mod_data();
+        if (active_mod_id() != id || mod_rules_on == 0) {
+            *error = "the mod " + std::string(id) + " did not load: " + mod_error_text();
+            return false;
+        }
+        return true;
+    }
+    ~LoadedMod() {
+        settings_set_text("vantrell", "mod", "");
+        rescan_mods();
+        load_mod_data();
+        settings_set_text("vantrell", "modsFolder", "");
+        reset_mod_registry_for_test();
+        reset_mod_tables_for_test();
+        clear_mod_race_choices();
+        clear_slot_mod_races();
+        mod_rules_on = 0;
+        set_requirement_mod_hooks(nullptr);
+        scripts_close_states();
+        scripts_on = 0;
+    }
+};
+
+void hash_game(benchmark::State& state, const char* map, bool watcher, const char* mod = nullptr,
+               uint32_t seed = 3) {
     DemoInstallSession session;
     DemoGameOptions    options;
     if (!bench_support::open_demo_game(state, session, map, &options)) {
         return;
     }
+    LoadedMod   loaded;
+    std::string error;
+    if (mod != nullptr && !loaded.load(mod, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     PortWorkerPool one(1);
     use_state_hash_pool(&one);
     options.watcher   = watcher;
-    options.seed      = 3;
+    options.seed      = seed;
     options.frame_cap = 3000;
     DomainTimes times;
     uint64_t    sink    = 0;
@@ -118,6 +172,10 @@ void hash_game(benchmark::State& state, const char* map, bool watcher) {
 void BM_GameStateHash(benchmark::State& state, const char* map, bool watcher) {
     hash_game(state, map, watcher);
 }
+
+void BM_GameStateHashMod(benchmark::State& state, const char* mod) {
+    hash_game(state, fixture::kDemoMapName, true, mod, 10);
+}
 BENCHMARK_CAPTURE(BM_GameStateHash, demo, fixture::kDemoMapName, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -127,6 +185,10 @@ BENCHMARK_CAPTURE(BM_GameStateHash, eight256, fixture::kEightMapName, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_GameStateHash, eight1024, fixture::kGreatMapName, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_GameStateHashMod, weir_relief, "weir-relief")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1,6 +1,7 @@
 #include "ai/AiGuards.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +46,13 @@ plat::InitOnce extended_heads_once;
 
 std::vector<AiGuard> pool;
 AiGuard*             free_head = nullptr;
+// The first record from which on every record is as fresh_records made it: records are taken only from the
+// free list's head, where the never-taken ones follow in index order, so only the first of them is reached
+// by changes to others. Raised as records are taken and never lowered while the pool keeps its size, so a
+// rewind to any state of the game finds every record past it as made; none before the first set-up and
+// after a load.
+size_t fresh_from = SIZE_MAX;
+size_t fresh_size = 0;
 
 AiGuard*& head_of(int player) {
     if (player < kAiClassicPlayers) {
@@ -89,6 +97,10 @@ std::vector<AiGuard> fresh_records() {
 void reset_pool() {
     pool      = fresh_records();
     free_head = pool.data();
+    if (pool.size() != fresh_size) {
+        fresh_size = pool.size();
+        fresh_from = 0;
+    }
 }
 
 // take_record: a free record pushed at the head of the player's list as an empty post; null when the pool
@@ -101,7 +113,8 @@ AiGuard* take_record(int player, int type, int32_t x, int32_t y) {
     if (g == nullptr || !player_in_play(player)) {
         return nullptr;
     }
-    free_head = next_guard(g);
+    fresh_from = std::max(fresh_from, static_cast<size_t>(g - pool.data()) + 2);
+    free_head  = next_guard(g);
     if (free_head != nullptr) {
         free_head->link.prev = nullptr;
     }
@@ -575,20 +588,30 @@ int save_guards(FILE* file) {
             return 0;
         }
     } else {
+        // The records past the fresh ones are free and in the form fresh_records gives them: written without
+        // reading them, and the free list followed only up to them (they end it, in index order). Not with
+        // the classic pools, whose records a memory-address map may write.
         const size_t                      count = records->size();
+        const size_t                      fresh = ai_pools_classic() ? count : std::min(fresh_from, count);
         thread_local std::vector<uint8_t> free_marks;
-        free_marks.assign(count, 0);
+        free_marks.assign(fresh, 0);
         for (const AiGuard* g = head; g != nullptr; g = next_guard(g)) {
             const size_t i = static_cast<size_t>(g - records->data());
-            if (free_marks[i] != 0) {
+            if (i >= fresh || free_marks[i] != 0) {
                 break;
             }
             free_marks[i] = 1;
         }
         AiPoolImageOut out(count * kSavedGuardSize, file);
         const AiGuard* first = records->data();
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < fresh; ++i) {
             encode_guard(first, first + count, first[i], free_marks[i] != 0, out.take(kSavedGuardSize));
+        }
+        for (size_t i = fresh; i < count; ++i) {
+            uint8_t* record = out.take(kSavedGuardSize);
+            std::memset(record, 0, kSavedGuardSize);
+            plat::write_le32(record, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
+            plat::write_le32(record + 4, static_cast<uint32_t>(i));
         }
         if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
             return 0;
@@ -650,8 +673,9 @@ int load_guards(uint32_t, FILE* file) {
         return 0;  // a record on no list: it could never be taken again
     }
 
-    pool      = std::move(records);
-    free_head = loaded_free;
+    pool       = std::move(records);
+    free_head  = loaded_free;
+    fresh_from = SIZE_MAX;
     for (int p = 0; p < kAiMaxPlayers; ++p) {
         if (p < players) {
             head_of(p) = loaded_heads[static_cast<size_t>(p)];

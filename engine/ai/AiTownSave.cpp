@@ -5,6 +5,7 @@
 // whole before anything changes: every index inside its pool, every list well linked, every record on
 // exactly one list, each link on the list of the town it names and of its own kind, and every unit it names
 // present; a damaged chunk fails and leaves the running towns as they were.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <unordered_set>
@@ -61,6 +62,13 @@ uint32_t slot_owner_number(uint8_t kind, void* owner) {
         default:
             return 0;
     }
+}
+
+// The saved links of record i of a fresh pool of `count`: the next record's number, then the previous one's
+// (each 0 where there is none).
+uint64_t fresh_links_word(int i, int count) {
+    const auto next = static_cast<uint32_t>(i + 1 < count ? i + 2 : 0);
+    return next | uint64_t{static_cast<uint32_t>(i)} << 32;
 }
 
 int read_pool(std::vector<uint8_t>& pool, FILE* file) {
@@ -135,8 +143,16 @@ int save_towns(FILE* file) {
 
     // Record by record, each pool's blocks in turn: the state hash takes this part every frame. The bytes
     // no field covers are zero.
+    // A record past the fresh ones is its links and zeros: written without reading it. Not in a game of the
+    // classic pools, whose records a memory-address map may write.
+    const TownPoolsFresh fresh   = town_pools_fresh();
+    const bool           classic = ai_pools_classic();
+    const int            fresh_w = classic ? links : std::clamp(fresh.workers, 0, links);
+    const int            fresh_b = classic ? links : std::clamp(fresh.buildings, 0, links);
+    const int            fresh_t = classic ? towns : std::clamp(fresh.towns, 0, towns);
+
     AiPoolImageOut workers(kSavedWorkerSize * static_cast<size_t>(links), file);
-    for (int i = 0; i < links; ++i) {
+    for (int i = 0; i < fresh_w; ++i) {
         // The links (0, 4), kind, job, retries and countdown (8..11), stamp (12), unit (16) and town (20),
         // put together as three words.
         const AiWorkerLink& w   = ai_worker_links[i];
@@ -146,13 +162,18 @@ int save_towns(FILE* file) {
                                       uint64_t{w.countdown} << 24 | uint64_t{w.stamp} << 32);
         plat::write_le64(out + 16, unit_number(w.unit) | uint64_t{town_number(w.town)} << 32);
     }
+    for (int i = fresh_w; i < links; ++i) {
+        uint8_t* out = workers.take(kSavedWorkerSize);
+        plat::write_le64(out, fresh_links_word(i, links));
+        std::memset(out + 8, 0, kSavedWorkerSize - 8);
+    }
     AiWorkerLink* free_w = *town_free_workers_head();
     if (workers.finish(free_w == nullptr ? 0 : worker_number(&free_w->link)) == 0) {
         return 0;
     }
 
     AiPoolImageOut buildings(kSavedBuildingSize * static_cast<size_t>(links), file);
-    for (int i = 0; i < links; ++i) {
+    for (int i = 0; i < fresh_b; ++i) {
         // The links (0, 4), kind (8), slot kinds (9..13) and two zero bytes, unit (16), town (20) and the
         // slots' owners (24..43), put together as words.
         const AiBuildingLink& b     = ai_building_links[i];
@@ -170,6 +191,11 @@ int save_towns(FILE* file) {
         plat::write_le64(out + 32, owners[2] | uint64_t{owners[3]} << 32);
         plat::write_le32(out + 40, owners[4]);
     }
+    for (int i = fresh_b; i < links; ++i) {
+        uint8_t* out = buildings.take(kSavedBuildingSize);
+        plat::write_le64(out, fresh_links_word(i, links));
+        std::memset(out + 8, 0, kSavedBuildingSize - 8);
+    }
     static_assert(9 + kProductionSlots == 14 && 24 + 4 * kProductionSlots == kSavedBuildingSize);
     AiBuildingLink* free_b = *town_free_buildings_head();
     if (buildings.finish(free_b == nullptr ? 0 : building_number(&free_b->link)) == 0) {
@@ -177,7 +203,7 @@ int save_towns(FILE* file) {
     }
 
     AiPoolImageOut pool(kSavedTownSize * static_cast<size_t>(towns), file);
-    for (int i = 0; i < towns; ++i) {
+    for (int i = 0; i < fresh_t; ++i) {
         const AiTown& t   = ai_towns[i];
         uint8_t*      out = pool.take(kSavedTownSize);
         std::memset(out, 0, 60);
@@ -215,6 +241,11 @@ int save_towns(FILE* file) {
                 plat::write_le16(task + 2, t.tasks[k].id);
             }
         }
+    }
+    for (int i = fresh_t; i < towns; ++i) {
+        uint8_t* out = pool.take(kSavedTownSize);
+        plat::write_le64(out, fresh_links_word(i, towns));
+        std::memset(out + 8, 0, kSavedTownSize - 8);
     }
     if (pool.finish(town_number(*town_free_towns_head())) == 0) {
         return 0;
@@ -483,6 +514,7 @@ int load_towns(uint32_t, FILE* file) {
         }
         std::memcpy(x.tasks, l.tasks, sizeof x.tasks);
     }
+    town_pools_loaded();
     *town_free_workers_head()   = reinterpret_cast<AiWorkerLink*>(worker_at(free_w));
     *town_free_buildings_head() = reinterpret_cast<AiBuildingLink*>(building_at(free_b));
     *town_free_towns_head()     = town_at(free_t);

@@ -51,6 +51,19 @@ constexpr int kHallSecondaryOrder = 102;
 constexpr int kBaseAreaFirstTown   = 5;
 constexpr int kBaseAreaFurtherTown = 2;
 
+// The first fresh record of each pool (TownPoolsFresh) and the capacities they hold for.
+TownPoolsFresh fresh_from{kAiLinkRoom, kAiLinkRoom, kAiTownRoom};
+int32_t        fresh_links = -1;
+int32_t        fresh_towns = -1;
+
+// A record taken at `index`: the one after it, the new head, is changed too.
+void note_taken(int32_t* first_fresh, ptrdiff_t index) {
+    const auto past = static_cast<int32_t>(index) + 2;
+    if (past > *first_fresh) {
+        *first_fresh = past;
+    }
+}
+
 bool in_play(int player) {
     return player >= 0 && player < ai_players_in_play();
 }
@@ -73,6 +86,7 @@ bool order_is_busy_for_pull(int order) {
 AiWorkerLink* take_worker_link() {
     AiWorkerLink* w = free_workers;
     if (w != nullptr) {
+        note_taken(&fresh_from.workers, w - ai_worker_links);
         free_workers = next_worker(w);
         if (free_workers != nullptr) {
             free_workers->link.prev = nullptr;
@@ -84,6 +98,7 @@ AiWorkerLink* take_worker_link() {
 AiBuildingLink* take_building_link() {
     AiBuildingLink* b = free_buildings;
     if (b != nullptr) {
+        note_taken(&fresh_from.buildings, b - ai_building_links);
         free_buildings = next_building(b);
         if (free_buildings != nullptr) {
             free_buildings->link.prev = nullptr;
@@ -328,6 +343,14 @@ AiBuildingLink** town_free_buildings_head() {
 AiTown** town_free_towns_head() {
     return &free_towns;
 }
+TownPoolsFresh town_pools_fresh() {
+    return fresh_from;
+}
+
+void town_pools_loaded() {
+    fresh_from = {kAiLinkRoom, kAiLinkRoom, kAiTownRoom};
+}
+
 AiTown** town_list_head(int player) {
     return player >= 0 && player < kAiMaxPlayers ? &town_heads[player] : nullptr;
 }
@@ -354,6 +377,16 @@ void init_towns() {
     free_workers   = links > 0 ? &ai_worker_links[0] : nullptr;
     free_buildings = links > 0 ? &ai_building_links[0] : nullptr;
     free_towns     = towns > 0 ? &ai_towns[0] : nullptr;
+    // A second set-up at the same size keeps what is known: a state of the game before it may come back.
+    if (links != fresh_links) {
+        fresh_links          = links;
+        fresh_from.workers   = 0;
+        fresh_from.buildings = 0;
+    }
+    if (towns != fresh_towns) {
+        fresh_towns      = towns;
+        fresh_from.towns = 0;
+    }
     std::memset(town_heads, 0, sizeof town_heads);
     ai_frame_state.worker_step_cursor = 0;
 }
@@ -363,6 +396,7 @@ AiTown* new_town(int player, int32_t x, int32_t y) {
     if (t == nullptr || !in_play(player)) {
         return nullptr;
     }
+    note_taken(&fresh_from.towns, t - ai_towns);
     free_towns = t->next;
     if (free_towns != nullptr) {
         free_towns->previous = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -49,6 +50,13 @@ uint32_t                     generation   = 0;
 
 std::vector<AiSoldier> pool;
 AiSoldier*             free_head = nullptr;
+// The first record of the pool from which on every record is as reset_pool made it: records are taken only
+// from the free list's head, where the never-taken ones follow in index order, so only the first of them is
+// reached by changes to others. Raised as records are taken and never lowered while the pool keeps its size,
+// so a rewind to any state of the game finds every record past it as made; none before the first set-up and
+// after a load.
+size_t fresh_from = SIZE_MAX;
+size_t fresh_size = 0;
 
 // The regions whose captain may hold a unit in one of its four slots, so that forgetting a unit visits
 // those captains only. It is a cache of the arrays: valid while made for this array and generation.
@@ -106,6 +114,10 @@ void reset_pool() {
         pool[i].link.prev = i > 0 ? &pool[i - 1].link : nullptr;
     }
     free_head = pool.data();
+    if (pool.size() != fresh_size) {
+        fresh_size = pool.size();
+        fresh_from = 0;
+    }
 }
 
 void set_array(int player, std::unique_ptr<AiCaptain[]> array) {
@@ -570,7 +582,8 @@ void assign_soldier(AiCaptain* captain, CUnit* unit, bool direct) {
     if (s == nullptr) {
         return;
     }
-    free_head = next_of(s);
+    fresh_from = std::max(fresh_from, static_cast<size_t>(s - pool.data()) + 2);
+    free_head  = next_of(s);
     if (free_head != nullptr) {
         free_head->link.prev = nullptr;
     }
@@ -812,8 +825,16 @@ int save_captains(FILE* file) {
     AiPoolImageOut       soldiers(pool.size() * kSavedSoldierSize, file);
     const SoldierNumbers numbers{pool.data(), pool.data() + pool.size(),
                                  static_cast<uint32_t>(stride_for(array_length))};
-    for (const AiSoldier& s : pool) {
-        encode_soldier(s, numbers, soldiers.take(kSavedSoldierSize));
+    // The records past the fresh ones are their links and zeros: written without reading them. Not with the
+    // classic pools, whose records a memory-address map may write.
+    const size_t fresh = ai_pools_classic() ? pool.size() : std::min(fresh_from, pool.size());
+    for (size_t i = 0; i < fresh; ++i) {
+        encode_soldier(pool[i], numbers, soldiers.take(kSavedSoldierSize));
+    }
+    for (size_t i = fresh; i < pool.size(); ++i) {
+        uint8_t* out = soldiers.take(kSavedSoldierSize);
+        plat::write_le64(out, (i + 1 < pool.size() ? i + 2 : 0) | static_cast<uint64_t>(i) << 32);
+        std::memset(out + 8, 0, kSavedSoldierSize - 8);
     }
     if (soldiers.finish(index_id(free_head != nullptr ? &free_head->link : nullptr)) == 0) {
         return 0;
@@ -939,8 +960,9 @@ int load_captains(uint32_t, FILE* file) {
     }
 
     drop_arrays();
-    pool      = std::move(records);
-    free_head = head;
+    pool       = std::move(records);
+    free_head  = head;
+    fresh_from = SIZE_MAX;
     for (int p = 0; p < players && length > 0; ++p) {
         set_array(p, std::move(arrays[p]));
     }

@@ -239,6 +239,38 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words)
     }
 }
 
+// listed_slots: the listed slots of first .. end - 1 in increasing order. The marks are read eight at a
+// time: a table as large as the largest game's holds few listed units, and the walks would otherwise test
+// every slot one by one.
+void listed_slots(const std::vector<uint8_t>& listed, int32_t first, int32_t end, std::vector<int32_t>* out) {
+    out->clear();
+    const uint8_t* marks = listed.data();
+    int32_t        s     = first;
+    for (; s < end && (s & 7) != 0; ++s) {
+        if (marks[s] != 0) {
+            out->push_back(s);
+        }
+    }
+    for (; s + 8 <= end; s += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, marks + s, sizeof eight);
+        if (eight == 0) {
+            continue;
+        }
+        for (int32_t k = 0; k < 8; ++k) {
+            if (marks[s + k] != 0) {
+                out->push_back(s + k);
+            }
+        }
+    }
+    for (; s < end; ++s) {
+        if (marks[s] != 0) {
+            out->push_back(s);
+        }
+    }
+}
+thread_local std::vector<int32_t> chunk_slots;
+
 // The unit lists walked once by the hash running now, for both walks that need them (the units' and the
 // sprites'); a walk run on its own walks them itself.
 bool                               lists_taken = false;
@@ -340,12 +372,11 @@ void hash_units_domain(StateHasher* hasher) {
             const GenerationCopyScope generations;
             WordBlock                 block(h);
             SavedUnit                 form{};
-            for (int32_t s = first; s < end; ++s) {
-                if ((*units_listed)[static_cast<size_t>(s)] != 0) {
-                    block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
-                    block.word(static_cast<uint64_t>(s));
-                    hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form);
-                }
+            listed_slots(*units_listed, first, end, &chunk_slots);
+            for (const int32_t s : chunk_slots) {
+                block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
+                block.word(static_cast<uint64_t>(s));
+                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form);
             }
         },
         nullptr);
@@ -779,20 +810,21 @@ void hash_sprites_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, static_cast<int32_t>(sprites_listed->size()), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock                   block(h);
-            const SpriteTables          tables;
-            const std::vector<uint8_t>& listed = *sprites_listed;
-            const CUnit*                units  = unit_table.records;
-            for (int32_t s = first; s < end; ++s) {
+            WordBlock          block(h);
+            const SpriteTables tables;
+            const CUnit*       units = unit_table.records;
+            listed_slots(*sprites_listed, first, end, &chunk_slots);
+            const int32_t* slots = chunk_slots.data();
+            const size_t   count = chunk_slots.size();
+            for (size_t k = 0; k < count; ++k) {
                 // Only a unit's sprite field is read, a record apart: too far for the processor to see a
-                // stream, so the field is asked for some units ahead.
-                if (s + kSpriteFieldAhead < end) {
-                    __builtin_prefetch(&units[s + 1 + kSpriteFieldAhead].sprite);
+                // stream, so the field is asked for some listed units ahead.
+                if (k + kSpriteFieldAhead < count) {
+                    __builtin_prefetch(&units[slots[k + kSpriteFieldAhead] + 1].sprite);
                 }
-                if (listed[static_cast<size_t>(s)] != 0) {
-                    block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
-                    sprite_words(block, units[s + 1].sprite, tables);
-                }
+                const int32_t s = slots[k];
+                block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
+                sprite_words(block, units[s + 1].sprite, tables);
             }
         },
         nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiPools.h"
 #include "engine/ai/AiRequests.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiScriptOpcodes.h"
@@ -17,6 +18,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/TAI_Captain.h"
+#include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapload.h"
@@ -839,6 +841,63 @@ TEST_F(AiTownsSaved, DamagedTownsAreRefusedAndTheRunningOnesStay) {
         EXPECT_EQ(load_file("bad.bin"), 0);
         EXPECT_EQ(save_bytes("after.bin"), good) << "nothing changed";
     }
+}
+
+// A game larger than the classic one saves the records of its pools that were never taken without reading
+// them: the bytes are those of a save that reads every record (after a load none counts as fresh), also once
+// records were given back onto the free lists, whose heads are then the first never-taken records.
+TEST_F(AiTownsSaved, ALargeGameSavesItsNeverTakenRecordsAsAReadOfEachRecordWould) {
+    struct LargePools {
+        EngineCapacities kept = engine_capacities;
+        LargePools() {
+            engine_capacities.units = 2 * kClassicCapacities.units;
+            init_towns();
+        }
+        ~LargePools() { engine_capacities = kept; }
+    } large;
+    const int links = ai_unit_pool_capacity();
+    const int towns = ai_town_capacity();
+    ASSERT_FALSE(ai_pools_classic());
+    make_towns();
+    // A third town of one worker gives up (it has no buildings), and a worker leaves the first town.
+    units_.push_back(put(kWorker, 2000, 480));
+    AiTown* const third = found_town_at(0, 2000, 480, 0);
+    ASSERT_NE(third, nullptr);
+    town_give_up(third);
+    ASSERT_EQ(town_count(0), 2);
+    ASSERT_EQ(town_remove_unit(units_[2]), 1);
+    const TownPoolsFresh fresh = town_pools_fresh();
+    EXPECT_GT(fresh.towns, 0);
+    EXPECT_LT(fresh.towns, 10);
+    EXPECT_GT(fresh.workers, 0);
+    EXPECT_LT(fresh.workers, 20);
+    EXPECT_LT(fresh.buildings, 20);
+    // What the save takes for granted: every record from there on is as the set-up made it.
+    for (int i = fresh.towns; i < towns; ++i) {
+        AiTown made;
+        std::memset(static_cast<void*>(&made), 0, sizeof made);
+        made.previous = i > 0 ? &ai_towns[i - 1] : nullptr;
+        made.next     = i + 1 < towns ? &ai_towns[i + 1] : nullptr;
+        ASSERT_EQ(std::memcmp(&made, &ai_towns[i], sizeof made), 0) << "town " << i;
+    }
+    for (int i = fresh.workers; i < links; ++i) {
+        AiWorkerLink made;
+        std::memset(static_cast<void*>(&made), 0, sizeof made);
+        made.link.prev = i > 0 ? &ai_worker_links[i - 1].link : nullptr;
+        made.link.next = i + 1 < links ? &ai_worker_links[i + 1].link : nullptr;
+        ASSERT_EQ(std::memcmp(&made, &ai_worker_links[i], sizeof made), 0) << "worker link " << i;
+    }
+    const std::vector<uint8_t> first = save_bytes("large.bin");
+    init_towns();
+    reset_ai_players();
+    for (CUnit* u : units_) {
+        u->ai = nullptr;
+    }
+    ASSERT_EQ(load_file("large.bin"), 1);
+    EXPECT_EQ(town_pools_fresh().towns, kAiTownRoom) << "a loaded pool's records are read again";
+    EXPECT_EQ(save_bytes("again.bin"), first);
+    init_towns();
+    EXPECT_EQ(town_pools_fresh().towns, kAiTownRoom) << "a new set-up of the same size keeps that";
 }
 
 TEST_F(AiTownsSaved, ExtendedPlayersKeepTheirTownsThroughASave) {

@@ -15,6 +15,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/compress.h"
+#include "engine/base/engine_capacities.h"
 #include "engine/base/player_slot.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
@@ -508,6 +509,46 @@ TEST_F(Captains, SavedCaptainsComeBackWholeAndDamageIsRefused) {
 // Captains the sweep has moved through its states (a lost region, the neighbour that waits to retake it, a
 // fight held for a few steps) save whole: written, read back and written again, the same bytes, and every
 // field the steps set comes back.
+// A soldier pool larger than the classic one saves the records that were never taken without reading them:
+// the bytes are those of a save that reads every record (after a load none counts as fresh), with the free
+// list's head the first never-taken record, and a used one after a soldier left its army.
+TEST_F(Captains, ALargePoolSavesItsNeverTakenRecordsAsAReadOfEachRecordWould) {
+    struct LargePool {
+        EngineCapacities kept = engine_capacities;
+        ~LargePool() { engine_capacities = kept; }
+    } large;
+    test_support::TempFolder tmp;
+    int32_t                  size       = 2 * kClassicCapacities.units;
+    const auto               fresh_pool = [&size] {
+        engine_capacities.units = size;
+        init_captains(0);
+        init_captains(1);
+        size += 100;
+    };
+    const auto round_trip = [&tmp](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(save_to(tmp.path() + "first.bin"), 1);
+        ASSERT_EQ(load_from(tmp.path() + "first.bin"), 1);
+        ASSERT_EQ(save_to(tmp.path() + "second.bin"), 1);
+        EXPECT_EQ(file_bytes(tmp.path() + "first.bin"), file_bytes(tmp.path() + "second.bin"));
+    };
+    fresh_pool();
+    ASSERT_EQ(soldier_pool_capacity(), 2 * kClassicCapacities.units);
+    CUnit* a = soldier_at(100, 100);
+    CUnit* b = soldier_at(140, 100);
+    assign_soldier(captain_at(0, west_), a, true);
+    assign_soldier(captain_at(0, west_), b, true);
+    round_trip("two soldiers: the head is the first never-taken record");
+
+    fresh_pool();
+    a->ai = nullptr;
+    b->ai = nullptr;
+    assign_soldier(captain_at(0, west_), a, true);
+    assign_soldier(captain_at(0, west_), b, true);
+    captains_forget_unit(a, true);
+    round_trip("the first soldier gone: the head is its record, linked to the first never-taken one");
+}
+
 TEST_F(Captains, CaptainsTheStepsMovedSaveWhole) {
     test_support::TempFolder tmp;
     AiCaptain*               lost = captain_at(0, east_);

@@ -15,6 +15,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/compress.h"
+#include "engine/base/engine_capacities.h"
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
@@ -394,6 +395,52 @@ TEST_F(GuardPosts, SavedPostsRoundTripAndDamagedOnesAreRefused) {
 
     EXPECT_EQ(guard_to_id(guard_post_of(a)), id_a) << "a refused load loses nothing";
     EXPECT_EQ(posts(0), 3);
+}
+
+// A pool larger than the classic one saves the records that were never taken without reading them: the
+// bytes are those of a save that reads every record (after a load none counts as fresh), with the free
+// list's head a used record, and with it the first never-taken one after a record was given back.
+TEST_F(GuardPosts, ALargePoolSavesItsNeverTakenRecordsAsAReadOfEachRecordWould) {
+    struct LargePool {
+        EngineCapacities kept = engine_capacities;
+        ~LargePool() {
+            engine_capacities = kept;
+            init_guards();
+        }
+    } large;
+    // A pool of another size each time: after a load no record counts as fresh for that size any more.
+    int32_t    size       = 2 * kClassicCapacities.units;
+    const auto fresh_pool = [&size] {
+        engine_capacities.units = size;
+        init_guards();
+        size += 100;
+    };
+    const auto round_trip = [](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<uint8_t> first = saved_guards();
+        ASSERT_EQ(load_guards_from(first), 1);
+        EXPECT_EQ(saved_guards(), first);
+    };
+    fresh_pool();
+    ASSERT_EQ(guard_pool_capacity(), 2 * kClassicCapacities.units);
+    CUnit* a = guard_at(300, 300);
+    add_guard_post(0, kTank, 1200, 1200);
+    round_trip("two records taken: the head is the first never-taken record");
+
+    a->ai = nullptr;
+    fresh_pool();
+    add_guard_post(0, kSoldier, 10, 10);
+    add_guard_post(0, kTank, 1200, 1200);
+    free_empty_guards(0);
+    round_trip("both given back: the head is a used record, linked to the first never-taken one");
+
+    fresh_pool();
+    add_guard_post(0, kTank, 1200, 1200);
+    add_guard_post(0, kSoldier, 10, 10);
+    add_guard_post(0, kTank, 400, 400);
+    free_empty_guards(0);
+    add_guard_post(0, kSoldier, 20, 20);
+    round_trip("records given back and one taken again");
 }
 
 }  // namespace
