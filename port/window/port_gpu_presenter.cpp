@@ -403,6 +403,12 @@ void set_gpu_scene_outputs(const PortGpuSceneOutputs& outputs) {
     scene_outputs = outputs;
 }
 
+void forget_gpu_scene_framed() {
+    scene_outputs.framed       = nullptr;
+    scene_outputs.framedWidth  = 0;
+    scene_outputs.framedHeight = 0;
+}
+
 const PortGpuSceneOutputs& gpu_scene_outputs() {
     return scene_outputs;
 }
@@ -677,10 +683,21 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
     const bool     full  = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
                       scene_outputs.shownRgb != nullptr && scene_outputs.shownRgbSize >= bytes * 4;
-    if (shown_ok) {
+    // The scene's shown frame is the compose's picture already: it is copied, without a pass over every
+    // pixel (which a software GPU pays for in full whatever the shader does).
+    const bool framed = full && scene_outputs.framed != nullptr &&
+                        scene_outputs.framedWidth == uint32_t(width) &&
+                        scene_outputs.framedHeight == uint32_t(height) && gpu_check_palette_fault() < 0;
+    if (framed) {
+        gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+        gpu::copy_buffer_to_texture(copy, {scene_outputs.framed, 0, 0}, uint32_t(width),
+                                    {presenter.frameTexture, 0, 0, uint32_t(width), uint32_t(height)}, true);
+        gpu::end_copy_pass(copy);
+    } else if (shown_ok) {
         compose_frame_into(cb, presenter.frameTexture, scene_outputs.shown,
                            full ? scene_outputs.shownRgb : nullptr);
     }
+    forget_gpu_scene_framed();
 
     const bool         hd_frame = draw_hd_frame_step(cb, palette, width, height, shown_ok);
     PortGpuPresentView view;
