@@ -127,6 +127,12 @@ public:
         hud_full_     = hud;
     }
 
+    // use_framed: the full-colour show pass writes the shown frame too, into `framed`.
+    void use_framed(gpu::ComputePipeline* show, gpu::Buffer* framed) {
+        show_framed_ = show;
+        framed_      = framed;
+    }
+
     void copy_prev(uint32_t offset, uint32_t size) override {
         if (size == 0) {
             return;
@@ -145,6 +151,11 @@ public:
                                          : entry == SceneEntry::kShow    ? (full ? show_full_ : show_)
                                          : entry == SceneEntry::kHud     ? (full ? hud_full_ : hud_)
                                                                          : nullptr;
+        const bool            framing =
+            full && entry == SceneEntry::kShow && show_framed_ != nullptr && framed_ != nullptr;
+        if (framing) {
+            pipeline = show_framed_;
+        }
         if (pipeline == nullptr || groups_x == 0 || groups_y == 0) {
             return;
         }
@@ -161,6 +172,10 @@ public:
         gpu::StorageBufferWrite writes[8];
         for (int i = 0; i < 8; ++i) {
             writes[i] = {buffers_[kMap + i], false};
+        }
+        // The shown frame takes the HUD marks' slot, which the show pass leaves alone.
+        if (framing) {
+            writes[kHud - kMap] = {framed_, false};
         }
         gpu::ComputePass* pass = gpu::begin_compute_pass(cb_, writes, 8);
         gpu::bind_compute_pipeline(pass, pipeline);
@@ -186,6 +201,8 @@ private:
     gpu::ComputePipeline* distort_full_ = nullptr;
     gpu::ComputePipeline* show_full_    = nullptr;
     gpu::ComputePipeline* hud_full_     = nullptr;
+    gpu::ComputePipeline* show_framed_  = nullptr;
+    gpu::Buffer*          framed_       = nullptr;
 };
 
 }  // namespace
@@ -205,6 +222,7 @@ PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
     distort_full_ = make_pipeline(device_, "CSDistortFull", 8, 8, 4);
     show_full_    = make_pipeline(device_, "CSShowFull", 8, 8, 4);
     hud_full_     = make_pipeline(device_, "CSHudFull", 8, 8, 4);
+    show_framed_  = make_pipeline(device_, "CSShowFramed", 8, 8, 4);
 }
 
 PortGpuScene::~PortGpuScene() {
@@ -222,8 +240,11 @@ PortGpuScene::~PortGpuScene() {
     if (fade_copy_ != nullptr) {
         gpu::release_buffer(device_, fade_copy_);
     }
+    if (framed_ != nullptr) {
+        gpu::release_buffer(device_, framed_);
+    }
     for (gpu::ComputePipeline* p : {scene_, distort_, show_, hud_, copy_, fog_light_, scene_full_,
-                                    distort_full_, show_full_, hud_full_}) {
+                                    distort_full_, show_full_, hud_full_, show_framed_}) {
         if (p != nullptr) {
             gpu::release_compute_pipeline(device_, p);
         }
@@ -324,11 +345,48 @@ bool changed_range(const std::vector<uint8_t>& before, const std::vector<uint8_t
     return true;
 }
 
+// screen_framable: the run's show pass covers the screen's pixels at their own places: the unzoomed view's
+// rows are the frame's first rows at its width, and the view mask is the frame's size.
+bool screen_framable(const PortSceneList& list, const SceneLayout& layout, const SceneScreen* screen) {
+    if (screen == nullptr || screen->indexes == nullptr || screen->cover == nullptr || screen->width <= 0 ||
+        screen->height <= 0 || layout.hud_run || list.renderView != 0 || list.viewMask == nullptr) {
+        return false;
+    }
+    const uint64_t pixels = uint64_t(screen->width) * uint64_t(screen->height);
+    return list.outWidth == screen->width && list.screenWidth == screen->width &&
+           list.screenHeight == screen->height && uint64_t{layout.shown_size} >= pixels &&
+           pixels * 4 <= UINT32_MAX / 2;
+}
+
+uint32_t framed_bytes(const SceneScreen* screen) {
+    return uint32_t(screen->width) * uint32_t(screen->height) * 4;
+}
+
+// fill_framed: the shown frame as the show pass finds it. Where the presenter's cover is set the compose
+// shows the RGB shown screen, which the pass writes only under the view mask on the view's rows: those
+// pixels are 0 (the pass writes the map's colour there), the other covered ones opaque black (the shown
+// screen's zeros). Elsewhere the frame's own colour.
+void fill_framed(const PortSceneList& list, const SceneScreen& screen, const uint8_t* palette,
+                 uint32_t* out) {
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = uint32_t{palette[i * 4]} | uint32_t{palette[i * 4 + 1]} << 8 |
+                     uint32_t{palette[i * 4 + 2]} << 16 | 0xFF000000u;
+    }
+    const size_t view   = size_t(screen.width) * size_t(std::min(list.outRows, screen.height));
+    const size_t pixels = size_t(screen.width) * size_t(screen.height);
+    for (size_t i = 0; i < pixels; ++i) {
+        const bool drawn = i < view && list.viewMask[i] != 0;
+        out[i]           = screen.cover[i] == 0 ? colours[screen.indexes[i]] : drawn ? 0u : 0xFF000000u;
+    }
+}
+
 }  // namespace
 
 bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, const uint8_t* full_palette,
-                          const PortScenePrim* fade_prims) {
+                          const PortScenePrim* fade_prims, const SceneScreen* screen) {
     ran_full_       = false;
+    framed_ran_     = false;
     fade_copy_size_ = 0;
     if (!ready() || cb == nullptr || !scene_buffer_layout(list, &layout_)) {
         return false;
@@ -348,6 +406,12 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         full_prep_.prepare(list, full_palette);
         fill_full_buffers(list, layout_, full_layout, full_prep_, &staged_);
     }
+    // The shown frame: the show pass must write the frame's every covered view pixel once (no second run
+    // over a fade's primitives) on rows of the frame's width.
+    const bool framing =
+        full && !fading && screen_framable(list, layout_, screen) && show_framed_ != nullptr &&
+        grow_buffer(device_, &framed_, &framed_capacity_, framed_bytes(screen),
+                    gpu::kBufferComputeStorageRead | gpu::kBufferComputeStorageWrite, nullptr);
     // What goes up this run per slot: a kept input only where it changed since it was uploaded, in a buffer
     // that was not made anew; everything else whole.
     uint32_t from[16] = {};
@@ -376,6 +440,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // The rewritten primitives' room: a piece with no buffer of its own, uploaded between the two runs.
     const uint32_t fade_at = total;
     total += (fade_bytes + 15) & ~15u;
+    const uint32_t framed_at   = total;
+    const uint32_t framed_size = framing ? framed_bytes(screen) : 0;
+    total += framed_size;
     if (upload_ == nullptr || upload_size_ < total) {
         if (upload_ != nullptr) {
             gpu::release_transfer_buffer(device_, upload_);
@@ -405,6 +472,10 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         std::memcpy(bytes + fade_at, fade_prims, fade_bytes);
         offset += (fade_bytes + 15) & ~15u;
     }
+    if (framing) {
+        fill_framed(list, *screen, full_palette, reinterpret_cast<uint32_t*>(bytes + framed_at));
+        offset += framed_size;
+    }
     gpu::unmap_transfer_buffer(device_, upload_);
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
     for (int slot = 0; slot < 16; ++slot) {
@@ -415,6 +486,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         if (kept_between_runs(slot)) {
             uploaded_[slot] = staged_slot(staged_, slot);
         }
+    }
+    if (framing) {
+        gpu::upload_to_buffer(copy, {upload_, framed_at}, {framed_, 0, framed_size}, false);
     }
     gpu::end_copy_pass(copy);
     last_upload_bytes_ = offset;
@@ -438,6 +512,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     SceneParams       params = base;
     if (full) {
         sink.use_full(&full_prep_, scene_full_, distort_full_, show_full_, hud_full_);
+        if (framing) {
+            sink.use_framed(show_framed_, framed_);
+        }
         const uint64_t now = fixed_time_ >= 0 ? static_cast<uint64_t>(fixed_time_) : plat::tick_count_ms();
         params             = full_scene_params(base, full_layout, now);
     }
@@ -459,7 +536,8 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         fade_copy_size_ = layout_.shown_size;
         ++fade_copies_;
     }
-    ran_full_ = full;
+    ran_full_   = full;
+    framed_ran_ = framing;
     return true;
 }
 
@@ -645,7 +723,9 @@ void add_ground_outputs(const PortSceneList& list, const PortGpuScene& scene, bo
 
 }  // namespace
 
-bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check) {
+bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check, const SceneScreen* frame) {
+    // A shown frame is this frame's only: a run that fails or makes none leaves the presenter none.
+    forget_gpu_scene_framed();
     if (program_scene == nullptr || list == nullptr || (list->primCount > 0 && list->prims == nullptr)) {
         return false;
     }
@@ -678,7 +758,7 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
         const bool fade = drawn.prims != list->prims && hd_wants_classic_frame();
         const bool recorded =
             fade ? program_scene->record(*list, shared, full ? palette : nullptr, drawn.prims)
-                 : program_scene->record(drawn, shared, full ? palette : nullptr);
+                 : program_scene->record(drawn, shared, full ? palette : nullptr, nullptr, frame);
         if (!recorded) {
             return false;
         }
@@ -702,6 +782,11 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
             out.shownRgb     = program_scene->shown_rgb_buffer();
             out.shownRgbSize = program_scene->layout().shown_size * 4;
             out.fullColour   = true;
+        }
+        if (!checking && program_scene->framed_buffer() != nullptr) {
+            out.framed       = program_scene->framed_buffer();
+            out.framedWidth  = uint32_t(frame->width);
+            out.framedHeight = uint32_t(frame->height);
         }
         out.sceneOnGpu = scene_on_gpu();
         if (!checking) {

@@ -23,6 +23,15 @@ struct ComputePipeline;
 struct TransferBuffer;
 }  // namespace plat::gpu
 
+// The screen a full-colour run may finish whole (SceneScreen): the frame's palette indexes and the
+// presenter's cover mask, a byte per pixel each, at the frame's size.
+struct SceneScreen {
+    const uint8_t* indexes = nullptr;
+    const uint8_t* cover   = nullptr;
+    int            width   = 0;
+    int            height  = 0;
+};
+
 class PortGpuScene {
 public:
     explicit PortGpuScene(plat::gpu::Device* device);
@@ -45,8 +54,13 @@ public:
     // the passes run twice: over the list's own primitives, whose shown screen is then copied into the fade
     // copy (the classic frame the fade lays over the HD one), and again over fade_prims, uploaded from room
     // kept in the same transfer buffer, so the run ends with the picture the HD pass builds on.
+    // With a screen, a full-colour run of the unzoomed view without a fade also makes the shown frame: the
+    // picture the presenter's compose would make of the frame, the cover and the RGB shown screen (each
+    // pixel opaque RGBA: the map's colour where the cover and the view mask are set, black where only the
+    // cover is, else the frame's own colour through the palette), which the presenter copies instead.
     bool record(const PortSceneList& list, plat::gpu::CommandBuffer* cb,
-                const uint8_t* full_palette = nullptr, const PortScenePrim* fade_prims = nullptr);
+                const uint8_t* full_palette = nullptr, const PortScenePrim* fade_prims = nullptr,
+                const SceneScreen* screen = nullptr);
     // compose: record on a command buffer of its own, submit, wait, and read back the map picture (output
     // width x rows), the shown screen and the ring misses of the frame; in full colour also the two RGB
     // pictures when asked for.
@@ -61,6 +75,9 @@ public:
     // ran_full: the last recorded run drew in full colour; shown_rgb_buffer its RGB shown screen.
     bool               ran_full() const { return ran_full_; }
     plat::gpu::Buffer* shown_rgb_buffer() const;
+    // framed_buffer: the last run's shown frame (a word per frame pixel, rows of the frame's width), null
+    // when the last run made none.
+    plat::gpu::Buffer* framed_buffer() const { return framed_ran_ ? framed_ : nullptr; }
     // The shown screen of the last run (the presenter takes its covered pixels from it).
     plat::gpu::Buffer* shown_buffer() const;
     // The map picture of the last run and its RGB words (after a full-colour run): the present's ground.
@@ -120,8 +137,13 @@ private:
     plat::gpu::ComputePipeline* show_full_    = nullptr;
     plat::gpu::ComputePipeline* hud_full_     = nullptr;
     FullColourPrep              full_prep_;
-    bool                        ran_full_   = false;
-    int64_t                     fixed_time_ = -1;
+    bool                        ran_full_ = false;
+    // The shown frame's pass (CSShowFull writing the frame too) and its buffer.
+    plat::gpu::ComputePipeline* show_framed_     = nullptr;
+    plat::gpu::Buffer*          framed_          = nullptr;
+    uint32_t                    framed_capacity_ = 0;
+    bool                        framed_ran_      = false;
+    int64_t                     fixed_time_      = -1;
 };
 
 // --- the GPU scene of the program, on the presenter's device -------------------------------------------
@@ -133,7 +155,9 @@ void release_scene_gpu();
 // and the shown screen to the presenter; with check (and the engine's frame in the list) the frame's work is
 // submitted here, read back and compared (port_scene_check.h). True when the shown screen of this frame can
 // be used; the caller clears the cover mask on false.
-bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check);
+// With a screen a full-colour run also makes the shown frame (PortGpuScene::record), published as framed.
+bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check,
+                   const SceneScreen* screen = nullptr);
 // gpu_scene_hud_ready: the program's scene exists with its HUD pass, which composes a zoomed view.
 bool gpu_scene_hud_ready();
 // gpu_scene_fade_copies: how many fade copies of the shown screen the program's scene made since the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/gpu/gpu_shader_table.h"
@@ -47,6 +48,21 @@ float window_scale    = 1.0f;
 int   scene_step_env  = -1;
 bool  front_open      = false;
 bool  shown_last_time = false;
+
+// What the frame texture holds after a present that composed the scene's pixels into it: the picture of
+// these indexes under the scene outputs numbered `scene` (each set_gpu_scene_outputs numbers them anew).
+// A present of the same indexes, cover, palette and outputs finds its picture there already: a still game
+// shows the same frame pass after pass, and the compose is a pass over every pixel.
+struct ComposedFrame {
+    bool                 valid  = false;
+    bool                 full   = false;
+    uint64_t             scene  = 0;
+    int                  width  = 0;
+    int                  height = 0;
+    std::vector<uint8_t> indexes;
+};
+ComposedFrame composed;
+uint64_t      scene_serial = 0;
 
 const PortLogChannel kGpuDebugLog = {"vantrell_gpu_debug.log", kLogFresh, ""};
 
@@ -108,6 +124,7 @@ bool ensure_size_objects(int w, int h) {
     presenter.shownRgbTexture = create_gpu_texture(gpu::TextureFormat::kR8G8B8A8Unorm, gpu::kTextureSampler,
                                                    uint32_t(w), uint32_t(h));
     cover_dirty               = true;
+    composed.valid            = false;
     if (presenter.indexTexture == nullptr || presenter.frameTexture == nullptr ||
         presenter.indexUpload == nullptr || presenter.frameUpload == nullptr ||
         presenter.frameDownload == nullptr || presenter.coverBuffer == nullptr ||
@@ -385,6 +402,7 @@ void stop_gpu_presenter() {
     presenter.paletteUploaded = false;
     presenter.swapchainFormat = gpu::TextureFormat::kR8G8B8A8Unorm;
     scene_outputs             = {};
+    composed.valid            = false;
 }
 
 bool gpu_presenter_running() {
@@ -401,6 +419,13 @@ const char* gpu_driver_name() {
 
 void set_gpu_scene_outputs(const PortGpuSceneOutputs& outputs) {
     scene_outputs = outputs;
+    ++scene_serial;
+}
+
+void forget_gpu_scene_framed() {
+    scene_outputs.framed       = nullptr;
+    scene_outputs.framedWidth  = 0;
+    scene_outputs.framedHeight = 0;
 }
 
 const PortGpuSceneOutputs& gpu_scene_outputs() {
@@ -656,6 +681,34 @@ bool upload_frame_and_palette(gpu::CommandBuffer* cb, const uint8_t* indexes, co
     return shown_ok;
 }
 
+namespace {
+
+bool frame_already_composed(const uint8_t* indexes, const uint8_t* cover, int width, int height,
+                            bool palette_changed) {
+    const size_t pixels = size_t(width) * size_t(height);
+    const bool   full   = scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
+                      scene_outputs.shownRgb != nullptr && scene_outputs.shownRgbSize >= pixels * 4;
+    return composed.valid && cover != nullptr && scene_outputs.shown != nullptr &&
+           scene_outputs.shownSize >= pixels && composed.scene == scene_serial && composed.full == full &&
+           composed.width == width && composed.height == height && !cover_dirty && !palette_changed &&
+           presenter.paletteUploaded && gpu_check_palette_fault() < 0 && composed.indexes.size() == pixels &&
+           std::memcmp(composed.indexes.data(), indexes, pixels) == 0;
+}
+
+void remember_composed(bool shown_ok, bool full, const uint8_t* indexes, int width, int height) {
+    composed.valid = shown_ok && gpu_check_palette_fault() < 0;
+    if (!composed.valid) {
+        return;
+    }
+    composed.full   = full;
+    composed.scene  = scene_serial;
+    composed.width  = width;
+    composed.height = height;
+    composed.indexes.assign(indexes, indexes + size_t(width) * size_t(height));
+}
+
+}  // namespace
+
 bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int height, const uint8_t* palette,
                  bool palette_changed, bool present_to_window, bool check) {
     if (presenter.device == nullptr || indexes == nullptr || palette == nullptr || width <= 0 ||
@@ -670,16 +723,33 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     if (cb == nullptr) {
         return false;
     }
-    const bool shown_ok =
-        upload_frame_and_palette(cb, indexes, cover, width, height, palette, palette_changed);
+    const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
+    const bool     kept  = !check && frame_already_composed(indexes, cover, width, height, palette_changed);
+    const bool     shown_ok =
+        kept || upload_frame_and_palette(cb, indexes, cover, width, height, palette, palette_changed);
     convert_video_frame(cb);
 
-    const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
-    const bool     full  = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
+    const bool full = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
                       scene_outputs.shownRgb != nullptr && scene_outputs.shownRgbSize >= bytes * 4;
-    if (shown_ok) {
+    // The scene's shown frame is the compose's picture already: it is copied, without a pass over every
+    // pixel (which a software GPU pays for in full whatever the shader does).
+    const bool framed = full && scene_outputs.framed != nullptr &&
+                        scene_outputs.framedWidth == uint32_t(width) &&
+                        scene_outputs.framedHeight == uint32_t(height) && gpu_check_palette_fault() < 0;
+    if (kept) {
+        // The frame texture holds this picture from an earlier present.
+    } else if (framed) {
+        gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+        gpu::copy_buffer_to_texture(copy, {scene_outputs.framed, 0, 0}, uint32_t(width),
+                                    {presenter.frameTexture, 0, 0, uint32_t(width), uint32_t(height)}, true);
+        gpu::end_copy_pass(copy);
+    } else if (shown_ok) {
         compose_frame_into(cb, presenter.frameTexture, scene_outputs.shown,
                            full ? scene_outputs.shownRgb : nullptr);
+    }
+    forget_gpu_scene_framed();
+    if (!kept) {
+        remember_composed(shown_ok, full, indexes, width, height);
     }
 
     const bool         hd_frame = draw_hd_frame_step(cb, palette, width, height, shown_ok);

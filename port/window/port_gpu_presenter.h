@@ -22,11 +22,16 @@ struct SDL_Window;
 
 // What the GPU scene hands the presenter for a frame; all empty until the scene runs.
 struct PortGpuSceneOutputs {
-    plat::gpu::Buffer* shown         = nullptr;  // the scene's 8-bit picture, a byte per pixel
-    uint32_t           shownSize     = 0;        // bytes
-    plat::gpu::Buffer* shownRgb      = nullptr;  // the scene's RGB picture, a word per pixel
-    uint32_t           shownRgbSize  = 0;
-    bool               fullColour    = false;    // the scene publishes RGB for the covered pixels
+    plat::gpu::Buffer* shown        = nullptr;  // the scene's 8-bit picture, a byte per pixel
+    uint32_t           shownSize    = 0;        // bytes
+    plat::gpu::Buffer* shownRgb     = nullptr;  // the scene's RGB picture, a word per pixel
+    uint32_t           shownRgbSize = 0;
+    bool               fullColour   = false;  // the scene publishes RGB for the covered pixels
+    // This frame's shown frame (PortGpuScene::record): the picture the compose would make, opaque RGBA words
+    // at the frame's size, or null; a present takes it once (forget_gpu_scene_framed).
+    plat::gpu::Buffer* framed        = nullptr;
+    uint32_t           framedWidth   = 0;
+    uint32_t           framedHeight  = 0;
     plat::gpu::Buffer* hudMask       = nullptr;  // non-zero bytes where the classic HUD panels are
     uint32_t           hudMaskSize   = 0;
     bool               renderView    = false;         // the scene draws the zoomed render view
@@ -176,7 +181,9 @@ bool upload_frame_and_palette(plat::gpu::CommandBuffer* cb, const uint8_t* index
                               int width, int height, const uint8_t* palette, bool palette_changed);
 
 // What the GPU scene publishes for the next present.
-void                       set_gpu_scene_outputs(const PortGpuSceneOutputs& outputs);
+void set_gpu_scene_outputs(const PortGpuSceneOutputs& outputs);
+// forget_gpu_scene_framed: the shown frame is dropped (it belongs to the frame it was made with).
+void                       forget_gpu_scene_framed();
 const PortGpuSceneOutputs& gpu_scene_outputs();
 
 // --- the helpers every GPU user makes its objects with ---------------------------------------------------

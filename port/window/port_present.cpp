@@ -202,13 +202,22 @@ void record_view_again_for_hd_art() {
 }
 
 double run_frame_scene(const uint8_t* palette, bool check) {
+    // A shown frame the scene made for an earlier frame holds that frame's pixels: never shown again.
+    forget_gpu_scene_framed();
     const PortSceneList* list = take_scene_list();
     if (list == nullptr) {
         record_view_again_for_hd_art();
         return -1;
     }
     const uint64_t open = plat::perf_counter();
-    if (!run_gpu_scene(list, palette, check)) {
+    // The frame and the cover the presenter composes with this pass, for the scene to finish the frame.
+    fit_cover_mask();
+    SceneScreen screen;
+    screen.indexes = frame_store.pixels;
+    screen.cover   = cover_mask;
+    screen.width   = frame_store.width;
+    screen.height  = frame_store.height;
+    if (!run_gpu_scene(list, palette, check, gpu_scene_mode() == kSceneModeScreen ? &screen : nullptr)) {
         clear_cover_mask();
     }
     record_view_again_for_hd_art();

@@ -15,6 +15,12 @@ void main() {
 #ifdef FULL_COLOUR
             gShownRgb[row * gWidth + col0 + k] = gMapRgb[row * gWidth + col0 + k];
 #endif
+#ifdef FRAMED
+            if (gFramed[row * gWidth + col0 + k] == 0u) {
+                // Opaque: the sample's top byte marks sprites for the other passes, not the screen.
+                gFramed[row * gWidth + col0 + k] = (gMapRgb[row * gWidth + col0 + k] & 0xFFFFFFu) | 0xFF000000u;
+            }
+#endif
         }
     }
     gShown[word] = shown;

@@ -34,6 +34,7 @@
 #include "tests/support/data_folder.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/presenter_texture.h"
 #include "tests/support/screen_fade.h"
 #include "tests/support/settings_store.h"
 #include "tools/fixture/fixture_map.h"
@@ -776,6 +777,92 @@ TEST_F(SceneReference, ThePresentShowsTheScenesPixelsWhereCoveredAndTheFramesOwn
                 << "the frame's own pixels show";
         }
     }
+    stop_gpu_presenter();
+}
+
+// In full colour the scene finishes the frame itself (its shown frame) and the present copies it: the same
+// picture the compose pass makes of the frame, the cover and the RGB shown screen, whether a pixel is under
+// the cover and the view mask (the map's colour), under the cover alone (below the view: black) or under
+// the view mask alone (the frame's own colour). A present takes the shown frame once: the next composes.
+TEST_F(SceneReference, TheScenesShownFrameIsThePictureTheComposeMakesAndIsShownOnce) {
+    test_support::TestDataFolder folder;
+    ASSERT_TRUE(test_support::start_presenter_for_test());
+    ASSERT_TRUE(create_scene_pipelines());
+    const bool was_full = full_colour_on();
+    set_full_colour(true);
+    const int            w = scene_test::kWidth, h = scene_test::kHeight;
+    std::vector<uint8_t> palette(1024);
+    for (int i = 0; i < 256; ++i) {
+        palette[i * 4]     = static_cast<uint8_t>(i);
+        palette[i * 4 + 1] = static_cast<uint8_t>(i * 3 + 1);
+        palette[i * 4 + 2] = static_cast<uint8_t>(255 - i);
+        palette[i * 4 + 3] = 0x5A;  // never shown: the picture is opaque
+    }
+    std::vector<uint8_t> cover(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool view_band = y < scene_test::kViewRows && (x / 37) % 3 != 1;
+            const bool below     = y >= scene_test::kViewRows && y < scene_test::kViewRows + 20 && x < 200;
+            cover[size_t(y) * w + x] = view_band || below ? 1 : 0;
+        }
+    }
+    const auto present_and_read = [&](const std::vector<uint8_t>& indexes) {
+        EXPECT_TRUE(gpu_present(indexes.data(), cover.data(), w, h, palette.data(), true, false, false));
+        plat::gpu::wait_for_idle(presenter_device());
+        return test_support::read_presenter_texture(gpu_presenter().frameTexture);
+    };
+    const auto lookup = [&](uint8_t index) {
+        return std::vector<uint8_t>{palette[index * 4], palette[index * 4 + 1], palette[index * 4 + 2], 255};
+    };
+    const auto texel = [&](const std::vector<uint8_t>& picture, size_t i) {
+        return std::vector<uint8_t>(picture.begin() + long(i * 4), picture.begin() + long(i * 4 + 4));
+    };
+    {
+        Stage                stage(kSceneModeScreen, true);
+        const PortSceneList* list = record_engine_frame(stage);
+        ASSERT_NE(list, nullptr);
+        const std::vector<uint8_t> own = stage.pixels();
+        const SceneScreen          screen{own.data(), cover.data(), w, h};
+        std::vector<uint8_t>       framed, composed;
+        for (const bool finished : {true, false}) {
+            SCOPED_TRACE(finished ? "the shown frame" : "the compose");
+            ASSERT_TRUE(run_gpu_scene(list, palette.data(), false, finished ? &screen : nullptr));
+            EXPECT_EQ(gpu_scene_outputs().framed != nullptr, finished);
+            (finished ? framed : composed) = present_and_read(own);
+            EXPECT_EQ(gpu_scene_outputs().framed, nullptr) << "a present takes the shown frame once";
+        }
+        ASSERT_EQ(framed.size(), size_t(w) * h * 4);
+        EXPECT_TRUE(framed == composed) << "the shown frame differs from the compose";
+        size_t from_map = 0;
+        for (size_t i = 0; i < cover.size(); ++i) {
+            const bool in_view = i < size_t(w) * scene_test::kViewRows;
+            if (cover[i] == 0) {
+                ASSERT_EQ(texel(framed, i), lookup(own[i])) << "the frame's own pixel " << i;
+            } else if (!in_view) {
+                ASSERT_EQ(texel(framed, i), (std::vector<uint8_t>{0, 0, 0, 255}))
+                    << "covered below the view " << i;
+            } else {
+                ASSERT_EQ(framed[i * 4 + 3], 255) << "the map's pixel " << i << " is opaque";
+                from_map += texel(framed, i) != lookup(own[i]) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(from_map, size_t(w) * 100) << "the covered view shows the scene's map, not the frame";
+
+        // No run before the next present: the frame's new pixels show, not the last run's shown frame.
+        std::vector<uint8_t> changed = own;
+        for (uint8_t& index : changed) {
+            index = static_cast<uint8_t>(index ^ 0x55);
+        }
+        const std::vector<uint8_t> again = present_and_read(changed);
+        for (size_t i = 0; i < cover.size(); ++i) {
+            if (cover[i] == 0) {
+                ASSERT_EQ(texel(again, i), lookup(changed[i])) << "pixel " << i;
+            }
+        }
+    }
+    set_full_colour(was_full);
+    set_gpu_scene_outputs({});
+    release_scene_gpu();
     stop_gpu_presenter();
 }
 

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,95 @@ TEST_F(GpuPresenter, TheFullColourComposeTakesTheScenesRgbWhereCoveredAndThePale
         }
     }
     EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), cpu_lookup(composed, palette));
+}
+
+// A present of the frame the last present composed, under the same scene outputs, cover and palette, finds
+// its picture in the frame texture (a still game presents one frame pass after pass). The scene's RGB is
+// rewritten behind the presenter's back to show what was composed: the same frame keeps the old picture,
+// and each change that makes another picture brings the new RGB in.
+TEST_F(GpuPresenter, AFrameComposedBeforeIsKeptUntilTheFrameCoverPaletteOrSceneChanges) {
+    const int            w = 64, h = 24;
+    std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 61);
+    std::vector<uint8_t> palette = test_palette(7);
+    std::vector<uint8_t> cover   = test_support::pattern_bytes(size_t(w) * h, 62);
+    for (uint8_t& c : cover) {
+        c = c < 128 ? 0 : 1;
+    }
+    std::vector<uint8_t> rgb = test_support::pattern_bytes(size_t(w) * h * 4, 63);
+    PortGpuSceneOutputs  scene;
+    scene.shown        = keep(presenter_storage_with(std::vector<uint8_t>(size_t(w) * h, 0)));
+    scene.shownSize    = uint32_t(w * h);
+    scene.shownRgb     = keep(presenter_storage_with(rgb));
+    scene.shownRgbSize = uint32_t(w * h * 4);
+    scene.fullColour   = true;
+    set_gpu_scene_outputs(scene);
+    const auto expected = [&] {
+        std::vector<uint8_t> out = cpu_lookup(indexes, palette);
+        for (size_t i = 0; i < cover.size(); ++i) {
+            if (cover[i] != 0) {
+                std::memcpy(&out[i * 4], &rgb[i * 4], 3);
+            }
+        }
+        return out;
+    };
+    // The scene's RGB rewritten in place: the outputs stay the ones the presenter was given.
+    uint32_t   seed    = 70;
+    const auto rewrite = [&] {
+        rgb                      = test_support::pattern_bytes(rgb.size(), ++seed);
+        gpu::Device*         dev = presenter_device();
+        gpu::TransferBuffer* t =
+            gpu::create_transfer_buffer(dev, gpu::TransferUsage::kUpload, uint32_t(rgb.size()));
+        ASSERT_NE(t, nullptr);
+        std::memcpy(gpu::map_transfer_buffer(dev, t, false), rgb.data(), rgb.size());
+        gpu::unmap_transfer_buffer(dev, t);
+        gpu::CommandBuffer* cb   = gpu::acquire_command_buffer(dev);
+        gpu::CopyPass*      copy = gpu::begin_copy_pass(cb);
+        gpu::upload_to_buffer(copy, {t, 0}, {scene.shownRgb, 0, uint32_t(rgb.size())}, false);
+        gpu::end_copy_pass(copy);
+        test_support::finish_on_presenter(cb);
+        gpu::release_transfer_buffer(dev, t);
+    };
+    present(indexes, cover.data(), w, h, palette, true);
+    ASSERT_EQ(read_presenter_texture(gpu_presenter().frameTexture), expected());
+
+    struct Change {
+        const char*           what;
+        std::function<bool()> apply;  // true: the palette changed
+    };
+    const Change changes[] = {
+        {"the scene's outputs given again",
+         [&] {
+             set_gpu_scene_outputs(scene);
+             return false;
+         }},
+        {"one index",
+         [&] {
+             indexes[w * 5 + 7] ^= 0x11;
+             return false;
+         }},
+        {"the palette",
+         [&] {
+             palette = test_palette(8);
+             return true;
+         }},
+        {"the cover",
+         [&] {
+             cover[3] ^= 1;
+             mark_cover_dirty();
+             return false;
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const std::vector<uint8_t> before = read_presenter_texture(gpu_presenter().frameTexture);
+        rewrite();
+        present(indexes, cover.data(), w, h, palette, false);
+        EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), before)
+            << "the same frame was composed again";
+        const bool palette_changed = change.apply();
+        present(indexes, cover.data(), w, h, palette, palette_changed);
+        EXPECT_EQ(read_presenter_texture(gpu_presenter().frameTexture), expected());
+    }
 }
 
 TEST_F(GpuPresenter, ThePaletteIsSentOnlyWhenItChangedAndAgainAfterARestart) {
