@@ -16,7 +16,7 @@
 #include "bench/bench_lavapipe.h"
 #include "bench/bench_reference.h"
 #include "engine/game/game_view.h"
-#include "engine/video/grpblit.h"
+#include "engine/sprites/grpblit.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/gpu/gpu.h"

@@ -113,6 +113,10 @@ void set_palette_sink(PaletteSink sink) {
     palette_sink = sink;
 }
 
+const PaletteEntry* fade_target_palette() {
+    return target_palette;
+}
+
 void set_palette_entries(int first, int count, const PaletteEntry* entries) {
     if (entries == nullptr || first < 0 || count <= 0 || first >= kPaletteSize) {
         return;
