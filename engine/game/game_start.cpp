@@ -30,6 +30,7 @@
 #include "game/game_direct.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "game/game_menu_calls.h"
 #include "game/game_players.h"
 #include "game/game_setup.h"
 #include "game/game_view.h"
@@ -47,7 +48,6 @@
 #include "map/mapstr.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
-#include "menus/gluLogin.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
@@ -359,7 +359,7 @@ int start_game() {
     }
     set_local_player_ids();
     // The computers of every game, from a map or made in the set-up screens, carry their race's names.
-    name_computer_players();
+    game_menu_calls.name_computer_players();
     init_game_sounds(true);
     seed_both_generators();
     // The alliances and shared vision come before the map: the map's units see with them as they are placed.

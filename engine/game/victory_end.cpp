@@ -23,6 +23,7 @@
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu.h"
+#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/ingame_dialogs.h"
@@ -32,7 +33,6 @@
 #include "game/victory_state.h"
 #include "map/los.h"
 #include "map/map_state.h"
-#include "menus/gluMain.h"
 #include "net/CommandExec.h"
 #include "net/PlayerResults.h"
 #include "net/net_glue.h"
@@ -371,7 +371,7 @@ void take_text(DialogControl* dialog, int16_t from, DialogControl* to) {
 }
 
 void give_front_end_text(DialogControl* control, int number) {
-    const char* text = front_end_text(number);
+    const char* text = game_menu_calls.front_end_text(number);
     if (control != nullptr && text != nullptr && text[0] != '\0') {
         control->text = const_cast<char*>(text);
         control_invalidate(control);
