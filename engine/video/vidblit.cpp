@@ -8,6 +8,7 @@
 
 #include "base/scene_calls.h"
 #include "console/status.h"
+#include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_game_view.h"
@@ -911,3 +912,8 @@ void copy_screen_to_frame() {
 }
 
 }  // namespace
+
+// The map's fog shade asks which rows a cover shape hides, and its scroll puts the mouse back, through the
+// map's table of calls; filled before main.
+[[maybe_unused]] const bool kMapScreenCallsSet = (map_calls.screen_row_covered = screen_row_covered,
+                                                  map_calls.set_mouse_position = set_mouse_position, true);
