@@ -32,8 +32,8 @@
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
 #include "game/game_players.h"
+#include "game/game_screen_calls.h"
 #include "game/game_setup.h"
-#include "game/game_view.h"
 #include "game/gametype.h"
 #include "game/ingame_dialogs.h"
 #include "game/saveload.h"
@@ -84,7 +84,6 @@
 #include "units/ModRaces.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
-#include "video/vidinimo.h"
 
 bool     new_local_game_requested = false;
 bool     map_reload_requested     = false;
@@ -151,11 +150,12 @@ void load_game_tables() {
     reset_orders();
     // The interface colours (the placement box's cells, the minimap's dots, the dialogs' frames) are the
     // game palette's nearest entries that do not cycle: a cycling one would make them shimmer.
-    fill_palette_table(tileset.palette, [](void* palette, uint8_t red, uint8_t green, uint8_t blue) {
-        return nearest_steady_colour(
-            static_cast<const PaletteEntry*>(palette),
-            red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
-    });
+    game_screen_calls.fill_palette_table(
+        tileset.palette, [](void* palette, uint8_t red, uint8_t green, uint8_t blue) {
+            return nearest_steady_colour(
+                static_cast<const KovelPaletteEntry*>(palette),
+                red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
+        });
     start_game_palette_effect(tileset.palette);
     if (!saved_game_restoring) {
         reset_player_counts();
@@ -460,7 +460,7 @@ int start_game() {
     init_building_placement();
     console_load();
     // The game view is drawn under the console from the first pass of the loop on.
-    init_game_view_layer();
+    game_screen_calls.init_game_view_layer();
     load_stat_txt();
     if (replay_playing) {
         copy_replay_game_info(&game_settings, player_slots);
@@ -497,12 +497,12 @@ void end_game(int save_the_replay) {
         report_game_results();
     }
     free_placement_pictures();
-    free_game_view_layer();
+    game_screen_calls.free_game_view_layer();
     console_unload();
     stop_game_palette_effect();
     netapi_leave_game(0x40000001);
     clear_acting_player();
-    clear_colour_cycling();
+    game_screen_calls.clear_colour_cycling();
     stop_sound_streams();
     free_trigger_lists();
     eud_end_game();

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "base/screen.h"
 #include "base/shell_calls.h"
 #include "console/cur.h"
 #include "dialogs/dlg.h"
+#include "game/game_screen_calls.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
 #include "units/CUnitSelect.h"
 #include "units/unit_notices.h"
-#include "video/vidblit.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ void draw_selection_box() {
         return;
     }
     drawing_colour = kSelectionBoxColour;
-    draw_rect_outline(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
+    game_screen_calls.draw_rect_outline(box.left, box.top, box.right - box.left + 1,
+                                        box.bottom - box.top + 1);
 }
 
 void erase_selection_box() {

@@ -7,12 +7,14 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
+#include "base/screen.h"
 #include "base/shell_calls.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/statport.h"
 #include "game/UnitSounds.h"
 #include "game/game_loop.h"
+#include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
@@ -31,7 +33,6 @@
 #include "svc/svc_console.h"
 #include "units/CUnit.h"
 #include "units/PlayerTables.h"
-#include "video/vidblit.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ int action_pause_game(TriggerAction*) {
 
 void restore_after_trigger_pause() {
     cursor_show();
-    set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
+    game_screen_calls.set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     shell_calls.restore_accelerators();
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/game/game_view.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/light.h"
@@ -17,6 +16,7 @@
 #include "engine/map/terrain_view.h"
 #include "engine/sprites/grpblit.h"
 #include "engine/video/cacheblit.h"
+#include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_settings.h"
 #include "port/formats/port_kovelblit.h"
