@@ -14,7 +14,7 @@
 
 #include "bench/bench_demo_folder.h"
 #include "bench/bench_reference.h"
-#include "engine/game/game_view.h"
+#include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_settings.h"

@@ -37,8 +37,8 @@
 #include "dialogs/vid_dlg.h"
 #include "map/maphdr.h"
 #include "port/base/port_log.h"
+#include "sprites/grpblit.h"
 #include "svc/svc_missing.h"
-#include "video/grpblit.h"
 
 namespace {
 

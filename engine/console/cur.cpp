@@ -23,10 +23,10 @@
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
 #include "sprites/grp.h"
+#include "sprites/grpblit.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/PlayerTables.h"
-#include "video/grpblit.h"
 #include "video/vidblit.h"
 
 bool (*cursor_drawn_by_layer)() = nullptr;

@@ -22,6 +22,7 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/grp.h"
+#include "sprites/grpblit.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitBuildSite.h"
@@ -38,7 +39,6 @@
 #include "units/unit_links.h"
 #include "units/unit_notices.h"
 #include "video/cacheblit.h"
-#include "video/grpblit.h"
 #include "video/vidblit.h"
 
 namespace {

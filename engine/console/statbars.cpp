@@ -6,12 +6,12 @@
 #include "console/status.h"
 #include "sprites/CImage.h"
 #include "sprites/grp.h"
+#include "sprites/grpblit.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"
 #include "units/CUnitEnergy.h"
 #include "units/CUnitStatusEffects.h"
 #include "units/UnitsDat.h"
-#include "video/grpblit.h"
 #include "video/vidblit.h"
 
 namespace {

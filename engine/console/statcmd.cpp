@@ -28,6 +28,7 @@
 #include "port/svc/svc_hud.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/grp.h"
+#include "sprites/grpblit.h"
 #include "svc/svc_console.h"
 #include "units/CUnit.h"
 #include "units/CUnitQueries.h"
@@ -36,7 +37,6 @@
 #include "units/DatTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
-#include "video/grpblit.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "port/hd/port_modart_consoleart.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/grp.h"
+#include "sprites/grpblit.h"
 #include "units/CUnit.h"
 #include "units/CUnitAurelic.h"
 #include "units/CUnitCargo.h"
@@ -44,7 +45,6 @@
 #include "units/PlayerTables.h"
 #include "units/TechState.h"
 #include "units/UnitsDat.h"
-#include "video/grpblit.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 

@@ -12,10 +12,10 @@
 #include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/grp.h"
+#include "sprites/grpblit.h"
 #include "units/CUnit.h"
 #include "units/CUnitSelect.h"
 #include "units/UnitsDat.h"
-#include "video/grpblit.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/screen.h"
 #include "base/shell_calls.h"
 #include "console/cur.h"
 #include "console/placebox.h"
@@ -11,11 +12,10 @@
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "game/game_loop.h"
+#include "game/game_screen_calls.h"
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
 #include "svc/svc_console.h"
-#include "video/vidblit.h"
-#include "video/vidinimo.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
 }  // namespace
 
 void show_fatal_dialog(const char* message, const char* detail) {
-    if (palette_faded_out()) {
+    if (game_screen_calls.palette_faded_out()) {
         return;
     }
     if (is_placing_building()) {

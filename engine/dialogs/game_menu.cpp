@@ -16,14 +16,13 @@
 #include "dialogs/vid_dlg.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
 #include "game/trigaction_flow.h"
 #include "game/victory.h"
 #include "map/mapstr.h"
-#include "menus/glue.h"
-#include "menus/tips.h"
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
@@ -258,7 +257,7 @@ bool help_menu_choice(int id) {
             open_help_screen();
             return false;
         case 2:
-            open_tips_dialog(true);
+            game_menu_calls.open_tips_dialog(true);
             return false;
         case kIdCancel:
             return go_back(&open_game_menu);
@@ -383,7 +382,7 @@ void end_game_for(int single_player_state) {
         return;
     }
     if (single_player_state == kStateMenus) {
-        glue_screen = kExpansionReturnScreen;
+        game_menu_calls.set_glue_screen(kExpansionReturnScreen);
     }
     stop_game_loop(single_player_state);
 }

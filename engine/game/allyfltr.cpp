@@ -12,7 +12,6 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "map/los.h"
-#include "menus/gluMain.h"
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
 #include "net/net_player.h"

@@ -14,11 +14,10 @@
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
+#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "map/los.h"
-#include "menus/uiMulti.h"
-#include "menus/uiSingle.h"
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
@@ -81,9 +80,6 @@ const MissionPrefix kMissionPrefixes[6] = {
     {{0xEC, 0xF6, 0x59, 0x90, 0xB1, 0x09, 0x82, 0xF7}, 17},
     {{0x1B, 0xD7, 0x7A, 0x64, 0xD5, 0x01, 0xC3, 0xE9}, 18},
 };
-
-// The campaigns' last mission, which the jump never names.
-inline constexpr int kLastCampaignMission = 63;
 
 // Texts of the network string table shown when cheats are turned on or off.
 inline constexpr int kTextCheatOn  = 65;
@@ -155,23 +151,13 @@ void raise_every_upgrade() {
 // The mission of a campaign named by "<number><letter>" becomes the campaign's next one: a game running ends
 // to the menus, the menus start it at once. An unknown mission, or the last one, changes nothing.
 void jump_to_mission(int race, bool expansion, const char* number) {
-    const int mission = find_campaign_mission(number, race, 0, expansion);
-    if (mission == 0 || mission == kLastCampaignMission) {
+    const int mission = game_menu_calls.choose_campaign_mission(race, expansion, number);
+    if (mission == 0) {
         return;
     }
-    // The mission's own entry in its campaign (a cinematic's entry of the same number comes before it).
-    const CampaignEntry* entry = campaign_table(expansion ? kExpansionTables : kClassicTables, race);
-    while (entry->mission != 0 && (entry->mission != mission || entry->cinematic != 0)) {
-        ++entry;
-    }
-    if (entry->mission == 0) {
-        return;
-    }
-    set_current_campaign_entry(entry);
-    campaign_mission = mission;
     if (game_running) {
         stop_game_loop(4);
-    } else if (program_state == 4 && setup_single_player_mission(mission)) {
+    } else if (program_state == 4 && game_menu_calls.setup_single_player_mission(mission)) {
         program_state = 1;
     }
 }

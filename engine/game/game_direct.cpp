@@ -14,16 +14,13 @@
 #include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
+#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
-#include "menus/gluMain.h"
-#include "menus/gluMap.h"
-#include "menus/title.h"
-#include "menus/uiMulti.h"
 #include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "platform/process.h"
@@ -296,7 +293,7 @@ void seat_chosen_computers() {
     const int seats = std::min(extended_player_count(), extra_computer_count());
     for (int i = 0; i < seats; ++i) {
         const uint8_t chosen = extra_computer_race(i);
-        if (!place_computer_player(chosen != kRaceRandom ? chosen : extended_slot_race(i))) {
+        if (!game_menu_calls.place_computer_player(chosen != kRaceRandom ? chosen : extended_slot_race(i))) {
             break;
         }
     }
@@ -364,7 +361,7 @@ bool start_melee_from_options(const LaunchOptions& o) {
         computers = n;
     }
     replay_playing          = false;
-    expansion_mode          = expansion_data_present() ? 1 : 0;
+    expansion_mode          = game_menu_calls.expansion_data_present() ? 1 : 0;
     const bool free_for_all = (o.bench && o.bench_type != "melee") || (o.trainer && o.bench_type == "ffa");
     const int  type         = free_for_all ? kFreeForAllType : kMeleeType;
     if (!is_melee_template(type, 0, 1)) {
@@ -395,8 +392,8 @@ bool start_melee_from_options(const LaunchOptions& o) {
                                                             : computer_race);
         }
     }
-    const uint32_t code =
-        start_created_game(o.map.c_str(), local_player_name, game_type_word(type, 0, 1), speed);
+    const uint32_t code = game_menu_calls.start_created_game(o.map.c_str(), local_player_name,
+                                                             game_type_word(type, 0, 1), speed);
     if (code != kGameDescStarted) {
         refuse("the game on \"%s\" could not be created (code 0x%08X)", o.map.c_str(), code);
         return roll_back(expansion);
@@ -434,9 +431,9 @@ bool start_ums_game(const char* map_path) {
     // As a melee start: with the expansion's data present its maps (their version or era says so) are
     // playable, and the game runs with the expansion's rules.
     replay_playing      = false;
-    expansion_mode      = expansion_data_present() ? 1 : 0;
-    const uint32_t code = start_created_game(map_path, local_player_name,
-                                             game_type_word(kMapSettingsType, 0, 1), current_speed());
+    expansion_mode      = game_menu_calls.expansion_data_present() ? 1 : 0;
+    const uint32_t code = game_menu_calls.start_created_game(
+        map_path, local_player_name, game_type_word(kMapSettingsType, 0, 1), current_speed());
     if (code != kGameDescStarted) {
         refuse("the game on \"%s\" could not be created (code 0x%08X)", map_path != nullptr ? map_path : "",
                code);
@@ -456,7 +453,7 @@ bool start_replay_file(const char* path) {
         return refuse("a direct start is refused in a network game");
     }
     replay_playing      = true;
-    expansion_mode      = expansion_data_present() ? 1 : 0;
+    expansion_mode      = game_menu_calls.expansion_data_present() ? 1 : 0;
     int needs_expansion = 0;
     if (path == nullptr || load_replay(path, &needs_expansion) == 0) {
         refuse("the replay \"%s\" cannot be played: %s", path != nullptr ? path : "",
@@ -497,7 +494,7 @@ bool start_game_from_options(const LaunchOptions& o) {
         started = start_replay_file(o.replay.c_str());
     } else if (!o.load.empty()) {
         replay_playing = false;
-        expansion_mode = expansion_data_present() ? 1 : 0;
+        expansion_mode = game_menu_calls.expansion_data_present() ? 1 : 0;
         started        = open_saved_game_path(o.load.c_str()) != 0;
         if (!started) {
             refuse("the saved game \"%s\" cannot be opened: %s", o.load.c_str(), saved_game_error());
@@ -567,7 +564,7 @@ bool direct_start_once(bool menus_shown) {
             // The menus close the title before their first screen; a direct start skips them, so it closes
             // the title itself, or the title's dialog would stay open over the game and its palette would
             // never fade out.
-            title_close();
+            game_menu_calls.title_close();
             started_direct = true;
             return false;
         }
@@ -578,7 +575,7 @@ bool direct_start_once(bool menus_shown) {
         if (menus_shown && !game_asked) {
             return true;
         }
-        title_close();
+        game_menu_calls.title_close();
         if (!game_asked) {
             start_calls.log_startup_step(
                 "menus",

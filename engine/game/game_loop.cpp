@@ -1,6 +1,7 @@
 #include "game/game_loop.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "ai/AiLevel.h"
 #include "ai/SAI_Banker.h"
@@ -11,8 +12,8 @@
 #include "base/step_times.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
+#include "game/game_screen_calls.h"
 #include "game/game_setup.h"
-#include "game/game_view.h"
 #include "game/saveload.h"
 #include "game/script_frame.h"
 #include "game/victory.h"
@@ -42,7 +43,6 @@
 #include "units/CUnitStep.h"
 #include "units/UnitStatuses.h"
 #include "units/hud_notices.h"
-#include "video/vidinimo.h"
 
 bool     game_running       = false;
 uint16_t next_game_state    = 4;
@@ -242,7 +242,7 @@ void refresh_game_visuals() {
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
             last_colour_cycle_ms = now;
             // With a frame-rate limit the palette's change waits for the pacer's present.
-            colour_cycle_step(frame_rate_setting() != 0);
+            game_screen_calls.colour_cycle_step(frame_rate_setting() != 0);
         }
     }
 }
@@ -357,7 +357,8 @@ void game_loop() {
         refresh_game_visuals();
         // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
         // forward run shows a picture now and then only.
-        const bool drew = (!replay_seek_running() || seek_picture_due()) && redraw_game_screen();
+        const bool drew =
+            (!replay_seek_running() || seek_picture_due()) && game_screen_calls.redraw_game_screen();
         if (!ran && !drew && !fast_run_hook() && game_running) {
             const int32_t rest = ms_until(next_frame_due, static_cast<int32_t>(game_clock_ms()));
             if (rest > 0 && frame_pacing) {
@@ -414,8 +415,8 @@ void begin_game_run() {
     game_console_calls.cursor_show();
     // The game's palette is the tileset's. Whatever was shown before (the title, the menus) has faded out;
     // without this the game would be drawn through the last screen's colours, or stay black.
-    set_palette_entries(0, kPaletteSize, tileset.palette);
-    palette_fade_in(kGameFadeSteps);
+    game_screen_calls.set_palette_entries(0, static_cast<int>(std::size(tileset.palette)), tileset.palette);
+    game_screen_calls.palette_fade_in(kGameFadeSteps);
     // A restored game counts as restoring through its first frames only.
     clear_restoring_flag();
     game_speed = multiplayer_game ? game_settings.speed : 4;
@@ -431,7 +432,7 @@ void begin_game_run() {
 int16_t run_game() {
     begin_game_run();
     game_loop();
-    palette_fade_out(kGameFadeSteps);
+    game_screen_calls.palette_fade_out(kGameFadeSteps);
     game_console_calls.cursor_hide();
     return static_cast<int16_t>(next_game_state);
 }

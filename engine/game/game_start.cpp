@@ -27,9 +27,10 @@
 #include "game/game_direct.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "game/game_menu_calls.h"
 #include "game/game_players.h"
+#include "game/game_screen_calls.h"
 #include "game/game_setup.h"
-#include "game/game_view.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
 #include "game/saveload_block.h"
@@ -43,7 +44,6 @@
 #include "map/mapstr.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
-#include "menus/gluLogin.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
@@ -80,7 +80,6 @@
 #include "units/ModRaces.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
-#include "video/vidinimo.h"
 
 bool     new_local_game_requested = false;
 bool     map_reload_requested     = false;
@@ -147,11 +146,12 @@ void load_game_tables() {
     reset_orders();
     // The interface colours (the placement box's cells, the minimap's dots, the dialogs' frames) are the
     // game palette's nearest entries that do not cycle: a cycling one would make them shimmer.
-    fill_palette_table(tileset.palette, [](void* palette, uint8_t red, uint8_t green, uint8_t blue) {
-        return nearest_steady_colour(
-            static_cast<const PaletteEntry*>(palette),
-            red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
-    });
+    game_screen_calls.fill_palette_table(
+        tileset.palette, [](void* palette, uint8_t red, uint8_t green, uint8_t blue) {
+            return nearest_steady_colour(
+                static_cast<const KovelPaletteEntry*>(palette),
+                red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
+        });
     game_console_calls.start_game_palette_effect(tileset.palette);
     if (!saved_game_restoring) {
         reset_player_counts();
@@ -355,7 +355,7 @@ int start_game() {
     }
     set_local_player_ids();
     // The computers of every game, from a map or made in the set-up screens, carry their race's names.
-    name_computer_players();
+    game_menu_calls.name_computer_players();
     init_game_sounds(true);
     seed_both_generators();
     // The alliances and shared vision come before the map: the map's units see with them as they are placed.
@@ -456,7 +456,7 @@ int start_game() {
     game_console_calls.init_building_placement();
     game_console_calls.console_load();
     // The game view is drawn under the console from the first pass of the loop on.
-    init_game_view_layer();
+    game_screen_calls.init_game_view_layer();
     game_console_calls.load_stat_txt();
     if (replay_playing) {
         copy_replay_game_info(&game_settings, player_slots);
@@ -493,12 +493,12 @@ void end_game(int save_the_replay) {
         report_game_results();
     }
     game_console_calls.free_placement_pictures();
-    free_game_view_layer();
+    game_screen_calls.free_game_view_layer();
     game_console_calls.console_unload();
     game_console_calls.stop_game_palette_effect();
     netapi_leave_game(0x40000001);
     clear_acting_player();
-    clear_colour_cycling();
+    game_screen_calls.clear_colour_cycling();
     stop_sound_streams();
     free_trigger_lists();
     eud_end_game();

@@ -10,9 +10,10 @@
 
 namespace {
 constexpr uint32_t kPcxPalette = 769;  // the mark 12 and 256 colours at the file's end
+constexpr int      kPcxColours = 256;
 }  // namespace
 
-void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, const char* tag) {
+void load_pcx_image(const char* name, CBitmap* bitmap, KovelPaletteEntry* palette, const char* tag) {
     uint32_t size   = 0;
     void*    block  = load_file_whole(name, nullptr, &size, __LINE__);
     uint8_t* pixels = nullptr;
@@ -24,7 +25,7 @@ void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, co
     if (palette != nullptr) {
         const auto* bytes = static_cast<const uint8_t*>(block);
         const bool  has   = size >= kPcxPalette && bytes[size - kPcxPalette] == 12;
-        for (int i = 0; i < kPaletteSize; ++i) {
+        for (int i = 0; i < kPcxColours; ++i) {
             const uint8_t* c = has ? bytes + size - 768 + 3 * i : nullptr;
             palette[i]       = {c != nullptr ? c[0] : uint8_t{0}, c != nullptr ? c[1] : uint8_t{0},
                           c != nullptr ? c[2] : uint8_t{0}, 0};
@@ -36,7 +37,7 @@ void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, co
     bitmap->data   = pixels;
 }
 
-int load_pcx_fatal(const char* name, PaletteEntry* palette, void* buffer, uint32_t buffer_size,
+int load_pcx_fatal(const char* name, KovelPaletteEntry* palette, void* buffer, uint32_t buffer_size,
                    int32_t* width, int32_t* height) {
     int32_t w = 0, h = 0, depth = 0;
     if (kovel_bitmap_load_into(name, palette, buffer, buffer_size, &w, &h, &depth) == 0) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "base/screen.h"
+#include "port/formats/port_kovelbmp.h"
 #include "sprites/grp.h"
-#include "video/vidblit.h"
-#include "video/vidinimo.h"
 
 /*
 ==========
@@ -17,7 +17,7 @@ tag); with a palette the picture's 256 colours go there too. Fatal when the file
 8-bit picture.
 ==========
 */
-void load_pcx_image(const char* name, CBitmap* bitmap, PaletteEntry* palette, const char* tag);
+void load_pcx_image(const char* name, CBitmap* bitmap, KovelPaletteEntry* palette, const char* tag);
 
 /*
 ==========
@@ -28,7 +28,7 @@ Decodes an 8-bit .pcx picture into the caller's buffer, at most buffer_size byte
 missing or is no picture; returns 1.
 ==========
 */
-int load_pcx_fatal(const char* name, PaletteEntry* palette, void* buffer, uint32_t buffer_size,
+int load_pcx_fatal(const char* name, KovelPaletteEntry* palette, void* buffer, uint32_t buffer_size,
                    int32_t* width, int32_t* height);
 
 /*

@@ -12,12 +12,12 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
+#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/victory.h"
 #include "map/map_state.h"
 #include "map/mapload.h"
-#include "menus/gluMain.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
@@ -415,9 +415,9 @@ void format_template_subtype(char* out, int length, const GameTemplate* t, int t
     }
     if (t->game_type == 9) {
         std::snprintf(out, static_cast<size_t>(length), "%s",
-                      front_end_text(164 + static_cast<int>(t->parameter)));
+                      game_menu_calls.front_end_text(164 + static_cast<int>(t->parameter)));
     } else if (t->game_type == 15) {
-        format_text(out, static_cast<size_t>(length), front_end_text(172), t->parameter,
+        format_text(out, static_cast<size_t>(length), game_menu_calls.front_end_text(172), t->parameter,
                     static_cast<uint32_t>(total_players) - t->parameter);
     } else {
         std::snprintf(out, static_cast<size_t>(length), "%u", t->parameter);

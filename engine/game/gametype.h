@@ -12,6 +12,34 @@
 struct GameSettings;
 
 // GameTemplate: 32 bytes, little-endian.
+// The result codes of the game-creating routines (0 started).
+enum : uint32_t {
+    kGameDescStarted         = 0,
+    kGameDescUnreadable      = 0x80000001,
+    kGameDescTilesetNeedsUms = 0x80000002,
+    kGameDescNeedsMarker2    = 0x80000003,
+    kGameDescExists          = 0x80000004,
+    kGameDescNetworkError68  = 0x80000005,
+    kGameDescFailed          = 0x80000006,
+    kGameDescMissing         = 0x80000007,
+    kGameDescNoTemplate      = 0x80000008,
+    kGameDescSavePassword    = 0x80000009,
+    kGameDescReplayPassword  = 0x8000000A,
+    kGameDescFolder          = 0x8000000B,
+    kGameDescNoHumanSlot     = 0x8000000C,
+    kGameDescTooFewSlots     = 0x8000000D,
+    kGameDescNeedsMarker5    = 0x8000000E,
+    kGameDescProviderRefused = 0x8000000F,
+    kGameDescNeedsExpansion  = 0x80000011,
+    kGameDescNeedsMarker6    = 0x80000012,
+};
+
+// A game's type word: game type in bits 0-7, sub-type in 8-15, sub-value in 16-31.
+inline constexpr uint32_t game_type_word(int type, int sub_type, int sub_value) {
+    return static_cast<uint32_t>(type & 0xFF) | static_cast<uint32_t>(sub_type & 0xFF) << 8 |
+           static_cast<uint32_t>(sub_value & 0xFFFF) << 16;
+}
+
 #pragma pack(push, 1)
 struct GameTemplate {
     uint8_t  game_type;  // at most 128; 15 the two-team split, 17..22 added types, 128 online-service

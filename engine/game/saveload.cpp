@@ -29,6 +29,7 @@
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
+#include "map/tile_cache.h"
 #include "map/view_services.h"
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
@@ -50,7 +51,6 @@
 #include "units/CUnitSave.h"
 #include "units/CUnitSelect.h"
 #include "units/unit_links.h"
-#include "video/cacheblit.h"
 
 bool saved_game_restoring = false;
 

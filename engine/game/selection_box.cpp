@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "base/screen.h"
 #include "base/shell_calls.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
+#include "game/game_screen_calls.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
+#include "port/formats/port_kovelblit.h"
 #include "units/CUnitSelect.h"
 #include "units/unit_notices.h"
-#include "video/vidblit.h"
 
 namespace {
 
@@ -132,7 +134,8 @@ void draw_selection_box() {
         return;
     }
     drawing_colour = kSelectionBoxColour;
-    draw_rect_outline(box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1);
+    game_screen_calls.draw_rect_outline(box.left, box.top, box.right - box.left + 1,
+                                        box.bottom - box.top + 1);
 }
 
 void erase_selection_box() {

@@ -7,10 +7,12 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
+#include "base/screen.h"
 #include "base/shell_calls.h"
 #include "game/UnitSounds.h"
 #include "game/game_console_calls.h"
 #include "game/game_loop.h"
+#include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
@@ -29,7 +31,6 @@
 #include "svc/svc_console.h"
 #include "units/CUnit.h"
 #include "units/PlayerTables.h"
-#include "video/vidblit.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ int action_pause_game(TriggerAction*) {
 
 void restore_after_trigger_pause() {
     game_console_calls.cursor_show();
-    set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
+    game_screen_calls.set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     shell_calls.restore_accelerators();
 }
 

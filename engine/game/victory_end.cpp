@@ -23,7 +23,6 @@
 #include "game/victory_state.h"
 #include "map/los.h"
 #include "map/map_state.h"
-#include "menus/gluMain.h"
 #include "net/CommandExec.h"
 #include "net/PlayerResults.h"
 #include "net/net_glue.h"

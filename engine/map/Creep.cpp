@@ -8,6 +8,7 @@
 #include "game/game_loop.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
+#include "map/tile_cache.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
@@ -16,7 +17,6 @@
 #include "units/RaceRules.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
-#include "video/cacheblit.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "map/CreepRecede.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
@@ -200,12 +201,13 @@ bool set_up_map_tiles() {
 }
 
 void set_up_tileset_colour_cycles() {
-    clear_colour_cycling();
+    map_calls.clear_colour_cycling();
     const TilesetCycles& cycles = kTilesetCycles[current_tileset()];
     for (int i = 0; i < cycles.count; ++i) {
-        set_colour_cycle_range(i, kCyclePeriod, cycles.ranges[i].first, cycles.ranges[i].last, nullptr, 0);
+        map_calls.set_colour_cycle_range(i, kCyclePeriod, cycles.ranges[i].first, cycles.ranges[i].last,
+                                         nullptr, 0);
         if (cycles.enable_mask & (1u << i)) {
-            enable_colour_cycle_range(i);
+            map_calls.enable_colour_cycle_range(i);
         }
     }
 }
@@ -284,7 +286,7 @@ bool load_tileset_files(std::string* error) {
     }
     tileset_loaded = true;
 
-    static_assert(sizeof(PaletteEntry) == 4, "the mods write the palette as 4-byte entries");
+    static_assert(sizeof(KovelPaletteEntry) == 4, "the mods write the palette as 4-byte entries");
     if (apply_mod_tileset(current_tileset(), reinterpret_cast<uint8_t*>(tileset.palette),
                           tileset.groups.data(), tileset.group_count, tileset.minitile_flags.data(),
                           tileset.megatile_count, tileset.picture_refs, tileset.minitile_pictures)) {
@@ -292,9 +294,9 @@ bool load_tileset_files(std::string* error) {
     }
     scene_calls.reset_scene_tileset();
 
-    set_palette_entries(0, 256, tileset.palette);
+    map_calls.set_palette_entries(0, 256, tileset.palette);
     for (int i = 0; i < 256; ++i) {
-        const PaletteEntry& c = tileset.palette[i];
+        const KovelPaletteEntry& c = tileset.palette[i];
         intensity_table[i] = static_cast<uint8_t>((77 * c.red + 151 * c.green + 28 * c.blue + 4096) / 8192);
     }
     build_cycling_colour_map();

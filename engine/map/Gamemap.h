@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "video/vidinimo.h"
+#include "port/formats/port_kovelbmp.h"
 
 inline constexpr int kMapSideMax   = 1024;
 inline constexpr int kMapTilesMax  = kMapSideMax * kMapSideMax;
@@ -23,7 +23,7 @@ extern const char* const kTilesetNames[kTilesetCount];
 // The tileset's files: ".wpe" palette, ".vf4" mini-tile flags (16 words per megatile), ".cv5" tile groups
 // (52 bytes each), ".vx4" mini-tile picture references (widened to 32 bits), ".vr4" mini-tile pictures.
 struct TilesetData {
-    PaletteEntry          palette[256];
+    KovelPaletteEntry     palette[256];
     std::vector<uint16_t> minitile_flags;
     int32_t               megatile_count;
     std::vector<uint8_t>  groups;
@@ -57,7 +57,7 @@ extern std::vector<uint8_t>  terrain_picture_cache;
 // them changes neither the game's tables nor the palette, the light tables or the fog: the palette of
 // ".wpe", the groups of ".cv5", the raw 16-bit picture references of ".vx4" and the pictures of ".vr4".
 struct TilesetPictureFiles {
-    PaletteEntry          palette[256];
+    KovelPaletteEntry     palette[256];
     std::vector<uint8_t>  groups;
     std::vector<uint16_t> picture_refs;
     std::vector<uint8_t>  minitile_pictures;

@@ -7,16 +7,16 @@
 
 #include "base/local_player.h"
 #include "base/scene_calls.h"
+#include "base/screen.h"
 #include "game/game_loop.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/terrain_view.h"
 #include "port/base/port_log.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
-#include "video/cacheblit.h"
-#include "video/vidblit.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ int first_covered_view_row() {
     }
     const int rows = std::min<int>(game_view_height, surface->height);
     for (int y = 0; y < rows; ++y) {
-        if (screen_row_covered(y)) {
+        if (map_calls.screen_row_covered(y)) {
             return y;
         }
     }
@@ -280,7 +280,7 @@ void draw_view_fog(bool full) {
             for (int y = first / 8 * 8; first >= 0 && y < game_view_height; y += 8) {
                 bool covered = false;
                 for (int k = 0; k < 8 && !covered; ++k) {
-                    covered = screen_row_covered(y + k);
+                    covered = map_calls.screen_row_covered(y + k);
                 }
                 if (covered) {
                     shade_fog_rect(0, y, surface->width, y + 8);

@@ -78,7 +78,7 @@ const uint8_t* dark_table() {
     return shading_loaded ? shading_table : nullptr;
 }
 
-bool load_light_tables(const PaletteEntry*, const char* stem, std::string* error) {
+bool load_light_tables(const KovelPaletteEntry*, const char* stem, std::string* error) {
     free_light_tables();
     for (LightTable& record : light_tables) {
         std::string          name = std::string("Tileset\\") + stem + "\\" + record.stem + ".pcx";
@@ -119,7 +119,7 @@ void reset_identity_remap() {
     }
 }
 
-bool load_shading_table(const PaletteEntry*, const char* stem, std::string* error) {
+bool load_shading_table(const KovelPaletteEntry*, const char* stem, std::string* error) {
     reset_identity_remap();
     std::string          name = std::string("Tileset\\") + stem + "\\dark.pcx";
     std::vector<uint8_t> file, pixels;
@@ -158,7 +158,7 @@ void free_cycling_colour_map() {
     cycling_colour_map = nullptr;
 }
 
-uint8_t nearest_steady_colour(const PaletteEntry* palette, uint32_t colour) {
+uint8_t nearest_steady_colour(const KovelPaletteEntry* palette, uint32_t colour) {
     int32_t  red    = static_cast<int32_t>(colour & 0xFF);
     int32_t  green  = static_cast<int32_t>((colour >> 8) & 0xFF);
     int32_t  blue   = static_cast<int32_t>((colour >> 16) & 0xFF);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "video/vidinimo.h"
+#include "port/formats/port_kovelbmp.h"
 
 inline constexpr int kLightTableCount = 7;
 
@@ -31,13 +31,13 @@ extern uint8_t* cycling_colour_map;
 
 // load_light_tables: the seven tables of the tileset stem; false with the file's name in *error when one is
 // missing or no picture.
-bool load_light_tables(const PaletteEntry* palette, const char* stem, std::string* error);
+bool load_light_tables(const KovelPaletteEntry* palette, const char* stem, std::string* error);
 void free_light_tables();
 // load_shading_table: "Tileset\<stem>\dark.pcx" into the shading table, row 31 the identity.
-bool load_shading_table(const PaletteEntry* palette, const char* stem, std::string* error);
+bool load_shading_table(const KovelPaletteEntry* palette, const char* stem, std::string* error);
 void reset_identity_remap();
 void build_cycling_colour_map();
 void free_cycling_colour_map();
 // nearest_steady_colour: the index 1..255 that does not cycle nearest to colour (red bits 0..7, green 8..15,
 // blue 16..23); ties keep the lower index; 0 when every index cycles.
-uint8_t nearest_steady_colour(const PaletteEntry* palette, uint32_t colour);
+uint8_t nearest_steady_colour(const KovelPaletteEntry* palette, uint32_t colour);

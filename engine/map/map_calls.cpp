@@ -1,6 +1,7 @@
 #include "map/map_calls.h"
 
-#include "video/cacheblit.h"
+#include "map/Gamemap.h"
+#include "map/tile_cache.h"
 
 namespace {
 
@@ -38,23 +39,41 @@ bool no_zoom_view(int32_t*, int32_t*, int32_t*, int32_t*) {
 void no_trace(const void*, int32_t, int32_t) {}
 void no_panel() {}
 void no_panel_to_place(int, int) {}
+bool uncovered(int) {
+    return false;
+}
+void                     mouse_stays(int, int) {}
+const KovelPaletteEntry* tileset_palette() {
+    return tileset.palette;
+}
+void no_colours(int, int, const KovelPaletteEntry*) {}
+void no_cycles() {}
+void no_cycle_range(int, int, int, int, const KovelPaletteEntry*, int) {}
+void no_cycle_on(int) {}
 
 constexpr MapCalls kSilentCalls = {
-    .add_briefing_trigger     = keeps_no_trigger,
-    .set_score_colour_remap   = nothing_for_colour,
-    .network_game_in_progress = no,
-    .send_minimap_ping        = sends_nothing,
-    .drag_scroll_step         = no_drag,
-    .dialog_input_held        = no,
-    .mark_dialogs_dirty       = nothing_dirty,
-    .record_scroll_sample     = no_sample,
-    .scale_by_zoom            = unzoomed,
-    .full_view_height         = classic_view_rows,
-    .view_screen_to_map_point = classic_screen_point,
-    .zoomed_view_map_rect     = no_zoom_view,
-    .trace_mark_view_set      = no_trace,
-    .minimap_picture_changed  = no_panel,
-    .place_minimap_picture    = no_panel_to_place,
+    .add_briefing_trigger      = keeps_no_trigger,
+    .set_score_colour_remap    = nothing_for_colour,
+    .network_game_in_progress  = no,
+    .send_minimap_ping         = sends_nothing,
+    .drag_scroll_step          = no_drag,
+    .dialog_input_held         = no,
+    .mark_dialogs_dirty        = nothing_dirty,
+    .record_scroll_sample      = no_sample,
+    .scale_by_zoom             = unzoomed,
+    .full_view_height          = classic_view_rows,
+    .view_screen_to_map_point  = classic_screen_point,
+    .zoomed_view_map_rect      = no_zoom_view,
+    .trace_mark_view_set       = no_trace,
+    .minimap_picture_changed   = no_panel,
+    .place_minimap_picture     = no_panel_to_place,
+    .screen_row_covered        = uncovered,
+    .set_mouse_position        = mouse_stays,
+    .fade_target_palette       = tileset_palette,
+    .set_palette_entries       = no_colours,
+    .clear_colour_cycling      = no_cycles,
+    .set_colour_cycle_range    = no_cycle_range,
+    .enable_colour_cycle_range = no_cycle_on,
 };
 
 }  // namespace

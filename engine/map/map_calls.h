@@ -3,15 +3,20 @@
 // a click on the minimap pings through the command stream; the scroll takes the middle-button drag of the
 // window's mouse and waits while a dialog holds the input; the minimap's repaints reach its panel on the
 // console and a moved view repaints the dialogs over it; the terrain view and the scroll ask the modern
-// view for its zoom and size and tell its camera and trace where the view goes. The map never names the
-// menus, the network layer, the window, the dialogs, the console or the view; it calls this table, which
-// those folders fill before main (each beside the routine it hands over). Until then an entry does nothing:
-// no briefing trigger is kept, no game is a network game, no ping is sent, no drag scrolls, no dialog holds
-// the input, no panel or dialog is marked for a redraw, and the view is the classic one (zoom 1, 400 rows
-// above the console, nothing sampled or traced) (a test of the map alone).
+// view for its zoom and size and tell its camera and trace where the view goes; the fog's shade asks the
+// screen which rows a cover shape hides, the scroll puts the mouse back on the screen, the menus' minimap
+// takes the screen's palette, and a loaded tileset hands the screen its colours and their cycling. The map
+// never names the menus, the network layer, the window, the dialogs, the console, the view or the screen; it
+// calls this table, which those folders fill before main (each beside the routine it hands over). Until then
+// an entry does nothing: no briefing trigger is kept, no game is a network game, no ping is sent, no drag
+// scrolls, no dialog holds the input, no panel or dialog is marked for a redraw, the view is the classic one
+// (zoom 1, 400 rows above the console, nothing sampled or traced), no row is covered, the mouse stays, the
+// screen's palette is the tileset's and the tileset's colours go nowhere (a test of the map alone).
 #pragma once
 
 #include <cstdint>
+
+#include "port/formats/port_kovelbmp.h"
 
 struct MapCalls {
     // --- the menus
@@ -56,5 +61,20 @@ struct MapCalls {
     void (*minimap_picture_changed)();
     // The minimap took a new size: its panel's picture is placed for it.
     void (*place_minimap_picture)(int width, int height);
+
+    // --- the screen
+    // A cover shape (the console's picture) hides screen row y from the game view.
+    bool (*screen_row_covered)(int y);
+    // The mouse moves to a screen point.
+    void (*set_mouse_position)(int x, int y);
+    // The 256 colours the screen shows once its fades end.
+    const KovelPaletteEntry* (*fade_target_palette)();
+    // The loaded tileset's colours become the screen's palette.
+    void (*set_palette_entries)(int first, int count, const KovelPaletteEntry* entries);
+    // The tileset's colour-cycling ranges (water, lights): all cleared, one set, one turned on.
+    void (*clear_colour_cycling)();
+    void (*set_colour_cycle_range)(int range, int period, int first, int last, const KovelPaletteEntry* table,
+                                   int table_length);
+    void (*enable_colour_cycle_range)(int range);
 };
 extern MapCalls map_calls;

@@ -6,6 +6,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
+#include "base/screen.h"
 #include "base/slot_looks.h"
 #include "game/gamepics.h"
 #include "map/Gamemap.h"
@@ -22,14 +23,12 @@
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/grp.h"
+#include "sprites/grpblit.h"
 #include "sprites/sprite_draw_calls.h"
 #include "units/CUnit.h"
 #include "units/PlayerTables.h"
 #include "units/UnitsDat.h"
 #include "units/unit_links.h"
-#include "video/cacheblit.h"
-#include "video/grpblit.h"
-#include "video/vidblit.h"
 
 MinimapScale         minimap_scale = {};
 std::vector<uint8_t> minimap_terrain;
@@ -79,11 +78,11 @@ PreviewMap preview_map;
 
 constexpr size_t kTileGroupBytes = 52;  // one ".cv5" group: its 16 tiles' megatiles from byte 20
 
-uint8_t nearest_palette_colour(const PaletteEntry* palette, const PaletteEntry& c) {
+uint8_t nearest_palette_colour(const KovelPaletteEntry* palette, const KovelPaletteEntry& c) {
     int best = 0;
     int dist = -1;
     for (int j = 0; j < 256; ++j) {
-        const PaletteEntry& o = palette[j];
+        const KovelPaletteEntry& o = palette[j];
         const int d = (c.red - o.red) * (c.red - o.red) + (c.green - o.green) * (c.green - o.green) +
                       (c.blue - o.blue) * (c.blue - o.blue);
         if (dist < 0 || d < dist) {
@@ -458,9 +457,9 @@ void setup_minimap_scale() {
 void build_minimap_colour_row() {
     if (minimap_preview) {
         // The menus keep their own palette: each colour of the map's tileset shows as the nearest of it.
-        const PaletteEntry* game = preview_map.loaded ? preview_map.files.palette : tileset.palette;
+        const KovelPaletteEntry* game = preview_map.loaded ? preview_map.files.palette : tileset.palette;
         for (int i = 0; i < 256; ++i) {
-            minimap_colours[0][i] = nearest_palette_colour(target_palette, game[i]);
+            minimap_colours[0][i] = nearest_palette_colour(map_calls.fade_target_palette(), game[i]);
         }
         return;
     }
@@ -470,14 +469,14 @@ void build_minimap_colour_row() {
             continue;
         }
         // A cycling colour would flicker on the minimap: the nearest colour that holds still stands in.
-        const PaletteEntry& c    = tileset.palette[i];
-        int                 best = -1;
-        int                 dist = 0;
+        const KovelPaletteEntry& c    = tileset.palette[i];
+        int                      best = -1;
+        int                      dist = 0;
         for (int j = 0; j < 256; ++j) {
             if (j == i || tileset_colour_cycles(j) != 0) {
                 continue;
             }
-            const PaletteEntry& o = tileset.palette[j];
+            const KovelPaletteEntry& o = tileset.palette[j];
             const int d = (c.red - o.red) * (c.red - o.red) + (c.green - o.green) * (c.green - o.green) +
                           (c.blue - o.blue) * (c.blue - o.blue);
             if (best < 0 || d < dist) {

@@ -8,6 +8,7 @@
 #include "base/classic_options.h"
 #include "base/gamedata.h"
 #include "base/scene_calls.h"
+#include "base/screen.h"
 #include "base/shell_calls.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -15,6 +16,7 @@
 #include "map/map_calls.h"
 #include "map/map_state.h"
 #include "map/terrain_view.h"
+#include "map/tile_cache.h"
 #include "platform/little_endian.h"
 #include "platform/window.h"
 #include "port/base/port_alloc.h"
@@ -22,8 +24,6 @@
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_presenter.h"
 #include "units/CUnitSelect.h"
-#include "video/cacheblit.h"
-#include "video/vidblit.h"
 
 StarLayerOffset star_layer_offsets[kStarLayers] = {};
 
@@ -326,7 +326,7 @@ void start_scroll_animation(int32_t x, int32_t y, ScrollDoneFn callback) {
 void cancel_scroll_animation() {
     if (animation.active) {
         animation.active = false;
-        set_mouse_position(screen_bitmap.width / 2, 200);
+        map_calls.set_mouse_position(screen_bitmap.width / 2, 200);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/scene_calls.h"
+#include "base/screen.h"
 #include "map/Creep.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
@@ -13,8 +14,6 @@
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
-#include "video/cacheblit.h"
-#include "video/vidblit.h"
 
 uint16_t view_tile_x     = 0;
 uint16_t view_tile_y     = 0;

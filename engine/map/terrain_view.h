@@ -1,7 +1,7 @@
 // The terrain of the game view: the view origin and its limits, and the tile cache it is copied from.
 //
 // Terrain is not drawn from the tileset every frame. A ring-buffer cache one tile wider and higher than the
-// view holds the pixels of the tiles around the origin (video/cacheblit.h); a move within a tile changes
+// view holds the pixels of the tiles around the origin (map/tile_cache.h); a move within a tile changes
 // only the read position, a move across a tile boundary draws the one newly exposed row or column, and only
 // a jump refills the whole cache. What is drawn for a cell is its shown megatile (the terrain as the viewer
 // last saw it); cells inside the view's window refresh their shown megatile on every draw of the view.
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "video/cacheblit.h"
+#include "map/tile_cache.h"
 
 // The view's tile origin (origin / 32), the origin of the last completed move, the largest origin in x and
 // y, and the cache window: its size in tiles and the tile its contents start at.

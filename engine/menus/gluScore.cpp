@@ -31,9 +31,9 @@
 #include "port/formats/port_kovelsha.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
+#include "sprites/grpblit.h"
 #include "units/PlayerTables.h"
 #include "video/font.h"
-#include "video/grpblit.h"
 
 namespace {
 

@@ -884,3 +884,7 @@ void detect_expansion() {
 bool is_expansion_installed() {
     return expansion_installed;
 }
+
+void set_glue_screen(int32_t screen) {
+    glue_screen = screen;
+}

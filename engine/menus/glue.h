@@ -15,6 +15,8 @@
 
 // The screen the loop runs next; any number without a screen becomes the main menu.
 extern int32_t glue_screen;
+// set_glue_screen: the screen the loop runs next becomes `screen`.
+void set_glue_screen(int32_t screen);
 // The menus run the multiplayer flow.
 extern uint8_t glue_multiplayer;
 // The art set whose palette is on screen; -1 makes the next screen fade in.

@@ -600,3 +600,22 @@ void campaign_hint_timer(DialogControl* control, uint16_t) {
         control_hide(hint);
     }
 }
+
+int choose_campaign_mission(int race, bool expansion, const char* number) {
+    constexpr int kLastCampaignMission = 63;
+    const int     mission              = find_campaign_mission(number, race, 0, expansion);
+    if (mission == 0 || mission == kLastCampaignMission) {
+        return 0;
+    }
+    // The mission's own entry in its campaign (a cinematic's entry of the same number comes before it).
+    const CampaignEntry* entry = campaign_table(expansion ? kExpansionTables : kClassicTables, race);
+    while (entry->mission != 0 && (entry->mission != mission || entry->cinematic != 0)) {
+        ++entry;
+    }
+    if (entry->mission == 0) {
+        return 0;
+    }
+    set_current_campaign_entry(entry);
+    campaign_mission = mission;
+    return mission;
+}

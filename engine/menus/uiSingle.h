@@ -61,6 +61,10 @@ provider. False when a step fails (the screen stays).
 ==========
 */
 bool setup_single_player_mission(int mission);
+// choose_campaign_mission: the mission named "<number><letter>" in a race's campaign becomes the campaign's
+// next one (its entry current, campaign_mission set); the mission, or 0, nothing changed, for an unknown
+// mission or the campaign's last, which no jump names.
+int choose_campaign_mission(int race, bool expansion, const char* number);
 // set_mission_ready_mark: the next game set-up loads the mission's map again; the campaign screens clear it.
 void set_mission_ready_mark();
 void clear_mission_ready_mark();

@@ -1,31 +1,11 @@
-// The terrain view's tile cache and the small blits of the 8-bit picture beside the frame blitters.
-//
-// The tile cache is one ring of pixel rows: map pixel (X, Y) lives at (pitch x Y + X) mod size, so one map
-// row further down is `pitch` bytes further on and a position past the end wraps to the start. The terrain
-// view draws tiles into it only when they come into its window; the game view is copied out of it, whole or
-// in 16-pixel strips of dirty cells. The copies take any position and width (a drag scroll stops anywhere).
+// The game view's copies out of the terrain view's tile cache (map/tile_cache.h), the clip of a rectangle to
+// the game view, and the small blits of the 8-bit picture beside the frame blitters.
 #pragma once
 
 #include <cstdint>
 
-#include "sprites/grp.h"
+#include "map/tile_cache.h"
 #include "video/vidblit.h"
-
-struct TileCache {
-    uint8_t*       buffer;
-    uint32_t       pitch;              // bytes per pixel row: cache columns x 32
-    uint32_t       size;               // pitch x cache rows x 32
-    const uint8_t* minitile_pictures;  // the tileset's 8 x 8 pictures, 64 bytes each
-    uint32_t       minitile_count;
-    bool           hidden;  // the in-game terrain key's switch: the view shows palette index 0 instead
-};
-extern TileCache tile_cache;
-
-// The engine's screen position: the map pixel at the game view's top-left, and the view's height in rows
-// (400 on the classic screen; the width is the screen's).
-extern uint32_t screen_position_x;
-extern uint32_t screen_position_y;
-extern int32_t  game_view_height;
 
 // The rectangle of clip_rect_to_view: inclusive left and top, exclusive right and bottom, in view pixels.
 struct ViewRect {
@@ -38,20 +18,10 @@ struct ViewRect {
 // the view (its width and height in pixels) and the result is false.
 bool clip_rect_to_view(ViewRect* rect);
 
-// tile_cache_position: where map pixel (x, y) lives in the ring.
-uint32_t tile_cache_position(uint32_t x, uint32_t y);
-
 // copy_tile_cache_view: the whole game view (screen width x game view height) from the cache to the screen.
 void copy_tile_cache_view();
 // copy_tile_cache_strip: 16 rows of `width` bytes from the cache position to the screen at (x, y).
 void copy_tile_cache_strip(int y, int x, int width, uint32_t position);
-// copy_tile_cache_rows: `rows` rows of `width` bytes from the ring at `position`, wrapping, to `to`.
-void copy_tile_cache_rows(uint32_t position, uint8_t* to, int to_pitch, int rows, int width);
-// draw_minitile_to_cache: the 8 x 8 picture of reference >> 1 at the position, mirrored when bit 0 is set;
-// a reference past the tileset's pictures draws nothing.
-void draw_minitile_to_cache(uint32_t reference, uint32_t position);
-// draw_frame_to_cache: a whole frame at the position moved by the frame's offsets, without clipping; 0.
-int draw_frame_to_cache(const GrpFrame* frame, uint32_t position);
 
 // The glyph state that the text drawing sets before each glyph: the glyph's size, the destination bytes
 // between the end of one glyph row and the start of the next, the 8-entry colour table, and the count of

@@ -7,9 +7,9 @@
 #include "map/map_state.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/grpblit.h"
 #include "sprites/sprite_draw_calls.h"
 #include "units/PlayerTables.h"
-#include "video/grpblit.h"
 #include "video/vidblit.h"
 
 namespace {

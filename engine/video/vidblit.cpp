@@ -8,6 +8,7 @@
 
 #include "base/scene_calls.h"
 #include "console/status.h"
+#include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_game_view.h"
@@ -17,16 +18,8 @@
 #include "video/vidinimo.h"
 
 ScreenLayer screen_layers[kScreenLayerCount];
-CBitmap     screen_bitmap   = {640, kScreenHeight, nullptr};
-CBitmap*    current_surface = nullptr;
-uint8_t     drawing_colour  = 0;
 
 namespace {
-
-uint8_t dirty_cells[kDirtyCellsPerRow * kDirtyCellRows];
-// While a surface larger than the screen stands in for it (the zoomed render view), every cell counts as
-// dirty: that surface is drawn whole each time, and the grid has no cells for it.
-bool surface_all_dirty = false;
 
 struct CursorStore {
     uint8_t* pixels;
@@ -173,7 +166,7 @@ void present_dirty_around_overlays() {
     const int per_row = cells_per_row();
     for (int row = 0; row < kDirtyCellRows; ++row) {
         for (int col = 0; col < per_row; ++col) {
-            if (dirty_cells[row * kDirtyCellsPerRow + col]) {
+            if (screen_dirty_cells()[row * kDirtyCellsPerRow + col]) {
                 kovel_region_add_rect(present_region,
                                       {col * 16, row * 16, std::min(col * 16 + 16, int(screen_bitmap.width)),
                                        std::min(row * 16 + 16, int(screen_bitmap.height))});
@@ -214,91 +207,6 @@ LayerArea screen_layer_area(const ScreenLayer& layer) {
         static_cast<int16_t>(screen_bitmap.width),
         static_cast<int16_t>(screen_bitmap.height),
     };
-}
-
-void set_screen_size(int width, int height) {
-    width                = std::clamp(width, 640, kMaxScreenWidth);
-    height               = std::clamp(height, 1, kScreenHeight);
-    const bool wider     = width != screen_bitmap.width;
-    screen_bitmap.width  = static_cast<uint16_t>(width);
-    screen_bitmap.height = static_cast<uint16_t>(height);
-    if (wider) {
-        mark_whole_screen_dirty();
-    }
-}
-
-void set_screen_buffer(uint8_t* pixels) {
-    screen_bitmap.data = pixels;
-}
-
-void mark_screen_dirty(int left, int top, int right, int bottom) {
-    left = std::max(left, 0);
-    top  = std::max(top, 0);
-    if (surface_all_dirty || left >= screen_bitmap.width || top >= screen_bitmap.height || right < 0 ||
-        bottom < 0) {
-        return;
-    }
-    // The grid's rows hold the widest screen's cells and no more, whatever surface is installed.
-    right  = std::min({right, screen_bitmap.width - 1, kDirtyCellsPerRow * kDirtyCellSize - 1});
-    bottom = std::min(bottom, screen_bitmap.height - 1);
-    for (int row = top / 16; row <= bottom / 16 && row < kDirtyCellRows; ++row) {
-        std::memset(dirty_cells + row * kDirtyCellsPerRow + left / 16, 1,
-                    static_cast<size_t>(right / 16 - left / 16 + 1));
-    }
-}
-
-bool screen_area_dirty(int x, int y, int width, int height) {
-    int left = std::max(x, 0), top = std::max(y, 0);
-    int right  = std::min(x + width - 1, screen_bitmap.width - 1);
-    int bottom = std::min(y + height - 1, screen_bitmap.height - 1);
-    if (left > right || top > bottom) {
-        return false;
-    }
-    if (surface_all_dirty) {
-        return true;
-    }
-    right = std::min(right, kDirtyCellsPerRow * kDirtyCellSize - 1);
-    for (int row = top / 16; row <= bottom / 16 && row < kDirtyCellRows; ++row) {
-        for (int col = left / 16; col <= right / 16; ++col) {
-            if (dirty_cells[row * kDirtyCellsPerRow + col]) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool screen_area_all_dirty(int x, int y, int width, int height) {
-    int left = std::max(x, 0), top = std::max(y, 0);
-    int right  = std::min({x + width - 1, screen_bitmap.width - 1, kDirtyCellsPerRow * kDirtyCellSize - 1});
-    int bottom = std::min({y + height - 1, screen_bitmap.height - 1, kDirtyCellRows * kDirtyCellSize - 1});
-    if (surface_all_dirty) {
-        return true;
-    }
-    for (int row = top / 16; row <= bottom / 16; ++row) {
-        for (int col = left / 16; col <= right / 16; ++col) {
-            if (!dirty_cells[row * kDirtyCellsPerRow + col]) {
-                return false;
-            }
-        }
-    }
-    return left <= right && top <= bottom;
-}
-
-void set_surface_all_dirty(bool on) {
-    surface_all_dirty = on;
-}
-
-bool surface_counts_all_dirty() {
-    return surface_all_dirty;
-}
-
-void clear_screen_dirty() {
-    std::memset(dirty_cells, 0, sizeof dirty_cells);
-}
-
-void mark_whole_screen_dirty() {
-    std::memset(dirty_cells, 1, sizeof dirty_cells);
 }
 
 void force_invalidate_screen_layer(int layer) {
@@ -961,7 +869,7 @@ void refresh_frame_mask() {
     const int            across = std::min(mask_grid.blocks_across, kDirtyCellsPerRow);
     for (int row = 0; row < kDirtyCellRows; ++row) {
         std::memcpy(grid.data() + static_cast<size_t>(row) * mask_grid.blocks_across,
-                    dirty_cells + row * kDirtyCellsPerRow, static_cast<size_t>(across));
+                    screen_dirty_cells() + row * kDirtyCellsPerRow, static_cast<size_t>(across));
     }
     free_pixel_mask(view_frame_mask);
     free_pixel_mask(covered_frame_mask);
@@ -1004,3 +912,8 @@ void copy_screen_to_frame() {
 }
 
 }  // namespace
+
+// The map's fog shade asks which rows a cover shape hides, and its scroll puts the mouse back, through the
+// map's table of calls; filled before main.
+[[maybe_unused]] const bool kMapScreenCallsSet = (map_calls.screen_row_covered = screen_row_covered,
+                                                  map_calls.set_mouse_position = set_mouse_position, true);

@@ -10,13 +10,8 @@
 
 #include <cstdint>
 
+#include "base/screen.h"
 #include "port/formats/port_kovelblit.h"
-
-struct CBitmap {
-    uint16_t width;
-    uint16_t height;
-    uint8_t* data;
-};
 
 // The screen relative to a layer: left -x, top -y, right width - 1 - x, bottom height - 1 - y, and the
 // screen's size.
@@ -50,38 +45,12 @@ static_assert(sizeof(ScreenLayer) == 32);
 
 inline constexpr int kScreenLayerCount = 8;
 inline constexpr int kCursorLayer      = 0;
-inline constexpr int kMaxScreenWidth   = 1712;
-inline constexpr int kScreenHeight     = 480;
-inline constexpr int kDirtyCellSize    = 16;
-inline constexpr int kDirtyCellsPerRow = (kMaxScreenWidth | 15) / 16;
-inline constexpr int kDirtyCellRows    = 30;
 inline constexpr int kCursorStoreBytes = 48 * 48;
 
 extern ScreenLayer screen_layers[kScreenLayerCount];
-extern CBitmap     screen_bitmap;    // the screen at its current size
-extern CBitmap*    current_surface;  // where the primitives draw; none between passes
-extern uint8_t     drawing_colour;
 
 // The whole screen as the layer at its current place sees it, the area its draw is handed.
 LayerArea screen_layer_area(const ScreenLayer& layer);
-
-// The screen's size (640 to 1,712 wide, a multiple of 16; 480 high). A change of width marks everything.
-void set_screen_size(int width, int height);
-// The screen's pixel buffer, allocated once for the widest screen (video start); none frees it.
-void set_screen_buffer(uint8_t* pixels);
-
-// mark_screen_dirty: marks every cell that the inclusive rectangle touches (clipped to the screen).
-void mark_screen_dirty(int left, int top, int right, int bottom);
-// screen_area_dirty: true when any cell of the area is dirty.
-bool screen_area_dirty(int x, int y, int width, int height);
-// screen_area_all_dirty: true when every cell of the area is dirty (a whole redraw is due there).
-bool screen_area_all_dirty(int x, int y, int width, int height);
-// set_surface_all_dirty: while a surface larger than the screen is installed in its place (the zoomed
-// render view), every area counts as dirty and marks change nothing; off again before the screen returns.
-void set_surface_all_dirty(bool on);
-bool surface_counts_all_dirty();
-void clear_screen_dirty();
-void mark_whole_screen_dirty();
 
 void invalidate_screen_layer(int layer);
 void force_invalidate_screen_layer(int layer);

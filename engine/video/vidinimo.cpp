@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dialogs/dlg.h"
+#include "map/map_calls.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
@@ -111,6 +112,10 @@ int cycle_pass(int start, int limit) {
 
 void set_palette_sink(PaletteSink sink) {
     palette_sink = sink;
+}
+
+const PaletteEntry* fade_target_palette() {
+    return target_palette;
 }
 
 void set_palette_entries(int first, int count, const PaletteEntry* entries) {
@@ -363,3 +368,11 @@ const KovelPaletteEntry* shown_palette() {
 [[maybe_unused]] const bool kShownPaletteCallSet = (minimap_screen_calls.shown_palette = shown_palette, true);
 
 }  // namespace
+
+// A loaded tileset hands the screen its colours and their cycling, and the menus' minimap takes the palette
+// the screen fades to, through the map's table of calls; filled before main.
+[[maybe_unused]] const bool kMapPaletteCallsSet =
+    (map_calls.fade_target_palette = fade_target_palette, map_calls.set_palette_entries = set_palette_entries,
+     map_calls.clear_colour_cycling      = clear_colour_cycling,
+     map_calls.set_colour_cycle_range    = set_colour_cycle_range,
+     map_calls.enable_colour_cycle_range = enable_colour_cycle_range, true);

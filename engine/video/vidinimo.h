@@ -35,6 +35,9 @@ extern PaletteEntry     target_palette[kPaletteSize];
 extern ColourCycleRange colour_cycle_ranges[kColourCycleRanges];
 extern uint8_t          palette_table[kPaletteTableEntries];
 
+// fade_target_palette: the colours the screen shows once its fades end (target_palette).
+const PaletteEntry* fade_target_palette();
+
 void set_palette_entries(int first, int count, const PaletteEntry* entries);
 void apply_palette();
 void set_palette_with_gamma(const PaletteEntry* entries, int first, int count);

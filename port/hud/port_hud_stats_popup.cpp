@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/sprites/grp.h"
+#include "engine/sprites/grpblit.h"
 #include "engine/units/CUnitQueries.h"
-#include "engine/video/grpblit.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_kovelfile.h"

@@ -9,7 +9,7 @@
 
 #include "engine/base/fatal_error.h"
 #include "engine/game/game_loop.h"
-#include "engine/game/game_view.h"
+#include "engine/video/game_view.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"

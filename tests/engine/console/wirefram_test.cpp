@@ -5,9 +5,9 @@
 #include <array>
 
 #include "engine/console/wirefram.h"
+#include "engine/sprites/grpblit.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/UnitsDat.h"
-#include "engine/video/grpblit.h"
 #include "tests/support/console_stage.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/game/game_loop.h"
-#include "engine/game/game_view.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/terrain_view.h"
 #include "engine/shell/engine_main.h"
@@ -14,6 +13,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "engine/video/cacheblit.h"
+#include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_json.h"
 #include "port/effects/port_lights.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/video/vidinimo.h"
 #include "platform/folders.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"

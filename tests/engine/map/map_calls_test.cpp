@@ -14,6 +14,8 @@
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_glue.h"
 #include "engine/video/cacheblit.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_camera_trace.h"
 #include "port/view/port_game_view.h"
@@ -42,6 +44,13 @@ TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(map_calls.trace_mark_view_set, &trace_mark_view_set);
     EXPECT_EQ(map_calls.minimap_picture_changed, &mark_minimap_picture_dirty);
     EXPECT_EQ(map_calls.place_minimap_picture, &place_minimap_picture);
+    EXPECT_EQ(map_calls.screen_row_covered, &screen_row_covered);
+    EXPECT_EQ(map_calls.set_mouse_position, &set_mouse_position);
+    EXPECT_EQ(map_calls.fade_target_palette, &fade_target_palette);
+    EXPECT_EQ(map_calls.set_palette_entries, &set_palette_entries);
+    EXPECT_EQ(map_calls.clear_colour_cycling, &clear_colour_cycling);
+    EXPECT_EQ(map_calls.set_colour_cycle_range, &set_colour_cycle_range);
+    EXPECT_EQ(map_calls.enable_colour_cycle_range, &enable_colour_cycle_range);
 }
 
 // The dialogs' entry is a routine of their own file, not a named one: the terrain view's redraw of the game

@@ -7,6 +7,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/map_state.h"
+#include "engine/video/vidinimo.h"
 
 namespace {
 

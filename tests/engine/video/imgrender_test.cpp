@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/sprites/CImage.h"
+#include "engine/sprites/grpblit.h"
 #include "engine/units/PlayerTables.h"
-#include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
 
 namespace {

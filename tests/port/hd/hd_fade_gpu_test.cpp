@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/video/grpblit.h"
+#include "engine/sprites/grpblit.h"
 #include "platform/folders.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"

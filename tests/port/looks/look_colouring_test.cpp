@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/base/engine_capacities.h"
+#include "engine/sprites/grpblit.h"
 #include "engine/units/CUnit.h"
-#include "engine/video/grpblit.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
 #include "port/svc/svc_control.h"
@@ -45,7 +45,7 @@ protected:
             reset_unit_table();
             made_table_ = true;
         }
-        unit_ = &unit_table_base()[5];
+        unit_       = &unit_table_base()[5];
         saved_unit_ = *unit_;
         reset_looks();
     }

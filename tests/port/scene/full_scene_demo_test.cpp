@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/dialogs/dlg.h"
-#include "engine/game/game_view.h"
 #include "engine/map/los.h"
+#include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/map/light.h"
+#include "engine/sprites/grpblit.h"
 #include "engine/units/PlayerTables.h"
-#include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
@@ -56,7 +56,6 @@ struct Rgb3 {
 float channel(uint32_t word, int c) {
     return static_cast<float>((word >> (8 * c)) & 0xFF) / 255.0f;
 }
-
 
 // The fog's 32 tables: level j takes colour i to entry (i x j / 31).
 std::vector<uint8_t> fog_tables() {
@@ -284,7 +283,9 @@ protected:
         SceneLayout    layout;
         SceneParams    params;
         FullColourPrep prep;
-        uint32_t rgb(int x, int y) const { return full_test::rgb_word(buffers.map_rgb, static_cast<size_t>(y) * kW + x); }
+        uint32_t       rgb(int x, int y) const {
+                  return full_test::rgb_word(buffers.map_rgb, static_cast<size_t>(y) * kW + x);
+        }
         uint32_t index(int x, int y) const { return buffers.map[static_cast<size_t>(y) * kW + x]; }
     };
     void run_until(const PortSceneList& list, uint32_t end, Samples* out, uint32_t ticks = 0) {

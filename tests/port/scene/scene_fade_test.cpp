@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/video/grpblit.h"
+#include "engine/sprites/grpblit.h"
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_passes.h"

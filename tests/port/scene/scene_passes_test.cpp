@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/game/game_view.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/light.h"
 #include "engine/map/los.h"
 #include "engine/map/map_state.h"
 #include "engine/map/terrain_view.h"
+#include "engine/sprites/grpblit.h"
 #include "engine/video/cacheblit.h"
-#include "engine/video/grpblit.h"
+#include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_settings.h"
 #include "port/formats/port_kovelblit.h"

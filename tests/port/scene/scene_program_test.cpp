@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/dialogs/dlg.h"
-#include "engine/game/game_view.h"
 #include "engine/map/terrain_view.h"
+#include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"

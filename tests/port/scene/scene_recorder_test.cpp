@@ -9,8 +9,8 @@
 
 #include "engine/map/light.h"
 #include "engine/map/map_state.h"
+#include "engine/sprites/grpblit.h"
 #include "engine/video/cacheblit.h"
-#include "engine/video/grpblit.h"
 #include "engine/video/vidblit.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/scene/port_terrain_rings.h"
@@ -388,12 +388,12 @@ TEST(SceneRecorder, TerrainModePublishesTheRingAndNoPrimitives) {
     EXPECT_EQ(cell.edge, -1);
 }
 
-// A list published before the view's end (terrain and sprites modes) is read by the presenter after the frame:
-// the view's later draws, new pictures and new tables among them, must not grow the images, atlas and tables
-// under it. Read under the address sanitizer, a list whose tables moved away fails here.
+// A list published before the view's end (terrain and sprites modes) is read by the presenter after the
+// frame: the view's later draws, new pictures and new tables among them, must not grow the images, atlas and
+// tables under it. Read under the address sanitizer, a list whose tables moved away fails here.
 TEST(SceneRecorder, AListPublishedBeforeTheViewsEndKeepsItsTablesAndAtlas) {
     const struct {
-        int  mode;
+        int mode;
         void (*publish_point)();
     } cases[] = {{kSceneModeTerrain, &scene_after_terrain}, {kSceneModeSprites, &scene_after_sprites}};
     for (const auto& c : cases) {

@@ -24,6 +24,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"

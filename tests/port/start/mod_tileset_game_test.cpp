@@ -10,6 +10,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/units/CUnit.h"
 #include "engine/units/UnitsDat.h"
+#include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "port/data/port_modtileset.h"
 #include "tests/support/mod_game_stage.h"

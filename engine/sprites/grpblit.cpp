@@ -1,10 +1,10 @@
-#include "video/grpblit.h"
+#include "sprites/grpblit.h"
 
 #include <cstring>
 
 #include "base/scene_calls.h"
+#include "base/screen.h"
 #include "map/map_state.h"
-#include "video/vidblit.h"
 
 namespace {
 

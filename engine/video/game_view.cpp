@@ -1,4 +1,4 @@
-#include "game/game_view.h"
+#include "video/game_view.h"
 
 #include <algorithm>
 #include <cstdint>

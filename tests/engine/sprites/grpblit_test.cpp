@@ -1,4 +1,4 @@
-#include "engine/video/grpblit.h"
+#include "engine/sprites/grpblit.h"
 
 #include <gtest/gtest.h>
 
