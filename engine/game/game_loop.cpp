@@ -60,7 +60,6 @@ int32_t  frames_last_pass   = 0;
 int32_t  periodic_countdown = 1;
 bool     periodic_frame     = false;
 int32_t  game_speed         = 4;
-bool     game_paused        = false;
 
 int32_t frame_time_ms[kGameSpeeds]   = {167, 111, 83, 67, 56, 48, 42};
 int32_t lag_limit_ms[kGameSpeeds]    = {501, 333, 249, 201, 168, 144, 126};

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/frame_counter.h"
+#include "base/game_flags.h"
 #include "port/view/port_frame_clock.h"
 
 // Stop reasons of a catch-up step (3 is not used).
@@ -37,7 +38,6 @@ extern int32_t  frames_last_pass;
 extern int32_t  periodic_countdown;
 extern bool     periodic_frame;
 extern int32_t  game_speed;
-extern bool     game_paused;
 
 extern int32_t frame_time_ms[kGameSpeeds];
 extern int32_t lag_limit_ms[kGameSpeeds];
