@@ -16,7 +16,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "tests/support/fight_game.h"
 #include "tools/fixture/fixture_eud.h"
 #include "tools/fixture/fixture_triggers.h"
