@@ -17,6 +17,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
 #include "port/eud/port_eud.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tools/fixture/fixture_eud.h"
 #include "tools/fixture/fixture_triggers.h"
