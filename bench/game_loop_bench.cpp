@@ -15,6 +15,7 @@
 #include "engine/units/Bullets.h"
 #include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitOrders.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene_data.h"
 

@@ -22,7 +22,7 @@
 #include "fuzz/fuzz_temp_folder.h"
 #include "fuzz/kept_game.h"
 #include "platform/little_endian.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "engine/game/saveload.h"
 #include "engine/shell/engine_main.h"
 #include "platform/files.h"
+#include "port/view/port_frame_clock.h"
 
 namespace fuzz_support {
 

@@ -5,7 +5,7 @@
 
 #include "game/game_loop.h"
 #include "port/base/port_launch_record.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "sprites/iscript.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "game/game_dialog_calls.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
+#include "game/game_view_calls.h"
 #include "game/saveload.h"
 #include "game/script_frame.h"
 #include "game/victory.h"
@@ -37,8 +38,6 @@
 #include "port/replay/port_snapprobe.h"
 #include "port/replay/port_snaptest.h"
 #include "port/svc/svc_control.h"
-#include "port/view/port_frame_rate.h"
-#include "port/view/port_game_view.h"
 #include "units/Bullets.h"
 #include "units/CUnitStep.h"
 #include "units/UnitStatuses.h"
@@ -56,7 +55,6 @@ int32_t  frames_last_pass   = 0;
 int32_t  periodic_countdown = 1;
 bool     periodic_frame     = false;
 int32_t  game_speed         = 4;
-bool     game_paused        = false;
 
 int32_t frame_time_ms[kGameSpeeds]   = {167, 111, 83, 67, 56, 48, 42};
 int32_t lag_limit_ms[kGameSpeeds]    = {501, 333, 249, 201, 168, 144, 126};
@@ -142,7 +140,7 @@ namespace {
 void start_loop_schedule() {
     turn_frames_left = 1;
     waiting_for_turn = false;
-    next_frame_due   = game_clock_ms();
+    next_frame_due   = game_view_calls.game_clock_ms();
 }
 
 }  // namespace
@@ -162,17 +160,17 @@ int turn_gate(bool* new_turn) {
         turn_frames_left = 1;
         if (!waiting_for_turn) {
             waiting_for_turn  = true;
-            turn_wait_started = game_clock_ms();
+            turn_wait_started = game_view_calls.game_clock_ms();
         }
         return 0;
     }
     const int speed = speed_index();
     if (waiting_for_turn) {
-        const int32_t waited = game_clock_ms() - turn_wait_started;
+        const int32_t waited = game_view_calls.game_clock_ms() - turn_wait_started;
         if (waited < 100) {
             next_frame_due = ms_after(next_frame_due, pace_ms() / 2);
         } else {
-            next_frame_due = game_clock_ms() + pace_ms() * frames_per_turn[speed] / 2;
+            next_frame_due = game_view_calls.game_clock_ms() + pace_ms() * frames_per_turn[speed] / 2;
         }
     }
     waiting_for_turn = false;
@@ -237,12 +235,12 @@ void refresh_game_visuals() {
     game_console_calls.console_update();
     if ((window_active_hook() || keeps_running_unfocused()) && game_dialog_calls.colour_cycling_enabled() &&
         !game_paused) {
-        const int32_t now = game_clock_ms();
+        const int32_t now = game_view_calls.game_clock_ms();
         // Unsigned: a clock that starts again lower (a new game's) steps at once instead of waiting for it.
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
             last_colour_cycle_ms = now;
             // With a frame-rate limit the palette's change waits for the pacer's present.
-            game_screen_calls.colour_cycle_step(frame_rate_setting() != 0);
+            game_screen_calls.colour_cycle_step(game_view_calls.frame_rate_setting() != 0);
         }
     }
 }
@@ -253,8 +251,8 @@ void request_vision_frame() {
 
 bool step_game_frames(bool stop_after_replay_commands) {
     (void)stop_after_replay_commands;
-    const int32_t pass_start = static_cast<int32_t>(game_clock_ms());
-    const int32_t deadline   = ms_after(pass_start, kCatchUpDeadlineMs * clock_speed_factor());
+    const int32_t pass_start = static_cast<int32_t>(game_view_calls.game_clock_ms());
+    const int32_t deadline = ms_after(pass_start, kCatchUpDeadlineMs * game_view_calls.clock_speed_factor());
     frame_stop_reason      = kStopRanAll;
     int  count             = 0;
     bool ran_any           = false;
@@ -292,11 +290,11 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 snapprobe_frame();
                 snaptest_frame();
                 take_replay_seek_snapshots();
-                clock_stamp_game_frame();
+                game_view_calls.clock_stamp_game_frame();
             }
         }
         next_frame_due    = ms_after(next_frame_due, pace_ms());
-        const int32_t now = game_clock_ms();
+        const int32_t now = game_view_calls.game_clock_ms();
         if (ms_until(now, next_frame_due) < 0 && !replay_seek_running()) {
             frame_stop_reason = kStopNotDue;
             break;
@@ -332,13 +330,13 @@ void run_first_frames() {
 
 void game_loop() {
     start_loop_schedule();
-    uint32_t scroll_tick = static_cast<uint32_t>(game_clock_ms());
+    uint32_t scroll_tick = static_cast<uint32_t>(game_view_calls.game_clock_ms());
     while (game_running) {
         start_calls.record_run_pass();
         // The player's keys, clicks and the window's own messages reach the game's input handlers here,
         // once per pass; an inactive window may rest in the pump.
         shell_calls.pump_messages(3);
-        const int32_t now = game_clock_ms();
+        const int32_t now = game_view_calls.game_clock_ms();
         apply_lag_correction(now);
         // The view scrolls (keys, edges, drag, animation) on its own clock, not once per logic frame: its
         // speed is the same at every game speed.
@@ -353,18 +351,19 @@ void game_loop() {
             ran = step_game_frames(false);
         }
         // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
-        update_view_pass();
+        game_view_calls.update_view_pass();
         refresh_game_visuals();
         // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
         // forward run shows a picture now and then only.
         const bool drew =
             (!replay_seek_running() || seek_picture_due()) && game_screen_calls.redraw_game_screen();
         if (!ran && !drew && !fast_run_hook() && game_running) {
-            const int32_t rest = ms_until(next_frame_due, static_cast<int32_t>(game_clock_ms()));
+            const int32_t rest =
+                ms_until(next_frame_due, static_cast<int32_t>(game_view_calls.game_clock_ms()));
             if (rest > 0 && frame_pacing) {
-                rest_until_next_frame(rest);
+                game_view_calls.rest_until_next_frame(rest);
             } else if (rest > 0) {
-                skip_game_clock(static_cast<uint32_t>(rest));
+                game_view_calls.skip_game_clock(static_cast<uint32_t>(rest));
             }
         }
     }
@@ -374,7 +373,7 @@ int run_headless_frames(int frames) {
     start_loop_schedule();
     int run = 0;
     while (game_running && run < frames) {
-        apply_lag_correction(game_clock_ms());
+        apply_lag_correction(game_view_calls.game_clock_ms());
         const int32_t keep = frames_per_pass;
         frames_per_pass    = frames - run < keep ? frames - run : keep;
         // The count asked for holds during a replay's forward run too.

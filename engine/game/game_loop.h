@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "base/frame_counter.h"
-#include "port/view/port_frame_clock.h"
+#include "base/game_flags.h"
 
 // Stop reasons of a catch-up step (3 is not used).
 enum : int32_t {
@@ -37,14 +37,14 @@ extern int32_t  frames_last_pass;
 extern int32_t  periodic_countdown;
 extern bool     periodic_frame;
 extern int32_t  game_speed;
-extern bool     game_paused;
 
 extern int32_t frame_time_ms[kGameSpeeds];
 extern int32_t lag_limit_ms[kGameSpeeds];
 extern int32_t frames_per_turn[kGameSpeeds];
 
 // The game clock (game_clock_ms, set_game_clock) and its fast-forward factor are the frame clock's
-// (port_frame_clock.h): the catch-up deadline of 2000 real milliseconds is scaled by the factor once.
+// (port/view/port_frame_clock.h), which the loop reads through game_view_calls.h: the catch-up deadline of
+// 2000 real milliseconds is scaled by the factor once.
 
 // frame_pacing: while a window shows the game the loop rests until the next frame is due. Without one
 // nobody watches, and the rest is skipped: the game clock jumps ahead to the frame instead, so the game

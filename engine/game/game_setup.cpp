@@ -1,7 +1,6 @@
 #include "game/game_setup.h"
 
-GameSettings game_settings    = {};
-bool         multiplayer_game = false;
+GameSettings game_settings = {};
 
 #include <cstdio>
 #include <cstring>

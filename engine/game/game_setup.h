@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/game_flags.h"
+
 // GameSettings: the description of the current game, one 141-byte record because it travels whole (the
 // network game's creation, a saved game's game record, a replay's header). Little-endian.
 #pragma pack(push, 1)
@@ -82,9 +84,7 @@ void set_local_player_ids();
 extern uint8_t multiplayer_setup;
 extern uint8_t chosen_races[8];
 
-// Whether the game runs among several copies (set by the network game's set-up); a single-player game
-// keeps it clear.
-extern bool multiplayer_game;
+// Whether the game runs among several copies: multiplayer_game (base/game_flags.h).
 
 // The map's forces: each classic player's force 1..4, the four forces' flags (bit 0 random start
 // positions, bit 1 allied, bit 2 allied victory, bit 3 shared vision) and their names.

@@ -59,7 +59,7 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_log.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"

@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "game/game_loop.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
+#include "game/game_view_calls.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
 #include "map/mapstr.h"
@@ -25,7 +26,6 @@
 #include "net/net_slots.h"
 #include "port/base/port_string.h"
 #include "port/svc/svc_modes.h"
-#include "port/view/port_camera.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
@@ -107,7 +107,7 @@ void stream_trigger_sound(uint32_t wav) {
 // The camera remembers the centre a scripted scroll heads for (a zoomed view aims at it) and gives the
 // screen position that centres it, kept on the map.
 void centred_origin(int32_t x, int32_t y, int32_t* origin_x, int32_t* origin_y) {
-    set_scroll_target_centre(x, y, origin_x, origin_y);
+    game_view_calls.set_scroll_target_centre(x, y, origin_x, origin_y);
 }
 
 bool game_paused_by_menu() {

@@ -11,7 +11,7 @@
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "net/net_slots.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/CUnit.h"

@@ -8,7 +8,7 @@
 #include "map/Gamemap.h"
 #include "map/map_state.h"
 #include "net/net_slots.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "units/CUnit.h"
 #include "units/CUnitCargo.h"
 #include "units/CUnitHangar.h"

@@ -17,7 +17,7 @@
 #include "game/trigcond.h"
 #include "game/victory_state.h"
 #include "map/mapload.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "svc/svc_console.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "base/frame_counter.h"
 #include "base/game_random.h"
 #include "base/scene_calls.h"
 #include "base/state_regions.h"
-#include "game/game_loop.h"
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
 #include "map/tile_cache.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/frame_counter.h"
 #include "base/local_player.h"
 #include "base/scene_calls.h"
 #include "base/screen.h"
-#include "game/game_loop.h"
 #include "map/light.h"
 #include "map/los.h"
 #include "map/map_calls.h"

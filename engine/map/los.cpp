@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/cheat_flags.h"
 #include "base/local_player.h"
-#include "game/cheats.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"

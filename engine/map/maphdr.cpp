@@ -6,7 +6,7 @@
 
 #include "base/program_state.h"
 #include "base/slot_looks.h"
-#include "game/gametype.h"
+#include "map/map_game_calls.h"
 #include "map/map_players.h"
 #include "map/mapload.h"
 #include "platform/files.h"
@@ -437,7 +437,7 @@ bool path_given(const char* path) {
 }
 
 const ScenarioSectionList& game_data_list(const ScenarioVersion* version) {
-    return version->lists[uses_map_settings() ? kMapSettingsList : kMeleeList];
+    return version->lists[map_game_calls.uses_map_settings() ? kMapSettingsList : kMeleeList];
 }
 
 }  // namespace

@@ -8,11 +8,10 @@
 #include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/slot_looks.h"
-#include "game/gametype.h"
-#include "game/victory.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/map_calls.h"
+#include "map/map_game_calls.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -49,6 +48,8 @@ namespace {
 constexpr uint32_t kInvalidParameter  = 87;
 constexpr int      kStartLocationType = 214;
 constexpr int      kTunnelType        = 134;
+// One trigger of the TRIG and MBRF sections.
+constexpr uint32_t kTriggerRecordBytes = 2400;
 
 // The body copied out of the file; empty with false when it runs past the end.
 bool copy_body(const ScenarioSectionRef* section, std::vector<uint8_t>* body) {
@@ -244,7 +245,7 @@ int read_map_sprites(const ScenarioSectionRef* section, uint32_t size, void*) {
             create_thingy(number, x, y, owner);
             continue;
         }
-        if (uses_map_settings() || owner == 11) {
+        if (map_game_calls.uses_map_settings() || owner == 11) {
             CUnit* unit = create_map_unit(number, x, y, owner);
             if (unit != nullptr && (flags & 0x8000)) {
                 disable_doodad_now(unit);
@@ -339,7 +340,8 @@ int read_map_units(const ScenarioSectionRef* section, uint32_t size, void*) {
         if (game_start_units_choice != 0 && !is_placed_without_start_units(type, owner)) {
             continue;
         }
-        if (uses_map_settings() && slot_units_removed(owner) && (units_dat.group_flags[type] & 0x80) == 0) {
+        if (map_game_calls.uses_map_settings() && slot_units_removed(owner) &&
+            (units_dat.group_flags[type] & 0x80) == 0) {
             continue;
         }
         CUnit* unit = create_map_unit(type, x, y, owner);
@@ -402,10 +404,10 @@ int read_map_locations_255(const ScenarioSectionRef* section, uint32_t size, voi
 
 int read_map_triggers(const ScenarioSectionRef* section, uint32_t size, void*) {
     std::vector<uint8_t> body;
-    if (size % kTriggerSize != 0 || !copy_body(section, &body)) {
+    if (size % kTriggerRecordBytes != 0 || !copy_body(section, &body)) {
         return 0;
     }
-    return read_triggers_section(body.data(), static_cast<uint32_t>(body.size())) ? 1 : 0;
+    return map_game_calls.read_triggers_section(body.data(), static_cast<uint32_t>(body.size())) ? 1 : 0;
 }
 
 int read_map_vqte(const ScenarioSectionRef* section, uint32_t /*size*/, void*) {
@@ -413,15 +415,16 @@ int read_map_vqte(const ScenarioSectionRef* section, uint32_t /*size*/, void*) {
     if (!copy_body(section, &body)) {
         return 0;
     }
-    return read_extended_trigger_section(body.data(), static_cast<uint32_t>(body.size())) ? 1 : 0;
+    return map_game_calls.read_extended_trigger_section(body.data(), static_cast<uint32_t>(body.size())) ? 1
+                                                                                                         : 0;
 }
 
 int read_map_briefing(const ScenarioSectionRef* section, uint32_t size, void*) {
     std::vector<uint8_t> body;
-    if (size % 2400 != 0 || !copy_body(section, &body)) {
+    if (size % kTriggerRecordBytes != 0 || !copy_body(section, &body)) {
         return 0;
     }
-    for (size_t at = 0; at + 2400 <= body.size(); at += 2400) {
+    for (size_t at = 0; at + kTriggerRecordBytes <= body.size(); at += kTriggerRecordBytes) {
         if (map_calls.add_briefing_trigger(&body[at]) == 0) {
             break;
         }
@@ -461,7 +464,7 @@ namespace {
 // The common gate: only a game that takes its rules from the map reads them, and only at their exact size.
 bool settings_body(const ScenarioSectionRef* section, uint32_t size, uint32_t exact, bool sets_error,
                    std::vector<uint8_t>* body) {
-    if (!uses_map_settings() || size != exact || !copy_body(section, body)) {
+    if (!map_game_calls.uses_map_settings() || size != exact || !copy_body(section, body)) {
         if (sets_error) {
             kovel_set_last_error(kInvalidParameter);
         }

@@ -6,8 +6,7 @@
 #include "ai/Teams.h"
 #include "base/compress.h"
 #include "base/player_slot.h"
-#include "game/game_input.h"
-#include "game/game_setup.h"
+#include "map/map_game_calls.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapstr.h"
@@ -130,8 +129,8 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
         }
     }
     reset_slots_from_map();
-    load_forces(header->forces);
-    copy_slot_forces();
+    map_game_calls.load_forces(header->forces);
+    map_game_calls.copy_slot_forces();
     set_map_path(path != nullptr ? path : "", keep_mission);
     const char* name = header->name_string != 0 ? get_map_string(header->name_string) : "";
     std::snprintf(game_map_name, sizeof(game_map_name), "%s", name != nullptr ? name : "");
@@ -169,7 +168,7 @@ void create_start_units() {
     } else {
         place_start_units();
     }
-    go_to_view_start(view_start_column, view_start_row);
+    map_game_calls.go_to_view_start(view_start_column, view_start_row);
 }
 
 namespace {

@@ -8,11 +8,11 @@
 #include "base/local_player.h"
 #include "base/screen.h"
 #include "base/slot_looks.h"
-#include "game/gamepics.h"
 #include "map/Gamemap.h"
 #include "map/light.h"
 #include "map/los.h"
 #include "map/map_calls.h"
+#include "map/map_game_calls.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -333,9 +333,10 @@ void reset_minimap_state() {
 
 void load_ping_pictures() {
     if (ping_pictures == nullptr) {
-        ping_pictures = load_grp("game\\blink.grp", kTag, __LINE__);
+        ping_pictures = map_game_calls.load_grp("game\\blink.grp", kTag, __LINE__);
     }
-    load_pcx_fatal("game\\tblink.pcx", nullptr, ping_colours, sizeof ping_colours, nullptr, nullptr);
+    map_game_calls.load_pcx_fatal("game\\tblink.pcx", nullptr, ping_colours, sizeof ping_colours, nullptr,
+                                  nullptr);
 }
 
 }  // namespace

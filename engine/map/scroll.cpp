@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "base/classic_options.h"
+#include "base/game_flags.h"
 #include "base/gamedata.h"
 #include "base/scene_calls.h"
 #include "base/screen.h"
 #include "base/shell_calls.h"
-#include "game/game_loop.h"
-#include "game/game_setup.h"
-#include "game/selection_box.h"
 #include "map/map_calls.h"
+#include "map/map_game_calls.h"
 #include "map/map_state.h"
 #include "map/terrain_view.h"
 #include "map/tile_cache.h"
@@ -395,7 +394,7 @@ void scroll_step() {
     int64_t target_x = animation.target_x;
     int64_t target_y = animation.target_y;
     if (animating) {
-        erase_selection_box();
+        map_game_calls.erase_selection_box();
         if (target_x > view_limit_x) {
             target_x = view_limit_x & ~7u;
         }
@@ -423,7 +422,7 @@ void scroll_step() {
             row = kScrollSpeeds - 1;
         }
     } else {
-        if (selection_box_shown() || map_calls.dialog_input_held()) {
+        if (map_game_calls.selection_box_shown() || map_calls.dialog_input_held()) {
             return;
         }
         int32_t drag_x = 0, drag_y = 0;

@@ -18,10 +18,10 @@
 #include "map/map_state.h"
 #include "map/minimap.h"
 #include "map/view_services.h"
-#include "menus/gluLogin.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_console_calls.h"
+#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_screen_calls.h"
 #include "net/net_slots.h"
@@ -302,5 +302,5 @@ CommandHandler control_command_handler(uint8_t opcode) {
 }
 
 bool is_invalid_file_name(const char* name) {
-    return name == nullptr || is_invalid_file_name(name, std::strlen(name) + 1, false);
+    return name == nullptr || net_menu_calls.is_invalid_file_name(name, std::strlen(name) + 1, false);
 }

@@ -10,7 +10,6 @@
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/StateCheck.h"
@@ -19,6 +18,7 @@
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_local_provider.h"
+#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
@@ -62,7 +62,7 @@ const char* network_text(int n) {
 }
 
 bool leaving_after_error() {
-    return glue_screen == kErrorReturnScreen;
+    return net_menu_calls.glue_screen() == kErrorReturnScreen;
 }
 
 // The end of every fatal network error: the game is left, the error shown once, a running game stopped and
@@ -74,7 +74,7 @@ void end_after_network_error(int text_number, const char* text, const char* file
     if (program_state == kStateInGame) {
         stop_game_loop(kStateMenus);
     }
-    glue_return_to_main_menu();
+    net_menu_calls.glue_return_to_main_menu();
 }
 
 // The shared error rule of the turn and message calls, after a failed call: false in every case.
@@ -302,8 +302,8 @@ void set_game_started() {
 void clear_network_error_shown() {
     network_error_shown = false;
     // Whoever clears the error (the main menu, a new game) has also taken the menus' return it asked for.
-    if (glue_screen == kErrorReturnScreen) {
-        glue_screen = kGlueMainMenuScreen;
+    if (net_menu_calls.glue_screen() == kErrorReturnScreen) {
+        net_menu_calls.set_glue_screen(kMainMenuScreen);
     }
 }
 

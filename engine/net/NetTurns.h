@@ -31,8 +31,9 @@ extern bool           clock_resync;
 
 // A running game's waiting dialog opens after this long without every turn.
 inline constexpr uint32_t kTurnWaitMs = 2500;
-// The menus' screen that returns to the main menu after an error.
+// The menus' screen that returns to the main menu after an error, and the main menu's.
 inline constexpr int32_t kErrorReturnScreen = 25;
+inline constexpr int32_t kMainMenuScreen    = 0;
 
 /*
 ==========

@@ -9,12 +9,12 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "game/game_setup.h"
-#include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_console_calls.h"
 #include "net/net_glue.h"
+#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
@@ -59,7 +59,7 @@ bool in_game() {
 }
 
 bool on_lobby_screen() {
-    return program_state == kStateMenus && glue_screen == kLobbyScreen;
+    return program_state == kStateMenus && net_menu_calls.glue_screen() == kLobbyScreen;
 }
 
 void add_to_room(const char* name, const char* text) {
@@ -326,7 +326,7 @@ void whisper(const char* text, int network_id) {
         return;
     }
     if (program_state == kStateMenus) {
-        if (glue_screen == kLobbyScreen) {
+        if (net_menu_calls.glue_screen() == kLobbyScreen) {
             send_lobby_whisper(text, network_id);
         }
         return;

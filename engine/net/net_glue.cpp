@@ -17,10 +17,6 @@
 #include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
-#include "menus/fd_user.h"
-#include "menus/gluModem.h"
-#include "menus/glue.h"
-#include "menus/uiMulti.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
@@ -28,6 +24,7 @@
 #include "net/net_dialog_calls.h"
 #include "net/net_lan_provider.h"
 #include "net/net_lobby.h"
+#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_screen_calls.h"
 #include "net/net_slots.h"
@@ -235,7 +232,7 @@ int start_network_provider(uint32_t code) {
                                                        : std::max(caps.turns_in_transit, kLeastTurnsAhead));
     }
     network_provider = code;
-    if (!modem_choose_device(code)) {
+    if (!net_menu_calls.modem_choose_device(code)) {
         return fail_provider();
     }
     clear_pending_leaves();
@@ -409,7 +406,7 @@ int begin_network_game() {
 }
 
 void abort_network_game() {
-    free_lobby_map_transfer();
+    net_menu_calls.free_lobby_map_transfer();
     reset_lobby();
     leave_network_game(static_cast<int>(kLeaveAbort));
     stop_game_countdown();
@@ -422,7 +419,7 @@ void abort_network_game() {
 }
 
 void close_game_lobby() {
-    free_lobby_map_transfer();
+    net_menu_calls.free_lobby_map_transfer();
     reset_lobby();
 }
 
@@ -542,11 +539,11 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
     if (game_running) {
         stop_game_loop(kStopToMenus);
     }
-    glue_return_to_main_menu();
+    net_menu_calls.glue_return_to_main_menu();
 }
 
 bool network_error_can_show() {
-    return !net_screen_calls.palette_faded_out() && first_open_dialog() != nullptr;
+    return !net_screen_calls.palette_faded_out() && net_menu_calls.dialog_open();
 }
 
 void show_network_error_box(const char* text, const char* detail, bool in_game) {
@@ -554,7 +551,7 @@ void show_network_error_box(const char* text, const char* detail, bool in_game) 
     std::fprintf(stderr, "%s%s%s%s\n", in_game ? "(in the game) " : "", text != nullptr ? text : "",
                  detail != nullptr && *detail != '\0' ? ": " : "", detail != nullptr ? detail : "");
     if (!in_game) {
-        glue_error_box(text, detail);
+        net_menu_calls.glue_error_box(text, detail);
         return;
     }
     // The fatal dialog shows as the local player's, whichever player's command was running.
@@ -668,7 +665,9 @@ int start_conditions_met() {
 
 int start_map_transfer() {
     const uint32_t piece = static_cast<uint32_t>(max_message_size) - 4;
-    return start_lobby_map_transfer(game_creator && game_settings.save_request == 0, piece) ? 1 : 0;
+    return net_menu_calls.start_lobby_map_transfer(game_creator && game_settings.save_request == 0, piece)
+               ? 1
+               : 0;
 }
 
 bool network_game_in_progress() {

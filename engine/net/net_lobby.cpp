@@ -14,13 +14,13 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
-#include "menus/fd_user.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
 #include "net/net_glue.h"
+#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/net_start.h"
@@ -156,7 +156,7 @@ bool lobby_transfer_progress(int* percent) {
     if (lobby.screen != nullptr && lobby.screen->transfer_progress != nullptr) {
         return lobby.screen->transfer_progress(percent);
     }
-    return map_transfer_progress(percent);
+    return net_menu_calls.map_transfer_progress(percent);
 }
 
 void clear_lobby_ready() {
@@ -894,7 +894,7 @@ int handle_lobby_message(int sender, const uint8_t* m, int length) {
             if (length < 3 || get16(m + 1) != length - 3) {
                 return kLobbyOtherMessage;
             }
-            receive_map_piece(m + 3, length - 3, sender);
+            net_menu_calls.receive_map_piece(m + 3, length - 3, sender);
             return 79;
         case kLobbyInfoEnd:
             return length == 1 ? 80 : kLobbyOtherMessage;

@@ -14,14 +14,13 @@
 #include "game/gametype.h"
 #include "game/victory.h"
 #include "map/mapload.h"
-#include "menus/fd_user.h"
-#include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/net_chat.h"
 #include "net/net_dialog_calls.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
+#include "net/net_menu_calls.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
@@ -249,7 +248,7 @@ void on_player_joined(const NetEvent* event) {
         refuse_join(id, kRefuseRemoved);
         return;
     }
-    map_upload_add_receivers(uint64_t{1} << id);
+    net_menu_calls.map_upload_add_receivers(uint64_t{1} << id);
     if (uses_map_settings()) {
         send_force_names(id);
     }
@@ -298,9 +297,9 @@ void lobby_player_left(int id, uint32_t reason) {
     std::memcpy(name, players[id].name, sizeof name - 1);
     mark_net_player_left(id);
     // The map goes to it no more, and the file lists forget what they held for it.
-    map_upload_forget_player(id);
+    net_menu_calls.map_upload_forget_player(id);
     const int  s        = net_acting_slot[id];
-    const bool on_lobby = glue_screen == kLobbyScreen;
+    const bool on_lobby = net_menu_calls.glue_screen() == kLobbyScreen;
     if (s >= kNetPlayers) {
         if (id == 0) {
             lobby_refused_status(kCreatorLeft);
@@ -520,7 +519,7 @@ bool wait_for_players() {
     std::snprintf(wait.view.timer_text, sizeof wait.view.timer_text, "%d:%02d", count / 60, count % 60);
     net_dialog_calls.open_players_wait_dialog();
     uint64_t tick = start;
-    while (!turns_ready && !wait.cancelled && glue_screen != kErrorReturnScreen) {
+    while (!turns_ready && !wait.cancelled && net_menu_calls.glue_screen() != kErrorReturnScreen) {
         poll_network_messages();
         if (receive_turns(0, 8, turn_buffers, turn_lengths, turn_flags)) {
             turns_ready    = true;

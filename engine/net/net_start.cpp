@@ -4,12 +4,12 @@
 #include "base/program_state.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
-#include "menus/glue.h"
 #include "net/NetTurns.h"
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
+#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -110,7 +110,9 @@ int poll_game_start() {
     // A map-settings game goes through the briefing's ready room of the local race first; a restored game
     // and a replay go straight into the game.
     if (uses_map_settings() && game_settings.save_request == 0 && !replay_playing) {
-        glue_screen = local_race == 0 ? kReadyRoomRace0 : local_race == 2 ? kReadyRoomRace2 : kReadyRoomOther;
+        net_menu_calls.set_glue_screen(local_race == 0   ? kReadyRoomRace0
+                                       : local_race == 2 ? kReadyRoomRace2
+                                                         : kReadyRoomOther);
     } else {
         program_state = kGameState;
     }
@@ -148,7 +150,7 @@ void confirm_start(bool cancel) {
 
 bool pump_start_handshake(bool* done) {
     *done                  = false;
-    const bool     leaving = glue_screen == kGlueReturnScreen;
+    const bool     leaving = net_menu_calls.glue_screen() == kErrorReturnScreen;
     const uint32_t now     = now_ms();
     if (start.received_once && now - start.last_receipt < kLobbyPollMs) {
         return !leaving;
@@ -182,7 +184,7 @@ bool pump_start_handshake(bool* done) {
             *done           = true;
         }
     }
-    return glue_screen != kGlueReturnScreen;
+    return net_menu_calls.glue_screen() != kErrorReturnScreen;
 }
 
 // --- the visible start countdown
@@ -201,7 +203,7 @@ void game_countdown_tick() {
     if (!start.countdown.running) {
         return;
     }
-    if (program_state != kMenusState || glue_screen != kLobbyScreen) {
+    if (program_state != kMenusState || net_menu_calls.glue_screen() != kLobbyScreen) {
         hide_lobby_countdown();
         end_countdown_timer();
         start.countdown.seconds = 0;

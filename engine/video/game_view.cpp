@@ -7,12 +7,11 @@
 #include "base/scene_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
+#include "game/game_view_calls.h"
 #include "map/fog_shade.h"
 #include "map/map_state.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
-#include "port/view/port_frame_rate.h"
-#include "port/view/port_game_view.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "video/cacheblit.h"
@@ -101,14 +100,14 @@ void cell_refresh(void*, const LayerArea*) {
     if (screen_bitmap.data == nullptr || !game_in_progress()) {
         return;
     }
-    prepare_render_view();
+    game_view_calls.prepare_render_view();
     // A scene recording (the GPU scene) takes the whole view, as the zoomed view does.
     const bool recording = scene_calls.begin_scene();
     if (recording) {
         mark_game_view_dirty();
     }
-    const bool whole =
-        recording || zoom_cpu_active() || screen_area_all_dirty(0, 0, view_width(), game_view_height);
+    const bool whole = recording || game_view_calls.zoom_cpu_active() ||
+                       screen_area_all_dirty(0, 0, view_width(), game_view_height);
     // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied; the
     // GPU scene keeps its own tiles while the view did not change, the pass-keep check redraws them anyway.
     const bool kept_terrain = scene_calls.scene_on_gpu() && scene_calls.scene_view_unchanged();
@@ -140,7 +139,7 @@ void cell_refresh(void*, const LayerArea*) {
     scene_calls.scene_after_terrain();
     draw_all_sprites();
     // The building placement box lies over the units; zoomed, it goes into the off-screen view with them.
-    draw_placebox_into_zoom();
+    game_view_calls.draw_placebox_into_zoom();
     scene_calls.scene_after_sprites();
     // The space tileset's stars show only where the terrain is empty; the fog shades all of it last.
     if (map_tileset_index == 1) {
@@ -148,7 +147,7 @@ void cell_refresh(void*, const LayerArea*) {
     }
     prepare_fine_fog_grid();
     draw_view_fog(whole);
-    restore_render_view();
+    game_view_calls.restore_render_view();
     scene_calls.end_scene_view();
 }
 
@@ -157,7 +156,8 @@ bool screen_changed() {
 }
 
 bool redraw_game_screen() {
-    const bool due = frame_rate_setting() != 0 ? present_due() : screen_changed();
+    const bool due =
+        game_view_calls.frame_rate_setting() != 0 ? game_view_calls.present_due() : screen_changed();
     if (!due) {
         return false;
     }

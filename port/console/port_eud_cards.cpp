@@ -15,8 +15,8 @@
 #include "engine/console/statbtn.h"
 #include "engine/game/game_loop.h"
 #include "platform/little_endian.h"
-#include "port/game/port_eud.h"
-#include "port/game/port_eud_tables.h"
+#include "port/eud/port_eud.h"
+#include "port/eud/port_eud_tables.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The console's side of memory-address maps: the command-cards item of the classic memory map served from
 // the console's button sets and rebuilt from the button records a map points them at, the classic code
 // table's look-ups of a record's condition and action, and the console's entries of the memory map's table
-// of calls (port/game/port_eud.h).
+// of calls (port/eud/port_eud.h).
 #pragma once
 
 #include <cstdint>

@@ -37,6 +37,7 @@
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_run_report.h"
+#include "port/view/port_frame_clock.h"
 
 namespace {
 

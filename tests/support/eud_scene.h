@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "engine/map/mapstr.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "tests/support/trigger_scene.h"
 
 namespace eud_scene {

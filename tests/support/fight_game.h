@@ -35,6 +35,7 @@
 #include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitWeapons.h"
 #include "port/data/port_kovelfile.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/temp_folder.h"

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
+#include "port/view/port_frame_clock.h"
 
 namespace test_support {
 

@@ -20,7 +20,7 @@
 #include "engine/svc/svc_game.h"
 #include "engine/units/CUnitRequirements.h"
 #include "engine/units/UnitsDat.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -16,6 +16,7 @@
 #include "engine/game/game_setup.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/CUnit.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"

@@ -26,6 +26,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/video/port_kovelvid.h"
 #include "port/video/port_smacker.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/frame_digest.h"

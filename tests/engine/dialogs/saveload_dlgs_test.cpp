@@ -19,6 +19,7 @@
 #include "engine/shell/wndproc.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/menu_stage.h"

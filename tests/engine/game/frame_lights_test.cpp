@@ -19,6 +19,7 @@
 #include "port/effects/port_lights.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
+#include "port/view/port_frame_clock.h"
 #include "port/view/port_game_view.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/screen_fade.h"

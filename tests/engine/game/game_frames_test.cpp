@@ -15,6 +15,7 @@
 #include "engine/units/CUnitDetection.h"
 #include "engine/units/CUnitOrders.h"
 #include "platform/files.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/frame_digest.h"

@@ -23,6 +23,7 @@
 #include "engine/units/PlayerTables.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 

@@ -40,6 +40,7 @@
 #include "port/game/port_vision.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_launch_options.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tools/fixture/fixture_dat.h"

@@ -19,6 +19,7 @@
 #include "engine/shell/wndproc.h"
 #include "engine/units/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/game_types.h"
 #include "tests/support/temp_folder.h"

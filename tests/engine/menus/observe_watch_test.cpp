@@ -25,6 +25,7 @@
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_seek.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fight_game.h"

@@ -42,6 +42,7 @@
 #include "platform/files.h"
 #include "port/lan/port_relay.h"
 #include "port/start/port_demo_game.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/network_namespace.h"

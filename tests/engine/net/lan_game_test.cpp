@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "port/lan/port_relay.h"
 #include "port/start/port_record_run.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/network_namespace.h"

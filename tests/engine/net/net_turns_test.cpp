@@ -31,6 +31,7 @@
 #include "engine/units/UnitsDat.h"
 #include "engine/units/unit_links.h"
 #include "platform/clock.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/unit_scene.h"

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_state_hash.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/recorded_game.h"

@@ -20,6 +20,7 @@
 #include "engine/units/CUnitSelect.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/unit_links.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/unit_scene_data.h"
 

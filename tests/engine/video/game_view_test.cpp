@@ -30,6 +30,7 @@
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
+#include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_present.h"

@@ -17,6 +17,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_seek.h"
 #include "port/replay/port_snapshot.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/recorded_game.h"
 

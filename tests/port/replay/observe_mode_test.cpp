@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/recorded_game.h"

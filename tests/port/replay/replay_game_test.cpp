@@ -32,6 +32,7 @@
 #include "port/replay/port_replay.h"
 #include "port/start/port_launch_options.h"
 #include "port/svc/svc_modes.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/peak_heap.h"

@@ -23,6 +23,7 @@
 #include "port/replay/port_replay_view_hooks.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/recorded_game.h"
 

@@ -26,6 +26,7 @@
 #include "port/replay/port_saved_sections.h"
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_modes.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"

@@ -22,6 +22,7 @@
 #include "port/replay/port_state_dumps.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/temp_folder.h"
 

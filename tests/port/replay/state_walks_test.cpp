@@ -42,6 +42,7 @@
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
 #include "port/svc/svc_modes.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/unit_scene.h"

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/temp_folder.h"

@@ -27,6 +27,7 @@
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_moddata.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/demo_placement.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/mods_folder.h"

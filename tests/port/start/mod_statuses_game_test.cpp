@@ -33,6 +33,7 @@
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_moddata.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/mod_game_stage.h"
 #include "tests/support/mods_folder.h"

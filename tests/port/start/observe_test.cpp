@@ -23,6 +23,7 @@
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_main.h"
 #include "port/start/port_observe.h"
+#include "port/view/port_frame_clock.h"
 #include "port/window/port_present.h"
 #include "tests/probes/observe_probe.h"
 #include "tests/support/fight_game.h"

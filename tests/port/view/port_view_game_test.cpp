@@ -11,6 +11,7 @@
 #include "engine/units/CUnitSelect.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_camera_trace.h"
+#include "port/view/port_frame_clock.h"
 #include "port/view/port_game_view.h"
 #include "port/view/port_tv_mode.h"
 #include "tests/support/fight_game.h"

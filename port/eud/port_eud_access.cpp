@@ -7,7 +7,7 @@
 #include "engine/game/victory.h"
 #include "engine/units/PlayerTables.h"
 #include "platform/little_endian.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/CUnit.h"
 #include "platform/little_endian.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"

@@ -9,7 +9,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "port/base/port_log.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 
 namespace {
 

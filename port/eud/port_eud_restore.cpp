@@ -10,8 +10,8 @@
 #include "engine/sprites/iscript.h"
 #include "engine/units/UnitsDat.h"
 #include "port/data/port_kovelfile.h"
-#include "port/game/port_eud.h"
-#include "port/game/port_eud_tables.h"
+#include "port/eud/port_eud.h"
+#include "port/eud/port_eud_tables.h"
 
 namespace {
 

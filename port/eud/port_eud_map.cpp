@@ -19,9 +19,9 @@
 #include "engine/units/CUnitRefs.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
+#include "port/eud/port_eud.h"
+#include "port/eud/port_eud_tables.h"
 #include "port/formats/port_formats.h"
-#include "port/game/port_eud.h"
-#include "port/game/port_eud_tables.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "engine/units/CUnitOrders.h"
 #include "platform/little_endian.h"
 #include "port/console/port_eud_cards.h"
-#include "port/game/port_eud.h"
-#include "port/game/port_eud_tables.h"
+#include "port/eud/port_eud.h"
+#include "port/eud/port_eud_tables.h"
 #include "tests/support/eud_scene.h"
 
 namespace {

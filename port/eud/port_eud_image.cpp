@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/data/port_casc.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 
 namespace {
 

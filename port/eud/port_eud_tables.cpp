@@ -1,5 +1,5 @@
 // The build data of the classic memory map (port_eud_tables.h).
-#include "port/game/port_eud_tables.h"
+#include "port/eud/port_eud_tables.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "platform/little_endian.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "engine/units/CUnitInit.h"
 #include "engine/units/PlayerTables.h"
 #include "engine/units/UnitsDat.h"
-#include "port/game/port_eud.h"
+#include "port/eud/port_eud.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/eud_scene.h"
 #include "tests/support/trigger_scene.h"

@@ -1,0 +1,4 @@
+#include "base/game_flags.h"
+
+bool game_paused      = false;
+bool multiplayer_game = false;

@@ -1,0 +1,24 @@
+// The view's side of the game's table of calls: each entry the routine of the same name.
+#include "engine/game/game_view_calls.h"
+
+#include "port/view/port_camera.h"
+#include "port/view/port_frame_clock.h"
+#include "port/view/port_frame_rate.h"
+#include "port/view/port_game_view.h"
+
+// Constant-initialised: the entries are in place before any code of the game runs, start-up included.
+constinit const GameViewCalls game_view_calls = {
+    .game_clock_ms            = game_clock_ms,
+    .clock_speed_factor       = clock_speed_factor,
+    .skip_game_clock          = skip_game_clock,
+    .rest_until_next_frame    = rest_until_next_frame,
+    .clock_stamp_game_frame   = clock_stamp_game_frame,
+    .frame_rate_setting       = frame_rate_setting,
+    .present_due              = present_due,
+    .update_view_pass         = update_view_pass,
+    .prepare_render_view      = prepare_render_view,
+    .restore_render_view      = restore_render_view,
+    .draw_placebox_into_zoom  = draw_placebox_into_zoom,
+    .zoom_cpu_active          = zoom_cpu_active,
+    .set_scroll_target_centre = set_scroll_target_centre,
+};
