@@ -586,21 +586,21 @@ bool restore_sections(FILE* file) {
             return refuse("the recorded command section holds less than it claims");
         }
     }
-    if (!finish_units_load(&why)) {
+    if (!finish_units_load(&why, true)) {
         return refuse("the units could not finish their restore: " + why);
     }
-    // The units' load made the power fields' sprites anew from the free lists, which the saved order of
-    // those lists does not know: they go back before the order is applied and are made again after it, as
-    // the saving game made them once it had written its tables.
-    remove_power_sources();
-    const bool lists = apply_saved_lists();
-    rebuild_power_sources();
-    if (!lists) {
+    if (!apply_saved_lists()) {
+        rebuild_power_sources();
         return refuse(own_sections_error());
     }
     // The saved tables name the remembered buildings among the game's sprites; this program keeps them in
     // their own room.
     take_back_remembered_buildings();
+    // The power sources are linked again, with new field sprites and their idle order, only now: the
+    // saving game did it once it had written its tables and taken back its remembered buildings, so the
+    // fields take the same sprites from the same free lists and the orders the same order records. Made
+    // before the saved lists were applied, the fields would have taken sprites the lists then hand out again.
+    rebuild_power_sources();
     return true;
 }
 

@@ -505,7 +505,7 @@ bool load_unit_extras(FILE* file, std::string* error) {
     return true;
 }
 
-bool finish_units_load(std::string* error) {
+bool finish_units_load(std::string* error, bool power_later) {
     count_units_in_use();
     if (pending.has_extras) {
         const uint8_t* cursor = pending.extras.data();
@@ -527,6 +527,8 @@ bool finish_units_load(std::string* error) {
     invalidate_unit_reference_index();
     pending = {};
     // Power fields are not saved: every completed source is linked again with a new field sprite.
-    rebuild_power_sources();
+    if (!power_later) {
+        rebuild_power_sources();
+    }
     return true;
 }

@@ -42,5 +42,7 @@ bool load_units(FILE* file, int version, std::string* error = nullptr);
 // back the free list in its saved order with the free records' generations; a free list that does not name
 // every record the section left free exactly once is refused.
 bool load_unit_extras(FILE* file, std::string* error = nullptr);
-// finish_units_load: recounts the units in use and applies the extension record when one was read.
-bool finish_units_load(std::string* error = nullptr);
+// finish_units_load: recounts the units in use and applies the extension record when one was read; then,
+// unless `power_later`, links the completed power sources again with their idle order. A whole game's load
+// passes `power_later` and does that itself once the other tables' free lists are back in their saved order.
+bool finish_units_load(std::string* error = nullptr, bool power_later = false);

@@ -723,7 +723,7 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
 // them enemies, and the game ends when the melee rule gives the last side with buildings its victory. The
 // replay it leaves plays the same game back: every frame's state hash equals the recording's.
 TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRule) {
-    // The seed whose game ends soonest of seeds 1-8 (about frame 32,200): under the sanitizers it plays in a
+    // The seed whose game ends soonest of seeds 1-8 (about frame 35,600): under the sanitizers it plays in a
     // few minutes.
     constexpr int     kFrameCap = 60000;
     const std::string replay    = tmp_.path() + "eight.rep";
@@ -731,7 +731,7 @@ TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRu
     const Finished    f =
         finish(start_program(tmp_.path(),
                              game({"--map", map("(8)Reed Marches.kxm"), "--bench", "--players", "8", "--seed",
-                                   "5", "--record", std::to_string(kFrameCap) + "," + replay}),
+                                   "4", "--record", std::to_string(kFrameCap) + "," + replay}),
                              {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes}),
                4 * kGenerousSeconds);
     ASSERT_EQ(f.code, 0) << f.out << f.err;

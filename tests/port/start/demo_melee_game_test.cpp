@@ -272,8 +272,9 @@ TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuilding
 TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheDefence) {
     constexpr uint32_t kCap = 16000;
     // A seed on which a town of every race has grown that far by the cap (since the later waves set off,
-    // no Skor town of seed 5's game grows a defence by then).
-    constexpr uint32_t kDefenceSeed = 2;
+    // no Skor town of seed 5's game grows a defence by then, and since a new base waits for its hall's
+    // price, none of seed 2's; of seeds 1-12 only seed 8's Skor do).
+    constexpr uint32_t kDefenceSeed = 8;
     struct Race {
         int  needed_at  = -1;     // what the defence asks for stood complete
         int  defence_at = -1;     // a defence stood complete
@@ -472,7 +473,7 @@ TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComput
     options.map           = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
     options.bench_players = 8;
     options.seed          = 2;
-    options.frame_cap     = 60000;  // it ends at frame 38,503
+    options.frame_cap     = 60000;  // it ends at frame 42,843
     options.after_frame   = [&](uint32_t frame) {
         if (frame < kCharged) {
             return;
@@ -513,7 +514,7 @@ TEST_F(DemoMeleeGame, TheLargeMapsOwnGameOfEightComputersEndsWithOneSideLeft) {
     options.map               = plat::classic_to_native(install_ + "/" + fixture::kGreatMapName);
     options.watcher           = false;
     options.seed              = 5;
-    options.frame_cap         = 90000;  // it ends at frame 55,807
+    options.frame_cap         = 90000;  // it ends at frame 45,046
     const DemoGameResult game = play_demo_game(options);
     ASSERT_TRUE(game.ready) << game.error;
     ASSERT_TRUE(game.ended) << "no side won in " << game.frames << " frames:\n" << game.outcome;

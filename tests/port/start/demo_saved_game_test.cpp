@@ -4,6 +4,7 @@
 // or with buildings remembered under the fog, which the save keeps and the game's tables never hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -156,6 +157,63 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
             EXPECT_GT(remembered_at_save, 0) << what;
             EXPECT_GT(remembered_buildings(), 0) << what << ": the loaded game remembers no building";
         }
+        test_support::expect_same_digests(expected, loaded, what.c_str());
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(0);
+    }
+}
+
+// One game of the demo's second seed, saved again and again as its towns grow and its power sources stand:
+// each save, loaded, goes on with the hashes of the game that saved it. A saving game frees and remakes the
+// sources' field sprites and gives them their idle order; the loaded game must do that once, and only after
+// the saved free lists are back, or the fields take other sprites and the orders other records.
+TEST_F(DemoSavedGame, EachOfManySavesOfOneGrowingGameLoadsAndGoesOnAsTheGameThatSavedIt) {
+    // Far enough apart that each save's frames after it come before the next save.
+    const std::vector<uint32_t> save_frames = {3000, 6000, 7699, 9500, 10600};
+    static_assert(kFramesAfter < 1000);
+    std::map<uint32_t, std::string> saves;
+    std::map<uint32_t, uint64_t>    hashes;
+    std::string                     save_error;
+    DemoGameOptions                 options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.seed        = 2;
+    options.frame_cap   = save_frames.back() + kFramesAfter;
+    options.after_frame = [&](uint32_t frame) {
+        hashes[frame] = game_state_hash();
+        if (std::find(save_frames.begin(), save_frames.end(), frame) != save_frames.end()) {
+            const std::string path = tmp_ / ("grow_" + std::to_string(frame) + ".snx");
+            set_save_path_override(path.c_str());
+            if (save_game(1, "Grow", 0) == 1) {
+                saves[frame] = path;
+            } else if (save_error.empty()) {
+                save_error = "frame " + std::to_string(frame) + ": " + saved_game_error();
+            }
+            set_save_path_override(nullptr);
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_EQ(save_error, "");
+    ASSERT_EQ(saves.size(), save_frames.size()) << "the game ended before its last save";
+    ASSERT_TRUE(hashes.count(save_frames.back() + kFramesAfter)) << "the game ended early";
+
+    for (const uint32_t save_frame : save_frames) {
+        const std::string what = "saved at frame " + std::to_string(save_frame);
+        ASSERT_EQ(open_saved_game_path(saves[save_frame].c_str()), 1) << what << ": " << saved_game_error();
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        ASSERT_EQ(ready, 1) << what << ": " << saved_game_error();
+        set_game_clock(&still_clock);
+        begin_game_run();
+        std::vector<uint64_t> expected, loaded;
+        while (frame_counter < save_frame + kFramesAfter && run_headless_frames(1) == 1) {
+            ASSERT_TRUE(hashes.count(frame_counter)) << what << ": frame " << frame_counter;
+            expected.push_back(hashes[frame_counter]);
+            loaded.push_back(game_state_hash());
+        }
+        EXPECT_GE(loaded.size(), kFramesAfter - 4) << what;
         test_support::expect_same_digests(expected, loaded, what.c_str());
         stop_game_loop(4);
         set_game_clock(nullptr);

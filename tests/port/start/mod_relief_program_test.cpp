@@ -15,9 +15,9 @@
 
 namespace {
 
-// A seed whose reinforced game ends soon (at frame 8,124, won by the side the director reinforced; the
-// classic game ends at 7,411, the mod's without its rounds at 8,930, both won by the other side), so that
-// the games and the replay take well under a minute under the sanitizers; run-demo's cap.
+// A seed whose reinforced game ends soon (at frame 13,549, won by player 2; the classic game ends at 7,566,
+// the mod's without its rounds at 7,814, both won by player 3), so that the games and the replay take well
+// under a minute under the sanitizers; run-demo's cap.
 constexpr int kSeed      = 10;
 constexpr int kFrameCap  = 30000;
 constexpr int kNoEndSeen = -1;

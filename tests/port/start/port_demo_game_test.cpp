@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiRequests.h"
+#include "engine/ai/AiTowns.h"
+#include "engine/ai/SAI_Banker.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/step_times.h"
 #include "engine/game/victory.h"
@@ -21,6 +24,7 @@
 #include "engine/units/CUnit.h"
 #include "engine/units/CUnitStatus.h"
 #include "engine/units/PlayerTables.h"
+#include "engine/units/UnitsDat.h"
 #include "platform/files.h"
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
@@ -182,6 +186,55 @@ TEST_F(DemoGame, TheDemoGameEndsByTheMeleeRuleAndItsReplayPlaysBackFrameForFrame
     const DemoGameResult replayed = play_demo_replay(replay, true);
     ASSERT_TRUE(replayed.ready) << replayed.error;
     test_support::expect_same_digests(game.hashes, replayed.hashes, "the replay played back");
+}
+
+// A computer whose home fields run low founds a second base and asks for its hall there. Asked for at once,
+// the hall stood on top of the side's requests until the side held its price, over the soldiers it could
+// already pay for: each demo game's towns waited so for about 500 frames, and on the large map a side whose
+// home fields had run dry below the price kept the hall there for good, and a game whose last sides were all
+// so placed never ended. The new base now asks for its hall once its side holds the price: the sides still
+// found their new bases, none waits on a new base's hall it cannot pay for with a soldier's price in hand,
+// and the games end by the melee rule.
+TEST_F(DemoGame, ANewBaseAsksForItsHallOnceItsSideHoldsItsPrice) {
+    for (const uint32_t seed : {3u, 7u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        int             waited[8] = {};  // the frames in a row each side has waited so
+        int             longest   = 0;
+        std::string     who;
+        bool            new_base = false;  // a side founded a second town
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed        = seed;
+        options.frame_cap   = 30000;
+        options.after_frame = [&](uint32_t frame) {
+            for (int slot = 0; slot < 8; ++slot) {
+                const auto&     race = fixture::demo_race(player_slots[slot].race);
+                const AiPlayer* r    = ai_player(slot);
+                const auto*     town =
+                    r->request_count == 0 ? nullptr : static_cast<const AiTown*>(r->requests[0].data);
+                const bool new_base_hall = town != nullptr && r->requests[0].kind == kRequestBuilding &&
+                                           r->requests[0].id == race.hall && town->first_building == nullptr;
+                const bool soldier_paid = player_minerals[slot] >= units_dat.minerals[race.soldier] &&
+                                          player_gas[slot] >= units_dat.gas[race.soldier];
+                const bool waits =
+                    new_base_hall && soldier_paid && player_minerals[slot] < units_dat.minerals[race.hall];
+                waited[slot] = waits ? waited[slot] + 1 : 0;
+                if (waited[slot] > longest) {
+                    longest = waited[slot];
+                    who     = "player " + std::to_string(slot + 1) + " at frame " + std::to_string(frame) +
+                          " with " + std::to_string(player_minerals[slot]) + " minerals";
+                }
+                const AiTown* first = first_town(slot);
+                new_base            = new_base || (first != nullptr && first->next != nullptr);
+            }
+        };
+        const DemoGameResult game = play_demo_game(options);
+        ASSERT_TRUE(game.ready) << game.error;
+        EXPECT_TRUE(game.ended) << "no side was beaten in " << game.frames << " frames:\n" << game.outcome;
+        EXPECT_EQ(longest, 0) << "a side waited on its new base's hall with a soldier's price in hand: "
+                              << who;
+        EXPECT_TRUE(new_base) << "no side founded a new base";
+    }
 }
 
 // A replay is played back from the state its own start sets up, never from what the process kept of the
