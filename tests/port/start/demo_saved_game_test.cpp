@@ -36,6 +36,34 @@ int32_t still_clock() {
     return 1000;
 }
 
+// Loads a save and plays kFramesAfter frames of it, each frame's hash beside the one the game that was saved
+// (or never saved) gave that frame; the loaded game stays for the caller's checks until end_loaded_game.
+void play_loaded_game(const std::string& path, uint32_t save_frame,
+                      const std::map<uint32_t, uint64_t>& hashes, const std::string& what) {
+    ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << what << ": " << saved_game_error();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1) << what << ": " << saved_game_error();
+    set_game_clock(&still_clock);
+    begin_game_run();
+    std::vector<uint64_t> expected, loaded;
+    while (frame_counter < save_frame + kFramesAfter && run_headless_frames(1) == 1) {
+        const auto at = hashes.find(frame_counter);
+        ASSERT_TRUE(at != hashes.end()) << what << ": frame " << frame_counter;
+        expected.push_back(at->second);
+        loaded.push_back(game_state_hash());
+    }
+    EXPECT_GE(loaded.size(), kFramesAfter - 4) << what;
+    test_support::expect_same_digests(expected, loaded, what.c_str());
+}
+
+void end_loaded_game() {
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(0);
+}
+
 class DemoSavedGame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,29 +166,13 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
         ASSERT_EQ(save_error, "") << what;
         ASSERT_EQ(unsaved.size(), kFramesAfter) << what << ": the game ended early";
 
-        ASSERT_EQ(open_saved_game_path(saved.c_str()), 1) << what << ": " << saved_game_error();
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        ASSERT_EQ(ready, 1) << what << ": " << saved_game_error();
-        set_game_clock(&still_clock);
-        begin_game_run();
-        std::vector<uint64_t> expected, loaded;
-        while (frame_counter < save_frame + kFramesAfter && run_headless_frames(1) == 1) {
-            ASSERT_TRUE(unsaved.count(frame_counter)) << what << ": frame " << frame_counter;
-            expected.push_back(unsaved[frame_counter]);
-            loaded.push_back(game_state_hash());
-        }
-        EXPECT_GE(loaded.size(), kFramesAfter - 4) << what;
+        ASSERT_NO_FATAL_FAILURE(play_loaded_game(saved, save_frame, unsaved, what));
         if (c.remembers) {
             // The save keeps what the view remembered, in the remembered buildings' own room again.
             EXPECT_GT(remembered_at_save, 0) << what;
             EXPECT_GT(remembered_buildings(), 0) << what << ": the loaded game remembers no building";
         }
-        test_support::expect_same_digests(expected, loaded, what.c_str());
-        stop_game_loop(4);
-        set_game_clock(nullptr);
-        end_game(0);
+        end_loaded_game();
     }
 }
 
@@ -200,24 +212,8 @@ TEST_F(DemoSavedGame, EachOfManySavesOfOneGrowingGameLoadsAndGoesOnAsTheGameThat
 
     for (const uint32_t save_frame : save_frames) {
         const std::string what = "saved at frame " + std::to_string(save_frame);
-        ASSERT_EQ(open_saved_game_path(saves[save_frame].c_str()), 1) << what << ": " << saved_game_error();
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        ASSERT_EQ(ready, 1) << what << ": " << saved_game_error();
-        set_game_clock(&still_clock);
-        begin_game_run();
-        std::vector<uint64_t> expected, loaded;
-        while (frame_counter < save_frame + kFramesAfter && run_headless_frames(1) == 1) {
-            ASSERT_TRUE(hashes.count(frame_counter)) << what << ": frame " << frame_counter;
-            expected.push_back(hashes[frame_counter]);
-            loaded.push_back(game_state_hash());
-        }
-        EXPECT_GE(loaded.size(), kFramesAfter - 4) << what;
-        test_support::expect_same_digests(expected, loaded, what.c_str());
-        stop_game_loop(4);
-        set_game_clock(nullptr);
-        end_game(0);
+        ASSERT_NO_FATAL_FAILURE(play_loaded_game(saves[save_frame], save_frame, hashes, what));
+        end_loaded_game();
     }
 }
 
