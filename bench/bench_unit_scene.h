@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/map/map_state.h"
-#include "engine/units/CUnit.h"
-#include "engine/units/CUnitInit.h"
-#include "engine/units/CUnitOrders.h"
+#include "engine/units/core/CUnit.h"
+#include "engine/units/core/CUnitInit.h"
+#include "engine/units/orders/CUnitOrders.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace bench_support {

@@ -16,8 +16,8 @@
 #include "engine/ai/TAI_Captain.h"
 #include "engine/map/map_state.h"
 #include "engine/map/mapload.h"
-#include "engine/units/CUnit.h"
-#include "engine/units/CUnitBuildSite.h"
+#include "engine/units/core/CUnit.h"
+#include "engine/units/economy/CUnitBuildSite.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene_data.h"
 

@@ -14,7 +14,7 @@
 
 #include "bench/bench_demo_folder.h"
 #include "engine/shell/mod_data.h"
-#include "engine/units/CUnitRequirements.h"
+#include "engine/units/core/CUnitRequirements.h"
 #include "port/base/port_rules.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_workers.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/map/map_state.h"
-#include "engine/units/CUnit.h"
-#include "engine/units/CUnitBuildSite.h"
-#include "engine/units/CUnitInit.h"
-#include "engine/units/CUnitOrders.h"
-#include "engine/units/CUnitStep.h"
-#include "engine/units/PlayerTables.h"
+#include "engine/units/core/CUnit.h"
+#include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/PlayerTables.h"
+#include "engine/units/economy/CUnitBuildSite.h"
+#include "engine/units/orders/CUnitOrders.h"
+#include "engine/units/orders/CUnitStep.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene_data.h"
 

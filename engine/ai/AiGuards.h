@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "units/AiUnitRecord.h"
+#include "units/core/AiUnitRecord.h"
 
 struct CUnit;
 

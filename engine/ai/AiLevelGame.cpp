@@ -12,7 +12,7 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
-#include "units/CUnit.h"
+#include "units/core/CUnit.h"
 
 int  ai_seating_row_count = 1;
 bool ai_seating_on        = false;

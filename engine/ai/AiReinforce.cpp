@@ -14,12 +14,12 @@
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
-#include "units/CUnit.h"
-#include "units/CUnitCargo.h"
-#include "units/CUnitWeapons.h"
-#include "units/PlayerTables.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/combat/CUnitWeapons.h"
+#include "units/core/CUnit.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
+#include "units/orders/CUnitCargo.h"
 
 namespace {
 

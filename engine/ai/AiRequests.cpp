@@ -14,13 +14,13 @@
 #include "base/player_slot.h"
 #include "pathing/PathingData.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
-#include "units/CUnitOrders.h"
-#include "units/CUnitProduction.h"
-#include "units/DatTables.h"
-#include "units/PlayerTables.h"
-#include "units/TechState.h"
-#include "units/UnitsDat.h"
+#include "units/core/CUnit.h"
+#include "units/core/DatTables.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/TechState.h"
+#include "units/core/UnitsDat.h"
+#include "units/economy/CUnitProduction.h"
+#include "units/orders/CUnitOrders.h"
 
 namespace {
 

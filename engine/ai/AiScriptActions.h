@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "ai/AiScript.h"
-#include "units/UnitFinder.h"
+#include "units/finder/UnitFinder.h"
 
 struct AiPlayer;
 

@@ -2,9 +2,9 @@
 
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
-#include "units/DatTables.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/DatTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
 
 namespace {
 

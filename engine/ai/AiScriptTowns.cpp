@@ -15,7 +15,7 @@
 #include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
 #include "pathing/PathingData.h"
-#include "units/PlayerTables.h"
+#include "units/core/PlayerTables.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "base/game_random.h"
 #include "motion/COrder.h"
 #include "port/svc/svc_moddata.h"
-#include "units/CUnit.h"
-#include "units/CUnitAiTargets.h"
-#include "units/CUnitEnergy.h"
-#include "units/CUnitMissile.h"
-#include "units/CUnitOrders.h"
-#include "units/CUnitRequirements.h"
-#include "units/DatTables.h"
-#include "units/UnitsDat.h"
+#include "units/combat/CUnitAiTargets.h"
+#include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitMissile.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitRequirements.h"
+#include "units/core/DatTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/orders/CUnitOrders.h"
 
 namespace {
 

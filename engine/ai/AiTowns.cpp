@@ -14,14 +14,14 @@
 #include "base/state_regions.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
-#include "units/CUnit.h"
-#include "units/CUnitHarvest.h"
-#include "units/CUnitOrders.h"
-#include "units/CUnitQueries.h"
-#include "units/TechState.h"
-#include "units/UnitFinder.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitQueries.h"
+#include "units/core/TechState.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
+#include "units/economy/CUnitHarvest.h"
+#include "units/finder/UnitFinder.h"
+#include "units/orders/CUnitOrders.h"
 
 AiWorkerLink   ai_worker_links[kAiLinkRoom];
 AiBuildingLink ai_building_links[kAiLinkRoom];

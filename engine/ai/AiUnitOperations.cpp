@@ -5,11 +5,11 @@
 #include "motion/approx_distance.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
-#include "units/CUnit.h"
-#include "units/CUnitCargo.h"
-#include "units/CUnitDetection.h"
-#include "units/CUnitOrders.h"
-#include "units/UnitsDat.h"
+#include "units/combat/CUnitDetection.h"
+#include "units/core/CUnit.h"
+#include "units/core/UnitsDat.h"
+#include "units/orders/CUnitCargo.h"
+#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "units/UnitFinder.h"
+#include "units/finder/UnitFinder.h"
 
 struct CUnit;
 

@@ -19,12 +19,12 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
-#include "units/CUnitHarvest.h"
-#include "units/CUnitQueries.h"
-#include "units/PlayerTables.h"
-#include "units/TechState.h"
-#include "units/UnitsDat.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitQueries.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/TechState.h"
+#include "units/core/UnitsDat.h"
+#include "units/economy/CUnitHarvest.h"
 
 ResourceAreaTable resource_areas;
 AiTargetRegions   ai_target_regions;

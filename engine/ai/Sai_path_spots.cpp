@@ -11,13 +11,13 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
-#include "units/CUnitAddonOrders.h"
-#include "units/CUnitBuildSite.h"
-#include "units/CUnitQueries.h"
-#include "units/CUnitResourceSearch.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitQueries.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
+#include "units/economy/CUnitBuildSite.h"
+#include "units/economy/CUnitResourceSearch.h"
+#include "units/orders/CUnitAddonOrders.h"
 
 namespace {
 

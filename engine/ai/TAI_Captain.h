@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "units/AiUnitRecord.h"
+#include "units/core/AiUnitRecord.h"
 
 struct CUnit;
 struct AiCaptain;

@@ -9,8 +9,8 @@
 #include "map/mapload.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
-#include "units/CUnitDetection.h"
-#include "units/PlayerTables.h"
+#include "units/combat/CUnitDetection.h"
+#include "units/core/PlayerTables.h"
 
 uint8_t team_leaders[4] = {255, 255, 255, 255};
 

@@ -1,5 +1,5 @@
 // The computer players' side of the units' table: each entry the routine of the same name.
-#include "units/unit_ai_notices.h"
+#include "units/core/unit_ai_notices.h"
 
 #include "ai/AiAttackReactions.h"
 #include "ai/AiGuards.h"

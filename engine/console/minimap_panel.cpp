@@ -27,7 +27,7 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_hud.h"
 #include "port/view/port_camera.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
 
 DialogControl* minimap_panel = nullptr;

@@ -21,9 +21,9 @@
 #include "port/svc/svc_hud.h"
 #include "sound/sound_calls.h"
 #include "svc/svc_dialogs.h"
-#include "units/CUnitSelect.h"
-#include "units/PlayerTables.h"
-#include "units/unit_notices.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/unit_notices.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 

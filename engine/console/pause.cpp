@@ -9,7 +9,7 @@
 #include "game/selection_box.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnitSelect.h"
 
 uint32_t paused_seconds_left_out = 0;
 

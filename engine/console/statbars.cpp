@@ -8,10 +8,10 @@
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
-#include "units/CUnitEnergy.h"
-#include "units/CUnitStatusEffects.h"
-#include "units/UnitsDat.h"
+#include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitStatusEffects.h"
+#include "units/core/CUnit.h"
+#include "units/core/UnitsDat.h"
 #include "video/vidblit.h"
 
 namespace {

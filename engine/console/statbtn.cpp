@@ -30,10 +30,10 @@
 #include "port/replay/port_replay_view_hooks.h"
 #include "port/svc/svc_moddata.h"
 #include "svc/svc_missing.h"
-#include "units/CUnit.h"
-#include "units/CUnitSelect.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
 
 namespace {
 

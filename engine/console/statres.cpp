@@ -14,9 +14,9 @@
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
 #include "sprites/grp.h"
-#include "units/CUnit.h"
-#include "units/CUnitSelect.h"
-#include "units/PlayerTables.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/PlayerTables.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 

@@ -13,9 +13,9 @@
 #include "port/svc/svc_moddata.h"
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
-#include "units/CUnit.h"
-#include "units/CUnitSelect.h"
-#include "units/UnitsDat.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/UnitsDat.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "game/game_setup.h"
 #include "game/selection_box.h"
 #include "svc/svc_console.h"
-#include "units/CUnitRightClick.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnitSelect.h"
+#include "units/orders/CUnitRightClick.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "net/net_chat.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
-#include "units/CUnitDetection.h"
-#include "units/PlayerTables.h"
+#include "units/combat/CUnitDetection.h"
+#include "units/core/PlayerTables.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "net/net_slots.h"
 #include "sound/snd_music.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
-#include "units/CUnitConstruct.h"
-#include "units/CUnitEnergy.h"
-#include "units/CUnitResearch.h"
-#include "units/PlayerTables.h"
-#include "units/TechState.h"
+#include "units/combat/CUnitEnergy.h"
+#include "units/core/CUnit.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/TechState.h"
+#include "units/economy/CUnitConstruct.h"
+#include "units/economy/CUnitResearch.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "units/CUnit.h"
-#include "units/CUnitRightClick.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitSelect.h"
+#include "units/orders/CUnitRightClick.h"
 
 GameViewPositions game_view = {};
 

@@ -38,10 +38,10 @@
 #include "port/replay/port_snapprobe.h"
 #include "port/replay/port_snaptest.h"
 #include "port/svc/svc_control.h"
-#include "units/Bullets.h"
-#include "units/CUnitStep.h"
-#include "units/UnitStatuses.h"
-#include "units/hud_notices.h"
+#include "units/combat/Bullets.h"
+#include "units/core/hud_notices.h"
+#include "units/mods/UnitStatuses.h"
+#include "units/orders/CUnitStep.h"
 
 bool     game_running       = false;
 uint16_t next_game_state    = 4;

@@ -17,11 +17,11 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "units/CUnit.h"
-#include "units/CUnitCargo.h"
-#include "units/CUnitInit.h"
-#include "units/CUnitShow.h"
-#include "units/UnitsDat.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitInit.h"
+#include "units/core/CUnitShow.h"
+#include "units/core/UnitsDat.h"
+#include "units/orders/CUnitCargo.h"
 
 namespace {
 

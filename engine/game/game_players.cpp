@@ -10,8 +10,8 @@
 #include "map/map_state.h"
 #include "port/data/port_players.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
-#include "units/PlayerTables.h"
+#include "units/core/CUnit.h"
+#include "units/core/PlayerTables.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
-#include "units/CUnitPlace.h"
-#include "units/CUnitStartUnits.h"
-#include "units/PlayerTables.h"
-#include "units/UnitsDat.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitStartUnits.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/movement/CUnitPlace.h"
 
 namespace {
 

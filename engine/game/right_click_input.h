@@ -2,7 +2,7 @@
 // view or the minimap, or the click that ends target selection, is checked against the console's list of
 // the local player's own units, shown (a flash, the target marker, an acknowledgement or the refusal's
 // sound and text) and sent as a command; nothing here changes the game state, which every machine changes
-// alike when it carries the command out (units/CUnitRightClick.h). Never during replay playback.
+// alike when it carries the command out (units/orders/CUnitRightClick.h). Never during replay playback.
 #pragma once
 
 #include <cstdint>

@@ -46,11 +46,11 @@
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_saved_sections.h"
 #include "svc/svc_missing.h"
-#include "units/Bullets.h"
-#include "units/CUnitAurelic.h"
-#include "units/CUnitSave.h"
-#include "units/CUnitSelect.h"
-#include "units/unit_links.h"
+#include "units/combat/Bullets.h"
+#include "units/core/CUnitSave.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/unit_links.h"
+#include "units/races/CUnitAurelic.h"
 
 bool saved_game_restoring = false;
 

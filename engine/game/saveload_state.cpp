@@ -29,11 +29,11 @@
 #include "net/net_player.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_missing.h"
-#include "units/CUnitDetection.h"
-#include "units/CUnitStep.h"
-#include "units/PlayerTables.h"
-#include "units/TechState.h"
-#include "units/research_bits.h"
+#include "units/combat/CUnitDetection.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/TechState.h"
+#include "units/core/research_bits.h"
+#include "units/orders/CUnitStep.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
-#include "units/CUnit.h"
-#include "units/DatTables.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/CUnit.h"
+#include "units/core/DatTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
 
 using namespace Luau;
 

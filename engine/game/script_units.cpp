@@ -18,11 +18,11 @@
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_scripts.h"
 #include "sprites/CSprite.h"
-#include "units/CUnit.h"
-#include "units/CUnitOrders.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
-#include "units/unit_script_calls.h"
+#include "units/core/CUnit.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
+#include "units/core/unit_script_calls.h"
+#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "map/map_state.h"
 #include "map/view_services.h"
 #include "port/formats/port_kovelblit.h"
-#include "units/CUnitSelect.h"
-#include "units/unit_notices.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/unit_notices.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The drag box of selecting on the game view: the in-game input whose release becomes a selection; the
-// selection rules it ends in are the units' (units/CUnitSelect.h).
+// selection rules it ends in are the units' (units/core/CUnitSelect.h).
 #pragma once
 
 struct DialogEvent;

@@ -29,8 +29,8 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "units/CUnit.h"
-#include "units/PlayerTables.h"
+#include "units/core/CUnit.h"
+#include "units/core/PlayerTables.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "map/map_state.h"
 #include "net/net_slots.h"
 #include "port/eud/port_eud.h"
-#include "units/CUnit.h"
-#include "units/CUnitCargo.h"
-#include "units/CUnitHangar.h"
-#include "units/PlayerTables.h"
-#include "units/UnitFinder.h"
-#include "units/UnitsDat.h"
+#include "units/core/CUnit.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/finder/UnitFinder.h"
+#include "units/orders/CUnitCargo.h"
+#include "units/orders/CUnitHangar.h"
 
 namespace {
 

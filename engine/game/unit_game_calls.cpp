@@ -1,6 +1,6 @@
 // The game's side of the units' table of calls, with the network layer's routines it names: each entry the
 // routine of the same name.
-#include "units/unit_game_calls.h"
+#include "units/core/unit_game_calls.h"
 
 #include "game/game_loop.h"
 #include "game/gamepics.h"

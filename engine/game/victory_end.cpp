@@ -32,11 +32,11 @@
 #include "sound/snd.h"
 #include "svc/svc_console.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
-#include "units/CUnitBasicOrders.h"
-#include "units/CUnitInit.h"
-#include "units/CUnitOwner.h"
-#include "units/CUnitWeapons.h"
+#include "units/combat/CUnitWeapons.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitInit.h"
+#include "units/core/CUnitOwner.h"
+#include "units/orders/CUnitBasicOrders.h"
 
 namespace {
 

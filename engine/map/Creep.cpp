@@ -13,10 +13,10 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
 #include "sprites/grp.h"
-#include "units/CUnit.h"
-#include "units/RaceRules.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/CUnit.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
+#include "units/mods/RaceRules.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "map/map_state.h"
 #include "map/minimap.h"
 #include "port/formats/port_formats.h"
-#include "units/CUnit.h"
-#include "units/CUnitStep.h"
-#include "units/RaceRules.h"
-#include "units/UnitFinder.h"
+#include "units/core/CUnit.h"
+#include "units/finder/UnitFinder.h"
+#include "units/mods/RaceRules.h"
+#include "units/orders/CUnitStep.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
-#include "units/repulse.h"
+#include "units/movement/repulse.h"
 
 // Our own stems; the install's tileset files are named after them ("Tileset\fenmoor.cv5").
 const char* const kTilesetNames[kTilesetCount] = {

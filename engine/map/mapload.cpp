@@ -14,10 +14,10 @@
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
-#include "units/CUnitStartUnits.h"
-#include "units/DatTables.h"
-#include "units/ModRaces.h"
-#include "units/UnitsDat.h"
+#include "units/core/CUnitStartUnits.h"
+#include "units/core/DatTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/mods/ModRaces.h"
 
 char               current_map_path[kMapPathRoom] = {};
 bool               map_loaded                     = false;

@@ -22,7 +22,7 @@
 #include "port/formats/port_formats.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_presenter.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnitSelect.h"
 
 StarLayerOffset star_layer_offsets[kStarLayers] = {};
 

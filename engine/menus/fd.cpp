@@ -11,7 +11,7 @@
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/base/port_log.h"
-#include "units/CUnitBuildSite.h"
+#include "units/economy/CUnitBuildSite.h"
 
 namespace {
 

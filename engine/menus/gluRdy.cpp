@@ -33,8 +33,8 @@
 #include "port/video/port_kovelvid.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
-#include "units/DatTables.h"
-#include "units/UnitsDat.h"
+#include "units/core/DatTables.h"
+#include "units/core/UnitsDat.h"
 
 namespace {
 

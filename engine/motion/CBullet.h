@@ -7,7 +7,8 @@
 // the classic link rule (base/record_list.h): the order in which records are handed out is game state.
 //
 // What a bullet does (creation from a weapon, the per-frame states, the damage it deals) is unit logic and
-// lives in units/Bullets.h; this file only holds the records, so that the saved object tables can reach them.
+// lives in units/combat/Bullets.h; this file only holds the records, so that the saved object tables can
+// reach them.
 #pragma once
 
 #include <cstddef>

@@ -13,8 +13,8 @@
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
 
 FlingyDat       flingy_dat        = {};
 FlingyTable     flingy_table      = {};

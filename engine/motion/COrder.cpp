@@ -10,7 +10,7 @@
 #include "port/base/port_alloc.h"
 #include "port/formats/port_formats.h"
 #include "svc/svc_units.h"
-#include "units/unit_links.h"
+#include "units/core/unit_links.h"
 
 OrderPool order_pool = {};
 

@@ -14,8 +14,8 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
-#include "units/UnitSearch.h"
-#include "units/unit_links.h"
+#include "units/core/unit_links.h"
+#include "units/finder/UnitSearch.h"
 
 ThingyTable  thingy_table     = {};
 ThingyTable  fog_thingy_table = {};

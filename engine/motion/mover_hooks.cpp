@@ -6,7 +6,7 @@
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "svc/svc_units.h"
-#include "units/unit_links.h"
+#include "units/core/unit_links.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_units.h"
-#include "units/unit_links.h"
+#include "units/core/unit_links.h"
 
 namespace {
 

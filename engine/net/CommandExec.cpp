@@ -18,7 +18,7 @@
 #include "net/net_console_calls.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnitSelect.h"
 
 int32_t acting_seat        = 8;
 int32_t acting_network_id  = 8;

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The acting player context beside the units' acting player (units/CUnitSelect.h: the slot whose units the
-// commands command): the seat it sits in and the network id whose turn runs. Outside execution they equal
+// The acting player context beside the units' acting player (units/core/CUnitSelect.h: the slot whose units
+// the commands command): the seat it sits in and the network id whose turn runs. Outside execution they equal
 // the local ones (local_seat, local_network_id of net/net_slots.h).
 extern int32_t acting_seat;
 extern int32_t acting_network_id;

@@ -26,10 +26,10 @@
 #include "net/net_screen_calls.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
-#include "units/CUnit.h"
-#include "units/CUnitDetection.h"
-#include "units/CUnitSelect.h"
-#include "units/PlayerTables.h"
+#include "units/combat/CUnitDetection.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/PlayerTables.h"
 
 namespace {
 

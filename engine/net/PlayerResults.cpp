@@ -15,7 +15,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/svc/svc_modes.h"
-#include "units/CUnit.h"
+#include "units/core/CUnit.h"
 
 namespace {
 

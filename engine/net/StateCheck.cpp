@@ -12,9 +12,9 @@
 #include "net/GameCommand.h"
 #include "net/TurnBuffer.h"
 #include "sprites/CSprite.h"
-#include "units/CUnit.h"
-#include "units/CUnitSelect.h"
-#include "units/PlayerTables.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/PlayerTables.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "port/base/port_start_calls.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnitSelect.h"
 
 char network_player_name[25] = {};
 

@@ -28,7 +28,7 @@
 #include "platform/clock.h"
 #include "port/base/port_error.h"
 #include "svc/svc_missing.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnitSelect.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "port/svc/svc_lan.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
-#include "units/CUnit.h"
+#include "units/core/CUnit.h"
 
 namespace {
 

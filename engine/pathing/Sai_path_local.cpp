@@ -13,7 +13,7 @@
 #include "pathing/Sai_path_local.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "svc/svc_units.h"
-#include "units/UnitFinder.h"
+#include "units/finder/UnitFinder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "units/UnitFinder.h"
+#include "units/finder/UnitFinder.h"
 
 namespace {
 

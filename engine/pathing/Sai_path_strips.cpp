@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "pathing/Sai_path_local.h"
-#include "units/UnitFinder.h"
+#include "units/finder/UnitFinder.h"
 
 StripMap local_strips;
 

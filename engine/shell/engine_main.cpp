@@ -15,11 +15,11 @@
 #include "dialogs/cinematic.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
+#include "dialogs/snd_dlgs.h"
 #include "game/game_direct.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
-#include "dialogs/snd_dlgs.h"
 #include "menus/credits.h"
 #include "menus/glue.h"
 #include "menus/title.h"
@@ -62,7 +62,7 @@
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
-#include "units/UnitFinder.h"
+#include "units/finder/UnitFinder.h"
 #include "video/vidblit.h"
 
 void*   engine_module = nullptr;

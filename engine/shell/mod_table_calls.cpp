@@ -14,9 +14,9 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "sprites/iscript_text.h"
-#include "units/CUnitRequirements.h"
-#include "units/DatTables.h"
-#include "units/UnitsDat.h"
+#include "units/core/CUnitRequirements.h"
+#include "units/core/DatTables.h"
+#include "units/core/UnitsDat.h"
 
 namespace {
 

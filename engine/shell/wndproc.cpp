@@ -12,11 +12,11 @@
 
 #include "base/local_player.h"
 #include "dialogs/cinematic.h"
+#include "dialogs/snd_dlgs.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
 #include "game/selection_box.h"
-#include "dialogs/snd_dlgs.h"
 #include "map/map_state.h"
 #include "menus/glue.h"
 #include "menus/title.h"
@@ -43,7 +43,7 @@
 #include "shell/language_library.h"
 #include "sound/snd.h"
 #include "svc/svc_game.h"
-#include "units/CUnitSelect.h"
+#include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 

@@ -15,8 +15,8 @@
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
 #include "svc/svc_units.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
 
 ImagesDat        images_dat                                            = {};
 int              image_count                                           = kClassicImageCount;

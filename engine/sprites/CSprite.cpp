@@ -21,8 +21,8 @@
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
 #include "svc/svc_units.h"
-#include "units/UnitsDat.h"
-#include "units/unit_links.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
 
 SpritesDat sprites_dat         = {};
 int        sprite_count        = kClassicSpriteCount;

@@ -14,9 +14,9 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript_text.h"
 #include "svc/svc_units.h"
-#include "units/CUnitSpells.h"
-#include "units/CUnitWeapons.h"
-#include "units/unit_links.h"
+#include "units/combat/CUnitSpells.h"
+#include "units/combat/CUnitWeapons.h"
+#include "units/core/unit_links.h"
 
 Iscript            iscript         = {};
 IscriptContext     iscript_context = {};

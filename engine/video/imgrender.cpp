@@ -9,7 +9,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/grpblit.h"
 #include "sprites/sprite_draw_calls.h"
-#include "units/PlayerTables.h"
+#include "units/core/PlayerTables.h"
 #include "video/vidblit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/units/CUnitSelect.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_translation.h"
 #include "port/console/port_console_controls.h"

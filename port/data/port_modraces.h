@@ -9,7 +9,7 @@
 //
 // Every lookup here answers without mod data, for a slot past the 65, or for a race index that names no
 // race with the classic answer (the type, tech or upgrade unchanged, no race, may make), so the engine asks
-// without testing first. The engine's side (engine/units/ModRaces.h) gives the races to the slots when a
+// without testing first. The engine's side (engine/units/mods/ModRaces.h) gives the races to the slots when a
 // game is set up; a direct start and a replay hand their choices over here first.
 #pragma once
 

@@ -1,8 +1,8 @@
 // A mod race's own rules: how its workers build and whose advisor speaks to its player.
 //
 // The block sits in each race's record (port_modraces.h) and is read from the race's "rules" and "advisor"
-// members. The engine's hooks (engine/units/RaceRules.h) read it to answer the classic engine's questions;
-// this side only holds and reads it.
+// members. The engine's hooks (engine/units/mods/RaceRules.h) read it to answer the classic engine's
+// questions; this side only holds and reads it.
 #pragma once
 
 #include <array>

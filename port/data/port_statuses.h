@@ -7,7 +7,7 @@
 // and the entries of later reads can be put away again. The game's side: the status tables built from the
 // declarations at a game's set-up (statuses sorted by key, weapon, aura and order lookups) and one 60-byte
 // record per unit record, a plain array registered as game state, which saved games keep byte for byte.
-// What acts on units (apply, tick, the modifiers) is the engine's (engine/units/UnitStatuses.h).
+// What acts on units (apply, tick, the modifiers) is the engine's (engine/units/mods/UnitStatuses.h).
 //
 // Main thread only.
 #pragma once

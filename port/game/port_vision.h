@@ -102,8 +102,8 @@ bool          unit_detected_by_viewers(const CUnit* unit);
 bool          unit_seen_by_viewers(const CUnit* unit);
 
 // --- players ---
-// The 32-bit shared-vision words are the unit code's (player_vision_entry, engine/units/CUnitDetection.h);
-// bits 32..64 of a player's receivers live here.
+// The 32-bit shared-vision words are the unit code's (player_vision_entry,
+// engine/units/combat/CUnitDetection.h); bits 32..64 of a player's receivers live here.
 VisionMask128 get_shared_vision_mask(int player);
 void          set_shared_vision(int player, int receiver);
 void          clear_shared_vision(int player, int receiver);

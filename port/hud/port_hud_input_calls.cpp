@@ -6,7 +6,7 @@
 #include "engine/base/program_state.h"
 #include "engine/console/statdata.h"
 #include "engine/console/status.h"
-#include "engine/units/CUnitSelect.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console.h"
 #include "port/hud/port_hud_buttons.h"

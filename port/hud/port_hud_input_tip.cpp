@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/units/CUnitSelect.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_translation.h"
 #include "port/formats/port_kovelblit.h"

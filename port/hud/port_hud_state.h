@@ -1,6 +1,6 @@
 // The HUD's state of a game: the snapshot taken from the engine's tables, the ring of HUD events that the
 // designs and the live channel follow by serial, the detectors that compare each frame with the last one,
-// and the notes the engine hands up through its HUD notice table (units/hud_notices.h).
+// and the notes the engine hands up through its HUD notice table (units/core/hud_notices.h).
 //
 // The ring keeps the last 256 events and a counter of every event recorded in the run; the event with
 // serial s lives at index (s - 1) % 256. Neither is ever cleared, so serials keep growing across games. The

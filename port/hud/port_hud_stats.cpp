@@ -9,9 +9,9 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
-#include "engine/units/CUnit.h"
-#include "engine/units/PlayerTables.h"
-#include "engine/units/UnitsDat.h"
+#include "engine/units/core/CUnit.h"
+#include "engine/units/core/PlayerTables.h"
+#include "engine/units/core/UnitsDat.h"
 #include "port/hud/port_hud_stats_view.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/sprites/grp.h"
 #include "engine/sprites/grpblit.h"
-#include "engine/units/CUnitQueries.h"
+#include "engine/units/core/CUnitQueries.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_kovelfile.h"

@@ -11,8 +11,8 @@
 #include "engine/base/frame_counter.h"
 #include "engine/base/state_regions.h"
 #include "engine/net/NetTurns.h"
-#include "engine/units/Bullets.h"
-#include "engine/units/UnitRefIndex.h"
+#include "engine/units/combat/Bullets.h"
+#include "engine/units/core/UnitRefIndex.h"
 #include "port/replay/port_replay_checks.h"
 
 namespace {

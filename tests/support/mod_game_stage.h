@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/shell/mod_data.h"
-#include "engine/units/CUnitRequirements.h"
+#include "engine/units/core/CUnitRequirements.h"
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"

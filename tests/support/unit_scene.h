@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sprites/CSprite.h"
-#include "engine/units/CUnitInit.h"
+#include "engine/units/core/CUnitInit.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"

@@ -268,6 +268,62 @@ TEST_F(CheckIncludes, OrdersTheFoldersOfOneTierByTheirLevels) {
     }
 }
 
+// A folder that holds only subfolders stands for them: each subfolder has its own line, tier and list, and an
+// include names the subfolder, from its own library and from the other.
+TEST_F(CheckIncludes, HoldsEachSubfolderOfASplitFolderToItsOwnLine) {
+    const std::string engine = engine_readme("`stones`", "");
+    const std::string split  = engine +
+                              "| `gates/inner/` | 2 | the inner gates | `stones` |\n"
+                              "| `gates/outer/` | 2 | the outer gates | `gates/inner` |\n";
+    const std::string beacon = "| `beacon/` | 4 | the beacon | `lamp`, `engine/towers`";
+    std::string       port   = kPortReadme;
+    port.replace(port.find(beacon), beacon.size(), beacon + ", `engine/gates/outer`");
+    const std::map<std::string, std::string> gates = {
+        {"engine/gates/inner/inner.h", "#include \"stones/stone.h\"\n"},
+        {"engine/gates/outer/outer.cpp", "#include \"gates/inner/inner.h\"\n"},
+        {"port/beacon/port_beacon.cpp",
+         "#include \"port/lamp/port_lamp.h\"\n#include \"engine/towers/tower.h\"\n"
+         "#include \"engine/gates/outer/outer.h\"\n"},
+    };
+    const auto with = [&](std::map<std::string, std::string> files) {
+        files.insert(gates.begin(), gates.end());
+        return files;
+    };
+    const Case cases[] = {
+        {"each_subfolder_listed",
+         with({{"engine/README.md", split}, {"port/README.md", port}}),
+         0,
+         {},
+         {"check-includes:"}},
+        {"one_line_for_the_whole_folder",
+         with({{"engine/README.md", engine + "| `gates/` | 2 | the gates | `stones` |\n"},
+               {"port/README.md", port}}),
+         1,
+         {"engine/gates/inner/ has no line in engine/README.md",
+          "engine/gates/outer/ has no line in engine/README.md"},
+         {}},
+        {"the_other_library_lists_the_whole_folder",
+         with({{"engine/README.md", split}, {"port/README.md", kPortReadme}}),
+         1,
+         {"port/beacon/port_beacon.cpp includes \"engine/gates/outer/outer.h\", but the line of port/beacon/ "
+          "in port/README.md does not list `engine/gates/outer`"},
+         {}},
+        {"a_subfolder_reaching_up",
+         with({{"engine/README.md", with_tier(split, "gates/inner", "1")},
+               {"port/README.md", port},
+               {"engine/gates/inner/inner.h",
+                "#include \"gates/outer/outer.h\"\n#include \"stones/stone.h\"\n"}}),
+         1,
+         {"engine/gates/inner/inner.h includes \"gates/outer/outer.h\": engine/gates/inner/ is of tier 1 and "
+          "gates/outer/ of tier 2, above it"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_run(run_tool("check-includes", write_tree(c.name, c.files)), c);
+    }
+}
+
 TEST_F(CheckIncludes, FolderCyclesPrintsEachCycleAndTheCounts) {
     const Case cases[] = {
         {"no_cycle",

@@ -12,10 +12,10 @@
 #include "engine/ai/TAI_Captain.h"
 #include "engine/game/victory.h"
 #include "engine/pathing/PathingData.h"
-#include "engine/units/CUnit.h"
-#include "engine/units/CUnitInit.h"
-#include "engine/units/CUnitWeapons.h"
-#include "engine/units/PlayerTables.h"
+#include "engine/units/combat/CUnitWeapons.h"
+#include "engine/units/core/CUnit.h"
+#include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/PlayerTables.h"
 #include "tests/support/attack_scene.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
-#include "engine/units/CUnitDetection.h"
-#include "engine/units/PlayerTables.h"
+#include "engine/units/combat/CUnitDetection.h"
+#include "engine/units/core/PlayerTables.h"
 #include "port/game/port_vision.h"
 
 namespace {

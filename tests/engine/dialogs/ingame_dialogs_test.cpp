@@ -9,7 +9,7 @@
 #include "engine/dialogs/modeless.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
-#include "engine/units/CUnitRightClick.h"
+#include "engine/units/orders/CUnitRightClick.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "engine/net/GameCommand.h"
 #include "engine/net/net_chat.h"
 #include "engine/net/net_slots.h"
-#include "engine/units/CUnitDetection.h"
-#include "engine/units/PlayerTables.h"
+#include "engine/units/combat/CUnitDetection.h"
+#include "engine/units/core/PlayerTables.h"
 #include "tests/support/menu_stage.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/init.h"
-#include "engine/units/CUnitConstruct.h"
-#include "engine/units/CUnitEnergy.h"
-#include "engine/units/PlayerTables.h"
-#include "engine/units/TechState.h"
+#include "engine/units/combat/CUnitEnergy.h"
+#include "engine/units/core/PlayerTables.h"
+#include "engine/units/core/TechState.h"
+#include "engine/units/economy/CUnitConstruct.h"
 
 namespace {
 

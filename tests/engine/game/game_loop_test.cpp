@@ -11,7 +11,7 @@
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/net_record.h"
-#include "engine/units/Bullets.h"
+#include "engine/units/combat/Bullets.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/unit_scene.h"
 

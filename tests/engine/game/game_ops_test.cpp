@@ -7,9 +7,9 @@
 #include "engine/game/game_ops.h"
 #include "engine/game/victory.h"
 #include "engine/map/map_state.h"
-#include "engine/units/CUnit.h"
-#include "engine/units/CUnitInit.h"
-#include "engine/units/UnitsDat.h"
+#include "engine/units/core/CUnit.h"
+#include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/UnitsDat.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/trigger_scene.h"
 

@@ -7,10 +7,10 @@
 #include "engine/game/victory.h"
 #include "engine/map/map_state.h"
 #include "engine/svc/svc_game.h"
-#include "engine/units/CUnit.h"
-#include "engine/units/CUnitInit.h"
-#include "engine/units/PlayerTables.h"
-#include "engine/units/UnitsDat.h"
+#include "engine/units/core/CUnit.h"
+#include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/PlayerTables.h"
+#include "engine/units/core/UnitsDat.h"
 #include "tests/support/trigger_scene.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/game/victory.h"
-#include "engine/units/CUnitInit.h"
+#include "engine/units/core/CUnitInit.h"
 #include "tests/support/trigger_scene.h"
 #include "tools/fixture/fixture_triggers.h"
 

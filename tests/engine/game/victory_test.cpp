@@ -15,7 +15,7 @@
 #include "engine/map/map_state.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
-#include "engine/units/PlayerTables.h"
+#include "engine/units/core/PlayerTables.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/temp_folder.h"
 

@@ -10,7 +10,7 @@
 #include "engine/map/mapload.h"
 #include "engine/menus/fd.h"
 #include "engine/menus/fd_user.h"
-#include "engine/units/CUnitBuildSite.h"
+#include "engine/units/economy/CUnitBuildSite.h"
 #include "platform/files.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"

@@ -9,8 +9,8 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
-#include "engine/game/game_setup.h"
 #include "engine/dialogs/okcancel.h"
+#include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
 #include "engine/map/mapload.h"
 #include "engine/menus/gluScore.h"
@@ -19,7 +19,7 @@
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
-#include "engine/units/PlayerTables.h"
+#include "engine/units/core/PlayerTables.h"
 #include "platform/files.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tools/fixture/fixture_menus.h"

@@ -14,7 +14,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
 #include "engine/svc/svc_units.h"
-#include "engine/units/unit_links.h"
+#include "engine/units/core/unit_links.h"
 #include "tests/engine/sprites/image_scene.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/ControlCommands.h"
 #include "engine/net/net_slots.h"
-#include "engine/units/CUnitDetection.h"
-#include "engine/units/PlayerTables.h"
+#include "engine/units/combat/CUnitDetection.h"
+#include "engine/units/core/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "tests/support/little_endian.h"
 

@@ -9,7 +9,7 @@
 #include "engine/dialogs/game_menu.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_glue.h"
-#include "engine/units/CUnitSelect.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "engine/video/vidinimo.h"
 #include "platform/window.h"
 #include "tests/support/menu_stage.h"

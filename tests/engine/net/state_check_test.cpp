@@ -10,7 +10,7 @@
 #include "engine/map/map_state.h"
 #include "engine/net/StateCheck.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/units/CUnitSelect.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/pathing/Sai_path.h"
 #include "engine/pathing/Sai_path_local.h"
 #include "engine/pathing/sai_ContoursCreate.h"
-#include "engine/units/UnitFinder.h"
+#include "engine/units/finder/UnitFinder.h"
 #include "tests/support/path_test_map.h"
 
 using test_support::BuiltPathMap;

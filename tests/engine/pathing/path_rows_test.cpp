@@ -14,7 +14,7 @@
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/Sai_path_rows.h"
 #include "engine/pathing/sai_ContoursCreate.h"
-#include "engine/units/UnitFinder.h"
+#include "engine/units/finder/UnitFinder.h"
 #include "tests/support/path_test_map.h"
 #include "tests/support/temp_folder.h"
 

@@ -20,7 +20,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/sprites/grp.h"
 #include "engine/sprites/grpblit.h"
-#include "engine/units/CUnitSelect.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"

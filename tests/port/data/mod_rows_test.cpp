@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/units/CUnitRequirements.h"
+#include "engine/units/core/CUnitRequirements.h"
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_kovelfile.h"

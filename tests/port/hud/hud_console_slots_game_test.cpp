@@ -13,7 +13,7 @@
 #include "engine/console/statdata.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/units/CUnitSelect.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "port/console/port_console_controls.h"
 #include "port/hud/port_hud_state.h"
 #include "port/window/port_present.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/units/PlayerTables.h"
+#include "engine/units/core/PlayerTables.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/looks/port_look_colouring.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/units/PlayerTables.h"
-#include "engine/units/TechState.h"
-#include "engine/units/UnitsDat.h"
+#include "engine/units/core/PlayerTables.h"
+#include "engine/units/core/TechState.h"
+#include "engine/units/core/UnitsDat.h"
 #include "port/replay/port_player_digest.h"
 #include "port/start/port_observe.h"
 #include "port/svc/svc_modes.h"

@@ -15,7 +15,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/game/saveload.h"
 #include "engine/map/map_state.h"
-#include "engine/units/PlayerTables.h"
+#include "engine/units/core/PlayerTables.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "platform/process.h"

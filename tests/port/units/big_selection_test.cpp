@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/units/CUnit.h"
-#include "engine/units/CUnitInit.h"
-#include "engine/units/CUnitSelect.h"
-#include "engine/units/CUnitStep.h"
-#include "engine/units/UnitsDat.h"
-#include "engine/units/unit_links.h"
+#include "engine/units/core/CUnit.h"
+#include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitSelect.h"
+#include "engine/units/core/UnitsDat.h"
+#include "engine/units/core/unit_links.h"
+#include "engine/units/orders/CUnitStep.h"
 #include "port/base/port_json.h"
 #include "port/units/port_big_selection.h"
 #include "tests/support/temp_folder.h"

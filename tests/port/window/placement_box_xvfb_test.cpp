@@ -15,7 +15,7 @@
 #include "engine/console/placebox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
-#include "engine/units/CUnitBuildSite.h"
+#include "engine/units/economy/CUnitBuildSite.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "port/scene/port_full_scene.h"

@@ -1,0 +1,270 @@
+#include "units/combat/CUnitEnergy.h"
+
+#include <algorithm>
+
+#include "base/cheat_flags.h"
+#include "map/map_state.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_production.h"
+#include "svc/svc_unit_parts.h"
+#include "units/combat/CUnitWeapons.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitStatus.h"
+#include "units/core/DatTables.h"
+#include "units/core/TechState.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_notices.h"
+#include "units/finder/UnitFinder.h"
+#include "units/finder/UnitSearch.h"
+#include "units/orders/CUnitOrders.h"
+
+CUnit* cloak_list_head = nullptr;
+
+namespace {
+
+constexpr uint16_t kSecondaryCloak = 109;
+constexpr uint16_t kFullEnergy     = 250 * 256;
+constexpr uint16_t kNormalEnergy   = 200 * 256;
+
+struct EnergyUpgrade {
+    int type;
+    int upgrade;
+};
+
+constexpr EnergyUpgrade kEnergyUpgrades[] = {{1, 21},  {8, 22},  {9, 19},  {12, 23}, {34, 51}, {45, 31},
+                                             {46, 32}, {60, 47}, {63, 49}, {67, 40}, {71, 44}};
+
+bool free_energy() {
+    return (cheat_flags() & kCheatFreeEnergy) != 0;
+}
+
+// In the list: linked to a neighbour or its head. The tail of a longer list has no next unit, so the next
+// link alone does not tell.
+bool in_cloak_list(const CUnit* u) {
+    return u->cloak_next != nullptr || u->cloak_prev != nullptr || cloak_list_head == u;
+}
+
+// A unit is linked at the head of the list when it gains its first source of a frame, is not cloaked yet
+// and is in no list.
+bool count_source(CUnit* u) {
+    const bool first = u->cloak_sources == 0;
+    u->cloak_sources = static_cast<uint8_t>(u->cloak_sources + 1);
+    if (first && !(u->status & kUnitCloaked) && !in_cloak_list(u)) {
+        u->cloak_prev = nullptr;
+        u->cloak_next = cloak_list_head;
+        if (cloak_list_head != nullptr) {
+            cloak_list_head->cloak_prev = u;
+        }
+        cloak_list_head = u;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+uint16_t unit_max_energy(const CUnit* u) {
+    if (units_dat.flags[u->unit_type] & kTypeHero) {
+        return kFullEnergy;
+    }
+    for (const EnergyUpgrade& e : kEnergyUpgrades) {
+        if (e.type == u->unit_type) {
+            return get_upgrade_level(u->owner, e.upgrade) >= 1 ? kFullEnergy : kNormalEnergy;
+        }
+    }
+    return kNormalEnergy;
+}
+
+uint16_t unit_max_energy_points(const CUnit* u) {
+    return static_cast<uint16_t>(unit_max_energy(u) >> 8);
+}
+
+uint16_t unit_energy_regen_limit(const CUnit* u) {
+    if (u->unit_type == 63 && u->order_id == 106 && u->order_state == 0) {
+        return 50 * 256;
+    }
+    return unit_max_energy(u);
+}
+
+bool unit_lacks_energy(const CUnit* u, uint16_t cost) {
+    return !free_energy() && u->energy < cost;
+}
+
+void unit_spend_energy(CUnit* u, uint16_t cost) {
+    if (!free_energy()) {
+        u->energy = static_cast<uint16_t>(u->energy - cost);
+    }
+}
+
+uint8_t unit_cloak_tech(const CUnit* u) {
+    switch (u->unit_type) {
+        case 1:
+        case 16:
+        case 51:
+        case 99:
+        case 100:
+        case 104:
+            return 10;
+        case 8:
+        case 21:
+            return 9;
+        default:
+            return 44;
+    }
+}
+
+uint16_t unit_cloak_energy_drain(const CUnit* u) {
+    switch (unit_cloak_tech(u)) {
+        case 10:
+            return 10;
+        case 9:
+            return 13;
+        default:
+            return 0;
+    }
+}
+
+void unit_begin_cloak(CUnit* u) {
+    if (u->status & kUnitCloaked) {
+        return;
+    }
+    const int      tech = unit_cloak_tech(u);
+    const uint16_t cost = static_cast<uint16_t>(tech < kTechRoom ? tech_dat.energy[tech] * 256 : 0);
+    if (!free_energy()) {
+        if (u->energy < cost) {
+            return;
+        }
+        u->energy = static_cast<uint16_t>(u->energy - cost);
+    }
+    unit_set_secondary_order(u, kSecondaryCloak);
+}
+
+void unit_add_cloak_source(CUnit* u) {
+    if (count_source(u)) {
+        unit_notices.console_dirty();
+    }
+}
+
+bool unit_leave_cloak_list(CUnit* u) {
+    if (u->cloak_sources != 0) {
+        return false;
+    }
+    const bool linked = in_cloak_list(u);
+    if (cloak_list_head == u) {
+        cloak_list_head = u->cloak_next;
+    }
+    if (u->cloak_prev != nullptr) {
+        u->cloak_prev->cloak_next = u->cloak_next;
+    }
+    if (u->cloak_next != nullptr) {
+        u->cloak_next->cloak_prev = u->cloak_prev;
+    }
+    u->cloak_prev = nullptr;
+    u->cloak_next = nullptr;
+    u->status &= ~kUnitFieldCloaked;
+    if (linked) {
+        unit_notices.console_dirty();
+    }
+    return true;
+}
+
+void clear_cloak_list() {
+    cloak_list_head = nullptr;
+}
+
+UnitId save_cloak_list_head() {
+    return unit_to_id(cloak_list_head);
+}
+
+void load_cloak_list_head(UnitId id) {
+    cloak_list_head = unit_slot_from_id(id);
+}
+
+void order_cloak(CUnit* u) {
+    unit_add_cloak_source(u);
+}
+
+void order_decloak(CUnit* u) {
+    unit_set_secondary_order(u, kOrderNothing);
+}
+
+namespace {
+
+struct FieldData {
+    CUnit*  field;
+    int32_t range;
+    bool    changed;
+    bool    linked;
+};
+
+void field_visit(CUnit* c, FieldData* d) {
+    const int      t = c->unit_type;
+    const uint32_t f = units_dat.flags[t];
+    if (t == 71 || t == 86 || (f & kTypeBuilding) || (c->status & kUnitHallucination) ||
+        (f & kTypeSingleEntity) || t == 14 || c->order_id == 174 || c->owner != d->field->owner ||
+        !unit_in_range_of_unit(d->field, static_cast<uint32_t>(d->range), c)) {
+        return;
+    }
+    d->linked = count_source(c) || d->linked;
+    if (!(c->status & kUnitFieldCloaked)) {
+        c->status |= kUnitFieldCloaked;
+        d->changed = true;
+    }
+}
+
+}  // namespace
+
+void order_cloaking_field(CUnit* u) {
+    if (u->sprite == nullptr) {
+        return;
+    }
+    FieldData     d{u, unit_weapon_range(u, units_dat.air_weapon[u->unit_type]), false, false};
+    const int32_t left   = std::max(u->sprite->x - d.range, 0);
+    const int32_t top    = std::max(u->sprite->y - d.range, 0);
+    const int32_t right  = std::min(u->sprite->x + d.range, map_size.width_pixels);
+    const int32_t bottom = std::min(u->sprite->y + d.range, map_size.height_pixels);
+    for (CUnit** p = get_units_in_rect(FinderRect{left, top, right, bottom}); *p != nullptr; ++p) {
+        field_visit(*p, &d);
+    }
+    finder_pop_result();
+    if (d.changed || d.linked) {
+        unit_notices.console_dirty();
+    }
+}
+
+void step_cloak_list() {
+    bool changed = false;
+    for (CUnit* u = cloak_list_head; u != nullptr;) {
+        CUnit* next = u->cloak_next;
+        if (unit_leave_cloak_list(u)) {
+            unit_field_uncloak(u, 274);
+            changed = true;
+        } else {
+            if (!(u->status & kUnitBurrowed) && u->secondary_order_id == kSecondaryCloak &&
+                u->cloak_sources == 1 && (u->status & kUnitFieldCloaked)) {
+                // The unit's own cloak is now its only source: it starts paying the drain.
+                u->status &= ~kUnitFieldCloaked;
+                changed = true;
+            }
+            if (!(u->status & kUnitCloaked)) {
+                unit_field_cloak(u, 273);
+                changed = true;
+            }
+        }
+        u = next;
+    }
+    if (changed) {
+        unit_notices.console_dirty();
+    }
+}
+
+void unit_pay_cloak_drain(CUnit* u) {
+    const uint16_t drain = unit_cloak_energy_drain(u);
+    if (unit_lacks_energy(u, drain)) {
+        if (u->secondary_order_id == kSecondaryCloak) {
+            unit_set_secondary_order(u, kOrderNothing);
+        }
+        return;
+    }
+    unit_spend_energy(u, drain);
+}

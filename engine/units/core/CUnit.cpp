@@ -1,0 +1,270 @@
+#include "units/core/CUnit.h"
+
+#include <cstring>
+
+#include "base/engine_capacities.h"
+#include "base/state_regions.h"
+#include "map/map_state.h"
+#include "platform/threads.h"
+#include "port/base/port_alloc.h"
+#include "port/svc/svc_modes.h"
+#include "units/combat/CUnitEnergy.h"
+#include "units/core/UnitRefIndex.h"
+#include "units/core/unit_links.h"
+
+UnitTable unit_table = {};
+
+namespace {
+
+// The classic 11-bit id names indices up to 2,047 without a capacity test.
+constexpr int32_t kClassicIdRoom = 1 << kClassicUnitIdShift;
+
+CUnit*         extended_heads[kExtendedPlayerSlots] = {};
+plat::InitOnce extended_heads_once;
+
+}  // namespace
+
+//======================================================================================================
+// the table
+//======================================================================================================
+void reset_unit_table() {
+    // The cloak list links records of the table that is about to be cleared.
+    clear_cloak_list();
+    int32_t capacity = engine_capacities.units;
+    if (capacity < 1) {
+        capacity = 1;
+    }
+    if (capacity > kMaxUnitCapacity) {
+        capacity = kMaxUnitCapacity;
+    }
+    const int32_t room = (capacity + 1 > kClassicIdRoom ? capacity + 1 : kClassicIdRoom);
+    if (unit_table.records == nullptr || unit_table.room != room) {
+        release_unit_table();
+        unit_table.records = static_cast<CUnit*>(kovel_alloc(
+            static_cast<uint32_t>(sizeof(CUnit) * static_cast<size_t>(room)), "CUnit.cpp", __LINE__, 0));
+        unit_table.room    = room;
+    } else {
+        std::memset(static_cast<void*>(unit_table.records), 0, sizeof(CUnit) * static_cast<size_t>(room));
+    }
+    invalidate_unit_reference_index();
+    unit_table.capacity      = capacity;
+    unit_table.id_shift      = engine_capacities.unit_id_shift;
+    unit_table.units_in_use  = 0;
+    unit_table.free_list     = {};
+    unit_table.visible_list  = {};
+    unit_table.hidden_list   = {};
+    unit_table.dead_list     = {};
+    unit_table.revealer_list = {};
+    std::memset(unit_table.player_heads, 0, sizeof unit_table.player_heads);
+    std::memset(extended_player_unit_heads(), 0, sizeof extended_heads);
+    for (int32_t i = 1; i <= capacity; ++i) {
+        list_link_behind_head(unit_table.free_list, &unit_table.records[i]);
+    }
+}
+
+void release_unit_table() {
+    release_unit_reference_index();
+    if (unit_table.records != nullptr) {
+        kovel_free(unit_table.records, "CUnit.cpp", __LINE__, 0);
+    }
+    unit_table.records  = nullptr;
+    unit_table.room     = 0;
+    unit_table.capacity = 0;
+    // Every list links records of the freed block: a step or a query after the release must find them
+    // empty, not walk freed memory.
+    unit_table.units_in_use  = 0;
+    unit_table.free_list     = {};
+    unit_table.visible_list  = {};
+    unit_table.hidden_list   = {};
+    unit_table.dead_list     = {};
+    unit_table.revealer_list = {};
+    std::memset(unit_table.player_heads, 0, sizeof unit_table.player_heads);
+    std::memset(extended_player_unit_heads(), 0, sizeof extended_heads);
+}
+
+CUnit* unit_table_base() {
+    return unit_table.records != nullptr ? &unit_table.records[1] : nullptr;
+}
+
+CUnit* unit_by_index(uint32_t index) {
+    if (index == 0 || unit_table.records == nullptr || index > static_cast<uint32_t>(unit_table.capacity)) {
+        return nullptr;
+    }
+    return &unit_table.records[index];
+}
+
+//======================================================================================================
+// lists
+//======================================================================================================
+CUnit* first_visible_unit() {
+    return unit_table.visible_list.head;
+}
+CUnit* last_visible_unit() {
+    return unit_table.visible_list.tail;
+}
+CUnit* first_hidden_unit() {
+    return unit_table.hidden_list.head;
+}
+CUnit* last_hidden_unit() {
+    return unit_table.hidden_list.tail;
+}
+CUnit* first_dead_unit() {
+    return unit_table.dead_list.head;
+}
+CUnit* last_dead_unit() {
+    return unit_table.dead_list.tail;
+}
+CUnit* first_revealer_unit() {
+    return unit_table.revealer_list.head;
+}
+CUnit* last_revealer_unit() {
+    return unit_table.revealer_list.tail;
+}
+
+CUnit** extended_player_unit_heads() {
+    // The state check may reach the table from another thread while the game first asks for it.
+    extended_heads_once.run([] { register_state_region(extended_heads, sizeof extended_heads); });
+    return extended_heads;
+}
+
+CUnit** player_unit_head_slot(int player) {
+    if (player >= 0 && player < kClassicPlayerSlots) {
+        return &unit_table.player_heads[player];
+    }
+    if (extended_players_enabled && player >= kClassicPlayerSlots && player < kMaxPlayerSlots) {
+        return &extended_player_unit_heads()[player - kClassicPlayerSlots];
+    }
+    return nullptr;
+}
+
+CUnit* first_player_unit(int player) {
+    CUnit** slot = player_unit_head_slot(player);
+    return slot != nullptr ? *slot : nullptr;
+}
+
+CUnit* player_unit_head(uint8_t player) {
+    return first_player_unit(player);
+}
+
+void link_visible_unit(CUnit* unit) {
+    list_link_behind_head(unit_table.visible_list, unit);
+}
+void unlink_visible_unit(CUnit* unit) {
+    list_unlink(unit_table.visible_list, unit);
+}
+void link_hidden_unit(CUnit* unit) {
+    list_link_behind_head(unit_table.hidden_list, unit);
+}
+void unlink_hidden_unit(CUnit* unit) {
+    list_unlink(unit_table.hidden_list, unit);
+}
+
+void link_player_unit(CUnit* unit) {
+    CUnit** head = player_unit_head_slot(unit->owner);
+    if (head == nullptr) {
+        return;
+    }
+    unit->player_prev = nullptr;
+    unit->player_next = *head;
+    if (*head != nullptr) {
+        (*head)->player_prev = unit;
+    }
+    *head = unit;
+}
+
+void unlink_player_unit(CUnit* unit) {
+    CUnit** head = player_unit_head_slot(unit->owner);
+    if (unit->player_prev != nullptr) {
+        unit->player_prev->player_next = unit->player_next;
+    } else if (head != nullptr && *head == unit) {
+        *head = unit->player_next;
+    }
+    if (unit->player_next != nullptr) {
+        unit->player_next->player_prev = unit->player_prev;
+    }
+    unit->player_prev = nullptr;
+    unit->player_next = nullptr;
+}
+
+int32_t count_units_in_use() {
+    int32_t free_count = 0;
+    for (const CUnit* u = unit_table.free_list.head; u != nullptr; u = u->next) {
+        ++free_count;
+    }
+    unit_table.units_in_use = unit_table.capacity - free_count;
+    return unit_table.units_in_use;
+}
+
+bool unit_is_dead(const CUnit* unit) {
+    return unit->sprite == nullptr || (unit->order_id == 0 && unit->order_state == 1);
+}
+
+bool unit_is_dying(const CUnit* unit) {
+    return unit->sprite == nullptr || unit->order_id == 0;
+}
+
+bool unit_can_act(const CUnit* unit) {
+    return (unit->status & kUnitDisabled) == 0 && unit->lock_timer == 0 && unit->freeze_timer == 0 &&
+           unit->stun_timer == 0;
+}
+
+//======================================================================================================
+// ids
+//======================================================================================================
+namespace {
+thread_local const uint8_t* generation_copy = nullptr;
+}  // namespace
+
+void set_unit_generation_copy(const uint8_t* generations) {
+    generation_copy = generations;
+}
+
+const uint8_t* unit_generation_copy() {
+    return generation_copy;
+}
+
+UnitId unit_record_id(const CUnit* unit) {
+    return unit_id_of_record(unit, generation_copy);
+}
+
+CUnit* unit_from_id(UnitId id) {
+    CUnit* unit = unit_slot_from_id(id);
+    if (unit == nullptr || unit_is_dead(unit)) {
+        return nullptr;
+    }
+    if (!unit_id_names_generation(id, unit->generation, static_cast<uint32_t>(unit_table.id_shift))) {
+        return nullptr;
+    }
+    return unit;
+}
+
+CUnit* unit_slot_from_id(UnitId id) {
+    if (unit_table.records == nullptr) {
+        return nullptr;
+    }
+    const uint32_t index = unit_id_slot_index(id, static_cast<uint32_t>(unit_table.capacity),
+                                              static_cast<uint32_t>(unit_table.id_shift));
+    if (index == 0) {
+        return nullptr;
+    }
+    return &unit_table.records[index];
+}
+
+CFlingy* unit_flingy(CUnit* unit) {
+    return reinterpret_cast<CFlingy*>(unit);
+}
+
+CUnit* unit_subunit(const CUnit* unit) {
+    return unit != nullptr ? unit->subunit : nullptr;
+}
+
+bool game_is_extended() {
+    return extended_players_enabled || map_size.width_tiles > 256 || map_size.height_tiles > 256;
+}
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state = register_state_region(&unit_table, sizeof unit_table);
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "units/core/CUnitStartUnits.h"
+#include "units/races/CUnitSpawnling.h"
+
+#include <vector>
+
+#include "base/local_player.h"
+#include "base/player_slot.h"
+#include "map/CreepRecede.h"
+#include "map/map_state.h"
+#include "map/mapload.h"
+#include "port/data/port_modraces.h"
+#include "port/svc/svc_modes.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_unit_parts.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitInit.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_ai_notices.h"
+#include "units/core/unit_game_calls.h"
+#include "units/core/unit_links.h"
+#include "units/finder/UnitFinder.h"
+#include "units/mods/ModRaces.h"
+
+namespace {
+
+constexpr int kNeutralSlot = 11;
+
+bool slot_gets_units(int slot) {
+    const PlayerSlot* s = get_player_slot(player_slots, slot);
+    return s != nullptr && (s->type == kSlotComputerGame || s->type == kSlotHumanOccupied);
+}
+
+int slot_race(int slot) {
+    const PlayerSlot* s = get_player_slot(player_slots, slot);
+    return s != nullptr ? s->race : -1;
+}
+
+bool start_location(int slot, int32_t* x, int32_t* y) {
+    const MapPoint16* p = nullptr;
+    if (slot >= 0 && slot < 8) {
+        p = &start_locations[slot];
+    } else if (slot >= 8 && slot < kMaxPlayerSlots && extended_players_enabled) {
+        p = &extended_start_locations()[slot - 8];
+    }
+    if (p == nullptr) {
+        return false;
+    }
+    *x = p->x;
+    *y = p->y;
+    return true;
+}
+
+int start_worker_count() {
+    // A game mode may set its own worker count; modes are not there yet, so the classic four.
+    return kStartWorkerCount;
+}
+
+}  // namespace
+
+CUnit* place_completed_unit(int type, int32_t x, int32_t y, int player) {
+    CUnit* u = create_unit_with_subunit(type, x, y, player);
+    if (u == nullptr) {
+        return nullptr;
+    }
+    if (finish_and_place_unit(u) == 0) {
+        remove_unit_silently(u);
+        return nullptr;
+    }
+    return u;
+}
+
+namespace {
+
+// place_mod_race_units: the start units of `race_slot`'s mod race in place of its base's, owned by `owner`
+// (the slot itself, or its team's leader): a building stands on the owner's start location as a main
+// building does (when `buildings`), the others gather at x, y. A type the game cannot make is passed over.
+void place_mod_race_units(int race_slot, int owner, int32_t x, int32_t y, bool buildings) {
+    int type  = 0;
+    int count = 0;
+    for (int i = 0; race_start_unit(race_slot, i, &type, &count); ++i) {
+        if (!valid_race_unit_type(type)) {
+            continue;
+        }
+        if ((units_dat.flags[type] & kTypeBuilding) != 0) {
+            if (buildings) {
+                place_start_building(type, owner);
+            }
+            continue;
+        }
+        for (int n = 0; n < count; ++n) {
+            place_completed_unit(type, x, y, owner);
+        }
+    }
+}
+
+void place_race_units(int race, int value, int slot, int32_t x, int32_t y) {
+    if (race_has_start_units(slot)) {
+        place_mod_race_units(slot, slot, x, y, true);
+        return;
+    }
+    RaceStartUnits types{};
+    if (!race_start_units(race, &types)) {
+        return;
+    }
+    if (value == 2) {
+        place_start_building(types.main_building, slot);
+        if (race == kRaceSkor) {
+            place_start_supply_unit(slot);
+        }
+    }
+    for (int i = 0; i < start_worker_count(); ++i) {
+        place_completed_unit(types.worker, x, y, slot);
+    }
+}
+
+}  // namespace
+
+bool race_start_units(int race, RaceStartUnits* out) {
+    switch (race) {
+        case kRaceSkor:
+            *out = {131, 41};
+            return true;
+        case kRaceVelkar:
+            *out = {106, 7};
+            return true;
+        case kRaceAurelic:
+            *out = {154, 64};
+            return true;
+        default:
+            return false;
+    }
+}
+
+void save_slot_types_and_races() {
+    for (int i = 0; i < 8; ++i) {
+        kept_slot_types[i] = player_slots[i].type;
+        kept_slot_races[i] = player_slots[i].race;
+    }
+    kept_local_slot = local_player_slot;
+}
+
+int start_units_value(int slot) {
+    const int choice = game_start_units_choice;
+    // A map-settings game places the map's units, except for a slot whose race the player chose: its map
+    // units were left out, so it starts as a melee slot does.
+    if (unit_game_calls.uses_map_settings() && slot >= 0 && slot < 8 && slot_units_removed(slot)) {
+        return 2;
+    }
+    return choice == 1 || choice == 2 ? choice : 0;
+}
+
+CUnit* place_start_building(int type, int slot) {
+    int32_t sx = 0;
+    int32_t sy = 0;
+    if (!start_location(slot, &sx, &sy)) {
+        return nullptr;
+    }
+    const UnitPlacementBox box = unit_placement_box(type);
+    const int32_t          w   = box.width;
+    const int32_t          h   = box.height;
+    // The placement box's left and top edges fall on the tile grid at or before the start location.
+    const int32_t cx   = w / 2 + ((sx - w / 2) & ~31);
+    const int32_t cy   = h / 2 + ((sy - h / 2) & ~31);
+    const int32_t left = cx - w / 2;
+    const int32_t top  = cy - h / 2;
+    // Whatever the map put in the way goes without a trace: the start building always stands.
+    CUnit**             list = find_units_in_rect(FinderRect{left, top, left + w - 1, top + h - 1});
+    std::vector<CUnit*> in_the_way;
+    for (CUnit** at = list; *at != nullptr; ++at) {
+        in_the_way.push_back(*at);
+    }
+    finder_pop_result();
+    for (CUnit* u : in_the_way) {
+        remove_unit_silently(u);
+    }
+    CUnit* b = place_completed_unit(type, cx, cy, slot);
+    if (b == nullptr) {
+        return nullptr;
+    }
+    if (building_spreads_creep(type, 1) || (units_dat.flags[type] & kTypeRequiresCreep)) {
+        spread_creep_for_building(b);
+        place_start_spawnling(b);
+        place_start_spawnling(b);
+    }
+    return b;
+}
+
+CUnit* place_start_supply_unit(int slot) {
+    int32_t sx = 0;
+    int32_t sy = 0;
+    if (!start_location(slot, &sx, &sy)) {
+        return nullptr;
+    }
+    const UnitBounds& b = units_dat.bounds[131];
+    const int32_t     w = b.left + b.right + 1;
+    const int32_t     h = b.up + b.down + 1;
+    const int32_t     x = sx < map_size.width_pixels / 2 ? sx + w : sx - w;
+    const int32_t     y = sy < map_size.height_pixels / 2 ? sy + h : sy - h;
+    return place_completed_unit(kSwarmSupplyType, x, y, slot);
+}
+
+CUnit* place_start_spawnling(CUnit* building) {
+    int32_t x = 0;
+    int32_t y = 0;
+    if (building == nullptr || !find_spawn_spot(building, &x, &y)) {
+        return nullptr;
+    }
+    CUnit* s = create_unit_with_subunit(kSpawnlingType, x, y, building->owner);
+    if (s == nullptr) {
+        return nullptr;
+    }
+    finish_unit(s);
+    s->connected_unit = building;
+    unit_set_stray_side(s);
+    return s;
+}
+
+void place_start_units() {
+    const int last = extended_players_enabled ? kMaxPlayerSlots - 1 : 7;
+    for (int slot = last; slot >= 0; --slot) {
+        if (slot == kNeutralSlot || !slot_gets_units(slot)) {
+            continue;
+        }
+        const int value = start_units_value(slot);
+        int32_t   x     = 0;
+        int32_t   y     = 0;
+        if ((value == 1 || value == 2) && start_location(slot, &x, &y)) {
+            place_race_units(slot_race(slot), value, slot, x, y);
+        }
+    }
+}
+
+void place_team_start_units() {
+    const int per_team = unit_ai_notices.players_per_team();
+    const int value    = game_start_units_choice;
+    if (per_team == 0 || (value != 1 && value != 2)) {
+        return;
+    }
+    for (int team = 1; team <= unit_ai_notices.team_count(); ++team) {
+        if (!unit_ai_notices.force_has_human(team) && !unit_ai_notices.force_has_computer(team)) {
+            continue;
+        }
+        const int leader = unit_ai_notices.team_leader_of(team);
+        int32_t   x      = 0;
+        int32_t   y      = 0;
+        if (leader == 255 || !start_location(leader, &x, &y)) {
+            continue;
+        }
+        const int      first = (team - 1) * per_team;
+        RaceStartUnits types{};
+        // A member of a mod race with start units brings its race's own in place of its classic share, as a
+        // melee slot of the race starts: the first member's buildings stand in for the team's main building,
+        // a later member's units join the leader's (the team has one start building).
+        bool brought[8] = {};
+        for (int member = first; member < first + per_team && member < 8; ++member) {
+            if (race_has_start_units(member)) {
+                place_mod_race_units(member, leader, x, y, member == first);
+                brought[member] = true;
+            }
+        }
+        if (value == 2 && first < 8 && !brought[first] && race_start_units(kept_slot_races[first], &types)) {
+            place_start_building(types.main_building, leader);
+            if (kept_slot_races[first] == kRaceSkor) {
+                place_start_supply_unit(leader);
+            }
+        }
+        for (int j = 0; j < start_worker_count(); ++j) {
+            int member = first + j % per_team;
+            if (member >= 8) {
+                member = first + 1;
+            }
+            if (member < 8 && !brought[member] && race_start_units(kept_slot_races[member], &types)) {
+                place_completed_unit(types.worker, x, y, leader);
+            }
+        }
+    }
+}

@@ -1,0 +1,259 @@
+#include "units/core/UnitsDat.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/gamedata.h"
+#include "port/formats/port_formats.h"
+#include "svc/svc_unit_parts.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitInit.h"
+#include "units/core/DatTables.h"
+#include "units/core/unit_mod_calls.h"
+#include "units/finder/UnitFinder.h"
+#include "units/movement/CUnitCollision.h"
+#include "units/movement/repulse.h"
+#include "units/orders/CUnitStep.h"
+#include "units/races/CUnitAurelic.h"
+
+UnitsDat         units_dat                              = {};
+OrdersDat        orders_dat                             = {};
+UnitPlacementBox units_dat_placement_box[kUnitTypeRoom] = {};
+int32_t          unit_type_count_value                  = kClassicUnitTypes;
+int32_t          order_count_value                      = kClassicOrders;
+
+namespace {
+
+#define COL(array, file, count) \
+    { units_dat.array, file, sizeof(units_dat.array[0]), count, 0 }
+#define COL_AT(array, file, count, first) \
+    { units_dat.array, file, sizeof(units_dat.array[0]), count, first }
+
+const WideDatColumn kUnitsColumns[] = {
+    COL(flingy, 1, 228),
+    COL(subunit, 2, 228),
+    COL(subunit2, 2, 228),
+    COL_AT(infestation, 2, 96, 106),
+    COL(construction_image, 4, 228),
+    COL(direction, 1, 228),
+    COL(shields_enabled, 1, 228),
+    COL(shields, 2, 228),
+    COL(hit_points, 4, 228),
+    COL(elevation, 1, 228),
+    COL(movement_flags, 1, 228),
+    COL(rank, 1, 228),
+    COL(ai_idle_order, 1, 228),
+    COL(idle_order, 1, 228),
+    COL(return_to_idle_order, 1, 228),
+    COL(attack_unit_order, 1, 228),
+    COL(attack_move_order, 1, 228),
+    COL(ground_weapon, 1, 228),
+    COL(max_ground_hits, 1, 228),
+    COL(air_weapon, 1, 228),
+    COL(max_air_hits, 1, 228),
+    COL(ai_internal, 1, 228),
+    COL(flags, 4, 228),
+    COL(target_range, 1, 228),
+    COL(sight_range, 1, 228),
+    COL(armor_upgrade, 1, 228),
+    COL(size, 1, 228),
+    COL(armor, 1, 228),
+    COL(right_click, 1, 228),
+    COL(ready_sound, 2, 106),
+    COL(what_sound_first, 2, 228),
+    COL(what_sound_last, 2, 228),
+    COL(pissed_sound_first, 2, 106),
+    COL(pissed_sound_last, 2, 106),
+    COL(yes_sound_first, 2, 106),
+    COL(yes_sound_last, 2, 106),
+    {units_dat_placement_box, 4, 4, 228, 0},
+    COL_AT(addon_position, 4, 96, 106),
+    COL(bounds, 8, 228),
+    COL(portrait, 2, 228),
+    COL(minerals, 2, 228),
+    COL(gas, 2, 228),
+    COL(build_time, 2, 228),
+    COL(requirements, 2, 228),
+    COL(group_flags, 1, 228),
+    COL(supply_provided, 1, 228),
+    COL(supply_required, 1, 228),
+    COL(space_required, 1, 228),
+    COL(space_provided, 1, 228),
+    COL(build_score, 2, 228),
+    COL(destroy_score, 2, 228),
+    COL(map_string, 2, 228),
+    COL(ashenrim, 1, 228),
+    COL(editor_flags, 2, 228),
+};
+#undef COL
+#undef COL_AT
+
+#define COL(array, file) \
+    { orders_dat.array, file, sizeof(orders_dat.array[0]), kClassicOrders, 0 }
+const WideDatColumn kOrdersColumns[] = {
+    COL(label, 2),
+    COL(use_weapon_targeting, 1),
+    COL(secondary, 1),
+    COL(non_subunit, 1),
+    COL(subunit_inheritance, 1),
+    COL(subunit_can_use, 1),
+    COL(interruptible, 1),
+    COL(stop_moving, 1),
+    COL(can_be_queued, 1),
+    COL(keep_target_disabled, 1),
+    COL(can_be_obstructed, 1),
+    COL(fleeable, 1),
+    COL(requires_movable, 1),
+    COL(weapon, 1),
+    COL(tech, 1),
+    COL(animation, 1),
+    COL(highlight, 2),
+    COL(requirements, 2),
+    COL(obscured, 1),
+};
+#undef COL
+
+uint32_t read_le(const uint8_t* p, uint32_t size) {
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    }
+    return v;
+}
+
+void store(uint8_t* destination, uint32_t stored_size, uint32_t value) {
+    for (uint32_t i = 0; i < stored_size; ++i) {
+        destination[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+}  // namespace
+
+const WideDatColumn* units_dat_columns(size_t* count) {
+    *count = sizeof(kUnitsColumns) / sizeof(kUnitsColumns[0]);
+    return kUnitsColumns;
+}
+
+const WideDatColumn* orders_dat_columns(size_t* count) {
+    *count = sizeof(kOrdersColumns) / sizeof(kOrdersColumns[0]);
+    return kOrdersColumns;
+}
+
+void load_wide_dat_file(const char* name, const WideDatColumn* columns, size_t column_count) {
+    size_t total = 0;
+    for (size_t i = 0; i < column_count; ++i) {
+        total += static_cast<size_t>(columns[i].file_size) * columns[i].count;
+    }
+    // The file is read into file-width columns first, so that the loader's size rules see the file's own
+    // layout; widening then runs over memory only. Values are little-endian in the file and in memory.
+    std::vector<uint8_t>   staging(total);
+    std::vector<DatColumn> list;
+    size_t                 offset = 0;
+    for (size_t i = 0; i < column_count; ++i) {
+        list.push_back({staging.data() + offset, columns[i].file_size, columns[i].count});
+        offset += static_cast<size_t>(columns[i].file_size) * columns[i].count;
+    }
+    list.push_back({nullptr, 0, 0});
+    load_dat_file(name, list.data());
+    offset = 0;
+    for (size_t i = 0; i < column_count; ++i) {
+        const WideDatColumn& c    = columns[i];
+        auto*                dest = static_cast<uint8_t*>(c.destination);
+        if (c.file_size == c.stored_size || c.file_size > 4) {
+            std::memcpy(dest + static_cast<size_t>(c.first) * c.stored_size, staging.data() + offset,
+                        static_cast<size_t>(c.file_size) * c.count);
+        } else {
+            for (uint32_t r = 0; r < c.count; ++r) {
+                store(dest + static_cast<size_t>(c.first + r) * c.stored_size, c.stored_size,
+                      read_le(staging.data() + offset + static_cast<size_t>(r) * c.file_size, c.file_size));
+            }
+        }
+        offset += static_cast<size_t>(c.file_size) * c.count;
+    }
+}
+
+bool unit_type_is_valid(int type) {
+    return (type >= 0 && type < kClassicUnitTypes) ||
+           (type >= kFirstModUnitType && type < unit_type_count_value && type < kUnitTypeRoom);
+}
+
+void compute_seek_ranges() {
+    for (int i = 0; i < unit_type_count_value && i < kUnitTypeRoom; ++i) {
+        if (i >= kClassicUnitTypes && i < kFirstModUnitType) {
+            continue;
+        }
+        const int p = units_dat.subunit[i] != kNoUnitType && unit_type_is_valid(units_dat.subunit[i])
+                          ? units_dat.subunit[i]
+                          : i;
+        uint32_t  d = units_dat.target_range[p];
+        for (int w :
+             {static_cast<int>(units_dat.ground_weapon[p]), static_cast<int>(units_dat.air_weapon[p])}) {
+            if (weapon_is_valid(w) && weapons_dat.max_range[w] / 32 > d) {
+                d = weapons_dat.max_range[w] / 32;
+            }
+        }
+        units_dat.target_range[i] = static_cast<uint8_t>(d);
+    }
+}
+
+void load_units_dat() {
+    reset_repulse_state();
+    reset_unit_stagger_counters();
+    load_wide_dat_file("arr\\orders.dat", kOrdersColumns, sizeof kOrdersColumns / sizeof kOrdersColumns[0]);
+    load_wide_dat_file("arr\\units.dat", kUnitsColumns, sizeof kUnitsColumns / sizeof kUnitsColumns[0]);
+    // The mod's rows go in before anything is worked out from the tables.
+    unit_mod_calls.mod_data_for_game();
+    compute_seek_ranges();
+    reset_unit_table();
+    init_power_grid();
+    finder_reset();
+    install_unit_pathing_services();
+    unit_creation_error = 0;
+}
+
+uint16_t order_energy_cost(int order) {
+    if (order < 0 || order >= kOrderRoom) {
+        return 0;
+    }
+    const int tech = orders_dat.tech[order];
+    if (tech < kNoTech || (tech > kNoTech && tech < tech_count_value && tech < kTechRoom)) {
+        return static_cast<uint16_t>(tech_dat.energy[tech] << 8);
+    }
+    return 0;
+}
+
+int32_t unit_max_hit_points(const CUnit* unit) {
+    const int32_t value = units_dat.hit_points[unit->unit_type];
+    return handicaps_on() ? handicap_scale_fixed(value, unit->owner) : value;
+}
+
+int32_t unit_max_shields(const CUnit* unit) {
+    const int32_t value = units_dat.shields[unit->unit_type];
+    return handicaps_on() ? handicap_scale(value, unit->owner) : value;
+}
+
+int32_t unit_type_count() {
+    return unit_type_count_value;
+}
+
+uint32_t unit_type_special_flags(int32_t unit_type) {
+    return unit_type_is_valid(unit_type) ? units_dat.flags[unit_type] : 0;
+}
+
+namespace {
+
+// The saved layouts (port/formats) pick the unit record's arms by these facts; filled before main, so that
+// every program and test that has the unit table has them.
+[[maybe_unused]] const bool kSavedUnitTypesSet = [] {
+    set_saved_unit_types({unit_type_count, unit_type_special_flags});
+    return true;
+}();
+
+}  // namespace
+
+UnitPlacementBox unit_placement_box(int unit_type) {
+    if (unit_type < 0 || unit_type >= kUnitTypeRoom) {
+        return {0, 0};
+    }
+    return units_dat_placement_box[unit_type];
+}

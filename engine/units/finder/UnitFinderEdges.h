@@ -1,0 +1,98 @@
+// The sorted edge sequences of the unit finder, for the finder's own files: a positional sequence of
+// FinderEdge entries kept as runs with a Fenwick tree over the run sizes (see units/finder/UnitFinder.h for
+// why it is not a flat array).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "units/finder/UnitFinder.h"
+
+// Where one entry of a sequence is: the rank of its run in the run list and its slot in the run.
+struct EdgeCursor {
+    int32_t run;
+    int32_t slot;
+};
+
+struct EdgeRun {
+    int32_t    count;
+    FinderEdge entries[kFinderBlockEntries];
+};
+
+// Where a unit's edge lives: the id of its run (stable while the run exists) and its slot.
+struct EdgeLoc {
+    uint32_t run_id;
+    int32_t  slot;
+};
+
+inline constexpr uint32_t kNoRun = 0xFFFFFFFFu;
+
+class EdgeSequence {
+public:
+    // reset: empty, with room for units 1 .. units.
+    void reset(int32_t units);
+
+    int32_t count() const { return total_; }
+
+    bool registered(uint32_t unit, uint32_t kind) const { return loc_[kind][unit].run_id != kNoRun; }
+    // position_of: the position of a unit's edge (it must be registered).
+    int32_t position_of(uint32_t unit, uint32_t kind) const {
+        const EdgeLoc& l = loc_[kind][unit];
+        const int32_t  r = rank_of_[l.run_id];
+        return (starts_kept_ ? run_starts_[static_cast<size_t>(r)] : prefix(r)) + l.slot;
+    }
+    // keep_run_starts: stores where each run starts, so that position_of reads it instead of summing the
+    // tree, until an insertion or removal changes a run's size (moves swap entries in place and keep it).
+    // For a walk that asks many positions of a sequence it does not change.
+    void       keep_run_starts();
+    EdgeCursor cursor_of(uint32_t unit, uint32_t kind) const;
+    // cursor_at: the cursor of a position 0 .. count - 1.
+    EdgeCursor cursor_at(int32_t position) const;
+    int32_t    position_at(EdgeCursor c) const {
+           return (starts_kept_ ? run_starts_[static_cast<size_t>(c.run)] : prefix(c.run)) + c.slot;
+    }
+
+    FinderEdge&       at(EdgeCursor c) { return runs_[order_[c.run]]->entries[c.slot]; }
+    const FinderEdge& at(EdgeCursor c) const { return runs_[order_[c.run]]->entries[c.slot]; }
+    FinderEdge&       edge_of(uint32_t unit, uint32_t kind);
+
+    // next / prev: false (cursor unchanged) at the end or the start.
+    bool next(EdgeCursor* c) const;
+    bool prev(EdgeCursor* c) const;
+
+    // lower_bound: the first position whose value is >= value (at_least) or > value, count when none,
+    // with its cursor when it is below count.
+    int32_t lower_bound(int32_t value, bool at_least, EdgeCursor* c) const;
+
+    // insert: the entry goes before the first entry whose value is >= its value.
+    void insert(const FinderEdge& edge);
+    // assign: an empty sequence takes the entries in their given order (sorted by value), its runs half
+    // full so that the next insertions do not split at once; false, changing nothing, when it is not empty.
+    bool assign(const std::vector<FinderEdge>& entries);
+    void erase(uint32_t unit, uint32_t kind);
+    // swap_next: exchanges the entry at c with the next one (which must exist).
+    void swap_next(EdgeCursor c);
+
+private:
+    int32_t  prefix(int32_t run) const;  // entries in runs 0 .. run - 1
+    void     add_count(int32_t run, int32_t delta);
+    void     rebuild_index();
+    void     split(int32_t run);
+    void     remove_run(int32_t run);
+    void     relocate(int32_t run, int32_t from_slot);  // rewrites the locations of slots from_slot ..
+    uint32_t new_run();
+
+    std::vector<std::unique_ptr<EdgeRun>> runs_;  // by run id
+    std::vector<uint32_t>                 free_ids_;
+    std::vector<uint32_t>                 order_;    // run ids in sequence order
+    std::vector<int32_t>                  rank_of_;  // by run id: its rank in order_
+    std::vector<int32_t>                  tree_;     // Fenwick tree over the run sizes, 1-based
+    int32_t                               total_ = 0;
+    std::vector<EdgeLoc>                  loc_[2];      // by unit index, one per edge kind
+    std::vector<int32_t>                  run_starts_;  // by rank, while starts_kept_
+    bool                                  starts_kept_ = false;
+};
+
+// finder_sequence: the finder's sorted sequence of an axis, for walkers that step through it entry by entry.
+const EdgeSequence& finder_sequence(int axis);

@@ -1,0 +1,349 @@
+#include "units/finder/UnitSearch.h"
+
+#include <algorithm>
+
+#include "base/engine_capacities.h"
+#include "motion/approx_distance.h"
+#include "pathing/PathingData.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_units.h"
+#include "units/core/CUnit.h"
+#include "units/core/UnitsDat.h"
+#include "units/finder/UnitFinderEdges.h"
+
+namespace {
+
+int32_t wrap(int64_t value) {
+    return normalise_coordinate(static_cast<int32_t>(static_cast<uint32_t>(value)));
+}
+
+int32_t distance(int32_t dx, int32_t dy) {
+    return approx_distance(dx, 0, dy, 0);
+}
+
+void position_of(const CUnit* u, int32_t* x, int32_t* y) {
+    if (u->sprite != nullptr) {
+        *x = wrap(u->sprite->x);
+        *y = wrap(u->sprite->y);
+    } else {
+        *x = wrap(u->position_x);
+        *y = wrap(u->position_y);
+    }
+}
+
+struct Box {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+Box box_of(const CUnit* u) {
+    int32_t x;
+    int32_t y;
+    position_of(u, &x, &y);
+    const UnitBounds& b = units_dat.bounds[u->unit_type];
+    return Box{wrap(static_cast<int64_t>(x) - b.left), wrap(static_cast<int64_t>(y) - b.up),
+               wrap(static_cast<int64_t>(x) + b.right), wrap(static_cast<int64_t>(y) + b.down)};
+}
+
+// A turret is measured by the base that carries it.
+const CUnit* measured(const CUnit* u) {
+    if ((units_dat.flags[u->unit_type] & kTypeSubunit) != 0 && u->subunit != nullptr) {
+        return u->subunit;
+    }
+    return u;
+}
+
+CUnit* first_accepted(CUnit** list, UnitPredicate accept, void* data) {
+    CUnit* found = nullptr;
+    for (CUnit** at = list; *at != nullptr; ++at) {
+        if (accept == nullptr || accept(*at, data)) {
+            found = *at;
+            break;
+        }
+    }
+    finder_pop_result();
+    return found;
+}
+
+FinderRect square(int32_t x, int32_t y, int32_t half) {
+    return FinderRect{wrap(static_cast<int64_t>(x) - half), wrap(static_cast<int64_t>(y) - half),
+                      wrap(static_cast<int64_t>(x) + half), wrap(static_cast<int64_t>(y) + half)};
+}
+
+// The walks' start positions for a centre point: upward from the first edge at or past it, downward from
+// the one before.
+void point_starts(int32_t x, int32_t y, int32_t start[4]) {
+    start[2] = finder_search(kFinderAxisX, x, true);
+    start[0] = start[2] - 1;
+    start[3] = finder_search(kFinderAxisY, y, true);
+    start[1] = start[3] - 1;
+}
+
+void unit_starts(const CUnit* unit, int32_t x, int32_t y, int32_t start[4]) {
+    int32_t p[4];
+    if (finder_unit_positions(unit, p)) {
+        start[0] = p[1] - 1;
+        start[1] = p[3] - 1;
+        start[2] = p[0] + 1;
+        start[3] = p[2] + 1;
+    } else {
+        point_starts(x, y, start);
+    }
+}
+
+}  // namespace
+
+CUnit* find_unit_in_rect(const FinderRect& rect, UnitPredicate accept, void* data) {
+    return first_accepted(find_units_in_rect(rect), accept, data);
+}
+
+CUnit* get_unit_in_rect(const FinderRect& rect, UnitPredicate accept, void* data) {
+    return first_accepted(get_units_in_rect(rect), accept, data);
+}
+
+CUnit* find_unit_near_point(int32_t x, int32_t y, int32_t half, bool (*accept)(CUnit* unit, void* data),
+                            void* data) {
+    return first_accepted(get_units_in_rect(square(x, y, half)), accept, data);
+}
+
+CUnit* find_nearest_unit(const CUnit* excluded, int32_t cx, int32_t cy, const int32_t start[4],
+                         FinderRect box, UnitPredicate accept, void* data) {
+    const EdgeSequence& xs = finder_sequence(kFinderAxisX);
+    const EdgeSequence& ys = finder_sequence(kFinderAxisY);
+    const int32_t       n  = xs.count();
+    int32_t best = distance(std::max(cx - box.left, box.right - cx), std::max(cy - box.top, box.bottom - cy));
+    CUnit*  best_unit = nullptr;
+    // Positions of the four walks; a walk that stops or leaves the sequence is done. The walks hold cursors
+    // beside their positions so that a step costs no search.
+    int32_t    pos[4] = {start[0], start[1], start[2], start[3]};
+    bool       running[4];
+    EdgeCursor cur[4]{};
+    for (int w = 0; w < 4; ++w) {
+        running[w] = pos[w] >= 0 && pos[w] < n;
+        if (running[w]) {
+            cur[w] = (w == 1 || w == 3 ? ys : xs).cursor_at(pos[w]);
+        }
+    }
+    auto consider = [&](CUnit* u, int32_t x, int32_t y, bool* improved) {
+        if (u == excluded || (accept != nullptr && !accept(u, data))) {
+            return;
+        }
+        const int32_t d = distance(x - cx, y - cy);
+        if (d < best) {
+            best      = d;
+            best_unit = u;
+            *improved = true;
+        }
+    };
+    // The order of one pass: x downward, x upward, y downward, y upward.
+    static constexpr int kPassOrder[4] = {0, 2, 1, 3};
+    while (running[0] || running[1] || running[2] || running[3]) {
+        bool improved = false;
+        for (int w : kPassOrder) {
+            if (!running[w]) {
+                continue;
+            }
+            const bool          on_x = w == 0 || w == 2;
+            const bool          down = w == 0 || w == 1;
+            const EdgeSequence& seq  = on_x ? xs : ys;
+            CUnit*              u    = unit_by_index(seq.at(cur[w]).unit);
+            int32_t             x;
+            int32_t             y;
+            position_of(u, &x, &y);
+            const int32_t along = on_x ? x : y;
+            const int32_t lo    = on_x ? box.left : box.top;
+            const int32_t hi    = on_x ? box.right : box.bottom;
+            if (down ? along < lo : along >= hi) {
+                running[w] = false;
+                continue;
+            }
+            const int32_t across    = on_x ? y : x;
+            const int32_t across_lo = on_x ? box.top : box.left;
+            const int32_t across_hi = on_x ? box.bottom : box.right;
+            if (across >= across_lo && across < across_hi) {
+                consider(u, x, y, &improved);
+            }
+            // The walks end at either end of the sequence, never below position 0 or past the last.
+            running[w] = down ? seq.prev(&cur[w]) : seq.next(&cur[w]);
+        }
+        if (improved) {
+            box.left   = wrap(std::max<int64_t>(box.left, static_cast<int64_t>(cx) - best));
+            box.right  = wrap(std::min<int64_t>(box.right, static_cast<int64_t>(cx) + best));
+            box.top    = wrap(std::max<int64_t>(box.top, static_cast<int64_t>(cy) - best));
+            box.bottom = wrap(std::min<int64_t>(box.bottom, static_cast<int64_t>(cy) + best));
+        }
+    }
+    return best_unit;
+}
+
+CUnit* find_nearest_unit_in_rect(CUnit* unit, const FinderRect& rect, UnitPredicate accept, void* data) {
+    int32_t x;
+    int32_t y;
+    position_of(unit, &x, &y);
+    int32_t start[4];
+    unit_starts(unit, x, y, start);
+    return find_nearest_unit(unit, x, y, start, rect, accept, data);
+}
+
+CUnit* find_nearest_unit_in_radius(CUnit* unit, int32_t radius, UnitPredicate accept, void* data) {
+    int32_t x;
+    int32_t y;
+    position_of(unit, &x, &y);
+    int32_t start[4];
+    unit_starts(unit, x, y, start);
+    return find_nearest_unit(unit, x, y, start, square(x, y, radius), accept, data);
+}
+
+CUnit* find_nearest_unit_to_point_in_rect(int32_t x, int32_t y, const FinderRect& rect, UnitPredicate accept,
+                                          void* data) {
+    x = wrap(x);
+    y = wrap(y);
+    int32_t start[4];
+    point_starts(x, y, start);
+    return find_nearest_unit(nullptr, x, y, start, rect, accept, data);
+}
+
+CUnit* find_nearest_unit_to_point(int32_t x, int32_t y, uint16_t half, UnitPredicate accept, void* data) {
+    x = wrap(x);
+    y = wrap(y);
+    int32_t start[4];
+    point_starts(x, y, start);
+    return find_nearest_unit(nullptr, x, y, start, square(x, y, half), accept, data);
+}
+
+// --- area filters
+
+namespace {
+
+struct PointData {
+    int32_t x;
+    int32_t y;
+};
+
+bool covers_pixel(CUnit* u, void* data) {
+    const auto* p = static_cast<const PointData*>(data);
+    return u->sprite != nullptr && sprite_hit_test(u->sprite, p->x, p->y);
+}
+
+bool box_holds_point(CUnit* u, void* data) {
+    const auto* p = static_cast<const PointData*>(data);
+    int32_t     pos[4];
+    if (!finder_unit_positions(u, pos)) {
+        return false;
+    }
+    const int32_t left   = finder_edge_at(kFinderAxisX, pos[0]).value;
+    const int32_t right  = finder_edge_at(kFinderAxisX, pos[1]).value;
+    const int32_t top    = finder_edge_at(kFinderAxisY, pos[2]).value;
+    const int32_t bottom = finder_edge_at(kFinderAxisY, pos[3]).value;
+    return left <= p->x && p->x < right && top <= p->y && p->y < bottom;
+}
+
+bool in_region(CUnit* u, void* data) {
+    return static_cast<uint16_t>(unit_region(u)) == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
+}
+
+struct TouchData {
+    const CUnit* unit;
+    int32_t      x;
+    int32_t      y;
+};
+
+bool touches_box(CUnit* q, void* data) {
+    const auto*       t = static_cast<const TouchData*>(data);
+    const UnitBounds& e = units_dat.bounds[t->unit->unit_type];
+    const Box         b = box_of(q);
+    return t->x >= wrap(static_cast<int64_t>(b.left) - e.right - 1) &&
+           wrap(static_cast<int64_t>(b.right) + e.left + 1) >= t->x &&
+           t->y >= wrap(static_cast<int64_t>(b.top) - e.down - 1) &&
+           wrap(static_cast<int64_t>(b.bottom) + e.up + 1) >= t->y;
+}
+
+}  // namespace
+
+CUnit** units_at_image_point(int32_t x, int32_t y) {
+    int32_t w;
+    int32_t h;
+    finder_largest_type_box(&w, &h);
+    CUnit** list = get_units_in_rect(
+        FinderRect{wrap(static_cast<int64_t>(x) - 32), wrap(static_cast<int64_t>(y) - 32),
+                   wrap(static_cast<int64_t>(x) + w + 32), wrap(static_cast<int64_t>(y) + h + 32)});
+    PointData p{x, y};
+    finder_filter_result(list, covers_pixel, &p);
+    return list;
+}
+
+CUnit** units_containing_point(int32_t x, int32_t y) {
+    int32_t w;
+    int32_t h;
+    finder_largest_type_box(&w, &h);
+    CUnit** list = get_units_in_rect(
+        FinderRect{wrap(x), wrap(y), wrap(static_cast<int64_t>(x) + w), wrap(static_cast<int64_t>(y) + h)});
+    PointData p{x, y};
+    finder_filter_result(list, box_holds_point, &p);
+    return list;
+}
+
+CUnit** get_units_in_rect_filtered(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                                   UnitPredicate accept, void* data) {
+    CUnit** list = get_units_in_rect(FinderRect{wrap(left), wrap(top), wrap(right), wrap(bottom)});
+    finder_filter_result(list, accept, data);
+    return list;
+}
+
+CUnit** units_in_region(uint16_t region) {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+    region_bounds(region, &left, &top, &right, &bottom);
+    CUnit** list = get_units_in_rect(FinderRect{left, top, right, bottom});
+    finder_filter_result(list, in_region, reinterpret_cast<void*>(static_cast<uintptr_t>(region)));
+    return list;
+}
+
+CUnit** units_touching_box_at(const CUnit* unit, int32_t x, int32_t y) {
+    int32_t w;
+    int32_t h;
+    finder_largest_type_box(&w, &h);
+    CUnit** list = get_units_in_rect(
+        FinderRect{wrap(static_cast<int64_t>(x) - w / 2 - 1), wrap(static_cast<int64_t>(y) - h / 2 - 1),
+                   wrap(static_cast<int64_t>(x) + w / 2 + 1), wrap(static_cast<int64_t>(y) + h / 2 + 1)});
+    TouchData t{unit, x, y};
+    finder_filter_result(list, touches_box, &t);
+    return list;
+}
+
+// --- distances
+
+int32_t unit_box_distance(const CUnit* a, const CUnit* b) {
+    const Box p  = box_of(measured(a));
+    const Box q  = box_of(b);
+    int32_t   dx = p.left - q.right;
+    if (dx < 0) {
+        dx = std::max(q.left - p.right, 0);
+    }
+    int32_t dy = p.top - q.bottom;
+    if (dy < 0) {
+        dy = std::max(q.top - p.bottom, 0);
+    }
+    return distance(dx, dy);
+}
+
+bool unit_in_range_of_unit(const CUnit* a, uint32_t range, const CUnit* b) {
+    return static_cast<uint32_t>(unit_box_distance(a, b)) <= range;
+}
+
+int32_t unit_point_distance(const CUnit* unit, int32_t x, int32_t y) {
+    const Box p  = box_of(measured(unit));
+    int32_t   dx = p.left - x;
+    if (dx < 0) {
+        dx = std::max(x - (p.right + 1), 0);
+    }
+    int32_t dy = p.top - y;
+    if (dy < 0) {
+        dy = std::max(y - (p.bottom + 1), 0);
+    }
+    return distance(dx, dy);
+}

@@ -1,0 +1,224 @@
+#include "units/mods/RaceRules.h"
+
+#include "base/local_player.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_modlookups.h"
+#include "port/data/port_modraces.h"
+#include "sprites/CImage.h"
+#include "sprites/iscript.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitQueries.h"
+#include "units/core/CUnitRequirements.h"
+#include "units/core/UnitsDat.h"
+#include "units/races/CUnitAurelic.h"
+
+namespace {
+
+constexpr int      kClassicPlayers     = 12;
+constexpr int      kFirstAddonHost     = 106;
+constexpr int      kLastAddonHost      = 201;
+constexpr uint32_t kHallucination      = 0x40000000;
+constexpr int      kOrderWarpIn        = 48;
+constexpr int      kOrderPowerSource   = 164;
+constexpr int      kOrderCreep         = 101;
+constexpr int      kWrongUnitError     = 25;
+constexpr int      kHallucinationError = 22;
+constexpr int      kBuildOrders[3]     = {25, 30, 31};  // morph, construct, warp
+constexpr int      kSupplyByBase[3]    = {42, 109, 156};
+
+bool is_new_type(int type) {
+    return type >= kFirstModUnitType && type < unit_type_count() && type < kUnitTypeRoom;
+}
+
+bool is_valid_type(int type) {
+    return (type >= 0 && type < kClassicUnitTypes) || is_new_type(type);
+}
+
+// The rules of the mod race a classic slot plays; null for none or a slot past 11.
+const PortRaceRules* slot_rules(int slot) {
+    return slot >= 0 && slot < kClassicPlayers ? mod_race_rules(player_mod_race(slot)) : nullptr;
+}
+
+const PortRaceRules* local_rules() {
+    return mod_rules_on != 0 ? slot_rules(local_player_slot) : nullptr;
+}
+
+int looks_like(int type) {
+    return is_new_type(type) ? mod_unit_classic_type(type) : type;
+}
+
+}  // namespace
+
+uint32_t addon_position(int type) {
+    if (is_new_type(type)) {
+        type = mod_unit_classic_type(type);
+    }
+    if (type < kFirstAddonHost || type > kLastAddonHost) {
+        return 0;
+    }
+    const UnitPlacementBox& box = units_dat.addon_position[type];
+    return static_cast<uint32_t>(box.width) | static_cast<uint32_t>(box.height) << 16;
+}
+
+UnitPlacementBox addon_offset(int type) {
+    const uint32_t packed = addon_position(type);
+    return UnitPlacementBox{static_cast<uint16_t>(packed & 0xFFFF), static_cast<uint16_t>(packed >> 16)};
+}
+
+int mod_advisor_sound(int sound) {
+    const PortRaceRules* rules = local_rules();
+    if (rules == nullptr) {
+        return sound;
+    }
+    for (size_t line = 0; line < kAdvisorLines.size(); ++line) {
+        const int base = kAdvisorLines[line].sound_base;
+        if (sound < base || sound > base + 2) {
+            continue;
+        }
+        if (rules->lines[line] != 0) {
+            return rules->lines[line];
+        }
+        return rules->advisor >= 0 ? base + rules->advisor : sound;
+    }
+    return sound;
+}
+
+int mod_advisor_text(int text) {
+    const PortRaceRules* rules = local_rules();
+    if (rules == nullptr || rules->advisor < 0) {
+        return text;
+    }
+    for (const AdvisorLine& line : kAdvisorLines) {
+        if (line.text_base >= 0 && text >= line.text_base && text <= line.text_base + 2) {
+            return line.text_base + rules->advisor;
+        }
+    }
+    return text;
+}
+
+int ai_power_source_first(int player, int type) {
+    if (mod_rules_on == 0 || player < 0 || player >= kClassicPlayers || !is_valid_type(type) ||
+        !(units_dat.flags[type] & kTypeRequiresPsi)) {
+        return type;
+    }
+    const int base = mod_race_base(player_mod_race(player));
+    if (base < 0 || base == 2) {
+        return type;
+    }
+    for (const CUnit* u = first_player_unit(player); u != nullptr; u = u->player_next) {
+        if (!unit_is_dying(u) && is_power_source(u->unit_type)) {
+            return type;
+        }
+    }
+    const int candidate = race_unit_for_classic(player, kSupplyByBase[base], unit_type_count());
+    return candidate == kPowerSourceType || is_power_source(candidate) ? candidate : type;
+}
+
+bool unit_is_warping_in(const CUnit* unit) {
+    return unit != nullptr && unit->order_id == kOrderWarpIn;
+}
+
+int mod_creep_building(int type) {
+    if (mod_rules_on == 0 || !is_new_type(type)) {
+        return type;
+    }
+    switch (mod_unit_classic_type(type)) {
+        case 131:
+        case 132:
+        case 133:
+        case 143:
+        case 144:
+        case 146:
+            return mod_unit_classic_type(type);
+        default:
+            break;
+    }
+    if (units_dat.idle_order[type] == kOrderCreep || units_dat.ai_idle_order[type] == kOrderCreep) {
+        return (units_dat.flags[type] & kTypeResourceDepot) ? 131 : 143;
+    }
+    return type;
+}
+
+int mod_gas_building_type(int type) {
+    if (!is_new_type(type)) {
+        return type;
+    }
+    const int look = mod_unit_classic_type(type);
+    if (look == 110 || look == 149 || look == 157) {
+        return look;
+    }
+    const uint32_t flags = units_dat.flags[type];
+    if ((flags & kTypeBuilding) && (flags & kTypeResourceContainer) && (look < 176 || look > 178)) {
+        return 110;
+    }
+    return type;
+}
+
+bool is_mod_gas_building(int type) {
+    return is_new_type(type) && mod_gas_building_type(type) != type;
+}
+
+bool mod_image_lacks_animation(const CImage* image, int animation) {
+    return mod_rules_on != 0 && image != nullptr &&
+           iscript_animation_offset(image->script.header, animation) == 0;
+}
+
+int worker_race(const CUnit* unit) {
+    if (unit == nullptr) {
+        return -1;
+    }
+    const int type = looks_like(unit->unit_type);
+    const int race = type == 41 ? 0 : type == 7 ? 1 : type == 64 ? 2 : -1;
+    if (race < 0) {
+        return -1;
+    }
+    const PortRaceRules* rules = mod_rules_on != 0 ? slot_rules(unit->owner) : nullptr;
+    if (rules != nullptr && rules->build >= 0 && mod_race_base(player_mod_race(unit->owner)) == race) {
+        return rules->build;
+    }
+    return race;
+}
+
+int worker_build_order(const CUnit* unit, int fallback) {
+    const int race = mod_rules_on != 0 ? worker_race(unit) : -1;
+    return race >= 0 && race < 3 ? kBuildOrders[race] : fallback;
+}
+
+int mod_build_order_allowed(int order, const CUnit* unit) {
+    if (mod_rules_on == 0 || (order != 25 && order != 30 && order != 31) || worker_race(unit) < 0) {
+        return -1;
+    }
+    if (order != worker_build_order(unit, order)) {
+        set_requirement_error(kWrongUnitError);
+        return 0;
+    }
+    if (unit->status & kHallucination) {
+        set_requirement_error(kHallucinationError);
+        return 0;
+    }
+    return 1;
+}
+
+int landing_unit_type(const CUnit* unit, int type) {
+    if (unit != nullptr && is_new_type(unit->unit_type) && mod_unit_classic_type(unit->unit_type) == type) {
+        return unit->unit_type;
+    }
+    return type;
+}
+
+bool mod_type_requires_power(int type) {
+    return mod_rules_on != 0 && is_valid_type(type) && (units_dat.flags[type] & kTypeRequiresPsi);
+}
+
+bool building_takes_power(const CUnit* unit) {
+    return unit != nullptr && (unit_race(unit) == 2 || mod_type_requires_power(unit->unit_type));
+}
+
+bool is_power_source(int type) {
+    if (type == kPowerSourceType) {
+        return true;
+    }
+    return mod_rules_on != 0 && is_valid_type(type) &&
+           (units_dat.idle_order[type] == kOrderPowerSource ||
+            units_dat.ai_idle_order[type] == kOrderPowerSource);
+}

@@ -1,0 +1,675 @@
+#include "units/movement/CUnitCollision.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/engine_capacities.h"
+#include "map/map_state.h"
+#include "motion/CFlingy.h"
+#include "motion/COrder.h"
+#include "pathing/Sai_path.h"
+#include "pathing/sai_ContoursCreate.h"
+#include "sprites/CSprite.h"
+#include "svc/svc_units.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitShow.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_links.h"
+#include "units/orders/CUnitOrders.h"
+#include "units/orders/CUnitStep.h"
+
+CUnit* path_also_avoid_unit = nullptr;
+bool   path_movers_block    = false;
+
+namespace {
+
+constexpr uint16_t kSpawnlingType      = 35;
+constexpr uint16_t kHarvestOrder       = 82;  // the order of a worker taking its load
+constexpr uint16_t kReturnHarvestOrder = 84;
+
+int32_t wrap(int64_t value) {
+    return normalise_coordinate(static_cast<int32_t>(static_cast<uint32_t>(value)));
+}
+
+bool is_door_type(int type) {
+    return type >= 205 && type <= 208;
+}
+
+void position_of(const CUnit* u, int32_t* x, int32_t* y) {
+    if (u->sprite != nullptr) {
+        *x = wrap(u->sprite->x);
+        *y = wrap(u->sprite->y);
+    } else {
+        *x = wrap(u->position_x);
+        *y = wrap(u->position_y);
+    }
+}
+
+// A ground obstacle for the mover (null: for anyone), moving or not.
+bool ground_obstacle_for(const CUnit* q, const CUnit* mover) {
+    if (!unit_on_ground_layer(q) || (q->status & kUnitNeverObstacle) || is_door_type(q->unit_type)) {
+        return false;
+    }
+    return mover == nullptr || (q != mover && unit_blocks_unit(q, mover));
+}
+
+bool box_in_map(int type, int32_t x, int32_t y) {
+    const UnitBounds& b = units_dat.bounds[type];
+    return x - b.left >= 0 && y - b.up >= 0 && x + b.right < map_size.width_pixels &&
+           y + b.down < map_size.height_pixels;
+}
+
+// The box [left, right] x [top, bottom] lies on walkable mini-tiles only.
+bool box_on_walkable(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    for (int32_t y = top & ~7; y <= bottom; y += 8) {
+        for (int32_t x = left & ~7; x <= right; x += 8) {
+            if (!tile_walkable_at(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool unit_on_ground_layer(const CUnit* unit) {
+    return (unit->path_flags & 0x1) != 0;
+}
+
+bool unit_blocks_unit(const CUnit* obstacle, const CUnit* mover) {
+    if ((obstacle->status & kUnitNoEnemyObstacle) && !players_allied(mover->owner, obstacle->owner)) {
+        return false;
+    }
+    const bool grounded_building = (obstacle->status & kUnitGroundedBuilding) != 0;
+    if (mover->unit_type == kSpawnlingType) {
+        return grounded_building;
+    }
+    if (obstacle->unit_type == kSpawnlingType) {
+        return false;
+    }
+    if (mover->status & kUnitHarvesting) {
+        return grounded_building ||
+               ((obstacle->status & kUnitHarvesting) && obstacle->order_id == kHarvestOrder &&
+                mover->order_id != kReturnHarvestOrder);
+    }
+    return true;
+}
+
+bool unit_is_path_obstacle(const CUnit* unit, const CUnit* mover) {
+    const bool standing = unit->position_x == unit->move_target_x && unit->position_y == unit->move_target_y;
+    if (!standing && unit != path_also_avoid_unit && !path_movers_block) {
+        return false;
+    }
+    return ground_obstacle_for(unit, mover);
+}
+
+namespace {
+
+bool keep_ground_obstacle(CUnit* q, void* data) {
+    return ground_obstacle_for(q, static_cast<const CUnit*>(data));
+}
+
+}  // namespace
+
+CUnit** units_blocking_in_rect(const FinderRect& rect, const CUnit* mover) {
+    CUnit** list = get_units_in_rect(rect);
+    finder_filter_result(list, keep_ground_obstacle, const_cast<CUnit*>(mover));
+    return list;
+}
+
+// --- position tests
+
+bool tile_walkable_at(int32_t x, int32_t y) {
+    const MapTerrain* t = current_map_terrain();
+    if (t == nullptr || x < 0 || y < 0) {
+        return false;
+    }
+    const int32_t tx = x / 32;
+    const int32_t ty = y / 32;
+    if (tx >= t->width || ty >= t->height) {
+        return false;
+    }
+    const size_t   at    = static_cast<size_t>(ty) * static_cast<size_t>(t->width) + static_cast<size_t>(tx);
+    const uint32_t flags = t->tile_flags[at];
+    if (flags & kTileEntryBit15) {
+        return true;
+    }
+    if (!(flags & kTilePartlyWalking)) {
+        return (flags & kTileWalkable) != 0;
+    }
+    const int32_t megatile = t->tile_entries[at] & 0x7FFF;
+    if (t->minitile_flags == nullptr || megatile >= t->megatile_count) {
+        return false;
+    }
+    const int32_t mini = ((y / 8) & 3) * 4 + ((x / 8) & 3);
+    return (t->minitile_flags[static_cast<size_t>(megatile) * 16 + static_cast<size_t>(mini)] & 0x1) != 0;
+}
+
+bool terrain_allows_unit_at(int type, int32_t x, int32_t y) {
+    if (!box_in_map(type, x, y) || !tile_walkable_at(x, y)) {
+        return false;
+    }
+    const UnitBounds& b = units_dat.bounds[type];
+    return box_on_walkable(x - b.left, y - b.up, x + b.right, y + b.down);
+}
+
+bool position_is_ground(int x, int y) {
+    // The animation scripts' ground test is the terrain test of the smallest ground type.
+    return terrain_allows_unit_at(0, x, y);
+}
+
+bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h) {
+    const int32_t left  = (w - 1) / 2;
+    const int32_t up    = (h - 1) / 2;
+    const int32_t right = w - w / 2 - 1;
+    const int32_t down  = h - h / 2 - 1;
+    if (x - left < 0 || y - up < 0 || x + right >= map_size.width_pixels ||
+        y + down >= map_size.height_pixels || !tile_walkable_at(x, y)) {
+        return false;
+    }
+    return box_on_walkable(x - left, y - up, x + right, y + down);
+}
+
+CUnit* unit_obstacle_at(const CUnit* unit, int32_t x, int32_t y) {
+    const int         type = unit->unit_type;
+    const UnitBounds& b    = units_dat.bounds[type];
+    if (!box_in_map(type, x, y)) {
+        return kTerrainObstacle;
+    }
+    CUnit** list = find_units_in_rect(FinderRect{x - b.left, y - b.up, x + b.right, y + b.down});
+    CUnit*  best = nullptr;
+    int32_t area = -1;
+    for (CUnit** at = list; *at != nullptr; ++at) {
+        CUnit* q = *at;
+        if (!ground_obstacle_for(q, unit)) {
+            continue;
+        }
+        const UnitBounds& e = units_dat.bounds[q->unit_type];
+        const int32_t     a = (e.up + e.down + 1) * (e.left + e.right + 1);
+        if (a > area) {
+            area = a;
+            best = q;
+        }
+    }
+    finder_pop_result();
+    if (best != nullptr) {
+        return best;
+    }
+    return terrain_allows_unit_at(type, x, y) ? nullptr : kTerrainObstacle;
+}
+
+// --- step tests
+
+namespace {
+
+CUnit* crossed_obstacle(CUnit* u) {
+    if (u->sprite == nullptr) {
+        return nullptr;
+    }
+    CUnit** list  = units_in_move_path(u, flingy_step_state.next_x - u->position_x,
+                                       flingy_step_state.next_y - u->position_y);
+    CUnit*  found = nullptr;
+    for (CUnit** at = list; *at != nullptr; ++at) {
+        CUnit* q = *at;
+        if (q != u && unit_on_ground_layer(q) && !(q->status & kUnitNeverObstacle) &&
+            (q->status & kUnitGroundCollision) && unit_blocks_unit(q, u)) {
+            found = q;
+            break;
+        }
+    }
+    finder_pop_result();
+    return found;
+}
+
+void set_contour_box_of_type(int type) {
+    const UnitBounds& b = units_dat.bounds[type];
+    set_contour_offsets(b.left, b.up, b.right, b.down);
+}
+
+int16_t to_int16(int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+bool inside_contour_bounds(const CUnit* u, int32_t x, int32_t y) {
+    const int16_t* c = u->contour_bounds;
+    if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0) {
+        return false;  // unknown
+    }
+    return x >= c[0] && x <= c[2] && y >= c[1] && y <= c[3];
+}
+
+}  // namespace
+
+CUnit* unit_obstacle_at_step(CUnit* unit) {
+    return (unit->status & kUnitGroundCollision) ? crossed_obstacle(unit) : nullptr;
+}
+
+CUnit* unit_obstacle_at_step_any(CUnit* unit) {
+    return crossed_obstacle(unit);
+}
+
+bool terrain_blocks_step(CUnit* unit) {
+    if (unit->status & kUnitGroundCollision) {
+        return terrain_blocks_offset(unit, flingy_step_state.next_x - unit->sprite->x,
+                                     flingy_step_state.next_y - unit->sprite->y);
+    }
+    return !box_in_map(unit->unit_type, flingy_step_state.next_x, flingy_step_state.next_y);
+}
+
+void rebuild_contour_bounds(CUnit* unit) {
+    const int32_t x      = unit->sprite->x;
+    const int32_t y      = unit->sprite->y;
+    int32_t       box[4] = {x - 128, y - 128, x + 128, y + 128};
+    set_contour_box_of_type(unit->unit_type);
+    clip_box_to_contours(x, y, box);
+    for (int i = 0; i < 4; ++i) {
+        unit->contour_bounds[i] = to_int16(box[i]);
+    }
+}
+
+bool terrain_blocks_offset(CUnit* unit, int32_t dx, int32_t dy) {
+    const int32_t x  = unit->sprite->x;
+    const int32_t y  = unit->sprite->y;
+    const int32_t tx = x + dx;
+    const int32_t ty = y + dy;
+    // The contours outline the map's edge too, but a map without pathing data has none: the edge still holds.
+    if (!box_in_map(unit->unit_type, tx, ty)) {
+        return true;
+    }
+    if (inside_contour_bounds(unit, tx, ty)) {
+        return false;
+    }
+    rebuild_contour_bounds(unit);
+    if (inside_contour_bounds(unit, tx, ty)) {
+        return false;
+    }
+    return !contour_move_clear(unit->unit_type, x, y, tx, ty);
+}
+
+bool contour_move_clear(int type, int32_t x, int32_t y, int32_t to_x, int32_t to_y) {
+    set_contour_box_of_type(type);
+    const int32_t dx = to_x - x;
+    const int32_t dy = to_y - y;
+    const int32_t n  = std::max(std::abs(dx), std::abs(dy));
+    // Pixel by pixel along the line, and through the corner pixel of each diagonal stride, so that a step
+    // never slips between two contours that meet at a corner.
+    int32_t py = y;
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t nx = x + dx * i / n;
+        const int32_t ny = y + dy * i / n;
+        if (!contour_point_is_free(nx, py) || !contour_point_is_free(nx, ny)) {
+            return false;
+        }
+        py = ny;
+    }
+    return true;
+}
+
+bool point_overlaps_box_at(const CUnit* unit, int32_t cx, int32_t cy, int type, int32_t x, int32_t y) {
+    const UnitBounds& b = units_dat.bounds[unit->unit_type];
+    const UnitBounds& a = units_dat.bounds[type];
+    return x >= cx - b.left - a.right && x <= cx + b.right + a.left && y >= cy - b.up - a.down &&
+           y <= cy + b.down + a.up;
+}
+
+bool point_overlaps_unit_box(const CUnit* unit, int type, int32_t x, int32_t y) {
+    int32_t cx;
+    int32_t cy;
+    position_of(unit, &cx, &cy);
+    return point_overlaps_box_at(unit, cx, cy, type, x, y);
+}
+
+bool point_on_unit_ring(const CUnit* mover, const CUnit* unit, int32_t x, int32_t y) {
+    int32_t ux;
+    int32_t uy;
+    position_of(unit, &ux, &uy);
+    const UnitBounds& u = units_dat.bounds[unit->unit_type];
+    const UnitBounds& m = units_dat.bounds[mover->unit_type];
+    // The ring is not quite the touch box's border: its right side lies further out by the mover's up extent
+    // and its bottom side on the unit's own bottom edge. Target points already on it are kept as they are.
+    const int32_t l = ux - u.left - m.right - 1;
+    const int32_t t = uy - u.up - m.down - 1;
+    const int32_t r = ux + u.right + m.left + 1 + m.up + 1;
+    const int32_t b = uy + u.down;
+    return ((x == l || x == r) && t <= y && y <= b) || ((y == t || y == b) && l <= x && x <= r);
+}
+
+// --- overlap flags
+
+void flag_units_under(CUnit* unit) {
+    if (unit == nullptr || unit->sprite == nullptr) {
+        return;
+    }
+    int32_t x;
+    int32_t y;
+    position_of(unit, &x, &y);
+    const UnitBounds& b                 = units_dat.bounds[unit->unit_type];
+    const bool        grounded_building = (unit->status & kUnitGroundedBuilding) != 0;
+    CUnit**           list = find_units_in_rect(FinderRect{x - b.left, y - b.up, x + b.right, y + b.down});
+    for (CUnit** at = list; *at != nullptr; ++at) {
+        CUnit* v = *at;
+        if (v == unit) {
+            continue;
+        }
+        if (v->status & kUnitGroundedBuilding) {
+            unit->status |= kUnitOverlapCheck;
+        }
+        if (!(v->status & kUnitInAir) && (!(v->status & kUnitHarvesting) || grounded_building) &&
+            finder_boxes_overlap(unit, v)) {
+            v->status |= kUnitOverlapCheck;
+        }
+    }
+    finder_pop_result();
+}
+
+// --- the order that gives a unit its collision back
+
+namespace {
+
+constexpr int kOrderRestoreCollision = 151;
+
+bool is_harvest_order(int order) {
+    return order == 79 || order == 81 || order == 82 || order == 83 || (order >= 85 && order <= 89);
+}
+
+}  // namespace
+
+void order_restore_collision(CUnit* unit) {
+    COrder* next = unit->order_queue_head;
+    if (next != nullptr && is_harvest_order(next->order_id)) {
+        // Still harvesting: the collision comes back after the harvesting orders, not between them.
+        queue_order_after_entry(unit, kOrderRestoreCollision, OrderTarget{0, 0, nullptr}, kNoUnitType, next);
+    } else {
+        unit->status &= ~(kUnitHarvesting | kUnitNeverObstacle);
+        flag_units_under(unit);
+        if (unit->order_queue_head == nullptr) {
+            queue_unit_order_plain(unit, units_dat.return_to_idle_order[unit->unit_type], false);
+        }
+        unit_update_movement_layer(unit);
+    }
+    end_uninterruptible_order(unit);
+}
+
+CollisionOrderHandler collision_order_handler(const char* name) {
+    if (name != nullptr && std::strcmp(name, "order_restore_collision") == 0) {
+        return order_restore_collision;
+    }
+    return nullptr;
+}
+
+// --- segments
+
+namespace {
+
+enum : int { kInside = 0, kLeft = 1, kRight = 2, kBelow = 4, kAbove = 8 };
+
+int outcode(int32_t x, int32_t y, const FinderRect& r) {
+    int code = kInside;
+    if (x < r.left) {
+        code |= kLeft;
+    } else if (x > r.right) {
+        code |= kRight;
+    }
+    if (y < r.top) {
+        code |= kAbove;
+    } else if (y > r.bottom) {
+        code |= kBelow;
+    }
+    return code;
+}
+
+bool clip_one(ClipSegment* s, const FinderRect& r) {
+    int32_t x1 = s->x1;
+    int32_t y1 = s->y1;
+    int32_t x2 = s->x2;
+    int32_t y2 = s->y2;
+    int     c1 = outcode(x1, y1, r);
+    int     c2 = outcode(x2, y2, r);
+    for (;;) {
+        if ((c1 | c2) == 0) {
+            break;
+        }
+        if (c1 & c2) {
+            return false;
+        }
+        const int out = c1 != 0 ? c1 : c2;
+        int32_t   x   = 0;
+        int32_t   y   = 0;
+        // Integer intersections, truncated toward zero as the classic clipper did.
+        if (out & kBelow) {
+            x = x1 + (x2 - x1) * (r.bottom - y1) / (y2 - y1);
+            y = r.bottom;
+        } else if (out & kAbove) {
+            x = x1 + (x2 - x1) * (r.top - y1) / (y2 - y1);
+            y = r.top;
+        } else if (out & kRight) {
+            y = y1 + (y2 - y1) * (r.right - x1) / (x2 - x1);
+            x = r.right;
+        } else {
+            y = y1 + (y2 - y1) * (r.left - x1) / (x2 - x1);
+            x = r.left;
+        }
+        if (out == c1) {
+            x1 = x;
+            y1 = y;
+            c1 = outcode(x1, y1, r);
+        } else {
+            x2 = x;
+            y2 = y;
+            c2 = outcode(x2, y2, r);
+        }
+    }
+    *s = ClipSegment{static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                     static_cast<int16_t>(y2)};
+    return true;
+}
+
+}  // namespace
+
+int clip_segments(ClipSegment* segments, int count, const FinderRect& rect) {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        ClipSegment s = segments[i];
+        if (clip_one(&s, rect)) {
+            segments[kept++] = s;
+        }
+    }
+    return kept;
+}
+
+// --- the pathfinder's routines
+
+namespace {
+
+bool service_position(const CUnit* u, int32_t* x, int32_t* y) {
+    if (u == nullptr) {
+        return false;
+    }
+    *x = wrap(u->position_x);
+    *y = wrap(u->position_y);
+    return true;
+}
+
+int service_unit_type(const CUnit* u) {
+    return u != nullptr ? u->unit_type : -1;
+}
+
+bool service_type_extents(int type, UnitExtents* out) {
+    if (type < 0 || type >= kUnitTypeRoom || type >= unit_type_count()) {
+        return false;
+    }
+    const UnitBounds& b = units_dat.bounds[type];
+    *out                = UnitExtents{b.left, b.up, b.right, b.down};
+    return true;
+}
+
+bool service_ground(const CUnit* u) {
+    return unit_on_ground_layer(u);
+}
+
+// The pathfinder's movement flags are the unit's status bits (0x80000 gave up short of the target, 0x100000
+// moves on the ground among other units).
+uint32_t service_movement_flags(const CUnit* u) {
+    return u->status;
+}
+
+void service_set_movement_flags(CUnit* u, uint32_t flags) {
+    u->status = flags;
+}
+
+uint8_t service_path_flags(const CUnit* u) {
+    return u->path_flags;
+}
+
+void service_set_path_flags(CUnit* u, uint8_t flags) {
+    u->path_flags = flags;
+}
+
+int32_t service_path_record(const CUnit* u) {
+    const PathRecord* first = path_record_at(1);
+    if (u->path == nullptr || first == nullptr) {
+        return 0;
+    }
+    return static_cast<int32_t>(u->path - first) + 1;
+}
+
+void service_set_path_record(CUnit* u, int32_t number) {
+    u->path = number > 0 ? path_record_at(number) : nullptr;
+}
+
+bool service_next_waypoint(const CUnit* u, int32_t* x, int32_t* y) {
+    *x = u->next_waypoint_x;
+    *y = u->next_waypoint_y;
+    return true;
+}
+
+void service_set_next_waypoint(CUnit* u, int32_t x, int32_t y) {
+    flingy_set_next_waypoint(unit_flingy(u), x, y);
+}
+
+// No movement state keeps its waypoint against the path's choice: the pathfinder decides.
+bool service_keeps_waypoint(const CUnit*) {
+    return false;
+}
+
+uint8_t service_facing(const CUnit* u) {
+    return u->facing;
+}
+
+uint8_t service_heading(const CUnit* u) {
+    return u->velocity_direction;
+}
+
+void service_set_move_target_point(CUnit* u, int32_t x, int32_t y) {
+    set_move_target_point(u, x, y);
+}
+
+CUnit* service_move_target_unit(const CUnit* u) {
+    return u->move_target_unit;
+}
+
+CUnit* service_blocking_unit_at_point(CUnit* mover, int32_t x, int32_t y) {
+    CUnit** list  = find_units_in_rect(FinderRect{x, y, x, y});
+    CUnit*  found = nullptr;
+    for (CUnit** at = list; *at != nullptr && found == nullptr; ++at) {
+        if (ground_obstacle_for(*at, mover)) {
+            found = *at;
+        }
+    }
+    finder_pop_result();
+    return found;
+}
+
+struct BlockingVisit {
+    const CUnit* mover;
+    const CUnit* target;
+    void (*visit)(void* data, const CUnit* unit);
+    void*                      data;
+    std::vector<const CUnit*>* seen;  // the check mode's copy of what was visited
+};
+
+bool blocks_walk(const CUnit* q, const BlockingVisit& v) {
+    return q == v.target || unit_is_path_obstacle(q, v.mover);
+}
+
+void visit_if_blocking(void* data, CUnit* q) {
+    auto* v = static_cast<BlockingVisit*>(data);
+    if (blocks_walk(q, *v)) {
+        if (v->seen != nullptr) {
+            v->seen->push_back(q);
+        }
+        v->visit(v->data, q);
+    }
+}
+
+void service_visit_blocking_units(CUnit* mover, const CUnit* target, int32_t left, int32_t top, int32_t right,
+                                  int32_t bottom, void (*visit)(void* data, const CUnit* unit), void* data) {
+    std::vector<const CUnit*> seen;
+    const bool                check = finder_check_mode();
+    BlockingVisit             v{mover, target, visit, data, check ? &seen : nullptr};
+    finder_edge_query(left, top, right, bottom, visit_if_blocking, &v);
+    if (!check) {
+        return;
+    }
+    // The plain answer: every registered unit whose registered box meets the rectangle, in the order of its
+    // left edge; a unit the walk missed or added is a fault of the edge query.
+    std::vector<std::pair<int32_t, const CUnit*>> plain;
+    for (uint32_t index = 1; unit_by_index(index) != nullptr; ++index) {
+        CUnit*  q = unit_by_index(index);
+        int32_t p[4];
+        if (!finder_unit_positions(q, p)) {
+            continue;
+        }
+        const int32_t l = finder_edge_at(kFinderAxisX, p[0]).value;
+        const int32_t r = finder_edge_at(kFinderAxisX, p[1]).value;
+        const int32_t t = finder_edge_at(kFinderAxisY, p[2]).value;
+        const int32_t b = finder_edge_at(kFinderAxisY, p[3]).value;
+        if (l <= right && r >= left && t <= bottom && b >= top && blocks_walk(q, v)) {
+            plain.emplace_back(p[0], q);
+        }
+    }
+    std::sort(plain.begin(), plain.end());
+    bool same = plain.size() == seen.size();
+    for (size_t i = 0; same && i < seen.size(); ++i) {
+        same = plain[i].second == seen[i];
+    }
+    if (!same) {
+        finder_check_log("a contour walk's grid", static_cast<int32_t>(plain.size()));
+    }
+}
+
+const UnitPathingServices kUnitServices = {
+    service_position,
+    service_unit_type,
+    service_type_extents,
+    service_ground,
+    service_movement_flags,
+    service_set_movement_flags,
+    service_path_flags,
+    service_set_path_flags,
+    service_path_record,
+    service_set_path_record,
+    service_next_waypoint,
+    service_set_next_waypoint,
+    service_keeps_waypoint,
+    service_facing,
+    service_heading,
+    service_set_move_target_point,
+    service_move_target_unit,
+    service_blocking_unit_at_point,
+    service_visit_blocking_units,
+};
+
+}  // namespace
+
+void install_unit_pathing_services() {
+    set_unit_pathing_services(&kUnitServices);
+}

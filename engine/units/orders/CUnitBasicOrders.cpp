@@ -1,0 +1,668 @@
+#include "units/orders/CUnitBasicOrders.h"
+
+#include <cstring>
+
+#include "base/cheat_flags.h"
+#include "map/map_state.h"
+#include "motion/CFlingy.h"
+#include "motion/CThingy.h"
+#include "port/game/port_vision.h"
+#include "sprites/CImage.h"
+#include "sprites/CSprite.h"
+#include "sprites/direction.h"
+#include "sprites/iscript.h"
+#include "svc/svc_production.h"
+#include "svc/svc_unit_parts.h"
+#include "svc/svc_units.h"
+#include "units/combat/CUnitAttackOrders.h"
+#include "units/combat/CUnitMindSpells.h"
+#include "units/combat/CUnitTargeting.h"
+#include "units/combat/CUnitWeapons.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitDeath.h"
+#include "units/core/CUnitInit.h"
+#include "units/core/CUnitQueries.h"
+#include "units/core/CUnitShow.h"
+#include "units/core/CUnitStatus.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_ai_notices.h"
+#include "units/core/unit_links.h"
+#include "units/core/unit_notices.h"
+#include "units/economy/CUnitConstruct.h"
+#include "units/economy/CUnitHarvest.h"
+#include "units/economy/CUnitResourceSearch.h"
+#include "units/finder/UnitSearch.h"
+#include "units/mods/RaceRules.h"
+#include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitPlace.h"
+#include "units/orders/CUnitOrders.h"
+#include "units/orders/CUnitStep.h"
+#include "units/races/CUnitAurelic.h"
+#include "units/races/CUnitSwarmMorph.h"
+
+namespace {
+
+constexpr int      kFlagType          = 215;
+constexpr int      kOrderMove         = 6;
+constexpr int      kOrderNothingNow   = 23;
+constexpr int      kOrderPowerupDrop  = 17;
+constexpr int      kOrderPowerupIdle  = 97;
+constexpr int      kOrderPlaceWarping = 31;
+constexpr int      kOrderWarpIn       = 48;
+constexpr int      kOrderGasWait      = 82;
+constexpr int      kOrderGuardStart   = 2;
+constexpr int      kOrderAttackUnit   = 8;
+constexpr int      kOrderEnterTunnel  = 47;
+constexpr int      kOrderRecharge     = 66;
+constexpr int      kPowerupReturnTime = 337;
+constexpr int      kFlagReturned      = 127;
+constexpr int      kFlagPickedUp      = 125;
+constexpr int      kWarpSite          = 157;
+constexpr int      kAreaEffectType    = 105;
+constexpr int      kWarpGlowImage     = 211;
+constexpr int      kWarpSiteOverlay   = 344;
+constexpr int      kWarpTexture       = 210;
+constexpr int      kNoCargoImage      = 999;
+constexpr uint32_t kPowerupFlag       = 0x800;
+constexpr uint32_t kTypeRoomForCargo  = 0x40000011;
+
+int32_t x_of(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->x : 0;
+}
+
+int32_t y_of(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->y : 0;
+}
+
+bool is_worker(const CUnit* u) {
+    return (units_dat.flags[u->unit_type] & kTypeWorker) != 0;
+}
+
+void play_animation(CUnit* u, int animation) {
+    if (u->sprite != nullptr) {
+        sprite_play_animation(u->sprite, animation, false);
+    }
+}
+
+bool take_signal(CUnit* u) {
+    if (!(u->order_signal & 0x1)) {
+        return false;
+    }
+    u->order_signal &= static_cast<uint8_t>(~0x1);
+    return true;
+}
+
+// The image carried above the worker; one that takes a player colour takes the given player's.
+void add_cargo_image(CUnit* worker, int image, int colour_player) {
+    if (worker->sprite == nullptr) {
+        return;
+    }
+    CImage* added = sprite_add_image_above_primary(worker->sprite, image, 0, 0, worker->facing / 8);
+    if (added != nullptr && colour_player >= 0 && image < image_rows() &&
+        images_dat.draw_function[image] == 9) {
+        added->colouring = static_cast<uint16_t>(colour_player);
+    }
+}
+
+int powerup_image(const CUnit* powerup) {
+    if (powerup->unit_type == 128) {
+        return 958;
+    }
+    if (powerup->unit_type == 129) {
+        return 959;
+    }
+    return powerup->unit_type + 177;
+}
+
+void offer_powerup(CUnit* powerup) {
+    if (unit_sprite_hidden(powerup)) {
+        unit_unhide(powerup);
+    }
+    if (CUnit* worker = find_powerup_picker(powerup)) {
+        pick_up_powerup(worker, powerup);
+    }
+}
+
+bool within(const CUnit* u, int32_t r, int32_t x, int32_t y) {
+    return u->sprite != nullptr && flingy_in_range_of_point(unit_flingy(const_cast<CUnit*>(u)), r, x, y);
+}
+
+// The warp image: the sprite's main image set again (same picture, the given facing), which restarts it.
+void set_warp_image(CUnit* u) {
+    if (u->sprite != nullptr && u->sprite->primary != nullptr) {
+        sprite_set_image(u->sprite, u->sprite->primary->image_id, u->facing);
+    }
+}
+
+bool image_has_animation(const CUnit* u, int animation) {
+    const CImage* image = u->sprite != nullptr ? u->sprite->primary : nullptr;
+    return image != nullptr && image->script.header != 0 &&
+           iscript_animation_offset(image->script.header, animation) != 0;
+}
+
+using NamedHandler = NamedOrderHandler;
+
+const NamedHandler kHandlers[] = {
+    {"order_stop", order_stop},
+    {"order_move", order_move},
+    {"order_keep_target_in_range", order_keep_target_in_range},
+    {"order_approach_unit", order_approach_unit},
+    {"order_stay_on_target", order_stay_on_target},
+    {"order_reveal_obscured_target", order_reveal_obscured_target},
+    {"order_powerup_dropped", order_powerup_dropped},
+    {"order_powerup_idle", order_powerup_idle},
+    {"order_place_warping_building", order_place_warping_building},
+    {"order_place_warping_building_now", order_place_warping_building_now},
+    {"order_building_warp_in", order_building_warp_in},
+    {"order_warp_in", order_warp_in},
+};
+
+}  // namespace
+
+BasicOrderHandler basic_order_handler(const char* name) {
+    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
+}
+
+//======================================================================================================
+// cargo
+//======================================================================================================
+void start_carrying_cargo(CUnit* w, int image, int amount, bool minerals) {
+    if (w->carried_kind != 0) {
+        return;
+    }
+    w->carried_kind = minerals ? kCarryMinerals : kCarryGas;
+    add_cargo_image(w, image, -1);
+    w->variant1.worker.carried_amount = static_cast<uint8_t>(amount);
+    unit_notices.console_dirty();
+}
+
+int remove_cargo_images(CUnit* w) {
+    if (w->sprite == nullptr) {
+        return kNoCargoImage;
+    }
+    while (CImage* extra = sprite_find_image(w->sprite, 405, 418)) {
+        image_free(extra);
+    }
+    CImage* cargo = sprite_find_image(w->sprite, 392, 404);
+    if (cargo == nullptr) {
+        cargo = sprite_find_image(w->sprite, 958, 959);
+    }
+    if (cargo == nullptr) {
+        return kNoCargoImage;
+    }
+    const int id = cargo->image_id;
+    image_free(cargo);
+    return id;
+}
+
+void pick_up_powerup(CUnit* w, CUnit* p) {
+    if (w->carried_kind & (kCarryGas | kCarryMinerals)) {
+        // A load in hand is dropped, never delivered: the powerup takes its place.
+        remove_cargo_images(w);
+        w->carried_kind = 0;
+    } else if (w->carried_kind & kCarryPowerup) {
+        return;
+    }
+    if (p->unit_type == kFlagType) {
+        unit_notices.announce_flag_event(kFlagPickedUp, p->owner);
+    }
+    unit_hide(p);
+    order_unit(p, kOrderNothingNow);
+    p->variant2.powerup.carrier = w;
+    add_cargo_image(w, powerup_image(p), p->owner);
+    w->carried_kind |= kCarryPowerup;
+    w->variant1.worker.carried_powerup = p;
+    unit_notices.console_dirty();
+}
+
+int discard_cargo(CUnit* w) {
+    const int image = remove_cargo_images(w);
+    if (CUnit* p = w->variant1.worker.carried_powerup) {
+        w->variant1.worker.carried_powerup = nullptr;
+        p->variant2.powerup.carrier        = nullptr;
+        remove_unit_silently(p);
+    }
+    w->carried_kind                   = 0;
+    w->variant1.worker.carried_amount = 0;
+    return image == kNoCargoImage ? 0 : image;
+}
+
+void drop_carried_powerup(CUnit* w) {
+    CUnit* p = w->variant1.worker.carried_powerup;
+    if (w->carried_kind != kCarryPowerup || p == nullptr) {
+        return;
+    }
+    remove_cargo_images(w);
+    const int32_t wx        = x_of(w);
+    const int32_t wy        = y_of(w);
+    const bool    free_here = terrain_allows_unit_at(p->unit_type, wx, wy);
+    int32_t       x         = free_here ? wx : p->variant2.powerup.home_x;
+    int32_t       y         = free_here ? wy : p->variant2.powerup.home_y;
+    int32_t       sx        = x;
+    int32_t       sy        = y;
+    if (find_free_spot_for_unit(p, x, y, &sx, &sy, nullptr, 1, 0)) {
+        x = sx;
+        y = sy;
+    }
+    move_unit_to(p, x, y);
+    order_unit(p, p->unit_type == kFlagType && free_here ? kOrderPowerupDrop : kOrderPowerupIdle);
+    p->variant2.powerup.carrier        = nullptr;
+    w->carried_kind                    = 0;
+    w->variant1.worker.carried_powerup = nullptr;
+}
+
+bool unit_release_linked(CUnit* unit) {
+    if ((units_dat.flags[unit->unit_type] & kTypeSingleEntity) == 0 ||
+        unit->variant2.powerup.carrier == nullptr) {
+        return false;
+    }
+    drop_carried_powerup(unit->variant2.powerup.carrier);
+    return true;
+}
+
+void show_cargo_image(CUnit* w, int image) {
+    add_cargo_image(w, image, -1);
+}
+
+void remove_cargo_image(CUnit* w) {
+    remove_cargo_images(w);
+}
+
+bool unit_carries_flag_powerup(const CUnit* u) {
+    if (is_worker(u)) {
+        const CUnit* p = u->variant1.worker.carried_powerup;
+        return p != nullptr && p->unit_type == kFlagType;
+    }
+    for (uint32_t id : u->loaded_units) {
+        const CUnit* cargo = id != 0 ? unit_from_id(static_cast<UnitId>(id)) : nullptr;
+        if (cargo != nullptr && is_worker(cargo) && cargo->variant1.worker.carried_powerup != nullptr &&
+            cargo->variant1.worker.carried_powerup->unit_type == kFlagType) {
+            return true;
+        }
+    }
+    return false;
+}
+
+//======================================================================================================
+// area effects of projectiles
+//======================================================================================================
+CUnit* create_effect_unit(int type, int32_t x, int32_t y, int player, uint16_t life) {
+    clamp_point_for_type(type, &x, &y);
+    CUnit* u = create_unit_with_subunit(type, x, y, kNeutralPlayer);
+    if (u == nullptr) {
+        report_unit_error(player);
+        return nullptr;
+    }
+    u->status |= kUnitNeverObstacle;
+    if (u->sprite != nullptr) {
+        u->sprite->elevation = 11;
+    }
+    finish_unit(u);
+    if (u->death_timer == 0 || u->death_timer > life) {
+        u->death_timer = life;
+    }
+    return u;
+}
+
+void create_area_effect_unit(int32_t x, int32_t y, int player) {
+    create_effect_unit(kAreaEffectType, x, y, player, 360);
+}
+
+namespace {
+
+void burst(int sprite, int32_t x, int32_t y, CUnit* source, void (*offer)(CUnit* unit, CUnit* source)) {
+    if (CThingy* t = create_thingy(sprite, x, y, 0)) {
+        if (t->sprite != nullptr) {
+            t->sprite->elevation = 17;
+        }
+        refresh_thingy_visibility(t);
+    }
+    const FinderRect rect = {x - 48, y - 48, x + 48, y + 48};
+    CUnit*           found[512];
+    int              n    = 0;
+    CUnit**          list = find_units_in_rect(rect);
+    for (CUnit** p = list; *p != nullptr && n < 512; ++p) {
+        found[n++] = *p;
+    }
+    finder_pop_result();
+    for (int i = 0; i < n; ++i) {
+        offer(found[i], source);
+    }
+}
+
+}  // namespace
+
+void burst_ensnaring_effect(int32_t x, int32_t y, CUnit* source) {
+    if (source != nullptr) {
+        unit_notices.play_sound_at_unit(1064, source);
+    }
+    burst(514, x, y, source, stun_hit_unit);
+}
+
+void burst_freezing_effect(int32_t x, int32_t y, CUnit* source) {
+    burst(361, x, y, source, freeze_hit_unit);
+}
+
+//======================================================================================================
+// order handlers
+//======================================================================================================
+void order_stop(CUnit* u) {
+    stop_unit_here(u);
+    unit_script_resume(u);
+    unit_return_to_idle(u);
+}
+
+void order_move(CUnit* u) {
+    if (u->order_state == 0) {
+        const int accepted = u->order_target_unit != nullptr
+                                 ? move_toward_unit(u, u->order_target_unit)
+                                 : move_to_point(u, u->order_target_x, u->order_target_y);
+        if (accepted != 0) {
+            u->order_state = 1;
+        }
+        return;
+    }
+    if (unit_at_move_target(u) != 0) {
+        unit_return_to_idle(u);
+        if (u->ai != nullptr) {
+            u->auto_target = nullptr;
+        }
+    }
+}
+
+void order_keep_target_in_range(CUnit* u) {
+    CUnit* t = u->order_target_unit;
+    if (t == nullptr) {
+        stop_unit_here(u);
+        unit_return_to_idle(u);
+        return;
+    }
+    u->order_target_x = x_of(t);
+    u->order_target_y = y_of(t);
+    if (!unit_can_attack_unit(u, t, true)) {
+        if (!(u->status & kUnitSelfStarted) && u->ai == nullptr) {
+            push_order_front_at_point(u, kOrderMove, u->order_target_x, u->order_target_y);
+        }
+        unit_return_to_idle(u);
+        return;
+    }
+    if (u->order_state == 0) {
+        if (!unit_in_weapon_range(u, t) && set_move_target_unit(u, t) == 0) {
+            return;
+        }
+        u->order_state = 1;
+    } else if (unit_in_weapon_range(u, t)) {
+        stop_unit_here(u);
+    } else if (approach_target_unit(u, t) == 0) {
+        return;
+    }
+    if ((u->unit_type == 3 || u->unit_type == 17) && !(u->movement_flags & kFlingyMoving) &&
+        u->sprite != nullptr) {
+        const uint8_t wanted =
+            direction_to_point(u->sprite->x, u->sprite->y, u->order_target_x, u->order_target_y);
+        const int32_t off = direction_difference(u->facing, wanted);
+        if (off >= 32 || off <= -32) {
+            flingy_set_target_waypoint(unit_flingy(u), u->order_target_x, u->order_target_y);
+        }
+    }
+}
+
+void order_approach_unit(CUnit* u) {
+    CUnit* t = u->order_target_unit;
+    if (t == nullptr) {
+        unit_return_to_idle(u);
+        return;
+    }
+    if (u->ai != nullptr && (u->hit_points + 255) / 256 == unit_max_whole_hit_points(u)) {
+        unit_return_to_idle(u);
+        return;
+    }
+    if (u->order_state == 0) {
+        if (move_toward_unit(u, t) == 0) {
+            return;
+        }
+        if (t->unit_type == kTunnelExitType && unit_can_enter_tunnel(u, t)) {
+            order_unit_at_unit(u, kOrderEnterTunnel, t);
+            return;
+        }
+        if (t->unit_type == kBatteryType && unit_can_recharge_from(u, t)) {
+            order_unit_at_unit(u, kOrderRecharge, t);
+            return;
+        }
+        u->order_state = 1;
+    }
+    if (u->order_timer != 0) {
+        return;
+    }
+    u->order_timer = 7;
+    const int judged_owner =
+        t->owner == kNeutralPlayer && t->sprite != nullptr ? t->sprite->player : t->owner;
+    if (*player_alliance_entry(u->owner, judged_owner) == 0 && unit_can_attack_unit(u, t, true)) {
+        order_unit(u, kOrderGuardStart);
+        return;
+    }
+    if ((u->status & kUnitInAir) || unit_same_region_group(u, t)) {
+        const int32_t gap = unit_box_distance(u, t);
+        if (owner_type_3_or_4(t) && gap > 1) {
+            move_toward_unit(u, t);
+        } else if (gap > 96) {
+            approach_target_unit(u, t);
+        } else if ((t->status & kUnitGroundedBuilding) || u->order_queue_head != nullptr) {
+            unit_return_to_idle(u);
+        }
+        return;
+    }
+    stop_unit_here(u);
+}
+
+void order_stay_on_target(CUnit* u) {
+    CUnit* t = u->order_target_unit;
+    if (t == nullptr || unit_is_dying(t) || !unit_can_attack_unit(u, t, true) ||
+        (!unit_in_weapon_range(u, t) && unit_right_click_kind(u) == 3)) {
+        unit_return_to_idle_at(u, u->order_target_x, u->order_target_y);
+    }
+}
+
+void order_reveal_obscured_target(CUnit* u) {
+    if (u->order_state == 0) {
+        if ((u->status & kUnitCanMove) && move_to_point(u, u->order_target_x, u->order_target_y) == 0) {
+            return;
+        }
+        u->order_state = 1;
+    }
+    const int32_t x = u->order_target_x;
+    const int32_t y = u->order_target_y;
+    if (x < 0 || y < 0 || x >= map_size.width_pixels || y >= map_size.height_pixels) {
+        unit_return_to_idle(u);
+        return;
+    }
+    const int tile = (y / 32) * map_size.width_tiles + x / 32;
+    if (!tile_visible_to(tile, u->owner)) {
+        return;
+    }
+    if (CUnit* found = find_unit_of_type_at(x, y, u->order_target_type)) {
+        int order = orders_dat.obscured[u->order_id];
+        if (order == kOrderAttackUnit) {
+            order         = units_dat.attack_unit_order[u->unit_type];
+            CUnit* turret = u->subunit;
+            if (turret != nullptr && (units_dat.flags[turret->unit_type] & kTypeSubunit)) {
+                push_order_front_at_unit(turret, units_dat.attack_unit_order[turret->unit_type], found);
+                unit_return_to_idle(turret);
+            }
+        }
+        push_order_front_at_unit(u, order, found);
+    }
+    unit_return_to_idle(u);
+}
+
+void order_powerup_idle(CUnit* u) {
+    offer_powerup(u);
+}
+
+void order_powerup_dropped(CUnit* u) {
+    offer_powerup(u);
+    if (u->order_id != kOrderPowerupDrop) {
+        return;  // a worker took it
+    }
+    if (u->order_state == 0) {
+        u->order_state     = 1;
+        u->build_time_left = kPowerupReturnTime;
+        return;
+    }
+    if (u->build_time_left != 0) {
+        --u->build_time_left;
+        return;
+    }
+    move_unit_to(u, u->variant2.powerup.home_x, u->variant2.powerup.home_y);
+    unit_notices.announce_flag_event(kFlagReturned, u->owner);
+    order_unit(u, kOrderPowerupIdle);
+}
+
+void order_place_warping_building(CUnit* u) {
+    const int     type  = u->build_queue[u->build_queue_slot % kBuildQueueSize];
+    const int32_t reach = type == kWarpSite ? 88 : 70;
+    const int32_t x     = u->order_target_x;
+    const int32_t y     = u->order_target_y;
+    if (u->ai != nullptr) {
+        u->status |= kUnitHarvesting;
+    }
+    switch (u->order_state) {
+        case 0:
+            if (move_to_point(u, x, y) != 0) {
+                u->order_state = 1;
+            }
+            return;
+        case 1:
+            if (within(u, reach, x, y)) {
+                stop_unit_here(u);
+                u->order_state = 2;
+            } else if (unit_at_move_target(u) != 0) {
+                move_to_point(u, x, y);
+            }
+            return;
+        case 2: {
+            if (u->movement_flags & kFlingyMoving) {
+                return;
+            }
+            if (!within(u, reach, x, y)) {
+                if (unit_at_move_target(u) != 0) {
+                    move_to_point(u, x, y);
+                }
+                return;
+            }
+            if (!pay_for_building_site(u)) {
+                unit_return_to_idle(u);
+                return;
+            }
+            CUnit* building = type == kWarpSite || is_gas_building_type(type)
+                                  ? morph_geyser_into_building(u, type)
+                                  : create_unit_with_subunit(type, x, y, u->owner);
+            u->build_queue[u->build_queue_slot % kBuildQueueSize] = kNoUnitType;
+            if (building == nullptr) {
+                report_unit_error(u->owner);
+                unit_return_to_idle(u);
+                return;
+            }
+            if (building->sprite != nullptr) {
+                sprite_add_image_above_primary(building->sprite, kWarpGlowImage, 0, 0, 0);
+                if (type == kWarpSite) {
+                    sprite_add_image_above_primary(building->sprite, kWarpSiteOverlay, 0, 0, 0);
+                }
+            }
+            u->order_target_unit = building;
+            unit_ai_notices.ai_building_placed(u, building);
+            order_unit(building, kOrderWarpIn);
+            u->order_state = 3;
+            unit_notices.play_sound_at_unit(528, u);
+            return;
+        }
+        default:
+            if (u->order_target_unit != nullptr && u->order_target_unit->unit_type == kWarpSite &&
+                u->order_queue_head == nullptr) {
+                order_unit_at_unit(u, kOrderGasWait, u->order_target_unit);
+            } else {
+                unit_return_to_idle(u);
+            }
+            play_animation(u, 12);
+            return;
+    }
+}
+
+void order_place_warping_building_now(CUnit* u) {
+    u->order_id    = kOrderPlaceWarping;
+    u->order_state = 2;
+    order_place_warping_building(u);
+}
+
+void order_building_warp_in(CUnit* u) {
+    switch (u->order_state) {
+        case 0:
+            if (u->build_time_left == 0) {
+                play_animation(u, 13);
+                unit_notices.play_sound_at_unit(529, u);
+                u->order_state = 1;
+            }
+            break;
+        case 1:
+            if (take_signal(u)) {
+                set_warp_image(u);
+                if (u->sprite != nullptr) {
+                    sprite_add_image_above_primary(u->sprite, kWarpTexture, 0, 0, 0);
+                }
+                u->order_state = 2;
+            }
+            return;
+        case 2:
+            if (take_signal(u)) {
+                set_warp_image(u);
+                play_animation(u, 21);
+                if (!image_has_animation(u, 21)) {
+                    u->order_signal |= 0x1;
+                }
+                u->order_state = 3;
+            }
+            return;
+        default:
+            if (!take_signal(u)) {
+                return;
+            }
+            finish_unit(u);
+            flag_units_under(u);
+            if (u->status & kUnitDisabled) {
+                play_animation(u, 24);
+            }
+            break;
+    }
+    unit_build_time_step(u);
+    const int32_t boost = (cheat_flags() & 0x2) ? 16 : 1;
+    unit_add_hit_points(u, u->hp_gain * boost);
+    const int32_t max_shields = unit_max_shields(u) * 256;
+    u->shields                = u->shields + u->shield_gain * boost;
+    if (u->shields > max_shields) {
+        u->shields = max_shields;
+    }
+}
+
+void order_warp_in(CUnit* u) {
+    if (u->order_state == 0) {
+        if (take_signal(u)) {
+            set_warp_image(u);
+            play_animation(u, 21);
+            // A mod picture without a warp-in entry never signals its end: the unit goes on at once.
+            if (mod_image_lacks_animation(u->sprite != nullptr ? u->sprite->primary : nullptr, 21)) {
+                u->order_signal |= 0x1;
+            }
+            u->order_state = 1;
+        }
+        return;
+    }
+    if (!take_signal(u)) {
+        return;
+    }
+    if (units_dat.flags[u->unit_type] & kTypePermanentCloak) {
+        unit_cloak(u);
+        unit_notices.play_sound_at_unit(273, u);
+    }
+    end_uninterruptible_order(u);
+}

@@ -1,0 +1,1366 @@
+#include "units/orders/CUnitStep.h"
+
+#include "base/state_regions.h"
+#include "units/combat/CUnitTargeting.h"
+#include "units/combat/CUnitWeapons.h"
+#include "units/races/CUnitBurrow.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/engine_capacities.h"
+#include "base/local_player.h"
+#include "base/player_slot.h"
+#include "map/CreepRecede.h"
+#include "map/los.h"
+#include "map/map_state.h"
+#include "motion/CFlingy.h"
+#include "motion/CThingy.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_modlookups.h"
+#include "port/game/port_vision.h"
+#include "port/game/port_vision_ahead.h"
+#include "port/svc/svc_modes.h"
+#include "sprites/CImage.h"
+#include "sprites/CSprite.h"
+#include "sprites/direction.h"
+#include "sprites/iscript.h"
+#include "svc/svc_unit_parts.h"
+#include "units/combat/Bullets.h"
+#include "units/combat/CUnitAttackOrders.h"
+#include "units/combat/CUnitDetection.h"
+#include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitMindSpells.h"
+#include "units/combat/CUnitMissile.h"
+#include "units/combat/CUnitSpells.h"
+#include "units/combat/CUnitStatusEffects.h"
+#include "units/core/CUnit.h"
+#include "units/core/CUnitDeath.h"
+#include "units/core/CUnitInit.h"
+#include "units/core/CUnitQueries.h"
+#include "units/core/CUnitSelect.h"
+#include "units/core/CUnitShow.h"
+#include "units/core/PlayerTables.h"
+#include "units/core/UnitsDat.h"
+#include "units/core/unit_ai_notices.h"
+#include "units/core/unit_notices.h"
+#include "units/core/unit_script_calls.h"
+#include "units/economy/CUnitConstruct.h"
+#include "units/finder/UnitFinder.h"
+#include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitMove.h"
+#include "units/orders/CUnitAddonOrders.h"
+#include "units/orders/CUnitCargo.h"
+#include "units/orders/CUnitOrders.h"
+#include "units/races/CUnitAurelic.h"
+#include "units/races/RaceOrders.h"
+
+UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
+
+namespace {
+
+// Whether some unit may carry the area-effect mark. The frame's clearing walk over every visible unit is a
+// whole pass over the records that does nothing while no unit is marked, which is most of every game: it
+// runs only while this is set. Set by every mark, by a unit made from its saved form and by a new game;
+// dropped only when a look at every listed unit, its subunit and its cargo finds no mark. A unit made anew
+// starts unmarked, so a record taken from the free list cannot bring one back.
+bool area_effect_marks_possible = true;
+
+struct UnitStepRing {
+    int     position;
+    uint8_t slots[kUnitStepRingSlots][kUnitStepRingSlotBytes];
+};
+UnitStepRing unit_step_ring;
+
+}  // namespace
+CUnit* active_unit  = nullptr;
+CUnit* stepped_unit = nullptr;
+
+namespace {
+
+enum HiddenKind : uint8_t {
+    kHiddenCountdown = 0,  // counts the order timer down; nothing runs
+    kHiddenNone,           // nothing at all, not even the countdown
+    kHiddenGivesFiveOr23,  // order 5 inside a building, else 23
+    kHiddenEveryFrame,     // the handler every frame
+    kHiddenNinth,          // the handler on the 9th frame
+};
+
+struct OrderRow {
+    int         order;
+    const char* always;
+    const char* every_frame;
+    const char* ninth;
+    HiddenKind  hidden_kind;
+    const char* hidden;
+};
+
+// The order table: which handler runs in which column. Handlers of unit parts that are not built yet
+// report so once and do nothing; the Die order, the inline idle and stop handlers and kill_unit are here.
+const OrderRow kOrderRows[] = {
+    {0, "order_die", nullptr, nullptr, kHiddenEveryFrame, "order_die"},
+    {1, nullptr, nullptr, "order_stop", kHiddenCountdown, nullptr},
+    {2, nullptr, nullptr, "order_guard_start", kHiddenCountdown, nullptr},
+    {3, nullptr, nullptr, "order_guard", kHiddenGivesFiveOr23, nullptr},
+    {4, nullptr, "order_subunit_guard", nullptr, kHiddenGivesFiveOr23, nullptr},
+    {5, nullptr, nullptr, nullptr, kHiddenNinth, "order_fire_from_container"},
+    {6, nullptr, nullptr, "order_move", kHiddenCountdown, nullptr},
+    {7, nullptr, nullptr, "order_launcher_stop", kHiddenCountdown, nullptr},
+    {9, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {10, nullptr, nullptr, "order_attack_unit", kHiddenCountdown, nullptr},
+    {11, nullptr, nullptr, "order_attack_in_place", kHiddenCountdown, nullptr},
+    {12, nullptr, nullptr, "empty", kHiddenCountdown, nullptr},
+    {13, nullptr, nullptr, "empty", kHiddenCountdown, nullptr},
+    {14, nullptr, nullptr, "order_attack_move", kHiddenCountdown, nullptr},
+    {15, nullptr, nullptr, "order_get_taken_over", kHiddenCountdown, nullptr},
+    {17, nullptr, nullptr, "order_powerup_dropped", kHiddenEveryFrame, "order_powerup_dropped"},
+    {18, nullptr, nullptr, "order_tower_guard", kHiddenCountdown, nullptr},
+    {19, nullptr, nullptr, "order_tower_attack", kHiddenCountdown, nullptr},
+    {20, nullptr, nullptr, "order_mine_lie_in_wait", kHiddenCountdown, nullptr},
+    {21, nullptr, nullptr, "order_keep_target_in_range", kHiddenCountdown, nullptr},
+    {22, nullptr, "order_subunit_attack", nullptr, kHiddenGivesFiveOr23, nullptr},
+    {23, nullptr, nullptr, "inline", kHiddenNone, nullptr},
+    {24, nullptr, nullptr, nullptr, kHiddenNone, nullptr},
+    {25, nullptr, nullptr, "order_swarm_build", kHiddenCountdown, nullptr},
+    {26, nullptr, "order_become_building", nullptr, kHiddenCountdown, nullptr},
+    {27, nullptr, nullptr, "order_take_over_approach", kHiddenCountdown, nullptr},
+    {28, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {29, nullptr, nullptr, "order_take_over", kHiddenEveryFrame, "order_take_over"},
+    {30, nullptr, "order_place_building", nullptr, kHiddenCountdown, nullptr},
+    {31, nullptr, "order_place_warping_building", nullptr, kHiddenCountdown, nullptr},
+    {32, nullptr, nullptr, "order_place_warping_building_now", kHiddenCountdown, nullptr},
+    {33, nullptr, "order_construct_building", nullptr, kHiddenCountdown, nullptr},
+    {34, nullptr, "order_repair", nullptr, kHiddenCountdown, nullptr},
+    {35, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {36, nullptr, nullptr, "order_build_addon", kHiddenCountdown, nullptr},
+    {41, nullptr, "order_hatch", nullptr, kHiddenCountdown, nullptr},
+    {42, nullptr, "order_morph_unit", nullptr, kHiddenCountdown, nullptr},
+    {43, nullptr, nullptr, "order_start_building_morph", kHiddenCountdown, nullptr},
+    {44, nullptr, "order_building_stages", nullptr, kHiddenCountdown, nullptr},
+    {45, nullptr, "order_grow_building", nullptr, kHiddenCountdown, nullptr},
+    {46, nullptr, nullptr, "order_place_tunnel_exit", kHiddenCountdown, nullptr},
+    {47, nullptr, nullptr, "order_enter_tunnel", kHiddenCountdown, nullptr},
+    {48, "order_building_warp_in", nullptr, nullptr, kHiddenCountdown, nullptr},
+    {49, nullptr, nullptr, "order_approach_unit", kHiddenCountdown, nullptr},
+    {50, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
+    {51, nullptr, nullptr, "order_move", kHiddenCountdown, nullptr},
+    {52, nullptr, nullptr, "order_carrier_stop", kHiddenCountdown, nullptr},
+    {53, nullptr, nullptr, "order_carrier_attack_unit", kHiddenCountdown, nullptr},
+    {54, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {55, nullptr, nullptr, "order_hangar_move_to_attack", kHiddenCountdown, nullptr},
+    {56, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
+    {57, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
+    {58, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
+    {59, nullptr, nullptr, "order_launcher_attack_unit", kHiddenCountdown, nullptr},
+    {60, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {61, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
+    {62, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
+    {64, nullptr, nullptr, "order_child_attack", kHiddenCountdown, nullptr},
+    {65, nullptr, "order_child_strike", nullptr, kHiddenCountdown, nullptr},
+    {66, nullptr, "order_recharge_shields", nullptr, kHiddenCountdown, nullptr},
+    {67, nullptr, nullptr, "order_battery_recharge_area", kHiddenCountdown, nullptr},
+    {69, nullptr, nullptr, "order_child_return", kHiddenCountdown, nullptr},
+    {70, nullptr, nullptr, "order_go_to_build_site", kHiddenCountdown, nullptr},
+    {71, nullptr, "order_land", nullptr, kHiddenCountdown, nullptr},
+    {72, nullptr, "order_lift_off", nullptr, kHiddenCountdown, nullptr},
+    {74, nullptr, nullptr, "order_rise", kHiddenCountdown, nullptr},
+    {75, nullptr, "order_research", nullptr, kHiddenCountdown, nullptr},
+    {76, nullptr, "order_upgrade", nullptr, kHiddenCountdown, nullptr},
+    {77, nullptr, nullptr, "order_spawnling_wander", kHiddenCountdown, nullptr},
+    {79, nullptr, nullptr, "order_harvest_gas_move", kHiddenCountdown, nullptr},
+    {80, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {81, nullptr, nullptr, "order_harvest_gas_move", kHiddenCountdown, nullptr},
+    {82, nullptr, nullptr, "order_harvest_gas_wait", kHiddenCountdown, nullptr},
+    {83, nullptr, nullptr, "order_harvest_gas_inside", kHiddenEveryFrame, "order_harvest_gas_inside"},
+    {84, nullptr, nullptr, "order_return_cargo", kHiddenCountdown, nullptr},
+    {85, nullptr, nullptr, "order_harvest_minerals_move", kHiddenCountdown, nullptr},
+    {86, nullptr, nullptr, "order_harvest_minerals_wait", kHiddenCountdown, nullptr},
+    {87, nullptr, nullptr, "order_mine_minerals", kHiddenCountdown, nullptr},
+    {88, nullptr, "order_release_harvest_slot", nullptr, kHiddenCountdown, nullptr},
+    {89, nullptr, "order_leave_harvest_queue", nullptr, kHiddenCountdown, nullptr},
+    {90, nullptr, nullptr, "order_return_cargo", kHiddenCountdown, nullptr},
+    {91, nullptr, "order_end_recharge", nullptr, kHiddenCountdown, nullptr},
+    {92, nullptr, nullptr, "order_enter_transport", kHiddenGivesFiveOr23, nullptr},
+    {93, nullptr, nullptr, "order_pick_up_unit", kHiddenCountdown, nullptr},
+    {94, nullptr, nullptr, "order_go_pick_up", kHiddenCountdown, nullptr},
+    {95, nullptr, nullptr, "order_call_unit_aboard", kHiddenCountdown, nullptr},
+    {96, nullptr, nullptr, "order_wait_for_transport", kHiddenNinth, "order_wait_for_transport"},
+    {97, nullptr, nullptr, "order_powerup_idle", kHiddenEveryFrame, "order_powerup_idle"},
+    {98, nullptr, "order_deploy", nullptr, kHiddenCountdown, nullptr},
+    {99, nullptr, "order_undeploy", nullptr, kHiddenCountdown, nullptr},
+    {100, nullptr, nullptr, "order_stay_on_target", kHiddenCountdown, nullptr},
+    {101, nullptr, nullptr, "order_start_spawning", kHiddenCountdown, nullptr},
+    {103, nullptr, nullptr, "order_stop_secondary", kHiddenCountdown, nullptr},
+    {105, nullptr, "order_merge_to_type_68", nullptr, kHiddenCountdown, nullptr},
+    {106, nullptr, "order_merge_finish", nullptr, kHiddenCountdown, nullptr},
+    {107, nullptr, nullptr, "order_hold_position", kHiddenCountdown, nullptr},
+    {108, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
+    {111, nullptr, nullptr, "order_unload_all", kHiddenCountdown, nullptr},
+    {112, nullptr, nullptr, "order_carry_to_point", kHiddenCountdown, nullptr},
+    {113, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {114, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
+    {115, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {116, nullptr, nullptr, "order_burrow", kHiddenCountdown, nullptr},
+    {117, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
+    {118, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
+    {119, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {120, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {121, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {122, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {124, nullptr, "order_build_missile", nullptr, kHiddenCountdown, nullptr},
+    {125, nullptr, nullptr, "order_missile_flight", kHiddenEveryFrame, "order_missile_flight"},
+    {126, nullptr, nullptr, "order_designate_target", kHiddenCountdown, nullptr},
+    {127, nullptr, nullptr, "order_call_missile_at_unit", kHiddenCountdown, nullptr},
+    {128, nullptr, nullptr, "order_call_missile_at_point", kHiddenCountdown, nullptr},
+    {129, "order_designate_wait", nullptr, nullptr, kHiddenCountdown, nullptr},
+    {130, nullptr, "order_cloaker_start", nullptr, kHiddenCountdown, nullptr},
+    {132, nullptr, nullptr, "order_place_mine", kHiddenCountdown, nullptr},
+    {133, nullptr, nullptr, "order_move_then_right_click", kHiddenCountdown, nullptr},
+    {134, nullptr, nullptr, "order_suicide_attack_unit", kHiddenCountdown, nullptr},
+    {135, nullptr, nullptr, "order_suicide_attack_point", kHiddenCountdown, nullptr},
+    {136, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
+    {137, nullptr, nullptr, "order_recall", kHiddenCountdown, nullptr},
+    {139, nullptr, nullptr, "order_cast_scan", kHiddenCountdown, nullptr},
+    {140, nullptr, nullptr, "order_die_on_signal", kHiddenCountdown, nullptr},
+    {141, nullptr, nullptr, "order_cast_barrier", kHiddenCountdown, nullptr},
+    {142, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {143, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {144, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {145, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {146, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {147, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {148, nullptr, nullptr, "order_hallucinate", kHiddenCountdown, nullptr},
+    {150, nullptr, "order_builder_cleanup", nullptr, kHiddenEveryFrame, "order_builder_cleanup"},
+    {151, nullptr, "order_restore_collision", nullptr, kHiddenEveryFrame, "order_restore_collision"},
+    {152, nullptr, nullptr, "order_patrol", kHiddenCountdown, nullptr},
+    {153, nullptr, nullptr, "order_flag_beacon_start", kHiddenCountdown, nullptr},
+    {154, nullptr, nullptr, "order_flag_beacon_watch", kHiddenCountdown, nullptr},
+    {155, nullptr, "order_flag_beacon_move", nullptr, kHiddenCountdown, nullptr},
+    {156, nullptr, nullptr, "order_computer_idle", kHiddenNinth, "order_computer_idle_inside"},
+    {157, nullptr, nullptr, "order_computer_attack_move", kHiddenCountdown, nullptr},
+    {158, nullptr, nullptr, "order_computer_group_attack_move", kHiddenCountdown, nullptr},
+    {159, nullptr, nullptr, "order_computer_region_guard", kHiddenCountdown, nullptr},
+    {160, nullptr, nullptr, "order_computer_guard_post", kHiddenCountdown, nullptr},
+    {161, nullptr, nullptr, "order_rescuable_wait", kHiddenNinth, "order_rescuable_wait"},
+    {162, nullptr, nullptr, "order_neutral_turn_hostile", kHiddenNone, nullptr},
+    {163, nullptr, nullptr, "order_computer_return_to_guard", kHiddenCountdown, nullptr},
+    {164, nullptr, nullptr, "order_power_source_start", kHiddenCountdown, nullptr},
+    {165, nullptr, "kill_unit", nullptr, kHiddenCountdown, nullptr},
+    {166, nullptr, "order_critter_wander", nullptr, kHiddenCountdown, nullptr},
+    {167, nullptr, nullptr, "order_trap_wait", kHiddenCountdown, nullptr},
+    {168, nullptr, nullptr, "order_door_open", kHiddenCountdown, nullptr},
+    {169, nullptr, nullptr, "order_door_close", kHiddenCountdown, nullptr},
+    {170, nullptr, nullptr, "order_trap_hide", kHiddenCountdown, nullptr},
+    {171, nullptr, nullptr, "order_trap_reveal", kHiddenCountdown, nullptr},
+    {172, nullptr, nullptr, "order_enable_doodad", kHiddenCountdown, nullptr},
+    {173, nullptr, nullptr, "order_disable_doodad", kHiddenCountdown, nullptr},
+    {174, "order_warp_in", nullptr, nullptr, kHiddenCountdown, nullptr},
+    {175, nullptr, nullptr, "order_heal_idle", kHiddenNone, nullptr},
+    {176, nullptr, "order_heal", nullptr, kHiddenNone, nullptr},
+    {177, nullptr, "order_heal_move", nullptr, kHiddenCountdown, nullptr},
+    {178, nullptr, "order_heal_wait", nullptr, kHiddenCountdown, nullptr},
+    {179, nullptr, "order_heal_finish", nullptr, kHiddenCountdown, nullptr},
+    {180, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {181, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {182, nullptr, nullptr, "order_mind_control", kHiddenCountdown, nullptr},
+    {183, nullptr, "order_merge_to_type_63", nullptr, kHiddenCountdown, nullptr},
+    {184, nullptr, nullptr, "order_feedback", kHiddenCountdown, nullptr},
+    {185, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {186, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
+    {187, nullptr, nullptr, "order_wander_and_attack", kHiddenCountdown, nullptr},
+};
+
+using Handler = void (*)(CUnit* unit, int order, const char* name);
+
+// A column's handler, looked up by name once when the table is built: the unit step calls it for every unit
+// of every frame. `direct` is a unit part's own handler; `run` one of this file's, which needs the order.
+struct Column {
+    UnitOrderHandler direct;
+    Handler          run;
+    const char*      name;
+};
+
+struct DispatchRow {
+    Column     always;
+    Column     every_frame;
+    Column     ninth;
+    Column     hidden;
+    HiddenKind hidden_kind;
+};
+
+DispatchRow dispatch[kOrderRoom] = {};
+
+void run_die(CUnit* u, int, const char*) {
+    order_die(u);
+}
+
+void run_kill(CUnit* u, int, const char*) {
+    kill_unit(u);
+}
+
+void run_empty(CUnit*, int, const char*) {}
+
+// An order id whose row names no handler of this program (every classic row names one; a secondary order
+// outside the classic handlers' list has none): the classic dispatcher did nothing for it either, so the
+// unit does nothing, and the first time for each id the log says so.
+void note_order_without_handler(int order, const char* name) {
+    static bool noted[kOrderRoom] = {};
+    if (order < 0 || order >= kOrderRoom || noted[order]) {
+        return;
+    }
+    noted[order] = true;
+    std::fprintf(stderr, "units: order %d (%s) has no handler here; the unit does nothing for it\n", order,
+                 name != nullptr ? name : "no handler named");
+}
+
+void run_unbuilt(CUnit*, int order, const char* name) {
+    note_order_without_handler(order, name);
+}
+
+// Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
+void order_burrowed(CUnit* u) {
+    if (u->unit_type == 103) {
+        end_uninterruptible_order(u);
+        return;
+    }
+    if (u->unit_type == 38 && u->order_queue_head != nullptr && u->order_queue_head->order_id == 42) {
+        COrder*           head   = u->order_queue_head;
+        const OrderTarget target = {head->target_x, head->target_y, head->target_unit};
+        const int         type   = head->unit_type;
+        remove_queue_entry(u, head);
+        const int32_t x = u->sprite != nullptr ? u->sprite->x : 0;
+        const int32_t y = u->sprite != nullptr ? u->sprite->y : 0;
+        push_order_front_at_point(u, 118, x, y);
+        queue_order_after_entry(u, 42, target, type, u->order_queue_head);
+        end_uninterruptible_order(u);
+        return;
+    }
+    if (u->ai != nullptr && u->order_timer == 0) {
+        u->order_timer = 7;
+        if (!unit_ai_notices.ai_burrowed_unit_check(u)) {
+            ai_unit_pick_target(u, false, true, false);
+        }
+    }
+}
+
+// Order 118: leaving the burrowed state, in four steps.
+void order_leave_burrow(CUnit* u) {
+    switch (u->order_state) {
+        case 0:
+            if (u->sprite != nullptr) {
+                u->sprite->elevation = units_dat.elevation[u->unit_type];
+                u->sprite->flags &= static_cast<uint8_t>(~kSpriteBurrowed);
+                sprite_play_animation(u->sprite, 26, false);
+            }
+            u->status &= ~kUnitNeverObstacle;
+            flag_units_under(u);
+            unit_set_secondary_order(u, kOrderNothing);
+            unit_notices.play_sound_at_unit(17, u);
+            u->order_state = 1;
+            return;
+        case 1:
+            u->detection_timer = 0;
+            u->visibility      = 0x80000000;
+            u->order_state     = 2;
+            [[fallthrough]];
+        case 2:
+            if (!(u->order_signal & 0x4)) {
+                return;
+            }
+            u->order_signal &= static_cast<uint8_t>(~0x4);
+            unit_finish_unburrow(u);
+            refresh_status_effect_images(u);
+            if (u->sprite != nullptr) {
+                // The draw order comes from each sprite's key every frame, so the new elevation needs no list
+                // to be re-sorted: the sprite is only drawn again in its new place.
+                sprite_redraw_all(u->sprite);
+                sprite_set_facing(u->sprite, u->facing);
+            }
+            u->order_state = 3;
+            return;
+        default:
+            if (u->order_queue_head == nullptr) {
+                queue_unit_order_plain(u, units_dat.return_to_idle_order[u->unit_type], false);
+            }
+            end_uninterruptible_order(u);
+            unit_notices.console_dirty();
+            return;
+    }
+}
+
+void run_inline(CUnit* u, int order, const char* name) {
+    switch (order) {
+        case 23:
+            if (u->order_queue_head != nullptr) {
+                start_next_order(u);
+            }
+            return;
+        case 108:
+        case 136:
+            if (u->order_state == 0) {
+                stop_unit_here(u);
+                u->order_state = 1;
+            }
+            if (u->order_queue_head != nullptr) {
+                start_next_order(u);
+            }
+            return;
+        case 117:
+            order_burrowed(u);
+            return;
+        case 118:
+            order_leave_burrow(u);
+            return;
+        default:
+            note_order_without_handler(order, name);
+            return;
+    }
+}
+
+Column column_of(const char* name) {
+    if (name == nullptr) {
+        return {nullptr, nullptr, nullptr};
+    }
+    if (std::strcmp(name, "order_die") == 0) {
+        return {nullptr, run_die, name};
+    }
+    if (std::strcmp(name, "kill_unit") == 0) {
+        return {nullptr, run_kill, name};
+    }
+    if (std::strcmp(name, "empty") == 0) {
+        return {nullptr, run_empty, name};
+    }
+    if (std::strcmp(name, "inline") == 0) {
+        return {nullptr, run_inline, name};
+    }
+    // The unit parts in the order the names were always looked up in: the first that knows a name runs it.
+    for (UnitOrderHandler (*lookup)(const char*) :
+         {combat_order_handler, collision_order_handler, unit_ai_notices.ai_order_handler,
+          production_order_handler, cargo_order_handler, spell_order_handler, mind_order_handler,
+          addon_order_handler, missile_order_handler, race_order_handler}) {
+        if (UnitOrderHandler h = lookup(name)) {
+            return {h, nullptr, name};
+        }
+    }
+    return {nullptr, run_unbuilt, name};
+}
+
+bool build_dispatch() {
+    for (const OrderRow& r : kOrderRows) {
+        DispatchRow& d = dispatch[r.order];
+        d.always       = column_of(r.always);
+        d.every_frame  = column_of(r.every_frame);
+        d.ninth        = column_of(r.ninth);
+        d.hidden       = column_of(r.hidden);
+        d.hidden_kind  = r.hidden_kind;
+    }
+    return true;
+}
+
+const bool dispatch_built = build_dispatch();
+
+bool has_handler(const Column& c) {
+    return c.direct != nullptr || c.run != nullptr;
+}
+
+void run(const Column& c, CUnit* u, int order) {
+    if (c.direct != nullptr) {
+        c.direct(u);
+    } else if (c.run != nullptr) {
+        c.run(u, order, c.name);
+    }
+}
+
+const DispatchRow& row_of(int order) {
+    static const DispatchRow none = {};
+    return order >= 0 && order < kOrderRoom ? dispatch[order] : none;
+}
+
+void set_active(CUnit* u) {
+    set_active_unit(u);
+    stepped_unit = u;
+}
+
+bool is_turret(const CUnit* u) {
+    return (units_dat.flags[u->unit_type] & kTypeSubunit) != 0;
+}
+
+bool sprite_hidden(const CUnit* u) {
+    return u->sprite != nullptr && (u->sprite->flags & kSpriteHidden) != 0;
+}
+
+// The unit's sprite takes its frame of images; the sprite goes when its last image ends.
+void unit_sprite_step(CUnit* u) {
+    if (u->sprite != nullptr && !sprite_step_images(u->sprite)) {
+        u->sprite = nullptr;
+    }
+}
+
+// Secondary orders whose handlers belong to unit parts not built yet.
+const char* secondary_handler(int order) {
+    switch (order) {
+        case 37:
+            return "order_construct_addon";
+        case 38:
+            return "unit_train_step";
+        case 63:
+            return "hangar_train_step";
+        case 68:
+            return "secondary_battery_glow";
+        case 78:
+            return "order_spawn_spawnlings";
+        case 102:
+            return "order_spawn_and_spread_creep";
+        case 109:
+            return "order_cloak";
+        case 110:
+            return "order_decloak";
+        case 131:
+            return "order_cloaking_field";
+        case 149:
+            return "secondary_hallucination_watch";
+        default:
+            return nullptr;
+    }
+}
+
+// The secondary orders' handlers by id, looked up once in the order the unit parts were always asked in:
+// production's by id, then the named ones (149's watch before the add-ons' and races').
+struct SecondaryTable {
+    UnitOrderHandler run[kOrderRoom] = {};
+    SecondaryTable() {
+        for (int order = 0; order < kOrderRoom; ++order) {
+            const char* name = secondary_handler(order);
+            if (UnitOrderHandler h = production_secondary_handler(order)) {
+                run[order] = h;
+            } else if (UnitOrderHandler built = combat_order_handler(name)) {
+                run[order] = built;
+            } else if (order == 149) {
+                run[order] = secondary_hallucination_watch;
+            } else if (UnitOrderHandler addon = addon_order_handler(name)) {
+                run[order] = addon;
+            } else {
+                run[order] = race_order_handler(name);
+            }
+        }
+    }
+};
+
+const SecondaryTable secondary_table;
+
+void run_secondary(CUnit* u, int secondary) {
+    if (secondary >= 0 && secondary < kOrderRoom && secondary_table.run[secondary] != nullptr) {
+        secondary_table.run[secondary](u);
+        return;
+    }
+    note_order_without_handler(secondary, secondary_handler(secondary));
+}
+
+void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection) {
+    if (--*counter != 0) {
+        return;
+    }
+    *counter = restart;
+    int v    = 0;
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+        if (detection) {
+            u->detection_timer = static_cast<uint8_t>(v);
+        } else {
+            u->order_process_timer = static_cast<uint8_t>(v);
+        }
+        v = (v + 1) % modulo;
+    }
+}
+
+}  // namespace
+
+void set_active_unit(CUnit* unit) {
+    active_unit                  = unit;
+    iscript_context.unit         = unit;
+    iscript_context.order_signal = unit != nullptr ? &unit->order_signal : nullptr;
+}
+
+void reset_unit_stagger_counters() {
+    unit_step_state.order_stagger     = 10;
+    unit_step_state.detection_stagger = 150;
+    unit_step_state.creep_retry       = 3;
+    unit_step_state.frame_alert       = false;
+    area_effect_marks_possible        = true;
+    reset_units_step_ring();
+}
+
+void units_end_step() {
+    unit_step_ring.position = (unit_step_ring.position + 1) % kUnitStepRingSlots;
+    std::memset(unit_step_ring.slots[unit_step_ring.position], 0, kUnitStepRingSlotBytes);
+}
+
+void reset_units_step_ring() {
+    std::memset(&unit_step_ring, 0, sizeof unit_step_ring);
+}
+
+int units_step_ring_position() {
+    return unit_step_ring.position;
+}
+
+uint8_t* units_step_ring_slot(int slot) {
+    const int n = ((slot % kUnitStepRingSlots) + kUnitStepRingSlots) % kUnitStepRingSlots;
+    return unit_step_ring.slots[n];
+}
+
+void reset_frame_alert() {
+    unit_step_state.frame_alert = false;
+}
+
+bool creep_release_retry(CUnit* u) {
+    if (unit_step_state.creep_retry != 0) {
+        --unit_step_state.creep_retry;
+        return false;
+    }
+    unit_step_state.creep_retry = 3;
+    return creep_footprint_released(u);
+}
+
+bool unit_is_heavily_damaged(const CUnit* u) {
+    const int32_t hp      = (u->hit_points + 255) / 256;
+    int32_t       maximum = unit_max_hit_points(u) / 256;
+    if (maximum == 0) {
+        maximum = hp < 1 ? 1 : hp;
+    }
+    return hp * 100 / maximum < 34;
+}
+
+void flash_sprite_step(CSprite* sprite, int colour) {
+    if (sprite == nullptr || sprite->selection_timer == 0) {
+        return;
+    }
+    const uint8_t n         = sprite->selection_timer;
+    sprite->selection_timer = static_cast<uint8_t>(n - 1);
+    if ((sprite->flags & unit_step_state.flash_mask) == unit_step_state.flash_mask) {
+        if ((n - 1) & 0x8) {
+            sprite_show_selection_circle(sprite, colour);
+        } else if (n != 1) {
+            sprite_hide_selection_circle(sprite);
+        }
+    } else {
+        sprite->selection_timer = 0;
+    }
+    if (sprite->selection_timer == 0) {
+        if (sprite->flags & kSpriteBars) {
+            sprite_show_selection_circle(sprite, colour);
+        } else {
+            sprite_hide_selection_circle(sprite);
+        }
+    }
+}
+
+void sprite_selection_blink(CSprite* sprite, int colour) {
+    flash_sprite_step(sprite, colour);
+}
+
+void flash_unit_sprite_step(CUnit* u) {
+    flash_sprite_step(u->sprite, player_color_index(u->owner));
+}
+
+namespace {
+
+bool unit_or_its_parts_marked(const CUnit* u) {
+    if ((u->status & kUnitInAreaEffect) ||
+        (u->subunit != nullptr && (u->subunit->status & kUnitInAreaEffect))) {
+        return true;
+    }
+    if (units_dat.space_provided[u->unit_type] != 0) {
+        for (uint32_t id : u->loaded_units) {
+            if (const CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
+                if (cargo->status & kUnitInAreaEffect) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Drops area_effect_marks_possible when no listed unit, subunit or cargo carries the mark. A unit hidden
+// with its mark (in a transport in the air, say) keeps it, as the clearing walk never reaches it, until it
+// stands among the visible units again: while one does, the walk keeps running.
+void settle_area_effect_marks() {
+    if (!area_effect_marks_possible) {
+        return;
+    }
+    const CUnit* heads[4] = {unit_table.visible_list.head, unit_table.dead_list.head,
+                             unit_table.hidden_list.head, unit_table.revealer_list.head};
+    for (const CUnit* head : heads) {
+        for (const CUnit* u = head; u != nullptr; u = u->next) {
+            if (unit_or_its_parts_marked(u)) {
+                return;
+            }
+        }
+    }
+    area_effect_marks_possible = false;
+}
+
+}  // namespace
+
+void note_area_effect_marks_possible() {
+    area_effect_marks_possible = true;
+}
+
+void mark_area_effect_units() {
+    if (area_effect_marks_possible) {
+        for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+            if ((u->status & kUnitInAir) && !(u->status & kUnitInAreaEffect)) {
+                continue;
+            }
+            u->status &= ~kUnitInAreaEffect;
+            if (u->subunit != nullptr) {
+                u->subunit->status &= ~kUnitInAreaEffect;
+            }
+            // Only transports carry units; the eight cargo slots of every other unit are empty.
+            if (units_dat.space_provided[u->unit_type] != 0) {
+                for (uint32_t id : u->loaded_units) {
+                    if (CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
+                        cargo->status &= ~kUnitInAreaEffect;
+                    }
+                }
+            }
+        }
+    }
+    if (player_completed_count(105, kNeutralPlayer) == 0) {
+        settle_area_effect_marks();
+        return;
+    }
+    for (CUnit* effect = first_player_unit(kNeutralPlayer); effect != nullptr; effect = effect->player_next) {
+        if (effect->unit_type != 105 || !(effect->status & kUnitCompleted) || effect->sprite == nullptr) {
+            continue;
+        }
+        // The area is the effect type's own box around where its sprite stands.
+        const UnitBounds& b     = units_dat.bounds[105];
+        const FinderRect  area  = {effect->sprite->x - b.left, effect->sprite->y - b.up,
+                                   effect->sprite->x + b.right, effect->sprite->y + b.down};
+        CUnit**           found = find_units_in_rect(area);
+        for (CUnit** it = found; *it != nullptr; ++it) {
+            mark_unit_in_area_effect(*it);
+        }
+        finder_pop_result();
+    }
+}
+
+void mark_unit_in_area_effect(CUnit* u) {
+    if (u->status & kUnitInAir) {
+        return;
+    }
+    area_effect_marks_possible = true;
+    u->status |= kUnitInAreaEffect;
+    if (u->subunit != nullptr) {
+        u->subunit->status |= kUnitInAreaEffect;
+    }
+    if (units_dat.space_provided[u->unit_type] != 0) {
+        for (uint32_t id : u->loaded_units) {
+            if (CUnit* cargo = unit_slot_from_id(id); cargo != nullptr && id != 0) {
+                cargo->status |= kUnitInAreaEffect;
+            }
+        }
+    }
+}
+
+// A dying unit of a player of type 2 still shows its owner (and, in extended games, the owner's vision
+// sharers) what lies around it.
+void apply_dying_unit_sight(CUnit* u) {
+    const PlayerSlot* slot = get_player_slot(player_slots, u->owner);
+    if (slot == nullptr || slot->type != 2 || u->sprite == nullptr) {
+        return;
+    }
+    const bool air   = (u->status & kUnitInAir) != 0;
+    const int  range = unit_sight_range(u, false);
+    if (extended_players_enabled) {
+        const VisionMask128 seeing = get_shared_vision_mask(u->owner);
+        if (seeing.low & 0xFF) {
+            apply_unit_sight(u->sprite->x, u->sprite->y, air, static_cast<uint32_t>(seeing.low & 0xFF),
+                             range);
+        }
+        apply_unit_sight_extended(u->sprite->x, u->sprite->y, air, seeing, range);
+    } else {
+        apply_unit_sight(u->sprite->x, u->sprite->y, air, 1u << u->owner, range);
+    }
+}
+
+bool update_sight_from_tiles(CUnit* u) {
+    CSprite* sprite = u->sprite;
+    if (sprite == nullptr || (sprite->flags & kSpriteHidden)) {
+        return false;
+    }
+    // Without the map's tile words (no map loaded) there is no fog to read: the sprite keeps what it has.
+    if (map_tile_flags.size() < static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles) {
+        return false;
+    }
+    const UnitPlacementBox box  = unit_placement_box(u->unit_type);
+    VisionAheadRect        rect = {};
+    if (!vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
+                           map_size.height_tiles, &rect)) {
+        return false;
+    }
+    uint8_t       seen     = 0;
+    VisionMask128 extended = {};
+    const bool    grids    = extended_fog_grid() != nullptr;
+    if (!lookup_vision_ahead(u, rect.x, rect.y, rect.width, rect.height, &seen, &extended)) {
+        seen     = tile_rect_visible_players(rect.x, rect.y, rect.width, rect.height);
+        extended = grids ? tile_rect_hidden_players(rect.x, rect.y, rect.width, rect.height, false)
+                         : VisionMask128{};
+    }
+    if (grids) {
+        set_sprite_vision_mask(sprite, extended);
+    }
+    return sprite_take_visibility(sprite, seen);
+}
+
+namespace {
+
+// Remembered under the fog when the viewer loses sight of them: buildings, and the types 203..213.
+bool leaves_fog_copy(int type) {
+    return (units_dat.flags[type] & kTypeBuilding) != 0 || (type >= 203 && type <= 213);
+}
+
+// The viewer cannot keep acting on a unit he no longer sees, nor see its marks; what he last saw of a
+// building stays on the screen as a copy until he sees its place again.
+void local_sight_lost(CUnit* u) {
+    if (unit_locally_selected(u)) {
+        deselect_unit(u);
+    }
+    CSprite* sprite = u->sprite;
+    sprite_hide_selection_circle(sprite);
+    sprite_team_circle_clear(sprite);
+    sprite_hide_bars(sprite);
+    sprite_redraw_all(sprite);
+    if (leaves_fog_copy(u->unit_type) && !unit_is_dead(u)) {
+        create_fog_thingy(u->unit_type, sprite);
+    }
+}
+
+}  // namespace
+
+void update_unit_sight_state(CUnit* u) {
+    // Who sees the unit comes from the tile flags under its placement box; a shown turret follows its base.
+    const bool lost = update_sight_from_tiles(u);
+    if (u->subunit != nullptr && !is_turret(u) && u->subunit->sprite != nullptr && u->sprite != nullptr &&
+        !sprite_hidden(u->subunit)) {
+        u->subunit->sprite->elevation = u->sprite->elevation;
+        if (extended_fog_grid() != nullptr) {
+            set_sprite_vision_mask(u->subunit->sprite, get_sprite_vision_mask(u->sprite));
+        }
+    }
+    if (lost) {
+        local_sight_lost(u);
+    }
+}
+
+void step_unit_timers(CUnit* u) {
+    if (u->order_timer) {
+        --u->order_timer;
+    }
+    if (u->ground_cooldown) {
+        --u->ground_cooldown;
+    }
+    if (u->air_cooldown) {
+        --u->air_cooldown;
+    }
+    if (u->spell_cooldown) {
+        --u->spell_cooldown;
+    }
+    const int type = u->unit_type;
+    if (units_dat.shields_enabled[type]) {
+        const int32_t full = unit_max_shields(u) * 256;
+        if (u->shields != full) {
+            u->shields = u->shields + 7 > full ? full : u->shields + 7;
+        }
+    }
+    if ((type == 37 || type == 54) && u->ground_cooldown == 0) {
+        u->order_process_timer = 0;
+    }
+    u->being_healed = 0;
+    if ((u->status & kUnitCompleted) || !sprite_hidden(u)) {
+        if (++u->cycle_counter >= 8) {
+            u->cycle_counter = 0;
+            step_status_effects(u);
+        }
+    }
+    if (!(u->status & kUnitCompleted)) {
+        return;
+    }
+    const uint32_t f = units_dat.flags[type];
+    if ((f & kTypeRegenerate) && u->hit_points > 0 && u->hit_points < unit_max_hit_points(u)) {
+        u->hit_points += 4;
+    }
+    if ((f & kTypeSpellcaster) && !(u->status & kUnitHallucination)) {
+        if (!(u->status & kUnitCloakBits) || (u->status & kUnitFieldCloaked)) {
+            const uint16_t limit = unit_energy_regen_limit(u);
+            u->energy = static_cast<uint16_t>(u->energy + 8 > limit ? (u->energy > limit ? u->energy : limit)
+                                                                    : u->energy + 8);
+        } else {
+            unit_pay_cloak_drain(u);
+        }
+    }
+    if (u->recent_order_timer) {
+        --u->recent_order_timer;
+    }
+    if (u->death_timer != 0) {
+        if (--u->death_timer == 0) {
+            kill_unit(u);
+            return;
+        }
+    }
+    if (((f & kTypeBuilding) || (f & kTypeFlyingBuilding)) && unit_type_race(type) == 1 &&
+        unit_is_heavily_damaged(u)) {
+        // A burning building has no attacker of its own: the loss is credited to whoever last hit it.
+        unit_lose_hit_points(u, kBurningLoss, nullptr, u->last_attacking_player, true);
+    }
+}
+
+void step_unit_movement_and_turret(CUnit* u) {
+    const uint8_t before = u->velocity_direction;
+    unit_step_movement(u);
+    if (unit_moved_tile) {
+        apply_unit_vision(u);
+    }
+    CUnit* t = u->subunit;
+    if (!(u->status & kUnitCompleted) || t == nullptr || is_turret(u)) {
+        return;
+    }
+    if (t->order_target_unit != nullptr) {
+        t->status &= ~kUnitTurretFollows;
+    } else if (t->facing == u->facing) {
+        t->status |= kUnitTurretFollows;
+    }
+    if (t->status & kUnitTurretFollows) {
+        flingy_set_direction(unit_flingy(t), u->facing);
+    } else {
+        t->velocity_direction =
+            static_cast<uint8_t>(t->velocity_direction + (u->velocity_direction - before));
+        t->facing = t->velocity_direction;
+    }
+    // Turrets of these two types aim their weapon within a quarter turn of the base's facing.
+    if (t->unit_type == 4 || t->unit_type == 18) {
+        turret_follow_base(t);
+    }
+    t->halt_x = u->halt_x;
+    t->halt_y = u->halt_y;
+    if (t->sprite != nullptr && u->sprite != nullptr) {
+        sprite_move(t->sprite, u->sprite->x, u->sprite->y);
+    }
+    if ((u->movement_flags & kFlingyMoving) && !(t->status & kUnitTurretWalking)) {
+        t->status |= kUnitTurretWalking;
+        if (!(t->movement_flags & kFlingyNoWalkAnimations) && t->sprite != nullptr) {
+            sprite_play_animation(t->sprite, 11, false);
+        }
+    } else if (!(u->movement_flags & kFlingyMoving) && (t->status & kUnitTurretWalking)) {
+        t->status &= ~kUnitTurretWalking;
+        if ((u->status & kUnitCanMove) && !(t->movement_flags & kFlingyNoWalkAnimations) &&
+            t->sprite != nullptr) {
+            sprite_play_animation(t->sprite, 12, false);
+        }
+    }
+    set_active(t);
+    step_unit_movement_and_turret(t);
+    set_active(u);
+}
+
+// The handlers a mod's own order runs: those of the classic order whose behaviour it takes, or the
+// generic cast (the spell casts' routine) for one that names no classic behaviour of its own.
+DispatchRow mod_order_row(int behaviour) {
+    if (behaviour == kGenericCastOrder) {
+        DispatchRow row{};
+        row.ninth = {order_cast_spell, nullptr, "order_cast_spell"};
+        return row;
+    }
+    return row_of(behaviour);
+}
+
+// A mod's order: its behaviour's handlers run under the order's own id, the charges of a charged order
+// checked before and one used at the moment of the cast (the order state turning to 2).
+void run_mod_order(CUnit* u, int order) {
+    const int behaviour = mod_order_behaviour(order, orders_dat.tech[order]);
+    if (behaviour == 0) {
+        note_order_without_handler(order, "a mod order without a behaviour");
+        return;
+    }
+    if (mod_rules_on != 0 && unit_script_calls.scripts_order_not_ready(u)) {
+        return;
+    }
+    const DispatchRow d     = mod_order_row(behaviour);
+    const uint8_t     state = u->order_state;
+    run(d.every_frame, u, order);
+    if (u->order_id == order && u->order_process_timer == 0) {
+        u->order_process_timer = 8;
+        unit_ai_notices.notice_marked_unit(u);
+        u->ai_action_flag = 0;
+        run(d.ninth, u, order);
+    } else if (u->order_id == order) {
+        --u->order_process_timer;
+    }
+    if (mod_rules_on != 0 && u->order_id == order && state != 2 && u->order_state == 2) {
+        unit_script_calls.scripts_use_charge(u);
+    }
+}
+
+void run_unit_order(CUnit* u) {
+    const int          order = u->order_id;
+    const DispatchRow& d     = row_of(order);
+    if (has_handler(d.always)) {
+        run(d.always, u, order);
+        return;
+    }
+    if (!unit_can_act(u)) {
+        unit_ai_notices.notice_disabled_unit(u);
+        return;
+    }
+    if ((u->status & kUnitInAreaEffect) && !(u->status & kUnitCanMove)) {
+        unit_ai_notices.notice_disabled_unit(u);
+    }
+    if (order >= kFirstModOrder && order < order_count_value) {
+        run_mod_order(u, order);
+        return;
+    }
+    run(d.every_frame, u, order);
+    if (u->order_id != order) {
+        return;
+    }
+    if (u->order_process_timer != 0) {
+        --u->order_process_timer;
+        return;
+    }
+    u->order_process_timer = 8;
+    unit_ai_notices.notice_marked_unit(u);
+    u->ai_action_flag = 0;
+    run(d.ninth, u, order);
+}
+
+void step_visible_unit(CUnit* u) {
+    if (!is_turret(u) && !sprite_hidden(u)) {
+        flash_unit_sprite_step(u);
+    }
+    step_unit_timers(u);
+    if (u->sprite == nullptr) {
+        return;
+    }
+    run_unit_order(u);
+    const int secondary = u->secondary_order_id;
+    if (secondary == 149 || (unit_can_act(u) && secondary_handler(secondary) != nullptr)) {
+        run_secondary(u, secondary);
+    }
+    if (u->subunit != nullptr && !is_turret(u)) {
+        set_active(u->subunit);
+        step_visible_unit(u->subunit);
+        set_active(u);
+    }
+    unit_sprite_step(u);
+}
+
+void step_hidden_unit(CUnit* u) {
+    if (u->subunit != nullptr && !is_turret(u)) {
+        set_active(u->subunit);
+        step_hidden_unit(u->subunit);
+        set_active(u);
+    }
+    unit_step_movement(u);
+    step_unit_timers(u);
+    const int          order = u->order_id;
+    const DispatchRow& d     = row_of(order);
+    switch (d.hidden_kind) {
+        case kHiddenNone:
+            break;
+        case kHiddenGivesFiveOr23:
+            order_unit(u, (u->status & kUnitInBuilding) ? 5 : kOrderNothing);
+            break;
+        case kHiddenEveryFrame:
+            run(d.hidden, u, order);
+            break;
+        case kHiddenCountdown:
+        case kHiddenNinth:
+            if (u->order_process_timer != 0) {
+                --u->order_process_timer;
+            } else {
+                u->order_process_timer = 8;
+                if (d.hidden_kind == kHiddenNinth) {
+                    run(d.hidden, u, order);
+                }
+            }
+            break;
+    }
+    const int secondary = u->secondary_order_id;
+    if (secondary == 63 || secondary == 109 || secondary == 110) {
+        run_secondary(u, secondary);
+    }
+    unit_sprite_step(u);
+}
+
+void step_units() {
+    reset_frame_alert();
+    advance_splash_pairs();
+    stagger_pass(&unit_step_state.order_stagger, 150, 8, false);
+    stagger_pass(&unit_step_state.detection_stagger, 300, 30, true);
+    mark_area_effect_units();
+    for (CUnit* u = unit_table.dead_list.head; u != nullptr;) {
+        CUnit* next = u->next;
+        set_active(u);
+        if (sprite_hidden(u)) {
+            sprite_free(u->sprite);
+            u->sprite = nullptr;
+        }
+        unit_sprite_step(u);
+        if (u->sprite == nullptr) {
+            if (!(u->status & kUnitAwaitsCreepRelease) || creep_release_retry(u)) {
+                free_unit_record(u);
+            }
+        } else {
+            if (unit_step_state.vision_frame) {
+                apply_dying_unit_sight(u);
+            }
+            update_unit_sight_state(u);
+        }
+        u = next;
+    }
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+        set_active(u);
+        step_unit_movement_and_turret(u);
+        collect_vision_ahead(u, units_dat_placement_box);
+    }
+    if (unit_step_state.vision_frame) {
+        for (CUnit* u = unit_table.revealer_list.head; u != nullptr; u = u->next) {
+            apply_unit_vision(u);
+        }
+    }
+    // The frame's sight is in: the tile words and grids stay as they are until the lookups are done.
+    start_vision_ahead();
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+        update_unit_sight_state(u);
+        if (u->status & kUnitCloakBits) {
+            u->cloak_sources = 0;
+            if (u->detection_timer != 0) {
+                --u->detection_timer;
+            } else {
+                update_unit_detection(u);
+                u->detection_timer = 30;
+            }
+        }
+    }
+    finish_vision_ahead();
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr;) {
+        CUnit* next = u->next;
+        set_active(u);
+        step_visible_unit(u);
+        u = next;
+    }
+    for (CUnit* u = unit_table.hidden_list.head; u != nullptr;) {
+        CUnit* next = u->next;
+        if (u->status & kUnitCloakBits) {
+            u->cloak_sources = 0;
+        }
+        set_active(u);
+        step_hidden_unit(u);
+        u = next;
+    }
+    step_cloak_list();
+    update_powered_buildings();
+    units_end_step();
+    for (CUnit* u = unit_table.revealer_list.head; u != nullptr;) {
+        CUnit* next = u->next;
+        set_active(u);
+        step_visible_unit(u);
+        u = next;
+    }
+    set_active(nullptr);
+}
+
+//======================================================================================================
+// the Die order
+//======================================================================================================
+void order_die(CUnit* u) {
+    if (u->user_action_flags & kUserRemoveSilently) {
+        unit_hide(u);
+    }
+    if (u->subunit != nullptr && is_turret(u->subunit) && !is_turret(u)) {
+        CUnit* t   = u->subunit;
+        u->subunit = nullptr;
+        t->subunit = nullptr;
+        // The turret's picture keeps showing on the base's sprite while the base plays its death.
+        if (t->sprite != nullptr && t->sprite->primary != nullptr && u->sprite != nullptr) {
+            CImage* image = t->sprite->primary;
+            sprite_unlink_image(t->sprite, image);
+            sprite_link_image_head(u->sprite, image);
+        }
+        destroy_unit_and_subunit(t);
+    }
+    u->order_state = 1;
+    if (u->sprite != nullptr && !sprite_hidden(u)) {
+        if (!(u->status & kUnitHallucination) || (u->status & kUnitSuicideAttacker)) {
+            sprite_play_animation(u->sprite, 1, true);
+            remove_unit(u);
+            return;
+        }
+        hallucination_death(u);
+    }
+    destroy_unit_and_subunit(u);
+}
+
+//======================================================================================================
+// movement commands
+//======================================================================================================
+void clamp_to_map_for_type(int type, int32_t* x, int32_t* y) {
+    const UnitBounds& b = units_dat.bounds[type];
+    if (*x - b.left < 0) {
+        *x = b.left;
+    } else if (*x + b.right >= map_size.width_pixels) {
+        *x = map_size.width_pixels - b.right - 1;
+    }
+    if (*y - b.up < 0) {
+        *y = b.up;
+    } else if (*y + b.down >= map_size.height_pixels) {
+        *y = map_size.height_pixels - b.down - 1;
+    }
+}
+
+namespace {
+
+void mark_keep_moving(CUnit* u) {
+    const COrder* head = u->order_queue_head;
+    if (head != nullptr && head->order_id < kOrderRoom && orders_dat.stop_moving[head->order_id] == 0) {
+        u->movement_flags |= kFlingyApproachOnTarget;
+    } else {
+        u->movement_flags &= static_cast<uint8_t>(~kFlingyApproachOnTarget);
+    }
+}
+
+}  // namespace
+
+int set_move_target_unit(CUnit* u, CUnit* t) {
+    if (t == nullptr || t->sprite == nullptr) {
+        return 0;
+    }
+    if (u->move_target_unit == t && u->move_target_x == t->sprite->x && u->move_target_y == t->sprite->y) {
+        u->status &= ~kUnitMoveGaveUp;
+        return 1;
+    }
+    request_repath(u);
+    flingy_set_move_target_unit(unit_flingy(u), t);
+    u->status &= ~kUnitMoveGaveUp;
+    u->recent_order_timer = 15;
+    mark_keep_moving(u);
+    return 1;
+}
+
+int set_move_target_point(CUnit* u, int32_t x, int32_t y) {
+    clamp_to_map_for_type(u->unit_type, &x, &y);
+    if (u->move_target_unit == nullptr && u->move_target_x == x && u->move_target_y == y) {
+        u->status &= ~kUnitMoveGaveUp;
+        return 1;
+    }
+    request_repath(u);
+    flingy_set_move_target(unit_flingy(u), x, y);
+    u->status &= ~kUnitMoveGaveUp;
+    u->recent_order_timer = 15;
+    mark_keep_moving(u);
+    return 1;
+}
+
+int move_toward_unit(CUnit* u, CUnit* t) {
+    const int r = set_move_target_unit(u, t);
+    if (r && t->sprite != nullptr) {
+        flingy_set_next_waypoint(unit_flingy(u), t->sprite->x, t->sprite->y);
+    }
+    return r;
+}
+
+int move_to_point(CUnit* u, int32_t x, int32_t y) {
+    const int r = set_move_target_point(u, x, y);
+    if (r) {
+        flingy_set_next_waypoint(unit_flingy(u), u->move_target_x, u->move_target_y);
+    }
+    return r;
+}
+
+int move_unless_recently_ordered(CUnit* u, int32_t x, int32_t y) {
+    return u->recent_order_timer != 0 ? 1 : set_move_target_point(u, x, y);
+}
+
+int approach_target_unit(CUnit* u, CUnit* t) {
+    if (u->recent_order_timer != 0) {
+        return 1;
+    }
+    if (t != nullptr && t->sprite != nullptr && u->sprite != nullptr) {
+        const int32_t dx       = t->sprite->x - u->sprite->x;
+        const int32_t dy       = t->sprite->y - u->sprite->y;
+        const bool    in_sight = sprite_visible_to(t->sprite, u->owner);
+        if (in_sight || static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy <= 448 * 448) {
+            return set_move_target_unit(u, t);
+        }
+    }
+    if (flingy_at_move_target(unit_flingy(u))) {
+        unit_return_to_idle(u);
+        return 0;
+    }
+    return 1;
+}
+
+int unit_faces_target_waypoint(const CUnit* u) {
+    if (u->position_x == u->next_target_waypoint_x && u->position_y == u->next_target_waypoint_y) {
+        return 1;
+    }
+    if (u->sprite == nullptr) {
+        return 0;
+    }
+    return u->facing == direction_to_point(u->sprite->x, u->sprite->y, u->next_target_waypoint_x,
+                                           u->next_target_waypoint_y)
+               ? 1
+               : 0;
+}
+
+void set_unit_waypoint(CUnit* u, int32_t x, int32_t y) {
+    flingy_set_target_waypoint(unit_flingy(u), x, y);
+}
+
+void stop_unit(CUnit* u) {
+    if (u->path_flags & 0x2) {
+        u->path_flags |= 0x4;
+    }
+    flingy_stop(unit_flingy(u));
+    int32_t x = u->move_target_x;
+    int32_t y = u->move_target_y;
+    clamp_to_map_for_type(u->unit_type, &x, &y);
+    if (x != u->move_target_x || y != u->move_target_y) {
+        flingy_set_move_target(unit_flingy(u), x, y);
+        flingy_set_next_waypoint(unit_flingy(u), x, y);
+    }
+    u->recent_order_timer = 15;
+}
+
+void stop_unit_here(CUnit* u) {
+    stop_unit(u);
+    flingy_set_target_waypoint(unit_flingy(u), u->move_target_x, u->move_target_y);
+}
+
+void move_unit_to(CUnit* u, int32_t x, int32_t y) {
+    clamp_to_map_for_type(u->unit_type, &x, &y);
+    const int32_t dx = x - u->position_x;
+    const int32_t dy = y - u->position_y;
+    flingy_place(unit_flingy(u), x, y);
+    set_move_target_point(u, x, y);
+    flingy_set_next_waypoint(unit_flingy(u), x, y);
+    if (!is_turret(u)) {
+        finder_move(u, dx, dy);
+        if (u->subunit != nullptr) {
+            flingy_place(unit_flingy(u->subunit), x, y);
+        }
+        if (!sprite_hidden(u)) {
+            flag_units_under(u);
+        }
+    }
+}
+
+namespace {
+
+// Game state outside the engine's data image: rewinds copy it with the rest.
+[[maybe_unused]] const bool kept_as_game_state =
+    register_state_region(&unit_step_state, sizeof unit_step_state) &&
+    register_state_region(&unit_step_ring, sizeof unit_step_ring) &&
+    register_state_region(&area_effect_marks_possible, sizeof area_effect_marks_possible);
+
+}  // namespace
