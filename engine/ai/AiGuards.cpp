@@ -608,10 +608,7 @@ int save_guards(FILE* file) {
             encode_guard(first, first + count, first[i], free_marks[i] != 0, out.take(kSavedGuardSize));
         }
         for (size_t i = fresh; i < count; ++i) {
-            uint8_t* record = out.take(kSavedGuardSize);
-            std::memset(record, 0, kSavedGuardSize);
-            plat::write_le32(record, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
-            plat::write_le32(record + 4, static_cast<uint32_t>(i));
+            out.take_fresh(kSavedGuardSize, i, count);
         }
         if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
             return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -259,6 +260,13 @@ bool ai_pools_classic() {
 
 AiPoolImageOut::AiPoolImageOut(size_t records_size, FILE* file_)
     : classic(ai_pools_classic()), file(file_), block(records_size + (classic ? 4 : 0), file_) {}
+
+void AiPoolImageOut::take_fresh(size_t size, size_t index, size_t count) {
+    uint8_t* out = take(size);
+    plat::write_le32(out, index + 1 < count ? static_cast<uint32_t>(index + 2) : 0);
+    plat::write_le32(out + 4, static_cast<uint32_t>(index));
+    std::memset(out + 8, 0, size - 8);
+}
 
 int AiPoolImageOut::finish(uint32_t word) {
     if (classic) {

@@ -72,7 +72,11 @@ int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file);
 struct AiPoolImageOut {
     AiPoolImageOut(size_t records_size, FILE* file);
     uint8_t* take(size_t n) { return block.take(n); }
-    int      finish(uint32_t word);
+    // take_fresh: record `index` of `count`, of `size` bytes, as its pool's set-up made it and no take since
+    // touched it: its links to the next record's number and the previous one's (each 0 where there is none),
+    // zeros after them.
+    void take_fresh(size_t size, size_t index, size_t count);
+    int  finish(uint32_t word);
 
     bool               classic;
     FILE*              file;

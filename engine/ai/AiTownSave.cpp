@@ -64,13 +64,6 @@ uint32_t slot_owner_number(uint8_t kind, void* owner) {
     }
 }
 
-// The saved links of record i of a fresh pool of `count`: the next record's number, then the previous one's
-// (each 0 where there is none).
-uint64_t fresh_links_word(int i, int count) {
-    const auto next = static_cast<uint32_t>(i + 1 < count ? i + 2 : 0);
-    return next | uint64_t{static_cast<uint32_t>(i)} << 32;
-}
-
 int read_pool(std::vector<uint8_t>& pool, FILE* file) {
     return read_ai_pool_image(pool.data(), pool.size() - 4, file);
 }
@@ -163,9 +156,7 @@ int save_towns(FILE* file) {
         plat::write_le64(out + 16, unit_number(w.unit) | uint64_t{town_number(w.town)} << 32);
     }
     for (int i = fresh_w; i < links; ++i) {
-        uint8_t* out = workers.take(kSavedWorkerSize);
-        plat::write_le64(out, fresh_links_word(i, links));
-        std::memset(out + 8, 0, kSavedWorkerSize - 8);
+        workers.take_fresh(kSavedWorkerSize, static_cast<size_t>(i), static_cast<size_t>(links));
     }
     AiWorkerLink* free_w = *town_free_workers_head();
     if (workers.finish(free_w == nullptr ? 0 : worker_number(&free_w->link)) == 0) {
@@ -192,9 +183,7 @@ int save_towns(FILE* file) {
         plat::write_le32(out + 40, owners[4]);
     }
     for (int i = fresh_b; i < links; ++i) {
-        uint8_t* out = buildings.take(kSavedBuildingSize);
-        plat::write_le64(out, fresh_links_word(i, links));
-        std::memset(out + 8, 0, kSavedBuildingSize - 8);
+        buildings.take_fresh(kSavedBuildingSize, static_cast<size_t>(i), static_cast<size_t>(links));
     }
     static_assert(9 + kProductionSlots == 14 && 24 + 4 * kProductionSlots == kSavedBuildingSize);
     AiBuildingLink* free_b = *town_free_buildings_head();
@@ -243,9 +232,7 @@ int save_towns(FILE* file) {
         }
     }
     for (int i = fresh_t; i < towns; ++i) {
-        uint8_t* out = pool.take(kSavedTownSize);
-        plat::write_le64(out, fresh_links_word(i, towns));
-        std::memset(out + 8, 0, kSavedTownSize - 8);
+        pool.take_fresh(kSavedTownSize, static_cast<size_t>(i), static_cast<size_t>(towns));
     }
     if (pool.finish(town_number(*town_free_towns_head())) == 0) {
         return 0;

@@ -832,9 +832,7 @@ int save_captains(FILE* file) {
         encode_soldier(pool[i], numbers, soldiers.take(kSavedSoldierSize));
     }
     for (size_t i = fresh; i < pool.size(); ++i) {
-        uint8_t* out = soldiers.take(kSavedSoldierSize);
-        plat::write_le64(out, (i + 1 < pool.size() ? i + 2 : 0) | static_cast<uint64_t>(i) << 32);
-        std::memset(out + 8, 0, kSavedSoldierSize - 8);
+        soldiers.take_fresh(kSavedSoldierSize, i, pool.size());
     }
     if (soldiers.finish(index_id(free_head != nullptr ? &free_head->link : nullptr)) == 0) {
         return 0;
