@@ -90,6 +90,10 @@ protected:
         // Keys and clicks are dropped while a button is held: start with none, whatever ran before.
         std::memset(key_state, 0, sizeof key_state);
         mouse_state = 0;
+        // The menus leave their art set's shade levels for the dialogs' blits; a stage starts from the
+        // plain copy.
+        const uint8_t blend_levels[2] = {100, 100};
+        set_dialog_blend_levels(blend_levels);
         init_image_layer();
         set_screen_size(640, 480);
         screen_.assign(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight, 0);
