@@ -47,7 +47,7 @@ struct SlotSource {
     const char* resource;
     int         face;  // 0 text, 1 bold, 2 monospaced
 };
-constexpr SlotSource kSources[kFontSlots] = {
+constexpr SlotSource kSources[kTrueTypeFontSlots] = {
     {"VANTRELL_FONT", "VANTRELL_FONT_TEXT", 0},
     {"VANTRELL_FONT_WIDE", "VANTRELL_FONT_WIDE", 1},
     {"VANTRELL_FONT_BOLD", "VANTRELL_FONT_BOLD", 1},
@@ -69,7 +69,7 @@ struct GlyphAtlas {
 };
 
 bool                                      fonts_loaded = false;
-FontSlot                                  slots[kFontSlots];
+FontSlot                                  slots[kTrueTypeFontSlots];
 std::unordered_map<uint64_t, CachedGlyph> glyph_cache;
 std::unordered_map<uint64_t, int>         kerning_cache;  // font units, by slot and the pair's glyphs
 GlyphAtlas                                atlas;
@@ -134,7 +134,7 @@ void load_slot(int32_t index) {
 // The slot a font id draws with: its own when loaded, else slot 0's; null when neither loaded.
 FontSlot* slot_for(int32_t font) {
     font_load_all();
-    const int32_t index = font >= 0 && font < kFontSlots ? font : 0;
+    const int32_t index = font >= 0 && font < kTrueTypeFontSlots ? font : 0;
     if (slots[index].loaded) {
         return &slots[index];
     }
@@ -348,7 +348,7 @@ void font_load_all() {
         return;
     }
     fonts_loaded = true;
-    for (int32_t i = 0; i < kFontSlots; ++i) {
+    for (int32_t i = 0; i < kTrueTypeFontSlots; ++i) {
         load_slot(i);
     }
 }
@@ -361,7 +361,7 @@ void font_reload_for_test() {
 
 std::string font_description(int32_t slot) {
     font_load_all();
-    if (slot < 0 || slot >= kFontSlots || !slots[slot].loaded) {
+    if (slot < 0 || slot >= kTrueTypeFontSlots || !slots[slot].loaded) {
         return "none";
     }
     return slots[slot].description;
@@ -372,7 +372,7 @@ const CachedGlyph* glyph_lookup(int32_t font, int32_t pixel_size, uint32_t code_
     if (slot == nullptr) {
         return nullptr;
     }
-    const int32_t  slot_index = font >= 0 && font < kFontSlots ? font : 0;
+    const int32_t  slot_index = font >= 0 && font < kTrueTypeFontSlots ? font : 0;
     const uint64_t key        = glyph_key(slot_index, pixel_size, code_point);
     if (auto found = glyph_cache.find(key); found != glyph_cache.end()) {
         return &found->second;

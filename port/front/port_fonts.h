@@ -15,8 +15,8 @@
 
 #include "port/front/port_draw_list.h"
 
-inline constexpr int32_t kFontSlots      = 8;
-inline constexpr int32_t kGlyphAtlasSide = 4096;
+inline constexpr int32_t kTrueTypeFontSlots = 8;
+inline constexpr int32_t kGlyphAtlasSide    = 4096;
 
 // The slots' roles.
 inline constexpr int32_t kFontText        = 0;

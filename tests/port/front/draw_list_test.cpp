@@ -255,7 +255,7 @@ TEST(DrawList, AZoomMovesItemsAboutTheBoxCentre) {
 
 TEST(Text, WidthsGlyphsAndTheUnderline) {
     font_load_all();
-    for (int32_t slot = 0; slot < kFontSlots; ++slot) {
+    for (int32_t slot = 0; slot < kTrueTypeFontSlots; ++slot) {
         EXPECT_EQ(font_description(slot).rfind("Vantrell's VANTRELL_FONT", 0), 0u) << font_description(slot);
     }
     EXPECT_EQ(text_width(kFontText, 20, 2, "", -1), 0);
@@ -326,7 +326,7 @@ TEST(Text, AMissingFontFileFallsBackToTheBuiltInFaces) {
     const char* kept = std::getenv("VANTRELL_FONT");
     setenv("VANTRELL_FONT", "/nonexistent/vantrell/no-such-face.ttf", 1);
     font_reload_for_test();
-    for (int32_t slot = 0; slot < kFontSlots; ++slot) {
+    for (int32_t slot = 0; slot < kTrueTypeFontSlots; ++slot) {
         EXPECT_EQ(font_description(slot).rfind("Vantrell's ", 0), 0u) << slot;
     }
     EXPECT_GT(text_width(kFontPetch, 20, 0, "Tessar", -1), 0);
