@@ -40,53 +40,54 @@ int32_t                 region_nodes_used  = 0;
 int32_t                 region_pool_budget = 0;
 int32_t                 region_open_budget = 0;
 
-void heap_put(int32_t i, const HeapEntry& e) {
-    region_heap[i]  = e;
+void heap_put(HeapEntry* heap, int32_t i, const HeapEntry& e) {
+    heap[i]         = e;
     e.node->heap_at = i;
 }
 
-void heap_up(int32_t i) {
-    const HeapEntry e = region_heap[i];
+// Sifts e up from place i, whose old contents are not read: the entry comes in registers, as reading back a
+// place just written in parts stalls on every push.
+void heap_up(int32_t i, const HeapEntry e) {
+    HeapEntry* heap = region_heap.data();
     // Equal f moves up, so among equal estimates the newest node is taken first.
-    while (i > 1 && region_heap[i / 2].f >= e.f) {
-        heap_put(i, region_heap[i / 2]);
+    while (i > 1 && heap[i / 2].f >= e.f) {
+        heap_put(heap, i, heap[i / 2]);
         i /= 2;
     }
-    heap_put(i, e);
+    heap_put(heap, i, e);
 }
 
-void heap_down(int32_t size, int32_t i) {
-    const HeapEntry e = region_heap[i];
+void heap_down(int32_t size, int32_t i, const HeapEntry e) {
+    HeapEntry* heap = region_heap.data();
     for (;;) {
         int32_t c = i * 2;
         if (c > size) {
             break;
         }
-        if (c + 1 <= size && region_heap[c + 1].f < region_heap[c].f) {
+        if (c + 1 <= size && heap[c + 1].f < heap[c].f) {
             ++c;
         }
-        if (region_heap[c].f >= e.f) {
+        if (heap[c].f >= e.f) {
             break;
         }
-        heap_put(i, region_heap[c]);
+        heap_put(heap, i, heap[c]);
         i = c;
     }
-    heap_put(i, e);
+    heap_put(heap, i, e);
 }
 
 void region_push(RegionNode* n) {
-    region_heap[++region_heap_size] = HeapEntry{n->f, n};
-    heap_up(region_heap_size);
+    heap_up(++region_heap_size, HeapEntry{n->f, n});
 }
 
 RegionNode* region_pop() {
     if (region_heap_size == 0) {
         return nullptr;
     }
-    RegionNode* top = region_heap[1].node;
-    region_heap[1]  = region_heap[region_heap_size--];
+    RegionNode*     top  = region_heap[1].node;
+    const HeapEntry last = region_heap[region_heap_size--];
     if (region_heap_size > 0) {
-        heap_down(region_heap_size, 1);
+        heap_down(region_heap_size, 1, last);
     }
     top->heap_at = 0;
     return top;
@@ -165,6 +166,12 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
         int32_t           vx;
         int32_t           vy;
         position_of_region(geo, v->region, &vx, &vy);
+        // The neighbours' records lie anywhere in a large map's region table: ask for them all at once.
+        for (int k = 0; k < count; ++k) {
+            if (list[k] < pathing_data->region_count) {
+                __builtin_prefetch(&pathing_data->regions[list[k]]);
+            }
+        }
         for (int k = 0; k < count; ++k) {
             uint16_t nb = list[k];
             if (nb >= pathing_data->region_count) {
@@ -201,8 +208,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
                         node->closed = false;
                         region_push(node);
                     } else {
-                        region_heap[node->heap_at].f = node->f;
-                        heap_up(node->heap_at);
+                        heap_up(node->heap_at, HeapEntry{node->f, node});
                     }
                 }
                 if (region_heap_size >= region_open_budget) {
