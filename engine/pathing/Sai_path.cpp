@@ -27,10 +27,11 @@ struct RegionNode {
 };
 
 // An open node's place in the heap holds its estimate beside it, so that sifting compares without reading
-// the nodes; the entry's f is the node's own f whenever the node is in the heap.
+// the nodes; the entry's f is the node's own f whenever the node is in the heap. The node is named by its
+// place in the pool: a large map's 2,000 open places then fit the first-level cache.
 struct HeapEntry {
-    int32_t     f;
-    RegionNode* node;
+    int32_t f;
+    int32_t node;
 };
 
 std::vector<RegionNode> region_pool;  // budget
@@ -40,53 +41,60 @@ int32_t                 region_nodes_used  = 0;
 int32_t                 region_pool_budget = 0;
 int32_t                 region_open_budget = 0;
 
-void heap_put(int32_t i, const HeapEntry& e) {
-    region_heap[i]  = e;
-    e.node->heap_at = i;
+void heap_put(HeapEntry* heap, RegionNode* pool, int32_t i, const HeapEntry& e) {
+    heap[i]              = e;
+    pool[e.node].heap_at = i;
 }
 
-void heap_up(int32_t i) {
-    const HeapEntry e = region_heap[i];
+// Sifts e up from place i, whose old contents are not read: the entry comes in registers, as reading back a
+// place just written in parts stalls on every push.
+void heap_up(int32_t i, const HeapEntry e) {
+    HeapEntry*  heap = region_heap.data();
+    RegionNode* pool = region_pool.data();
     // Equal f moves up, so among equal estimates the newest node is taken first.
-    while (i > 1 && region_heap[i / 2].f >= e.f) {
-        heap_put(i, region_heap[i / 2]);
+    while (i > 1 && heap[i / 2].f >= e.f) {
+        heap_put(heap, pool, i, heap[i / 2]);
         i /= 2;
     }
-    heap_put(i, e);
+    heap_put(heap, pool, i, e);
 }
 
-void heap_down(int32_t size, int32_t i) {
-    const HeapEntry e = region_heap[i];
+void heap_down(int32_t size, int32_t i, const HeapEntry e) {
+    HeapEntry*  heap = region_heap.data();
+    RegionNode* pool = region_pool.data();
     for (;;) {
         int32_t c = i * 2;
         if (c > size) {
             break;
         }
-        if (c + 1 <= size && region_heap[c + 1].f < region_heap[c].f) {
+        if (c + 1 <= size && heap[c + 1].f < heap[c].f) {
             ++c;
         }
-        if (region_heap[c].f >= e.f) {
+        if (heap[c].f >= e.f) {
             break;
         }
-        heap_put(i, region_heap[c]);
+        heap_put(heap, pool, i, heap[c]);
         i = c;
     }
-    heap_put(i, e);
+    heap_put(heap, pool, i, e);
+}
+
+HeapEntry heap_entry(RegionNode* n) {
+    return HeapEntry{n->f, static_cast<int32_t>(n - region_pool.data())};
 }
 
 void region_push(RegionNode* n) {
-    region_heap[++region_heap_size] = HeapEntry{n->f, n};
-    heap_up(region_heap_size);
+    heap_up(++region_heap_size, heap_entry(n));
 }
 
 RegionNode* region_pop() {
     if (region_heap_size == 0) {
         return nullptr;
     }
-    RegionNode* top = region_heap[1].node;
-    region_heap[1]  = region_heap[region_heap_size--];
+    RegionNode*     top  = &region_pool[static_cast<size_t>(region_heap[1].node)];
+    const HeapEntry last = region_heap[region_heap_size--];
     if (region_heap_size > 0) {
-        heap_down(region_heap_size, 1);
+        heap_down(region_heap_size, 1, last);
     }
     top->heap_at = 0;
     return top;
@@ -165,6 +173,12 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
         int32_t           vx;
         int32_t           vy;
         position_of_region(geo, v->region, &vx, &vy);
+        // The neighbours' records lie anywhere in a large map's region table: ask for them all at once.
+        for (int k = 0; k < count; ++k) {
+            if (list[k] < pathing_data->region_count) {
+                __builtin_prefetch(&pathing_data->regions[list[k]]);
+            }
+        }
         for (int k = 0; k < count; ++k) {
             uint16_t nb = list[k];
             if (nb >= pathing_data->region_count) {
@@ -201,8 +215,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
                         node->closed = false;
                         region_push(node);
                     } else {
-                        region_heap[node->heap_at].f = node->f;
-                        heap_up(node->heap_at);
+                        heap_up(node->heap_at, heap_entry(node));
                     }
                 }
                 if (region_heap_size >= region_open_budget) {
@@ -229,7 +242,7 @@ void prepare_pools() {
         return;
     }
     region_pool.assign(region_pool_budget, RegionNode{});
-    region_heap.assign(region_open_budget + 2, HeapEntry{0, nullptr});
+    region_heap.assign(region_open_budget + 2, HeapEntry{0, 0});
 }
 
 bool unit_extents_of(CUnit* unit, int32_t out[4]) {

@@ -351,26 +351,6 @@ void finder_insert(CUnit* unit) {
 
 namespace {
 
-// Moves one entry toward the start while the entry before it is strictly greater.
-void bubble_down(EdgeSequence& seq, uint32_t index, uint32_t kind) {
-    EdgeCursor c = seq.cursor_of(index, kind);
-    EdgeCursor p = c;
-    while (seq.prev(&p) && seq.at(p).value > seq.at(c).value) {
-        seq.swap_next(p);
-        c = p;
-    }
-}
-
-// Moves one entry toward the end while the entry after it is strictly smaller.
-void bubble_up(EdgeSequence& seq, uint32_t index, uint32_t kind) {
-    EdgeCursor c = seq.cursor_of(index, kind);
-    EdgeCursor n = c;
-    while (seq.next(&n) && seq.at(n).value < seq.at(c).value) {
-        seq.swap_next(c);
-        c = n;
-    }
-}
-
 void move_axis(EdgeSequence& seq, uint32_t index, int32_t delta) {
     if (delta == 0) {
         return;
@@ -378,11 +358,11 @@ void move_axis(EdgeSequence& seq, uint32_t index, int32_t delta) {
     seq.edge_of(index, 0).value += delta;
     seq.edge_of(index, 1).value += delta;
     if (delta < 0) {
-        bubble_down(seq, index, 0);
-        bubble_down(seq, index, 1);
+        seq.move_back_past_greater(index, 0);
+        seq.move_back_past_greater(index, 1);
     } else {
-        bubble_up(seq, index, 1);
-        bubble_up(seq, index, 0);
+        seq.move_forward_past_smaller(index, 1);
+        seq.move_forward_past_smaller(index, 0);
     }
 }
 

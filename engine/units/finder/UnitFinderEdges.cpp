@@ -118,32 +118,6 @@ EdgeCursor EdgeSequence::cursor_at(int32_t position) const {
     return EdgeCursor{at, left};
 }
 
-bool EdgeSequence::next(EdgeCursor* c) const {
-    if (c->slot + 1 < runs_[order_[static_cast<size_t>(c->run)]]->count) {
-        ++c->slot;
-        return true;
-    }
-    if (c->run + 1 < static_cast<int32_t>(order_.size())) {
-        ++c->run;
-        c->slot = 0;
-        return true;
-    }
-    return false;
-}
-
-bool EdgeSequence::prev(EdgeCursor* c) const {
-    if (c->slot > 0) {
-        --c->slot;
-        return true;
-    }
-    if (c->run > 0) {
-        --c->run;
-        c->slot = runs_[order_[static_cast<size_t>(c->run)]]->count - 1;
-        return true;
-    }
-    return false;
-}
-
 int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) const {
     // The comparison of the classic search on doubled values, 2v - 1 < 2e or 2v + 1 < 2e, is e >= v or e > v.
     // The first insertion into an empty sequence makes one empty run: it has no last entry to compare.
@@ -290,12 +264,89 @@ void EdgeSequence::erase(uint32_t unit, uint32_t kind) {
     }
 }
 
-void EdgeSequence::swap_next(EdgeCursor c) {
-    EdgeCursor n = c;
-    next(&n);
-    FinderEdge& a = at(c);
-    FinderEdge& b = at(n);
-    std::swap(a, b);
-    loc_[a.kind][a.unit] = EdgeLoc{order_[static_cast<size_t>(c.run)], c.slot};
-    loc_[b.kind][b.unit] = EdgeLoc{order_[static_cast<size_t>(n.run)], n.slot};
+void EdgeSequence::move_forward_past_smaller(uint32_t unit, uint32_t kind) {
+    // The entry's own place is written once at the end: the entries it passes each move back one slot, in
+    // their order, which is what exchanging it with each of them in turn gives.
+    const EdgeLoc    from   = loc_[kind][unit];
+    int32_t          rank   = rank_of_[from.run_id];
+    uint32_t         id     = from.run_id;
+    FinderEdge*      run    = runs_[id]->entries;
+    int32_t          count  = runs_[id]->count;
+    int32_t          slot   = from.slot;
+    const FinderEdge moving = run[slot];
+    const int32_t    runs   = static_cast<int32_t>(order_.size());
+    bool             moved  = false;
+    for (;;) {
+        uint32_t    next_id    = id;
+        FinderEdge* next_run   = run;
+        int32_t     next_slot  = slot + 1;
+        int32_t     next_count = count;
+        if (next_slot >= count) {
+            if (rank + 1 >= runs) {
+                break;
+            }
+            next_id    = order_[static_cast<size_t>(rank) + 1];
+            next_run   = runs_[next_id]->entries;
+            next_count = runs_[next_id]->count;
+            next_slot  = 0;
+        }
+        const FinderEdge& e = next_run[next_slot];
+        if (e.value >= moving.value) {
+            break;
+        }
+        run[slot]            = e;
+        loc_[e.kind][e.unit] = EdgeLoc{id, slot};
+        if (next_run != run) {
+            ++rank;
+            id    = next_id;
+            run   = next_run;
+            count = next_count;
+        }
+        slot  = next_slot;
+        moved = true;
+    }
+    if (moved) {
+        run[slot]        = moving;
+        loc_[kind][unit] = EdgeLoc{id, slot};
+    }
+}
+
+void EdgeSequence::move_back_past_greater(uint32_t unit, uint32_t kind) {
+    const EdgeLoc    from   = loc_[kind][unit];
+    int32_t          rank   = rank_of_[from.run_id];
+    uint32_t         id     = from.run_id;
+    FinderEdge*      run    = runs_[id]->entries;
+    int32_t          slot   = from.slot;
+    const FinderEdge moving = run[slot];
+    bool             moved  = false;
+    for (;;) {
+        uint32_t    prev_id   = id;
+        FinderEdge* prev_run  = run;
+        int32_t     prev_slot = slot - 1;
+        if (prev_slot < 0) {
+            if (rank == 0) {
+                break;
+            }
+            prev_id   = order_[static_cast<size_t>(rank) - 1];
+            prev_run  = runs_[prev_id]->entries;
+            prev_slot = runs_[prev_id]->count - 1;
+        }
+        const FinderEdge& e = prev_run[prev_slot];
+        if (e.value <= moving.value) {
+            break;
+        }
+        run[slot]            = e;
+        loc_[e.kind][e.unit] = EdgeLoc{id, slot};
+        if (prev_run != run) {
+            --rank;
+            id  = prev_id;
+            run = prev_run;
+        }
+        slot  = prev_slot;
+        moved = true;
+    }
+    if (moved) {
+        run[slot]        = moving;
+        loc_[kind][unit] = EdgeLoc{id, slot};
+    }
 }

@@ -57,9 +57,32 @@ public:
     const FinderEdge& at(EdgeCursor c) const { return runs_[order_[c.run]]->entries[c.slot]; }
     FinderEdge&       edge_of(uint32_t unit, uint32_t kind);
 
-    // next / prev: false (cursor unchanged) at the end or the start.
-    bool next(EdgeCursor* c) const;
-    bool prev(EdgeCursor* c) const;
+    // next / prev: false (cursor unchanged) at the end or the start. Here, so that the finder's walks step
+    // without a call per entry.
+    bool next(EdgeCursor* c) const {
+        if (c->slot + 1 < runs_[order_[static_cast<size_t>(c->run)]]->count) {
+            ++c->slot;
+            return true;
+        }
+        if (c->run + 1 < static_cast<int32_t>(order_.size())) {
+            ++c->run;
+            c->slot = 0;
+            return true;
+        }
+        return false;
+    }
+    bool prev(EdgeCursor* c) const {
+        if (c->slot > 0) {
+            --c->slot;
+            return true;
+        }
+        if (c->run > 0) {
+            --c->run;
+            c->slot = runs_[order_[static_cast<size_t>(c->run)]]->count - 1;
+            return true;
+        }
+        return false;
+    }
 
     // lower_bound: the first position whose value is >= value (at_least) or > value, count when none,
     // with its cursor when it is below count.
@@ -71,8 +94,12 @@ public:
     // full so that the next insertions do not split at once; false, changing nothing, when it is not empty.
     bool assign(const std::vector<FinderEdge>& entries);
     void erase(uint32_t unit, uint32_t kind);
-    // swap_next: exchanges the entry at c with the next one (which must exist).
-    void swap_next(EdgeCursor c);
+    // move_forward_past_smaller: the unit's entry, its value just raised, goes on toward the end while the
+    // entry after it is strictly smaller; move_back_past_greater, its value just lowered, toward the start
+    // while the entry before it is strictly greater. Equal values keep their order, the passed entries
+    // theirs.
+    void move_forward_past_smaller(uint32_t unit, uint32_t kind);
+    void move_back_past_greater(uint32_t unit, uint32_t kind);
 
 private:
     int32_t  prefix(int32_t run) const;  // entries in runs 0 .. run - 1

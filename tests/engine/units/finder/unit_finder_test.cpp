@@ -630,6 +630,70 @@ TEST_F(UnitFinder, KeptPositionsStayThoseOfTheSequencesThroughEveryChange) {
     EXPECT_GT(finder_entry_count(), 4 * kFinderBlockEntries);
 }
 
+// Long moves in a crowd spread over many runs: an edge that passes hundreds of entries, across run
+// boundaries, both ways and onto values other edges hold, ends where exchanging it with each entry it
+// passes would put it, the passed entries keep their order, and every unit's four positions (read through
+// where each entry is kept) are the model's.
+TEST_F(UnitFinder, LongMovesAcrossManyRunsEndWhereOneStepExchangesPutThem) {
+    Scene scene;
+    scene.start();
+    std::mt19937 rng(17);
+    auto         rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::vector<int> types = {kWorker, kSoldier, kFlyer};
+    RefFinder              ref;
+    std::vector<CUnit*>    live;
+    for (int i = 0; i < 800; ++i) {
+        CUnit* u = put(types[static_cast<size_t>(i % 3)], 100 + 16 * rnd(0, 110), 100 + 16 * rnd(0, 110));
+        ASSERT_NE(u, nullptr);
+        live.push_back(u);
+        ref.insert(u);
+    }
+    // More entries than four full runs hold: five runs at least.
+    ASSERT_GT(finder_entry_count(), 4 * kFinderBlockEntries);
+    const auto expect_model_positions = [&](int op) {
+        for (const CUnit* u : live) {
+            const uint32_t i = unit_index(u);
+            int32_t        at[4];
+            ASSERT_TRUE(finder_unit_positions(u, at));
+            const int32_t want[4] = {
+                static_cast<int32_t>(RefFinder::pos(ref.axis[0], i, 0)),
+                static_cast<int32_t>(RefFinder::pos(ref.axis[0], i, 1)),
+                static_cast<int32_t>(RefFinder::pos(ref.axis[1], i, 0)),
+                static_cast<int32_t>(RefFinder::pos(ref.axis[1], i, 1)),
+            };
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(at[k], want[k]) << "move " << op << ", unit " << i << " edge " << k;
+            }
+        }
+    };
+    for (int op = 0; op < 600; ++op) {
+        CUnit* u = live[static_cast<size_t>(rnd(0, static_cast<int>(live.size()) - 1))];
+        // Onto the lattice (equal edges), anywhere, or a step of a few pixels.
+        const int     how = rnd(0, 2);
+        const int32_t tx  = how == 0   ? 100 + 16 * rnd(0, 110)
+                            : how == 1 ? rnd(100, 1860)
+                                       : u->sprite->x + rnd(-3, 3);
+        const int32_t ty  = how == 0   ? 100 + 16 * rnd(0, 110)
+                            : how == 1 ? rnd(100, 1860)
+                                       : u->sprite->y + rnd(-3, 3);
+        const int32_t dx  = op % 3 == 0 ? 0 : tx - u->sprite->x;
+        const int32_t dy  = op % 3 == 1 ? 0 : ty - u->sprite->y;
+        shift(u, dx, dy);
+        ref.move(unit_index(u), dx, dy);
+        if (op % 10 == 0) {
+            expect_same_sequences(ref);
+            expect_model_positions(op);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    expect_same_sequences(ref);
+    expect_model_positions(600);
+    finder_check_all();
+    EXPECT_EQ(finder_check_differences(), 0u);
+}
+
 TEST_F(UnitFinder, ZeroWidthBoxHasItsRightEntryFirstAndIsReportedOnce) {
     Scene scene;
     scene.start();
