@@ -14,6 +14,7 @@
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_steps.h"
 
 // The scene's compute shaders (port/scene/shaders), compiled into the port library.
 extern const plat::gpu::ShaderTable kSceneShaders;
@@ -473,7 +474,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         offset += (fade_bytes + 15) & ~15u;
     }
     if (framing) {
+        const uint64_t start = plat::perf_counter();
         fill_framed(list, *screen, full_palette, reinterpret_cast<uint32_t*>(bytes + framed_at));
+        add_present_step_ticks(PresentStep::kFramed, plat::perf_counter() - start);
         offset += framed_size;
     }
     gpu::unmap_transfer_buffer(device_, upload_);
