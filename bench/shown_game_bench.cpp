@@ -6,14 +6,20 @@
 // shown frames a second for each presenter, a shown frame's cost as a share of the game's frame budget at its
 // fastest speed (42 ms; below 0.5 leaves the game its half), the GPU presenter's speed against SDL's
 // renderer, and the process's CPU time a shown frame takes, every thread's (the software GPU's among them):
-// on a loaded machine the wall clock measures the load as much as the work. The game's replay is shown the
-// same way at the paces x1 and x8, its own steps timed with the showing, against the pace's frame time.
+// on a loaded machine the wall clock measures the load as much as the work), the program thread's share of
+// it, and the GPU presenter's steps a frame on the program thread (step_*: the scene's run, the uploads,
+// the compose, the window's picture, the swapchain's acquire, the queue's submit and present, the waits)
+// with the presents and the passes recorded. The game's replay is shown the same way at the paces x1 and
+// x8, its own steps timed with the showing, against the pace's frame time.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
+#include <time.h>
+
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +36,7 @@
 #include "port/start/port_demo_game.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
+#include "port/window/port_present_steps.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/virtual_display.h"
 #include "tools/fixture/fixture_demo.h"
@@ -62,15 +69,23 @@ double cpu_seconds_since(std::clock_t start) {
     return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-// What showing a game's frames took: the wall clock and the process's CPU time.
+// The calling thread's CPU seconds so far.
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// What showing a game's frames took: the wall clock, the process's CPU time and the program thread's.
 struct ShownTimes {
-    double seconds     = 0;
-    double cpu_seconds = 0;
+    double seconds            = 0;
+    double cpu_seconds        = 0;
+    double thread_cpu_seconds = 0;
 };
 
 // play_shown: the demo game's first kFrames frames, each drawn and presented by the presenter the window has;
-// the seconds spent showing them (negative when the game did not start), and the CPU seconds in `cpu`.
-double play_shown(bool on_gpu, int width, std::string* error, double* cpu = nullptr) {
+// the seconds spent showing them (negative when the game did not start), and the other times in `parts`.
+double play_shown(bool on_gpu, int width, std::string* error, ShownTimes* parts = nullptr) {
     DemoInstallSession         session;
     DemoGameOptions            options;
     bench_support::DemoFolder& folder = bench_support::demo_folder();
@@ -87,18 +102,18 @@ double play_shown(bool on_gpu, int width, std::string* error, double* cpu = null
     bench_support::open_demo_view(&screen, width);
     ShownTimes shown;
     const auto timed = [&](auto&& show) {
-        const uint64_t     start     = SDL_GetPerformanceCounter();
-        const std::clock_t cpu_start = std::clock();
+        const uint64_t     start        = SDL_GetPerformanceCounter();
+        const std::clock_t cpu_start    = std::clock();
+        const double       thread_start = thread_cpu_seconds();
         show();
         shown.seconds += seconds_since(start);
         shown.cpu_seconds += cpu_seconds_since(cpu_start);
+        shown.thread_cpu_seconds += thread_cpu_seconds() - thread_start;
     };
     options.after_frame = [&](uint32_t) {
-        timed([] {
-            refresh_screen();
-            request_present();
-            present_frame();
-        });
+        // The game loop's redraw: the frame drawn, and presented once when it changed (a present asked for
+        // again after it would show the same picture a second time, which the program never does).
+        timed([] { refresh_screen(); });
     };
     const DemoGameResult game = play_demo_game(options);
     if (on_gpu) {
@@ -110,8 +125,8 @@ double play_shown(bool on_gpu, int width, std::string* error, double* cpu = null
         *error = game.error;
         return -1;
     }
-    if (cpu != nullptr) {
-        *cpu = shown.cpu_seconds;
+    if (parts != nullptr) {
+        *parts = shown;
     }
     return shown.seconds;
 }
@@ -171,6 +186,8 @@ void BM_ShownDemoGame(benchmark::State& state) {
 
     bench_support::PairTimes times;
     bench_support::PairTimes cpu;
+    bench_support::PairTimes thread_cpu;
+    PresentStepTimes         steps;
     uint64_t                 frames = 0;
     for (auto _ : state) {
         // Ours: the GPU presenter claiming the window, the view composed by the GPU scene as the program
@@ -181,13 +198,25 @@ void BM_ShownDemoGame(benchmark::State& state) {
         }
         set_vsync(false);
         set_scene_mode(scene ? kSceneModeScreen : kSceneModeNone, scene);
-        double       ours_cpu = 0, reference_cpu = 0;
-        const double ours = play_shown(true, width, &error, &ours_cpu);
+        ShownTimes ours_parts, reference_parts;
+        take_present_step_times();
+        const double           ours      = play_shown(true, width, &error, &ours_parts);
+        const PresentStepTimes run_steps = take_present_step_times();
+        for (int i = 0; i < int(PresentStep::kCount); ++i) {
+            steps.ms[i] += run_steps.ms[i];
+        }
+        steps.acquire_ms += run_steps.acquire_ms;
+        steps.submit_ms += run_steps.submit_ms;
+        steps.queue_present_ms += run_steps.queue_present_ms;
+        steps.presents += run_steps.presents;
+        steps.draws += run_steps.draws;
+        steps.dispatches += run_steps.dispatches;
+        steps.blits += run_steps.blits;
         set_scene_mode(-1, false);
         stop_gpu_presenter();
         state.PauseTiming();
         const double reference = ours < 0 ? -1 : play_on_sdl_renderer(window, &error, [&] {
-            return play_shown(false, width, &error, &reference_cpu);
+            return play_shown(false, width, &error, &reference_parts);
         });
         state.ResumeTiming();
         if (ours < 0 || reference < 0) {
@@ -196,8 +225,10 @@ void BM_ShownDemoGame(benchmark::State& state) {
         }
         times.ours += ours;
         times.reference += reference;
-        cpu.ours += ours_cpu;
-        cpu.reference += reference_cpu;
+        cpu.ours += ours_parts.cpu_seconds;
+        cpu.reference += reference_parts.cpu_seconds;
+        thread_cpu.ours += ours_parts.thread_cpu_seconds;
+        thread_cpu.reference += reference_parts.thread_cpu_seconds;
         frames += kFrames;
     }
     close_shown_window(window);
@@ -212,6 +243,23 @@ void BM_ShownDemoGame(benchmark::State& state) {
     state.counters["sdl_share_of_frame_budget"] = times.reference / n / budget;
     state.counters["gpu_cpu_ms_per_frame"]      = cpu.ours * 1000.0 / n;
     state.counters["sdl_cpu_ms_per_frame"]      = cpu.reference * 1000.0 / n;
+    // The program thread's share of the CPU time; the rest is the other threads' (a software GPU's).
+    state.counters["gpu_thread_cpu_ms_per_frame"] = thread_cpu.ours * 1000.0 / n;
+    state.counters["sdl_thread_cpu_ms_per_frame"] = thread_cpu.reference * 1000.0 / n;
+    // The GPU presenter's steps, each on the program thread, a frame.
+    static constexpr const char* kStepNames[] = {"step_scene_ms",   "step_framed_ms", "step_upload_ms",
+                                                 "step_compose_ms", "step_window_ms", "step_wait_ms"};
+    static_assert(std::size(kStepNames) == size_t(PresentStep::kCount));
+    for (int i = 0; i < int(PresentStep::kCount); ++i) {
+        state.counters[kStepNames[i]] = steps.ms[i] / n;
+    }
+    state.counters["step_acquire_ms"]       = steps.acquire_ms / n;
+    state.counters["step_submit_ms"]        = steps.submit_ms / n;
+    state.counters["step_queue_present_ms"] = steps.queue_present_ms / n;
+    state.counters["presents_per_frame"]    = steps.presents / n;
+    state.counters["draws_per_frame"]       = steps.draws / n;
+    state.counters["dispatches_per_frame"]  = steps.dispatches / n;
+    state.counters["blits_per_frame"]       = steps.blits / n;
     bench_support::report_speed(state, times, "sdl_renderer");
 }
 BENCHMARK(BM_ShownDemoGame)
@@ -294,8 +342,6 @@ double play_replay_shown(bool on_gpu, const std::string& replay, uint32_t frames
         }
         if (frame % frames_per_picture == 0) {
             refresh_screen();
-            request_present();
-            present_frame();
         }
     });
     set_replay_paused(false);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/gpu/gpu_vulkan.h"
 
 namespace plat::gpu {
@@ -378,8 +379,10 @@ Fence* submit_and_acquire_fence(CommandBuffer* cb) {
         submit.signalSemaphoreCount = 1;
         submit.pSignalSemaphores    = &cb->window->present_ready[cb->image_index];
     }
-    const VkResult r = vkQueueSubmit(dev->queue, 1, &submit, cb->fence->fence);
-    cb->recording    = false;
+    const uint64_t submit_start = perf_counter();
+    const VkResult r            = vkQueueSubmit(dev->queue, 1, &submit, cb->fence->fence);
+    dev->queue_times.submit += perf_counter() - submit_start;
+    cb->recording = false;
     if (r != VK_SUCCESS) {
         fail(dev, "vkQueueSubmit", r);
         vkQueueWaitIdle(dev->queue);
@@ -435,6 +438,15 @@ bool wait_for_fences(Device* dev, bool wait_all, Fence* const* fences, uint32_t 
                                        wait_all ? VK_TRUE : VK_FALSE, UINT64_MAX);
     retire_finished(dev, false);
     return r == VK_SUCCESS;
+}
+
+QueueTimes take_queue_times(Device* dev) {
+    if (dev == nullptr) {
+        return {};
+    }
+    const QueueTimes times = dev->queue_times;
+    dev->queue_times       = {};
+    return times;
 }
 
 bool query_fence(Device* dev, Fence* f) {
@@ -594,6 +606,7 @@ void draw_primitives(RenderPass* pass, uint32_t vertices, uint32_t instances, ui
         pass->dirty = false;
     }
     vkCmdDraw(cb->main, vertices, instances, first_vertex, first_instance);
+    ++cb->device->queue_times.draws;
 }
 
 void end_render_pass(RenderPass* pass) {
@@ -673,6 +686,7 @@ void dispatch(ComputePass* pass, uint32_t x, uint32_t y, uint32_t z) {
         pass->dirty = false;
     }
     vkCmdDispatch(cb->main, x, y, z);
+    ++cb->device->queue_times.dispatches;
     full_barrier(cb->main);
 }
 
@@ -849,6 +863,7 @@ void blit_texture(CommandBuffer* cb, const BlitInfo& info) {
     if (!region_fits(cb->device, info.source) || !region_fits(cb->device, info.destination)) {
         return;
     }
+    ++cb->device->queue_times.blits;
     Texture*   st   = info.source.texture;
     Texture*   dt   = info.destination.texture;
     ImageCopy* from = st->current;

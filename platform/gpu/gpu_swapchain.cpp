@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
 
+#include "platform/clock.h"
 #include "platform/gpu/gpu_vulkan.h"
 
 namespace plat::gpu {
@@ -378,16 +379,26 @@ bool acquire(CommandBuffer* cb, void* window, bool wait, Texture** texture, uint
     return true;
 }
 
+bool timed_acquire(CommandBuffer* cb, void* window, bool wait, Texture** texture, uint32_t* width,
+                   uint32_t* height) {
+    const uint64_t start = perf_counter();
+    const bool     done  = acquire(cb, window, wait, texture, width, height);
+    if (cb != nullptr) {
+        cb->device->queue_times.acquire += perf_counter() - start;
+    }
+    return done;
+}
+
 }  // namespace
 
 bool acquire_swapchain_texture(CommandBuffer* cb, void* window, Texture** texture, uint32_t* width,
                                uint32_t* height) {
-    return acquire(cb, window, false, texture, width, height);
+    return timed_acquire(cb, window, false, texture, width, height);
 }
 
 bool wait_and_acquire_swapchain_texture(CommandBuffer* cb, void* window, Texture** texture, uint32_t* width,
                                         uint32_t* height) {
-    return acquire(cb, window, true, texture, width, height);
+    return timed_acquire(cb, window, true, texture, width, height);
 }
 
 bool present_after_submit(CommandBuffer* cb) {
@@ -398,7 +409,9 @@ bool present_after_submit(CommandBuffer* cb) {
     info.swapchainCount     = 1;
     info.pSwapchains        = &w->swapchain;
     info.pImageIndices      = &cb->image_index;
+    const uint64_t start    = perf_counter();
     const VkResult r        = vkQueuePresentKHR(cb->device->queue, &info);
+    cb->device->queue_times.present += perf_counter() - start;
     if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) {
         w->stale = true;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
+#include "platform/gpu/gpu_queue_times.h"
 
 // Vulkan's records are written by naming their structure type and then setting the members that matter; the
 // rest are meant to be zero.
@@ -250,6 +251,7 @@ struct Device {
     uint64_t                             next_serial      = 1;
     uint32_t                             frames_in_flight = 2;
     std::vector<std::unique_ptr<Window>> windows;
+    QueueTimes                           queue_times;
 };
 
 // Shared helpers of the layer's files.

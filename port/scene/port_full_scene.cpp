@@ -1198,6 +1198,19 @@ private:
 
 }  // namespace
 
+bool full_list_plain(const PortSceneList& list) {
+    for (uint32_t i = 0; list.prims != nullptr && i < list.primCount; ++i) {
+        const uint32_t kind = list.prims[i].kind & 0xFF;
+        if (kind == kScenePrimLook || kind == kScenePrimArea) {
+            return false;
+        }
+        if (kind == kScenePrimFrame && list.lookWords != nullptr && (list.lookWords[i] & 0xFF) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 FullLayout full_scene_layout(const PortSceneList& list, SceneLayout* layout) {
     FullLayout f;
     f.extra_at   = round_up16(layout->frame_size);

@@ -109,6 +109,9 @@ FullLayout full_scene_layout(const PortSceneList& list, SceneLayout* layout);
 // the three RGB pictures sized (4 x gMap, 4 x gShown) and zeroed.
 void fill_full_buffers(const PortSceneList& list, const SceneLayout& layout, const FullLayout& full,
                        const FullColourPrep& prep, SceneBuffers* buffers);
+// full_list_plain: whether the list draws alike without the look effects and script areas of the full-colour
+// scene pass (CSSceneFullPlain): no look or area primitive and no frame with a look.
+bool full_list_plain(const PortSceneList& list);
 // full_scene_params: the base parameters with the full-colour offsets and the time (milliseconds modulo one
 // hour).
 SceneParams full_scene_params(const SceneParams& base, const FullLayout& full, uint64_t ticks_ms);

@@ -14,6 +14,7 @@
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_steps.h"
 
 // The scene's compute shaders (port/scene/shaders), compiled into the port library.
 extern const plat::gpu::ShaderTable kSceneShaders;
@@ -219,6 +220,7 @@ PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
     fog_light_ = make_pipeline(device_, "CSFogLight", 0, 1);
     // The full-colour passes read the palette and team colours (slot 1) and the fog's matrices (slot 3).
     scene_full_   = make_pipeline(device_, "CSSceneFull", 8, 8, 4);
+    scene_plain_  = make_pipeline(device_, "CSSceneFullPlain", 8, 8, 4);
     distort_full_ = make_pipeline(device_, "CSDistortFull", 8, 8, 4);
     show_full_    = make_pipeline(device_, "CSShowFull", 8, 8, 4);
     hud_full_     = make_pipeline(device_, "CSHudFull", 8, 8, 4);
@@ -244,7 +246,7 @@ PortGpuScene::~PortGpuScene() {
         gpu::release_buffer(device_, framed_);
     }
     for (gpu::ComputePipeline* p : {scene_, distort_, show_, hud_, copy_, fog_light_, scene_full_,
-                                    distort_full_, show_full_, hud_full_, show_framed_}) {
+                                    scene_plain_, distort_full_, show_full_, hud_full_, show_framed_}) {
         if (p != nullptr) {
             gpu::release_compute_pipeline(device_, p);
         }
@@ -473,7 +475,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         offset += (fade_bytes + 15) & ~15u;
     }
     if (framing) {
+        const uint64_t start = plat::perf_counter();
         fill_framed(list, *screen, full_palette, reinterpret_cast<uint32_t*>(bytes + framed_at));
+        add_present_step_ticks(PresentStep::kFramed, plat::perf_counter() - start);
         offset += framed_size;
     }
     gpu::unmap_transfer_buffer(device_, upload_);
@@ -511,7 +515,11 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     const SceneParams base   = scene_base_params(list, layout_, marks_);
     SceneParams       params = base;
     if (full) {
-        sink.use_full(&full_prep_, scene_full_, distort_full_, show_full_, hud_full_);
+        // The plain scene pass when neither list needs the effects (the fade's second run draws its own).
+        PortSceneList drawn = list;
+        drawn.prims         = fading ? fade_prims : list.prims;
+        const bool plain    = scene_plain_ != nullptr && full_list_plain(list) && full_list_plain(drawn);
+        sink.use_full(&full_prep_, plain ? scene_plain_ : scene_full_, distort_full_, show_full_, hud_full_);
         if (framing) {
             sink.use_framed(show_framed_, framed_);
         }

@@ -133,6 +133,7 @@ private:
 
     // The full-colour passes (port_full_scene.h) and their inputs' preparation.
     plat::gpu::ComputePipeline* scene_full_   = nullptr;
+    plat::gpu::ComputePipeline* scene_plain_  = nullptr;  // for lists full_list_plain passes
     plat::gpu::ComputePipeline* distort_full_ = nullptr;
     plat::gpu::ComputePipeline* show_full_    = nullptr;
     plat::gpu::ComputePipeline* hud_full_     = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/gpu/gpu_queue_times.h"
 #include "platform/gpu/gpu_shader_table.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
@@ -22,6 +23,7 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/window/port_gpu_check.h"
 #include "port/window/port_gpu_video.h"
+#include "port/window/port_present_steps.h"
 #include "port/window/port_present_view.h"
 
 // The presenter's shaders, compiled into the program from port/window/shaders.
@@ -467,10 +469,57 @@ void submit_with_fence_ring(gpu::CommandBuffer* command_buffer) {
         const uint64_t start = plat::perf_counter();
         gpu::wait_for_fences(presenter.device, true, &slot, 1);
         presenter.gpuWaitTicks += plat::perf_counter() - start;
+        add_present_step_ticks(PresentStep::kWait, plat::perf_counter() - start);
         gpu::release_fence(presenter.device, slot);
     }
     slot                 = fence;
     presenter.fenceIndex = (presenter.fenceIndex + 1) % frames_ahead;
+}
+
+namespace {
+
+uint64_t step_ticks[int(PresentStep::kCount)] = {};
+uint32_t step_presents                        = 0;
+
+double ticks_to_ms(uint64_t ticks) {
+    return static_cast<double>(ticks) * 1000.0 / static_cast<double>(plat::perf_frequency());
+}
+
+// The ticks from the timer's making to its end, added to its step.
+class StepTimer {
+public:
+    explicit StepTimer(PresentStep step) : step_(step), start_(plat::perf_counter()) {}
+    ~StepTimer() { add_present_step_ticks(step_, plat::perf_counter() - start_); }
+    StepTimer(const StepTimer&)            = delete;
+    StepTimer& operator=(const StepTimer&) = delete;
+
+private:
+    PresentStep step_;
+    uint64_t    start_;
+};
+
+}  // namespace
+
+void add_present_step_ticks(PresentStep step, uint64_t ticks) {
+    step_ticks[int(step)] += ticks;
+}
+
+PresentStepTimes take_present_step_times() {
+    PresentStepTimes times;
+    for (int i = 0; i < int(PresentStep::kCount); ++i) {
+        times.ms[i]   = ticks_to_ms(step_ticks[i]);
+        step_ticks[i] = 0;
+    }
+    const plat::gpu::QueueTimes queue = plat::gpu::take_queue_times(presenter.device);
+    times.acquire_ms                  = ticks_to_ms(queue.acquire);
+    times.submit_ms                   = ticks_to_ms(queue.submit);
+    times.queue_present_ms            = ticks_to_ms(queue.present);
+    times.presents                    = step_presents;
+    step_presents                     = 0;
+    times.draws                       = queue.draws;
+    times.dispatches                  = queue.dispatches;
+    times.blits                       = queue.blits;
+    return times;
 }
 
 double take_gpu_wait_ms() {
@@ -725,8 +774,11 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     }
     const uint32_t bytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(height);
     const bool     kept  = !check && frame_already_composed(indexes, cover, width, height, palette_changed);
-    const bool     shown_ok =
-        kept || upload_frame_and_palette(cb, indexes, cover, width, height, palette, palette_changed);
+    bool           shown_ok = kept;
+    if (!kept) {
+        StepTimer timer(PresentStep::kUpload);
+        shown_ok = upload_frame_and_palette(cb, indexes, cover, width, height, palette, palette_changed);
+    }
     convert_video_frame(cb);
 
     const bool full = shown_ok && scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
@@ -736,6 +788,7 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     const bool framed = full && scene_outputs.framed != nullptr &&
                         scene_outputs.framedWidth == uint32_t(width) &&
                         scene_outputs.framedHeight == uint32_t(height) && gpu_check_palette_fault() < 0;
+    const uint64_t compose_start = plat::perf_counter();
     if (kept) {
         // The frame texture holds this picture from an earlier present.
     } else if (framed) {
@@ -751,8 +804,10 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     if (!kept) {
         remember_composed(shown_ok, full, indexes, width, height);
     }
+    add_present_step_ticks(PresentStep::kCompose, plat::perf_counter() - compose_start);
 
-    const bool         hd_frame = draw_hd_frame_step(cb, palette, width, height, shown_ok);
+    const uint64_t     window_start = plat::perf_counter();
+    const bool         hd_frame     = draw_hd_frame_step(cb, palette, width, height, shown_ok);
     PortGpuPresentView view;
     view.hasCover = shown_ok;
     // The HD frame holds the ground itself: the present view must know of it before it draws one.
@@ -786,6 +841,7 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
             {presenter.frameDownload, 0, 0, 0});
         gpu::end_copy_pass(copy);
     }
+    add_present_step_ticks(PresentStep::kWindow, plat::perf_counter() - window_start);
 
     bool result = true;
     if (present_to_window && presenter.claimed) {
@@ -793,7 +849,10 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
         uint32_t      sw = 0, sh = 0;
         if (gpu::acquire_swapchain_texture(cb, presenter.window, &swapchain, &sw, &sh) &&
             swapchain != nullptr) {
-            const GpuRect rect = draw_window_picture(cb, swapchain, sw, sh, width, height, view, effects);
+            const uint64_t picture_start = plat::perf_counter();
+            const GpuRect  rect = draw_window_picture(cb, swapchain, sw, sh, width, height, view, effects);
+            add_present_step_ticks(PresentStep::kWindow, plat::perf_counter() - picture_start);
+            ++step_presents;
             count_frame_for_fps();
             if (rect.w > 0) {
                 window_scale = rect.w / static_cast<float>(width);

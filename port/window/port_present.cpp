@@ -24,6 +24,7 @@
 #include "port/view/port_game_view.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_steps.h"
 #include "port/window/port_presenter_choice.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -221,6 +222,7 @@ double run_frame_scene(const uint8_t* palette, bool check) {
         clear_cover_mask();
     }
     record_view_again_for_hd_art();
+    add_present_step_ticks(PresentStep::kScene, plat::perf_counter() - open);
     return ms_since(open);
 }
 

@@ -240,6 +240,45 @@ TEST_F(FullColourPrepTest, ExtrasMarkStandardRemapsLookWordsAndChannelFactors) {
     EXPECT_EQ(prep.extras()[0].slot, 3u | kFullStandardRemap);
 }
 
+// The plain scene pass may take a list only when nothing in it reaches the effects' code: a look or area
+// primitive anywhere, or a frame whose look word names a look, needs the whole pass.
+TEST_F(FullColourPrepTest, OnlyAListWithoutLooksAreasOrLookedFramesIsPlain) {
+    struct Prim {
+        uint32_t kind;
+        uint16_t look;
+    };
+    struct Case {
+        const char*       name;
+        std::vector<Prim> prims;
+        bool              with_looks;
+        bool              plain;
+    };
+    const Case cases[] = {
+        {"empty", {}, true, true},
+        {"frames, fog, shadows, blends and blits",
+         {{kScenePrimFrame, 0}, {kScenePrimFog, 0}, {kScenePrimShadow, 0}, {kScenePrimBlend, 0},
+          {kScenePrimBlit, 0}, {kScenePrimCloak, 9}, {kScenePrimGlyph, 0}},
+         true,
+         true},
+        {"a look primitive last", {{kScenePrimFrame, 0}, {kScenePrimFog, 0}, {kScenePrimLook, 0}}, true, false},
+        {"a mirrored look primitive", {{kScenePrimLook | kScenePrimMirrored, 0}}, true, false},
+        {"an area first", {{kScenePrimArea, 0}, {kScenePrimFrame, 0}}, true, false},
+        {"a looked frame", {{kScenePrimFrame, 0}, {kScenePrimFrame | kScenePrimMirrored, 3}}, true, false},
+        {"a looked frame standing for a plume", {{kScenePrimFrame, 0x105}}, true, false},
+        {"a plume's frame without a look", {{kScenePrimFrame, 0x100}}, true, true},
+        {"look words not recorded", {{kScenePrimFrame, 3}}, false, true},
+    };
+    for (const Case& c : cases) {
+        prims_.clear();
+        slots_.clear();
+        looks_.clear();
+        for (const Prim& p : c.prims) {
+            add_prim(p.kind, 0, 0, p.look);
+        }
+        EXPECT_EQ(full_list_plain(list(c.with_looks)), c.plain) << c.name;
+    }
+}
+
 // The 32 fog tables: level j darkens every colour to entry (i x j / 31), a table the fit can follow.
 std::vector<uint8_t> fog_tables() {
     std::vector<uint8_t> t(8192);

@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
+#include "port/window/port_present_steps.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/outside_tool.h"
@@ -112,6 +113,57 @@ TEST(GpuPresentUnderXvfb, TheWindowShowsThePaletteLookupLikeSdlsRendererAndScree
         const Picture sdl = test_support::capture_window(display, "VantrellGpuX",
                                                          test_support::test_output_path("sdl-640x480.png"));
         EXPECT_TRUE(sdl.rgb == gpu.rgb) << "SDL's renderer and the GPU presenter show different pictures";
+    });
+}
+
+TEST(GpuPresentUnderXvfb, EachPresentsStepsAndPassesAreCountedOnceAndTakenOnce) {
+    test_support::ChildLeakCheckOff leak_check_off;
+    test_support::TestDataFolder    data;
+    test_support::run_in_child([] {
+        test_support::XvfbWindow x;
+        if (!x.start_server("2560x1600x24")) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        ASSERT_TRUE(x.open_gpu("VantrellGpuSteps"));
+        SDL_Window* window = x.window();
+        test_support::paint_capture_frame(29);
+        struct Case {
+            int  w, h;
+            bool blitted;  // one to one the frame is blitted; twice its size the scale pass draws it
+        };
+        for (const Case c : {Case{640, 480, true}, Case{1280, 1024, false}}) {
+            SDL_SetWindowSize(window, c.w, c.h);
+            test_support::settle_window(300);
+            take_present_step_times();
+            for (int i = 0; i < 3; ++i) {
+                request_present();
+                present_frame();
+            }
+            const PresentStepTimes t = take_present_step_times();
+            ASSERT_GE(t.presents, 1u) << c.w;
+            EXPECT_LE(t.presents, 3u) << c.w;
+            if (c.blitted) {
+                EXPECT_EQ(t.blits, t.presents) << c.w;
+                EXPECT_EQ(t.draws, 0u) << c.w;
+            } else {
+                EXPECT_EQ(t.blits, 0u) << c.w;
+                EXPECT_GE(t.draws, t.presents) << c.w;
+            }
+            // Without the scene the frame goes up resolved at every present; nothing is computed.
+            EXPECT_EQ(t.dispatches, 0u) << c.w;
+            EXPECT_GT(t.ms[int(PresentStep::kUpload)], 0.0) << c.w;
+            EXPECT_GT(t.ms[int(PresentStep::kWindow)], 0.0) << c.w;
+            EXPECT_EQ(t.ms[int(PresentStep::kScene)], 0.0) << c.w;
+            EXPECT_EQ(t.ms[int(PresentStep::kFramed)], 0.0) << c.w;
+            EXPECT_GT(t.acquire_ms, 0.0) << c.w;
+            EXPECT_GT(t.submit_ms, 0.0) << c.w;
+            EXPECT_GT(t.queue_present_ms, 0.0) << c.w;
+            // A take starts the count again.
+            const PresentStepTimes again = take_present_step_times();
+            EXPECT_EQ(again.presents + again.blits + again.draws + again.dispatches, 0u) << c.w;
+            EXPECT_EQ(again.ms[int(PresentStep::kUpload)] + again.submit_ms + again.queue_present_ms, 0.0)
+                << c.w;
+        }
     });
 }
 

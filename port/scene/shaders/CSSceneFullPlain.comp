@@ -1,0 +1,7 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// The map picture in full colour for a list without look effects, script areas or looked frames. A software
+// GPU runs both sides of every branch, so the effects' code left out of the loop over a sample's primitives
+// is time saved on every pixel, not only on those the effects reach.
+#define SCENE_PLAIN
+#include "scene_full.glsl"
