@@ -19,6 +19,7 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
@@ -32,7 +33,6 @@
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
@@ -24,7 +25,6 @@
 #include "units/economy/CUnitResearch.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitRightClick.h"
 #include "units/races/CUnitBurrow.h"
 

@@ -19,6 +19,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
@@ -29,7 +30,6 @@
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitDoodads.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
@@ -26,7 +27,6 @@
 #include "units/core/unit_notices.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 
 namespace {

@@ -26,7 +26,9 @@
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
@@ -41,9 +43,7 @@
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "units/combat/CUnitMissile.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
@@ -48,7 +49,6 @@
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
 

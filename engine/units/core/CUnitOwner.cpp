@@ -11,6 +11,7 @@
 #include "units/combat/CUnitTargeting.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitStatus.h"
@@ -24,7 +25,6 @@
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
 

@@ -8,6 +8,7 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
@@ -20,7 +21,6 @@
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 #include "units/races/CUnitSpawnling.h"
 

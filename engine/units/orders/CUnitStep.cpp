@@ -37,6 +37,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
@@ -51,7 +52,6 @@
 #include "units/movement/CUnitMove.h"
 #include "units/orders/CUnitAddonOrders.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/RaceOrders.h"
 
@@ -73,7 +73,6 @@ struct UnitStepRing {
 UnitStepRing unit_step_ring;
 
 }  // namespace
-CUnit* active_unit  = nullptr;
 CUnit* stepped_unit = nullptr;
 
 namespace {
@@ -573,12 +572,6 @@ void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection)
 }
 
 }  // namespace
-
-void set_active_unit(CUnit* unit) {
-    active_unit                  = unit;
-    iscript_context.unit         = unit;
-    iscript_context.order_signal = unit != nullptr ? &unit->order_signal : nullptr;
-}
 
 void reset_unit_stagger_counters() {
     unit_step_state.order_stagger     = 10;

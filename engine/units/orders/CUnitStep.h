@@ -21,12 +21,8 @@ struct UnitStepState {
 };
 
 extern UnitStepState unit_step_state;
-// The active unit (whose scripts and handlers run now) and the stepped unit.
-extern CUnit* active_unit;
+// The stepped unit (the active one, whose scripts and handlers run now, is units/core/CUnit.h's).
 extern CUnit* stepped_unit;
-
-// set_active_unit: the unit whose scripts and handlers run now, for the unit code and the interpreter alike.
-void set_active_unit(CUnit* unit);
 
 // reset_unit_stagger_counters: 10 and 150, as a new game's unit tables start.
 void reset_unit_stagger_counters();
@@ -67,11 +63,11 @@ void note_area_effect_marks_possible();
 void mark_unit_in_area_effect(CUnit* unit);
 // What a heavily damaged building of the human race loses each frame while it burns (8.8 hit points).
 inline constexpr int32_t kBurningLoss = 20;
-void reset_frame_alert();
-bool creep_release_retry(CUnit* unit);
-bool unit_is_heavily_damaged(const CUnit* unit);
-void flash_sprite_step(CSprite* sprite, int colour);
-void flash_unit_sprite_step(CUnit* unit);
+void                     reset_frame_alert();
+bool                     creep_release_retry(CUnit* unit);
+bool                     unit_is_heavily_damaged(const CUnit* unit);
+void                     flash_sprite_step(CSprite* sprite, int colour);
+void                     flash_unit_sprite_step(CUnit* unit);
 
 // The Die order: a visible unit plays its death and is removed; a hidden one is destroyed at once.
 void order_die(CUnit* unit);
