@@ -29,8 +29,8 @@
 #include "units/core/DatTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitStep.h"
 #include "units/races/CUnitBurrow.h"
 
 namespace {

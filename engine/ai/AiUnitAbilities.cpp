@@ -25,9 +25,9 @@
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitFinder.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitSpawnling.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "units/core/unit_links.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/mods/UnitStatuses.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitStep.h"
 
 bool effect_block_firing = false;
 

@@ -27,8 +27,8 @@
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/UnitStatuses.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitStep.h"
 
 using namespace Luau;
 

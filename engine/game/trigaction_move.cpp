@@ -15,8 +15,8 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitFinder.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

@@ -33,7 +33,6 @@
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
-#include "engine/units/orders/CUnitStep.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace production_scene {

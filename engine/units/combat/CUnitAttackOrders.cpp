@@ -27,10 +27,10 @@
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/finder/UnitSearch.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitDoodads.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

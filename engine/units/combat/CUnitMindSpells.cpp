@@ -25,9 +25,9 @@
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

@@ -41,10 +41,10 @@
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

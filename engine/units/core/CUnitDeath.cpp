@@ -24,7 +24,7 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

@@ -44,12 +44,12 @@
 #include "units/finder/UnitFinder.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitAddonOrders.h"
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
 
 uint16_t unit_creation_error = 0;

@@ -24,8 +24,8 @@
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitFinder.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitSwarmBuild.h"
 
 namespace {

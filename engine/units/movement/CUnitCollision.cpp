@@ -23,7 +23,7 @@
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_links.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 CUnit* path_also_avoid_unit = nullptr;
 bool   path_movers_block    = false;

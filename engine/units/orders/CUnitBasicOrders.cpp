@@ -36,8 +36,8 @@
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/CUnitSwarmMorph.h"
 

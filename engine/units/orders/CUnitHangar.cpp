@@ -26,7 +26,7 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

@@ -37,10 +37,10 @@
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitHangar.h"
 #include "units/orders/CUnitRightClick.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

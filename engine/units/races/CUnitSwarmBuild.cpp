@@ -29,8 +29,8 @@
 #include "units/economy/CUnitConstruct.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

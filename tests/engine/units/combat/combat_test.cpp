@@ -25,7 +25,6 @@
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/orders/CUnitStep.h"
 #include "port/base/port_rules.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"

@@ -18,8 +18,8 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitBasicOrders.h"
-#include "engine/units/orders/CUnitStep.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

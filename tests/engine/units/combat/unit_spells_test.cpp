@@ -25,7 +25,6 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/orders/CUnitStep.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -24,6 +24,7 @@
 #include "engine/units/core/unit_links.h"
 #include "engine/units/economy/CUnitAddon.h"
 #include "engine/units/finder/UnitFinder.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitCargo.h"
 #include "engine/units/orders/CUnitHangar.h"
 #include "engine/units/orders/CUnitStep.h"

@@ -8,7 +8,6 @@
 #include "engine/units/core/CUnitOwner.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/orders/CUnitStep.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -14,8 +14,8 @@
 #include "engine/units/economy/CUnitAddon.h"
 #include "engine/units/economy/CUnitConstruct.h"
 #include "engine/units/finder/UnitFinder.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitAddonOrders.h"
-#include "engine/units/orders/CUnitStep.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

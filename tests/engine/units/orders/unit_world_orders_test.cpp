@@ -25,6 +25,7 @@
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/core/unit_notices.h"
 #include "engine/units/economy/CUnitHarvest.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitBasicOrders.h"
 #include "engine/units/orders/CUnitDoodads.h"
 #include "engine/units/orders/CUnitHangar.h"

@@ -21,6 +21,7 @@
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/economy/CUnitConstruct.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/races/CUnitBurrow.h"
 #include "engine/units/races/CUnitSpawnling.h"
