@@ -52,7 +52,10 @@
 #include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitAddonOrders.h"
+#include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
+#include "units/orders/CUnitDoodads.h"
+#include "units/orders/CUnitHangar.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/RaceOrders.h"
 
@@ -290,6 +293,19 @@ struct DispatchRow {
 
 DispatchRow dispatch[kOrderRoom] = {};
 
+// The fighting orders' handlers, then those of hangars, doodads, deaths and the basic orders: one lookup,
+// asked in this order since the order table was first built.
+UnitOrderHandler fighting_or_basic_handler(const char* name) {
+    for (UnitOrderHandler (*lookup)(const char*) :
+         {combat_order_handler, hangar_order_handler, doodad_order_handler, death_order_handler,
+          basic_order_handler}) {
+        if (UnitOrderHandler h = lookup(name)) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
 void run_die(CUnit* u, int, const char*) {
     order_die(u);
 }
@@ -435,7 +451,7 @@ Column column_of(const char* name) {
     }
     // The unit parts in the order the names were always looked up in: the first that knows a name runs it.
     for (UnitOrderHandler (*lookup)(const char*) :
-         {combat_order_handler, collision_order_handler, unit_ai_notices.ai_order_handler,
+         {fighting_or_basic_handler, collision_order_handler, unit_ai_notices.ai_order_handler,
           production_order_handler, cargo_order_handler, spell_order_handler, mind_order_handler,
           addon_order_handler, missile_order_handler, race_order_handler}) {
         if (UnitOrderHandler h = lookup(name)) {
@@ -533,7 +549,7 @@ struct SecondaryTable {
             const char* name = secondary_handler(order);
             if (UnitOrderHandler h = production_secondary_handler(order)) {
                 run[order] = h;
-            } else if (UnitOrderHandler built = combat_order_handler(name)) {
+            } else if (UnitOrderHandler built = fighting_or_basic_handler(name)) {
                 run[order] = built;
             } else if (order == 149) {
                 run[order] = secondary_hallucination_watch;
