@@ -14,6 +14,7 @@
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "sprites/CSprite.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
@@ -27,7 +28,6 @@
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitHangar.h"
 #include "units/races/CUnitAurelic.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
@@ -32,7 +33,6 @@
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
-#include "units/orders/CUnitHangar.h"
 
 namespace {
 

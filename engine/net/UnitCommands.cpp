@@ -10,6 +10,7 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/core/CUnit.h"
@@ -24,7 +25,6 @@
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitHangar.h"
 #include "units/orders/CUnitRightClick.h"
 #include "units/races/CUnitBurrow.h"
 

@@ -12,6 +12,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitSpells.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
@@ -27,7 +28,6 @@
 #include "units/core/unit_notices.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitHangar.h"
 
 namespace {
 

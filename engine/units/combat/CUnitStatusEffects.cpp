@@ -21,6 +21,7 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitMindSpells.h"
 #include "units/combat/CUnitSpells.h"
 #include "units/combat/CUnitTargeting.h"
@@ -44,7 +45,6 @@
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitHangar.h"
 
 namespace {
 

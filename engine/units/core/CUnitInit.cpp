@@ -21,6 +21,7 @@
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitMissile.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
@@ -49,7 +50,6 @@
 #include "units/orders/CUnitAddonOrders.h"
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitHangar.h"
 #include "units/races/CUnitAurelic.h"
 
 uint16_t unit_creation_error = 0;

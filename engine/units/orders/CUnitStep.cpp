@@ -30,6 +30,7 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitMindSpells.h"
 #include "units/combat/CUnitMissile.h"
 #include "units/combat/CUnitSpells.h"
@@ -55,7 +56,6 @@
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
-#include "units/orders/CUnitHangar.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/RaceOrders.h"
 

@@ -1,4 +1,4 @@
-#include "units/orders/CUnitHangar.h"
+#include "units/combat/CUnitHangar.h"
 
 #include <cstring>
 
