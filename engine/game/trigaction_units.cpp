@@ -29,8 +29,8 @@
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/economy/CUnitHarvest.h"
+#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitFinder.h"
-#include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
 

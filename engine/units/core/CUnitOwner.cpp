@@ -23,9 +23,9 @@
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
+#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitMoveCommands.h"
-#include "units/orders/CUnitBasicOrders.h"
 #include "units/races/CUnitAurelic.h"
 
 namespace {

@@ -16,12 +16,12 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitResourceSearch.h"
+#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitBasicOrders.h"
 #include "units/races/CUnitSpawnling.h"
 
 namespace {
