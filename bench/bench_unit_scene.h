@@ -12,7 +12,7 @@
 #include "engine/map/map_state.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/orders/CUnitOrders.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace bench_support {

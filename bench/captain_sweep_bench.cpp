@@ -20,11 +20,11 @@
 #include "engine/pathing/PathingData.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitQueries.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/orders/CUnitOrders.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/finder/UnitSearch.h"
 #include "engine/units/movement/CUnitMove.h"
-#include "engine/units/orders/CUnitStep.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace {

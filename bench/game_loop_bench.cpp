@@ -14,7 +14,7 @@
 #include "engine/motion/CThingy.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/combat/CUnitDetection.h"
-#include "engine/units/orders/CUnitOrders.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene_data.h"

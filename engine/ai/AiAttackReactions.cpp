@@ -20,6 +20,7 @@
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
@@ -28,7 +29,6 @@
 #include "units/economy/CUnitConstruct.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 
 namespace {

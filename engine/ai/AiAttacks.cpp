@@ -18,6 +18,7 @@
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/PlayerTables.h"
@@ -26,7 +27,6 @@
 #include "units/core/unit_links.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

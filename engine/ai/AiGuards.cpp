@@ -22,10 +22,10 @@
 #include "port/svc/svc_modes.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_links.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

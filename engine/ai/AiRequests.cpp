@@ -15,12 +15,12 @@
 #include "pathing/PathingData.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/DatTables.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/economy/CUnitProduction.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

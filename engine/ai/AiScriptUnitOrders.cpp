@@ -21,12 +21,12 @@
 #include "units/combat/CUnitMissile.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/PlayerTables.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitMissile.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_links.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitFinder.h"
-#include "units/orders/CUnitOrders.h"
 
 AiWorkerLink   ai_worker_links[kAiLinkRoom];
 AiBuildingLink ai_building_links[kAiLinkRoom];

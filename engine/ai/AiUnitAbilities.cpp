@@ -14,9 +14,11 @@
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "sprites/CSprite.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/PlayerTables.h"
@@ -24,10 +26,8 @@
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitFinder.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
 
 namespace {

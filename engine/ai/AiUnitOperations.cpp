@@ -7,9 +7,9 @@
 #include "port/svc/svc_modes.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/UnitsDat.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/PlayerTables.h"
@@ -31,8 +32,7 @@
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitSpawnling.h"
 
 namespace {

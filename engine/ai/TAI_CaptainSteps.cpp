@@ -15,13 +15,13 @@
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_links.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/races/CUnitBurrow.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
@@ -23,9 +24,8 @@
 #include "units/core/unit_links.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/mods/UnitStatuses.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
 
 bool effect_block_firing = false;
 

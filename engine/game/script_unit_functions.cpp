@@ -17,6 +17,7 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
@@ -26,9 +27,8 @@
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/UnitStatuses.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
 
 using namespace Luau;
 

@@ -19,10 +19,10 @@
 #include "port/data/port_scripts.h"
 #include "sprites/CSprite.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_links.h"
 #include "units/core/unit_script_calls.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

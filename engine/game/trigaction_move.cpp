@@ -7,6 +7,7 @@
 #include "map/CreepRecede.h"
 #include "map/map_state.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
@@ -14,9 +15,8 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitFinder.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

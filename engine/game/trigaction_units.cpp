@@ -15,10 +15,12 @@
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
@@ -27,13 +29,10 @@
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/economy/CUnitHarvest.h"
+#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitFinder.h"
-#include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
-#include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "map/map_state.h"
 #include "net/net_slots.h"
 #include "port/eud/port_eud.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitHangar.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOwner.h"
-#include "units/orders/CUnitBasicOrders.h"
+#include "units/economy/CUnitWorkerCargo.h"
 
 namespace {
 

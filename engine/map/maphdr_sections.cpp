@@ -25,6 +25,7 @@
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitMapStates.h"
@@ -36,7 +37,6 @@
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/orders/CUnitDoodads.h"
-#include "units/orders/CUnitHangar.h"
 #include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
 

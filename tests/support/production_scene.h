@@ -11,12 +11,12 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
-#include "engine/units/orders/CUnitOrders.h"
-#include "engine/units/orders/CUnitStep.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace production_scene {

@@ -18,6 +18,8 @@
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitCargoSlots.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
 #include "units/core/PlayerTables.h"
@@ -25,8 +27,6 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_links.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

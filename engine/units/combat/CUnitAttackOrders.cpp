@@ -17,8 +17,8 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/CUnit.h"
-#include "units/core/CUnitDeath.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
@@ -26,11 +26,7 @@
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitDoodads.h"
-#include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 
@@ -131,18 +127,7 @@ const NamedHandler kHandlers[] = {
 }  // namespace
 
 CombatOrderHandler combat_order_handler(const char* name) {
-    if (CombatOrderHandler h =
-            order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name)) {
-        return h;
-    }
-    // The other unit parts' handlers are one lookup for the dispatcher.
-    for (CombatOrderHandler (*lookup)(const char*) :
-         {hangar_order_handler, doodad_order_handler, death_order_handler, basic_order_handler}) {
-        if (CombatOrderHandler h = lookup(name)) {
-            return h;
-        }
-    }
-    return nullptr;
+    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
 }
 
 void face_point(CUnit* u, int32_t x, int32_t y) {

@@ -9,6 +9,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
@@ -16,7 +17,6 @@
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitOrders.h"
 
 CUnit* cloak_list_head = nullptr;
 

@@ -12,11 +12,13 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitSpells.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
@@ -24,10 +26,8 @@
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitHangar.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitBurrow.h"
 
 namespace {

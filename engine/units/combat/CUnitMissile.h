@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "units/orders/CUnitOrders.h"
+#include "units/core/CUnitOrders.h"
 
 struct CUnit;
 

@@ -23,6 +23,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
@@ -33,8 +34,7 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

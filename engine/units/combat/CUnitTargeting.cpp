@@ -20,6 +20,7 @@
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
@@ -27,8 +28,7 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_links.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitBurrow.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitQueries.h"
@@ -33,7 +34,6 @@
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitCargo.h"
 
 namespace {
 

@@ -8,11 +8,13 @@
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/iscript.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/core/UnitRefIndex.h"
 #include "units/core/unit_links.h"
 
-UnitTable unit_table = {};
+UnitTable unit_table  = {};
+CUnit*    active_unit = nullptr;
 
 namespace {
 
@@ -268,3 +270,9 @@ namespace {
 [[maybe_unused]] const bool kept_as_game_state = register_state_region(&unit_table, sizeof unit_table);
 
 }  // namespace
+
+void set_active_unit(CUnit* unit) {
+    active_unit                  = unit;
+    iscript_context.unit         = unit;
+    iscript_context.order_signal = unit != nullptr ? &unit->order_signal : nullptr;
+}

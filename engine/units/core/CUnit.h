@@ -346,6 +346,12 @@ struct UnitTable {
 
 extern UnitTable unit_table;
 
+// The active unit: the one whose scripts and order handlers run now.
+extern CUnit* active_unit;
+
+// set_active_unit: the unit whose scripts and handlers run now, for the unit code and the interpreter alike.
+void set_active_unit(CUnit* unit);
+
 /*
 ==========
 reset_unit_table

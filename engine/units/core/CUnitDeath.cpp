@@ -16,6 +16,7 @@
 #include "units/combat/CUnitMissile.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
@@ -23,8 +24,7 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "units/combat/CUnitTargeting.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitStatus.h"
@@ -22,10 +23,9 @@
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
+#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitFinder.h"
-#include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitAurelic.h"
 
 namespace {

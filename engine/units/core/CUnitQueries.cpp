@@ -8,12 +8,12 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
 #include "units/mods/RaceRules.h"
 #include "units/mods/UnitStatuses.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/research_bits.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "map/view_services.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
-#include "port/units/port_big_selection.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
@@ -26,7 +25,6 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
-#include "units/orders/CUnitRightClick.h"
 #include "units/races/CUnitAurelic.h"
 
 namespace {

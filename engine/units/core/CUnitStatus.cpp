@@ -8,10 +8,10 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResourceSearch.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
@@ -31,8 +32,7 @@
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitSwarmBuild.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
@@ -15,13 +16,12 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitResourceSearch.h"
+#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
 #include "units/races/CUnitSpawnling.h"
 
 namespace {

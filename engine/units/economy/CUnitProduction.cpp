@@ -5,6 +5,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
@@ -13,7 +14,6 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
-#include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitRightClick.h"
 
 namespace {

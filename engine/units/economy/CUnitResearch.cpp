@@ -7,6 +7,7 @@
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
 #include "units/core/PlayerTables.h"
@@ -16,7 +17,6 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/movement/CUnitMove.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_units.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_links.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 CUnit* path_also_avoid_unit = nullptr;
 bool   path_movers_block    = false;

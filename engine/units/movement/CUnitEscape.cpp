@@ -17,7 +17,7 @@
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

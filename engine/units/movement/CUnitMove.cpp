@@ -22,6 +22,7 @@
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitEscape.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/repulse.h"
 #include "units/orders/CUnitStep.h"
 

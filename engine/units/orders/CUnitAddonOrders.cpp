@@ -34,7 +34,7 @@
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

@@ -18,45 +18,16 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 
-inline constexpr int kTransportNeedingUpgrade = 42;
-inline constexpr int kCarryUpgrade            = 24;
-inline constexpr int kCarriedItemType         = 215;
-inline constexpr int kNoWeapon                = 130;
-inline constexpr int kBunker                  = 125;
-
-int cargo_space(const CUnit* t) {
-    return units_dat.space_provided[t->unit_type];
-}
-
-// The slots loading may use: as many as the type has space units, never past the eight the record holds.
-int loading_slots(const CUnit* t) {
-    const int space = cargo_space(t);
-    return space < kCargoSlots ? space : kCargoSlots;
-}
-
-int space_of(const CUnit* u) {
-    return units_dat.space_required[u->unit_type];
-}
+inline constexpr int kNoWeapon = 130;
+inline constexpr int kBunker   = 125;
 
 bool grounded_building(const CUnit* u) {
     return (u->status & kUnitGroundedBuilding) != 0;
-}
-
-// A type that is a transport by its data may still lack the role: a hallucination never has it, type 42
-// only with its owner's upgrade 24.
-bool has_transport_role(const CUnit* t) {
-    if (t->status & kUnitHallucination) {
-        return false;
-    }
-    if (t->unit_type == kTransportNeedingUpgrade && get_upgrade_level(t->owner, kCarryUpgrade) == 0) {
-        return false;
-    }
-    return cargo_space(t) != 0;
 }
 
 bool subunit_of_subunit_type(const CUnit* u) {
@@ -81,103 +52,9 @@ void play_cargo_sound(int base, const CUnit* transport) {
 
 }  // namespace
 
-bool unit_is_transport(const CUnit* t) {
-    return t != nullptr && has_transport_role(t);
-}
-
-CUnit* transport_cargo_unit(const CUnit* t, int n) {
-    if (n < 0 || n >= kCargoSlots) {
-        return nullptr;
-    }
-    return unit_from_id(t->loaded_units[n]);
-}
-
-bool transport_has_cargo(const CUnit* t) {
-    for (int n = 0; n < kCargoSlots; ++n) {
-        if (transport_cargo_unit(t, n) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
-int transport_space_used(const CUnit* t) {
-    int used = 0;
-    for (int n = 0; n < kCargoSlots; ++n) {
-        if (const CUnit* c = transport_cargo_unit(t, n)) {
-            used += space_of(c);
-        }
-    }
-    return used;
-}
-
-bool transport_has_room(const CUnit* t) {
-    return transport_space_used(t) < cargo_space(t);
-}
-
-CUnit* transport_first_cargo_unit(const CUnit* t) {
-    for (int n = 0; n < loading_slots(t); ++n) {
-        if (CUnit* c = transport_cargo_unit(t, n)) {
-            return c;
-        }
-    }
-    return nullptr;
-}
-
-bool any_cargo_unit(const CUnit* t, bool (*predicate)(CUnit*, void*), void* data) {
-    for (int n = 0; n < loading_slots(t); ++n) {
-        CUnit* c = transport_cargo_unit(t, n);
-        if (c != nullptr && predicate(c, data)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool cargo_carries_type_215(const CUnit* t) {
-    for (int n = 0; n < kCargoSlots; ++n) {
-        const CUnit* c = transport_cargo_unit(t, n);
-        if (c != nullptr && (units_dat.flags[c->unit_type] & kTypeWorker)) {
-            const CUnit* item = c->variant1.worker.carried_powerup;
-            if (item != nullptr && item->unit_type == kCarriedItemType) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool transport_can_ever_carry(const CUnit* u, const CUnit* t) {
-    return cargo_space(t) >= space_of(u);
-}
-
-bool unit_can_load_into(const CUnit* u, const CUnit* t) {
-    // A type without cargo space carries nothing, whatever little room its passenger's type asks for.
-    if (cargo_space(t) == 0) {
-        return false;
-    }
-    if ((t->status & (kUnitDisabled | kUnitCompleted)) != kUnitCompleted || !unit_can_act(t)) {
-        return false;
-    }
-    if ((u->status & kUnitBurrowed) || u->owner != t->owner) {
-        return false;
-    }
-    if ((units_dat.flags[t->unit_type] & kTypeBuilding) &&
-        (unit_type_race(u->unit_type) != 1 || space_of(u) > 1)) {
-        return false;
-    }
-    int left = cargo_space(t);
-    for (int n = 0; n < loading_slots(t); ++n) {
-        if (const CUnit* c = transport_cargo_unit(t, n)) {
-            left -= space_of(c);
-        }
-    }
-    return left >= space_of(u);
-}
-
 void unit_load_into(CUnit* u, CUnit* t) {
     int slot = -1;
-    for (int n = 0; n < loading_slots(t); ++n) {
+    for (int n = 0; n < transport_loading_slots(t); ++n) {
         if (transport_cargo_unit(t, n) == nullptr) {
             slot = n;
             break;
@@ -225,7 +102,7 @@ void unit_leave_transport(CUnit* u, bool move_to_transport) {
         return;
     }
     const UnitId id = unit_to_id(u);
-    for (int n = 0; n < loading_slots(t); ++n) {
+    for (int n = 0; n < transport_loading_slots(t); ++n) {
         if (t->loaded_units[n] != id) {
             continue;
         }
@@ -314,7 +191,7 @@ bool find_transport_for_unit(const CUnit* u, CUnit** out) {
     bool    some = false;
     int32_t best = 99999999;
     for (CUnit* c = first_player_unit(u->owner); c != nullptr; c = c->player_next) {
-        if (!has_transport_role(c) ||
+        if (!unit_is_transport(c) ||
             (c->status & (kUnitCompleted | kUnitCanMove)) != (kUnitCompleted | kUnitCanMove)) {
             continue;
         }
@@ -366,7 +243,7 @@ bool is_human(const CUnit* u) {
 // 92: the passenger walks into its target transport.
 void order_enter_transport(CUnit* u) {
     CUnit* t = u->order_target_unit;
-    if (t == nullptr || !has_transport_role(t) || !unit_can_load_into(u, t)) {
+    if (t == nullptr || !unit_is_transport(t) || !unit_can_load_into(u, t)) {
         unit_return_to_idle(u);
         return;
     }
@@ -465,7 +342,7 @@ void order_wait_for_transport(CUnit* u) {
         u->order_target_unit = found;
         t                    = found;
     }
-    if (!has_transport_role(t) || t->order_target_unit != u || !unit_can_load_into(u, t)) {
+    if (!unit_is_transport(t) || t->order_target_unit != u || !unit_can_load_into(u, t)) {
         u->order_target_unit = nullptr;
         return;
     }

@@ -10,14 +10,14 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/movement/CUnitCollision.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

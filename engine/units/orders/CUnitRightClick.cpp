@@ -15,6 +15,7 @@
 #include "units/combat/CUnitSpells.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
@@ -28,7 +29,6 @@
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitOrders.h"
 
 namespace {
 

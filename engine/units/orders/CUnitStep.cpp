@@ -30,6 +30,7 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitMindSpells.h"
 #include "units/combat/CUnitMissile.h"
 #include "units/combat/CUnitSpells.h"
@@ -37,6 +38,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
@@ -49,9 +51,11 @@
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitAddonOrders.h"
+#include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitOrders.h"
+#include "units/orders/CUnitDoodads.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/RaceOrders.h"
 
@@ -73,7 +77,6 @@ struct UnitStepRing {
 UnitStepRing unit_step_ring;
 
 }  // namespace
-CUnit* active_unit  = nullptr;
 CUnit* stepped_unit = nullptr;
 
 namespace {
@@ -290,6 +293,19 @@ struct DispatchRow {
 
 DispatchRow dispatch[kOrderRoom] = {};
 
+// The fighting orders' handlers, then those of hangars, doodads, deaths and the basic orders: one lookup,
+// asked in this order since the order table was first built.
+UnitOrderHandler fighting_or_basic_handler(const char* name) {
+    for (UnitOrderHandler (*lookup)(const char*) :
+         {combat_order_handler, hangar_order_handler, doodad_order_handler, death_order_handler,
+          basic_order_handler}) {
+        if (UnitOrderHandler h = lookup(name)) {
+            return h;
+        }
+    }
+    return nullptr;
+}
+
 void run_die(CUnit* u, int, const char*) {
     order_die(u);
 }
@@ -435,7 +451,7 @@ Column column_of(const char* name) {
     }
     // The unit parts in the order the names were always looked up in: the first that knows a name runs it.
     for (UnitOrderHandler (*lookup)(const char*) :
-         {combat_order_handler, collision_order_handler, unit_ai_notices.ai_order_handler,
+         {fighting_or_basic_handler, collision_order_handler, unit_ai_notices.ai_order_handler,
           production_order_handler, cargo_order_handler, spell_order_handler, mind_order_handler,
           addon_order_handler, missile_order_handler, race_order_handler}) {
         if (UnitOrderHandler h = lookup(name)) {
@@ -533,7 +549,7 @@ struct SecondaryTable {
             const char* name = secondary_handler(order);
             if (UnitOrderHandler h = production_secondary_handler(order)) {
                 run[order] = h;
-            } else if (UnitOrderHandler built = combat_order_handler(name)) {
+            } else if (UnitOrderHandler built = fighting_or_basic_handler(name)) {
                 run[order] = built;
             } else if (order == 149) {
                 run[order] = secondary_hallucination_watch;
@@ -573,12 +589,6 @@ void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection)
 }
 
 }  // namespace
-
-void set_active_unit(CUnit* unit) {
-    active_unit                  = unit;
-    iscript_context.unit         = unit;
-    iscript_context.order_signal = unit != nullptr ? &unit->order_signal : nullptr;
-}
 
 void reset_unit_stagger_counters() {
     unit_step_state.order_stagger     = 10;
@@ -1199,160 +1209,6 @@ void order_die(CUnit* u) {
         hallucination_death(u);
     }
     destroy_unit_and_subunit(u);
-}
-
-//======================================================================================================
-// movement commands
-//======================================================================================================
-void clamp_to_map_for_type(int type, int32_t* x, int32_t* y) {
-    const UnitBounds& b = units_dat.bounds[type];
-    if (*x - b.left < 0) {
-        *x = b.left;
-    } else if (*x + b.right >= map_size.width_pixels) {
-        *x = map_size.width_pixels - b.right - 1;
-    }
-    if (*y - b.up < 0) {
-        *y = b.up;
-    } else if (*y + b.down >= map_size.height_pixels) {
-        *y = map_size.height_pixels - b.down - 1;
-    }
-}
-
-namespace {
-
-void mark_keep_moving(CUnit* u) {
-    const COrder* head = u->order_queue_head;
-    if (head != nullptr && head->order_id < kOrderRoom && orders_dat.stop_moving[head->order_id] == 0) {
-        u->movement_flags |= kFlingyApproachOnTarget;
-    } else {
-        u->movement_flags &= static_cast<uint8_t>(~kFlingyApproachOnTarget);
-    }
-}
-
-}  // namespace
-
-int set_move_target_unit(CUnit* u, CUnit* t) {
-    if (t == nullptr || t->sprite == nullptr) {
-        return 0;
-    }
-    if (u->move_target_unit == t && u->move_target_x == t->sprite->x && u->move_target_y == t->sprite->y) {
-        u->status &= ~kUnitMoveGaveUp;
-        return 1;
-    }
-    request_repath(u);
-    flingy_set_move_target_unit(unit_flingy(u), t);
-    u->status &= ~kUnitMoveGaveUp;
-    u->recent_order_timer = 15;
-    mark_keep_moving(u);
-    return 1;
-}
-
-int set_move_target_point(CUnit* u, int32_t x, int32_t y) {
-    clamp_to_map_for_type(u->unit_type, &x, &y);
-    if (u->move_target_unit == nullptr && u->move_target_x == x && u->move_target_y == y) {
-        u->status &= ~kUnitMoveGaveUp;
-        return 1;
-    }
-    request_repath(u);
-    flingy_set_move_target(unit_flingy(u), x, y);
-    u->status &= ~kUnitMoveGaveUp;
-    u->recent_order_timer = 15;
-    mark_keep_moving(u);
-    return 1;
-}
-
-int move_toward_unit(CUnit* u, CUnit* t) {
-    const int r = set_move_target_unit(u, t);
-    if (r && t->sprite != nullptr) {
-        flingy_set_next_waypoint(unit_flingy(u), t->sprite->x, t->sprite->y);
-    }
-    return r;
-}
-
-int move_to_point(CUnit* u, int32_t x, int32_t y) {
-    const int r = set_move_target_point(u, x, y);
-    if (r) {
-        flingy_set_next_waypoint(unit_flingy(u), u->move_target_x, u->move_target_y);
-    }
-    return r;
-}
-
-int move_unless_recently_ordered(CUnit* u, int32_t x, int32_t y) {
-    return u->recent_order_timer != 0 ? 1 : set_move_target_point(u, x, y);
-}
-
-int approach_target_unit(CUnit* u, CUnit* t) {
-    if (u->recent_order_timer != 0) {
-        return 1;
-    }
-    if (t != nullptr && t->sprite != nullptr && u->sprite != nullptr) {
-        const int32_t dx       = t->sprite->x - u->sprite->x;
-        const int32_t dy       = t->sprite->y - u->sprite->y;
-        const bool    in_sight = sprite_visible_to(t->sprite, u->owner);
-        if (in_sight || static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy <= 448 * 448) {
-            return set_move_target_unit(u, t);
-        }
-    }
-    if (flingy_at_move_target(unit_flingy(u))) {
-        unit_return_to_idle(u);
-        return 0;
-    }
-    return 1;
-}
-
-int unit_faces_target_waypoint(const CUnit* u) {
-    if (u->position_x == u->next_target_waypoint_x && u->position_y == u->next_target_waypoint_y) {
-        return 1;
-    }
-    if (u->sprite == nullptr) {
-        return 0;
-    }
-    return u->facing == direction_to_point(u->sprite->x, u->sprite->y, u->next_target_waypoint_x,
-                                           u->next_target_waypoint_y)
-               ? 1
-               : 0;
-}
-
-void set_unit_waypoint(CUnit* u, int32_t x, int32_t y) {
-    flingy_set_target_waypoint(unit_flingy(u), x, y);
-}
-
-void stop_unit(CUnit* u) {
-    if (u->path_flags & 0x2) {
-        u->path_flags |= 0x4;
-    }
-    flingy_stop(unit_flingy(u));
-    int32_t x = u->move_target_x;
-    int32_t y = u->move_target_y;
-    clamp_to_map_for_type(u->unit_type, &x, &y);
-    if (x != u->move_target_x || y != u->move_target_y) {
-        flingy_set_move_target(unit_flingy(u), x, y);
-        flingy_set_next_waypoint(unit_flingy(u), x, y);
-    }
-    u->recent_order_timer = 15;
-}
-
-void stop_unit_here(CUnit* u) {
-    stop_unit(u);
-    flingy_set_target_waypoint(unit_flingy(u), u->move_target_x, u->move_target_y);
-}
-
-void move_unit_to(CUnit* u, int32_t x, int32_t y) {
-    clamp_to_map_for_type(u->unit_type, &x, &y);
-    const int32_t dx = x - u->position_x;
-    const int32_t dy = y - u->position_y;
-    flingy_place(unit_flingy(u), x, y);
-    set_move_target_point(u, x, y);
-    flingy_set_next_waypoint(unit_flingy(u), x, y);
-    if (!is_turret(u)) {
-        finder_move(u, dx, dy);
-        if (u->subunit != nullptr) {
-            flingy_place(unit_flingy(u->subunit), x, y);
-        }
-        if (!sprite_hidden(u)) {
-            flag_units_under(u);
-        }
-    }
 }
 
 namespace {

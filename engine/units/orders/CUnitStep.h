@@ -21,12 +21,8 @@ struct UnitStepState {
 };
 
 extern UnitStepState unit_step_state;
-// The active unit (whose scripts and handlers run now) and the stepped unit.
-extern CUnit* active_unit;
+// The stepped unit (the active one, whose scripts and handlers run now, is units/core/CUnit.h's).
 extern CUnit* stepped_unit;
-
-// set_active_unit: the unit whose scripts and handlers run now, for the unit code and the interpreter alike.
-void set_active_unit(CUnit* unit);
 
 // reset_unit_stagger_counters: 10 and 150, as a new game's unit tables start.
 void reset_unit_stagger_counters();
@@ -67,28 +63,11 @@ void note_area_effect_marks_possible();
 void mark_unit_in_area_effect(CUnit* unit);
 // What a heavily damaged building of the human race loses each frame while it burns (8.8 hit points).
 inline constexpr int32_t kBurningLoss = 20;
-void reset_frame_alert();
-bool creep_release_retry(CUnit* unit);
-bool unit_is_heavily_damaged(const CUnit* unit);
-void flash_sprite_step(CSprite* sprite, int colour);
-void flash_unit_sprite_step(CUnit* unit);
+void                     reset_frame_alert();
+bool                     creep_release_retry(CUnit* unit);
+bool                     unit_is_heavily_damaged(const CUnit* unit);
+void                     flash_sprite_step(CSprite* sprite, int colour);
+void                     flash_unit_sprite_step(CUnit* unit);
 
 // The Die order: a visible unit plays its death and is removed; a hidden one is destroyed at once.
 void order_die(CUnit* unit);
-
-// Movement commands for order handlers.
-int set_move_target_unit(CUnit* unit, CUnit* target);
-int set_move_target_point(CUnit* unit, int32_t x, int32_t y);
-int move_toward_unit(CUnit* unit, CUnit* target);
-int move_to_point(CUnit* unit, int32_t x, int32_t y);
-int move_unless_recently_ordered(CUnit* unit, int32_t x, int32_t y);
-// approach_target_unit: 1 while a recent order holds; chases a target in sight or within 448 pixels; a unit
-// standing at its move target without one returns to idle (0).
-int approach_target_unit(CUnit* unit, CUnit* target);
-// unit_faces_target_waypoint: the unit stands on its target waypoint or faces it.
-int  unit_faces_target_waypoint(const CUnit* unit);
-void set_unit_waypoint(CUnit* unit, int32_t x, int32_t y);
-void stop_unit(CUnit* unit);
-void stop_unit_here(CUnit* unit);
-void move_unit_to(CUnit* unit, int32_t x, int32_t y);
-void clamp_to_map_for_type(int type, int32_t* x, int32_t* y);

@@ -18,6 +18,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitSpells.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDeath.h"
@@ -37,10 +38,9 @@
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitHangar.h"
 #include "units/orders/CUnitRightClick.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

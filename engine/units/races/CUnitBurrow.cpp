@@ -11,7 +11,7 @@
 #include "units/core/unit_links.h"
 #include "units/core/unit_notices.h"
 #include "units/movement/CUnitMove.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // sits on elevation 1 under every unit.
 #pragma once
 
-#include "units/orders/CUnitOrders.h"
+#include "units/core/CUnitOrders.h"
 
 struct CUnit;
 

@@ -17,7 +17,7 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

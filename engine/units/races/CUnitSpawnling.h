@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "units/orders/CUnitOrders.h"
+#include "units/core/CUnitOrders.h"
 
 struct CUnit;
 

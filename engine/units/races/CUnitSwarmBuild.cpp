@@ -27,10 +27,10 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
+#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
-#include "units/orders/CUnitBasicOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

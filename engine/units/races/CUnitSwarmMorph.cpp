@@ -28,8 +28,8 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
+#include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 

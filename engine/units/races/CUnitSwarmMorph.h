@@ -8,7 +8,7 @@
 // infestation type under the taker's owner.
 #pragma once
 
-#include "units/orders/CUnitOrders.h"
+#include "units/core/CUnitOrders.h"
 
 struct CUnit;
 

@@ -3,7 +3,7 @@
 // their names in the order table as every other family of handlers is.
 #pragma once
 
-#include "units/orders/CUnitOrders.h"
+#include "units/core/CUnitOrders.h"
 
 // race_order_handler: the handler of an order-table name (secondary orders included); null for other names.
 UnitOrderHandler race_order_handler(const char* name);

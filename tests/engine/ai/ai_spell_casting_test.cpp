@@ -10,11 +10,11 @@
 #include "engine/units/combat/CUnitAiTargets.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/orders/CUnitOrders.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

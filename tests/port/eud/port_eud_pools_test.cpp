@@ -20,7 +20,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/orders/CUnitOrders.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "platform/little_endian.h"
 #include "port/console/port_eud_cards.h"
 #include "port/eud/port_eud.h"

@@ -13,8 +13,8 @@
 #include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/orders/CUnitOrders.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 

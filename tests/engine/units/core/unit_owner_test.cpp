@@ -4,12 +4,11 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitOwner.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/economy/CUnitProduction.h"
-#include "engine/units/orders/CUnitOrders.h"
-#include "engine/units/orders/CUnitStep.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -9,9 +9,9 @@
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitShow.h"
 #include "engine/units/core/UnitRefIndex.h"
-#include "engine/units/orders/CUnitOrders.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -15,10 +15,10 @@
 #include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitStartUnits.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
-#include "engine/units/orders/CUnitOrders.h"
 #include "port/data/port_modraces.h"
 #include "tests/support/unit_scene.h"
 

@@ -12,7 +12,7 @@
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
-#include "engine/units/orders/CUnitStep.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 

@@ -11,7 +11,7 @@
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/finder/UnitSearch.h"
-#include "engine/units/orders/CUnitStep.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

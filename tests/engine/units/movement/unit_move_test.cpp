@@ -21,8 +21,8 @@
 #include "engine/units/movement/CUnitCollision.h"
 #include "engine/units/movement/CUnitEscape.h"
 #include "engine/units/movement/CUnitMove.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/movement/repulse.h"
-#include "engine/units/orders/CUnitStep.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/movement/CUnitPlace.h"
-#include "engine/units/orders/CUnitStep.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

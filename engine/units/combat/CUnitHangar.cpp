@@ -1,4 +1,4 @@
-#include "units/orders/CUnitHangar.h"
+#include "units/combat/CUnitHangar.h"
 
 #include <cstring>
 
@@ -17,6 +17,7 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
@@ -25,8 +26,7 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/finder/UnitSearch.h"
-#include "units/orders/CUnitOrders.h"
-#include "units/orders/CUnitStep.h"
+#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 

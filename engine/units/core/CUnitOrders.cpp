@@ -1,4 +1,4 @@
-#include "units/orders/CUnitOrders.h"
+#include "units/core/CUnitOrders.h"
 
 #include <cstring>
 
@@ -7,13 +7,12 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/UnitRefIndex.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
-#include "units/orders/CUnitCargo.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 
