@@ -16,9 +16,9 @@
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/orders/CUnitOrders.h"
 
 using namespace Luau;

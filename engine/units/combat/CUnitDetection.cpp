@@ -4,6 +4,7 @@
 #include "map/los.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
@@ -13,7 +14,6 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 

@@ -8,9 +8,9 @@
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/unit_links.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/core/UnitRefIndex.h"
-#include "units/core/unit_links.h"
 
 UnitTable unit_table = {};
 

@@ -16,12 +16,12 @@
 #include "pathing/Sai_path.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/orders/CUnitOrders.h"
 #include "units/orders/CUnitStep.h"
 
