@@ -19,9 +19,6 @@
 
 namespace {
 
-uint32_t classic_vision[kClassicPlayerSlots];
-uint32_t extended_vision[kExtendedPlayerSlots];
-
 bool unit_blinded(const CUnit* unit) {
     return unit->blind != 0;
 }
@@ -71,26 +68,6 @@ void show_detection_to_viewer(CUnit* u, uint32_t change, uint32_t detected_by) {
 }
 
 }  // namespace
-
-uint32_t* extended_vision_table() {
-    return extended_vision;
-}
-
-uint32_t* player_vision_entry(int player) {
-    if (player >= kClassicPlayerSlots && player < kMaxPlayerSlots) {
-        return &extended_vision[player - kClassicPlayerSlots];
-    }
-    return &classic_vision[player >= 0 && player < kClassicPlayerSlots ? player : 0];
-}
-
-void reset_shared_vision() {
-    for (int p = 0; p < kClassicPlayerSlots; ++p) {
-        classic_vision[p] = 1u << p;
-    }
-    for (uint32_t& w : extended_vision) {
-        w = 0;
-    }
-}
 
 bool unit_detected_by(const CUnit* unit, int player) {
     if (unit == nullptr) {
