@@ -7,7 +7,6 @@
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
 #include "map/map_state.h"
-#include "map/map_unit_calls.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "units/core/CUnit.h"
@@ -287,9 +286,3 @@ bool repulse_push(CUnit* unit, RepulseStep* step) {
     step->y = wrap(step->exact_y / 256);
     return true;
 }
-
-// The map makes and frees the grid with its tileset through this table (the map sits below the units).
-constinit const MapUnitCalls map_unit_calls = {
-    .alloc_repulse_grid = repulse_alloc,
-    .free_repulse_grid  = repulse_free,
-};
