@@ -14,6 +14,7 @@
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
@@ -24,7 +25,6 @@
 #include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
 

@@ -20,12 +20,12 @@
 #include "platform/little_endian.h"
 #include "platform/threads.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/unit_links.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
+#include "sprites/unit_links.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/orders/CUnitCargo.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/unit_links.h"
 #include "units/core/DatTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "base/player_slot.h"
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_moddata.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
-#include "units/core/unit_links.h"
 
 namespace {
 

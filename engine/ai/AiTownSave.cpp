@@ -21,8 +21,8 @@
 #include "base/compress.h"
 #include "platform/little_endian.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
-#include "units/core/unit_links.h"
 
 namespace {
 

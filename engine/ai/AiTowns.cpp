@@ -14,12 +14,12 @@
 #include "base/state_regions.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitFinder.h"
 

@@ -9,6 +9,7 @@
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitWeapons.h"
@@ -17,7 +18,6 @@
 #include "units/core/DatTables.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
 

@@ -23,10 +23,10 @@
 #include "pathing/PathingData.h"
 #include "platform/threads.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/PlayerTables.h"
-#include "units/core/unit_links.h"
 
 static_assert(std::endian::native == std::endian::little,
               "saved records are copied field by field as stored");

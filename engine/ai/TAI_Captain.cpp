@@ -21,10 +21,10 @@
 #include "platform/little_endian.h"
 #include "platform/threads.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 CaptainSweep captain_sweep = {};
 

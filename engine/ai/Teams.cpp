@@ -9,6 +9,7 @@
 #include "map/mapload.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/sprite_draw_calls.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/core/PlayerTables.h"
 
@@ -97,6 +98,11 @@ int players_per_team() {
             return 0;
     }
 }
+
+// The team circles of the sprites ask the teams through this table (the sprites sit below them).
+constinit const SpriteTeamCalls sprite_team_calls = {
+    .players_per_team = players_per_team,
+};
 
 const char* team_name_text(int team) {
     return get_network_text(18 + team);

@@ -1,6 +1,8 @@
 #include "base/gamedata.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/fatal_error.h"
 #include "base/globals_map.h"
@@ -54,6 +56,20 @@ void* read_whole(KovelFile* file, const char* name, void* buffer, uint32_t* size
     close_game_file(file);
     *size = length;
     return block;
+}
+
+uint32_t read_le(const uint8_t* p, uint32_t size) {
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    }
+    return v;
+}
+
+void store(uint8_t* destination, uint32_t stored_size, uint32_t value) {
+    for (uint32_t i = 0; i < stored_size; ++i) {
+        destination[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
 }
 
 }  // namespace
@@ -151,5 +167,38 @@ void* alloc_game_data(uint32_t size) {
 void free_block(void* block, const char* tag_file, int32_t tag_line) {
     if (block != nullptr) {
         kovel_free(block, tag_file, tag_line, 0);
+    }
+}
+
+void load_wide_dat_file(const char* name, const WideDatColumn* columns, size_t column_count) {
+    size_t total = 0;
+    for (size_t i = 0; i < column_count; ++i) {
+        total += static_cast<size_t>(columns[i].file_size) * columns[i].count;
+    }
+    // The file is read into file-width columns first, so that the loader's size rules see the file's own
+    // layout; widening then runs over memory only. Values are little-endian in the file and in memory.
+    std::vector<uint8_t>   staging(total);
+    std::vector<DatColumn> list;
+    size_t                 offset = 0;
+    for (size_t i = 0; i < column_count; ++i) {
+        list.push_back({staging.data() + offset, columns[i].file_size, columns[i].count});
+        offset += static_cast<size_t>(columns[i].file_size) * columns[i].count;
+    }
+    list.push_back({nullptr, 0, 0});
+    load_dat_file(name, list.data());
+    offset = 0;
+    for (size_t i = 0; i < column_count; ++i) {
+        const WideDatColumn& c    = columns[i];
+        auto*                dest = static_cast<uint8_t*>(c.destination);
+        if (c.file_size == c.stored_size || c.file_size > 4) {
+            std::memcpy(dest + static_cast<size_t>(c.first) * c.stored_size, staging.data() + offset,
+                        static_cast<size_t>(c.file_size) * c.count);
+        } else {
+            for (uint32_t r = 0; r < c.count; ++r) {
+                store(dest + static_cast<size_t>(c.first + r) * c.stored_size, c.stored_size,
+                      read_le(staging.data() + offset + static_cast<size_t>(r) * c.file_size, c.file_size));
+            }
+        }
+        offset += static_cast<size_t>(c.file_size) * c.count;
     }
 }

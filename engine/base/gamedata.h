@@ -8,6 +8,7 @@
 // so that every folder reads its tables without reaching up to the game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "port/data/port_kovelfile.h"
@@ -34,6 +35,27 @@ the file, as is an empty or missing one, and no column is touched then.
 ==========
 */
 void load_dat_file(const char* name, const DatColumn* columns);
+
+// One column of a file whose stored element may be wider than the file's: `file_size` bytes per element in
+// the file, `stored_size` in memory (1, 2 or 4), `count` rows from row `first`.
+struct WideDatColumn {
+    void*    destination;
+    uint32_t file_size;
+    uint32_t stored_size;
+    uint32_t count;
+    uint32_t first;
+};
+
+/*
+==========
+load_wide_dat_file
+
+Loads a .dat file through load_dat_file into its file-width columns, then widens each into its stored
+column (unsigned, except 2-to-4-byte columns of signed stored data are never used). The same size rules
+and fatal errors as load_dat_file.
+==========
+*/
+void load_wide_dat_file(const char* name, const WideDatColumn* columns, size_t column_count);
 
 /*
 ==========

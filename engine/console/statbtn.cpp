@@ -29,11 +29,11 @@
 #include "port/replay/port_replay_speed.h"
 #include "port/replay/port_replay_view_hooks.h"
 #include "port/svc/svc_moddata.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 namespace {
 

@@ -45,11 +45,11 @@
 #include "port/formats/port_formats.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_saved_sections.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "units/combat/Bullets.h"
 #include "units/core/CUnitSave.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/unit_links.h"
 #include "units/races/CUnitAurelic.h"
 
 bool saved_game_restoring = false;

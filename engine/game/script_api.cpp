@@ -11,10 +11,10 @@
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/DatTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 using namespace Luau;
 

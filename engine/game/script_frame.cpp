@@ -9,10 +9,10 @@
 #include "port/data/port_scripts.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 namespace {
 

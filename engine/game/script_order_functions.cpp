@@ -16,10 +16,10 @@
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 using namespace Luau;
 

@@ -18,10 +18,10 @@
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_scripts.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/core/unit_script_calls.h"
 
 namespace {

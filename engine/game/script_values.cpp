@@ -11,8 +11,8 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_script_calls.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
-#include "units/core/unit_links.h"
 
 using namespace Luau;
 

@@ -13,9 +13,9 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
 #include "sprites/grp.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/mods/RaceRules.h"
 
 namespace {

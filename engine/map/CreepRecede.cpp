@@ -12,12 +12,12 @@
 #include "map/Gamemap.h"
 #include "map/los.h"
 #include "map/map_state.h"
+#include "map/map_unit_calls.h"
 #include "map/minimap.h"
 #include "port/formats/port_formats.h"
 #include "units/core/CUnit.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 
@@ -150,8 +150,8 @@ void reset_creep_recession() {
     for (int32_t n = static_cast<int32_t>(size) - 1; n >= 0; --n) {
         push_list(n, kFreeList);
     }
-    rec.timer                   = 0;
-    unit_step_state.creep_retry = 0;
+    rec.timer = 0;
+    map_unit_calls.clear_creep_retry();
     seed_creep_random(0);
 }
 
@@ -441,7 +441,7 @@ int register_creep_area_for_recession(int type, int x, int y, int completed) {
             }
         }
     }
-    unit_step_state.creep_retry = 0;
+    map_unit_calls.clear_creep_retry();
     return 1;
 }
 

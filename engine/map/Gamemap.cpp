@@ -11,6 +11,7 @@
 #include "map/los.h"
 #include "map/map_calls.h"
 #include "map/map_state.h"
+#include "map/map_unit_calls.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "platform/little_endian.h"
@@ -21,7 +22,6 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
-#include "units/movement/repulse.h"
 
 // Our own stems; the install's tileset files are named after them ("Tileset\fenmoor.cv5").
 const char* const kTilesetNames[kTilesetCount] = {
@@ -241,7 +241,7 @@ bool load_tileset_files(std::string* error) {
     map_megatile_grid.assign(kMapTilesMax, 0);
     terrain_picture_cache.assign(kTerrainCacheBytes, 0);
     map_tile_flags.assign(kMapTilesMax, 0);
-    repulse_alloc();
+    map_unit_calls.alloc_repulse_grid();
 
     std::vector<uint8_t> file;
     std::string          name = tileset_file(".wpe");
@@ -374,7 +374,7 @@ void free_tileset() {
     set_map_terrain(nullptr);
     free_fog_data();
     free_star_field();
-    repulse_free();
+    map_unit_calls.free_repulse_grid();
     if (tileset.picture_refs != nullptr) {
         kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);
     }

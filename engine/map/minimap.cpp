@@ -25,10 +25,10 @@
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
 #include "sprites/sprite_draw_calls.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 MinimapScale         minimap_scale = {};
 std::vector<uint8_t> minimap_terrain;

@@ -22,7 +22,6 @@
 #include "port/formats/port_formats.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_presenter.h"
-#include "units/core/CUnitSelect.h"
 
 StarLayerOffset star_layer_offsets[kStarLayers] = {};
 

@@ -12,9 +12,8 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 FlingyDat       flingy_dat        = {};
 FlingyTable     flingy_table      = {};

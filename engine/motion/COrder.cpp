@@ -9,8 +9,8 @@
 #include "base/state_regions.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_formats.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/core/unit_links.h"
 
 OrderPool order_pool = {};
 

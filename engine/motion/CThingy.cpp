@@ -13,8 +13,8 @@
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/core/unit_links.h"
 #include "units/finder/UnitSearch.h"
 
 ThingyTable  thingy_table     = {};

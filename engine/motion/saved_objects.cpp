@@ -16,8 +16,8 @@
 #include "motion/CThingy.h"
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/core/unit_links.h"
 
 namespace {
 

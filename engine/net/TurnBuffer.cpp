@@ -21,9 +21,9 @@
 #include "port/base/port_log.h"
 #include "port/base/port_start_calls.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/unit_links.h"
 
 TurnBuffer turn_buffer = {{}, 0, kTurnBufferRoom};
 

@@ -7,6 +7,7 @@
 #include "base/engine_capacities.h"
 #include "base/exit_callbacks.h"
 #include "base/fatal_error.h"
+#include "base/gamedata.h"
 #include "base/state_regions.h"
 #include "platform/files.h"
 #include "port/formats/port_kovelbmp.h"
@@ -14,9 +15,8 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 ImagesDat        images_dat                                            = {};
 int              image_count                                           = kClassicImageCount;

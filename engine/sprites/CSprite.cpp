@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
+#include "base/gamedata.h"
 #include "base/local_player.h"
 #include "base/scene_calls.h"
 #include "base/slot_looks.h"
@@ -20,9 +20,8 @@
 #include "sprites/image_filter.h"
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 
 SpritesDat sprites_dat         = {};
 int        sprite_count        = kClassicSpriteCount;
@@ -847,7 +846,7 @@ void sprite_hide_selection_circle(CSprite* sprite) {
 
 void sprite_team_circle_add(CSprite* sprite, int colour) {
     int count = (sprite->flags & kSpriteTeamCircleMask) >> 1;
-    if (count + 1 == players_per_team() || count >= 3) {
+    if (count + 1 == sprite_team_calls.players_per_team() || count >= 3) {
         return;
     }
     sprite->flags = static_cast<uint8_t>((sprite->flags & ~kSpriteTeamCircleMask) | ((count + 1) << 1));

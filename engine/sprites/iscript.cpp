@@ -13,10 +13,8 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript_text.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/combat/CUnitSpells.h"
-#include "units/combat/CUnitWeapons.h"
-#include "units/core/unit_links.h"
 
 Iscript            iscript         = {};
 IscriptContext     iscript_context = {};

@@ -41,3 +41,10 @@ struct SpriteLightCalls {
     void (*end_frame_lights)();
 };
 extern const SpriteLightCalls sprite_light_calls;
+
+// What the team circles ask of the teams (ai/): how many players a team holds (4, 3 or 2), which caps the
+// circles a sprite carries. The teams define it.
+struct SpriteTeamCalls {
+    int (*players_per_team)();
+};
+extern const SpriteTeamCalls sprite_team_calls;

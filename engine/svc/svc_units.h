@@ -1,6 +1,6 @@
 // What the engine's lower layers use of the unit table and its orders.
 //
-// The unit table, its ids, type table and the script unit's fields are built (units/core/unit_links.h); what
+// The unit table, its ids, type table and the script unit's fields are built (sprites/unit_links.h); what
 // remains here are the weapon, finder and drawing calls of unit code not built yet: each says so in the log
 // once and refuses (null, 0, false), so that callers behave as in a game without units instead of guessing.
 #pragma once

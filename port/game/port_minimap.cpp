@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/base/local_player.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/PlayerTables.h"
-#include "engine/units/core/unit_links.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
 #include "port/formats/port_kovelbmp.h"

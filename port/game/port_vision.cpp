@@ -16,13 +16,15 @@
 #include "engine/map/los.h"
 #include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/core/CUnit.h"
 #include "platform/threads.h"
 #include "port/base/port_log.h"
 #include "port/svc/svc_modes.h"
 
 namespace {
+
+uint32_t classic_vision[kClassicPlayerSlots];
+uint32_t extended_vision[kExtendedPlayerSlots];
 
 // Players 8..127 not visible / not explored; the classic players are never set here.
 constexpr VisionMask128 kResetTile = {kExtendedLowBits, ~uint64_t{0}};
@@ -578,4 +580,24 @@ int load_extended_vision(FILE* file, std::string* error) {
     }
     refresh_sprite_seen_flags();
     return result;
+}
+
+uint32_t* extended_vision_table() {
+    return extended_vision;
+}
+
+uint32_t* player_vision_entry(int player) {
+    if (player >= kClassicPlayerSlots && player < kMaxPlayerSlots) {
+        return &extended_vision[player - kClassicPlayerSlots];
+    }
+    return &classic_vision[player >= 0 && player < kClassicPlayerSlots ? player : 0];
+}
+
+void reset_shared_vision() {
+    for (int p = 0; p < kClassicPlayerSlots; ++p) {
+        classic_vision[p] = 1u << p;
+    }
+    for (uint32_t& w : extended_vision) {
+        w = 0;
+    }
 }

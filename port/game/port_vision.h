@@ -102,8 +102,12 @@ bool          unit_detected_by_viewers(const CUnit* unit);
 bool          unit_seen_by_viewers(const CUnit* unit);
 
 // --- players ---
-// The 32-bit shared-vision words are the unit code's (player_vision_entry,
-// engine/units/combat/CUnitDetection.h); bits 32..64 of a player's receivers live here.
+// player_vision_entry: a player's 32-bit shared-vision word (bit p: player p receives this player's vision);
+// slots 12..64 live in the extended table. Bits 32..64 of a player's receivers live in the masks below.
+uint32_t* player_vision_entry(int player);
+uint32_t* extended_vision_table();
+// reset_shared_vision: every player shares only with itself (a new game).
+void          reset_shared_vision();
 VisionMask128 get_shared_vision_mask(int player);
 void          set_shared_vision(int player, int receiver);
 void          clear_shared_vision(int player, int receiver);

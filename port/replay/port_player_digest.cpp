@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "engine/base/player_slot.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/core/unit_links.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

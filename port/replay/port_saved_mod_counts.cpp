@@ -6,8 +6,8 @@
 
 #include "engine/base/compress.h"
 #include "engine/base/saved_values.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/PlayerTables.h"
-#include "engine/units/core/unit_links.h"
 #include "port/formats/port_formats.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitDetection.h"
@@ -29,7 +30,6 @@
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/finder/UnitSearch.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/combat/Bullets.h"
@@ -25,7 +26,6 @@
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
-#include "units/core/unit_links.h"
 #include "units/finder/UnitSearch.h"
 
 namespace {

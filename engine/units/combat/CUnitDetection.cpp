@@ -4,6 +4,7 @@
 #include "map/los.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
@@ -13,14 +14,10 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 
 namespace {
-
-uint32_t classic_vision[kClassicPlayerSlots];
-uint32_t extended_vision[kExtendedPlayerSlots];
 
 bool unit_blinded(const CUnit* unit) {
     return unit->blind != 0;
@@ -71,26 +68,6 @@ void show_detection_to_viewer(CUnit* u, uint32_t change, uint32_t detected_by) {
 }
 
 }  // namespace
-
-uint32_t* extended_vision_table() {
-    return extended_vision;
-}
-
-uint32_t* player_vision_entry(int player) {
-    if (player >= kClassicPlayerSlots && player < kMaxPlayerSlots) {
-        return &extended_vision[player - kClassicPlayerSlots];
-    }
-    return &classic_vision[player >= 0 && player < kClassicPlayerSlots ? player : 0];
-}
-
-void reset_shared_vision() {
-    for (int p = 0; p < kClassicPlayerSlots; ++p) {
-        classic_vision[p] = 1u << p;
-    }
-    for (uint32_t& w : extended_vision) {
-        w = 0;
-    }
-}
 
 bool unit_detected_by(const CUnit* unit, int player) {
     if (unit == nullptr) {

@@ -17,12 +17,7 @@ inline constexpr uint32_t kVisibilityUnevaluated = 0x80000000;
 inline constexpr int      kDetectorRange         = 352;  // half side of the square searched for detectors
 inline constexpr int      kBuildingDetectRange   = 224;
 
-// player_vision_entry: a player's shared-vision word (bit p: player p receives this player's vision);
-// slots 12..64 live in the extended table.
-uint32_t* player_vision_entry(int player);
-uint32_t* extended_vision_table();
-// reset_shared_vision: every player shares only with itself (a new game).
-void reset_shared_vision();
+// The players' shared-vision words (player_vision_entry) are the vision's, in port/game/port_vision.h.
 
 // sprite_visible_to (port/game/port_vision.h): the sprite's visibility bits, refreshed from the fog each
 // frame, and for players beyond the classic eight its extended mask.

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "sprites/unit_links.h"
+
 struct CUnit;
 
 // Status texts of the refusals (numbers of the status-text table).
@@ -42,8 +44,8 @@ bool unit_can_heal_target(const CUnit* healer, const CUnit* target);
 // unit_heal_step: 0 may not heal, 1 healed, 2 lacks the energy, 3 out of reach.
 int unit_heal_step(CUnit* healer, CUnit* target);
 
-// unit_cast_order_spell: the animation's cast step: the order's weapon, when the order is not blocked.
-void unit_cast_order_spell(CUnit* unit);
+// unit_cast_order_spell, the animation's cast step, is declared with the script unit's fields in
+// sprites/unit_links.h.
 
 void order_cast_spell(CUnit* unit);
 void order_cast_barrier(CUnit* unit);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "sprites/unit_links.h"
+
 struct CUnit;
 struct CBullet;
 
@@ -115,9 +117,5 @@ int32_t unit_destroy_score(int type);
 int unit_cover_chance(const CUnit* target);
 int bullet_miss_chance(const CUnit* attacker, const CUnit* target);
 
-// --- the script unit of animation scripts: the attack opcodes
-void unit_melee_hit(CUnit* unit);
-void unit_attack_with(CUnit* unit, int slot);
-void unit_use_weapon(CUnit* unit, int weapon);
-// unit_shift_ground_projectile: attkshiftproj: the ground weapon's forward offset becomes n, then attack 1.
-void unit_shift_ground_projectile(CUnit* unit, int n);
+// The attack opcodes of the script unit (unit_melee_hit, unit_attack_with, unit_use_weapon,
+// unit_shift_ground_projectile) are declared with its fields in sprites/unit_links.h.

@@ -9,9 +9,9 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/iscript.h"
+#include "sprites/unit_links.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/core/UnitRefIndex.h"
-#include "units/core/unit_links.h"
 
 UnitTable unit_table  = {};
 CUnit*    active_unit = nullptr;

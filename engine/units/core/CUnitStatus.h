@@ -24,7 +24,7 @@ void unit_add_hit_points(CUnit* unit, int32_t amount);
 // child in turn.
 void credit_kill_to_parent(CUnit* unit);
 
-// unit_set_cloak_bits is declared with the script unit's fields (units/core/unit_links.h).
+// unit_set_cloak_bits is declared with the script unit's fields (sprites/unit_links.h).
 void unit_cloak(CUnit* unit);
 void unit_cloak_now(CUnit* unit);
 // unit_refresh_cloak: a cloaked unit's sprite draws every image cloaked again (images that came with a new

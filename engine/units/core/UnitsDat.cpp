@@ -113,20 +113,6 @@ const WideDatColumn kOrdersColumns[] = {
 };
 #undef COL
 
-uint32_t read_le(const uint8_t* p, uint32_t size) {
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < size; ++i) {
-        v |= static_cast<uint32_t>(p[i]) << (8 * i);
-    }
-    return v;
-}
-
-void store(uint8_t* destination, uint32_t stored_size, uint32_t value) {
-    for (uint32_t i = 0; i < stored_size; ++i) {
-        destination[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
 }  // namespace
 
 const WideDatColumn* units_dat_columns(size_t* count) {
@@ -137,39 +123,6 @@ const WideDatColumn* units_dat_columns(size_t* count) {
 const WideDatColumn* orders_dat_columns(size_t* count) {
     *count = sizeof(kOrdersColumns) / sizeof(kOrdersColumns[0]);
     return kOrdersColumns;
-}
-
-void load_wide_dat_file(const char* name, const WideDatColumn* columns, size_t column_count) {
-    size_t total = 0;
-    for (size_t i = 0; i < column_count; ++i) {
-        total += static_cast<size_t>(columns[i].file_size) * columns[i].count;
-    }
-    // The file is read into file-width columns first, so that the loader's size rules see the file's own
-    // layout; widening then runs over memory only. Values are little-endian in the file and in memory.
-    std::vector<uint8_t>   staging(total);
-    std::vector<DatColumn> list;
-    size_t                 offset = 0;
-    for (size_t i = 0; i < column_count; ++i) {
-        list.push_back({staging.data() + offset, columns[i].file_size, columns[i].count});
-        offset += static_cast<size_t>(columns[i].file_size) * columns[i].count;
-    }
-    list.push_back({nullptr, 0, 0});
-    load_dat_file(name, list.data());
-    offset = 0;
-    for (size_t i = 0; i < column_count; ++i) {
-        const WideDatColumn& c    = columns[i];
-        auto*                dest = static_cast<uint8_t*>(c.destination);
-        if (c.file_size == c.stored_size || c.file_size > 4) {
-            std::memcpy(dest + static_cast<size_t>(c.first) * c.stored_size, staging.data() + offset,
-                        static_cast<size_t>(c.file_size) * c.count);
-        } else {
-            for (uint32_t r = 0; r < c.count; ++r) {
-                store(dest + static_cast<size_t>(c.first + r) * c.stored_size, c.stored_size,
-                      read_le(staging.data() + offset + static_cast<size_t>(r) * c.file_size, c.file_size));
-            }
-        }
-        offset += static_cast<size_t>(c.file_size) * c.count;
-    }
 }
 
 bool unit_type_is_valid(int type) {

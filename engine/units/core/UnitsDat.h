@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "units/core/unit_links.h"
+#include "base/gamedata.h"
+#include "sprites/unit_links.h"
 
 inline constexpr int kClassicUnitTypes = 228;
 inline constexpr int kFirstModUnitType = 256;
@@ -156,27 +157,6 @@ extern int32_t order_count_value;
 
 inline constexpr size_t kUnitsDatFileSize  = 19876;
 inline constexpr size_t kOrdersDatFileSize = 4158;
-
-// One column of a file whose stored element may be wider than the file's: `file_size` bytes per element in
-// the file, `stored_size` in memory (1, 2 or 4), `count` rows from row `first`.
-struct WideDatColumn {
-    void*    destination;
-    uint32_t file_size;
-    uint32_t stored_size;
-    uint32_t count;
-    uint32_t first;
-};
-
-/*
-==========
-load_wide_dat_file
-
-Loads a .dat file through load_dat_file into its file-width columns, then widens each into its stored
-column (unsigned, except 2-to-4-byte columns of signed stored data are never used). The same size rules
-and fatal errors as load_dat_file.
-==========
-*/
-void load_wide_dat_file(const char* name, const WideDatColumn* columns, size_t column_count);
 
 // The columns of units.dat and orders.dat in file order, and their count: where each table keeps its file's
 // fields (the memory-address maps reach the tables through them).

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "units/core/unit_links.h"
+#include "sprites/unit_links.h"
 
 struct CUnit;
 struct CImage;

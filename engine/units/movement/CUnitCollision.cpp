@@ -16,13 +16,13 @@
 #include "pathing/Sai_path.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/core/unit_links.h"
 #include "units/movement/CUnitMoveCommands.h"
 
 CUnit* path_also_avoid_unit = nullptr;

@@ -9,11 +9,11 @@
 
 #include "engine/game/script_api.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/core/unit_links.h"
 #include "engine/units/mods/UnitStatuses.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "port/base/port_rules.h"

@@ -11,7 +11,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
 #include "engine/map/map_state.h"
-#include "engine/units/core/unit_links.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/video/cacheblit.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/creep_map.h"

@@ -13,8 +13,8 @@
 #include "engine/motion/saved_objects.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/svc/svc_units.h"
-#include "engine/units/core/unit_links.h"
 #include "tests/engine/sprites/image_scene.h"
 
 namespace {

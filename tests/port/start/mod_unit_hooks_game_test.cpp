@@ -17,9 +17,9 @@
 
 #include "engine/console/msglines.h"
 #include "engine/game/script_units.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/core/unit_links.h"
 #include "platform/files.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_script_state.h"

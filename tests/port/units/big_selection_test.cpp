@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/UnitsDat.h"
-#include "engine/units/core/unit_links.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "port/base/port_json.h"
 #include "port/units/port_big_selection.h"

@@ -107,3 +107,12 @@ void     unit_set_cloak_state(CUnit* unit, int state);
 
 // unit_subunit: the unit's subunit (a turret), or null.
 CUnit* unit_subunit(const CUnit* unit);
+
+// The attack opcodes: the melee hit, an attack with a weapon slot, with the given weapon, and attkshiftproj
+// (the ground weapon's forward offset becomes n, then an attack with slot 1); the cast step: the order's
+// weapon, when the order is not blocked. The unit's weapons implement them.
+void unit_melee_hit(CUnit* unit);
+void unit_attack_with(CUnit* unit, int slot);
+void unit_use_weapon(CUnit* unit, int weapon);
+void unit_shift_ground_projectile(CUnit* unit, int n);
+void unit_cast_order_spell(CUnit* unit);
