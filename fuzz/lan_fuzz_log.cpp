@@ -1,6 +1,6 @@
 // The log channels, for the relay's and the provider's fuzz targets: each line is dropped, instead of pulling
 // in the data folder, the settings and the crash ring. The state hash, which the provider sends and the
-// relay names the domains of, would pull in the whole game: its record stays empty here.
+// relay compares, would pull in the whole game: its record stays empty here.
 #include <string_view>
 
 #include "port/base/port_log.h"
@@ -15,8 +15,4 @@ int log_printf(const PortLogChannel&, const char*, ...) {
 uint64_t hash_game_state(PortStateHash* record) {
     *record = {};
     return 0;
-}
-
-const char* state_domain_name(int32_t) {
-    return "?";
 }
