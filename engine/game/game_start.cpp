@@ -25,6 +25,7 @@
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
+#include "game/game_eud_calls.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
@@ -59,7 +60,6 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_log.h"
-#include "port/eud/port_eud.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -385,7 +385,7 @@ int start_game() {
     // game type's melee scripts already act on it.
     init_ai();
     // Before the tables and the map: what the last memory-address game changed is put back first.
-    eud_start_game();
+    game_eud_calls.eud_start_game();
     // The mod races go to the slots once their classic races are settled, before the start units.
     assign_mod_races();
     load_game_tables();
@@ -421,7 +421,7 @@ int start_game() {
         return fail_setup(98, saved_game_error());
     }
     if (saved_game_restoring) {
-        eud_scan_restored_triggers();
+        game_eud_calls.eud_scan_restored_triggers();
     }
     // A restored game's tables came back whole with its block; a new game or a replay takes the map's
     // colours, and `--colour` comes after every other source so that it wins.
@@ -501,7 +501,7 @@ void end_game(int save_the_replay) {
     game_screen_calls.clear_colour_cycling();
     stop_sound_streams();
     free_trigger_lists();
-    eud_end_game();
+    game_eud_calls.eud_end_game();
     free_tileset();
     free_pathing_data();
     free_ai();

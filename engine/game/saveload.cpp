@@ -1,4 +1,5 @@
 #include "game/saveload.h"
+#include "game/game_eud_calls.h"
 
 #include <sys/stat.h>
 
@@ -41,7 +42,6 @@
 #include "pathing/sai_LoadSave.h"
 #include "port/base/port_version.h"
 #include "port/data/port_kovelfile.h"
-#include "port/eud/port_eud.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_saved_sections.h"
@@ -833,12 +833,12 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         refuse("this game type does not allow saving");
         return 0;
     }
-    if (eud_blocks_saving()) {
+    if (game_eud_calls.eud_blocks_saving()) {
         refuse("a map that writes memory cannot be saved");
         return 0;
     }
     // A map that writes memory changes what no saved game keeps.
-    if (eud_blocks_saving()) {
+    if (game_eud_calls.eud_blocks_saving()) {
         refuse("a map that writes memory cannot be saved");
         return 0;
     }
