@@ -23,7 +23,6 @@
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/net_glue.h"
-#include "net/net_slots.h"
 #include "platform/process.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_modraces.h"

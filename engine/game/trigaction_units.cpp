@@ -11,7 +11,6 @@
 #include "map/Gamemap.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
-#include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"

@@ -8,7 +8,6 @@
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
 #include "map/map_state.h"
-#include "net/net_slots.h"
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"

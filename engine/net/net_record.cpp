@@ -5,11 +5,10 @@
 
 #include "base/compress.h"
 #include "base/exit_callbacks.h"
+#include "base/frame_counter.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "game/game_loop.h"
-#include "game/victory.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
