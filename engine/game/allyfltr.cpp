@@ -15,7 +15,6 @@
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
 #include "net/net_player.h"
-#include "net/net_slots.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/core/PlayerTables.h"
 

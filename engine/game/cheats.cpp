@@ -20,7 +20,6 @@
 #include "map/los.h"
 #include "net/TurnBuffer.h"
 #include "net/net_glue.h"
-#include "net/net_slots.h"
 #include "sound/snd_music.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"

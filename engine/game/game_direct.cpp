@@ -15,6 +15,7 @@
 #include "base/program_state.h"
 #include "base/shell_calls.h"
 #include "game/game_menu_calls.h"
+#include "game/game_replay_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
@@ -22,11 +23,9 @@
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/net_glue.h"
-#include "net/net_slots.h"
 #include "platform/process.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_modraces.h"
-#include "port/replay/port_replay.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_missing.h"
 
@@ -111,7 +110,7 @@ void reset_setup_extras() {
 // The one way back of every failed start: nothing of the refused game stays for the next one.
 bool roll_back(uint8_t expansion) {
     replay_playing = false;
-    free_replay_map_data();
+    game_replay_calls.free_replay_map_data();
     expansion_mode    = expansion;
     multiplayer_setup = 0;
     std::memset(chosen_races, kNoRace, sizeof chosen_races);
@@ -455,9 +454,9 @@ bool start_replay_file(const char* path) {
     replay_playing      = true;
     expansion_mode      = game_menu_calls.expansion_data_present() ? 1 : 0;
     int needs_expansion = 0;
-    if (path == nullptr || load_replay(path, &needs_expansion) == 0) {
+    if (path == nullptr || game_replay_calls.load_replay(path, &needs_expansion) == 0) {
         refuse("the replay \"%s\" cannot be played: %s", path != nullptr ? path : "",
-               last_replay_refusal().c_str());
+               game_replay_calls.last_replay_refusal().c_str());
         return roll_back(expansion);
     }
     expansion_mode = needs_expansion != 0 ? 1 : 0;
@@ -472,7 +471,7 @@ bool start_replay_file(const char* path) {
     clear_mod_race_choices();
     GameSettings settings{};
     PlayerSlot   slots[kClassicPlayerSlots]{};
-    copy_replay_game_info(&settings, slots);
+    game_replay_calls.copy_replay_game_info(&settings, slots);
     std::snprintf(local_player_name, sizeof local_player_name, "%.*s",
                   static_cast<int>(sizeof settings.game_name), settings.game_name);
     // The viewer sits in the first slot: a replay's commands name their players themselves.

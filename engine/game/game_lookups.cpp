@@ -1,11 +1,11 @@
 #include "game/game_lookups.h"
+#include "game/game_eud_calls.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "game/game_loop.h"
 #include "port/base/port_launch_record.h"
-#include "port/eud/port_eud.h"
 #include "sprites/iscript.h"
 
 namespace {
@@ -34,9 +34,9 @@ namespace {
 
 void report_bad_frame(int image_id, int frame, int frame_count) {
     // A memory-address map may have rewritten the frame tables: its log says which images it broke.
-    if (eud_mode() && image_id >= 0) {
-        eud_log_undrawn_image(static_cast<uint32_t>(image_id), static_cast<uint32_t>(frame),
-                              static_cast<uint32_t>(frame_count));
+    if (game_eud_calls.eud_mode() && image_id >= 0) {
+        game_eud_calls.eud_log_undrawn_image(static_cast<uint32_t>(image_id), static_cast<uint32_t>(frame),
+                                             static_cast<uint32_t>(frame_count));
     }
     if (!bad_frame_checks_on() || image_id < 0) {
         return;

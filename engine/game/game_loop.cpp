@@ -12,6 +12,7 @@
 #include "base/step_times.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
+#include "game/game_replay_calls.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
@@ -30,13 +31,6 @@
 #include "platform/clock.h"
 #include "port/base/port_rules.h"
 #include "port/base/port_start_calls.h"
-#include "port/replay/port_observe_mode.h"
-#include "port/replay/port_replay.h"
-#include "port/replay/port_replay_checks.h"
-#include "port/replay/port_replay_seek.h"
-#include "port/replay/port_replay_speed.h"
-#include "port/replay/port_snapprobe.h"
-#include "port/replay/port_snaptest.h"
 #include "port/svc/svc_control.h"
 #include "units/combat/Bullets.h"
 #include "units/core/hud_notices.h"
@@ -256,9 +250,9 @@ bool step_game_frames(bool stop_after_replay_commands) {
     frame_stop_reason      = kStopRanAll;
     int  count             = 0;
     bool ran_any           = false;
-    for (int n = 0; n < frames_per_pass || (replay_seek_running() && !counted_run); ++n) {
+    for (int n = 0; n < frames_per_pass || (game_replay_calls.replay_seek_running() && !counted_run); ++n) {
         // A replay's forward run plays its frames back to back, also while the replay is paused.
-        const bool seeking = replay_seek_running();
+        const bool seeking = game_replay_calls.replay_seek_running();
         if (replay_playing && (!replay_playback_paused() || seeking)) {
             play_replay_frame();
         }
@@ -283,19 +277,19 @@ bool step_game_frames(bool stop_after_replay_commands) {
             }
             run_triggers_for_frame();
             if (!held) {
-                replay_check_frame();
+                game_replay_calls.replay_check_frame();
                 lan_frame_hook(frame_counter);
                 start_calls.record_run_frame();
-                observe_frame();
-                snapprobe_frame();
-                snaptest_frame();
-                take_replay_seek_snapshots();
+                game_replay_calls.observe_frame();
+                game_replay_calls.snapprobe_frame();
+                game_replay_calls.snaptest_frame();
+                game_replay_calls.take_replay_seek_snapshots();
                 game_view_calls.clock_stamp_game_frame();
             }
         }
         next_frame_due    = ms_after(next_frame_due, pace_ms());
         const int32_t now = game_view_calls.game_clock_ms();
-        if (ms_until(now, next_frame_due) < 0 && !replay_seek_running()) {
+        if (ms_until(now, next_frame_due) < 0 && !game_replay_calls.replay_seek_running()) {
             frame_stop_reason = kStopNotDue;
             break;
         }
@@ -311,7 +305,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
     }
     frames_last_pass = count;
     if (replay_playing) {
-        replay_display_step();
+        game_replay_calls.replay_display_step();
     }
     return ran_any;
 }
@@ -347,7 +341,8 @@ void game_loop() {
         // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
         network_messages_pass();
         bool ran = false;
-        if (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running()) {
+        if (ms_until(now, next_frame_due) >= 0 || fast_run_hook() ||
+            game_replay_calls.replay_seek_running()) {
             ran = step_game_frames(false);
         }
         // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
@@ -356,7 +351,8 @@ void game_loop() {
         // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
         // forward run shows a picture now and then only.
         const bool drew =
-            (!replay_seek_running() || seek_picture_due()) && game_screen_calls.redraw_game_screen();
+            (!game_replay_calls.replay_seek_running() || game_replay_calls.seek_picture_due()) &&
+            game_screen_calls.redraw_game_screen();
         if (!ran && !drew && !fast_run_hook() && game_running) {
             const int32_t rest =
                 ms_until(next_frame_due, static_cast<int32_t>(game_view_calls.game_clock_ms()));
@@ -406,7 +402,7 @@ void begin_game_run() {
     run_first_frames();
     // A game restored from a save that kept its state hash proves here that it is the game saved.
     if (is_restoring_saved_game()) {
-        check_loaded_state();
+        game_replay_calls.check_loaded_state();
     }
     // The cursor that fits the pointer shows from the first frame; a game started without the menus would
     // otherwise keep the hidden cursor the loading left.
@@ -422,7 +418,7 @@ void begin_game_run() {
     // A replay starts at the game's own pace until its viewer asks for another.
     reset_replay_pace();
     // A watched computer game takes the speed its viewer chose, and shows the whole map.
-    observe_apply_speed();
+    game_replay_calls.observe_apply_speed();
     set_game_started();
     while (game_running && !network_turn()) {
     }
@@ -438,7 +434,7 @@ int16_t run_game() {
 
 void stop_game_loop(int next_state) {
     if (!replay_playing) {
-        set_replay_frame_count(frame_counter);
+        game_replay_calls.set_replay_frame_count(frame_counter);
         record_game_end(frame_counter);
     }
     game_running    = false;

@@ -10,7 +10,6 @@ GameSettings game_settings = {};
 #include "map/map_state.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
-#include "net/net_slots.h"
 
 ForceTable force_table = {};
 

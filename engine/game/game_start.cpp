@@ -13,6 +13,7 @@
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/fatal_error.h"
+#include "base/game_error.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
 #include "base/local_player.h"
@@ -25,10 +26,12 @@
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
+#include "game/game_eud_calls.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
 #include "game/game_players.h"
+#include "game/game_replay_calls.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -48,7 +51,6 @@
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
-#include "net/NetTurns.h"
 #include "net/PlayerResults.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
@@ -59,11 +61,6 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_log.h"
-#include "port/eud/port_eud.h"
-#include "port/replay/port_replay.h"
-#include "port/replay/port_replay_checks.h"
-#include "port/replay/port_replay_extension.h"
-#include "port/replay/port_saved_sections.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CImage.h"
@@ -166,20 +163,20 @@ void load_game_tables() {
 int start_replay_map() {
     if (replay_scenario_data == nullptr) {
         const std::string path = get_map_path(1);
-        if (load_replay(path.c_str(), nullptr) == 0) {
+        if (game_replay_calls.load_replay(path.c_str(), nullptr) == 0) {
             replay_playing = false;
-            return fail_setup(97, last_replay_refusal().c_str());
+            return fail_setup(97, game_replay_calls.last_replay_refusal().c_str());
         }
     }
     ScenarioHeader    header{};
     const std::string path = get_map_path(1);
     if (load_map_for_game(path.c_str(), &header, false) == 0) {
-        free_replay_map_data();
+        game_replay_calls.free_replay_map_data();
         replay_playing = false;
         return fail_setup(97, "the replay's map cannot be read");
     }
     uint8_t removed[8] = {};
-    replay_units_removed_flags(removed);
+    game_replay_calls.replay_units_removed_flags(removed);
     set_slot_units_removed(removed);
     return 1;
 }
@@ -305,18 +302,18 @@ int start_game() {
             player_slots[local_player_slot].race = race;
         }
         if (replay_playing) {
-            set_game_seed(static_cast<int32_t>(replay_seed()));
+            set_game_seed(static_cast<int32_t>(game_replay_calls.replay_seed()));
         } else if (saved_game_restoring) {
             // A restored game keeps the seed its block brought back.
-            set_replay_seed(static_cast<uint32_t>(get_game_seed()));
+            game_replay_calls.set_replay_seed(static_cast<uint32_t>(get_game_seed()));
         } else {
             const uint32_t seed = shell_calls.choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
             set_game_seed(static_cast<int32_t>(seed));
-            set_replay_seed(seed);
+            game_replay_calls.set_replay_seed(seed);
             // On one copy there is no lobby to store its units-removed flags: the map's are the game's.
             uint8_t removed[8] = {};
             copy_slot_units_removed(removed, 8);
-            store_replay_units_removed_flags(removed);
+            game_replay_calls.store_replay_units_removed_flags(removed);
         }
     }
     // The races a direct start chose take their slots before the slots are kept.
@@ -338,10 +335,10 @@ int start_game() {
     }
     resolve_random_races();
     if (replay_playing) {
-        copy_replay_slots(player_slots);
+        game_replay_calls.copy_replay_slots(player_slots);
         // The extended slots too, before anything reads them: their start units, computers and alliances
         // are the recorded slots', not the map's.
-        apply_replay_slots();
+        game_replay_calls.apply_replay_slots();
     } else {
         if (saved_game_restoring) {
             finalize_network_slots();
@@ -385,7 +382,7 @@ int start_game() {
     // game type's melee scripts already act on it.
     init_ai();
     // Before the tables and the map: what the last memory-address game changed is put back first.
-    eud_start_game();
+    game_eud_calls.eud_start_game();
     // The mod races go to the slots once their classic races are settled, before the start units.
     assign_mod_races();
     load_game_tables();
@@ -411,8 +408,8 @@ int start_game() {
         init_ai_players();
     }
     if (replay_playing) {
-        copy_replay_colors(slot_colour_order);
-        apply_replay_slots();
+        game_replay_calls.copy_replay_colors(slot_colour_order);
+        game_replay_calls.apply_replay_slots();
     }
     refresh_alliance_view();
     // Every start makes sure the path records fit the capacities this game was set up with.
@@ -421,7 +418,7 @@ int start_game() {
         return fail_setup(98, saved_game_error());
     }
     if (saved_game_restoring) {
-        eud_scan_restored_triggers();
+        game_eud_calls.eud_scan_restored_triggers();
     }
     // A restored game's tables came back whole with its block; a new game or a replay takes the map's
     // colours, and `--colour` comes after every other source so that it wins.
@@ -432,12 +429,12 @@ int start_game() {
         slot_looks.apply_map_colours();
         apply_map_slot_colours();
         if (replay_playing) {
-            apply_replay_colours();
+            game_replay_calls.apply_replay_colours();
         }
         apply_setup_colours(nullptr, 0, false);
         slot_looks.apply_colour_option();
     } else {
-        apply_saved_colours();
+        game_replay_calls.apply_saved_colours();
         slot_looks.apply_colour_option();
         apply_setup_colours(nullptr, 0, false);
     }
@@ -459,7 +456,7 @@ int start_game() {
     game_screen_calls.init_game_view_layer();
     game_console_calls.load_stat_txt();
     if (replay_playing) {
-        copy_replay_game_info(&game_settings, player_slots);
+        game_replay_calls.copy_replay_game_info(&game_settings, player_slots);
         reset_replay_playback();
         start_command_playback();
         // A replay's viewer sees every player.
@@ -468,11 +465,11 @@ int start_game() {
     } else {
         start_command_recording();
         if (saved_game_restoring && adopt_restored_commands() == 0) {
-            log_printf(replay_log(),
+            log_printf(game_replay_calls.replay_log(),
                        "the saved game's recorded commands could not be kept; its replay starts at the load");
         }
     }
-    reset_replay_checks();
+    game_replay_calls.reset_replay_checks();
     if (!saved_game_restoring) {
         reset_drop_vote();
     }
@@ -501,7 +498,7 @@ void end_game(int save_the_replay) {
     game_screen_calls.clear_colour_cycling();
     stop_sound_streams();
     free_trigger_lists();
-    eud_end_game();
+    game_eud_calls.eud_end_game();
     free_tileset();
     free_pathing_data();
     free_ai();
@@ -516,12 +513,12 @@ void end_game(int save_the_replay) {
     release_bullet_table();
     free_power_grid();
     reset_selections();
-    decide_own_replay();
+    game_replay_calls.decide_own_replay();
     if (replay_playing) {
         stop_command_playback();
-        free_replay_map_data();
+        game_replay_calls.free_replay_map_data();
         replay_playing = false;
     } else if (save_the_replay != 0) {
-        save_game_replay();
+        game_replay_calls.save_game_replay();
     }
 }

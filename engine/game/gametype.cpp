@@ -18,7 +18,6 @@
 #include "game/victory.h"
 #include "map/map_state.h"
 #include "map/mapload.h"
-#include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnit.h"

@@ -7,7 +7,6 @@
 #include "base/player_slot.h"
 #include "game/trigcond.h"
 #include "game/victory_state.h"
-#include "net/net_slots.h"
 
 Leaderboard leaderboard = {0, 0, 0, 0, 0, 1};
 

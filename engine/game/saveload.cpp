@@ -1,4 +1,5 @@
 #include "game/saveload.h"
+#include "game/game_eud_calls.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include "ai/SAI_Banker.h"
 #include "base/classic_files.h"
 #include "base/compress.h"
+#include "base/game_error.h"
 #include "base/game_random.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
@@ -19,6 +21,7 @@
 #include "game/game_dialog_calls.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "game/game_replay_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload_block.h"
@@ -35,16 +38,12 @@
 #include "motion/CThingy.h"
 #include "motion/saved_objects.h"
 #include "net/ControlCommands.h"
-#include "net/NetTurns.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "pathing/sai_LoadSave.h"
 #include "port/base/port_version.h"
 #include "port/data/port_kovelfile.h"
-#include "port/eud/port_eud.h"
 #include "port/formats/port_formats.h"
-#include "port/replay/port_replay_checks.h"
-#include "port/replay/port_saved_sections.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "units/combat/Bullets.h"
@@ -233,8 +232,8 @@ bool write_sections(FILE* file, bool with_commands) {
         !write_saved_u32(file, static_cast<uint32_t>(saving_player_slot()))) {
         return refuse("the game-state block could not be written");
     }
-    if (!write_own_pre_sections(file)) {
-        return refuse(own_sections_error());
+    if (!game_replay_calls.write_own_pre_sections(file)) {
+        return refuse(game_replay_calls.own_sections_error());
     }
     struct TableWriter {
         uint32_t    tag;
@@ -319,8 +318,8 @@ bool write_sections(FILE* file, bool with_commands) {
         !write_saved_u32(file, screen_position_y)) {
         return refuse("the view could not be written");
     }
-    if (!write_own_state_section(file)) {
-        return refuse(own_sections_error());
+    if (!game_replay_calls.write_own_state_section(file)) {
+        return refuse(game_replay_calls.own_sections_error());
     }
     if (with_commands && (!section(kTagCommands, "recorded command") || write_recorded_commands(file) != 1)) {
         return refuse("the recorded commands could not be written");
@@ -568,8 +567,8 @@ bool restore_sections(FILE* file) {
     if (leave_save_section(file) != 1) {
         return refuse("the view section holds less than it claims");
     }
-    if (!read_own_state_section(file)) {
-        return refuse(own_sections_error());
+    if (!game_replay_calls.read_own_state_section(file)) {
+        return refuse(game_replay_calls.own_sections_error());
     }
     // A save made with its commands carries them last; their frames are checked against the game's frame
     // once the block is applied.
@@ -589,9 +588,9 @@ bool restore_sections(FILE* file) {
     if (!finish_units_load(&why, true)) {
         return refuse("the units could not finish their restore: " + why);
     }
-    if (!apply_saved_lists()) {
+    if (!game_replay_calls.apply_saved_lists()) {
         rebuild_power_sources();
-        return refuse(own_sections_error());
+        return refuse(game_replay_calls.own_sections_error());
     }
     // The saved tables name the remembered buildings among the game's sprites; this program keeps them in
     // their own room.
@@ -646,8 +645,8 @@ bool parse_save_header(FILE* file, SaveHeader& header) {
         return false;
     }
     // The program's own sections after the game block, read whole and checked before the game is touched.
-    if (!read_own_pre_sections(file)) {
-        return refuse(own_sections_error());
+    if (!game_replay_calls.read_own_pre_sections(file)) {
+        return refuse(game_replay_calls.own_sections_error());
     }
     return true;
 }
@@ -833,12 +832,12 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         refuse("this game type does not allow saving");
         return 0;
     }
-    if (eud_blocks_saving()) {
+    if (game_eud_calls.eud_blocks_saving()) {
         refuse("a map that writes memory cannot be saved");
         return 0;
     }
     // A map that writes memory changes what no saved game keeps.
-    if (eud_blocks_saving()) {
+    if (game_eud_calls.eud_blocks_saving()) {
         refuse("a map that writes memory cannot be saved");
         return 0;
     }
@@ -881,7 +880,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         refuse("the save's header could not be written");
     }
     // The state hash the own sections keep is the game's as it runs, before anything below touches it.
-    capture_own_state_record();
+    game_replay_calls.capture_own_state_record();
     // The power fields' sprites are left out of the saved tables and made again, as a loaded game makes them.
     remove_power_sources();
     lend_remembered_buildings();
@@ -901,7 +900,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         return 0;
     }
     // A replay of the program's own form carries the frames at which its game was saved.
-    note_game_saved();
+    game_replay_calls.note_game_saved();
     return 1;
 }
 
@@ -922,7 +921,7 @@ int open_saved_game_path(const char* path) {
     SaveHeader header;
     if (!parse_save_header(file, header) || !walk_save_sections(file)) {
         pfclose(file);
-        forget_own_sections();
+        game_replay_calls.forget_own_sections();
         return 0;
     }
     std::rewind(file);
@@ -985,12 +984,12 @@ int read_saved_game_header() {
     }
     std::rewind(open_file);
     if (!parse_save_header(open_file, header)) {
-        forget_own_sections();
-        clear_own_section_options();
+        game_replay_calls.forget_own_sections();
+        game_replay_calls.clear_own_section_options();
         return abandon_restore();
     }
     // The own sections' options first: the game-state block, applied next, is the saved game's own word.
-    apply_own_pre_sections();
+    game_replay_calls.apply_own_pre_sections();
     std::memcpy(&game_settings, header.record + 12, sizeof game_settings);
     game_settings.map_title[sizeof game_settings.map_title - 1] = '\0';
     game_settings.game_name[sizeof game_settings.game_name - 1] = '\0';
@@ -1018,8 +1017,8 @@ int restore_saved_game() {
     if (!restore_sections(file)) {
         free_map_strings();
         restored_commands.clear();
-        forget_own_sections();
-        clear_own_section_options();
+        game_replay_calls.forget_own_sections();
+        game_replay_calls.clear_own_section_options();
         return abandon_restore();
     }
     close_open_file();

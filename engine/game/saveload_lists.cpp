@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/classic_files.h"
+#include "game/game_eud_calls.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "net/TurnBuffer.h"
@@ -16,7 +17,6 @@
 #include "platform/files.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
-#include "port/eud/port_eud.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ int find_saved_game_by_id(uint32_t identifier, char* out_path, size_t out_length
 }
 
 bool can_request_save() {
-    if (eud_blocks_saving()) {
+    if (game_eud_calls.eud_blocks_saving()) {
         return false;
     }
     return !multiplayer_game || !requested_before ||

@@ -2,7 +2,6 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
-#include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

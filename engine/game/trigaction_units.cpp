@@ -1,4 +1,5 @@
 #include "game/trigaction_units.h"
+#include "game/game_eud_calls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +11,6 @@
 #include "map/Gamemap.h"
 #include "map/map_state.h"
 #include "map/maphdr.h"
-#include "net/net_slots.h"
-#include "port/eud/port_eud.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"
@@ -631,18 +630,18 @@ int action_set_score(TriggerAction* a) {
 
 int action_set_deaths(TriggerAction* a) {
     const uint32_t unit = a->unit;
-    if (eud_mode()) {
+    if (game_eud_calls.eud_mode()) {
         if (a->modifier < 7 || a->modifier > 9) {
             return 1;
         }
         const int modifier = a->modifier == 7 ? 0 : a->modifier == 8 ? 1 : -1;
         uint32_t  members[kMaxGroupMembers];
-        const int n = eud_expand_player(a->player, members);
-        eud_set_action_mask(a);
-        for (int i = 0; i < n && !eud_triggers_stopped(); ++i) {
-            eud_write_deaths(members[i], unit, a->number, modifier);
+        const int n = game_eud_calls.eud_expand_player(a->player, members);
+        game_eud_calls.eud_set_action_mask(a);
+        for (int i = 0; i < n && !game_eud_calls.eud_triggers_stopped(); ++i) {
+            game_eud_calls.eud_write_deaths(members[i], unit, a->number, modifier);
         }
-        eud_clear_mask();
+        game_eud_calls.eud_clear_mask();
         return 1;
     }
     for_each_writable_slot(a->player, [&](int slot) {

@@ -1,4 +1,5 @@
 #include "game/trigcond.h"
+#include "game/game_eud_calls.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,8 +8,6 @@
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
 #include "map/map_state.h"
-#include "net/net_slots.h"
-#include "port/eud/port_eud.h"
 #include "units/combat/CUnitHangar.h"
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
@@ -550,16 +549,16 @@ int condition_opponents(TriggerCondition* c) {
 }
 
 int condition_deaths(TriggerCondition* c) {
-    if (eud_mode()) {
+    if (game_eud_calls.eud_mode()) {
         // A memory-address game reads the dword the numbers name in the classic memory, under the mask.
-        eud_set_condition_mask(c);
+        game_eud_calls.eud_set_condition_mask(c);
         uint32_t  members[kMaxGroupMembers];
-        const int count = eud_expand_player(c->player, members);
+        const int count = game_eud_calls.eud_expand_player(c->player, members);
         uint32_t  n     = 0;
         for (int i = 0; i < count; ++i) {
-            n += eud_read_deaths(members[i], c->unit);
+            n += game_eud_calls.eud_read_deaths(members[i], c->unit);
         }
-        eud_clear_mask();
+        game_eud_calls.eud_clear_mask();
         return trigger_compare(n, c->comparison, c->amount) ? 1 : 0;
     }
     return trigger_compare(deaths_for_player(c->player, c->unit), c->comparison, c->amount) ? 1 : 0;

@@ -26,8 +26,6 @@
 #include "net/CommandExec.h"
 #include "net/PlayerResults.h"
 #include "net/net_glue.h"
-#include "net/net_player.h"
-#include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "svc/svc_console.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/frame_counter.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
-#include "game/game_loop.h"
 #include "net/ControlCommands.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"

@@ -10,7 +10,6 @@
 #include "game/allyfltr.h"
 #include "game/cheats.h"
 #include "game/game_loop.h"
-#include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
 #include "game/trigaction_units.h"

@@ -9,7 +9,6 @@
 #include "base/state_regions.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
-#include "game/game_setup.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/StateCheck.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/local_player.h"
-#include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/victory.h"
 #include "game/victory_state.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/frame_counter.h"
+#include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/state_regions.h"
-#include "game/game_loop.h"
-#include "game/game_setup.h"
 #include "map/map_state.h"
 #include "net/GameCommand.h"
 #include "net/TurnBuffer.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
+#include "base/game_flags.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/state_regions.h"
-#include "game/game_loop.h"
 #include "map/map_calls.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"

@@ -8,7 +8,6 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
-#include "game/game_setup.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"

@@ -1,4 +1,5 @@
 #include "net/net_lan_provider.h"
+#include "net/net_replay_calls.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,12 +13,12 @@
 #include "port/base/port_error.h"
 #include "port/base/port_log.h"
 #include "port/base/port_string.h"
+#include "port/formats/port_state_record.h"
 #include "port/lan/port_discovery.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_host.h"
 #include "port/lan/port_relay_protocol.h"
-#include "port/replay/port_state_hash.h"
 
 namespace {
 
@@ -977,7 +978,7 @@ void lan_frame_hook(uint32_t frame) {
 
 std::vector<uint8_t> build_state_hash_payload() {
     PortStateHash record{};
-    hash_game_state(&record);
+    net_replay_calls.hash_game_state(&record);
     PortLanWriter w;
     w.u32(record.frame).u32(record.random_seed).u32(record.random_calls);
     for (const uint64_t domain : record.domains) {

@@ -5,19 +5,18 @@
 
 #include "base/compress.h"
 #include "base/exit_callbacks.h"
+#include "base/frame_counter.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "game/game_loop.h"
-#include "game/victory.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_dialog_calls.h"
+#include "net/net_replay_calls.h"
 #include "net/net_slots.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
-#include "port/replay/port_replay.h"
 #include "port/svc/svc_lan.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
@@ -103,7 +102,7 @@ bool reserve_room(int64_t n) {
 void log_damage(int32_t at, const char* why) {
     if (!damage_logged) {
         damage_logged = true;
-        log_printf(replay_log(),
+        log_printf(net_replay_calls.replay_log(),
                    "the recorded commands are damaged at byte %d (%s); the replay runs on without them", at,
                    why);
     }
@@ -189,20 +188,21 @@ void recorder_append(int player, const uint8_t* command, int length) {
     // A command and its sender must fit one block's payload: a longer one would overflow the length byte
     // and break every block behind it.
     if (length + 1 > kRecordBlockPayloadMax) {
-        log_printf(replay_log(), "command 0x%02X of %d bytes cannot be recorded: longer than a block",
-                   command[0], length);
+        log_printf(net_replay_calls.replay_log(),
+                   "command 0x%02X of %d bytes cannot be recorded: longer than a block", command[0], length);
         return;
     }
     if (recorder->used + kRecorderSlack >= static_cast<int32_t>(recorder->buffer.size())) {
         if (recorder->used + kRecorderGrowth > kRecorderMaxBytes) {
-            log_printf(replay_log(), "command 0x%02X cannot be recorded: the recorded stream is full",
-                       command[0]);
+            log_printf(net_replay_calls.replay_log(),
+                       "command 0x%02X cannot be recorded: the recorded stream is full", command[0]);
             return;
         }
         try {
             recorder->buffer.resize(recorder->buffer.size() + kRecorderGrowth);
         } catch (const std::bad_alloc&) {
-            log_printf(replay_log(), "command 0x%02X cannot be recorded: out of memory", command[0]);
+            log_printf(net_replay_calls.replay_log(), "command 0x%02X cannot be recorded: out of memory",
+                       command[0]);
             return;
         }
     }
@@ -507,7 +507,7 @@ void play_replay_frame() {
         return;
     }
     const int32_t now = current_frame();
-    if (static_cast<uint32_t>(now) >= replay_frame_count()) {
+    if (static_cast<uint32_t>(now) >= net_replay_calls.replay_frame_count()) {
         // The replay holds its last frame under the end-of-game dialog, from which the viewer leaves.
         if (!playback_paused) {
             set_replay_paused(true);

@@ -1,11 +1,11 @@
 #include "net/net_slots.h"
+#include "net/net_replay_calls.h"
 
 #include <cstring>
 
 #include "ai/Teams.h"
 #include "base/local_player.h"
 #include "map/mapload.h"
-#include "port/replay/port_replay.h"
 #include "port/svc/svc_modes.h"
 
 uint8_t  net_acting_slot[8] = {8, 8, 8, 8, 8, 8, 8, 8};
@@ -102,7 +102,7 @@ std::string seat_player_name(int seat) {
     PlayerSlot        kept{};
     const PlayerSlot* slot = get_player_slot(player_slots, seat);
     if (replay_playing) {
-        slot = replay_player_slot(seat, &kept) ? &kept : nullptr;
+        slot = net_replay_calls.replay_player_slot(seat, &kept) ? &kept : nullptr;
     }
     return slot != nullptr ? std::string(slot->name, strnlen(slot->name, sizeof slot->name)) : std::string();
 }

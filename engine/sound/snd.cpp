@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/classic_options.h"
+#include "base/gamedata.h"
 #include "base/tbl.h"
-#include "game/gamedata.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/base/port_alloc.h"

@@ -4,9 +4,9 @@
 
 #include "platform/clock.h"
 #include "port/base/port_log.h"
+#include "port/formats/port_state_record.h"
 #include "port/lan/port_discovery.h"
 #include "port/lan/port_link.h"
-#include "port/replay/port_state_hash.h"
 
 namespace {
 

@@ -256,12 +256,6 @@ uint64_t hasher_finish(const StateHasher* hasher) {
     return h ^ (h >> 32);
 }
 
-const char* state_domain_name(int32_t domain) {
-    static const char* const kNames[kStateDomainCount] = {"units", "objects", "players",
-                                                          "map",   "sprites", "ai"};
-    return static_cast<uint32_t>(domain) < static_cast<uint32_t>(kStateDomainCount) ? kNames[domain] : "?";
-}
-
 void set_state_domain_walker(int32_t domain, StateDomainWalker walker) {
     if (static_cast<uint32_t>(domain) < static_cast<uint32_t>(kStateDomainCount)) {
         walkers[domain].store(walker, std::memory_order_release);

@@ -15,28 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-enum PortStateDomain : int32_t {
-    kDomainUnits   = 0,
-    kDomainObjects = 1,
-    kDomainPlayers = 2,
-    kDomainMap     = 3,
-    kDomainSprites = 4,
-    kDomainAi      = 5,
-};
-inline constexpr int32_t kStateDomainCount = 6;
-// A report of differing domains is a set of the bits 1 << domain; the random state's own bit:
-inline constexpr uint32_t kStateRandomBit   = 0x100;
-inline constexpr uint32_t kStateHashVersion = 10;
-
-// The 64-byte record, stored in exactly this form (little-endian) in replays and saved games.
-struct PortStateHash {
-    uint32_t frame;
-    uint32_t random_seed;
-    uint32_t random_calls;
-    uint32_t version;
-    uint64_t domains[kStateDomainCount];
-};
-static_assert(sizeof(PortStateHash) == 64);
+#include "port/formats/port_state_record.h"
 
 // One entry of a dump's index: from word first_word on, the words are records of `table` (a walk's own
 // table number) starting at `slot`; `records` records in each `words` words, or one record however long
@@ -105,9 +84,6 @@ inline void hasher_mark(StateHasher* hasher, uint32_t table, uint32_t slot, uint
         hasher->marks->push_back(StateDumpMark{table, slot, hasher->count + ahead, words, records});
     }
 }
-
-// "units", "objects", "players", "map", "sprites", "ai"; "?" for anything else.
-const char* state_domain_name(int32_t domain);
 
 // A domain's walk: feeds every word of its part of the state to the hasher.
 using StateDomainWalker = void (*)(StateHasher* hasher);

@@ -1,0 +1,67 @@
+// What the game asks of the replays above it: a replay read for a game and its header's data (the
+// settings, slots, colours, seed and removed-units flags a replay brings, the frame count and form of the
+// one being written, its save at the game's end); each frame's checks, seeks, speed, watched-game step
+// and self-tests; and a saved game's own sections, written, read and applied around the classic tables.
+// The replays' folder hashes, snapshots and restores the whole game state, so it sits above the game,
+// which never names it: it calls this table, which the replays define with their routines (each entry
+// carries the routine's own name). The entries are constant from the start, and every call does exactly
+// what the routine called by name did.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct GameSettings;
+struct PlayerSlot;
+struct PortLogChannel;
+
+struct GameReplayCalls {
+    // --- a replay read for a game, and its header's data
+    int (*load_replay)(const char* path, int* needs_expansion);
+    const std::string& (*last_replay_refusal)();
+    int (*free_replay_map_data)();
+    void (*copy_replay_game_info)(GameSettings* settings, PlayerSlot* slots);
+    void (*copy_replay_slots)(PlayerSlot* slots);
+    void (*copy_replay_colors)(uint32_t* colours);
+    void (*apply_replay_slots)();
+    void (*apply_replay_colours)();
+    uint32_t (*replay_seed)();
+    void (*set_replay_seed)(uint32_t seed);
+    void (*replay_units_removed_flags)(uint8_t out[8]);
+    void (*store_replay_units_removed_flags)(const uint8_t flags[8]);
+    const PortLogChannel& (*replay_log)();
+
+    // --- the replay this game writes: its form, its frame count, its save at the game's end
+    void (*decide_own_replay)();
+    void (*set_replay_frame_count)(uint32_t frames);
+    void (*save_game_replay)();
+
+    // --- each frame: the checks, seeks, speed, the watched game and the self-tests
+    void (*reset_replay_checks)();
+    void (*replay_check_frame)();
+    void (*check_loaded_state)();
+    void (*note_game_saved)();
+    bool (*replay_seek_running)();
+    bool (*seek_picture_due)();
+    void (*take_replay_seek_snapshots)();
+    void (*replay_display_step)();
+    void (*observe_frame)();
+    void (*observe_apply_speed)();
+    void (*snapprobe_frame)();
+    void (*snaptest_frame)();
+
+    // --- a saved game's own sections
+    void (*capture_own_state_record)();
+    bool (*write_own_pre_sections)(FILE* file);
+    bool (*write_own_state_section)(FILE* file);
+    bool (*read_own_pre_sections)(FILE* file);
+    void (*apply_own_pre_sections)();
+    bool (*read_own_state_section)(FILE* file);
+    bool (*apply_saved_lists)();
+    void (*apply_saved_colours)();
+    void (*forget_own_sections)();
+    void (*clear_own_section_options)();
+    const std::string& (*own_sections_error)();
+};
+extern const GameReplayCalls game_replay_calls;

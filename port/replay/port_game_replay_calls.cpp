@@ -1,0 +1,55 @@
+// The replays' side of the game's table of calls: each entry the routine of the same name.
+#include "engine/game/game_replay_calls.h"
+
+#include "port/replay/port_observe_mode.h"
+#include "port/replay/port_replay.h"
+#include "port/replay/port_replay_checks.h"
+#include "port/replay/port_replay_extension.h"
+#include "port/replay/port_replay_seek.h"
+#include "port/replay/port_replay_speed.h"
+#include "port/replay/port_saved_sections.h"
+#include "port/replay/port_snapprobe.h"
+#include "port/replay/port_snaptest.h"
+
+// Constant-initialised: the entries are in place before any code of the game runs.
+constinit const GameReplayCalls game_replay_calls = {
+    .load_replay                      = load_replay,
+    .last_replay_refusal              = last_replay_refusal,
+    .free_replay_map_data             = free_replay_map_data,
+    .copy_replay_game_info            = copy_replay_game_info,
+    .copy_replay_slots                = copy_replay_slots,
+    .copy_replay_colors               = copy_replay_colors,
+    .apply_replay_slots               = apply_replay_slots,
+    .apply_replay_colours             = apply_replay_colours,
+    .replay_seed                      = replay_seed,
+    .set_replay_seed                  = set_replay_seed,
+    .replay_units_removed_flags       = replay_units_removed_flags,
+    .store_replay_units_removed_flags = store_replay_units_removed_flags,
+    .replay_log                       = replay_log,
+    .decide_own_replay                = decide_own_replay,
+    .set_replay_frame_count           = set_replay_frame_count,
+    .save_game_replay                 = save_game_replay,
+    .reset_replay_checks              = reset_replay_checks,
+    .replay_check_frame               = replay_check_frame,
+    .check_loaded_state               = check_loaded_state,
+    .note_game_saved                  = note_game_saved,
+    .replay_seek_running              = replay_seek_running,
+    .seek_picture_due                 = seek_picture_due,
+    .take_replay_seek_snapshots       = take_replay_seek_snapshots,
+    .replay_display_step              = replay_display_step,
+    .observe_frame                    = observe_frame,
+    .observe_apply_speed              = observe_apply_speed,
+    .snapprobe_frame                  = snapprobe_frame,
+    .snaptest_frame                   = snaptest_frame,
+    .capture_own_state_record         = capture_own_state_record,
+    .write_own_pre_sections           = write_own_pre_sections,
+    .write_own_state_section          = write_own_state_section,
+    .read_own_pre_sections            = read_own_pre_sections,
+    .apply_own_pre_sections           = apply_own_pre_sections,
+    .read_own_state_section           = read_own_state_section,
+    .apply_saved_lists                = apply_saved_lists,
+    .apply_saved_colours              = apply_saved_colours,
+    .forget_own_sections              = forget_own_sections,
+    .clear_own_section_options        = clear_own_section_options,
+    .own_sections_error               = own_sections_error,
+};
