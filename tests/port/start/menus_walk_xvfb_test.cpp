@@ -881,7 +881,11 @@ void MenusWalk::build_a_supply_building() {
         xdotool(move_to(kGameFrame, x + 1, y));
     };
     // The button does nothing but say so while the minerals are short: it is pressed again, and the pointer
-    // taken to the site again, until the box follows it there, the workers mining meanwhile.
+    // taken to the site again, until the box follows it there, the workers mining meanwhile. The walk comes
+    // here with the start's minerals spent on the worker and the first loads on their way, so the building's
+    // price comes some presses later through either presenter; through the GPU presenter, whose game runs
+    // fewer frames a second on the CPU's Vulkan, more of them. Every press reaches the button and is
+    // refused by the price check until then.
     const auto give_up = Clock::now() + std::chrono::seconds(kTrainingSeconds);
     bool       placing = false;
     while (!placing && Clock::now() < give_up && !HasFatalFailure()) {
