@@ -572,7 +572,11 @@ void dialog_stop_animations(DialogControl* dialog) {
 // --- drawing ----------------------------------------------------------------------------------------------
 void dialog_draw(DialogControl* c, int x, int y, const DlgRect* clip) {
     if (c->picture.data != nullptr) {
-        draw_bitmap_clipped(&c->picture, 0, 0, clip, c->flags & ~kCtrlBlend);
+        // A background dialog's back buffer is laid over the screen with colour 0 showing through, so its
+        // picture's colour 0 is copied too: drawn see-through it would keep what the controls drew there
+        // before, and a label's new text would stand over its old one.
+        const uint32_t see_through = (c->flags & kCtrlBackground) != 0 ? kCtrlTransparent : 0;
+        draw_bitmap_clipped(&c->picture, 0, 0, clip, c->flags & ~(kCtrlBlend | see_through));
         return;
     }
     (void)x;

@@ -75,6 +75,10 @@ bool frame_screenshot_pending() {
     return gpu_presenter().frameShotState == 1;
 }
 
+void drop_frame_screenshot() {
+    gpu_presenter().frameShotState = 0;
+}
+
 bool poll_frame_screenshot(bool* ok, uint32_t* width, uint32_t* height) {
     PortGpuPresenter& p = gpu_presenter();
     if (p.frameShotState != 2) {

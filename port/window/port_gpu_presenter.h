@@ -240,6 +240,8 @@ float presenter_window_scale();
 // --- screenshots, the GPU check and the render log -------------------------------------------------------
 void request_frame_screenshot(const char* path);
 bool frame_screenshot_pending();
+// drop_frame_screenshot: forgets a frame screenshot asked for and not yet taken.
+void drop_frame_screenshot();
 bool poll_frame_screenshot(bool* ok, uint32_t* width, uint32_t* height);
 void request_window_screenshot(const char* path);
 bool poll_window_screenshot(bool* ok, uint32_t* width, uint32_t* height);

@@ -636,16 +636,23 @@ int save_screenshot_file(const char* path) {
         }
     }
     if (gpu_presenter_running()) {
-        // The window as shown, letterbox and all, from the GPU's own picture.
-        request_window_screenshot(target.c_str());
+        // The game's frame as the GPU makes it (the scene's own pixels where it covers the map), at the
+        // frame's size and without the window's bars: the picture SDL's path saves, the classic game's.
+        request_frame_screenshot(target.c_str());
         gpu_present(frame_store.pixels, scene_cover(), frame_store.width, frame_store.height,
                     reinterpret_cast<const uint8_t*>(frame_store.palette), frame_store.paletteChanged, false,
                     false);
         frame_store.paletteChanged = false;
-        bool     ok                = false;
-        uint32_t sw = 0, sh = 0;
-        if (poll_window_screenshot(&ok, &sw, &sh) && ok) {
+        bool       ok              = false;
+        uint32_t   sw = 0, sh = 0;
+        const bool served = poll_frame_screenshot(&ok, &sw, &sh);
+        if (served && ok) {
             return 1;
+        }
+        if (!served) {
+            // A present that failed before the shot leaves it asked for: no later present may write it
+            // over the file the frame's own picture is about to be.
+            drop_frame_screenshot();
         }
     }
     const std::string png = frame_png();

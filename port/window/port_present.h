@@ -89,7 +89,8 @@ const uint8_t* composed_frame();
 bool frame_thumbnail(uint8_t* rgb, int columns, int rows);
 // set_visible_view_height: the rows of the frame the game view shows (the thumbnail's base), 0 for all.
 void set_visible_view_height(int rows);
-// save_screenshot: the composed frame as a PNG through a temporary name; a bare name goes into the data
+// save_screenshot: the composed frame at its own size (through the GPU presenter the frame it resolves,
+// without the window's bars) as a PNG through a temporary name; a bare name goes into the data
 // folder. 1 on success.
 int save_screenshot_file(const char* path);
 // The PNG bytes of the composed frame (8-bit RGB); empty without a palette.

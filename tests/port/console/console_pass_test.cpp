@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/cur.h"
 #include "engine/console/minimap_panel.h"
@@ -20,6 +22,10 @@
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/game_loop.h"
+#include "engine/shell/init.h"
+#include "engine/units/core/PlayerTables.h"
+#include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "port/base/port_settings.h"
@@ -28,10 +34,13 @@
 #include "port/start/port_demo_game.h"
 #include "port/start/port_layers.h"
 #include "port/svc/svc_moddata.h"
+#include "port/svc/svc_presenter.h"
 #include "port/view/port_game_view.h"
 #include "tests/support/console_stage.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_console_skin.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -377,6 +386,119 @@ TEST(ConsolePassDemo, TheDemoGamesFramesAreTheSameWithTheConsolesPassAfterEveryF
     EXPECT_EQ(hidden_passes, 40);
     EXPECT_FALSE(console_hidden()) << "the game's end shows the console's state reset";
     EXPECT_TRUE(plain.hashes == bridged.hashes) << "the console's pass changed what the game did";
+}
+
+uint32_t line_clock_ms = 1000;
+uint32_t line_clock() {
+    return line_clock_ms;
+}
+
+// The pixels the demo font lights for a number's digits (its 3 x 5 shapes).
+int lit_pixels(int32_t number) {
+    static constexpr int kLit[10] = {12, 8, 11, 10, 9, 11, 12, 7, 13, 12};
+    int                  lit      = 0;
+    for (const char c : std::to_string(number)) {
+        lit += kLit[c - '0'];
+    }
+    return lit;
+}
+
+// The pixels of a label of the resource line that the label itself draws: those that differ from the
+// screen with the line hidden, less the icon's own colour.
+int label_text_pixels(const DialogControl* label, const std::vector<uint8_t>& shown,
+                      const std::vector<uint8_t>& hidden) {
+    const DialogControl* line = resources_dialog();
+    const uint8_t        icon = fixture::resource_icon_colour(label->frame_base);
+    int                  n    = 0;
+    for (int y = line->rect.top + label->rect.top; y <= line->rect.top + label->rect.bottom; ++y) {
+        for (int x = line->rect.left + label->rect.left; x <= line->rect.left + label->rect.right; ++x) {
+            const size_t k = static_cast<size_t>(y) * screen_bitmap.width + x;
+            n += shown[k] != hidden[k] && shown[k] != icon ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// The demo game drawn every frame with the console's timers running, the player's minerals rising now and
+// then: the minerals label shows exactly the digits of the number it rolled to, at 640 and 848 wide (the wide
+// view moves the line by twice the console's shift). Each number of a roll is drawn into the line's back
+// buffer; with the line's picture laid there see-through, every number stood over the last and a few
+// rolls piled their digits into solid blocks.
+TEST(ConsolePassDemo, TheResourceLinesMineralsShowTheDigitsOfTheNumberTheyRolledTo) {
+    test_support::TestDataFolder data;
+    test_support::TempFolder     tmp;
+    const std::string            install = tmp / "install";
+    std::string                  error;
+    ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
+    for (const int width : {640, 848}) {
+        SCOPED_TRACE(width);
+        test_support::GameScreen screen;
+        set_screen_width(width);
+        DemoInstallSession session;
+        ASSERT_TRUE(session.open(install, &error)) << error;
+        load_game_fonts();  // the numbers' font, as the program's game start has it
+        set_dialog_clock(&line_clock);
+        const int16_t kept = program_state;
+
+        DemoGameOptions options;
+        options.map             = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
+        options.seed            = 3;
+        options.frame_cap       = 400;
+        options.melee_computers = 1;
+        struct Seen {
+            int32_t number;
+            int     text_pixels;
+        };
+        std::vector<Seen> seen;
+        options.after_frame = [&](uint32_t frame) {
+            program_state = 3;
+            refresh_game_visuals();
+            line_clock_ms += 42;
+            dialog_poll_timers();
+            refresh_screen();
+            DialogControl* line = resources_dialog();
+            if (line == nullptr) {
+                return;
+            }
+            if (frame % 60 == 30) {  // a delivery's worth, as the town's workers bring
+                *player_minerals_entry(player_minerals, local_player_slot) +=
+                    8 + static_cast<int32_t>(frame % 7);
+            }
+            if (frame % 60 != 29) {
+                return;
+            }
+            // The minerals' label: the last one shown (supply first, then gas).
+            DialogControl* minerals = nullptr;
+            for (DialogControl* c = line->dialog.first_child; c != nullptr; c = c->next) {
+                if ((c->flags & kCtrlVisible) != 0 && c->id >= 1 && c->id < kResourceBar) {
+                    minerals = c;
+                }
+            }
+            ASSERT_NE(minerals, nullptr);
+            const std::vector<uint8_t> shown(screen_bitmap.data,
+                                             screen_bitmap.data + screen_bitmap.width * screen_bitmap.height);
+            control_hide(line);
+            invalidate_game_view();
+            refresh_screen();
+            const std::vector<uint8_t> hidden(
+                screen_bitmap.data, screen_bitmap.data + screen_bitmap.width * screen_bitmap.height);
+            control_show(line);
+            invalidate_game_view();
+            refresh_screen();
+            seen.push_back({resources_shown_minerals(), label_text_pixels(minerals, shown, hidden)});
+        };
+        const DemoGameResult game = play_demo_game(options);
+        program_state             = kept;
+        set_dialog_clock(nullptr);
+        free_fonts();
+        set_screen_width(640);
+        ASSERT_TRUE(game.ready) << game.error;
+        ASSERT_GE(seen.size(), 5u);
+        EXPECT_GT(seen.back().number, seen.front().number) << "the minerals never rose";
+        for (const Seen& s : seen) {
+            EXPECT_EQ(s.text_pixels, lit_pixels(s.number)) << "minerals " << s.number;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The presented picture of one frame of the demo game, played in process and shown by the GPU presenter in a
-// 1280 x 960 window on Xvfb, read two ways: the off-screen drawing the game's own screenshot makes of the
-// window (the picture the present draws, design and all, into a texture read back), and ImageMagick's
+// 1280 x 960 window on Xvfb, read two ways: the presenter's off-screen drawing of the window (the picture
+// the present draws, design and all, into a texture read back), and ImageMagick's
 // capture of the window the X server shows. The game is held at one frame, so every picture compared is of
 // that frame and nothing of the game moves between them. The games run in copies of the test program; the
 // pictures go to a folder of the outer run's own, which the copies are told of.
@@ -51,11 +51,17 @@ std::string picture_path(const std::string& name) {
     return pictures_folder() + name;
 }
 
-// The game's screenshot of the window as the present draws it, read back; empty when none was written.
+// The presenter's picture of the window as the present draws it (design, bars and all), read back; empty
+// when none was written.
 test_support::Picture screenshot(const std::string& name) {
     const std::string path = picture_path(name);
-    if (save_screenshot_file(path.c_str()) != 1) {
-        ADD_FAILURE() << "the screenshot " << path << " was not written";
+    request_window_screenshot(path.c_str());
+    request_present();
+    present_frame();
+    bool     ok = false;
+    uint32_t w = 0, h = 0;
+    if (!poll_window_screenshot(&ok, &w, &h) || !ok) {
+        ADD_FAILURE() << "the window's picture " << path << " was not written";
         return {};
     }
     return test_support::load_picture(path);

@@ -437,6 +437,10 @@ protected:
         return false;
     }
 
+    // print_screen_in_the_main_menu: Print Screen in the main menu shown now writes the menus' frame, the
+    // window's middle pixel for pixel and none of the black beside it; the screenshot.
+    test_support::Picture print_screen_in_the_main_menu(const std::string& name);
+
     void walk_into_a_game_and_back(const GameInput& input);
     void train_a_worker();
     void build_a_supply_building();
@@ -584,6 +588,19 @@ constexpr int kBuildingPixels = 400;
 // A place on the rising building away from its middle, where the worker stands while it builds.
 constexpr int kOnTheBuilding[2] = {kSite[0] - 15, kSite[1] - 2};
 
+test_support::Picture MenusWalk::print_screen_in_the_main_menu(const std::string& name) {
+    const test_support::Picture menu = last_;
+    xdotool("windowfocus --sync " + window_);
+    xdotool("key Print");
+    test_support::Picture shot = new_screenshot(name);
+    EXPECT_EQ(shot.w * 1000 + shot.h, kMenuFrame.w * 1000 + kMenuFrame.h)
+        << "Print Screen in the main menu wrote no picture of the menus' frame";
+    const ShownFrame shown = compare_shown_frame(menu, shot, kMenuFrame);
+    EXPECT_EQ(shown.differing, 0) << "pixels of the window that are not the program's screenshot's";
+    EXPECT_EQ(shown.beside, 0) << "pixels beside the menus' frame that are not black";
+    return shot;
+}
+
 void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     test_support::ChildLeakCheckOff no_leak_check;
     prefix_ = std::string(input.name) + "-";
@@ -601,19 +618,9 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     // The default window is the view's width, not the menus' frame's, so that the game is not shrunk into it.
     EXPECT_EQ(last_.w, kViewWidth) << "the default window's width";
     EXPECT_EQ(last_.h, kGameFrame.h) << "the default window's height";
-    // It shows the menus' frame one to one in its middle, black beside it. Print Screen writes what the
-    // program shows: through SDL's renderer the engine's frame, through the GPU presenter the window as
-    // shown, letterbox and all.
-    const test_support::Picture menu = last_;
-    xdotool("windowfocus --sync " + window_);
-    xdotool("key Print");
-    const test_support::Picture menu_shot  = new_screenshot("1-main-menu");
-    const Frame                 shot_frame = input.renderer != nullptr ? kMenuFrame : Frame{menu.w, menu.h};
-    ASSERT_EQ(menu_shot.w * 1000 + menu_shot.h, shot_frame.w * 1000 + shot_frame.h)
-        << "Print Screen in the main menu wrote no picture of its size";
-    const ShownFrame shown = compare_shown_frame(menu, menu_shot, shot_frame);
-    EXPECT_EQ(shown.differing, 0) << "pixels of the window that are not the program's screenshot's";
-    EXPECT_EQ(shown.beside, 0) << "pixels beside the menus' frame that are not black";
+    // It shows the menus' frame one to one in its middle, black beside it; Print Screen writes that frame
+    // alone, whichever presenter shows it.
+    print_screen_in_the_main_menu("1-main-menu");
 
     // Single player: the choice of the classic game or the expansion, then the new profile's name.
     click(kMenuFrame, kSinglePlayer);
@@ -874,7 +881,11 @@ void MenusWalk::build_a_supply_building() {
         xdotool(move_to(kGameFrame, x + 1, y));
     };
     // The button does nothing but say so while the minerals are short: it is pressed again, and the pointer
-    // taken to the site again, until the box follows it there, the workers mining meanwhile.
+    // taken to the site again, until the box follows it there, the workers mining meanwhile. The walk comes
+    // here with the start's minerals spent on the worker and the first loads on their way, so the building's
+    // price comes some presses later through either presenter; through the GPU presenter, whose game runs
+    // fewer frames a second on the CPU's Vulkan, more of them. Every press reaches the button and is
+    // refused by the price check until then.
     const auto give_up = Clock::now() + std::chrono::seconds(kTrainingSeconds);
     bool       placing = false;
     while (!placing && Clock::now() < give_up && !HasFatalFailure()) {
@@ -947,6 +958,49 @@ TEST_F(MenusWalk, APlayerWalksTheMenusIntoAGameAgainstTheComputerAndBackAndExits
 // building put up through the command card and its placement box.
 TEST_F(MenusWalk, TheWalkShownThroughSdlsRendererTakesTheSameClicks) {
     walk_into_a_game_and_back({"sdl", "sdl", "F10", true});
+}
+
+// Print Screen saves the program's own picture, not the window's: in the main menu, whose 640 x 480 frame
+// stands in the middle of the wider window, each presenter's screenshot is that frame without the bars
+// beside it, and the GPU presenter's and SDL's renderer's are one picture (but for the pointer's corner).
+TEST_F(MenusWalk, PrintScreenSavesTheMenusFrameWithoutTheWindowsBarsThroughEitherPresenter) {
+    test_support::ChildLeakCheckOff    no_leak_check;
+    std::vector<test_support::Picture> shots;
+    for (const char* renderer : {static_cast<const char*>(nullptr), "sdl"}) {
+        const std::string name = renderer != nullptr ? renderer : "gpu";
+        SCOPED_TRACE(name);
+        prefix_ = "shot-" + name + "-";
+        window_.clear();
+        last_ = {};
+        // The menu is there once the log says so and its capture has held still (it fades in).
+        const std::string log = data_ + "vantrell_startup.log";
+        plat::remove_file(log);
+        start_program(renderer);
+        ASSERT_TRUE(wait_for_screen("main-menu", [&](const test_support::Picture& p) {
+            return is_menu(p) && read_text(log).find("the classic main menu shows") != std::string::npos;
+        }));
+        ASSERT_EQ(last_.w, kViewWidth) << "no bars beside the menus' frame";
+        shots.push_back(print_screen_in_the_main_menu("main-menu"));
+        if (HasFailure()) {
+            return;
+        }
+        ::kill(pid_, SIGTERM);
+        const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
+        while (!ended() && Clock::now() < give_up) {
+            plat::sleep_ms(100);
+        }
+        ASSERT_EQ(pid_, -1) << "SIGTERM did not end the program";
+    }
+    constexpr int kPointerCorner = 64;
+    int           differing      = 0;
+    for (int y = 0; y < kMenuFrame.h; ++y) {
+        for (int x = 0; x < kMenuFrame.w; ++x) {
+            if (x >= kPointerCorner || y >= kPointerCorner) {
+                differing += shots[0].colour_at(x, y) != shots[1].colour_at(x, y) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels in which the GPU presenter's screenshot is not SDL's renderer's";
 }
 
 // SIGTERM in the menus ends the program cleanly, as the signal does in a game: its exit callbacks run and

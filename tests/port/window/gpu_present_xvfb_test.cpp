@@ -61,7 +61,8 @@ TEST(GpuPresentUnderXvfb, TheWindowShowsThePaletteLookupLikeSdlsRendererAndScree
         const Picture gpu = test_support::load_picture(small);
         ASSERT_EQ(gpu.w, 640);
 
-        // The screenshot is the window's picture, read back from the GPU.
+        // The screenshot is the frame the GPU resolves, read back: in a window of the frame's size, the
+        // window's picture.
         const std::string shot = test_support::test_output_path("gpu-screenshot.png");
         plat::remove_file(shot);
         ASSERT_EQ(save_screenshot_file(shot.c_str()), 1);
@@ -99,6 +100,16 @@ TEST(GpuPresentUnderXvfb, TheWindowShowsThePaletteLookupLikeSdlsRendererAndScree
                 }
             }
         }
+        // In the larger window the screenshot is still the frame alone, at its size and without the bars,
+        // as SDL's path saves it.
+        plat::remove_file(shot);
+        ASSERT_EQ(save_screenshot_file(shot.c_str()), 1);
+        const Picture framed_shot = test_support::load_picture(shot);
+        EXPECT_EQ(framed_shot.w, 640);
+        EXPECT_EQ(framed_shot.h, 480);
+        EXPECT_TRUE(framed_shot.rgb == gpu.rgb) << "the screenshot in a letterboxed window is not the frame";
+        EXPECT_FALSE(frame_screenshot_pending()) << "a screenshot left asked for after it was saved";
+
         // The window's points map back onto the frame through the same letterbox.
         float wx = 0, wy = 0;
         screen_to_window(320, 240, &wx, &wy);
