@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/scene_calls.h"
-#include "console/status.h"
+#include "game/game_console_calls.h"
 #include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
@@ -817,7 +817,7 @@ void rebuild_screen_masks() {
     for (size_t i = 0; i < cover_shapes.size() && view_mask != nullptr; ++i) {
         // The console's own shape covers nothing while the console is hidden (the view takes its rows).
         PixelMask* next =
-            i == 0 && is_hidden_console_shape(cover_shapes[i].id)
+            i == 0 && game_console_calls.is_hidden_console_shape(cover_shapes[i].id)
                 ? clone_pixel_mask(view_mask)
                 : clear_mask_under(view_mask, cover_shapes[i].mask, cover_shapes[i].x, cover_shapes[i].y);
         free_pixel_mask(view_mask);

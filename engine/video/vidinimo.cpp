@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dialogs/dlg.h"
+#include "game/game_dialog_calls.h"
 #include "map/map_calls.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
@@ -195,7 +195,7 @@ void palette_fade_out(int steps) {
     fill_black(target_palette);
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
-    refresh_screen();
+    game_dialog_calls.refresh_screen();
 }
 
 void palette_fade_in(int steps) {
@@ -205,7 +205,7 @@ void palette_fade_in(int steps) {
     faded_out = false;
     fill_black(current_palette);
     apply_palette();
-    refresh_screen();
+    game_dialog_calls.refresh_screen();
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
 }
@@ -339,7 +339,7 @@ bool screen_can_draw() {
     }
     if (refresh_pending) {
         mark_whole_screen_dirty();
-        dialogs_invalidate_all();
+        game_dialog_calls.dialogs_invalidate_all();
         refresh_pending = false;
     }
     return true;
