@@ -12,13 +12,13 @@
 #include "base/fatal_error.h"
 #include "base/scene_calls.h"
 #include "dialogs/CtxtHelp.h"
+#include "dialogs/dialog_console_calls.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 #include "game/game_console_calls.h"
 #include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_locale.h"
-#include "port/console/port_console.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_presenter.h"
@@ -481,7 +481,7 @@ void dialog_layer_draw(void*, const LayerArea*) {
         }
     }
     for (DialogControl* d : shown) {
-        if (console_panel_skipped(d)) {
+        if (dialog_console_calls.console_panel_skipped(d)) {
             continue;
         }
         for (const DlgRect& r : rects) {

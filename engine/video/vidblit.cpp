@@ -8,10 +8,10 @@
 
 #include "base/scene_calls.h"
 #include "game/game_console_calls.h"
+#include "game/game_view_calls.h"
 #include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
-#include "port/view/port_game_view.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
 #include "video/cacheblit.h"
@@ -246,7 +246,7 @@ void compose_screen_layers() {
         for (int i = kScreenLayerCount - 1; i >= 0; --i) {
             ScreenLayer& layer = screen_layers[i];
             // A layer the zoomed view drew into its off-screen picture is already in the screen, resampled.
-            if (take_layer_drawn(i)) {
+            if (game_view_calls.take_layer_drawn(i)) {
                 layer.flags &= static_cast<uint8_t>(~(kLayerRedraw | kLayerEveryPass | kLayerDrawnNow));
                 continue;
             }

@@ -20,5 +20,10 @@ constinit const GameViewCalls game_view_calls = {
     .restore_render_view      = restore_render_view,
     .draw_placebox_into_zoom  = draw_placebox_into_zoom,
     .zoom_cpu_active          = zoom_cpu_active,
+    .zoom_view_on             = zoom_view_on,
+    .take_layer_drawn         = take_layer_drawn,
+    .view_under_console       = view_under_console,
+    .minimap_input_pressed    = minimap_input_pressed,
+    .minimap_input_moved      = minimap_input_moved,
     .set_scroll_target_centre = set_scroll_target_centre,
 };
