@@ -1,6 +1,8 @@
-// The view's side of the game's table of calls: each entry the routine of the same name.
+// The view's side of the game's and the scene recorder's tables of calls: each entry the routine of the same
+// name.
 #include "engine/game/game_view_calls.h"
 
+#include "port/scene/port_scene_view_calls.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_rate.h"
@@ -26,4 +28,8 @@ constinit const GameViewCalls game_view_calls = {
     .minimap_input_pressed    = minimap_input_pressed,
     .minimap_input_moved      = minimap_input_moved,
     .set_scroll_target_centre = set_scroll_target_centre,
+};
+
+constinit const SceneViewCalls scene_view_calls = {
+    .narrow_scene_mask_for_zoom = narrow_scene_mask_for_zoom,
 };
