@@ -7,9 +7,9 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
-#include "port/view/port_camera.h"
 #include "port/window/port_gpu_video.h"
 #include "port/window/port_present_effects_calls.h"
+#include "port/window/port_window_view_calls.h"
 
 namespace gpu = plat::gpu;
 
@@ -48,7 +48,7 @@ void compute_view_transforms(int width, int height, bool* moved, float* hud_shif
     *zoomed                          = scene.renderView && r[2] > 0 && r[3] > 0;
     if (*zoomed) {
         double cx = 0, cy = 0, z = 1;
-        camera_view(&cx, &cy, &z);
+        present_view_calls.camera_view(&cx, &cy, &z);
         set4(map_at, (static_cast<float>(cx) - r[0]) / r[2], (static_cast<float>(cy) - r[1]) / r[3],
              static_cast<float>(width * z) / r[2], static_cast<float>(height * z) / r[3]);
         set4(frame_at, 0, 0, 1, 1);
