@@ -7,6 +7,7 @@
 #include "base/exit_callbacks.h"
 #include "base/local_player.h"
 #include "base/shell_calls.h"
+#include "console/console_state_calls.h"
 #include "console/minimap_panel.h"
 #include "console/placebox.h"
 #include "console/status.h"
@@ -17,7 +18,6 @@
 #include "map/scroll.h"
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
-#include "port/console/port_console.h"
 #include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_colour_cursor.h"
@@ -303,10 +303,10 @@ bool point_over_console(int x, int y) {
     if (layer_takes_mouse(x, y)) {
         return true;
     }
-    if (console_hidden()) {
+    if (console_state_calls.console_hidden()) {
         return false;
     }
-    if (hud_design_active()) {
+    if (console_state_calls.hud_design_active()) {
         return point_over_hud(x, y);
     }
     return console_shape_at(x, y);

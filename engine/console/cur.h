@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "port/window/port_cursor_calls.h"
+
 struct CBitmap;
 struct CUnit;
 struct GrpHeader;
@@ -69,16 +71,8 @@ void cursor_follow_mouse(int x, int y);
 void draw_cursor_into(CBitmap* bitmap, int x, int y);
 // cursor_picture: the shown frame on its own, for a colour cursor made of it: its palette indexes in
 // `pixels` (0 where nothing is drawn, row after row, room for kCursorPictureRoom bytes), its size and the
-// hot spot inside it, and which cursor and frame it is. False when no cursor shows.
-inline constexpr int kCursorPictureRoom = 256 * 256;
-struct CursorPicture {
-    int width;
-    int height;
-    int hot_x;
-    int hot_y;
-    int cursor;
-    int frame;
-};
+// hot spot inside it, and which cursor and frame it is (CursorPicture, the colour cursor's table's). False
+// when no cursor shows.
 bool cursor_picture(uint8_t* pixels, CursorPicture* picture);
 
 // The minimap's cursor: 0 normally, 2 during target selection.

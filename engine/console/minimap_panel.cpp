@@ -16,6 +16,7 @@
 #include "game/allyfltr.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/game_view_calls.h"
 #include "game/right_click_input.h"
 #include "map/map_calls.h"
 #include "map/map_state.h"
@@ -26,7 +27,6 @@
 #include "motion/CThingy.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_hud.h"
-#include "port/view/port_camera.h"
 #include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
 
@@ -186,7 +186,7 @@ void capture_and_move(DialogControl* picture, DialogEvent* event) {
     control_capture_event(picture, kEventLeftUp);
     control_capture_event(picture, kEventRightUp);
     capturing = true;
-    minimap_input_pressed();
+    game_view_calls.minimap_input_pressed();
     minimap_move_view(event->x, event->y);
 }
 
@@ -510,7 +510,7 @@ void minimap_move_view(int x, int y) {
     const int32_t map_x  = mx * minimap_scale.map_pixels;
     const int32_t row    = my * minimap_scale.map_pixels / 32;
     if (map_x / 32 != view_tile_x || row != view_tile_y) {
-        minimap_input_moved();
+        game_view_calls.minimap_input_moved();
         set_screen_position(map_x & ~31, row * 32);
     }
 }

@@ -14,11 +14,11 @@
 #include "dialogs/dlg.h"
 #include "game/UnitSounds.h"
 #include "game/game_input.h"
+#include "game/game_view_calls.h"
 #include "game/victory.h"
 #include "map/map_state.h"
 #include "map/view_services.h"
 #include "net/TurnBuffer.h"
-#include "port/view/port_game_view.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/grp.h"
@@ -231,7 +231,7 @@ bool snap_to_tiles(int x, int y, int16_t* tile_x, int16_t* tile_y, int* screen_x
     if (x < 0 || y < 0 || x >= screen_bitmap.width || y >= screen_bitmap.height) {
         return false;
     }
-    if (zoom_view_on()) {
+    if (game_view_calls.zoom_view_on()) {
         // Zoomed, the point maps through the camera; off the map there is no tile to place on.
         int32_t mx = 0, my = 0;
         if (!view_screen_to_map(x, y, &mx, &my) || mx < 0 || my < 0 || mx >= map_size.width_pixels ||

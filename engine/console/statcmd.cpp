@@ -10,11 +10,13 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "console/classic_code.h"
+#include "console/console_state_calls.h"
 #include "console/placebox.h"
 #include "console/statbtn.h"
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
+#include "dialogs/dialog_console_calls.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -22,8 +24,6 @@
 #include "game/gamepics.h"
 #include "net/net_record.h"
 #include "port/base/port_alloc.h"
-#include "port/console/port_console.h"
-#include "port/console/port_console_hd.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_hud.h"
 #include "port/units/port_big_selection.h"
@@ -452,7 +452,7 @@ void command_card_update() {
     int mx = 0;
     int my = 0;
     dialog_cursor_position(&mx, &my);
-    if (hud_design_active()) {
+    if (console_state_calls.hud_design_active()) {
         hud_mouse_point(&mx, &my);  // the card a HUD design draws stands elsewhere than the classic one
     }
     DialogEvent at{};
@@ -761,14 +761,15 @@ void draw_command_button(DialogControl* control, int x_offset, int y_offset, con
     const bool pressed = (control->flags & kCtrlPressed) != 0;
     const int  x       = control->rect.left + x_offset;
     const int  y       = control->rect.top + y_offset;
-    if (!replay_playing && !console_panel_skipped(dialog_of(control)) && card.frames != nullptr) {
+    if (!replay_playing && !dialog_console_calls.console_panel_skipped(dialog_of(control)) &&
+        card.frames != nullptr) {
         draw_frame_into_target(card.frames, pressed ? 1 : 0, x, y, clip);
     }
     const int row = command_card_slot_colour_row(control->id);
     std::memcpy(draw_remap, card.colour_rows[row], 16);
     // A mod's own picture of the icon is drawn by the HD console instead.
     if (card.icons != nullptr && control->frame_base != 0xFFFF &&
-        !mod_picture_replaces_classic(0, control->frame_base)) {
+        !console_state_calls.mod_picture_replaces_classic(0, control->frame_base)) {
         int ix = x + (rect_width(control->rect) - card.icons->width + 1) / 2;
         int iy = y + (rect_height(control->rect) - card.icons->height + 1) / 2;
         if (pressed) {

@@ -10,6 +10,7 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/tbl.h"
+#include "console/console_state_calls.h"
 #include "console/statbtn.h"
 #include "console/statcmd.h"
 #include "console/statres.h"
@@ -23,7 +24,6 @@
 #include "game/gamepics.h"
 #include "net/TurnBuffer.h"
 #include "port/base/port_alloc.h"
-#include "port/console/port_console_hd.h"
 #include "port/game/port_vision.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/units/port_big_selection.h"
@@ -1065,7 +1065,7 @@ void draw_button_frame(DialogControl* c, int frame, int x, int y, const DlgRect*
 // control is an enabled button, else row 4, and put back afterwards.
 void draw_icon_picture(DialogControl* c, const DataIcon* r, int x, int y, const DlgRect* clip) {
     const GrpHeader* icons = command_icons();
-    if (icons == nullptr || r->kind == 6 || mod_picture_replaces_classic(0, r->frame)) {
+    if (icons == nullptr || r->kind == 6 || console_state_calls.mod_picture_replaces_classic(0, r->frame)) {
         return;  // a mod's own picture of the icon is drawn by the HD console
     }
     const bool     enabled = (c->flags & kCtrlDisabled) == 0 && c->type == kCtrlButton;
@@ -1147,9 +1147,9 @@ void draw_group_box(DialogControl* c, int x_offset, int y_offset, const DlgRect*
     const int x = c->rect.left + x_offset;
     const int y = c->rect.top + y_offset;
     // What the drawing changes over the button is kept for the HD console, which draws its own frame.
-    save_button_pixels(c, x, y);
+    console_state_calls.save_button_pixels(c, x, y);
     draw_group_box_parts(c, record, x, y, x_offset, y_offset, clip);
-    record_button_changes(c, x, y);
+    console_state_calls.record_button_changes(c, x, y);
 }
 
 void draw_cargo_cell(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {

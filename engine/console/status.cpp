@@ -8,6 +8,7 @@
 #include "base/local_player.h"
 #include "base/tbl.h"
 #include "console/StatLB.h"
+#include "console/console_state_calls.h"
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
 #include "console/statdata.h"
@@ -21,18 +22,16 @@
 #include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/game_view_calls.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "map/map_state.h"
 #include "port/base/port_alloc.h"
-#include "port/console/port_console.h"
-#include "port/console/port_console_skin.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
 #include "port/hd/port_hd_console.h"
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
-#include "port/view/port_game_view.h"
 #include "svc/svc_console.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
@@ -98,7 +97,7 @@ ConsoleState console;
 
 // The console picture's horizontal offset on a wider frame.
 int console_offset() {
-    return console_picture_shift();
+    return console_state_calls.console_picture_shift();
 }
 
 // Where the console's shown pixels (its shape, cover shape and HD mask) stand.
@@ -140,7 +139,8 @@ void register_hd_console() {
         return;
     }
     // A skin or a HUD design has no HD race console art to draw over it (race -1).
-    set_console_mask(console.hd_mask.data(), width, rows, surface_offset(), console_picture_copy().race);
+    set_console_mask(console.hd_mask.data(), width, rows, surface_offset(),
+                     console_state_calls.console_picture_copy().race);
 }
 
 void load_health_bar_colours() {
@@ -247,7 +247,8 @@ bool console_shape_at(int x, int y) {
     }
     const int column = x - surface_offset();
     // Below the first full row the console covers the whole classic layout.
-    if (y >= console.console_opaque && column >= 0 && column < kClassicLayoutWidth && !console_spread()) {
+    if (y >= console.console_opaque && column >= 0 && column < kClassicLayoutWidth &&
+        !console_state_calls.console_spread()) {
         return true;
     }
     if (x == console.asked_x && y == console.asked_y) {
@@ -272,8 +273,8 @@ int console_cover_shape() {
 
 bool is_hidden_console_shape(int shape) {
     // The console's rows also go to the game view while the view runs under the console (a mod's full map).
-    return console_surface_skipped(shape) ||
-           (shape != 0 && shape == console.cover_shape && view_under_console());
+    return console_state_calls.console_surface_skipped(shape) ||
+           (shape != 0 && shape == console.cover_shape && game_view_calls.view_under_console());
 }
 
 char console_race_letter() {
@@ -284,18 +285,18 @@ char console_race_letter() {
 void console_load() {
     // A reload in mid-game (console_reloading) keeps the HUD's per-game state: its events and detectors go
     // on as if the console had stayed.
-    if (!console_reloading()) {
+    if (!console_state_calls.console_reloading()) {
         hud_notices.game_set_up();
     }
-    read_console_settings();
-    const int choice = console_race_choice();
+    console_state_calls.read_console_settings();
+    const int choice = console_state_calls.console_race_choice();
     // A player of a mod race sees the console look its race names.
     const PortLocalSeat seat{local_player_slot, local_race, replay_playing || saved_game_restoring};
     const int           own = local_race_theme(seat, 0, std::min<int>(local_race, 2));
     console.race            = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : own;
     uint8_t* skin           = nullptr;
     int32_t  width = 0, height = 0;
-    if (load_console_skin(console.race, &skin, &width, &height)) {
+    if (console_state_calls.load_console_skin(console.race, &skin, &width, &height)) {
         console.picture.width  = static_cast<uint16_t>(width);
         console.picture.height = static_cast<uint16_t>(height);
         console.picture.data   = skin;
@@ -304,7 +305,8 @@ void console_load() {
         std::snprintf(name, sizeof name, "game\\%cconsole.pcx", console_race_letter());
         load_pcx_image(name, &console.picture, nullptr, kTag);
     }
-    console_set_picture(console.picture.data, console.picture.width, console.picture.height, console.race);
+    console_state_calls.console_set_picture(console.picture.data, console.picture.width,
+                                            console.picture.height, console.race);
     console.surface_x = -1;
     record_console_edges(console.picture);
     console.hd_mask.assign(
@@ -362,7 +364,7 @@ void console_unload() {
     console.asked_x      = -1;
     set_console_shown_unit(nullptr);
     std::memset(console_selection(), 0, sizeof(CUnit*) * kSelectionRoom);
-    reset_console_state();
+    console_state_calls.reset_console_state();
 }
 
 void console_lend_picture(const uint8_t* pixels, int width, int height) {
@@ -423,7 +425,8 @@ void console_part_copy_background(DialogControl* dialog) {
     dialog->picture.data   = static_cast<uint8_t*>(
         kovel_alloc(static_cast<uint32_t>(std::max(1, width * height)), kTag, __LINE__, 0));
     dialog->flags &= ~kCtrlPictureShared;
-    if (clear_console_surface_for_hud(&dialog->picture) || console.picture.data == nullptr) {
+    if (console_state_calls.clear_console_surface_for_hud(&dialog->picture) ||
+        console.picture.data == nullptr) {
         return;  // see-through: a HUD design draws the console, or the picture is gone
     }
     const int sx = dialog->rect.left - console_offset();

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/console_state_calls.h"
 #include "console/statbars.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
-#include "port/console/port_console_hd.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/grp.h"
@@ -153,7 +153,7 @@ void draw_unit_wireframe(const GrpHeader* picture, int kind, const CUnit* unit, 
     }
     const int frame = wireframe_frame_of(kind, unit->unit_type);
     if (frame < 0 || frame >= grp_frame_count(picture) ||
-        (kind == kConsoleWireframe && mod_picture_replaces_classic(1, frame))) {
+        (kind == kConsoleWireframe && console_state_calls.mod_picture_replaces_classic(1, frame))) {
         return;  // a mod's own wireframe is drawn by the HD console
     }
     set_wireframe_colours(unit);

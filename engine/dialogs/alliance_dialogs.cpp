@@ -14,8 +14,8 @@
 #include "dialogs/tiled_dialog.h"
 #include "game/allyfltr.h"
 #include "game/game_loop.h"
+#include "game/game_menu_calls.h"
 #include "game/gametype.h"
-#include "menus/gluMain.h"
 
 namespace {
 
@@ -104,11 +104,11 @@ void show_alliance_rows(DialogControl* dialog) {
         control_set_value(box, allied_victory_on() ? 1 : 0);
         control_set_disabled(box, !replay_playing && !alliances_allowed());
         if (replay_playing) {
-            set_text(box, front_end_text(kTextSeeAll));
+            set_text(box, game_menu_calls.front_end_text(kTextSeeAll));
         }
     }
     if (replay_playing) {
-        set_text(dialog, front_end_text(kTextSeeAllTitle));
+        set_text(dialog, game_menu_calls.front_end_text(kTextSeeAllTitle));
         if (DialogControl* heading = dialog_find_control(dialog, kAlliedHeading); heading != nullptr) {
             control_hide(heading);
         }

@@ -4,13 +4,11 @@
 
 #include "base/screen.h"
 #include "base/shell_calls.h"
-#include "console/cur.h"
-#include "console/placebox.h"
-#include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
+#include "game/game_console_calls.h"
 #include "game/game_loop.h"
 #include "game/game_screen_calls.h"
 #include "game/gamedata.h"
@@ -124,7 +122,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 const auto* texts = static_cast<const FatalTexts*>(dialog->user);
                 give_text(dialog, kMessageLabel, texts->message);
                 give_text(dialog, kDetailLabel, texts->detail);
-                set_cursor(kArrowCursor);
+                game_console_calls.set_cursor(kArrowCursor);
                 shell_calls.save_accelerators();
                 shell_calls.use_default_accelerators();
                 context_help_hide();
@@ -161,11 +159,11 @@ void show_fatal_dialog(const char* message, const char* detail) {
     if (game_screen_calls.palette_faded_out()) {
         return;
     }
-    if (is_placing_building()) {
-        cancel_building_placement();
+    if (game_console_calls.is_placing_building()) {
+        game_console_calls.cancel_building_placement();
     }
-    if (ingame_text_box_open()) {
-        text_box_toggle(nullptr, 0);
+    if (game_console_calls.ingame_text_box_open()) {
+        game_console_calls.text_box_toggle(nullptr, 0);
     }
     modeless_dialog_close(true);
     if (open_fatal != nullptr) {

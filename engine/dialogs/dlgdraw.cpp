@@ -11,14 +11,14 @@
 #include "base/exit_callbacks.h"
 #include "base/fatal_error.h"
 #include "base/scene_calls.h"
-#include "console/cur.h"
 #include "dialogs/CtxtHelp.h"
+#include "dialogs/dialog_console_calls.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
+#include "game/game_console_calls.h"
 #include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_locale.h"
-#include "port/console/port_console.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_presenter.h"
@@ -313,7 +313,7 @@ void dialog_blit_to_screen(DialogControl* d, const DlgRect& r, CBitmap* screen) 
             cursor_saved.height = bottom - top;
             copy_rows(back.data + static_cast<size_t>(top) * back.width + left, back.width,
                       cursor_saved.pixels, kMaxCursorSide, cursor_saved.width, cursor_saved.height);
-            draw_cursor_into(&back, d->rect.left, d->rect.top);
+            game_console_calls.draw_cursor_into(&back, d->rect.left, d->rect.top);
         }
     }
     dialog_blit(d, r, screen, 0, 0, kBlitCopy);
@@ -481,7 +481,7 @@ void dialog_layer_draw(void*, const LayerArea*) {
         }
     }
     for (DialogControl* d : shown) {
-        if (console_panel_skipped(d)) {
+        if (dialog_console_calls.console_panel_skipped(d)) {
             continue;
         }
         for (const DlgRect& r : rects) {

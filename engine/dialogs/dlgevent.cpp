@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/shell_calls.h"
+#include "dialogs/dialog_console_calls.h"
 #include "dialogs/dlg.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
-#include "port/console/port_console.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_mouse.h"
 
@@ -387,7 +387,7 @@ int dialogs_dispatch_input(DialogEvent* event) {
             if (!dialog_is_open(d)) {
                 continue;  // closed by an earlier handler of this event
             }
-            if (is_mouse_event(event->type) && console_panel_skipped(d)) {
+            if (is_mouse_event(event->type) && dialog_console_calls.console_panel_skipped(d)) {
                 continue;
             }
             result = dialog_send_event(d, event);

@@ -5,20 +5,18 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
-#include "console/msglines.h"
-#include "console/placebox.h"
-#include "console/textbox.h"
 #include "dialogs/dlg.h"
 #include "dialogs/game_menu.h"
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "dialogs/tiled_dialog.h"
+#include "game/game_console_calls.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
+#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/victory.h"
 #include "game/victory_state.h"
-#include "menus/gluMain.h"
 #include "net/net_player.h"
 #include "sound/snd.h"
 
@@ -62,7 +60,7 @@ void take_text(DialogControl* dialog, int16_t from, DialogControl* to) {
 }
 
 void give_front_end_text(DialogControl* control, int number) {
-    const char* text = front_end_text(number);
+    const char* text = game_menu_calls.front_end_text(number);
     if (control != nullptr && text != nullptr && text[0] != '\0') {
         control->text = const_cast<char*>(text);
         control_invalidate(control);
@@ -126,7 +124,7 @@ void settle_end_answer(bool victory, int result) {
     if (result == kIdDefault) {
         stop_game_loop(victory ? kStateAfterVictory : kStateAfterDefeat);
     } else if (result == kPlayOn && victory) {
-        show_system_message(get_network_text(16), 0);
+        game_console_calls.show_system_message(get_network_text(16), 0);
     }
     victory_state.dialog_answered = true;
 }
@@ -169,11 +167,11 @@ void open_end_dialog(bool victory) {
     }
     report_results_once();
     victory_state.dialog_open = true;
-    if (is_placing_building()) {
-        cancel_building_placement();
+    if (game_console_calls.is_placing_building()) {
+        game_console_calls.cancel_building_placement();
     }
-    if (ingame_text_box_open()) {
-        text_box_toggle(nullptr, 0);
+    if (game_console_calls.ingame_text_box_open()) {
+        game_console_calls.text_box_toggle(nullptr, 0);
     }
     set_game_input_handlers();
     victory_state.dialog_result = 0;

@@ -11,6 +11,7 @@
 // Constant-initialised: the entries are in place before any code of the game runs.
 constinit const GameDialogCalls game_dialog_calls = {
     .refresh_screen          = refresh_screen,
+    .dialogs_invalidate_all  = dialogs_invalidate_all,
     .clip_cursor_to_rect     = clip_cursor_to_rect,
     .open_game_menu          = open_game_menu,
     .open_help_menu          = open_help_menu,

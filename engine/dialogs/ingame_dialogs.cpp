@@ -5,13 +5,10 @@
 
 #include "base/gamedata.h"
 #include "base/shell_calls.h"
-#include "console/cur.h"
-#include "console/pause.h"
-#include "console/placebox.h"
-#include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
+#include "game/game_console_calls.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"
@@ -93,7 +90,7 @@ int game_menu_panel_count() {
 
 void modeless_dialog_prepare() {
     if (!multiplayer_game) {
-        resume_game(true);
+        game_console_calls.resume_game(true);
     }
     bool closed = true;
     if (open_modeless_dialog != nullptr) {
@@ -112,16 +109,16 @@ void modeless_dialog_prepare() {
     }
     dialog_release_captures();
     erase_selection_box();
-    set_cursor(kArrowCursor);
+    game_console_calls.set_cursor(kArrowCursor);
     if (!multiplayer_game) {
-        pause_game();
+        game_console_calls.pause_game();
     }
     if (in_game()) {
-        if (is_placing_building()) {
-            cancel_building_placement();
+        if (game_console_calls.is_placing_building()) {
+            game_console_calls.cancel_building_placement();
         }
-        if (is_targeting()) {
-            cancel_target_order();
+        if (game_console_calls.is_targeting()) {
+            game_console_calls.cancel_target_order();
         }
     }
     set_ingame_input_held();
@@ -146,7 +143,7 @@ void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, Dialo
     if (dialog == nullptr) {
         // Nothing opened: the game gets back what the preparation took from it.
         if (!multiplayer_game) {
-            resume_game(true);
+            game_console_calls.resume_game(true);
         }
         if (in_game()) {
             shell_calls.restore_accelerators();
@@ -166,7 +163,7 @@ void modeless_dialog_open_loaded(DialogControl* dialog, int (*handler)(DialogCon
 
 void modeless_dialog_close(bool close_now) {
     if (!multiplayer_game) {
-        resume_game(true);
+        game_console_calls.resume_game(true);
     }
     if (open_modeless_dialog != nullptr) {
         DialogControl* dialog = open_modeless_dialog;

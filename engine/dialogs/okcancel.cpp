@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "dialogs/tiled_dialog.h"
+#include "game/game_console_calls.h"
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
 
@@ -163,7 +163,7 @@ int wait_dialog_proc(DialogControl* dialog, DialogEvent* event) {
         switch (event->user_code) {
             case kUserInit:
                 set_up_box(dialog);
-                set_cursor(kWaitCursor);
+                game_console_calls.set_cursor(kWaitCursor);
                 break;
             case kUserDestroy:
                 free_box(dialog);

@@ -1,14 +1,16 @@
-// What the game asks of the console above it: the message lines of its notices, triggers and cheats; the
-// portrait's talk and transmissions and its option; the panel's load, update and rebuild; the cursor; the
-// building placement and the target selection its input ends or goes on with; the chat box; the status
-// list's size; the pause and its allowances; the resource line's countdown; the palette effect of a game.
-// The console's folder sits above the game, which runs it, so the game never names it: it calls this table,
-// which the console defines with its routines (each entry carries the routine's own name). The entries are
-// constant from the start, and every call does exactly what the routine called by name did.
+// What the game and its dialogs ask of the console above them: the message lines of its notices, triggers
+// and cheats; the portrait's talk and transmissions and its option; the panel's load, update and rebuild; the
+// cursor, drawn into a dialog's back buffer too; the building placement and the target selection its input
+// ends or goes on with; the chat box; the status list's size; the pause and its allowances; the resource
+// line's countdown; the palette effect of a game. The console's folder sits above the game, which runs it,
+// and above the dialogs, so neither names it: they call this table, which the console defines with its
+// routines (each entry carries the routine's own name). The entries are constant from the start, and every
+// call does exactly what the routine called by name did.
 #pragma once
 
 #include <cstdint>
 
+struct CBitmap;
 struct CUnit;
 struct DialogEvent;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
@@ -53,10 +55,14 @@ struct GameConsoleCalls {
     int (*get_cursor)();
     void (*cursor_hide)();
     void (*cursor_show)();
+    // The cursor's frame into a dialog's back buffer whose top-left lies at (x, y) on the screen.
+    void (*draw_cursor_into)(CBitmap* bitmap, int x, int y);
     void (*update_game_cursor)();
     // The cursor the pointer's place and the game's state ask for.
     int (*cursor_for_mouse)();
     bool (*point_over_console)(int x, int y);
+    // The screen's cover shape is the console picture's own while the console's rows go to the game view.
+    bool (*is_hidden_console_shape)(int shape);
 
     // --- the building placement
     void (*init_building_placement)();

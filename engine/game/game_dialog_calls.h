@@ -1,10 +1,10 @@
-// What the game asks of the dialogs above it: the whole screen drawn again (a cheat's change of the view, the
-// game view's own redraw), the cursor kept inside the game view while a drag box is drawn, the in-game menus
-// the game keys open, the wait box of a long save, whether the video options let the palette cycle, and the
-// end-of-mission dialogs. The
-// dialogs' folder sits above the game, so the game never names it: it calls this table, which the dialogs
-// define with their routines (each entry carries the routine's own name). The entries are constant from the
-// start, and every call does exactly what the routine called by name did.
+// What the game and the screen ask of the dialogs above them: the whole screen drawn again (a cheat's change
+// of the view, the game view's own redraw, the screen able to draw again), the cursor kept inside the game
+// view while a drag box is drawn, the in-game menus the game keys open, the wait box of a long save, whether
+// the video options let the palette cycle, and the end-of-mission dialogs. The dialogs' folder sits above the
+// game and the screen, so neither names it: they call this table, which the dialogs define with their
+// routines (each entry carries the routine's own name). The entries are constant from the start, and every
+// call does exactly what the routine called by name did.
 #pragma once
 
 struct KovelRect;
@@ -12,6 +12,8 @@ struct KovelRect;
 struct GameDialogCalls {
     // The open dialogs and the game screen under them are drawn again, whole.
     void (*refresh_screen)();
+    // Every open dialog is drawn again in the next pass (the screen could not draw for a while).
+    void (*dialogs_invalidate_all)();
     // The cursor is kept inside the rectangle, or free again with none.
     void (*clip_cursor_to_rect)(const KovelRect* rect);
 

@@ -1,8 +1,8 @@
 // What the game asks of the menus between games: the front end's texts for its templates and dialogs, the
 // campaign's next mission for the mission-jump code, the seats, names and creation of a game started without
 // the set-up screens, the title screen's close, the tips dialog of the help menu and the screen the menus
-// come back to. The game never names the menus; it calls this table, which the menus define with their
-// routines (engine/menus/game_menu_calls.cpp), so a missing entry fails the link.
+// come back to. The game and its in-game dialogs never name the menus; they call this table, which the menus
+// define with their routines (engine/menus/game_menu_calls.cpp), so a missing entry fails the link.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,12 @@
-// What the game asks of the modern view above it: the game clock its loop schedules frames by, with the
-// fast-forward factor, the clock's skip in an unpaced run and the rest between passes; the frame clock's
-// stamp of a game frame; the frame-rate limit that says when a present is due; the view's pass of each loop
-// and the zoomed render view around the drawing of the game view (with the placement box drawn into it); a
-// scripted scroll's centred target. The modern view draws what the game runs, so the game never names it: it
-// calls this table, which the view defines with its routines (each entry carries the routine's own name). The
-// entries are constant from the start, and every call does exactly what the routine called by name did.
+// What the game, its screen and its console ask of the modern view above them: the game clock its loop
+// schedules frames by, with the fast-forward factor, the clock's skip in an unpaced run and the rest between
+// passes; the frame clock's stamp of a game frame; the frame-rate limit that says when a present is due; the
+// view's pass of each loop and the zoomed render view around the drawing of the game view (with the placement
+// box drawn into it and the screen layers it drew); whether the view runs under the console; the minimap's
+// moves of the camera; a scripted scroll's centred target. The modern view draws what the game runs, so the
+// game, the screen and the console never name it: they call this table, which the view defines with its
+// routines (each entry carries the routine's own name). The entries are constant from the start, and every
+// call does exactly what the routine called by name did.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,15 @@ struct GameViewCalls {
     void (*restore_render_view)();
     void (*draw_placebox_into_zoom)();
     bool (*zoom_cpu_active)();
+    // The zoom view was on for the last drawing of the game view (the placement box's point maps through it).
+    bool (*zoom_view_on)();
+    // Whether the zoomed view already drew screen layer `layer` this pass (the question clears it).
+    bool (*take_layer_drawn)(int layer);
+    // The game view runs under the console (takes all 480 rows).
+    bool (*view_under_console)();
+    // The minimap's press and its move of the view (the camera's scroll samples).
+    void (*minimap_input_pressed)();
+    void (*minimap_input_moved)();
     // A scripted scroll's target, and the classic screen position that centres it.
     void (*set_scroll_target_centre)(int32_t x, int32_t y, int32_t* sx, int32_t* sy);
 };

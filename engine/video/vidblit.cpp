@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "base/scene_calls.h"
-#include "console/status.h"
+#include "game/game_console_calls.h"
+#include "game/game_view_calls.h"
 #include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
-#include "port/view/port_game_view.h"
-#include "port/window/port_mouse.h"
-#include "port/window/port_present.h"
 #include "video/cacheblit.h"
+#include "video/video_window_calls.h"
 #include "video/vidinimo.h"
 
 ScreenLayer screen_layers[kScreenLayerCount];
@@ -246,7 +245,7 @@ void compose_screen_layers() {
         for (int i = kScreenLayerCount - 1; i >= 0; --i) {
             ScreenLayer& layer = screen_layers[i];
             // A layer the zoomed view drew into its off-screen picture is already in the screen, resampled.
-            if (take_layer_drawn(i)) {
+            if (game_view_calls.take_layer_drawn(i)) {
                 layer.flags &= static_cast<uint8_t>(~(kLayerRedraw | kLayerEveryPass | kLayerDrawnNow));
                 continue;
             }
@@ -436,7 +435,7 @@ void set_mouse_position(int x, int y) {
         x                    = std::clamp(x, int(clip.left), std::max(int(clip.left), int(clip.right) - 1));
         y                    = std::clamp(y, int(clip.top), std::max(int(clip.top), int(clip.bottom) - 1));
     }
-    set_game_mouse_position(x, y);
+    video_window_calls.set_game_mouse_position(x, y);
     mouse_x = x;
     mouse_y = y;
 }
@@ -539,13 +538,13 @@ uint32_t uncovered_screen_rects(KovelRect* buffer, uint32_t room) {
 
 bool lock_screen_surface(uint8_t** pixels, int* pitch) {
     // The frame is as wide as the screen drawn into it.
-    set_frame_width(screen_bitmap.width);
-    return frame_pixels(pixels, pitch) == 1;
+    video_window_calls.set_frame_width(screen_bitmap.width);
+    return video_window_calls.frame_pixels(pixels, pitch) == 1;
 }
 
 void unlock_screen_surface(const KovelRect*) {
     // Whatever part changed, the whole frame goes to the window at the next present.
-    frame_changed();
+    video_window_calls.frame_changed();
 }
 
 // --- pixel masks -------------------------------------------------------------------------------------------
@@ -817,7 +816,7 @@ void rebuild_screen_masks() {
     for (size_t i = 0; i < cover_shapes.size() && view_mask != nullptr; ++i) {
         // The console's own shape covers nothing while the console is hidden (the view takes its rows).
         PixelMask* next =
-            i == 0 && is_hidden_console_shape(cover_shapes[i].id)
+            i == 0 && game_console_calls.is_hidden_console_shape(cover_shapes[i].id)
                 ? clone_pixel_mask(view_mask)
                 : clear_mask_under(view_mask, cover_shapes[i].mask, cover_shapes[i].x, cover_shapes[i].y);
         free_pixel_mask(view_mask);
@@ -875,7 +874,9 @@ void refresh_frame_mask() {
     free_pixel_mask(covered_frame_mask);
     view_frame_mask = filter_mask_by_grid(view_mask, grid.data(), 3);
     // Only the GPU presenter's copy goes through the covered part; SDL's renderer takes the whole screen.
-    covered_frame_mask = gpu_presenter_active() ? filter_mask_by_grid(covered_mask, grid.data(), 3) : nullptr;
+    covered_frame_mask = video_window_calls.gpu_presenter_active()
+                             ? filter_mask_by_grid(covered_mask, grid.data(), 3)
+                             : nullptr;
 }
 
 // The screen into the presenter's frame. SDL's renderer shows the frame alone, so the whole screen goes
@@ -893,9 +894,10 @@ void copy_screen_to_frame() {
     if (!lock_screen_surface(&pixels, &pitch) || pixels == nullptr) {
         return;
     }
-    const bool frame_kept = frame_change_count() == count_after_copy && width_of_copy == screen_bitmap.width;
-    if (frame_kept && gpu_presenter_active() && view_frame_mask != nullptr && covered_frame_mask != nullptr &&
-        view_frame_mask->width == screen_bitmap.width) {
+    const bool frame_kept =
+        video_window_calls.frame_change_count() == count_after_copy && width_of_copy == screen_bitmap.width;
+    if (frame_kept && video_window_calls.gpu_presenter_active() && view_frame_mask != nullptr &&
+        covered_frame_mask != nullptr && view_frame_mask->width == screen_bitmap.width) {
         copy_through_mask(pixels, screen_bitmap.data, pitch, screen_bitmap.width, view_frame_mask);
         copy_through_mask(pixels, screen_bitmap.data, pitch, screen_bitmap.width, covered_frame_mask);
     } else {
@@ -907,7 +909,7 @@ void copy_screen_to_frame() {
     }
     const KovelRect whole = {0, 0, screen_bitmap.width, screen_bitmap.height};
     unlock_screen_surface(&whole);
-    count_after_copy = frame_change_count();
+    count_after_copy = video_window_calls.frame_change_count();
     width_of_copy    = screen_bitmap.width;
 }
 

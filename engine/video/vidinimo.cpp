@@ -4,16 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "dialogs/dlg.h"
+#include "game/game_dialog_calls.h"
 #include "map/map_calls.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
 #include "port/svc/svc_presenter.h"
-#include "port/window/port_present.h"
-#include "port/window/port_video.h"
-#include "port/window/port_window.h"
 #include "video/vidblit.h"
+#include "video/video_window_calls.h"
 
 PaletteEntry     current_palette[kPaletteSize];
 PaletteEntry     fade_source_palette[kPaletteSize];
@@ -157,7 +155,7 @@ void present_palette(const PaletteEntry* entries, int first, int count) {
     for (int i = 0; i < count; ++i) {
         colours[i] = {entries[i].red, entries[i].green, entries[i].blue, 255};
     }
-    set_frame_palette_and_present(colours, first, count);
+    video_window_calls.set_frame_palette_and_present(colours, first, count);
 }
 
 void palette_fade_step(int steps) {
@@ -195,7 +193,7 @@ void palette_fade_out(int steps) {
     fill_black(target_palette);
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
-    refresh_screen();
+    game_dialog_calls.refresh_screen();
 }
 
 void palette_fade_in(int steps) {
@@ -205,7 +203,7 @@ void palette_fade_in(int steps) {
     faded_out = false;
     fill_black(current_palette);
     apply_palette();
-    refresh_screen();
+    game_dialog_calls.refresh_screen();
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
 }
@@ -250,10 +248,10 @@ void set_gamma(int percent) {
 }
 
 void colour_cycle_step(bool frame_limited) {
-    set_present_suppressed(frame_limited);
+    video_window_calls.set_present_suppressed(frame_limited);
     const int stopped = cycle_pass(0, 128);
     cycle_pass(stopped, 256);
-    set_present_suppressed(false);
+    video_window_calls.set_present_suppressed(false);
 }
 
 void set_colour_cycle_range(int range, int period, int first, int last, const PaletteEntry* table,
@@ -303,7 +301,7 @@ void init_video_mode() {
 }
 
 void start_video() {
-    setup_video_window(nullptr);
+    video_window_calls.setup_video_window(nullptr);
     set_cursor_clip(true);
 }
 
@@ -319,9 +317,9 @@ void shutdown_video(uint8_t) {
 }
 
 void minimise_game_window() {
-    release_presenter_display();
-    if (game_window_exists()) {
-        minimise_window();
+    video_window_calls.release_presenter_display();
+    if (video_window_calls.game_window_exists()) {
+        video_window_calls.minimise_window();
     }
 }
 
@@ -334,12 +332,13 @@ bool palette_refresh_requested() {
 }
 
 bool screen_can_draw() {
-    if (!presenter_exists() || !game_window_exists() || game_window_minimised()) {
+    if (!video_window_calls.presenter_exists() || !video_window_calls.game_window_exists() ||
+        video_window_calls.game_window_minimised()) {
         return false;
     }
     if (refresh_pending) {
         mark_whole_screen_dirty();
-        dialogs_invalidate_all();
+        game_dialog_calls.dialogs_invalidate_all();
         refresh_pending = false;
     }
     return true;
@@ -351,11 +350,11 @@ bool video_running() {
 
 void centre_dialog_window(void* window) {
     int width = 0, height = 0, screen_w = 0, screen_h = 0;
-    if (window == nullptr || !window_size(window, &width, &height)) {
+    if (window == nullptr || !video_window_calls.window_size(window, &width, &height)) {
         return;
     }
-    screen_resolution(&screen_w, &screen_h);
-    move_window(window, (screen_w - width) / 2, (screen_h - height) / 2);
+    video_window_calls.screen_resolution(&screen_w, &screen_h);
+    video_window_calls.move_window(window, (screen_w - width) / 2, (screen_h - height) / 2);
 }
 
 namespace {

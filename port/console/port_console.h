@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/console/console_state_calls.h"
+
 struct CBitmap;
 struct DialogControl;
 
@@ -56,12 +58,6 @@ bool clear_console_surface_for_hud(CBitmap* bitmap);
 // console_picture_shift: the x at which the console picture stands on the screen.
 int console_picture_shift();
 
-// What the state holds, for tests and the HD console.
-struct ConsolePictureCopy {
-    std::vector<uint8_t> pixels;
-    int32_t              width  = 0;
-    int32_t              height = 0;
-    int                  race   = -1;  // 0 to 2, 3 the replay console, -1 a skin or a HUD design
-};
+// What the state holds, for tests and the HD console (ConsolePictureCopy).
 const ConsolePictureCopy& console_picture_copy();
 bool                      hd_console_flag();

@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "port/hd/port_hd_light.h"
+
 struct PortJson;
 
 inline constexpr int kLightImages       = 999;  // images.dat places 0..998
-inline constexpr int kMostFrameLights   = 512;  // spots kept per frame, and GPU records per frame
 inline constexpr int kBuiltInLightCount = 80;
 
 struct PortLight {
@@ -33,16 +34,8 @@ struct PortLightSpot {
     int32_t y     = 0;
 };
 
-// One light as the shaders read it (their `Light` record): 32 bytes.
-struct HdLight {
-    float x         = 0;  // pixels from the drawn frame's view origin
-    float y         = 0;
-    float radius    = 0;
-    float intensity = 0;  // with the flicker applied
-    float color[3]  = {0, 0, 0};
-    float pad       = 0;
-};
-static_assert(sizeof(HdLight) == 32, "the shaders' light record is 32 bytes");
+// One light as the shaders read it (HdLight) and the most a frame holds (kMostFrameLights) are the HD
+// sprite pass's.
 
 struct PortLightTable {
     std::vector<PortLight>     lights;

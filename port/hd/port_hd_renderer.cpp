@@ -13,6 +13,7 @@
 #include "port/data/port_modtileset.h"
 #include "port/hd/port_hd_console_feed.h"
 #include "port/hd/port_hd_items.h"
+#include "port/hd/port_hd_light.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_sprite_pass.h"
 #include "port/hd/port_hd_store.h"
@@ -160,7 +161,7 @@ void set_sprite_scene(gpu::CommandBuffer* cb, const PortHdPassInputs& in, const 
     v.light_count    = 0;
     if (v.lighting > 0) {
         HdLight   lights[kMostFrameLights];
-        const int count = fill_frame_lights(lights, kMostFrameLights);
+        const int count = hd_light_calls.fill_frame_lights(lights, kMostFrameLights);
         v.light_count   = renderer.sprite->upload_lights(cb, hd_frame_light_records(lights, count, v));
     }
     update_hd_colour_fits(palette);

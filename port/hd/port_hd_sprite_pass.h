@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/gpu/gpu.h"
-#include "port/effects/port_lights.h"
 #include "port/hd/port_hd_fits.h"
 #include "port/hd/port_hd_items.h"
+#include "port/hd/port_hd_light.h"
 #include "port/hd/port_hd_texture.h"
 
 // Vertex uniform 0 of VSHdQuad (std140).

@@ -9,8 +9,8 @@
 #include "port/base/port_start_hooks.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
+#include "port/looks/port_looks_calls.h"
 #include "port/svc/svc_control.h"
-#include "port/window/port_present.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ bool look_command(const ControlRequest& request, std::string& reply) {
         id = static_cast<int>(look_list().size()) - 1;
     }
     index_look_units();
-    request_present();
+    looks_calls.request_present();
     reply = "\"look\":" + std::to_string(id);
     return true;
 }
@@ -140,7 +140,7 @@ bool look_player_command(const ControlRequest& request, std::string& reply) {
         }
     }
     player_look_bytes()[static_cast<int>(player)] = static_cast<uint8_t>(id);
-    request_present();
+    looks_calls.request_present();
     reply.clear();
     return true;
 }
@@ -166,7 +166,7 @@ bool look_unit_command(const ControlRequest& request, std::string& reply) {
     if (index < kLookUnitBytes) {
         unit_look_bytes()[index] = static_cast<uint8_t>(value);
     }
-    request_present();
+    looks_calls.request_present();
     reply.clear();
     return true;
 }

@@ -10,9 +10,9 @@
 #include "platform/clock.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_shader_table.h"
-#include "port/hd/port_hd_renderer.h"
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_check.h"
+#include "port/scene/port_scene_hd_calls.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_steps.h"
 
@@ -708,7 +708,7 @@ void add_ground_outputs(const PortSceneList& list, const PortGpuScene& scene, bo
     const SceneLayout& layout = scene.layout();
     PortGpuPresenter&  p      = gpu_presenter();
     const bool         full   = !checking && scene.ran_full();
-    p.groundOn                = !checking && !hd_takes_under_planes();
+    p.groundOn                = !checking && !scene_hd_calls.hd_takes_under_planes();
     p.groundFullColour        = full;
     p.groundWidth             = static_cast<uint32_t>(std::max(list.outWidth, 0));
     p.groundRows              = static_cast<uint32_t>(std::max(list.outRows, 0));
@@ -749,12 +749,13 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
     }
     // The HD renderer takes the primitives it draws with HD art out of the list (its uploads go into the
     // frame's shared command buffer); the scene draws what it answers.
-    const std::vector<PortScenePrim> prims = prepare_hd_frame(*list, shared);
+    const std::vector<PortScenePrim> prims = scene_hd_calls.prepare_hd_frame(*list, shared);
     PortSceneList                    drawn = *list;
     if (prims.size() == list->primCount) {
         drawn.prims = prims.data();
     }
-    program_scene->set_marks(SceneMarks{hd_over_from(), hd_takes_under_planes()});
+    program_scene->set_marks(
+        SceneMarks{scene_hd_calls.hd_over_from(), scene_hd_calls.hd_takes_under_planes()});
     // A frame that does not run leaves no ground for the present to draw.
     gpu_presenter().groundOn = false;
     if (!checking) {
@@ -763,7 +764,7 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
                           gpu_presenter().composeFullPipeline != nullptr;
         // While the art fades the classic share must still show the sprites the HD renderer took: the
         // list's own primitives are drawn first and their shown screen kept for the fade.
-        const bool fade = drawn.prims != list->prims && hd_wants_classic_frame();
+        const bool fade = drawn.prims != list->prims && scene_hd_calls.hd_wants_classic_frame();
         const bool recorded =
             fade ? program_scene->record(*list, shared, full ? palette : nullptr, drawn.prims)
                  : program_scene->record(drawn, shared, full ? palette : nullptr, nullptr, frame);

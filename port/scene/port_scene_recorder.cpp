@@ -19,8 +19,8 @@
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/looks/port_look_colouring.h"
+#include "port/scene/port_scene_view_calls.h"
 #include "port/scene/port_terrain_rings.h"
-#include "port/view/port_game_view.h"
 #include "port/window/port_present.h"
 
 namespace {
@@ -1025,7 +1025,7 @@ void finish_scene_frame(const uint8_t* mask, int width, int height) {
         // A zoomed view's cover keeps only the pixels that still show the resampled view: what was drawn over
         // it afterwards and not recorded is the frame's own.
         if (rec.published && rec.out.list.renderView != 0) {
-            narrow_scene_mask_for_zoom(mask, width, height);
+            scene_view_calls.narrow_scene_mask_for_zoom(mask, width, height);
         }
     }
 }

@@ -1125,6 +1125,26 @@ bool zoom_cpu_picture(ZoomPicture* picture) {
     return true;
 }
 
+// The game view's zoomed picture while it is valid in a game.
+bool game_render_view_image(RenderViewImage* image) {
+    ZoomPicture picture{};
+    if (!zoom_cpu_picture(&picture) || picture.pixels == nullptr) {
+        return false;
+    }
+    // Placed as it was resampled, so that the map and the frame over it always agree.
+    *image = {picture.pixels,
+              picture.buffer.width,
+              picture.buffer.height,
+              picture.resampled,
+              static_cast<double>(picture.buffer.x),
+              static_cast<double>(picture.buffer.y),
+              picture.origin_x,
+              picture.origin_y,
+              picture.scale,
+              picture.rows};
+    return true;
+}
+
 void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my) {
     if (render.on && !render.installed) {
         zoomed_screen_to_map(sx, sy, render.scale, render.origin_x, render.origin_y, mx, my);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/console/cur.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
@@ -134,7 +133,7 @@ SDL_Cursor* build_hardware_cursor(float scale, const FrameColour* palette) {
     destroy_retired_not_shown();
     CursorPicture picture{};
     // A scale of 0 or less, or not a number, makes no cursor: the system would be asked for an empty one.
-    if (palette == nullptr || !(scale > 0) || !cursor_picture(indexes, &picture)) {
+    if (palette == nullptr || !(scale > 0) || !window_cursor_calls.cursor_picture(indexes, &picture)) {
         return nullptr;
     }
     bool rescaled = false;

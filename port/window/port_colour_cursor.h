@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/console/cur.h"
+#include "port/window/port_cursor_calls.h"
 
 struct FrameColour;
 struct SDL_Cursor;

@@ -14,7 +14,6 @@
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
-#include "port/effects/port_post_effects.h"
 #include "port/front/port_frame_rate.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_renderer.h"
@@ -23,6 +22,7 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/window/port_gpu_check.h"
 #include "port/window/port_gpu_video.h"
+#include "port/window/port_present_effects_calls.h"
 #include "port/window/port_present_steps.h"
 #include "port/window/port_present_view.h"
 
@@ -83,7 +83,7 @@ void gpu_debug_message(void*, bool error, const char* message) {
 }
 
 void release_size_objects() {
-    release_bloom_targets();
+    present_effects_calls.release_bloom_targets();
     release_on_presenter(presenter.indexTexture, gpu::release_texture);
     release_on_presenter(presenter.frameTexture, gpu::release_texture);
     release_on_presenter(presenter.indexUpload, gpu::release_transfer_buffer);
@@ -320,7 +320,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         create_video_pipelines(vs);
     }
     // The post effects' pipelines are made when the effects are first on; their tunables exist from here.
-    register_effect_tunables();
+    present_effects_calls.register_effect_tunables();
     release_on_presenter(vs, gpu::release_shader);
     release_on_presenter(compose, gpu::release_shader);
     release_on_presenter(scale, gpu::release_shader);
@@ -375,7 +375,7 @@ void stop_gpu_presenter() {
     release_on_presenter(presenter.windowShotTexture, gpu::release_texture);
     release_on_presenter(presenter.windowShotDownload, gpu::release_transfer_buffer);
     release_size_objects();
-    release_post_pipelines();
+    present_effects_calls.release_post_pipelines();
     release_on_presenter(presenter.groundTexture, gpu::release_texture);
     presenter.groundTextureWidth = presenter.groundTextureHeight = 0;
     release_on_presenter(presenter.composeFullPipeline, gpu::release_graphics_pipeline);
@@ -817,9 +817,9 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     view.width         = width;
     view.height        = height;
     view.coverScale    = 1.0f;
-    const bool effects = ensure_post_effects(width, height);
+    const bool effects = present_effects_calls.ensure_post_effects(width, height);
     if (effects) {
-        run_post_effects(cb, width, height, view);
+        present_effects_calls.run_post_effects(cb, width, height, view);
     }
 
     if (hd_frame && hd_frame_texture() != nullptr) {
@@ -833,7 +833,8 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     // A frame screenshot and the check both read the resolved frame; a screenshot alone with the effects
     // on takes the frame as the post pass draws it.
     const bool    frame_shot = presenter.frameShotState == 1;
-    gpu::Texture* shot       = frame_shot && effects && !check ? draw_post_screenshot(cb, view) : nullptr;
+    gpu::Texture* shot =
+        frame_shot && effects && !check ? present_effects_calls.draw_post_screenshot(cb, view) : nullptr;
     if (frame_shot || check) {
         gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
         gpu::download_from_texture(

@@ -19,13 +19,11 @@
 #include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
-#include "port/view/port_frame_clock.h"
-#include "port/view/port_frame_stats.h"
-#include "port/view/port_game_view.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_steps.h"
 #include "port/window/port_presenter_choice.h"
+#include "port/window/port_window_view_calls.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -155,31 +153,11 @@ bool remake_texture(SDL_Texture** texture, int* width, int* height, int w, int h
     return true;
 }
 
-// The game view's zoomed picture while it is valid in a game.
-bool game_render_view_image(RenderViewImage* image) {
-    ZoomPicture picture{};
-    if (!zoom_cpu_picture(&picture) || picture.pixels == nullptr) {
-        return false;
-    }
-    // Placed as it was resampled, so that the map and the frame over it always agree.
-    *image = {picture.pixels,
-              picture.buffer.width,
-              picture.buffer.height,
-              picture.resampled,
-              static_cast<double>(picture.buffer.x),
-              static_cast<double>(picture.buffer.y),
-              picture.origin_x,
-              picture.origin_y,
-              picture.scale,
-              picture.rows};
-    return true;
-}
-
 void present_with_renderer() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     RenderViewImage image{};
-    const bool      drawn = game_render_view_image(&image) && draw_render_view_sdl(image);
+    const bool      drawn = present_view_calls.game_render_view_image(&image) && draw_render_view_sdl(image);
     if (!drawn && texture != nullptr && fill_texture()) {
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     }
@@ -268,7 +246,7 @@ void present_frame() {
         request_flag = true;
     }
     start_calls.startup_first_frame();
-    perf_step(false);
+    present_view_calls.perf_step(false);
     create_frame_texture();
     const auto*    palette  = reinterpret_cast<const uint8_t*>(frame_store.palette);
     double         scene_ms = -1;
@@ -322,14 +300,14 @@ void present_frame() {
             // No swapchain picture now (a minimised window, say): the same frame is tried next pass.
             request_flag = true;
         } else {
-            clock_stamp_shown();
+            present_view_calls.clock_stamp_shown();
         }
         flush_presenter_command_buffer();
     } else {
         present_with_renderer();
-        clock_stamp_shown();
+        present_view_calls.clock_stamp_shown();
     }
-    perf_count_present(ms_since(open), scene_ms);
+    present_view_calls.perf_count_present(ms_since(open), scene_ms);
 }
 
 void request_present() {

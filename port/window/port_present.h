@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/video/video_window_calls.h"
+
 struct SDL_Renderer;
 struct SDL_Window;
 
@@ -18,13 +20,7 @@ inline constexpr int kFrameMaxWidth  = 1712;
 inline constexpr int kFrameHeight    = 480;
 inline constexpr int kFrameMaxPixels = kFrameMaxWidth * kFrameHeight;
 
-// The frame's colour: red, green, blue and a fourth byte (flags in, alpha 255 stored).
-struct FrameColour {
-    uint8_t red;
-    uint8_t green;
-    uint8_t blue;
-    uint8_t alpha;
-};
+// The frame's colour (FrameColour) is the screen's table's.
 
 struct PalettedFrame {
     uint8_t     pixels[kFrameMaxPixels];

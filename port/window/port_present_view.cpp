@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "platform/gpu/gpu_sized_texture.h"
-#include "port/effects/port_post_effects.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
-#include "port/view/port_camera.h"
 #include "port/window/port_gpu_video.h"
+#include "port/window/port_present_effects_calls.h"
+#include "port/window/port_window_view_calls.h"
 
 namespace gpu = plat::gpu;
 
@@ -48,7 +48,7 @@ void compute_view_transforms(int width, int height, bool* moved, float* hud_shif
     *zoomed                          = scene.renderView && r[2] > 0 && r[3] > 0;
     if (*zoomed) {
         double cx = 0, cy = 0, z = 1;
-        camera_view(&cx, &cy, &z);
+        present_view_calls.camera_view(&cx, &cy, &z);
         set4(map_at, (static_cast<float>(cx) - r[0]) / r[2], (static_cast<float>(cy) - r[1]) / r[3],
              static_cast<float>(width * z) / r[2], static_cast<float>(height * z) / r[3]);
         set4(frame_at, 0, 0, 1, 1);
@@ -257,8 +257,8 @@ ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view) {
 
 void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuRect& rect,
                        const PortGpuPresentView& view, bool effects) {
-    if (effects && effects_active()) {
-        draw_post_frame(cb, pass, rect, view);
+    if (effects && present_effects_calls.effects_active()) {
+        present_effects_calls.draw_post_frame(cb, pass, rect, view);
         return;
     }
     PortGpuPresenter& p = gpu_presenter();
@@ -294,8 +294,8 @@ namespace {
 // the pass's sampling per pixel (shader code on a software GPU); the rest of the target is cleared black.
 bool copied_texel_for_texel(gpu::CommandBuffer* cb, gpu::Texture* target, const GpuRect& rect,
                             const PortGpuPresentView& view, bool effects) {
-    if ((effects && effects_active()) || !is_still_view(view) || view.source == nullptr ||
-        rect.w != float(view.width) || rect.h != float(view.height) ||
+    if ((effects && present_effects_calls.effects_active()) || !is_still_view(view) ||
+        view.source == nullptr || rect.w != float(view.width) || rect.h != float(view.height) ||
         gpu::texture_width(view.source) != uint32_t(view.width) ||
         gpu::texture_height(view.source) != uint32_t(view.height) || rect.x < 0 || rect.y < 0 ||
         rect.x != std::floor(rect.x) || rect.y != std::floor(rect.y) ||

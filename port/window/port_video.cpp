@@ -13,13 +13,12 @@
 #include "platform/window.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
-#include "port/view/port_frame_clock.h"
-#include "port/view/port_game_view.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
 #include "port/window/port_presenter_choice.h"
+#include "port/window/port_window_view_calls.h"
 
 namespace {
 
@@ -226,7 +225,7 @@ void default_window_size(const DisplayFacts* display, int border_width, int bord
     frame_size(&frame_w, &frame_h);
     // The menus' frame is the classic 640 until a game lays out the view's width: sized by the frame, a wide
     // view would be shrunk into the menus' window.
-    const int view_w   = current_view_width();
+    const int view_w   = present_view_calls.current_view_width();
     int       usable_w = 2 * view_w, usable_h = 2 * frame_h;
     if (display != nullptr && display->usable_width > 0) {
         usable_w = display->usable_width;
@@ -389,7 +388,7 @@ void setup_video_window(void* native) {
     create_frame_texture();
     SDL_ShowCursor(SDL_DISABLE);
     // The loop's rest wakes for the window's input as well as for its timer.
-    set_rest_input_descriptor(plat::window_input_descriptor(window));
+    present_view_calls.set_rest_input_descriptor(plat::window_input_descriptor(window));
 
     if (!hidden && !background) {
         if (env_is("VANTRELL_WINDOW", "windowed")) {
@@ -442,7 +441,7 @@ void stop_video_window() {
     drop_frame_palette();
     set_frame_size_listener(nullptr);
     set_confine_listener(nullptr);
-    set_rest_input_descriptor(-1);
+    present_view_calls.set_rest_input_descriptor(-1);
     plat::set_pointer_speed_hook(nullptr);
     fullscreen    = false;
     front_running = false;
