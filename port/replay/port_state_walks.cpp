@@ -1,5 +1,6 @@
 #include "port/replay/port_state_walks.h"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -307,12 +308,41 @@ bool unit_form_is_fixed() {
            record_extras_size(kUnitSavedLayout) == kUnitSavedExtras;
 }
 
+// What each unit type gives a unit's saved form, asked once a type in each walk of the units: a table per
+// thread (the chunks run on the pool), an entry standing while its stamp is the walk's. The types' tables
+// do not change while a hash runs.
+std::atomic<uint32_t> units_walk_stamp{0};
+struct TypeFormEntry {
+    UnitTypeSavedForm form;
+    uint32_t          stamp;
+};
+thread_local std::vector<TypeFormEntry> type_forms;
+
+const UnitTypeSavedForm& type_form_of(int type, uint32_t stamp) {
+    const auto at = static_cast<size_t>(type);
+    if (at >= type_forms.size()) {
+        type_forms.resize(at + 1, TypeFormEntry{UnitTypeSavedForm{}, 0});
+    }
+    TypeFormEntry& entry = type_forms[at];
+    if (entry.stamp != stamp) {
+        entry.form  = unit_type_saved_form(type);
+        entry.stamp = stamp;
+    }
+    return entry.form;
+}
+
 // `form` is the walk's own record, reused from unit to unit: every field is written each time. The fixed
-// layout's bytes are written straight from the unit into the block.
-void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form) {
+// layout's bytes are written straight from the unit into the block; stamp names the walk whose type forms
+// count (0: none, each unit's type is asked anew).
+void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form,
+                    uint32_t stamp = 0) {
     if (fixed) {
         uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitSavedExtras);
-        write_unit_as_saved(unit, true, bytes);
+        if (stamp != 0) {
+            write_unit_as_saved(unit, true, bytes, type_form_of(unit->unit_type, stamp));
+        } else {
+            write_unit_as_saved(unit, true, bytes);
+        }
         bytes[135] = 0;
         bytes[138] = 0;
         bytes[139] = 0;
@@ -332,7 +362,8 @@ void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bo
     hasher_feed_bytes(hasher, record_buffer.data(), record_buffer.size());
 }
 
-bool unit_form_fixed = false;
+bool     unit_form_fixed = false;
+uint32_t walk_stamp      = 0;  // the units walk running now
 
 }  // namespace
 
@@ -366,6 +397,12 @@ void hash_units_domain(StateHasher* hasher) {
         units_listed = &listed_units;
     }
     walk_generations = copy_unit_generations(*units_listed);
+    // Never 0, which stands for no walk.
+    uint32_t stamp = units_walk_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (stamp == 0) {
+        stamp = units_walk_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    walk_stamp = stamp;
     hash_in_chunks(
         hasher, static_cast<int32_t>(units_listed->size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
@@ -376,7 +413,7 @@ void hash_units_domain(StateHasher* hasher) {
             for (const int32_t s : chunk_slots) {
                 block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                 block.word(static_cast<uint64_t>(s));
-                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form);
+                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form, walk_stamp);
             }
         },
         nullptr);
