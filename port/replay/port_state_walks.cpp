@@ -318,7 +318,11 @@ struct TypeFormEntry {
 };
 thread_local std::vector<TypeFormEntry> type_forms;
 
-const UnitTypeSavedForm& type_form_of(int type, uint32_t stamp) {
+UnitTypeSavedForm type_form_of(int type, uint32_t stamp) {
+    // A type past every table (a record a memory-address map wrote) is asked on its own, without a row.
+    if (type < 0 || type >= kUnitTypeRoom) {
+        return unit_type_saved_form(type);
+    }
     const auto at = static_cast<size_t>(type);
     if (at >= type_forms.size()) {
         type_forms.resize(at + 1, TypeFormEntry{UnitTypeSavedForm{}, 0});
