@@ -203,10 +203,17 @@ int32_t state_walk_slots() {
 
 namespace {
 
-// The lists' words (with words) and the listed slots, as mark_listed_units defines them.
-void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words) {
+// The lists' words (with words) and the listed slots, as mark_listed_units defines them; with sprites, each
+// listed slot's sprite at its slot (the other entries are left as they were). The walk reads each listed
+// unit's links, and its sprite field lies beside them: taken here, the sprites walk reads one dense table
+// where it would read a line of each unit again, long after the units walk pushed them out of the caches.
+void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
+                     std::vector<const CSprite*>* sprites = nullptr) {
     const int32_t capacity = unit_table.capacity;
     listed->assign(static_cast<size_t>(capacity > 0 ? capacity : 0), 0);
+    if (sprites != nullptr) {
+        sprites->resize(listed->size());
+    }
     if (words != nullptr) {
         words->clear();
     }
@@ -235,6 +242,12 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words)
             const int64_t sub = unit_slot(u->subunit);
             if (sub >= 0) {
                 marks[sub] = 1;
+            }
+            if (sprites != nullptr) {
+                (*sprites)[static_cast<size_t>(s)] = u->sprite;
+                if (sub >= 0) {
+                    (*sprites)[static_cast<size_t>(sub)] = u->subunit->sprite;
+                }
             }
         }
     }
@@ -276,6 +289,7 @@ thread_local std::vector<int32_t> chunk_slots;
 // sprites'); a walk run on its own walks them itself.
 bool                               lists_taken = false;
 std::vector<uint8_t>               taken_listed;
+std::vector<const CSprite*>        taken_sprites;
 std::vector<uint64_t>              taken_list_words;
 thread_local std::vector<uint64_t> list_words;
 
@@ -291,7 +305,7 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
 }
 
 void take_unit_lists() {
-    walk_unit_lists(&taken_listed, &taken_list_words);
+    walk_unit_lists(&taken_listed, &taken_list_words, &taken_sprites);
     lists_taken = true;
 }
 
@@ -667,6 +681,8 @@ std::vector<std::vector<uint64_t>> sprite_bullet_lists;
 std::vector<std::vector<uint64_t>> sprite_thingy_lists;
 std::vector<uint8_t>               sprite_listed_units;
 const std::vector<uint8_t>*        sprites_listed = &sprite_listed_units;
+// The listed slots' sprites as the lists' walk took them, null when the sprites walk runs on its own.
+const CSprite* const* sprites_taken = nullptr;
 
 // How many units ahead the sprites walk asks for a unit's sprite field.
 constexpr int32_t kSpriteFieldAhead = 16;
@@ -844,9 +860,11 @@ void hash_objects_domain(StateHasher* hasher) {
 void hash_sprites_domain(StateHasher* hasher) {
     if (lists_taken) {
         sprites_listed = &taken_listed;
+        sprites_taken  = taken_sprites.data();
     } else {
         mark_listed_units(&sprite_listed_units, nullptr);
         sprites_listed = &sprite_listed_units;
+        sprites_taken  = nullptr;
     }
     hash_in_chunks(
         hasher, static_cast<int32_t>(sprites_listed->size()), kWalkChunk, &sprite_unit_lists,
@@ -857,6 +875,14 @@ void hash_sprites_domain(StateHasher* hasher) {
             listed_slots(*sprites_listed, first, end, &chunk_slots);
             const int32_t* slots = chunk_slots.data();
             const size_t   count = chunk_slots.size();
+            if (sprites_taken != nullptr) {
+                for (size_t k = 0; k < count; ++k) {
+                    const int32_t s = slots[k];
+                    block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
+                    sprite_words(block, sprites_taken[s], tables);
+                }
+                return;
+            }
             for (size_t k = 0; k < count; ++k) {
                 // Only a unit's sprite field is read, a record apart: too far for the processor to see a
                 // stream, so the field is asked for some listed units ahead.

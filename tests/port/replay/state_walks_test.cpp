@@ -32,6 +32,7 @@
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
+#include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitRefs.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/TechState.h"
@@ -385,6 +386,37 @@ TEST_F(StateWalkGame, TheWholeHashGivesEachDomainItsOwnWalksHashFrameAfterFrame)
             }
         }
     }
+    set_state_hash_spread_words(spread);
+    end();
+}
+
+// A turret is listed through its base alone: the whole hash takes its sprite with the lists, and what it
+// takes is the turret's own sprite, frame after frame, as the sprites walk run alone reads it from the unit.
+TEST_F(StateWalkGame, AWholeHashTakesATurretsOwnSpriteWithTheLists) {
+    set_up_game();
+    CUnit* base = create_unit_with_subunit(unit_scene::kTank, 600, 600, 0);
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(base->subunit, nullptr);
+    ASSERT_NE(base->subunit->sprite, base->sprite);
+    PortWorkerPool one(1);
+    const uint64_t spread = set_state_hash_spread_words(0);
+    for (int f = 0; f < 10 && !HasFailure(); ++f) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+        const uint64_t sprites = domain_hash(kDomainSprites);
+        use_state_hash_pool(&one);
+        PortStateHash record;
+        hash_game_state(&record);
+        use_state_hash_pool(nullptr);
+        EXPECT_EQ(record.domains[kDomainSprites], sprites) << "at frame " << f;
+    }
+    // The turret's sprite is hashed as its own: a change to it alone shows in the whole hash.
+    PortStateHash before;
+    hash_game_state(&before);
+    base->subunit->sprite->elevation += 1;
+    PortStateHash after;
+    hash_game_state(&after);
+    EXPECT_NE(after.domains[kDomainSprites], before.domains[kDomainSprites]);
+    base->subunit->sprite->elevation -= 1;
     set_state_hash_spread_words(spread);
     end();
 }
