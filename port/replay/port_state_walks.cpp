@@ -1,5 +1,6 @@
 #include "port/replay/port_state_walks.h"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -202,10 +203,17 @@ int32_t state_walk_slots() {
 
 namespace {
 
-// The lists' words (with words) and the listed slots, as mark_listed_units defines them.
-void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words) {
+// The lists' words (with words) and the listed slots, as mark_listed_units defines them; with sprites, each
+// listed slot's sprite at its slot (the other entries are left as they were). The walk reads each listed
+// unit's links, and its sprite field lies beside them: taken here, the sprites walk reads one dense table
+// where it would read a line of each unit again, long after the units walk pushed them out of the caches.
+void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
+                     std::vector<const CSprite*>* sprites = nullptr) {
     const int32_t capacity = unit_table.capacity;
     listed->assign(static_cast<size_t>(capacity > 0 ? capacity : 0), 0);
+    if (sprites != nullptr) {
+        sprites->resize(listed->size());
+    }
     if (words != nullptr) {
         words->clear();
     }
@@ -234,6 +242,12 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words)
             const int64_t sub = unit_slot(u->subunit);
             if (sub >= 0) {
                 marks[sub] = 1;
+            }
+            if (sprites != nullptr) {
+                (*sprites)[static_cast<size_t>(s)] = u->sprite;
+                if (sub >= 0) {
+                    (*sprites)[static_cast<size_t>(sub)] = u->subunit->sprite;
+                }
             }
         }
     }
@@ -275,6 +289,7 @@ thread_local std::vector<int32_t> chunk_slots;
 // sprites'); a walk run on its own walks them itself.
 bool                               lists_taken = false;
 std::vector<uint8_t>               taken_listed;
+std::vector<const CSprite*>        taken_sprites;
 std::vector<uint64_t>              taken_list_words;
 thread_local std::vector<uint64_t> list_words;
 
@@ -290,7 +305,7 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
 }
 
 void take_unit_lists() {
-    walk_unit_lists(&taken_listed, &taken_list_words);
+    walk_unit_lists(&taken_listed, &taken_list_words, &taken_sprites);
     lists_taken = true;
 }
 
@@ -307,12 +322,45 @@ bool unit_form_is_fixed() {
            record_extras_size(kUnitSavedLayout) == kUnitSavedExtras;
 }
 
+// What each unit type gives a unit's saved form, asked once a type in each walk of the units: a table per
+// thread (the chunks run on the pool), an entry standing while its stamp is the walk's. The types' tables
+// do not change while a hash runs.
+std::atomic<uint32_t> units_walk_stamp{0};
+struct TypeFormEntry {
+    UnitTypeSavedForm form;
+    uint32_t          stamp;
+};
+thread_local std::vector<TypeFormEntry> type_forms;
+
+UnitTypeSavedForm type_form_of(int type, uint32_t stamp) {
+    // A type past every table (a record a memory-address map wrote) is asked on its own, without a row.
+    if (type < 0 || type >= kUnitTypeRoom) {
+        return unit_type_saved_form(type);
+    }
+    const auto at = static_cast<size_t>(type);
+    if (at >= type_forms.size()) {
+        type_forms.resize(at + 1, TypeFormEntry{UnitTypeSavedForm{}, 0});
+    }
+    TypeFormEntry& entry = type_forms[at];
+    if (entry.stamp != stamp) {
+        entry.form  = unit_type_saved_form(type);
+        entry.stamp = stamp;
+    }
+    return entry.form;
+}
+
 // `form` is the walk's own record, reused from unit to unit: every field is written each time. The fixed
-// layout's bytes are written straight from the unit into the block.
-void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form) {
+// layout's bytes are written straight from the unit into the block; stamp names the walk whose type forms
+// count (0: none, each unit's type is asked anew).
+void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form,
+                    uint32_t stamp = 0) {
     if (fixed) {
         uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitSavedExtras);
-        write_unit_as_saved(unit, true, bytes);
+        if (stamp != 0) {
+            write_unit_as_saved(unit, true, bytes, type_form_of(unit->unit_type, stamp));
+        } else {
+            write_unit_as_saved(unit, true, bytes);
+        }
         bytes[135] = 0;
         bytes[138] = 0;
         bytes[139] = 0;
@@ -332,7 +380,8 @@ void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bo
     hasher_feed_bytes(hasher, record_buffer.data(), record_buffer.size());
 }
 
-bool unit_form_fixed = false;
+bool     unit_form_fixed = false;
+uint32_t walk_stamp      = 0;  // the units walk running now
 
 }  // namespace
 
@@ -366,6 +415,12 @@ void hash_units_domain(StateHasher* hasher) {
         units_listed = &listed_units;
     }
     walk_generations = copy_unit_generations(*units_listed);
+    // Never 0, which stands for no walk.
+    uint32_t stamp = units_walk_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (stamp == 0) {
+        stamp = units_walk_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    walk_stamp = stamp;
     hash_in_chunks(
         hasher, static_cast<int32_t>(units_listed->size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
@@ -376,7 +431,7 @@ void hash_units_domain(StateHasher* hasher) {
             for (const int32_t s : chunk_slots) {
                 block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                 block.word(static_cast<uint64_t>(s));
-                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form);
+                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form, walk_stamp);
             }
         },
         nullptr);
@@ -626,6 +681,8 @@ std::vector<std::vector<uint64_t>> sprite_bullet_lists;
 std::vector<std::vector<uint64_t>> sprite_thingy_lists;
 std::vector<uint8_t>               sprite_listed_units;
 const std::vector<uint8_t>*        sprites_listed = &sprite_listed_units;
+// The listed slots' sprites as the lists' walk took them, null when the sprites walk runs on its own.
+const CSprite* const* sprites_taken = nullptr;
 
 // How many units ahead the sprites walk asks for a unit's sprite field.
 constexpr int32_t kSpriteFieldAhead = 16;
@@ -803,9 +860,11 @@ void hash_objects_domain(StateHasher* hasher) {
 void hash_sprites_domain(StateHasher* hasher) {
     if (lists_taken) {
         sprites_listed = &taken_listed;
+        sprites_taken  = taken_sprites.data();
     } else {
         mark_listed_units(&sprite_listed_units, nullptr);
         sprites_listed = &sprite_listed_units;
+        sprites_taken  = nullptr;
     }
     hash_in_chunks(
         hasher, static_cast<int32_t>(sprites_listed->size()), kWalkChunk, &sprite_unit_lists,
@@ -816,6 +875,14 @@ void hash_sprites_domain(StateHasher* hasher) {
             listed_slots(*sprites_listed, first, end, &chunk_slots);
             const int32_t* slots = chunk_slots.data();
             const size_t   count = chunk_slots.size();
+            if (sprites_taken != nullptr) {
+                for (size_t k = 0; k < count; ++k) {
+                    const int32_t s = slots[k];
+                    block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
+                    sprite_words(block, sprites_taken[s], tables);
+                }
+                return;
+            }
             for (size_t k = 0; k < count; ++k) {
                 // Only a unit's sprite field is read, a record apart: too far for the processor to see a
                 // stream, so the field is asked for some listed units ahead.

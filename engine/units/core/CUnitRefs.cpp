@@ -167,7 +167,8 @@ FirstArm first_arm(int type, uint32_t flags) {
     return FirstArm::building;
 }
 
-SecondArm second_arm(int type, uint32_t flags) {
+// power_source: is_power_source(type), for a caller that has it already.
+SecondArm second_arm(int type, uint32_t flags, bool power_source) {
     if (flags & kTypeSingleEntity) {
         return SecondArm::position;
     }
@@ -180,7 +181,7 @@ SecondArm second_arm(int type, uint32_t flags) {
     if (is_effect_type(type)) {
         return SecondArm::effect;
     }
-    if (is_power_source(type)) {
+    if (power_source) {
         return SecondArm::field_sprite;
     }
     if (flags & kTypeResourceContainer) {
@@ -193,7 +194,7 @@ FirstArm first_arm(int type) {
     return first_arm(type, type_flags(type));
 }
 SecondArm second_arm(int type) {
-    return second_arm(type, type_flags(type));
+    return second_arm(type, type_flags(type), is_power_source(type));
 }
 
 // --- numbers and pointers ---------------------------------------------------------------------------------
@@ -201,9 +202,33 @@ SecondArm second_arm(int type) {
 uint64_t unit_number(const void* pointer) {
     return unit_to_id(static_cast<const CUnit*>(pointer));
 }
-// The same number with the generations read from a copy the caller took once (null: from the records).
-inline uint64_t ref_number(const uint8_t* generations, const void* pointer) {
-    return unit_id_of_record(static_cast<const CUnit*>(pointer), generations);
+// The same number with the generations read from a copy the caller took once (null: from the records), and
+// the table's place, size and id shift taken once: a form stored through a byte pointer would otherwise
+// read them again for each of a record's references, since such a store may reach them.
+struct RefNumbers {
+    const CUnit*   records;
+    uint32_t       capacity;
+    uint32_t       shift;
+    const uint8_t* generations;
+
+    // unit_id_of_record's rule.
+    uint64_t operator()(const void* pointer) const {
+        const auto* unit = static_cast<const CUnit*>(pointer);
+        if (unit == nullptr || records == nullptr) {
+            return 0;
+        }
+        const auto index = static_cast<uint32_t>(unit - records);
+        if (index == 0 || index > capacity) {
+            return 0;
+        }
+        return unit_id_make(index, generations != nullptr ? generations[index] : unit->generation, capacity,
+                            shift);
+    }
+};
+
+RefNumbers ref_numbers(const uint8_t* generations) {
+    return RefNumbers{unit_table.records, static_cast<uint32_t>(unit_table.capacity),
+                      static_cast<uint32_t>(unit_table.id_shift), generations};
 }
 
 // A pointer kept in a raw 64-bit word of a variant block.
@@ -349,7 +374,7 @@ struct VariantWords {
 };
 
 // The three variant blocks' saved words, from the arm the unit's type takes.
-void fill_variant_words(const CUnit* u, int type, uint32_t flags, const uint8_t* generations,
+void fill_variant_words(const CUnit* u, int type, uint32_t flags, bool power_source, const RefNumbers& ref,
                         VariantWords* out) {
     VariantWords& v = *out;
     // First block: classic words 1..4 from the arm's fields.
@@ -357,26 +382,26 @@ void fill_variant_words(const CUnit* u, int type, uint32_t flags, const uint8_t*
     SavedResearchArm research{};
     switch (first_arm(type, flags)) {
         case FirstArm::worker:
-            v.first_words[0] = ref_number(generations, v1.worker.carried_powerup);
+            v.first_words[0] = ref(v1.worker.carried_powerup);
             v.first_words[1] = raw_number(low_bytes(v1.words[1]));
             {
-                const uint64_t target = ref_number(generations, v1.worker.gather_target_unit);
+                const uint64_t target = ref(v1.worker.gather_target_unit);
                 std::memcpy(v.first_word3, &target, 8);
             }
             std::memcpy(v.first_word4, &v1.words[3], 4);
             break;
         case FirstArm::hangar_child:
-            v.first_words[0] = ref_number(generations, v1.hangar_child.parent);
-            v.first_words[1] = ref_number(generations, v1.hangar_child.next);
+            v.first_words[0] = ref(v1.hangar_child.parent);
+            v.first_words[1] = ref(v1.hangar_child.next);
             {
-                const uint64_t prev = ref_number(generations, v1.hangar_child.prev);
+                const uint64_t prev = ref(v1.hangar_child.prev);
                 std::memcpy(v.first_word3, &prev, 8);
             }
             std::memcpy(v.first_word4, &v1.words[3], 4);
             break;
         case FirstArm::hangar_owner:
-            v.first_words[0] = ref_number(generations, v1.hangar.inside_head);
-            v.first_words[1] = ref_number(generations, v1.hangar.outside_head);
+            v.first_words[0] = ref(v1.hangar.inside_head);
+            v.first_words[1] = ref(v1.hangar.outside_head);
             research.tech    = v1.hangar.inside_count;
             research.upgrade = v1.hangar.reserved;
             research.raw[0]  = v1.hangar.outside_count;
@@ -386,7 +411,7 @@ void fill_variant_words(const CUnit* u, int type, uint32_t flags, const uint8_t*
             break;
         case FirstArm::building:
             if ((flags & kTypeBuilding) || (u->status & kUnitGroundedBuilding)) {
-                v.first_words[0] = ref_number(generations, v1.building.addon);
+                v.first_words[0] = ref(v1.building.addon);
             } else {
                 v.first_words[0] = raw_number(low_bytes(v1.words[0]));
             }
@@ -403,24 +428,24 @@ void fill_variant_words(const CUnit* u, int type, uint32_t flags, const uint8_t*
     // Second block.
     const auto&     v2 = u->variant2;
     uint64_t        second1;
-    const SecondArm arm = second_arm(type, flags);
+    const SecondArm arm = second_arm(type, flags, power_source);
     switch (arm) {
         case SecondArm::position: {
             const int32_t home[2] = {v2.powerup.home_x, v2.powerup.home_y};
             std::memcpy(v.second_word1, home, 8);
-            v.second_words[0] = ref_number(generations, v2.powerup.carrier);
+            v.second_words[0] = ref(v2.powerup.carrier);
             v.second_words[1] = raw_number(low_bytes(v2.words[2]));
             break;
         }
         case SecondArm::worker:
-            second1           = ref_number(generations, v2.worker.harvest_target);
-            v.second_words[0] = ref_number(generations, v2.worker.harvest_prev);
-            v.second_words[1] = ref_number(generations, v2.worker.harvest_next);
+            second1           = ref(v2.worker.harvest_target);
+            v.second_words[0] = ref(v2.worker.harvest_prev);
+            v.second_words[1] = ref(v2.worker.harvest_next);
             std::memcpy(v.second_word1, &second1, 8);
             break;
         default: {
             if (arm == SecondArm::linked_unit) {
-                second1 = ref_number(generations, v2.link.linked);
+                second1 = ref(v2.link.linked);
             } else if (arm == SecondArm::effect) {
                 second1 = thingy_index(thingy_table, word_pointer<CThingy>(v2.words[0]));
             } else if (arm == SecondArm::field_sprite) {
@@ -429,24 +454,22 @@ void fill_variant_words(const CUnit* u, int type, uint32_t flags, const uint8_t*
                 second1 = raw_number(low_bytes(v2.words[0]));
             }
             std::memcpy(v.second_word1, &second1, 8);
-            v.second_words[0] = arm == SecondArm::resource
-                                    ? ref_number(generations, v2.resource.first_waiting)
-                                    : raw_number(low_bytes(v2.words[1]));
+            v.second_words[0] = arm == SecondArm::resource ? ref(v2.resource.first_waiting)
+                                                           : raw_number(low_bytes(v2.words[1]));
             v.second_words[1] = raw_number(low_bytes(v2.words[2]));
             break;
         }
     }
     // Third block: the power list's two links, or a rally point and its unit.
     const auto& v3 = u->variant3;
-    if (is_power_source(type)) {
-        const uint64_t first = ref_number(generations, v3.links.first);
+    if (power_source) {
+        const uint64_t first = ref(v3.links.first);
         std::memcpy(v.third_word1, &first, 8);
-        v.third_word2 = ref_number(generations, v3.links.second);
+        v.third_word2 = ref(v3.links.second);
     } else {
         const int32_t rally[2] = {v3.rally.x, v3.rally.y};
         std::memcpy(v.third_word1, rally, 8);
-        v.third_word2 =
-            is_rally_type(type) ? ref_number(generations, v3.rally.unit) : raw_number(low_bytes(v3.words[1]));
+        v.third_word2 = is_rally_type(type) ? ref(v3.rally.unit) : raw_number(low_bytes(v3.words[1]));
     }
 }
 
@@ -508,7 +531,7 @@ void fill_saved_unit(const CUnit* u, bool list_links, SavedUnit* out) {
 
     const uint32_t flags = type_flags(type);
     VariantWords   v;
-    fill_variant_words(u, type, flags, unit_generation_copy(), &v);
+    fill_variant_words(u, type, flags, is_power_source(type), ref_numbers(unit_generation_copy()), &v);
     std::memcpy(s.first_words, v.first_words, sizeof s.first_words);
     std::memcpy(s.first_word3, v.first_word3, sizeof s.first_word3);
     std::memcpy(s.first_word4, v.first_word4, sizeof s.first_word4);
@@ -651,12 +674,20 @@ void write_saved_unit(const SavedUnit& s, uint8_t* out) {
     put_extras(out + kUnitSavedSize, s.order_id, s.secondary_order_id, s.loaded_units, s.first_word3, arms);
 }
 
+UnitTypeSavedForm unit_type_saved_form(int type) {
+    return UnitTypeSavedForm{type_flags(type), saved_unit_arms(type), is_power_source(type)};
+}
+
 void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {
-    const int      type        = u->unit_type;
-    const uint32_t flags       = type_flags(type);
-    const uint32_t arms        = saved_unit_arms(type);
-    const uint8_t* generations = unit_generation_copy();
-    const auto     ref         = [generations](const void* p) { return ref_number(generations, p); };
+    write_unit_as_saved(u, list_links, out, unit_type_saved_form(u->unit_type));
+}
+
+void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict out,
+                         const UnitTypeSavedForm& form) {
+    const int        type  = u->unit_type;
+    const uint32_t   flags = form.flags;
+    const uint32_t   arms  = form.arms;
+    const RefNumbers ref   = ref_numbers(unit_generation_copy());
     put32_at(out + 0, list_links ? ref(u->prev) : 0);
     put32_at(out + 4, list_links ? ref(u->next) : 0);
     std::memcpy(out + 8, &u->hit_points, 4);
@@ -696,7 +727,7 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {
         put16_at(out + 176 + 2 * i, u->loaded_units[i]);
     }
     VariantWords v;
-    fill_variant_words(u, type, flags, generations, &v);
+    fill_variant_words(u, type, flags, form.power_source, ref, &v);
     put32_at(out + 192, v.first_words[0]);
     put32_at(out + 196, v.first_words[1]);
     put_first_word3(out, v.first_word3, arms);

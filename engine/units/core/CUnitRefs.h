@@ -111,6 +111,16 @@ void write_saved_unit(const SavedUnit& form, uint8_t* out);
 // write_unit_as_saved: the same bytes of the unit's saved form (as fill_saved_unit would fill it) written
 // straight from the unit: the state hash's form of every unit of every frame, without a SavedUnit between.
 void write_unit_as_saved(const CUnit* unit, bool list_links, uint8_t* out);
+// UnitTypeSavedForm: what a unit's saved form takes from its type (its special flags, the arms its variant
+// blocks take, whether it is a power source), for a walk over many units that asks it once a type.
+struct UnitTypeSavedForm {
+    uint32_t flags;
+    uint32_t arms;
+    bool     power_source;
+};
+UnitTypeSavedForm unit_type_saved_form(int type);
+// The same bytes, the type's part taken from form (unit_type_saved_form of the unit's type).
+void write_unit_as_saved(const CUnit* unit, bool list_links, uint8_t* out, const UnitTypeSavedForm& form);
 
 /*
 ==========

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -31,6 +32,7 @@
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
+#include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitRefs.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/TechState.h"
@@ -173,6 +175,68 @@ TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
     for (CUnit* u : made) {
         u->order_target_unit = nullptr;
         u->auto_target       = nullptr;
+    }
+}
+
+// The units walk asks each type for its part of the saved form once a walk: a type whose flags change
+// between two walks (a mod's rows pushed mid-game) must be walked with its new flags, as each record hashed
+// on its own is, and the change must show in the words.
+TEST(StateWalks, EachUnitsWalkTakesTheTypesFlagsAsTheyStandThen) {
+    unit_scene::Scene scene;
+    scene.start(600, 1, 128);
+    std::vector<CUnit*> made;
+    for (int i = 0; i < 300; ++i) {
+        made.push_back(create_unit(unit_scene::kSoldier, 48 + 64 * (i % 30), 48 + 64 * (i / 30), i % 4));
+        ASSERT_NE(made.back(), nullptr) << i;
+    }
+    // Variant words that name other units, so that an arm reading a reference and one reading raw bytes
+    // give other words; put back before the scene ends.
+    struct Kept {
+        uint64_t words[9];
+    };
+    std::vector<Kept> kept(made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        CUnit* u = made[i];
+        std::memcpy(kept[i].words, u->variant1.words, 32);
+        std::memcpy(kept[i].words + 4, u->variant2.words, 24);
+        std::memcpy(kept[i].words + 7, u->variant3.words, 16);
+        uint64_t* words[] = {&u->variant1.words[0], &u->variant1.words[1], &u->variant1.words[2],
+                             &u->variant1.words[3], &u->variant2.words[0], &u->variant2.words[1],
+                             &u->variant2.words[2], &u->variant3.words[0], &u->variant3.words[1]};
+        for (size_t w = 0; w < std::size(words); ++w) {
+            const CUnit* named = made[(i + 7 * w + 1) % made.size()];
+            std::memcpy(words[w], &named, sizeof named);
+        }
+    }
+    const uint32_t        own = units_dat.flags[unit_scene::kSoldier];
+    std::vector<uint64_t> before;
+    for (const uint32_t flags : {own, own | kTypeWorker, own | kTypeSingleEntity, own | kTypeBuilding, own}) {
+        units_dat.flags[unit_scene::kSoldier] = flags;
+        const std::vector<uint64_t> walked    = walk_words(hash_units_domain);
+        std::vector<uint64_t>       expected;
+        StateHasher                 collector;
+        collector.words = &expected;
+        std::vector<uint8_t> listed;
+        mark_listed_units(&listed, &collector);
+        for (size_t s = 0; s < listed.size(); ++s) {
+            if (listed[s] != 0) {
+                hasher_feed(&collector, s);
+                hash_unit_record(&collector, &unit_table.records[s + 1]);
+            }
+        }
+        ASSERT_EQ(walked.size(), expected.size() + static_cast<size_t>(state_walk_slots()))
+            << "flags " << flags;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), walked.begin())) << "flags " << flags;
+        if (!before.empty() && flags != own) {
+            EXPECT_NE(walked, before) << "flags " << flags << " change the soldiers' forms";
+        }
+        before = walked;
+    }
+    units_dat.flags[unit_scene::kSoldier] = own;
+    for (size_t i = 0; i < made.size(); ++i) {
+        std::memcpy(made[i]->variant1.words, kept[i].words, 32);
+        std::memcpy(made[i]->variant2.words, kept[i].words + 4, 24);
+        std::memcpy(made[i]->variant3.words, kept[i].words + 7, 16);
     }
 }
 
@@ -322,6 +386,37 @@ TEST_F(StateWalkGame, TheWholeHashGivesEachDomainItsOwnWalksHashFrameAfterFrame)
             }
         }
     }
+    set_state_hash_spread_words(spread);
+    end();
+}
+
+// A turret is listed through its base alone: the whole hash takes its sprite with the lists, and what it
+// takes is the turret's own sprite, frame after frame, as the sprites walk run alone reads it from the unit.
+TEST_F(StateWalkGame, AWholeHashTakesATurretsOwnSpriteWithTheLists) {
+    set_up_game();
+    CUnit* base = create_unit_with_subunit(unit_scene::kTank, 600, 600, 0);
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(base->subunit, nullptr);
+    ASSERT_NE(base->subunit->sprite, base->sprite);
+    PortWorkerPool one(1);
+    const uint64_t spread = set_state_hash_spread_words(0);
+    for (int f = 0; f < 10 && !HasFailure(); ++f) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+        const uint64_t sprites = domain_hash(kDomainSprites);
+        use_state_hash_pool(&one);
+        PortStateHash record;
+        hash_game_state(&record);
+        use_state_hash_pool(nullptr);
+        EXPECT_EQ(record.domains[kDomainSprites], sprites) << "at frame " << f;
+    }
+    // The turret's sprite is hashed as its own: a change to it alone shows in the whole hash.
+    PortStateHash before;
+    hash_game_state(&before);
+    base->subunit->sprite->elevation += 1;
+    PortStateHash after;
+    hash_game_state(&after);
+    EXPECT_NE(after.domains[kDomainSprites], before.domains[kDomainSprites]);
+    base->subunit->sprite->elevation -= 1;
     set_state_hash_spread_words(spread);
     end();
 }

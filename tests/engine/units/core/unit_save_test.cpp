@@ -397,11 +397,16 @@ TEST_F(UnitSave, AUnitWrittenStraightIsItsFilledFormPacked) {
                         uint8_t*             end = pack_saved_record(4, &form, packed.data());
                         ASSERT_TRUE(write_record_extras(4, &form, 1, end, packed.data() + packed.size()));
                         write_unit_as_saved(u, links, straight.data());
+                        // The same bytes with the type's part asked once, as a walk over many units does.
+                        std::vector<uint8_t> with_form(size + 4, 0xEE);
+                        write_unit_as_saved(u, links, with_form.data(), unit_type_saved_form(type));
                         set_unit_generation_copy(nullptr);
                         ASSERT_EQ(std::vector<uint8_t>(straight.begin(), straight.begin() + size), packed)
                             << "record " << i << " (type " << own_type << ") as type " << type << ", flags "
                             << flags << ", links " << links << ", generation copy " << copy;
                         ASSERT_EQ(straight[size], 0xEE) << "nothing written past the form";
+                        ASSERT_EQ(with_form, straight) << "record " << i << " as type " << type << ", flags "
+                                                       << flags << ", type's part asked once";
                         ++compared;
                     }
                 }
