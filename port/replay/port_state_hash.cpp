@@ -225,12 +225,31 @@ void hasher_feed_bytes(StateHasher* hasher, const void* data, size_t length) {
 }
 
 void hasher_feed_tile_flags(StateHasher* hasher, size_t n, const uint32_t* values) {
+    constexpr uint32_t kShared = 0xBFFFFFFFu;
+    if (hasher->words == nullptr && hasher->dump == nullptr) {
+        // Masked as they are mixed: a large map's flags are its biggest table, and a copy of each block
+        // first cost about as much as the mixing.
+        size_t i = 0;
+        for (; i < n && hasher->count % 4 != 0; ++i) {
+            hasher_feed(hasher, values[i] & kShared);
+        }
+        const size_t    quads = (n - i) / 4;
+        const uint32_t* from  = values + i;
+        mix_quads(hasher->lanes, quads,
+                  [from](size_t k) { return static_cast<uint64_t>(from[k] & kShared); });
+        hasher->count += 4 * quads;
+        i += 4 * quads;
+        for (; i < n; ++i) {
+            hasher_feed(hasher, values[i] & kShared);
+        }
+        return;
+    }
     uint64_t block[64];
     size_t   at = 0;
     while (at < n) {
         const size_t take = n - at < 64 ? n - at : 64;
         for (size_t i = 0; i < take; ++i) {
-            block[i] = values[at + i] & 0xBFFFFFFFu;
+            block[i] = values[at + i] & kShared;
         }
         hasher_feed_words(hasher, take, block);
         at += take;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/game/game_eud_calls.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
@@ -673,6 +674,60 @@ bool is_target_marker(const CThingy& t) {
     return target_marker.thingy == &t;
 }
 
+// The records of a bullet or thingy table a walk visits, in table order. Of their thousands of records only
+// those holding a sprite are hashed, and a record holds one only while its table's active list has it: it is
+// freed only once its sprite is gone, and a loaded game lists by the sprite. So the walk marks the active
+// list's records and visits those, in place of reading every record's sprite field.
+struct RecordSlots {
+    std::vector<uint64_t> in_use;  // a bit per record
+    std::vector<int32_t>  slots;
+};
+
+// Every record of the table, in order.
+void all_slots(RecordSlots* out, int32_t capacity) {
+    out->slots.resize(static_cast<size_t>(capacity > 0 ? capacity : 0));
+    for (int32_t i = 0; i < capacity; ++i) {
+        out->slots[static_cast<size_t>(i)] = i;
+    }
+}
+
+// The slots of the active list's records, in order. A memory-address map's triggers reach the tables by
+// address, and a list that leaves the table, or comes back to a record it had, is not the engine's own:
+// then every record is read as it stands.
+template <typename Record>
+void take_active_slots(RecordSlots* out, const Record* records, int32_t capacity, const Record* head) {
+    out->slots.clear();
+    if (records == nullptr || capacity <= 0) {
+        return;
+    }
+    if (game_eud_calls.eud_mode()) {
+        all_slots(out, capacity);
+        return;
+    }
+    const size_t words = (static_cast<size_t>(capacity) + 63) / 64;
+    out->in_use.assign(words, 0);
+    uint64_t* bits = out->in_use.data();
+    for (const Record* r = head; r != nullptr; r = r->next) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(r) - reinterpret_cast<uintptr_t>(records);
+        const uintptr_t i  = at / sizeof(Record);
+        if (at % sizeof(Record) != 0 || i >= static_cast<uintptr_t>(capacity) ||
+            (bits[i >> 6] >> (i & 63) & 1) != 0) {
+            all_slots(out, capacity);
+            return;
+        }
+        bits[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+    for (size_t w = 0; w < words; ++w) {
+        for (uint64_t word = bits[w]; word != 0; word &= word - 1) {
+            out->slots.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word))));
+        }
+    }
+}
+
+RecordSlots object_thingy_slots;
+RecordSlots sprite_bullet_slots;
+RecordSlots sprite_thingy_slots;
+
 std::vector<std::vector<uint64_t>> bullet_lists;
 std::vector<std::vector<uint64_t>> order_lists;
 std::vector<std::vector<uint64_t>> thingy_lists;
@@ -822,11 +877,15 @@ void hash_objects_domain(StateHasher* hasher) {
             }
         },
         nullptr);
+    take_active_slots(&object_thingy_slots, thingy_table.records, thingy_table.capacity,
+                      thingy_table.active_list.head);
     hash_in_chunks(
-        hasher, thingy_table.capacity, kWalkChunk, &thingy_lists,
-        [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
-            for (int32_t i = first; i < end; ++i) {
+        hasher, static_cast<int32_t>(object_thingy_slots.slots.size()), kWalkChunk, &thingy_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void* context) {
+            WordBlock      block(h);
+            const int32_t* slots = static_cast<const RecordSlots*>(context)->slots.data();
+            for (int32_t k = first; k < end; ++k) {
+                const int32_t  i = slots[k];
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
                     block.mark(kWalkThingies, static_cast<uint32_t>(i));
@@ -835,7 +894,7 @@ void hash_objects_domain(StateHasher* hasher) {
                 }
             }
         },
-        nullptr);
+        &object_thingy_slots);
     const CFlingy& flingy = flingy_table.records[0];
     if (flingy.sprite != nullptr) {
         hasher_mark(hasher, kWalkFlingy, 0);
@@ -895,25 +954,33 @@ void hash_sprites_domain(StateHasher* hasher) {
             }
         },
         nullptr);
+    take_active_slots(&sprite_bullet_slots, bullet_table.records, bullet_table.capacity,
+                      bullet_table.active_list.head);
     hash_in_chunks(
-        hasher, bullet_table.capacity, kWalkChunk, &sprite_bullet_lists,
-        [](StateHasher* h, int32_t first, int32_t end, void*) {
+        hasher, static_cast<int32_t>(sprite_bullet_slots.slots.size()), kWalkChunk, &sprite_bullet_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void* context) {
             WordBlock          block(h);
             const SpriteTables tables;
-            for (int32_t i = first; i < end; ++i) {
+            const int32_t*     slots = static_cast<const RecordSlots*>(context)->slots.data();
+            for (int32_t k = first; k < end; ++k) {
+                const int32_t i = slots[k];
                 if (bullet_table.records[i].sprite != nullptr) {
                     block.mark(kWalkBulletSprites, static_cast<uint32_t>(i));
                     sprite_words(block, bullet_table.records[i].sprite, tables);
                 }
             }
         },
-        nullptr);
+        &sprite_bullet_slots);
+    take_active_slots(&sprite_thingy_slots, thingy_table.records, thingy_table.capacity,
+                      thingy_table.active_list.head);
     hash_in_chunks(
-        hasher, thingy_table.capacity, kWalkChunk, &sprite_thingy_lists,
-        [](StateHasher* h, int32_t first, int32_t end, void*) {
+        hasher, static_cast<int32_t>(sprite_thingy_slots.slots.size()), kWalkChunk, &sprite_thingy_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void* context) {
             WordBlock          block(h);
             const SpriteTables tables;
-            for (int32_t i = first; i < end; ++i) {
+            const int32_t*     slots = static_cast<const RecordSlots*>(context)->slots.data();
+            for (int32_t k = first; k < end; ++k) {
+                const int32_t  i = slots[k];
                 const CThingy& t = thingy_table.records[i];
                 if (t.sprite != nullptr && !is_target_marker(t)) {
                     block.mark(kWalkThingySprites, static_cast<uint32_t>(i));
@@ -921,7 +988,7 @@ void hash_sprites_domain(StateHasher* hasher) {
                 }
             }
         },
-        nullptr);
+        &sprite_thingy_slots);
 }
 
 // --- players ------------------------------------------------------------------------------------------

@@ -91,6 +91,29 @@ TEST(StateHasher, BulkFeedingEqualsOneWordAtATimeFromAnyStart) {
         EXPECT_EQ(hasher_finish(&bulk), hasher_finish(&single)) << "after " << lead << " single words";
         EXPECT_EQ(bulk.count, single.count);
     }
+    // So do tile flags, each the word of its value less bit 30, through any lane and any length's tail.
+    std::vector<uint32_t> flags(words.size());
+    for (size_t i = 0; i < flags.size(); ++i) {
+        flags[i] = static_cast<uint32_t>(words[i] >> 16);
+    }
+    for (size_t lead = 0; lead < 6; ++lead) {
+        for (const size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, flags.size() - lead}) {
+            StateHasher single;
+            StateHasher bulk;
+            single.seed = bulk.seed = 42;
+            for (size_t i = 0; i < lead; ++i) {
+                hasher_feed(&single, words[i]);
+                hasher_feed(&bulk, words[i]);
+            }
+            for (size_t i = 0; i < n; ++i) {
+                hasher_feed(&single, flags[lead + i] & 0xBFFFFFFFu);
+            }
+            hasher_feed_tile_flags(&bulk, n, flags.data() + lead);
+            EXPECT_EQ(hasher_finish(&bulk), hasher_finish(&single))
+                << lead << " words, then " << n << " flags";
+            EXPECT_EQ(bulk.count, single.count);
+        }
+    }
     // The order of the words takes part.
     std::vector<uint64_t> swapped = words;
     std::swap(swapped[0], swapped[1]);

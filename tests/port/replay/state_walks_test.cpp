@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ai/AiGuards.h"
@@ -40,6 +42,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_workers.h"
+#include "port/eud/port_eud.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
@@ -418,6 +421,98 @@ TEST_F(StateWalkGame, AWholeHashTakesATurretsOwnSpriteWithTheLists) {
     EXPECT_NE(after.domains[kDomainSprites], before.domains[kDomainSprites]);
     base->subunit->sprite->elevation -= 1;
     set_state_hash_spread_words(spread);
+    end();
+}
+
+// The bullets' and thingies' sprites are read from the records their active lists hold. Frame after frame
+// of a fight that is what reading every record gives (a memory-address game reads them all), and a list
+// damaged so that it leaves its table or comes back to a record is read as every record would be.
+TEST_F(StateWalkGame, TheObjectSpritesWalksReadTheActiveRecordsAsEveryRecordWouldBeRead) {
+    set_up_game();
+    const auto both = [] { return std::pair{domain_hash(kDomainSprites), domain_hash(kDomainObjects)}; };
+    const auto every_record = [&] {
+        eud_set_mode(true);
+        const auto hashes = both();
+        eud_set_mode(false);
+        return hashes;
+    };
+    int32_t most_bullets  = 0;
+    int32_t most_thingies = 0;
+    for (int f = 0; f < kFrames && !HasFailure(); ++f) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+        if (f % 8 == 0) {
+            // Effects without a unit, in the records the free list hands out.
+            ASSERT_NE(create_thingy(kTargetMarkerSprite, 300 + 8 * f, 400, 0), nullptr);
+        }
+        int32_t thingies = 0;
+        for (const CThingy* t = thingy_table.active_list.head; t != nullptr; t = t->next) {
+            ++thingies;
+        }
+        most_bullets  = std::max(most_bullets, bullet_table.active_count);
+        most_thingies = std::max(most_thingies, thingies);
+        EXPECT_EQ(both(), every_record()) << "at frame " << f;
+    }
+    EXPECT_GT(most_bullets, 0) << "the fight shoots";
+    EXPECT_GT(most_thingies, 2);
+
+    // A free record given a sprite behind the lists, with the active list made to leave its table or to
+    // come back to its head: the walk reads every record and so takes the free one's sprite too.
+    CBullet* free_bullet = bullet_table.free_list.head;
+    CThingy* free_thingy = thingy_table.free_list.head;
+    ASSERT_NE(free_bullet, nullptr);
+    ASSERT_NE(free_thingy, nullptr);
+    ASSERT_NE(thingy_table.active_list.tail, nullptr);
+    CSprite* const shown = thingy_table.active_list.head->sprite;
+    const auto     plain = both();
+    CBullet        outside{};
+    struct Damage {
+        const char*           name;
+        std::function<void()> make;
+        std::function<void()> mend;
+    };
+    const Damage damages[] = {
+        {"a bullet's list leaving the table",
+         [&] {
+             free_bullet->sprite = shown;
+             if (bullet_table.active_list.tail != nullptr) {
+                 bullet_table.active_list.tail->next = &outside;
+             } else {
+                 bullet_table.active_list.head = &outside;
+             }
+         },
+         [&] {
+             free_bullet->sprite = nullptr;
+             if (bullet_table.active_list.head == &outside) {
+                 bullet_table.active_list.head = nullptr;
+             } else {
+                 bullet_table.active_list.tail->next = nullptr;
+             }
+         }},
+        {"a thingy's list coming back to its head",
+         [&] {
+             free_thingy->sprite                 = shown;
+             thingy_table.active_list.tail->next = thingy_table.active_list.head;
+         },
+         [&] {
+             free_thingy->sprite                 = nullptr;
+             thingy_table.active_list.tail->next = nullptr;
+         }},
+    };
+    for (const Damage& damage : damages) {
+        damage.make();
+        const auto damaged = both();
+        EXPECT_EQ(damaged, every_record()) << damage.name;
+        EXPECT_NE(damaged.first, plain.first) << damage.name << ": the free record's sprite is read";
+        damage.mend();
+    }
+    EXPECT_EQ(both(), plain);
+
+    // In a memory-address game a free record's sprite is read even while the lists are whole.
+    free_bullet->sprite = shown;
+    eud_set_mode(true);
+    EXPECT_NE(domain_hash(kDomainSprites), plain.first);
+    eud_set_mode(false);
+    free_bullet->sprite = nullptr;
     end();
 }
 
