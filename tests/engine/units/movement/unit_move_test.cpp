@@ -9,6 +9,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/pathing/Sai_path.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
@@ -698,6 +699,55 @@ TEST(UnitMove, WalksRoundABuildingToAPointBehindIt) {
             ASSERT_FALSE(boxes_overlap(mover, trace[i].x, trace[i].y, b)) << "frame " << i;
         }
         EXPECT_EQ(trace.back().state, kMoveAtRest);
+    }
+}
+
+// A unit given a path round a building's corner follows its first point: it asks for its waypoint again
+// in the frame the path is made and the next, still standing where the path began, and must not be sent on
+// to the second point, whose straight line cuts the corner, where the building stops it.
+TEST(UnitMove, AFreshPathRoundACornerIsWalkedFromItsFirstPoint) {
+    struct Row {
+        int     type;
+        int32_t from_x, from_y, to_x, to_y;
+    };
+    const Row rows[] = {
+        {kWorker, 250, 340, 420, 470},  {kWorker, 390, 340, 220, 470},  {kWorker, 250, 470, 420, 330},
+        {kSoldier, 390, 470, 220, 330}, {kSoldier, 250, 340, 420, 470}, {kWorker, 240, 400, 410, 470},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << r.type << " from " << r.from_x << ", " << r.from_y
+                                        << " to " << r.to_x << ", " << r.to_y);
+        Scene scene;
+        scene.start();
+        frame_counter = 3000;
+        CUnit* hall   = put(kHall, 320, 400, 0);
+        CUnit* mover  = put(r.type, r.from_x, r.from_y, 0);
+        ASSERT_NE(hall, nullptr);
+        ASSERT_NE(mover, nullptr);
+        move_to_point(mover, r.to_x, r.to_y);
+        std::vector<Sample> trace = walk(mover, {}, 1);
+        ASSERT_NE(mover->path, nullptr);
+        const PathRecord&     fresh = *mover->path;
+        std::vector<uint32_t> points;
+        for (int i = 0; i < fresh.point_count; ++i) {
+            points.push_back(path_record_point(fresh, i));
+        }
+        ASSERT_GT(points.size(), 1u) << "the path goes round the hall";
+        EXPECT_EQ(fresh.point_index, 0);
+        EXPECT_EQ(fresh.waypoint, points[0]);
+        const std::vector<Sample> rest = walk(mover, {}, 900);
+        trace.insert(trace.end(), rest.begin(), rest.end());
+        ASSERT_GE(first_frame_at(trace, r.to_x, r.to_y), 0)
+            << "stopped at " << trace.back().x << ", " << trace.back().y << " state "
+            << int(trace.back().state);
+        for (size_t i = 0; i < trace.size(); ++i) {
+            const uint8_t s = trace[i].state;
+            ASSERT_TRUE(s != kMoveBlocked && s != kMoveTerrainBlocked && s != kMoveSlide &&
+                        s != kMoveTerrainSlide && s != kMoveSlideBlocked && s != kMoveRepathAround)
+                << "stopped by the hall at frame " << i << " (state " << int(s) << ") at " << trace[i].x
+                << ", " << trace[i].y;
+            ASSERT_FALSE(boxes_overlap(mover, trace[i].x, trace[i].y, hall)) << "frame " << i;
+        }
     }
 }
 
