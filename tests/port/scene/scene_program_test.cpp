@@ -60,7 +60,8 @@ ProgramRun play_demo(const test_support::TempFolder& tmp, const std::string& env
     const std::string line =
         "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_WINDOW=hidden "
         "VK_ICD_FILENAMES=" +
-        std::string(test_support::kLavapipeIcd) + " NODEVICE_SELECT=1 ASAN_OPTIONS=detect_leaks=0 " + env +
+        std::string(test_support::kLavapipeIcd) +
+        " NODEVICE_SELECT=1 ASAN_OPTIONS=detect_leaks=0:" + test_support::kChildQuarantine + " " + env +
         " '" + VANTRELL_PROGRAM + "' --data '" + data + "' --install classic --install-folder '" + install +
         "/' --map '" + map + "' --ums --seed 7 --record " + std::to_string(frames) + " > '" + out + "' 2>&1";
     const int  status = std::system(line.c_str());

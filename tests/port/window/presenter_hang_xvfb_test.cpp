@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "port/window/port_presenter_choice.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/child_leak_check.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -90,7 +91,8 @@ TEST_F(ProgramPresenter, AVulkanStartThatHangsIsRestartedAndTheNextStartLeavesIt
     // code 1 and leaves the game to its successor.
     const std::string environment = "DISPLAY=" + server.name() +
                                     " VANTRELL_WINDOW=background VANTRELL_TEST_GPU_HANG=vulkan "
-                                    "VANTRELL_TEST_WATCHDOG_MS=1000 ASAN_OPTIONS=detect_leaks=0";
+                                    "VANTRELL_TEST_WATCHDOG_MS=1000 ASAN_OPTIONS=detect_leaks=0:" +
+                                    test_support::kChildQuarantine;
     pid_t first = 0;
     // The program's own pid is needed to find its successor: run it through a shell that prints it.
     const std::string line =
@@ -135,7 +137,8 @@ TEST_F(ProgramPresenter, AVulkanStartThatHangsIsRestartedAndTheNextStartLeavesIt
 TEST_F(ProgramPresenter, TheShippedProgramHasNoStartHangSwitch) {
     EXPECT_EQ(play("VANTRELL_WINDOW=hidden VANTRELL_GPU_CHECK=1 VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/"
                    "lvp_icd.x86_64.json VANTRELL_TEST_GPU_HANG=vulkan VANTRELL_TEST_WATCHDOG_MS=1000 "
-                   "ASAN_OPTIONS=detect_leaks=0 timeout 240",
+                   "ASAN_OPTIONS=detect_leaks=0:" +
+                       std::string(test_support::kChildQuarantine) + " timeout 240",
                    40),
               0)
         << text_of(tmp_.path() + "out.txt");
@@ -145,7 +148,8 @@ TEST_F(ProgramPresenter, TheShippedProgramHasNoStartHangSwitch) {
 
 TEST_F(ProgramPresenter, TheDemoGameOnTheGpuMatchesThePaletteInEveryCheckedFrame) {
     EXPECT_EQ(play("VANTRELL_WINDOW=hidden VANTRELL_GPU_CHECK=1 VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/"
-                   "lvp_icd.x86_64.json ASAN_OPTIONS=detect_leaks=0",
+                   "lvp_icd.x86_64.json ASAN_OPTIONS=detect_leaks=0:" +
+                       std::string(test_support::kChildQuarantine),
                    2000),
               0)
         << text_of(tmp_.path() + "out.txt");
