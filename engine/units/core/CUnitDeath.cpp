@@ -12,19 +12,16 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/CUnitDetection.h"
-#include "units/combat/CUnitMissile.h"
+#include "units/core/BuildSiteCodes.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
-#include "units/economy/CUnitBuildSite.h"
 #include "units/finder/UnitFinder.h"
-#include "units/mods/RaceRules.h"
-#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 
@@ -56,15 +53,15 @@ void call_missile(CUnit* u) {
     const int32_t x = u->order_target_x;
     const int32_t y = u->order_target_y;
     flingy_set_target_waypoint(unit_flingy(u), x, y);
-    const int32_t sight = unit_sight_range(u, false);
+    const int32_t sight = unit_core_calls.unit_sight_range(u, false);
     if (u->ai != nullptr && flingy_in_range_of_point(unit_flingy(u), sight * 96, x, y)) {
         unit_ai_notices.ai_cloak_unit(u);
     }
     if (!flingy_in_range_of_point(unit_flingy(u), sight * 32, x, y)) {
-        move_to_point(u, x, y);
+        unit_core_calls.move_to_point(u, x, y);
         return;
     }
-    stop_unit(u);
+    unit_core_calls.stop_unit(u);
     if (u->sprite != nullptr &&
         (u->sprite->x != u->next_target_waypoint_x || u->sprite->y != u->next_target_waypoint_y)) {
         const uint8_t wanted = direction_to_point(u->sprite->x, u->sprite->y, u->next_target_waypoint_x,
@@ -74,7 +71,7 @@ void call_missile(CUnit* u) {
             return;
         }
     }
-    CUnit* building = find_loaded_missile_building(u, false, nullptr);
+    CUnit* building = unit_core_calls.find_loaded_missile_building(u, false, nullptr);
     if (building == nullptr) {
         unit_return_to_idle(u);
         return;
@@ -121,7 +118,7 @@ DeathOrderHandler death_order_handler(const char* name) {
 
 bool is_type_131_to_133(const CUnit* u) {
     // A mod building counted as one of the main hall's forms makes spawnlings too.
-    const int type = mod_creep_building(u->unit_type);
+    const int type = unit_core_calls.mod_creep_building(u->unit_type);
     return type >= 131 && type <= 133;
 }
 
@@ -163,7 +160,7 @@ void order_call_missile_at_point(CUnit* u) {
 void order_call_missile_at_unit(CUnit* u) {
     CUnit* t = u->order_target_unit;
     if (t == nullptr) {
-        stop_unit(u);
+        unit_core_calls.stop_unit(u);
         unit_return_to_idle(u);
         return;
     }
@@ -209,14 +206,14 @@ void order_flag_beacon_move(CUnit* u) {
     const int32_t y      = u->order_target_y;
     const int32_t w      = units_dat_placement_box[u->unit_type].width;
     const int32_t h      = units_dat_placement_box[u->unit_type].height;
-    const int     result = check_build_site(u, u->owner, (x - w / 2) / 32, (y - h / 2) / 32, u->unit_type, 0,
-                                            false, false, false);
+    const int     result = unit_core_calls.check_build_site(u, u->owner, (x - w / 2) / 32, (y - h / 2) / 32,
+                                                            u->unit_type, 0, false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            unit_notices.show_status_text(u->owner, build_site_refusal_text(result));
+            unit_notices.show_status_text(u->owner, unit_core_calls.build_site_refusal_text(result));
         }
     } else {
-        move_unit_to(u, x, y);
+        unit_core_calls.move_unit_to(u, x, y);
         u->button_set = kButtonsNone;
     }
     order_unit(u, kOrderBeaconPlace);

@@ -4,13 +4,12 @@
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/CUnitDetection.h"
-#include "units/combat/CUnitEnergy.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
 
 namespace {
@@ -35,7 +34,7 @@ void set_visibility_forgotten(CUnit* u) {
 
 // The cloak of one frame's source; the cloak order keeps it up from then on.
 void apply_cloak(CUnit* u) {
-    unit_add_cloak_source(u);
+    unit_core_calls.unit_add_cloak_source(u);
     if (u->sprite != nullptr) {
         sprite_begin_cloak(u->sprite, 3, 0);
     }
@@ -117,7 +116,7 @@ void unit_field_cloak(CUnit* u, int sound) {
     } else if (!(u->status & kUnitCloaked)) {
         unit_cloak(u);
     }
-    update_unit_detection(u);
+    unit_core_calls.update_unit_detection(u);
     u->detection_timer = 30;
 }
 
