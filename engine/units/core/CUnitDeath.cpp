@@ -16,6 +16,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
@@ -39,14 +40,6 @@ constexpr int kVanishSound       = 619;
 constexpr int kVanishSprite      = 374;
 constexpr int kBeaconWaitSeconds = 600;
 constexpr int kFlagCapture       = 129;
-
-int32_t x_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->x : 0;
-}
-
-int32_t y_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->y : 0;
-}
 
 // Orders 127 and 128: walk into sight of the point, turn to it, and take the missile of a loaded building.
 void call_missile(CUnit* u) {
@@ -84,7 +77,7 @@ void call_missile(CUnit* u) {
     missile->connected_unit = u;
     unit_unhide(missile);
     u->connected_unit = missile;
-    order_unit_at_point(u, kOrderDesignate, x_of(u), y_of(u));
+    order_unit_at_point(u, kOrderDesignate, unit_sprite_x(u), unit_sprite_y(u));
     u->button_set = kButtonsDesignate;
     unit_notices.console_dirty();
 }
@@ -92,8 +85,8 @@ void call_missile(CUnit* u) {
 // The units whose boxes meet the beacon's box; copied out of the finder so that removing one is safe.
 int units_on_beacon(const CUnit* beacon, CUnit** out, int room) {
     const UnitBounds& b    = units_dat.bounds[beacon->unit_type];
-    const FinderRect  rect = {x_of(beacon) - b.left, y_of(beacon) - b.up, x_of(beacon) + b.right + 1,
-                              y_of(beacon) + b.down + 1};
+    const FinderRect  rect = {unit_sprite_x(beacon) - b.left, unit_sprite_y(beacon) - b.up,
+                              unit_sprite_x(beacon) + b.right + 1, unit_sprite_y(beacon) + b.down + 1};
     int               n    = 0;
     CUnit**           list = find_units_in_rect(rect);
     for (CUnit** p = list; *p != nullptr && n < room; ++p) {
@@ -164,8 +157,8 @@ void order_call_missile_at_unit(CUnit* u) {
         unit_return_to_idle(u);
         return;
     }
-    u->order_target_x = x_of(t);
-    u->order_target_y = y_of(t);
+    u->order_target_x = unit_sprite_x(t);
+    u->order_target_y = unit_sprite_y(t);
     call_missile(u);
 }
 
@@ -174,7 +167,7 @@ void order_flag_beacon_start(CUnit* u) {
         return;
     }
     u->button_set = kButtonsNone;
-    CUnit* flag   = create_unit_with_subunit(kFlagType, x_of(u), y_of(u), u->owner);
+    CUnit* flag   = create_unit_with_subunit(kFlagType, unit_sprite_x(u), unit_sprite_y(u), u->owner);
     if (flag != nullptr) {
         unit_unhide(flag);
         finish_unit(flag);

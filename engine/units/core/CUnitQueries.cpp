@@ -27,6 +27,14 @@ bool type_in(int type, std::initializer_list<int> list) {
 
 }  // namespace
 
+int32_t unit_sprite_x(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->x : 0;
+}
+
+int32_t unit_sprite_y(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->y : 0;
+}
+
 bool unit_is_doodad(const CUnit* u) {
     return u->unit_type >= 203 && u->unit_type <= 213;
 }
