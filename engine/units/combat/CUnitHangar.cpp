@@ -25,7 +25,6 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
-#include "units/economy/CUnitConstruct.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 

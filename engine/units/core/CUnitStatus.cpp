@@ -1,5 +1,6 @@
 #include "units/core/CUnitStatus.h"
 
+#include "base/cheat_flags.h"
 #include "base/local_player.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
@@ -141,4 +142,13 @@ void unit_field_uncloak(CUnit* u, int sound) {
             part->status = (part->status & ~static_cast<uint32_t>(kUnitCloaked)) | 0x200u;
         }
     }
+}
+
+bool unit_build_time_step(CUnit* u) {
+    if (u->build_time_left == 0) {
+        return true;
+    }
+    const int step     = (cheat_flags() & kCheatFastBuild) != 0 ? 16 : 1;
+    u->build_time_left = static_cast<uint16_t>(u->build_time_left > step ? u->build_time_left - step : 0);
+    return false;
 }

@@ -20,6 +20,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/CUnitStatus.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
@@ -106,15 +107,6 @@ void point_ahead(const CUnit* u, int32_t* x, int32_t* y) {
 
 int32_t unit_hit_point_gain(const CUnit* u) {
     return fast_build() ? u->hp_gain * 16 : u->hp_gain;
-}
-
-bool unit_build_time_step(CUnit* u) {
-    if (u->build_time_left == 0) {
-        return true;
-    }
-    const int step     = fast_build() ? 16 : 1;
-    u->build_time_left = static_cast<uint16_t>(u->build_time_left > step ? u->build_time_left - step : 0);
-    return false;
 }
 
 bool unit_build_step(CUnit* u, int32_t gain, bool strict) {
