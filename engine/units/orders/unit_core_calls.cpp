@@ -21,6 +21,7 @@
 #include "units/mods/RaceRules.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/movement/repulse.h"
