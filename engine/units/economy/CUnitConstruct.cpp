@@ -31,10 +31,10 @@
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
+#include "units/economy/economy_calls.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
-#include "units/races/CUnitSwarmBuild.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ void unit_cancel_construction(CUnit* u) {
     }
     if (u->status & kUnitGroundedBuilding) {
         if (unit_type_race(t) == 0) {
-            cancel_swarm_construction(u);
+            economy_calls.cancel_swarm_construction(u);
             return;
         }
         refund_unit_type_cost_partial(u->owner, t);
