@@ -1,4 +1,4 @@
-// The unit folders' side of units/combat's table: each entry the routine of the same name.
+// The economy's, the races' and the orders' side of combat's table: each entry the routine of its name.
 #include "units/combat/combat_calls.h"
 
 #include "units/economy/CUnitBuildSite.h"

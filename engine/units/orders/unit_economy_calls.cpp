@@ -1,4 +1,4 @@
-// The unit folders' side of units/economy's table: each entry the routine of the same name.
+// The races' and the orders' side of the economy's table: each entry the routine of the same name.
 #include "units/economy/economy_calls.h"
 
 #include "units/orders/CUnitRightClick.h"

@@ -1,4 +1,4 @@
-// The unit folders' side of units/races's table: each entry the routine of the same name.
+// The orders' side of the races' table: the entry the routine of the same name.
 #include "units/races/race_calls.h"
 
 #include "units/orders/CUnitRightClick.h"
