@@ -517,14 +517,6 @@ void suicide_on_signal(CUnit* u) {
     }
 }
 
-int32_t sprite_x(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->x : 0;
-}
-
-int32_t sprite_y(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->y : 0;
-}
-
 uint16_t region_of_point(int32_t x, int32_t y) {
     return region_count() == 0 ? 0 : region_at(x, y);
 }
@@ -559,7 +551,7 @@ void order_suicide_attack_unit(CUnit* u) {
         return;
     }
     if (t != u && !unit_can_attack_unit(u, t, true)) {
-        order_unit_at_point(u, kOrderMove, sprite_x(t), sprite_y(t));
+        order_unit_at_point(u, kOrderMove, unit_sprite_x(t), unit_sprite_y(t));
         return;
     }
     if (u->order_state == 0) {
@@ -577,7 +569,7 @@ void order_suicide_attack_unit(CUnit* u) {
         return;
     }
     stop_unit(u);
-    if (!inside_suicide_splash(u, sprite_x(t), sprite_y(t))) {
+    if (!inside_suicide_splash(u, unit_sprite_x(t), unit_sprite_y(t))) {
         unit_return_to_idle(u);
         return;
     }
@@ -616,19 +608,19 @@ void order_computer_attack_move(CUnit* u) {
     u->order_timer  = kSearchWait;
     const int32_t x = u->order_target_x;
     const int32_t y = u->order_target_y;
-    if (region_count() != 0 && region_of_point(x, y) == region_of_point(sprite_x(u), sprite_y(u))) {
+    if (region_count() != 0 && region_of_point(x, y) == region_of_point(unit_sprite_x(u), unit_sprite_y(u))) {
         stop_unit(u);
         unit_return_to_idle(u);
         return;
     }
-    if (unit_at_move_target(u) != 0 && (sprite_x(u) != x || sprite_y(u) != y) &&
+    if (unit_at_move_target(u) != 0 && (unit_sprite_x(u) != x || unit_sprite_y(u) != y) &&
         move_to_point(u, x, y) == 0) {
         if (u->status & kUnitInAir) {
             return;
         }
         const bool same_group =
-            region_count() == 0 ||
-            region_group(region_of_point(x, y)) == region_group(region_of_point(sprite_x(u), sprite_y(u)));
+            region_count() == 0 || region_group(region_of_point(x, y)) ==
+                                       region_group(region_of_point(unit_sprite_x(u), unit_sprite_y(u)));
         if (same_group && unit_ai_notices.unit_safe_route_to(u, x, y)) {
             return;
         }
@@ -652,9 +644,9 @@ void order_computer_group_attack_move(CUnit* u) {
     }
     const int32_t x           = u->order_target_x;
     const int32_t y           = u->order_target_y;
-    const bool    other_place = region_of_point(x, y) != region_of_point(sprite_x(u), sprite_y(u));
-    const bool    close_by =
-        (sprite_x(u) != x || sprite_y(u) != y) && flingy_in_range_of_point(unit_flingy(u), 96, x, y);
+    const bool    other_place = region_of_point(x, y) != region_of_point(unit_sprite_x(u), unit_sprite_y(u));
+    const bool    close_by    = (unit_sprite_x(u) != x || unit_sprite_y(u) != y) &&
+                          flingy_in_range_of_point(unit_flingy(u), 96, x, y);
     if (other_place || close_by) {
         if (move_to_point(u, x, y) != 0) {
             attack_move_acquire(u, kOrderGroupAttackMove);
@@ -676,7 +668,7 @@ void order_computer_guard_post(CUnit* u) {
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (unit_ai_notices.guard_position(u, &x, &y) && (sprite_x(u) != x || sprite_y(u) != y)) {
+    if (unit_ai_notices.guard_position(u, &x, &y) && (unit_sprite_x(u) != x || unit_sprite_y(u) != y)) {
         if (u->unit_type == kTypeDeploying) {
             queue_unit_order_plain(u, kOrderUndeploy, false);
         }
@@ -705,7 +697,7 @@ void order_computer_return_to_guard(CUnit* u) {
         return;
     }
     if (unit_at_move_target(u) != 0) {
-        unit_ai_notices.set_guard_post(u, sprite_x(u), sprite_y(u));
+        unit_ai_notices.set_guard_post(u, unit_sprite_x(u), unit_sprite_y(u));
         order_unit(u, 2);
     }
 }

@@ -18,13 +18,13 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
-#include "units/economy/CUnitConstruct.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 
@@ -51,14 +51,6 @@ constexpr int     kChildLaunchSound    = 616;
 
 bool has_type(const CUnit* u, int a, int b) {
     return u->unit_type == a || u->unit_type == b;
-}
-
-int32_t x_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->x : 0;
-}
-
-int32_t y_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->y : 0;
 }
 
 void set_elevation_from(CUnit* child, const CUnit* parent, int below) {
@@ -164,7 +156,7 @@ void hangar_attack_unit(CUnit* u, bool send_children) {
         return;
     }
     if (!unit_can_attack_unit(u, t, true)) {
-        order_unit_at_point(u, kOrderMove, x_of(t), y_of(t));
+        order_unit_at_point(u, kOrderMove, unit_sprite_x(t), unit_sprite_y(t));
         return;
     }
     if (send_children) {
@@ -330,8 +322,8 @@ CUnit* hangar_launch_child(CUnit* parent) {
     if (chosen->unit_type == kCarrierChild && chosen->hit_points < unit_max_hit_points(chosen) / 2) {
         return nullptr;
     }
-    int32_t x = x_of(parent);
-    int32_t y = y_of(parent);
+    int32_t x = unit_sprite_x(parent);
+    int32_t y = unit_sprite_y(parent);
     if (chosen->unit_type == kLauncherChild) {
         const DirectionVector& step = kDirectionTable[parent->facing];
         x += 25 * step.x / 256;
@@ -442,8 +434,8 @@ bool hangar_parent_step(CUnit* u, int32_t range, int32_t max_distance) {
     if (!hold) {
         u->order_id = static_cast<uint16_t>(hangar_attack_order(u));
     }
-    u->order_target_x = x_of(proposal);
-    u->order_target_y = y_of(proposal);
+    u->order_target_x = unit_sprite_x(proposal);
+    u->order_target_y = unit_sprite_y(proposal);
     mark_self_started(u);
     if (max_distance != 0 && unit_path_distance(u, u->order_target_x, u->order_target_y) >= max_distance) {
         return false;
@@ -459,7 +451,7 @@ void add_map_hangar_children(CUnit* u, int count) {
     }
     const int n = count < hangar_capacity(u) ? count : hangar_capacity(u);
     for (int i = 0; i < n; ++i) {
-        CUnit* child = create_unit(type, x_of(u), y_of(u), u->owner);
+        CUnit* child = create_unit(type, unit_sprite_x(u), unit_sprite_y(u), u->owner);
         if (child == nullptr) {
             report_unit_error(u->owner);
             return;
@@ -483,7 +475,7 @@ void hangar_train_step(CUnit* u) {
         }
         CUnit* child = nullptr;
         if (type_may_queue_children(u) && check_unit_supply(u->owner, entry, state == 0)) {
-            child = create_unit(entry, x_of(u), y_of(u), u->owner);
+            child = create_unit(entry, unit_sprite_x(u), unit_sprite_y(u), u->owner);
             if (child == nullptr) {
                 report_unit_error(u->owner);
             }
@@ -548,8 +540,8 @@ void order_launcher_attack(CUnit* u) {
     const bool    stepped = hangar_parent_step(u, seek * 32, seek * 64);
     if (stepped) {
         face_point(u, u->order_target_x, u->order_target_y);
-        const uint8_t wanted =
-            direction_to_point(x_of(u), y_of(u), u->next_target_waypoint_x, u->next_target_waypoint_y);
+        const uint8_t wanted = direction_to_point(unit_sprite_x(u), unit_sprite_y(u),
+                                                  u->next_target_waypoint_x, u->next_target_waypoint_y);
         if (u->facing == wanted || u->facing == static_cast<uint8_t>(wanted + 1)) {
             if (!(u->status & kUnitInAreaEffect) && u->variant1.hangar.outside_count == 0) {
                 if (CUnit* child = hangar_launch_child(u)) {
@@ -704,8 +696,8 @@ void order_child_strike(CUnit* u) {
                 strike = unit_at_move_target(u) != 0;
             }
             if (strike) {
-                u->order_target_x = x_of(u);
-                u->order_target_y = y_of(u);
+                u->order_target_x = unit_sprite_x(u);
+                u->order_target_y = unit_sprite_y(u);
                 if (u->sprite != nullptr) {
                     sprite_play_animation(u->sprite, kAnimationSpecialState1, false);
                 }
@@ -737,7 +729,7 @@ void order_child_return(CUnit* u) {
         }
     }
     if (!unit_in_range_of_unit(u, 10, parent)) {
-        set_move_target_point(u, x_of(parent), y_of(parent));
+        set_move_target_point(u, unit_sprite_x(parent), unit_sprite_y(parent));
         return;
     }
     unlink_from_list(parent, u);

@@ -11,6 +11,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitTargeting.h"
+#include "units/combat/combat_calls.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
@@ -21,7 +22,6 @@
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
-#include "units/races/CUnitBurrow.h"
 
 namespace {
 
@@ -288,7 +288,7 @@ void order_mine_lie_in_wait(CUnit* u) {
             }
             u->order_signal &= static_cast<uint8_t>(~0x4);
             if (!(u->status & kUnitHallucination)) {
-                unit_finish_burrow(u);
+                combat_calls.unit_finish_burrow(u);
                 unit_cloak_now(u);
             }
             u->order_state = 3;
@@ -325,7 +325,7 @@ void order_mine_lie_in_wait(CUnit* u) {
             }
             return;
         case 5: {
-            unit_finish_unburrow(u);
+            combat_calls.unit_finish_unburrow(u);
             CUnit* victim = u->order_target_unit;
             if (!unit_gone(victim) && unit_in_range_of_unit(u, kMineChaseRange, victim)) {
                 unit_lead_chase(u, victim);

@@ -19,6 +19,7 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
+#include "units/combat/combat_calls.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
@@ -31,8 +32,6 @@
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
-#include "units/economy/CUnitBuildSite.h"
-#include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 
@@ -183,7 +182,9 @@ bool tech_target_valid(const CUnit* caster, int tech, const CUnit* target, int t
         if (x < 0 || y < 0 || x >= map_size.width_pixels || y >= map_size.height_pixels) {
             return fail(error, kSpellTextNeedsGround);
         }
-        return (tile_flags_at(x / 32, y / 32) & 0x410000) != 0 ? true : fail(error, kSpellTextNeedsGround);
+        return (combat_calls.tile_flags_at(x / 32, y / 32) & 0x410000) != 0
+                   ? true
+                   : fail(error, kSpellTextNeedsGround);
     }
     if (target == nullptr) {
         if (type == kNoUnitType) {
@@ -517,7 +518,7 @@ int unit_heal_step(CUnit* healer, CUnit* t) {
         return 0;
     }
     if (t->being_healed != 0) {
-        CUnit* other = find_heal_target(healer);
+        CUnit* other = combat_calls.find_heal_target(healer);
         if (other == nullptr) {
             return 0;
         }
@@ -611,7 +612,7 @@ void order_heal_wait(CUnit* u) {
     }
     if (u->order_timer == 0) {
         u->order_timer = 15;
-        set_order_target_unit(u, find_heal_target(u));
+        set_order_target_unit(u, combat_calls.find_heal_target(u));
     }
 }
 
@@ -633,7 +634,7 @@ void order_heal_move(CUnit* u) {
         return;
     }
     u->order_timer = 15;
-    CUnit* found   = find_heal_target(u);
+    CUnit* found   = combat_calls.find_heal_target(u);
     if (found == nullptr) {
         return;
     }
@@ -649,7 +650,7 @@ void order_heal_idle(CUnit* u) {
     if (u->ai != nullptr && unit_ai_notices.ai_unit_has_work(u)) {
         return;
     }
-    if (CUnit* t = find_heal_target(u)) {
+    if (CUnit* t = combat_calls.find_heal_target(u)) {
         give_heal_order(u, t);
         return;
     }

@@ -26,6 +26,7 @@
 #include "units/combat/CUnitSpells.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
+#include "units/combat/combat_calls.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitInit.h"
@@ -38,13 +39,11 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_game_calls.h"
 #include "units/core/unit_notices.h"
-#include "units/economy/CUnitHarvest.h"
-#include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitBasicOrders.h"
 
 namespace {
 
@@ -422,7 +421,7 @@ void apply_spawn_from_target(CUnit* source, CUnit* target) {
 }
 
 void create_cover_area(int32_t x, int32_t y, int player) {
-    create_effect_unit(kCoverType, x, y, player, kCoverLife);
+    combat_calls.create_effect_unit(kCoverType, x, y, player, kCoverLife);
 }
 
 void apply_consume(CUnit* source, CUnit* target) {
@@ -571,7 +570,7 @@ void unit_remove_effect_images(CUnit* u, int first, int last) {
         image_play_animation(image, kAnimationDeath);
     }
     if (type_flags(u) & kTypeWorker) {
-        retry_waiting_harvester(u);
+        combat_calls.retry_waiting_harvester(u);
     }
     u->order_process_timer = 15;
 }

@@ -20,6 +20,7 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitWeapons.h"
+#include "units/combat/combat_calls.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
@@ -29,7 +30,6 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
-#include "units/races/CUnitBurrow.h"
 
 namespace {
 
@@ -351,7 +351,7 @@ void unit_react_to_attacker(CUnit* unit, CUnit* attacker) {
     if (burrowed && unit->dot_timer == 0 && type != kTypeBurrowedAttacker) {
         // A burrowed unit that cannot be reached by a lasting effect comes up to meet its attacker.
         if (units_dat.flags[type] & kTypeBurrowable) {
-            unit_unburrow(unit);
+            combat_calls.unit_unburrow(unit);
         }
         return;
     }

@@ -10,8 +10,8 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "units/combat/CUnitEnergy.h"
 #include "units/core/UnitRefIndex.h"
+#include "units/core/unit_core_calls.h"
 
 UnitTable unit_table  = {};
 CUnit*    active_unit = nullptr;
@@ -31,7 +31,7 @@ plat::InitOnce extended_heads_once;
 //======================================================================================================
 void reset_unit_table() {
     // The cloak list links records of the table that is about to be cleared.
-    clear_cloak_list();
+    unit_core_calls.clear_cloak_list();
     int32_t capacity = engine_capacities.units;
     if (capacity < 1) {
         capacity = 1;

@@ -12,19 +12,17 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/CUnitDetection.h"
-#include "units/combat/CUnitMissile.h"
+#include "units/core/BuildSiteCodes.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
-#include "units/economy/CUnitBuildSite.h"
 #include "units/finder/UnitFinder.h"
-#include "units/mods/RaceRules.h"
-#include "units/movement/CUnitMoveCommands.h"
 
 namespace {
 
@@ -43,28 +41,20 @@ constexpr int kVanishSprite      = 374;
 constexpr int kBeaconWaitSeconds = 600;
 constexpr int kFlagCapture       = 129;
 
-int32_t x_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->x : 0;
-}
-
-int32_t y_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->y : 0;
-}
-
 // Orders 127 and 128: walk into sight of the point, turn to it, and take the missile of a loaded building.
 void call_missile(CUnit* u) {
     const int32_t x = u->order_target_x;
     const int32_t y = u->order_target_y;
     flingy_set_target_waypoint(unit_flingy(u), x, y);
-    const int32_t sight = unit_sight_range(u, false);
+    const int32_t sight = unit_core_calls.unit_sight_range(u, false);
     if (u->ai != nullptr && flingy_in_range_of_point(unit_flingy(u), sight * 96, x, y)) {
         unit_ai_notices.ai_cloak_unit(u);
     }
     if (!flingy_in_range_of_point(unit_flingy(u), sight * 32, x, y)) {
-        move_to_point(u, x, y);
+        unit_core_calls.move_to_point(u, x, y);
         return;
     }
-    stop_unit(u);
+    unit_core_calls.stop_unit(u);
     if (u->sprite != nullptr &&
         (u->sprite->x != u->next_target_waypoint_x || u->sprite->y != u->next_target_waypoint_y)) {
         const uint8_t wanted = direction_to_point(u->sprite->x, u->sprite->y, u->next_target_waypoint_x,
@@ -74,7 +64,7 @@ void call_missile(CUnit* u) {
             return;
         }
     }
-    CUnit* building = find_loaded_missile_building(u, false, nullptr);
+    CUnit* building = unit_core_calls.find_loaded_missile_building(u, false, nullptr);
     if (building == nullptr) {
         unit_return_to_idle(u);
         return;
@@ -87,7 +77,7 @@ void call_missile(CUnit* u) {
     missile->connected_unit = u;
     unit_unhide(missile);
     u->connected_unit = missile;
-    order_unit_at_point(u, kOrderDesignate, x_of(u), y_of(u));
+    order_unit_at_point(u, kOrderDesignate, unit_sprite_x(u), unit_sprite_y(u));
     u->button_set = kButtonsDesignate;
     unit_notices.console_dirty();
 }
@@ -95,8 +85,8 @@ void call_missile(CUnit* u) {
 // The units whose boxes meet the beacon's box; copied out of the finder so that removing one is safe.
 int units_on_beacon(const CUnit* beacon, CUnit** out, int room) {
     const UnitBounds& b    = units_dat.bounds[beacon->unit_type];
-    const FinderRect  rect = {x_of(beacon) - b.left, y_of(beacon) - b.up, x_of(beacon) + b.right + 1,
-                              y_of(beacon) + b.down + 1};
+    const FinderRect  rect = {unit_sprite_x(beacon) - b.left, unit_sprite_y(beacon) - b.up,
+                              unit_sprite_x(beacon) + b.right + 1, unit_sprite_y(beacon) + b.down + 1};
     int               n    = 0;
     CUnit**           list = find_units_in_rect(rect);
     for (CUnit** p = list; *p != nullptr && n < room; ++p) {
@@ -121,7 +111,7 @@ DeathOrderHandler death_order_handler(const char* name) {
 
 bool is_type_131_to_133(const CUnit* u) {
     // A mod building counted as one of the main hall's forms makes spawnlings too.
-    const int type = mod_creep_building(u->unit_type);
+    const int type = unit_core_calls.mod_creep_building(u->unit_type);
     return type >= 131 && type <= 133;
 }
 
@@ -163,12 +153,12 @@ void order_call_missile_at_point(CUnit* u) {
 void order_call_missile_at_unit(CUnit* u) {
     CUnit* t = u->order_target_unit;
     if (t == nullptr) {
-        stop_unit(u);
+        unit_core_calls.stop_unit(u);
         unit_return_to_idle(u);
         return;
     }
-    u->order_target_x = x_of(t);
-    u->order_target_y = y_of(t);
+    u->order_target_x = unit_sprite_x(t);
+    u->order_target_y = unit_sprite_y(t);
     call_missile(u);
 }
 
@@ -177,7 +167,7 @@ void order_flag_beacon_start(CUnit* u) {
         return;
     }
     u->button_set = kButtonsNone;
-    CUnit* flag   = create_unit_with_subunit(kFlagType, x_of(u), y_of(u), u->owner);
+    CUnit* flag   = create_unit_with_subunit(kFlagType, unit_sprite_x(u), unit_sprite_y(u), u->owner);
     if (flag != nullptr) {
         unit_unhide(flag);
         finish_unit(flag);
@@ -209,14 +199,14 @@ void order_flag_beacon_move(CUnit* u) {
     const int32_t y      = u->order_target_y;
     const int32_t w      = units_dat_placement_box[u->unit_type].width;
     const int32_t h      = units_dat_placement_box[u->unit_type].height;
-    const int     result = check_build_site(u, u->owner, (x - w / 2) / 32, (y - h / 2) / 32, u->unit_type, 0,
-                                            false, false, false);
+    const int     result = unit_core_calls.check_build_site(u, u->owner, (x - w / 2) / 32, (y - h / 2) / 32,
+                                                            u->unit_type, 0, false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            unit_notices.show_status_text(u->owner, build_site_refusal_text(result));
+            unit_notices.show_status_text(u->owner, unit_core_calls.build_site_refusal_text(result));
         }
     } else {
-        move_unit_to(u, x, y);
+        unit_core_calls.move_unit_to(u, x, y);
         u->button_set = kButtonsNone;
     }
     order_unit(u, kOrderBeaconPlace);

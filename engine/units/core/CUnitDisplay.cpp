@@ -12,11 +12,10 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/Bullets.h"
-#include "units/combat/CUnitStatusEffects.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitsDat.h"
+#include "units/core/unit_core_calls.h"
 
 namespace {
 
@@ -68,7 +67,7 @@ void unit_replace_main_image(CUnit* unit, bool construction) {
     if (unit->status & kUnitCloakBits) {
         unit_refresh_cloak(unit);  // the new image takes the cloak the unit wears
     }
-    refresh_status_effect_images(unit);
+    unit_core_calls.refresh_status_effect_images(unit);
     unit->overlay_state = static_cast<uint8_t>(sprite_damage_point_count(s));
 }
 
@@ -190,7 +189,7 @@ bool unit_sees_target(const CUnit* unit, const CUnit* target) {
     const int owner = unit->owner;
     if (target != nullptr) {
         // Detection first: a cloaked unit the owner has not detected stays unseen wherever its sprite is.
-        if (unit_is_hidden_from(target, owner)) {
+        if (unit_core_calls.unit_is_hidden_from(target, owner)) {
             return false;
         }
         return sprite_visible_to(target->sprite, owner);

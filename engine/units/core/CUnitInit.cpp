@@ -18,11 +18,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/Bullets.h"
-#include "units/combat/CUnitDetection.h"
-#include "units/combat/CUnitEnergy.h"
-#include "units/combat/CUnitHangar.h"
-#include "units/combat/CUnitMissile.h"
+#include "units/core/BuildSiteCodes.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitOrders.h"
@@ -35,22 +31,10 @@
 #include "units/core/UnitRefIndex.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
-#include "units/economy/CUnitAddon.h"
-#include "units/economy/CUnitBuildSite.h"
-#include "units/economy/CUnitConstruct.h"
-#include "units/economy/CUnitHarvest.h"
-#include "units/economy/CUnitResearch.h"
-#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitFinder.h"
-#include "units/mods/UnitStatuses.h"
-#include "units/movement/CUnitCollision.h"
-#include "units/movement/CUnitMoveCommands.h"
-#include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitAddonOrders.h"
-#include "units/orders/CUnitCargo.h"
-#include "units/races/CUnitAurelic.h"
 
 uint16_t unit_creation_error = 0;
 
@@ -113,7 +97,7 @@ uint16_t unit_starting_energy(const CUnit* unit) {
     if (unit->unit_type == 172) {
         return 25600;
     }
-    return static_cast<uint16_t>(unit_max_energy(unit) / 4);
+    return static_cast<uint16_t>(unit_core_calls.unit_max_energy(unit) / 4);
 }
 
 bool type_fits_map(int type, int32_t x, int32_t y) {
@@ -222,8 +206,8 @@ bool init_unit_body(CUnit* u, int type, int32_t x, int32_t y, int player) {
     u->build_time_left    = units_dat.build_time[type] != 0 ? units_dat.build_time[type] : 1;
     init_construction_gains(u);
     init_construction_shields(u);
-    unit_apply_type_upgrades(u);
-    unit_refresh_speed(u);
+    unit_core_calls.unit_apply_type_upgrades(u);
+    unit_core_calls.unit_refresh_speed(u);
     return true;
 }
 
@@ -239,7 +223,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     scripts_clear_unit_record(unit_index(u));
     // Nor does it inherit the statuses of the unit before.
     if (mod_rules_on != 0) {
-        clear_unit_statuses(u);
+        unit_core_calls.clear_unit_statuses(u);
     }
     u->previous_hit_points = 1;
     u->status              = 0;
@@ -286,7 +270,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     if (is_subunit_type(type)) {
         u->sprite->flags |= kSpriteSubunit;
     } else if (!sprite_hidden(u)) {
-        apply_unit_vision(u);
+        unit_core_calls.apply_unit_vision(u);
     }
     return 1;
 }
@@ -417,7 +401,8 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
         };
         x = snap(x, w / 2, map_size.width_pixels);
         y = snap(y, h / 2, map_size.height_pixels);
-        if (check_site_without_builder(player, x / 32 - w / 64, y / 32 - h / 64, type, 0) != kSiteFine) {
+        if (unit_core_calls.check_site_without_builder(player, x / 32 - w / 64, y / 32 - h / 64, type, 0) !=
+            kSiteFine) {
             show_site_refused(type, x, y);
             return nullptr;
         }
@@ -459,15 +444,15 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
         give_unit_to_player(u, kNeutralPlayer);
     }
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(type) == 1) {
-        unit_attach_nearby_addon(u);
+        unit_core_calls.unit_attach_nearby_addon(u);
     }
     unit_ai_notices.ai_unit_changed(u);
-    mark_power_dirty();
+    unit_core_calls.mark_power_dirty();
     if (type == 188 || is_gas_building_type(type)) {
         u->variant2.resource.resource_amount = 5000;
     } else if (type >= 176 && type <= 178) {
         u->variant2.resource.resource_amount = 1500;
-        update_resource_look(u);
+        unit_core_calls.update_resource_look(u);
     }
     return u;
 }
@@ -478,17 +463,17 @@ int place_new_unit(CUnit* u) {
     }
     int32_t x = u->sprite->x;
     int32_t y = u->sprite->y;
-    if (!find_free_spot(u, &x, &y)) {
+    if (!unit_core_calls.find_free_spot(u, &x, &y)) {
         report_unit_error(u->owner);
         return 0;
     }
-    move_unit_to(u, x, y);
+    unit_core_calls.move_unit_to(u, x, y);
     if (u->subunit != nullptr && !is_subunit_type(u->unit_type)) {
         CUnit* t = u->subunit;
         add_completed_unit(t, true);
         t->status |= kUnitCompleted;
         t->hit_points = unit_max_hit_points(t);
-        move_unit_to(t, x, y);
+        unit_core_calls.move_unit_to(t, x, y);
     }
     return 1;
 }
@@ -543,7 +528,7 @@ void unit_mark_completed(CUnit* u) {
             unlink_hidden_unit(u);
             list_link_behind_head(unit_table.revealer_list, u);
         }
-        apply_unit_vision(u);
+        unit_core_calls.apply_unit_vision(u);
     } else if (sprite_hidden(u) && type != 73 && type != 85) {
         unit_unhide(u);
     }
@@ -593,7 +578,7 @@ void kill_unit(CUnit* u) {
         unit_script_calls.scripts_unit_died(u);
     }
     if ((units_dat.flags[u->unit_type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
-        drop_carried_powerup(u);
+        unit_core_calls.drop_carried_powerup(u);
     }
     clear_order_queue(u);
     u->user_action_flags |= kUserOrderWaits;
@@ -693,7 +678,7 @@ void clear_unit_references(CUnit* u, bool with_hidden) {
             forget_in_list(unit_table.hidden_list.head, u);
         }
         if (units_dat.flags[u->unit_type] & kTypeWorker) {
-            leave_gather_queue(u);
+            unit_core_calls.leave_gather_queue(u);
         }
     } else if (sprite_hidden(u)) {
         selection_forget_unit(u);
@@ -726,28 +711,28 @@ void remove_unit(CUnit* u) {
     // Out of every computer player's captains, towns and guard posts, as a unit that is gone.
     unit_ai_notices.ai_forget_unit(u, true);
     if (u->status & kUnitGroundedBuilding) {
-        cancel_addon_construction(u);
-        unit_detach_addon(u);
+        unit_core_calls.cancel_addon_construction(u);
+        unit_core_calls.unit_detach_addon(u);
     }
     if (type == 1 || type == 16 || type == 99 || type == 100 || type == 104) {
-        release_effect_object(u);
+        unit_core_calls.release_effect_object(u);
     }
     if (type == 72 || type == 81 || type == 82 || type == 83) {
-        hangar_release_children(u);
+        unit_core_calls.hangar_release_children(u);
     }
     if ((type >= 176 && type <= 178) || type == 188 || is_gas_building_type(type)) {
-        end_resource_bookkeeping(u);
+        unit_core_calls.end_resource_bookkeeping(u);
     }
     if (type == 14 && u->connected_unit != nullptr && u->connected_unit->unit_type == 108 &&
         u->connected_unit->variant2.link.linked == u) {
         u->connected_unit->variant2.link.linked = nullptr;
     }
     if ((type == 73 || type == 85) && (u->status & kUnitCompleted)) {
-        hangar_unlink_child(u);
+        unit_core_calls.hangar_unlink_child(u);
         return;
     }
-    if (is_power_source(type)) {
-        remove_power_source(u);
+    if (unit_core_calls.is_power_source(type)) {
+        unit_core_calls.remove_power_source(u);
     }
     if (type == 108 && u->variant2.link.linked != nullptr) {
         kill_unit(u->variant2.link.linked);
@@ -761,12 +746,12 @@ void remove_unit(CUnit* u) {
         kill_unit(linked);
     }
     if (u->status & kUnitInTransport) {
-        unit_leave_transport(u, true);
+        unit_core_calls.unit_leave_transport(u, true);
     } else {
-        transport_release_cargo(u);
+        unit_core_calls.transport_release_cargo(u);
     }
     clear_unit_references(u, true);
-    bullets_forget_unit(u);
+    unit_core_calls.bullets_forget_unit(u);
     unit_ai_notices.ai_forget_unit(u, false);
     if (is_subunit_type(type)) {
         list_link_behind_head(unit_table.dead_list, u);
@@ -803,7 +788,7 @@ void remove_unit(CUnit* u) {
         unit_notices.mark_new_resource(u);
         return;
     }
-    stop_unit(u);
+    unit_core_calls.stop_unit(u);
     if (!sprite_hidden(u)) {
         unit_remove_from_finder(u);
     }
@@ -811,12 +796,12 @@ void remove_unit(CUnit* u) {
         u->cloak_sources = 0;
         // With no source counted the dying unit leaves the cloak list; one that still wears its cloak
         // sounds its going.
-        unit_leave_cloak_list(u);
+        unit_core_calls.unit_leave_cloak_list(u);
         if (u->status & kUnitCloaked) {
             unit_notices.play_sound_at_unit(274, u);
         }
     } else {
-        cancel_building_work(u);
+        unit_core_calls.cancel_building_work(u);
         if (unit_type_race(type) == 0) {
             if (unit_is_morphing_building(u)) {
                 u->status |= kUnitCompleted;
@@ -827,7 +812,7 @@ void remove_unit(CUnit* u) {
         }
     }
     if (unit_can_lift_off(type) && u->variant1.building.landing) {
-        free_landing_footprint(u);
+        unit_core_calls.free_landing_footprint(u);
     }
     if (u->path != nullptr) {
         release_path_record(u);
@@ -838,7 +823,7 @@ void remove_unit(CUnit* u) {
     }
     u->secondary_order_id = kOrderNothing;
     if ((units_dat.flags[type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
-        drop_carried_powerup(u);
+        unit_core_calls.drop_carried_powerup(u);
     }
     // Out of the hotkey groups and every selection before the record can be reused: a pointer or id left
     // behind would select the dead unit, or whichever unit the record holds next.

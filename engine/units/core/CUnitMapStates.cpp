@@ -2,13 +2,11 @@
 
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/CUnitEnergy.h"
-#include "units/combat/CUnitMindSpells.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
-#include "units/orders/CUnitAddonOrders.h"
-#include "units/races/CUnitBurrow.h"
+#include "units/core/unit_core_calls.h"
 
 namespace {
 
@@ -24,7 +22,7 @@ constexpr int kSecondaryBurrowCloak = 109;  // a burrowed unit is its own cloak 
 void place_in_air(CUnit* u) {
     sprite_set_shadow_offset(u->sprite, kFlightHeight);
     sprite_play_animation(u->sprite, kAnimationInAir, false);
-    lift_building_into_air(u);
+    unit_core_calls.lift_building_into_air(u);
 }
 
 }  // namespace
@@ -33,12 +31,13 @@ void apply_map_unit_states(CUnit* u, uint16_t states) {
     if (u == nullptr || u->sprite == nullptr) {
         return;
     }
-    if ((states & kMapStateCloaked) && tech_use_allowed(unit_cloak_tech(u), u->owner, u) == 1) {
+    if ((states & kMapStateCloaked) &&
+        tech_use_allowed(unit_core_calls.unit_cloak_tech(u), u->owner, u) == 1) {
         unit_cloak(u);
     }
     if ((states & kMapStateBurrowed) && tech_use_allowed(kBurrowTech, u->owner, u) == 1) {
         sprite_play_animation(u->sprite, kAnimationBurrowed, false);
-        unit_finish_burrow(u);
+        unit_core_calls.unit_finish_burrow(u);
         u->status |= kUnitNeverObstacle;
         unit_set_secondary_order(u, kSecondaryBurrowCloak);
         order_unit(u, kOrderBurrowed);
@@ -47,6 +46,6 @@ void apply_map_unit_states(CUnit* u, uint16_t states) {
         place_in_air(u);
     }
     if (states & kMapStateHallucinated) {
-        make_hallucination_from_map(u);
+        unit_core_calls.make_hallucination_from_map(u);
     }
 }

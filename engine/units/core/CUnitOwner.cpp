@@ -7,8 +7,6 @@
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/CUnitStatusEffects.h"
-#include "units/combat/CUnitTargeting.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
@@ -19,14 +17,9 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
-#include "units/economy/CUnitConstruct.h"
-#include "units/economy/CUnitProduction.h"
-#include "units/economy/CUnitResearch.h"
-#include "units/economy/CUnitWorkerCargo.h"
 #include "units/finder/UnitFinder.h"
-#include "units/movement/CUnitMoveCommands.h"
-#include "units/races/CUnitAurelic.h"
 
 namespace {
 
@@ -140,21 +133,21 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
     if (selected) {
         restore_selection_marks();
     }
-    unit_drop_allied_targets(u);
+    unit_core_calls.unit_drop_allied_targets(u);
     unit_notices.console_dirty();
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(u->unit_type) == kPowerRace) {
-        mark_power_dirty();
+        unit_core_calls.mark_power_dirty();
     }
     unit_ai_notices.ai_unit_changed(u);
     if (u->subunit != nullptr && (units_dat.flags[u->subunit->unit_type] & kTypeSubunit)) {
         set_unit_owner(u->subunit, p, keep);
     }
-    unit_apply_type_upgrades(u);
+    unit_core_calls.unit_apply_type_upgrades(u);
     if ((units_dat.flags[u->unit_type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
         const CUnit* item = u->variant1.worker.carried_powerup;
         if (item->unit_type == kCarriedItemType &&
             (p == item->owner || p >= player_count() || p == kNeutralPlayer)) {
-            drop_carried_powerup(u);
+            unit_core_calls.drop_carried_powerup(u);
         }
     }
 }
@@ -167,18 +160,19 @@ void give_unit_to_player(CUnit* u, int p) {
     remove_unit_from_all_selections(u);
     const uint32_t type_flags = units_dat.flags[u->unit_type];
     if (type_flags & kTypeBuilding) {
-        if (unit_queue_entry(u, 0) != kNoUnitType && unit_type_is_valid(unit_queue_entry(u, 0))) {
-            unit_clear_queue(u);
+        if (unit_core_calls.unit_queue_entry(u, 0) != kNoUnitType &&
+            unit_type_is_valid(unit_core_calls.unit_queue_entry(u, 0))) {
+            unit_core_calls.unit_clear_queue(u);
             if (u->sprite != nullptr) {
                 sprite_play_animation(u->sprite, 20, false);
             }
         }
-        unit_cancel_research(u);
-        unit_cancel_upgrade(u);
+        unit_core_calls.unit_cancel_research(u);
+        unit_core_calls.unit_cancel_upgrade(u);
     }
     const int t = u->unit_type;
     if (t == 72 || (t >= 81 && t <= 83)) {
-        unit_clear_queue(u);
+        unit_core_calls.unit_clear_queue(u);
     }
     set_unit_owner(u, p, true);
     if (p < player_count() && p != kNeutralPlayer) {
@@ -204,7 +198,7 @@ void give_unit_to_player(CUnit* u, int p) {
 
 void give_unit_to_neutral(CUnit* u) {
     if (u->current_build_unit != nullptr && !(u->current_build_unit->status & kUnitCompleted)) {
-        unit_cancel_construction(u->current_build_unit);
+        unit_core_calls.unit_cancel_construction(u->current_build_unit);
     }
     set_unit_owner(u, kNeutralPlayer, true);
     if (!(u->status & kUnitHallucination)) {
@@ -426,14 +420,14 @@ bool change_unit_type(CUnit* u, int type) {
     unit_notices.console_dirty();
     int32_t x = u->sprite->x;
     int32_t y = u->sprite->y;
-    clamp_to_map_for_type(type, &x, &y);
+    unit_core_calls.clamp_to_map_for_type(type, &x, &y);
     if (x != u->sprite->x || y != u->sprite->y) {
-        move_unit_to(u, x, y);
+        unit_core_calls.move_unit_to(u, x, y);
     }
     if (was_on_map) {
         unit_add_to_finder(u);
     }
     change_turret_type(u);
-    refresh_status_effect_images(u);
+    unit_core_calls.refresh_status_effect_images(u);
     return true;
 }

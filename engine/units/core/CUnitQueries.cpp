@@ -11,9 +11,8 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
-#include "units/mods/RaceRules.h"
-#include "units/mods/UnitStatuses.h"
 
 namespace {
 
@@ -27,6 +26,14 @@ bool type_in(int type, std::initializer_list<int> list) {
 }
 
 }  // namespace
+
+int32_t unit_sprite_x(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->x : 0;
+}
+
+int32_t unit_sprite_y(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->y : 0;
+}
 
 bool unit_is_doodad(const CUnit* u) {
     return u->unit_type >= 203 && u->unit_type <= 213;
@@ -52,7 +59,7 @@ bool type_is_trainable_unit(int type) {
 }
 bool is_gas_building_type(int type) {
     // A mod gas building works like the classic one it counts as.
-    const int gas = mod_gas_building_type(type);
+    const int gas = unit_core_calls.mod_gas_building_type(type);
     return gas == 110 || gas == 149 || gas == 157;
 }
 
@@ -182,7 +189,7 @@ int32_t unit_acceleration(const CUnit* u) {
 // A mod's statuses scale the speed after the upgrade and ensnare, in a game by the mod's rules only.
 int32_t unit_top_speed(const CUnit* u) {
     const int32_t speed = apply_top_speed_bonus(u, flingy_dat.top_speed[u->flingy_id]);
-    return mod_rules_on != 0 ? status_move_speed(u, speed) : speed;
+    return mod_rules_on != 0 ? unit_core_calls.status_move_speed(u, speed) : speed;
 }
 
 uint8_t unit_turn_rate(const CUnit* u) {
@@ -256,7 +263,7 @@ int unit_script_speed(CUnit* u, int speed) {
         return speed;
     }
     const int32_t bonus = apply_top_speed_bonus(u, speed);
-    return mod_rules_on != 0 ? status_move_speed(u, bonus) : bonus;
+    return mod_rules_on != 0 ? unit_core_calls.status_move_speed(u, bonus) : bonus;
 }
 void unit_script_idle(CUnit* u) {
     if (u == nullptr) {

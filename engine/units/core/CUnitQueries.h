@@ -29,6 +29,10 @@ bool unit_can_move_on_right_click(const CUnit* unit);
 // grounded building of kind 0 whose type keeps a rally point.
 int unit_right_click_kind(const CUnit* unit);
 
+// unit_sprite_x / unit_sprite_y: where the unit's sprite stands; 0 for a unit without a sprite.
+int32_t unit_sprite_x(const CUnit* unit);
+int32_t unit_sprite_y(const CUnit* unit);
+
 int  unit_race(const CUnit* unit);
 int  unit_overlay_size(const CUnit* unit);
 int  unit_effective_type(const CUnit* unit);

@@ -15,9 +15,8 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
-#include "units/orders/CUnitStep.h"
-#include "units/races/CUnitAurelic.h"
 
 namespace {
 
@@ -194,7 +193,7 @@ FirstArm first_arm(int type) {
     return first_arm(type, type_flags(type));
 }
 SecondArm second_arm(int type) {
-    return second_arm(type, type_flags(type), is_power_source(type));
+    return second_arm(type, type_flags(type), unit_core_calls.is_power_source(type));
 }
 
 // --- numbers and pointers ---------------------------------------------------------------------------------
@@ -531,7 +530,8 @@ void fill_saved_unit(const CUnit* u, bool list_links, SavedUnit* out) {
 
     const uint32_t flags = type_flags(type);
     VariantWords   v;
-    fill_variant_words(u, type, flags, is_power_source(type), ref_numbers(unit_generation_copy()), &v);
+    fill_variant_words(u, type, flags, unit_core_calls.is_power_source(type),
+                       ref_numbers(unit_generation_copy()), &v);
     std::memcpy(s.first_words, v.first_words, sizeof s.first_words);
     std::memcpy(s.first_word3, v.first_word3, sizeof s.first_word3);
     std::memcpy(s.first_word4, v.first_word4, sizeof s.first_word4);
@@ -675,7 +675,7 @@ void write_saved_unit(const SavedUnit& s, uint8_t* out) {
 }
 
 UnitTypeSavedForm unit_type_saved_form(int type) {
-    return UnitTypeSavedForm{type_flags(type), saved_unit_arms(type), is_power_source(type)};
+    return UnitTypeSavedForm{type_flags(type), saved_unit_arms(type), unit_core_calls.is_power_source(type)};
 }
 
 void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {
@@ -898,14 +898,14 @@ bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::st
     }
     std::memcpy(&u->status, s.status_run, sizeof s.status_run);
     if (u->status & kUnitInAreaEffect) {
-        note_area_effect_marks_possible();
+        unit_core_calls.note_area_effect_marks_possible();
     }
     ok = ok && r.unit(s.current_build_unit, &u->current_build_unit, "the unit being built") &&
          r.unit(s.cloak_prev, &u->cloak_prev, "the cloak list link") &&
          r.unit(s.cloak_next, &u->cloak_next, "the cloak list link");
 
     auto& v3 = u->variant3;
-    if (is_power_source(static_cast<int>(type))) {
+    if (unit_core_calls.is_power_source(static_cast<int>(type))) {
         uint64_t first;
         std::memcpy(&first, s.third_word1, 8);
         ok = ok && r.unit(first, &v3.links.first, "the power list link") &&

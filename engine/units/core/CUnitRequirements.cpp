@@ -7,7 +7,6 @@
 #include "base/cheat_flags.h"
 #include "base/program_state.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
@@ -16,6 +15,7 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/research_bits.h"
+#include "units/core/unit_core_calls.h"
 
 namespace {
 
@@ -720,7 +720,7 @@ int interpret(int id, int player, const CUnit* u, RequirementList list, size_t o
                         case kFlyingBuild:
                         case kSingleEntity:
                         case kSubunit: {
-                            const bool ok = op == kArmed          ? unit_has_weapon(u)
+                            const bool ok = op == kArmed          ? unit_core_calls.unit_has_weapon(u)
                                             : op == kWorker       ? type_flag(u, kTypeWorker)
                                             : op == kFlyingBuild  ? type_flag(u, kTypeFlyingBuilding)
                                             : op == kSingleEntity ? type_flag(u, kTypeSingleEntity)

@@ -11,14 +11,12 @@
 #include "port/formats/port_formats.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
-#include "units/combat/CUnitEnergy.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitRefs.h"
 #include "units/core/UnitRefIndex.h"
 #include "units/core/UnitsDat.h"
+#include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
-#include "units/movement/repulse.h"
-#include "units/races/CUnitAurelic.h"
 
 namespace {
 
@@ -58,7 +56,7 @@ std::vector<uint32_t> marked_slots(const std::vector<uint8_t>& marks) {
 bool refuse_load(std::string* error, const std::string& text) {
     reset_unit_table();
     finder_reset();
-    repulse_alloc();
+    unit_core_calls.repulse_alloc();
     pending = {};
     return save_refusal(error, "units: " + text);
 }
@@ -128,7 +126,7 @@ bool check_player_lists(const std::vector<uint8_t>& marks, std::string* why) {
 
 bool check_cloak_list(const std::vector<uint8_t>& marks, std::string* why) {
     std::vector<uint8_t> seen(marks.size(), 0);
-    for (CUnit* u = cloak_list_head; u != nullptr; u = u->cloak_next) {
+    for (CUnit* u = *unit_core_calls.cloak_list_head; u != nullptr; u = u->cloak_next) {
         const uint32_t i = unit_index(u);
         if (marks[i - 1] == 0 || seen[i - 1] != 0) {
             *why = "the cloak list is broken at record " + std::to_string(i);
@@ -232,7 +230,7 @@ bool save_units(FILE* file, std::string* error) {
             return save_refusal(error, "units: the records cannot be written");
         }
     }
-    bool ok = write_saved_u32(file, save_cloak_list_head());
+    bool ok = write_saved_u32(file, unit_core_calls.save_cloak_list_head());
     for (const RecordList<CUnit>* list : kLists) {
         ok = ok && write_saved_u32(file, unit_to_id(list->head));
     }
@@ -308,7 +306,7 @@ bool save_unit_extras(FILE* file, std::string* error) {
 bool load_units(FILE* file, int version, std::string* error) {
     reset_unit_table();
     finder_reset();
-    repulse_alloc();
+    unit_core_calls.repulse_alloc();
     pending = {};
     if (!define_unit_layouts()) {
         return refuse_load(error, "the saved layout cannot be defined");
@@ -399,7 +397,7 @@ bool load_units(FILE* file, int version, std::string* error) {
         kLists[l]->head = ends[l];
         kLists[l]->tail = ends[kListCount + l];
     }
-    load_cloak_list_head(unit_to_id(cloak_head));
+    unit_core_calls.load_cloak_list_head(unit_to_id(cloak_head));
     std::vector<uint8_t> listed(marks.size(), 0);
     std::string          why;
     if (!check_lists(marks, listed, &why) || !check_player_lists(marks, &why) ||
@@ -423,7 +421,7 @@ bool load_units(FILE* file, int version, std::string* error) {
                 normalise_coordinate(u->sprite != nullptr ? u->sprite->y : u->position_y));
         }
         if (u->status & kUnitInAir) {
-            repulse_restore_unit(u);
+            unit_core_calls.repulse_restore_unit(u);
         }
     }
     return true;
@@ -528,7 +526,7 @@ bool finish_units_load(std::string* error, bool power_later) {
     pending = {};
     // Power fields are not saved: every completed source is linked again with a new field sprite.
     if (!power_later) {
-        rebuild_power_sources();
+        unit_core_calls.rebuild_power_sources();
     }
     return true;
 }

@@ -21,11 +21,10 @@
 #include "units/core/UnitsDat.h"
 #include "units/core/hud_notices.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_game_calls.h"
 #include "units/core/unit_notices.h"
-#include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
-#include "units/races/CUnitAurelic.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ bool fits_group(const CUnit* u) {
 // The local player sees the fields of his power sources while one of them is selected.
 bool shows_power_fields(const CUnit* u) {
     return !replay_playing && u->owner == local_player_slot && (u->status & kUnitCompleted) &&
-           is_power_source(u->unit_type);
+           unit_core_calls.is_power_source(u->unit_type);
 }
 
 // The marks take the colour of how the local player stands to the owner: his own, an ally's, an enemy's.
@@ -112,7 +111,7 @@ void show_circle(CUnit* u, int index) {
         }
     }
     if (shows_power_fields(u)) {
-        show_power_fields();
+        unit_core_calls.show_power_fields();
     }
 }
 
@@ -122,7 +121,7 @@ void hide_circle(CUnit* u) {
         sprite_hide_bars(u->sprite);
     }
     if (shows_power_fields(u)) {
-        hide_power_fields();
+        unit_core_calls.hide_power_fields();
     }
 }
 
@@ -208,7 +207,7 @@ bool same_kind_as_model(const CUnit* r, const CUnit* model) {
 
 void show_rally_if_lone(CUnit* const* units, int count) {
     if (count == 1 && units[0]->owner == acting_player() && type_has_rally_point(units[0])) {
-        show_rally_point(units[0]);
+        unit_core_calls.show_rally_point(units[0]);
     }
 }
 

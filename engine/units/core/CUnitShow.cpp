@@ -4,14 +4,12 @@
 #include "pathing/Sai_path.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/Bullets.h"
-#include "units/combat/CUnitDetection.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/UnitsDat.h"
+#include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
-#include "units/orders/CUnitStep.h"
 
 namespace {
 
@@ -57,7 +55,7 @@ void unit_take_off_map(CUnit* unit, bool hide) {
         return;
     }
     clear_unit_references(unit, false);
-    bullets_forget_unit(unit);
+    unit_core_calls.bullets_forget_unit(unit);
     unit_remove_from_finder(unit);
     if (hide) {
         unlink_visible_unit(unit);
@@ -84,8 +82,8 @@ void unit_show(CUnit* unit) {
         unlink_hidden_unit(unit);
         link_visible_unit(unit);
     }
-    apply_unit_vision(unit);
-    update_unit_sight_state(unit);
+    unit_core_calls.apply_unit_vision(unit);
+    unit_core_calls.update_unit_sight_state(unit);
     unit_add_to_finder(unit);
     unit_update_movement_layer(unit);
     if (CUnit* turret = turret_of(unit)) {
@@ -98,7 +96,7 @@ void unit_hide(CUnit* unit) {
         return;
     }
     clear_unit_references(unit, false);
-    bullets_forget_unit(unit);
+    unit_core_calls.bullets_forget_unit(unit);
     remove_unit_from_all_selections(unit);
     deselect_unit(unit);
     unit_remove_from_finder(unit);
@@ -118,8 +116,8 @@ void unit_unhide(CUnit* unit) {
         return;
     }
     set_hidden(unit, false);
-    apply_unit_vision(unit);
-    update_unit_sight_state(unit);
+    unit_core_calls.apply_unit_vision(unit);
+    unit_core_calls.update_unit_sight_state(unit);
     unit_add_to_finder(unit);
     unit_update_movement_layer(unit);
     if (CUnit* turret = turret_of(unit)) {

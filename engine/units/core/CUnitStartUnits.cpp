@@ -1,5 +1,4 @@
 #include "units/core/CUnitStartUnits.h"
-#include "units/races/CUnitSpawnling.h"
 
 #include <vector>
 
@@ -17,9 +16,9 @@
 #include "units/core/CUnitInit.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_game_calls.h"
 #include "units/finder/UnitFinder.h"
-#include "units/mods/ModRaces.h"
 
 namespace {
 
@@ -78,7 +77,7 @@ void place_mod_race_units(int race_slot, int owner, int32_t x, int32_t y, bool b
     int type  = 0;
     int count = 0;
     for (int i = 0; race_start_unit(race_slot, i, &type, &count); ++i) {
-        if (!valid_race_unit_type(type)) {
+        if (!unit_core_calls.valid_race_unit_type(type)) {
             continue;
         }
         if ((units_dat.flags[type] & kTypeBuilding) != 0) {
@@ -202,7 +201,7 @@ CUnit* place_start_supply_unit(int slot) {
 CUnit* place_start_spawnling(CUnit* building) {
     int32_t x = 0;
     int32_t y = 0;
-    if (building == nullptr || !find_spawn_spot(building, &x, &y)) {
+    if (building == nullptr || !unit_core_calls.find_spawn_spot(building, &x, &y)) {
         return nullptr;
     }
     CUnit* s = create_unit_with_subunit(kSpawnlingType, x, y, building->owner);
@@ -211,7 +210,7 @@ CUnit* place_start_spawnling(CUnit* building) {
     }
     finish_unit(s);
     s->connected_unit = building;
-    unit_set_stray_side(s);
+    unit_core_calls.unit_set_stray_side(s);
     return s;
 }
 

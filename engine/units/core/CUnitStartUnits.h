@@ -18,6 +18,8 @@ bool race_start_units(int race, RaceStartUnits* out);
 
 inline constexpr int kStartWorkerCount = 4;
 inline constexpr int kSwarmSupplyType  = 42;
+// The swarm race's spawnling, two of which start beside its main hall.
+inline constexpr int kSpawnlingType = 35;
 
 // save_slot_types_and_races: keeps the local slot and the types and races of slots 0 to 7.
 void save_slot_types_and_races();

@@ -1,16 +1,16 @@
 #include "units/core/CUnitStatus.h"
 
+#include "base/cheat_flags.h"
 #include "base/local_player.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/combat/CUnitDetection.h"
-#include "units/combat/CUnitEnergy.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
 
 namespace {
@@ -35,7 +35,7 @@ void set_visibility_forgotten(CUnit* u) {
 
 // The cloak of one frame's source; the cloak order keeps it up from then on.
 void apply_cloak(CUnit* u) {
-    unit_add_cloak_source(u);
+    unit_core_calls.unit_add_cloak_source(u);
     if (u->sprite != nullptr) {
         sprite_begin_cloak(u->sprite, 3, 0);
     }
@@ -117,7 +117,7 @@ void unit_field_cloak(CUnit* u, int sound) {
     } else if (!(u->status & kUnitCloaked)) {
         unit_cloak(u);
     }
-    update_unit_detection(u);
+    unit_core_calls.update_unit_detection(u);
     u->detection_timer = 30;
 }
 
@@ -142,4 +142,13 @@ void unit_field_uncloak(CUnit* u, int sound) {
             part->status = (part->status & ~static_cast<uint32_t>(kUnitCloaked)) | 0x200u;
         }
     }
+}
+
+bool unit_build_time_step(CUnit* u) {
+    if (u->build_time_left == 0) {
+        return true;
+    }
+    const int step     = (cheat_flags() & kCheatFastBuild) != 0 ? 16 : 1;
+    u->build_time_left = static_cast<uint16_t>(u->build_time_left > step ? u->build_time_left - step : 0);
+    return false;
 }

@@ -1,6 +1,7 @@
 // The small operations every damage, healing and cloaking path shares: a unit's hit points within its
-// maximum, the kill credit that climbs from a hangar child to its carrier, the self-started mark, and the
-// cloak bits and cloak drawing of a unit.
+// maximum, the kill credit that climbs from a hangar child to its carrier, the self-started mark, the
+// cloak bits and cloak drawing of a unit, and the build time that construction, training, morphs and
+// hangars count down.
 //
 // Cloak state lives in status bits 0x300 (0x100 cloaked, 0x200 cloaking in progress); `visibility`
 // 0x80000000 makes every player forget what it saw of the unit until detection is evaluated again.
@@ -32,3 +33,9 @@ void unit_cloak_now(CUnit* unit);
 void unit_refresh_cloak(CUnit* unit);
 void unit_field_cloak(CUnit* unit, int sound);
 void unit_field_uncloak(CUnit* unit, int sound);
+
+// Cheat bit of the cheat-flag word that speeds construction, research and upgrades.
+inline constexpr uint32_t kCheatFastBuild = 0x2;
+
+// unit_build_time_step: true when no time remains; otherwise the time drops (by 16 under the cheat).
+bool unit_build_time_step(CUnit* unit);

@@ -9,12 +9,9 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/DatTables.h"
+#include "units/core/unit_core_calls.h"
 #include "units/core/unit_mod_calls.h"
 #include "units/finder/UnitFinder.h"
-#include "units/movement/CUnitCollision.h"
-#include "units/movement/repulse.h"
-#include "units/orders/CUnitStep.h"
-#include "units/races/CUnitAurelic.h"
 
 UnitsDat         units_dat                              = {};
 OrdersDat        orders_dat                             = {};
@@ -150,17 +147,17 @@ void compute_seek_ranges() {
 }
 
 void load_units_dat() {
-    reset_repulse_state();
-    reset_unit_stagger_counters();
+    unit_core_calls.reset_repulse_state();
+    unit_core_calls.reset_unit_stagger_counters();
     load_wide_dat_file("arr\\orders.dat", kOrdersColumns, sizeof kOrdersColumns / sizeof kOrdersColumns[0]);
     load_wide_dat_file("arr\\units.dat", kUnitsColumns, sizeof kUnitsColumns / sizeof kUnitsColumns[0]);
     // The mod's rows go in before anything is worked out from the tables.
     unit_mod_calls.mod_data_for_game();
     compute_seek_ranges();
     reset_unit_table();
-    init_power_grid();
+    unit_core_calls.init_power_grid();
     finder_reset();
-    install_unit_pathing_services();
+    unit_core_calls.install_unit_pathing_services();
     unit_creation_error = 0;
 }
 

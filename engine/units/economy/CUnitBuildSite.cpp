@@ -16,8 +16,8 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/UnitsDat.h"
+#include "units/economy/economy_calls.h"
 #include "units/finder/UnitSearch.h"
-#include "units/races/CUnitAurelic.h"
 
 uint8_t placement_cells[kPlacementBoxes][kPlacementCells] = {};
 CUnit*  build_site_search_unit                            = nullptr;
@@ -290,8 +290,8 @@ int check_build_site(CUnit* builder, int player, int x, int y, int type, int box
     }
     const UnitPlacementBox place = unit_placement_box(type);
     const uint32_t         flags = units_dat.flags[type];
-    if ((flags & kTypeRequiresPsi) &&
-        !position_is_powered(type, x * 32 + place.width / 2, y * 32 + place.height / 2, player)) {
+    if ((flags & kTypeRequiresPsi) && !economy_calls.position_is_powered(type, x * 32 + place.width / 2,
+                                                                         y * 32 + place.height / 2, player)) {
         return fill_box(box, kSiteNotPowered);
     }
     int terrain;

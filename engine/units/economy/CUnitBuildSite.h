@@ -13,22 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct CUnit;
+#include "units/core/BuildSiteCodes.h"
 
-// Cell codes.
-enum : uint8_t {
-    kSiteFine         = 0,
-    kSiteHiddenUnit   = 1,  // a cloaked unit the player does not detect stands in the way
-    kSiteNearResource = 2,  // a resource depot too close to a resource
-    kSiteOutsideMap   = 3,
-    kSiteBlocked      = 4,  // terrain, a building or a unit
-    kSiteNoCreep      = 5,
-    kSiteNotPowered   = 6,
-    kSiteUnreachable  = 7,
-    kSiteNoGeyser     = 8,
-    kSiteNotVisible   = 9,
-    kSiteNotExplored  = 10,
-};
+struct CUnit;
 
 // Tile flag bits the checks read.
 inline constexpr uint32_t kTileFlagCreep          = 0x00400000;

@@ -20,6 +20,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/CUnitStatus.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
@@ -30,10 +31,10 @@
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
+#include "units/economy/economy_calls.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
-#include "units/races/CUnitSwarmBuild.h"
 
 namespace {
 
@@ -106,15 +107,6 @@ void point_ahead(const CUnit* u, int32_t* x, int32_t* y) {
 
 int32_t unit_hit_point_gain(const CUnit* u) {
     return fast_build() ? u->hp_gain * 16 : u->hp_gain;
-}
-
-bool unit_build_time_step(CUnit* u) {
-    if (u->build_time_left == 0) {
-        return true;
-    }
-    const int step     = fast_build() ? 16 : 1;
-    u->build_time_left = static_cast<uint16_t>(u->build_time_left > step ? u->build_time_left - step : 0);
-    return false;
 }
 
 bool unit_build_step(CUnit* u, int32_t gain, bool strict) {
@@ -222,7 +214,7 @@ void unit_cancel_construction(CUnit* u) {
     }
     if (u->status & kUnitGroundedBuilding) {
         if (unit_type_race(t) == 0) {
-            cancel_swarm_construction(u);
+            economy_calls.cancel_swarm_construction(u);
             return;
         }
         refund_unit_type_cost_partial(u->owner, t);

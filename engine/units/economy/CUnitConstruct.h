@@ -9,15 +9,12 @@
 
 #include <cstdint>
 
-struct CUnit;
+#include "units/core/CUnitStatus.h"
 
-// Cheat bit of the cheat-flag word that speeds construction, research and upgrades.
-inline constexpr uint32_t kCheatFastBuild = 0x2;
+struct CUnit;
 
 // unit_hit_point_gain: the per-frame construction gain, times 16 under the fast-build cheat.
 int32_t unit_hit_point_gain(const CUnit* unit);
-// unit_build_time_step: true when no time remains; otherwise the time drops (by 16 under the cheat).
-bool unit_build_time_step(CUnit* unit);
 // unit_build_step: one construction step; false only when a strict completion finds no place for the unit.
 bool unit_build_step(CUnit* unit, int32_t gain, bool strict);
 

@@ -17,12 +17,12 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/economy/CUnitWorkerCargo.h"
+#include "units/economy/economy_calls.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/races/CUnitSpawnling.h"
 
 namespace {
 
@@ -701,6 +701,6 @@ void order_return_cargo(CUnit* u) {
     }
     deliver_cargo(u);
     if (depot != nullptr && depot->unit_type >= 131 && depot->unit_type <= 133) {
-        record_worker_side(depot, u);
+        economy_calls.record_worker_side(depot, u);
     }
 }

@@ -14,7 +14,7 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
-#include "units/orders/CUnitRightClick.h"
+#include "units/economy/economy_calls.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ void show_rally_point(const CUnit* unit) {
     const int32_t x = unit->variant3.rally.x;
     const int32_t y = unit->variant3.rally.y;
     if ((x != 0 || y != 0) && unit->sprite != nullptr && (x != unit->sprite->x || y != unit->sprite->y)) {
-        show_click_feedback(x, y);
+        economy_calls.show_click_feedback(x, y, nullptr);
     }
 }
 

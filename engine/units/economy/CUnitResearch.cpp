@@ -288,17 +288,6 @@ void unit_apply_type_upgrades(CUnit* u) {
     unit_refresh_speed(u);
 }
 
-void unit_refresh_speed(CUnit* u) {
-    const int flingy = units_dat.flingy[u->unit_type];
-    if (flingy_dat.movement_control[flingy] > 1) {
-        measure_script_speed(u);
-        return;
-    }
-    u->top_speed    = unit_top_speed(u);
-    u->acceleration = static_cast<uint16_t>(unit_acceleration(u));
-    u->turn_rate    = unit_turn_rate(u);
-}
-
 void unit_apply_speed_upgrade(CUnit* u) {
     u->status |= kUnitSpeedUpgrade;
     unit_refresh_speed(u);

@@ -34,7 +34,5 @@ void apply_upgrade_to_units(CUnit* unit, int upgrade);
 void unit_apply_speed_upgrade(CUnit* unit);
 // unit_apply_type_upgrades: the owner's movement upgrades for a unit that is made or changes owner.
 void unit_apply_type_upgrades(CUnit* unit);
-// unit_refresh_speed: the movement values again from the type's motion entry and the unit's modifiers.
-void unit_refresh_speed(CUnit* unit);
 // unit_armor_upgrade_level: the owner's level of the type's armour upgrade, with the heroes' bonus.
 uint8_t unit_armor_upgrade_level(const CUnit* unit);

@@ -6,6 +6,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
@@ -22,14 +23,6 @@ constexpr int kFlagPickedUp     = 125;
 constexpr int kNoCargoImage     = 999;
 constexpr int kOrderPowerupDrop = 17;
 constexpr int kOrderPowerupIdle = 97;
-
-int32_t x_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->x : 0;
-}
-
-int32_t y_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->y : 0;
-}
 
 bool is_worker(const CUnit* u) {
     return (units_dat.flags[u->unit_type] & kTypeWorker) != 0;
@@ -126,8 +119,8 @@ void drop_carried_powerup(CUnit* w) {
         return;
     }
     remove_cargo_images(w);
-    const int32_t wx        = x_of(w);
-    const int32_t wy        = y_of(w);
+    const int32_t wx        = unit_sprite_x(w);
+    const int32_t wy        = unit_sprite_y(w);
     const bool    free_here = terrain_allows_unit_at(p->unit_type, wx, wy);
     int32_t       x         = free_here ? wx : p->variant2.powerup.home_x;
     int32_t       y         = free_here ? wy : p->variant2.powerup.home_y;

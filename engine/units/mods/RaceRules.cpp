@@ -10,7 +10,6 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/UnitsDat.h"
-#include "units/races/CUnitAurelic.h"
 
 namespace {
 

@@ -52,6 +52,12 @@ int mod_build_order_allowed(int order, const CUnit* unit);
 // landing_unit_type: the unit's own type when it is a new mod type looking like `type`; else `type`.
 int landing_unit_type(const CUnit* unit, int type);
 
+// The psionic race's power building.
+inline constexpr int kPowerSourceType = 156;
+// is_power_source: the psionic race's power building, or with the rules on a type whose idle orders start a
+// power source.
+bool is_power_source(int type);
+
 // mod_type_requires_power: the rules on and the type requires power.
 bool mod_type_requires_power(int type);
 // building_takes_power: an Aurelic unit, or with the rules on one whose type requires power.

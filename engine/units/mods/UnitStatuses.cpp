@@ -15,8 +15,8 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitsDat.h"
-#include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
+#include "units/movement/CUnitMove.h"
 
 namespace {
 

@@ -16,7 +16,9 @@
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
+#include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/UnitStepState.h"
 #include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
@@ -24,7 +26,6 @@
 #include "units/movement/CUnitEscape.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/repulse.h"
-#include "units/orders/CUnitStep.h"
 
 bool unit_moved_tile = false;
 
@@ -1064,6 +1065,17 @@ void measure_script_speed(CUnit* u) {
     }
     iscript_context.unit = before;
     u->top_speed         = sum / 32;
+}
+
+void unit_refresh_speed(CUnit* u) {
+    const int flingy = units_dat.flingy[u->unit_type];
+    if (flingy_dat.movement_control[flingy] > 1) {
+        measure_script_speed(u);
+        return;
+    }
+    u->top_speed    = unit_top_speed(u);
+    u->acceleration = static_cast<uint16_t>(unit_acceleration(u));
+    u->turn_rate    = unit_turn_rate(u);
 }
 
 void request_repath(CUnit* u) {

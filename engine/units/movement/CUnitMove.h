@@ -82,6 +82,8 @@ int terrain_slide_direction(CUnit* unit);
 // measure_script_speed: a unit moved by its walk animation's steps (movement type 2) gets the average step
 // of 32 frames of that animation, with its speed effects, as its top speed.
 void measure_script_speed(CUnit* unit);
+// unit_refresh_speed: the movement values again from the type's motion entry and the unit's modifiers.
+void unit_refresh_speed(CUnit* unit);
 
 // request_repath: the unit's path is to be remade (its move target changed).
 void request_repath(CUnit* unit);

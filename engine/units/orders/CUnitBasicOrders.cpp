@@ -64,14 +64,6 @@ constexpr int      kWarpTexture       = 210;
 constexpr uint32_t kPowerupFlag       = 0x800;
 constexpr uint32_t kTypeRoomForCargo  = 0x40000011;
 
-int32_t x_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->x : 0;
-}
-
-int32_t y_of(const CUnit* u) {
-    return u->sprite != nullptr ? u->sprite->y : 0;
-}
-
 void play_animation(CUnit* u, int animation) {
     if (u->sprite != nullptr) {
         sprite_play_animation(u->sprite, animation, false);
@@ -229,8 +221,8 @@ void order_keep_target_in_range(CUnit* u) {
         unit_return_to_idle(u);
         return;
     }
-    u->order_target_x = x_of(t);
-    u->order_target_y = y_of(t);
+    u->order_target_x = unit_sprite_x(t);
+    u->order_target_y = unit_sprite_y(t);
     if (!unit_can_attack_unit(u, t, true)) {
         if (!(u->status & kUnitSelfStarted) && u->ai == nullptr) {
             push_order_front_at_point(u, kOrderMove, u->order_target_x, u->order_target_y);

@@ -8,19 +8,11 @@
 
 #include <cstdint>
 
+#include "units/core/UnitStepState.h"
+
 struct CUnit;
 struct CSprite;
 
-struct UnitStepState {
-    int32_t order_stagger;      // frames to the next order-timer stagger pass
-    int32_t detection_stagger;  // frames to the next detection-timer stagger pass
-    int32_t creep_retry;        // a removed building asks the creep layer on every 4th call
-    bool    frame_alert;        // a hangar child alerted the computer players this frame
-    bool    vision_frame;       // units refresh their vision (every 100th frame)
-    uint8_t flash_mask;         // the frame's damage-flash mask
-};
-
-extern UnitStepState unit_step_state;
 // The stepped unit (the active one, whose scripts and handlers run now, is units/core/CUnit.h's).
 extern CUnit* stepped_unit;
 

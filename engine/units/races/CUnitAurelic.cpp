@@ -40,7 +40,7 @@
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
-#include "units/orders/CUnitRightClick.h"
+#include "units/races/race_calls.h"
 
 namespace {
 
@@ -797,7 +797,8 @@ void order_cloaker_start(CUnit* u) {
 void right_click_at(CUnit* u, int32_t x, int32_t y, int target_type) {
     CUnit* target = unit_holding_point(x, y, u);
     int    second = kOrderNothing;
-    int    order = right_click_order(u, x, y, target, target != nullptr ? kNoUnitType : target_type, &second);
+    int    order =
+        race_calls.right_click_order(u, x, y, target, target != nullptr ? kNoUnitType : target_type, &second);
     if (order == 8) {
         order = units_dat.attack_unit_order[u->unit_type];
     }

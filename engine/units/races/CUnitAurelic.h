@@ -13,13 +13,13 @@
 #include <cstdint>
 
 #include "units/core/CUnitOrders.h"
+#include "units/mods/RaceRules.h"
 
 struct CUnit;
 struct GrpHeader;
 
-inline constexpr int kPowerSourceType = 156;
-inline constexpr int kBatteryType     = 172;
-inline constexpr int kFieldSpriteId   = 321;
+inline constexpr int kBatteryType   = 172;
+inline constexpr int kFieldSpriteId = 321;
 
 // --- shield recharge
 // unit_can_recharge_from: the battery's owner's completed, movable race-2 unit with shields below its
@@ -37,9 +37,6 @@ void merge_status_effects(CUnit* unit, const CUnit* other);
 bool unit_is_merging(const CUnit* unit);
 
 // --- power
-// is_power_source: the psionic race's power building, or with the rules on a type whose idle orders start a
-// power source (the race rules, RaceRules.cpp).
-bool is_power_source(int type);
 // unit_needs_power: the unit is of the psionic race (mods: types flagged as needing power).
 bool unit_needs_power(const CUnit* unit);
 // position_is_powered: true for a type that needs no power; else whether a field of the player covers the

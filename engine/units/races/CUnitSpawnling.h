@@ -12,10 +12,9 @@
 #include <cstdint>
 
 #include "units/core/CUnitOrders.h"
+#include "units/core/CUnitStartUnits.h"
 
 struct CUnit;
-
-inline constexpr int kSpawnlingType = 35;
 
 // Sides of a producer, the spawnling's `order_state` while it wanders.
 enum SpawnlingSide : uint8_t {

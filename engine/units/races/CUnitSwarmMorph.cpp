@@ -19,6 +19,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/CUnitStatus.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"

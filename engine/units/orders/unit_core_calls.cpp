@@ -1,0 +1,108 @@
+// The unit folders' side of units/core's table: each entry the routine of the same name.
+#include "units/core/unit_core_calls.h"
+
+#include "units/combat/Bullets.h"
+#include "units/combat/CUnitDetection.h"
+#include "units/combat/CUnitEnergy.h"
+#include "units/combat/CUnitHangar.h"
+#include "units/combat/CUnitMindSpells.h"
+#include "units/combat/CUnitMissile.h"
+#include "units/combat/CUnitStatusEffects.h"
+#include "units/combat/CUnitTargeting.h"
+#include "units/combat/CUnitWeapons.h"
+#include "units/economy/CUnitAddon.h"
+#include "units/economy/CUnitBuildSite.h"
+#include "units/economy/CUnitConstruct.h"
+#include "units/economy/CUnitHarvest.h"
+#include "units/economy/CUnitProduction.h"
+#include "units/economy/CUnitResearch.h"
+#include "units/economy/CUnitWorkerCargo.h"
+#include "units/mods/ModRaces.h"
+#include "units/mods/RaceRules.h"
+#include "units/mods/UnitStatuses.h"
+#include "units/movement/CUnitCollision.h"
+#include "units/movement/CUnitMove.h"
+#include "units/movement/CUnitMoveCommands.h"
+#include "units/movement/CUnitPlace.h"
+#include "units/movement/repulse.h"
+#include "units/orders/CUnitAddonOrders.h"
+#include "units/orders/CUnitCargo.h"
+#include "units/orders/CUnitStep.h"
+#include "units/races/CUnitAurelic.h"
+#include "units/races/CUnitBurrow.h"
+#include "units/races/CUnitSpawnling.h"
+
+// Constant-initialised: the entries are in place before any unit routine runs, start-up included.
+constinit const UnitCoreCalls unit_core_calls = {
+    .bullets_forget_unit             = bullets_forget_unit,
+    .unit_is_hidden_from             = unit_is_hidden_from,
+    .apply_unit_vision               = apply_unit_vision,
+    .unit_sight_range                = unit_sight_range,
+    .update_unit_detection           = update_unit_detection,
+    .clear_cloak_list                = clear_cloak_list,
+    .load_cloak_list_head            = load_cloak_list_head,
+    .save_cloak_list_head            = save_cloak_list_head,
+    .cloak_list_head                 = &cloak_list_head,
+    .unit_add_cloak_source           = unit_add_cloak_source,
+    .unit_cloak_tech                 = unit_cloak_tech,
+    .unit_leave_cloak_list           = unit_leave_cloak_list,
+    .unit_max_energy                 = unit_max_energy,
+    .hangar_release_children         = hangar_release_children,
+    .hangar_unlink_child             = hangar_unlink_child,
+    .make_hallucination_from_map     = make_hallucination_from_map,
+    .find_loaded_missile_building    = find_loaded_missile_building,
+    .release_effect_object           = release_effect_object,
+    .refresh_status_effect_images    = refresh_status_effect_images,
+    .unit_drop_allied_targets        = unit_drop_allied_targets,
+    .unit_has_weapon                 = unit_has_weapon,
+    .cancel_addon_construction       = cancel_addon_construction,
+    .unit_attach_nearby_addon        = unit_attach_nearby_addon,
+    .unit_detach_addon               = unit_detach_addon,
+    .build_site_refusal_text         = build_site_refusal_text,
+    .check_build_site                = check_build_site,
+    .check_site_without_builder      = check_site_without_builder,
+    .cancel_building_work            = cancel_building_work,
+    .unit_cancel_construction        = unit_cancel_construction,
+    .end_resource_bookkeeping        = end_resource_bookkeeping,
+    .leave_gather_queue              = leave_gather_queue,
+    .update_resource_look            = update_resource_look,
+    .show_rally_point                = show_rally_point,
+    .unit_clear_queue                = unit_clear_queue,
+    .unit_queue_entry                = unit_queue_entry,
+    .unit_apply_type_upgrades        = unit_apply_type_upgrades,
+    .unit_cancel_research            = unit_cancel_research,
+    .unit_cancel_upgrade             = unit_cancel_upgrade,
+    .unit_refresh_speed              = unit_refresh_speed,
+    .drop_carried_powerup            = drop_carried_powerup,
+    .valid_race_unit_type            = valid_race_unit_type,
+    .mod_creep_building              = mod_creep_building,
+    .mod_gas_building_type           = mod_gas_building_type,
+    .clear_unit_statuses             = clear_unit_statuses,
+    .status_move_speed               = status_move_speed,
+    .install_unit_pathing_services   = install_unit_pathing_services,
+    .clamp_to_map_for_type           = clamp_to_map_for_type,
+    .move_to_point                   = move_to_point,
+    .move_unit_to                    = move_unit_to,
+    .stop_unit                       = stop_unit,
+    .find_free_spot                  = find_free_spot,
+    .repulse_alloc                   = repulse_alloc,
+    .repulse_restore_unit            = repulse_restore_unit,
+    .reset_repulse_state             = reset_repulse_state,
+    .free_landing_footprint          = free_landing_footprint,
+    .lift_building_into_air          = lift_building_into_air,
+    .transport_release_cargo         = transport_release_cargo,
+    .unit_leave_transport            = unit_leave_transport,
+    .note_area_effect_marks_possible = note_area_effect_marks_possible,
+    .reset_unit_stagger_counters     = reset_unit_stagger_counters,
+    .update_unit_sight_state         = update_unit_sight_state,
+    .hide_power_fields               = hide_power_fields,
+    .init_power_grid                 = init_power_grid,
+    .is_power_source                 = is_power_source,
+    .mark_power_dirty                = mark_power_dirty,
+    .rebuild_power_sources           = rebuild_power_sources,
+    .remove_power_source             = remove_power_source,
+    .show_power_fields               = show_power_fields,
+    .unit_finish_burrow              = unit_finish_burrow,
+    .find_spawn_spot                 = find_spawn_spot,
+    .unit_set_stray_side             = unit_set_stray_side,
+};
