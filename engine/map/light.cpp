@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelbmp.h"
+#include "world/map_state.h"
 
 LightTable light_tables[kLightTableCount] = {
     {1, nullptr, "ofire", 0},   {2, nullptr, "gfire", 0}, {3, nullptr, "bfire", 0}, {4, nullptr, "bexpl", 0},

@@ -29,6 +29,14 @@ extern uint8_t       intensity_table[256];
 // The cycling-colour map (entry 1 for a palette index of a cycling range), or null while none is built.
 extern uint8_t* cycling_colour_map;
 
+// light_table: the rows of light table n (1..7: "ofire", "gfire", "bfire", "bexpl", "trans50", "red",
+// "green") of the tileset, or null while the tileset's tables are not loaded.
+const uint8_t* light_table(int n);
+// dark_table: the tileset's 32 rows of 256 bytes, or null.
+const uint8_t* dark_table();
+// brightness_levels: per palette colour (77 R + 151 G + 28 B + 4096) >> 13, 0 to 8, of the tileset's palette
+// (all 0 before a tileset is loaded); the cloak blitters' threshold and the warp blitters' offset.
+const uint8_t* brightness_levels();
 // load_light_tables: the seven tables of the tileset stem; false with the file's name in *error when one is
 // missing or no picture.
 bool load_light_tables(const KovelPaletteEntry* palette, const char* stem, std::string* error);

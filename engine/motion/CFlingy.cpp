@@ -6,7 +6,6 @@
 #include "base/game_random.h"
 #include "base/gamedata.h"
 #include "base/state_regions.h"
-#include "map/map_state.h"
 #include "motion/approx_distance.h"
 #include "motion/mover_hooks.h"
 #include "sprites/CSprite.h"
@@ -14,6 +13,7 @@
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
+#include "world/map_state.h"
 
 FlingyDat       flingy_dat        = {};
 FlingyTable     flingy_table      = {};

@@ -5,8 +5,6 @@
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
 #include "base/state_regions.h"
-#include "map/los.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/mover_hooks.h"
 #include "port/base/port_alloc.h"
@@ -16,6 +14,7 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 #include "units/finder/UnitSearch.h"
+#include "world/map_state.h"
 
 ThingyTable  thingy_table     = {};
 ThingyTable  fog_thingy_table = {};

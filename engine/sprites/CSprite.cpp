@@ -12,8 +12,6 @@
 #include "base/scene_calls.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
-#include "map/los.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
@@ -22,6 +20,7 @@
 #include "sprites/sprite_draw_calls.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
+#include "world/map_state.h"
 
 SpritesDat sprites_dat         = {};
 int        sprite_count        = kClassicSpriteCount;

@@ -4,7 +4,8 @@
 
 #include "base/scene_calls.h"
 #include "base/screen.h"
-#include "map/map_state.h"
+#include "map/light.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "base/game_random.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
 #include "port/game/port_vision.h"
@@ -35,6 +34,7 @@
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 namespace {
 

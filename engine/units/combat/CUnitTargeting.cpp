@@ -5,7 +5,6 @@
 
 #include "base/game_random.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
@@ -30,6 +29,7 @@
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitBurrow.h"
+#include "world/map_state.h"
 
 namespace {
 

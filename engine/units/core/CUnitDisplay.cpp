@@ -4,7 +4,6 @@
 
 #include "base/engine_capacities.h"
 
-#include "map/map_state.h"
 #include "map/view_services.h"
 #include "motion/CFlingy.h"
 #include "port/game/port_vision.h"
@@ -17,6 +16,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitsDat.h"
+#include "world/map_state.h"
 
 namespace {
 

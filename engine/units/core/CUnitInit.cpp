@@ -9,7 +9,6 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "map/CreepRecede.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_rules.h"
@@ -51,6 +50,7 @@
 #include "units/orders/CUnitAddonOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/races/CUnitAurelic.h"
+#include "world/map_state.h"
 
 uint16_t unit_creation_error = 0;
 

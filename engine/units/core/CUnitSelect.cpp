@@ -6,7 +6,6 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "map/view_services.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
@@ -26,6 +25,7 @@
 #include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
 #include "units/races/CUnitAurelic.h"
+#include "world/map_state.h"
 
 namespace {
 

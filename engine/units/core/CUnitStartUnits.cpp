@@ -6,7 +6,6 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "map/CreepRecede.h"
-#include "map/map_state.h"
 #include "map/mapload.h"
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
@@ -20,6 +19,7 @@
 #include "units/core/unit_game_calls.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/ModRaces.h"
+#include "world/map_state.h"
 
 namespace {
 

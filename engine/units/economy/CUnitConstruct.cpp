@@ -4,7 +4,6 @@
 
 #include "base/cheat_flags.h"
 #include "base/game_random.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "sprites/CSprite.h"
@@ -34,6 +33,7 @@
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitSwarmBuild.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "base/engine_capacities.h"
 #include "base/frame_counter.h"
 #include "base/game_random.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/Sai_path.h"
@@ -25,6 +24,7 @@
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/repulse.h"
 #include "units/orders/CUnitStep.h"
+#include "world/map_state.h"
 
 bool unit_moved_tile = false;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "map/map_state.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
@@ -29,6 +28,7 @@
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/orders/CUnitCargo.h"
+#include "world/map_state.h"
 
 namespace {
 
