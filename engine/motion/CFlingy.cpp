@@ -735,6 +735,18 @@ void flingy_apply_turn_only(CFlingy* f) {
     play_step_signals(f);
 }
 
+CImage* unit_add_image(CUnit* unit, int image_id, int x, int y, int direction) {
+    if (unit == nullptr) {
+        return nullptr;
+    }
+    CUnit*   subunit = unit_subunit(unit);
+    CFlingy* mover   = unit_flingy(subunit != nullptr ? subunit : unit);
+    if (mover == nullptr || mover->sprite == nullptr) {
+        return nullptr;
+    }
+    return sprite_add_image(mover->sprite, image_id, x, y, direction);
+}
+
 void flingy_turn_only(CFlingy* f) {
     f->movement_direction = f->velocity_direction;
     flingy_turn_facing(f);

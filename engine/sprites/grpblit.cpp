@@ -4,7 +4,7 @@
 
 #include "base/scene_calls.h"
 #include "base/screen.h"
-#include "map/light.h"
+#include "world/light_tables.h"
 #include "world/map_state.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
+#include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/orders/CUnitCargo.h"
