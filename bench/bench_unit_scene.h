@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/map/map_state.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
+#include "engine/world/map_state.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace bench_support {

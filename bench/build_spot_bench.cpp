@@ -14,10 +14,10 @@
 #include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/Sai_path_spots.h"
 #include "engine/ai/TAI_Captain.h"
-#include "engine/map/map_state.h"
 #include "engine/map/mapload.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/economy/CUnitBuildSite.h"
+#include "engine/world/map_state.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene_data.h"
 

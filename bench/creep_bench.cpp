@@ -9,7 +9,7 @@
 #include "engine/map/CreepRecede.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
+#include "engine/world/map_state.h"
 #include "tests/support/creep_map.h"
 
 namespace {

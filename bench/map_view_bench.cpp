@@ -14,7 +14,6 @@
 #include "engine/map/fog_shade.h"
 #include "engine/map/light.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/map/minimap.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
@@ -22,6 +21,7 @@
 #include "engine/sprites/grpblit.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "tools/fixture/fixture_grp.h"
 

@@ -8,7 +8,6 @@
 
 #include "engine/base/local_player.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
@@ -18,6 +17,7 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/orders/CUnitRightClick.h"
+#include "engine/world/map_state.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace {

@@ -12,7 +12,6 @@
 
 #include "bench/bench_unit_scene.h"
 #include "engine/base/engine_capacities.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/pathing/Sai_path.h"
 #include "engine/units/combat/Bullets.h"
@@ -22,6 +21,7 @@
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/UnitRefIndex.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/world/map_state.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene_data.h"
 

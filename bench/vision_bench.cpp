@@ -10,8 +10,8 @@
 
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CThingy.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_workers.h"
 #include "port/game/port_vision.h"
 #include "port/game/port_vision_ahead.h"

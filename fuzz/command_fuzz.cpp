@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
-#include "engine/map/map_state.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/net_local_provider.h"
+#include "engine/world/map_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "engine/map/Gamemap.h"
-#include "engine/map/map_state.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/map/mapstr.h"
 #include "engine/shell/appexi.h"
 #include "engine/shell/engine_main.h"
+#include "engine/world/map_state.h"
 #include "port/svc/svc_front.h"
 
 // What the header handlers write, defined here so that the target needs no more of the engine.

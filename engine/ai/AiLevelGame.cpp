@@ -8,11 +8,11 @@
 #include "ai/AiScript.h"
 #include "ai/SAI_Banker.h"
 #include "base/local_player.h"
-#include "map/map_state.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "units/core/CUnit.h"
+#include "world/map_state.h"
 
 int  ai_seating_row_count = 1;
 bool ai_seating_on        = false;

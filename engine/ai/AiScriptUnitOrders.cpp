@@ -15,7 +15,6 @@
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
 #include "base/player_slot.h"
-#include "map/map_state.h"
 #include "units/combat/CUnitAiTargets.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitMissile.h"
@@ -27,6 +26,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/PlayerTables.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "base/compress.h"
 #include "base/game_random.h"
 #include "base/state_regions.h"
-#include "map/map_state.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
@@ -32,6 +31,7 @@
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/races/CUnitBurrow.h"
+#include "world/map_state.h"
 
 namespace {
 

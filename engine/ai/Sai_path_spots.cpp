@@ -7,7 +7,6 @@
 #include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "sprites/unit_links.h"
@@ -18,6 +17,7 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/orders/CUnitAddonOrders.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "game/game_view_calls.h"
 #include "game/right_click_input.h"
 #include "map/map_calls.h"
-#include "map/map_state.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
@@ -29,6 +28,7 @@
 #include "port/svc/svc_hud.h"
 #include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
+#include "world/map_state.h"
 
 DialogControl* minimap_panel = nullptr;
 

@@ -16,7 +16,6 @@
 #include "game/game_input.h"
 #include "game/game_view_calls.h"
 #include "game/victory.h"
-#include "map/map_state.h"
 #include "map/view_services.h"
 #include "net/TurnBuffer.h"
 #include "sprites/CImage.h"
@@ -40,6 +39,7 @@
 #include "units/races/CUnitAurelic.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -25,7 +25,6 @@
 #include "game/game_view_calls.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
-#include "map/map_state.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
@@ -38,6 +37,7 @@
 #include "units/core/hud_notices.h"
 #include "units/core/unit_notices.h"
 #include "video/vidblit.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "map/view_services.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
@@ -33,6 +32,7 @@
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
 #include "units/orders/CUnitStep.h"
+#include "world/map_state.h"
 
 bool speech_muted = false;
 

@@ -19,7 +19,6 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
-#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/net_glue.h"
@@ -28,6 +27,7 @@
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_missing.h"
+#include "world/map_state.h"
 
 namespace {
 

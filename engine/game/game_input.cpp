@@ -13,7 +13,6 @@
 #include "game/saveload.h"
 #include "game/selection_box.h"
 #include "game/victory.h"
-#include "map/map_state.h"
 #include "map/mapload.h"
 #include "map/view_services.h"
 #include "net/TurnBuffer.h"
@@ -23,6 +22,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/orders/CUnitRightClick.h"
+#include "world/map_state.h"
 
 GameViewPositions game_view = {};
 

@@ -9,7 +9,6 @@
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
 #include "game/victory.h"
-#include "map/map_state.h"
 #include "map/minimap.h"
 #include "net/net_glue.h"
 #include "port/svc/svc_control.h"
@@ -22,6 +21,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/UnitsDat.h"
 #include "units/orders/CUnitCargo.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "base/local_player.h"
 #include "base/slot_looks.h"
 #include "game/gamepics.h"
-#include "map/map_state.h"
 #include "port/data/port_players.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -7,9 +7,9 @@ GameSettings game_settings = {};
 
 #include "base/network_texts.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
+#include "world/map_state.h"
 
 ForceTable force_table = {};
 

@@ -41,7 +41,6 @@
 #include "map/Gamemap.h"
 #include "map/light.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -77,6 +76,7 @@
 #include "units/core/UnitsDat.h"
 #include "units/mods/ModRaces.h"
 #include "units/races/CUnitAurelic.h"
+#include "world/map_state.h"
 
 bool     new_local_game_requested = false;
 bool     map_reload_requested     = false;

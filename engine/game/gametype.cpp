@@ -16,7 +16,6 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/victory.h"
-#include "map/map_state.h"
 #include "map/mapload.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
@@ -25,6 +24,7 @@
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/movement/CUnitPlace.h"
+#include "world/map_state.h"
 
 namespace {
 

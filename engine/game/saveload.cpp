@@ -28,7 +28,6 @@
 #include "game/victory.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -50,8 +49,7 @@
 #include "units/core/CUnitSave.h"
 #include "units/core/CUnitSelect.h"
 #include "units/races/CUnitAurelic.h"
-
-bool saved_game_restoring = false;
+#include "world/map_state.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "game/victory.h"
 #include "game/victory_state.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "map/mapload.h"
 #include "net/PlayerResults.h"
 #include "net/net_chat.h"
@@ -34,6 +33,7 @@
 #include "units/core/TechState.h"
 #include "units/core/research_bits.h"
 #include "units/orders/CUnitStep.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_screen_calls.h"
-#include "map/map_state.h"
 #include "map/view_services.h"
 #include "port/formats/port_kovelblit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/unit_notices.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "game/trigcond.h"
 #include "map/Creep.h"
 #include "map/CreepRecede.h"
-#include "map/map_state.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
@@ -17,6 +16,7 @@
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
+#include "world/map_state.h"
 
 namespace {
 

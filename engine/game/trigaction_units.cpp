@@ -9,7 +9,6 @@
 #include "base/player_slot.h"
 #include "game/trigcond.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
@@ -32,6 +31,7 @@
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
+#include "world/map_state.h"
 
 namespace {
 

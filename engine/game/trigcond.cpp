@@ -7,13 +7,13 @@
 #include "ai/Teams.h"
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "units/combat/CUnitHangar.h"
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
+#include "world/map_state.h"
 
 namespace {
 

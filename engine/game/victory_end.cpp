@@ -22,7 +22,6 @@
 #include "game/victory.h"
 #include "game/victory_state.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "net/CommandExec.h"
 #include "net/PlayerResults.h"
 #include "net/net_glue.h"
@@ -35,6 +34,7 @@
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOwner.h"
 #include "units/economy/CUnitWorkerCargo.h"
+#include "world/map_state.h"
 
 namespace {
 

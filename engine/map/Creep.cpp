@@ -7,7 +7,6 @@
 #include "base/scene_calls.h"
 #include "base/state_regions.h"
 #include "map/CreepRecede.h"
-#include "map/map_state.h"
 #include "map/tile_cache.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
@@ -17,6 +16,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/UnitsDat.h"
 #include "units/mods/RaceRules.h"
+#include "world/map_state.h"
 
 namespace {
 

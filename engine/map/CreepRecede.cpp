@@ -11,13 +11,13 @@
 #include "base/state_regions.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "map/map_unit_calls.h"
 #include "map/minimap.h"
 #include "port/formats/port_formats.h"
 #include "units/core/CUnit.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "map/light.h"
 #include "map/los.h"
 #include "map/map_calls.h"
-#include "map/map_state.h"
 #include "map/map_unit_calls.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
@@ -22,15 +21,15 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/CImage.h"
 #include "sprites/group.h"
+#include "world/map_state.h"
 
 // Our own stems; the install's tileset files are named after them ("Tileset\fenmoor.cv5").
 const char* const kTilesetNames[kTilesetCount] = {
     "fenmoor", "skydeck", "vaultworks", "cinderash", "thornwild", "dunesea", "rimefrost", "duskmere",
 };
 
-int32_t               map_tileset_index = 0;
-TilesetData           tileset           = {};
-bool                  tileset_loaded    = false;
+TilesetData           tileset        = {};
+bool                  tileset_loaded = false;
 std::vector<uint16_t> map_tile_grid;
 std::vector<uint16_t> map_megatile_grid;
 std::vector<uint32_t> megatile_summary;

@@ -12,11 +12,11 @@
 #include "map/light.h"
 #include "map/los.h"
 #include "map/map_calls.h"
-#include "map/map_state.h"
 #include "map/terrain_view.h"
 #include "port/base/port_log.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
+#include "world/map_state.h"
 
 namespace {
 

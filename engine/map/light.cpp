@@ -5,23 +5,11 @@
 #include <vector>
 
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelbmp.h"
-
-LightTable light_tables[kLightTableCount] = {
-    {1, nullptr, "ofire", 0},   {2, nullptr, "gfire", 0}, {3, nullptr, "bfire", 0}, {4, nullptr, "bexpl", 0},
-    {5, nullptr, "trans50", 0}, {6, nullptr, "red", 0},   {7, nullptr, "green", 0},
-};
-
-uint8_t  shading_table[kShadingRows * 256];
-uint8_t  identity_remap[256];
-uint8_t  intensity_table[256];
-uint8_t* cycling_colour_map = nullptr;
+#include "world/map_state.h"
 
 namespace {
-
-bool shading_loaded = false;
 
 bool load_whole(const std::string& name, std::vector<uint8_t>* out) {
     void*    block = nullptr;
@@ -63,21 +51,6 @@ void copy_remap_row(uint8_t* row, const std::vector<uint8_t>& pixels, int32_t wi
 
 }  // namespace
 
-const uint8_t* light_table(int n) {
-    if (n < 1 || n > kLightTableCount) {
-        return nullptr;
-    }
-    return light_tables[n - 1].table;
-}
-
-const uint8_t* brightness_levels() {
-    return intensity_table;
-}
-
-const uint8_t* dark_table() {
-    return shading_loaded ? shading_table : nullptr;
-}
-
 bool load_light_tables(const KovelPaletteEntry*, const char* stem, std::string* error) {
     free_light_tables();
     for (LightTable& record : light_tables) {
@@ -110,7 +83,7 @@ void free_light_tables() {
         record.table = nullptr;
         record.rows  = 0;
     }
-    shading_loaded = false;
+    shading_table_loaded = false;
 }
 
 void reset_identity_remap() {
@@ -138,7 +111,7 @@ bool load_shading_table(const KovelPaletteEntry*, const char* stem, std::string*
         }
     }
     std::memcpy(shading_table + 256 * 31, identity_remap, 256);
-    shading_loaded = true;
+    shading_table_loaded = true;
     return true;
 }
 

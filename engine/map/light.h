@@ -1,6 +1,6 @@
-// The tileset's colour tables for the 8-bit renderer: seven light tables (colour remaps for glowing and
-// tinted effects), the fog's shading table, an identity remap, the map of palette indexes that cycle, and
-// the search for the nearest palette colour that does not cycle.
+// The loading of the tileset's colour tables for the 8-bit renderer (world/light_tables.h holds them): the
+// seven light tables, the fog's shading table, the identity remap and the map of palette indexes that cycle,
+// and the search for the nearest palette colour that does not cycle.
 //
 // Each light table is a picture whose rows are 256-entry remaps. The picture comes from the install (or a
 // mod), so its width is read from the file: a narrower picture keeps the identity past its last column
@@ -11,23 +11,7 @@
 #include <string>
 
 #include "port/formats/port_kovelbmp.h"
-
-inline constexpr int kLightTableCount = 7;
-
-struct LightTable {
-    int32_t  number;  // 1..7
-    uint8_t* table;   // (rows + 1) x 256: a row of zeros, then the picture's rows
-    char     stem[13];
-    int32_t  rows;
-};
-extern LightTable light_tables[kLightTableCount];
-
-inline constexpr int kShadingRows = 32;
-extern uint8_t       shading_table[kShadingRows * 256];
-extern uint8_t       identity_remap[256];
-extern uint8_t       intensity_table[256];
-// The cycling-colour map (entry 1 for a palette index of a cycling range), or null while none is built.
-extern uint8_t* cycling_colour_map;
+#include "world/light_tables.h"
 
 // load_light_tables: the seven tables of the tileset stem; false with the file's name in *error when one is
 // missing or no picture.

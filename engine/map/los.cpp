@@ -11,18 +11,14 @@
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"
 #include "map/map_calls.h"
-#include "map/map_state.h"
 #include "map/minimap.h"
+#include "map/terrain_view.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_vision.h"
 #include "svc/svc_unit_parts.h"
+#include "world/map_state.h"
 
 SightShape sight_shapes[kSightShapeCount] = {};
-
-uint32_t view_unseen_bits     = 0x01;
-uint32_t view_unexplored_bits = 0x0100;
-uint8_t  replay_viewer_bits   = 0xFF;
-bool     replay_reveal_all    = false;
 
 uint8_t       fog_full_level = 31;
 uint8_t       fog_blend_table[32][32][4];
@@ -250,32 +246,6 @@ void reveal_sight_ground_clipped(uint32_t* flags, int tile_x, int tile_y, const 
 }
 
 }  // namespace
-
-namespace {
-bool local_seat_watches = false;
-}  // namespace
-
-void set_local_viewer(int player) {
-    local_seat_watches   = false;
-    view_unseen_bits     = 1u << (player & 7);
-    view_unexplored_bits = 256u << (player & 7);
-}
-
-void set_replay_viewers(uint8_t players, bool reveal_all) {
-    replay_viewer_bits   = players;
-    replay_reveal_all    = reveal_all;
-    view_unseen_bits     = players;
-    view_unexplored_bits = static_cast<uint32_t>(players) << 8;
-}
-
-void set_watching_viewers(uint8_t players) {
-    set_replay_viewers(players, false);
-    local_seat_watches = true;
-}
-
-bool viewer_watches_others() {
-    return replay_playing || local_seat_watches;
-}
 
 void build_sight_shapes(SightShape* shapes, int count, int map_width) {
     int largest = 0;

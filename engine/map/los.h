@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "world/map_state.h"
+
 struct SightNode {
     SightNode* parent_a;
     SightNode* parent_b;     // the same as parent_a when the node has one parent
@@ -34,15 +36,6 @@ inline constexpr int kSightShapeCount = 12;
 
 // One shape per sight range 0..11, built for the current map's width by init_fog_data.
 extern SightShape sight_shapes[kSightShapeCount];
-
-// The viewer's fog masks: a tile is visible to the viewer when its word has none of view_unseen_bits,
-// explored when it has none of view_unexplored_bits. In a game 1 << local player and 256 << local player;
-// in a replay the chosen players' byte (255 at the start) and that byte shifted by 8.
-extern uint32_t view_unseen_bits;
-extern uint32_t view_unexplored_bits;
-// In a replay: the classic players whose vision is shown, and whether fog is off altogether.
-extern uint8_t replay_viewer_bits;
-extern bool    replay_reveal_all;
 
 // Cheat-flag bits that reveal the map: all explored and visible, or all visible.
 inline constexpr uint32_t kRevealExplored = 0x1;
@@ -78,15 +71,6 @@ extern FogShadeGrids fog_shade_grids;
 // (grown grids start again from zero, as after a map load); false for a window of no tiles or before the
 // map's grids exist.
 bool fog_grids_fit_view(int columns, int rows);
-
-// set_local_viewer: the masks of a game seen by `player` (0..7), or of a replay showing `players`.
-void set_local_viewer(int player);
-void set_replay_viewers(uint8_t players, bool reveal_all);
-// set_watching_viewers: the local seat only watches a game of others (it has no start and nothing of its
-// own): the view shows, as a replay's does, what any of `players` sees, until set_local_viewer.
-void set_watching_viewers(uint8_t players);
-// viewer_watches_others: a replay plays, or the local seat only watches: the view is the viewers' masks'.
-bool viewer_watches_others();
 
 // init_fog_data: at map load, after the tileset: nothing visible or explored in the whole room, the
 // extended grids reset, the blend table and the shapes built for the map's width, the full level 31 and

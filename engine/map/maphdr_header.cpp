@@ -6,7 +6,7 @@
 
 #include "base/program_state.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
+#include "world/map_state.h"
 #include "map/maphdr.h"
 #include "map/map_players.h"
 #include "map/mapload.h"

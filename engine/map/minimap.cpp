@@ -13,7 +13,6 @@
 #include "map/los.h"
 #include "map/map_calls.h"
 #include "map/map_game_calls.h"
-#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "motion/CThingy.h"
@@ -29,6 +28,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
+#include "world/map_state.h"
 
 MinimapScale         minimap_scale = {};
 std::vector<uint8_t> minimap_terrain;

@@ -13,7 +13,6 @@
 #include "base/shell_calls.h"
 #include "map/map_calls.h"
 #include "map/map_game_calls.h"
-#include "map/map_state.h"
 #include "map/terrain_view.h"
 #include "map/tile_cache.h"
 #include "platform/little_endian.h"
@@ -22,6 +21,7 @@
 #include "port/formats/port_formats.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_presenter.h"
+#include "world/map_state.h"
 
 StarLayerOffset star_layer_offsets[kStarLayers] = {};
 

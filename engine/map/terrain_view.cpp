@@ -8,12 +8,12 @@
 #include "map/Gamemap.h"
 #include "map/los.h"
 #include "map/map_calls.h"
-#include "map/map_state.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
+#include "world/map_state.h"
 
 uint16_t view_tile_x     = 0;
 uint16_t view_tile_y     = 0;

@@ -33,7 +33,16 @@ bool set_terrain_view_size(int width, int height);
 void install_classic_view();
 // init_view_limits: at game start: the limits for the map and the screen, the origin on its tile origin.
 void init_view_limits();
-// reset_terrain_view (map_state.h, at tileset load) sets the cache window for the screen and ends the live
+// mark_game_view_dirty: the whole game view is drawn again.
+void mark_game_view_dirty();
+// tile_in_view_window: the tile lies in the view's tile window, which refreshes its own remembered terrain.
+bool tile_in_view_window(int column, int row);
+// toggle_terrain_view: the window procedure's switch of the terrain view.
+void toggle_terrain_view();
+// reset_terrain_view: the terrain view's cache window and scroll state, at tileset load.
+void reset_terrain_view();
+
+// reset_terrain_view (at tileset load) sets the cache window for the screen and ends the live
 // view until the next init_view_limits. set_screen_position: moves the origin to (x, y) clamped to the limits
 // and rounded down to 8 pixels; nothing during a scroll animation. Redraws the whole cache when the tile
 // origin changed.

@@ -19,7 +19,6 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
-#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -40,6 +39,7 @@
 #include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
+#include "world/map_state.h"
 
 int32_t last_game_speed = 4;
 

@@ -17,7 +17,6 @@
 #include "dialogs/dlg.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
-#include "map/map_state.h"
 #include "menus/gluLogin.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
@@ -35,6 +34,7 @@
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
 #include "video/vidinimo.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "base/game_random.h"
 #include "base/gamedata.h"
 #include "base/state_regions.h"
-#include "map/map_state.h"
 #include "motion/approx_distance.h"
 #include "motion/mover_hooks.h"
 #include "sprites/CSprite.h"
@@ -14,6 +13,7 @@
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
+#include "world/map_state.h"
 
 FlingyDat       flingy_dat        = {};
 FlingyTable     flingy_table      = {};
@@ -733,6 +733,18 @@ void flingy_apply_turn_only(CFlingy* f) {
         sprite_set_facing(f->sprite, f->facing);
     }
     play_step_signals(f);
+}
+
+CImage* unit_add_image(CUnit* unit, int image_id, int x, int y, int direction) {
+    if (unit == nullptr) {
+        return nullptr;
+    }
+    CUnit*   subunit = unit_subunit(unit);
+    CFlingy* mover   = unit_flingy(subunit != nullptr ? subunit : unit);
+    if (mover == nullptr || mover->sprite == nullptr) {
+        return nullptr;
+    }
+    return sprite_add_image(mover->sprite, image_id, x, y, direction);
 }
 
 void flingy_turn_only(CFlingy* f) {

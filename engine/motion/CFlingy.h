@@ -20,6 +20,7 @@
 #include "base/UnitRef.h"
 #include "base/record_list.h"
 
+struct CImage;
 struct CSprite;
 struct CUnit;
 
@@ -191,6 +192,10 @@ bool    flingy_in_range_of_point(const CFlingy* f, int32_t distance, int32_t x, 
 // flingy_stop: stops where braking will let the mover stand (ahead of it under braking control).
 void flingy_stop(CFlingy* f);
 void flingy_return_to_idle(CFlingy* f);
+
+// unit_add_image: on top of the sprite of the unit's subunit when it has one, else of the unit's own sprite;
+// null when there is no such sprite or no free image.
+CImage* unit_add_image(CUnit* unit, int image_id, int x, int y, int direction);
 
 // --- the motion step
 // ----------------------------------------------------------------------------------------

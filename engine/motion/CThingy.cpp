@@ -5,17 +5,15 @@
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
 #include "base/state_regions.h"
-#include "map/los.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/mover_hooks.h"
 #include "port/base/port_alloc.h"
-#include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
+#include "sprites/sprite_vision_calls.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/finder/UnitSearch.h"
+#include "world/map_state.h"
 
 ThingyTable  thingy_table     = {};
 ThingyTable  fog_thingy_table = {};
@@ -122,11 +120,11 @@ bool refresh_box(CThingy* thingy, int width, int height, bool explored) {
         return sprite->visibility != 0;
     }
     if (explored && replay_playing && replay_reveal_all) {
-        set_sprite_vision_mask(sprite, {~0ull, ~0ull});
+        sprite_vision_calls.set_sprite_extended_vision(sprite, true);
         return sprite_take_visibility(sprite, 0xFF);
     }
-    if (extended_fog_grid() != nullptr) {
-        set_sprite_vision_mask(sprite, tile_rect_hidden_players(r.left, r.top, r.columns, r.rows, explored));
+    if (sprite_vision_calls.extended_grids_made()) {
+        sprite_vision_calls.set_sprite_vision_over_tiles(sprite, r.left, r.top, r.columns, r.rows, explored);
     }
     return sprite_take_visibility(sprite, players_over(r, explored));
 }
@@ -351,8 +349,8 @@ bool refresh_unit_visibility(CFlingy* mover) {
     if (is_empty(r) || sprite_pos_x(sprite) < 0 || sprite_pos_y(sprite) < 0) {
         return false;
     }
-    if (extended_fog_grid() != nullptr) {
-        set_sprite_vision_mask(sprite, tile_rect_hidden_players(r.left, r.top, 1, 1, false));
+    if (sprite_vision_calls.extended_grids_made()) {
+        sprite_vision_calls.set_sprite_vision_over_tiles(sprite, r.left, r.top, 1, 1, false);
     }
     return sprite_take_visibility(sprite, players_over(r, false));
 }
@@ -403,7 +401,8 @@ bool tile_rect_hidden_from_local(int left, int top, int columns, int rows) {
             if ((~tile_flags_at(column, row) & mask) != 0) {
                 return false;
             }
-            if (viewer_watches_others() && tile_visible_to_viewers(row * map_size.width_tiles + column)) {
+            if (viewer_watches_others() &&
+                sprite_vision_calls.tile_visible_to_viewers(row * map_size.width_tiles + column)) {
                 return false;
             }
         }
@@ -427,7 +426,8 @@ bool tile_rect_unexplored_by_local(int left, int top, int columns, int rows) {
             if ((explored & mask) != 0) {
                 continue;
             }
-            if (viewer_watches_others() && tile_explored_by_viewers(row * map_size.width_tiles + column)) {
+            if (viewer_watches_others() &&
+                sprite_vision_calls.tile_explored_by_viewers(row * map_size.width_tiles + column)) {
                 continue;
             }
             return true;
@@ -509,36 +509,6 @@ FogThingy* find_fog_resource_near_tile(int column, int row, int distance, int* u
         }
     }
     return nullptr;
-}
-
-namespace {
-
-struct TypeAtPoint {
-    int32_t x;
-    int32_t y;
-    int     unit_type;
-};
-
-bool unit_of_type_holds_point(CUnit* unit, void* data) {
-    const TypeAtPoint* want = static_cast<const TypeAtPoint*>(data);
-    if (unit_type(unit) != want->unit_type) {
-        return false;
-    }
-    const CFlingy* f = unit_flingy(unit);
-    if (f == nullptr || f->sprite == nullptr) {
-        return false;
-    }
-    const UnitPlacementBox box = unit_placement_box(want->unit_type);
-    const uint32_t         dx  = static_cast<uint32_t>(sprite_pos_x(f->sprite) + box.width / 2 - want->x);
-    const uint32_t         dy  = static_cast<uint32_t>(sprite_pos_y(f->sprite) + box.height / 2 - want->y);
-    return dx < box.width && dy < box.height;
-}
-
-}  // namespace
-
-CUnit* find_unit_of_type_at(int32_t x, int32_t y, int unit_type) {
-    TypeAtPoint want = {x, y, unit_type};
-    return find_unit_near_point(x, y, 96, unit_of_type_holds_point, &want);
 }
 
 namespace {

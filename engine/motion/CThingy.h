@@ -135,4 +135,3 @@ FogThingy* find_fog_thingy_at(int32_t x, int32_t y);
 FogThingy* find_fog_thingy_of_sprite(int sprite_id, int32_t x, int32_t y, int width, int height);
 // find_fog_resource_near_tile: also gives the resource's unit type (188 for gas, 176..178 for minerals).
 FogThingy* find_fog_resource_near_tile(int column, int row, int distance, int* unit_type = nullptr);
-CUnit*     find_unit_of_type_at(int32_t x, int32_t y, int unit_type);

@@ -10,7 +10,6 @@
 #include "base/compress.h"
 #include "base/engine_capacities.h"
 #include "base/saved_values.h"
-#include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -18,6 +17,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "game/saveload.h"
 #include "game/trigaction_units.h"
 #include "game/victory.h"
-#include "map/map_state.h"
 #include "map/minimap.h"
 #include "map/view_services.h"
 #include "net/GameCommand.h"
@@ -29,6 +28,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/PlayerTables.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/state_regions.h"
-#include "map/map_state.h"
 #include "net/GameCommand.h"
 #include "net/TurnBuffer.h"
 #include "sprites/CSprite.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/PlayerTables.h"
+#include "world/map_state.h"
 
 namespace {
 

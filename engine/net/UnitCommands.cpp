@@ -3,7 +3,6 @@
 #include <array>
 
 #include "base/engine_capacities.h"
-#include "map/map_state.h"
 #include "net/GameCommand.h"
 #include "net/net_console_calls.h"
 #include "port/svc/svc_moddata.h"
@@ -27,6 +26,7 @@
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitRightClick.h"
 #include "units/races/CUnitBurrow.h"
+#include "world/map_state.h"
 
 namespace {
 

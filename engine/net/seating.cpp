@@ -9,10 +9,10 @@
 #include "base/local_player.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
-#include "map/map_state.h"
 #include "map/mapload.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
+#include "world/map_state.h"
 
 uint8_t lobby_slot_map[8] = {8, 8, 8, 8, 8, 8, 8, 8};
 

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
-#include "map/map_state.h"
 #include "pathing/Sai_path.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "pathing/sai_PathCreate.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_units.h"
+#include "world/map_state.h"
 
 PathingLimits pathing_limits          = {};
 PathingData*  pathing_data            = nullptr;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_rows.h"
 #include "port/base/port_alloc.h"
 #include "svc/svc_units.h"
+#include "world/map_state.h"
 
 uint32_t contour_generation = 0;
 uint8_t* minitile_grid      = nullptr;

@@ -7,10 +7,10 @@
 
 #include "base/game_error.h"
 #include "base/local_player.h"
-#include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "platform/clock.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "map/Gamemap.h"
 #include "map/map_calls.h"
 #include "map/map_game_calls.h"
-#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -39,6 +38,7 @@
 #include "units/orders/CUnitDoodads.h"
 #include "units/orders/CUnitStep.h"
 #include "units/races/CUnitAurelic.h"
+#include "world/map_state.h"
 
 using plat::read_le16;
 using plat::read_le32;

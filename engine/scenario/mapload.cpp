@@ -7,7 +7,6 @@
 #include "base/compress.h"
 #include "base/player_slot.h"
 #include "map/map_game_calls.h"
-#include "map/map_state.h"
 #include "map/maphdr.h"
 #include "map/mapstr.h"
 #include "port/svc/svc_moddata.h"
@@ -18,6 +17,7 @@
 #include "units/core/DatTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/mods/ModRaces.h"
+#include "world/map_state.h"
 
 char               current_map_path[kMapPathRoom] = {};
 bool               map_loaded                     = false;
@@ -25,15 +25,14 @@ uint16_t           current_mission_index          = 0;
 const char* const* mission_map_paths              = nullptr;
 int                mission_map_path_count         = 0;
 PlayerSlot         setup_player_slots[kClassicPlayerSlots];
-char               game_map_name[32]       = {};
-const uint8_t*     replay_scenario_data    = nullptr;
-uint32_t           replay_scenario_size    = 0;
-MapPoint16         start_locations[8]      = {};
-uint8_t            map_start_owners        = 0;
-uint16_t           view_start_column       = 0xFFFF;
-uint16_t           view_start_row          = 0xFFFF;
-MapSettingsTables  map_settings            = {};
-bool               map_load_error_reported = false;
+char               game_map_name[32]    = {};
+const uint8_t*     replay_scenario_data = nullptr;
+uint32_t           replay_scenario_size = 0;
+MapPoint16         start_locations[8]   = {};
+uint8_t            map_start_owners     = 0;
+uint16_t           view_start_column    = 0xFFFF;
+uint16_t           view_start_row       = 0xFFFF;
+MapSettingsTables  map_settings         = {};
 
 namespace {
 constexpr int kExtendedSlots = kMaxPlayerSlots - kClassicPlayerSlots;

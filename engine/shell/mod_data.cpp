@@ -11,7 +11,6 @@
 #include "console/statbtn.h"
 #include "game/script_api.h"
 #include "game/sound_command.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
 #include "port/base/port_launch_record.h"
@@ -45,6 +44,7 @@
 #include "units/mods/ModRaces.h"
 #include "units/mods/RaceRules.h"
 #include "units/mods/UnitStatuses.h"
+#include "world/map_state.h"
 
 namespace {
 

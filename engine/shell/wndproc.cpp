@@ -17,7 +17,7 @@
 #include "game/game_loop.h"
 #include "game/gamedata.h"
 #include "game/selection_box.h"
-#include "map/map_state.h"
+#include "map/terrain_view.h"
 #include "menus/glue.h"
 #include "menus/title.h"
 #include "net/net_glue.h"
@@ -46,6 +46,7 @@
 #include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -12,16 +12,14 @@
 #include "base/scene_calls.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
-#include "map/los.h"
-#include "map/map_state.h"
-#include "motion/CFlingy.h"
-#include "port/game/port_vision.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/image_filter.h"
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
+#include "sprites/sprite_vision_calls.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
+#include "world/map_state.h"
 
 SpritesDat sprites_dat         = {};
 int        sprite_count        = kClassicSpriteCount;
@@ -162,7 +160,7 @@ bool sprite_init(CSprite* sprite, int sprite_id, int x, int y, int player) {
     }
     // Only extended games keep the 128-bit mask beside the classic 8 bits.
     if (draw_order_extended) {
-        set_sprite_vision_mask(sprite, visible ? VisionMask128{~0ull, ~0ull} : VisionMask128{0, 0});
+        sprite_vision_calls.set_sprite_extended_vision(sprite, visible);
     }
     CImage* image = alloc_image();
     if (image == nullptr) {
@@ -415,7 +413,7 @@ void sprite_set_visibility(CSprite* sprite, uint8_t bits) {
     bool    now        = (bits & local) != 0;
     sprite->visibility = bits;
     if (bits == 0 && draw_order_extended) {
-        set_sprite_vision_mask(sprite, VisionMask128{0, 0});
+        sprite_vision_calls.set_sprite_extended_vision(sprite, false);
     }
     if (was != now) {
         sprite_redraw_for_viewers(sprite, now);
@@ -542,7 +540,7 @@ CSprite* sprite_copy(const CSprite* sprite) {
     copy->width      = sprite->width;
     copy->height     = sprite->height;
     if (draw_order_extended) {
-        set_sprite_vision_mask(copy, VisionMask128{~0ull, ~0ull});
+        sprite_vision_calls.set_sprite_extended_vision(copy, true);
     }
     list_push_behind_head(remembered_rows[sprite_row_of(normalise_coordinate(copy->y))], copy);
     for (const CImage* from = sprite->last_image; from != nullptr; from = from->prev) {
@@ -754,18 +752,6 @@ CImage* sprite_add_image_above_primary(CSprite* sprite, int image_id, int x, int
 
 CImage* sprite_add_image_below_primary(CSprite* sprite, int image_id, int x, int y, int direction) {
     return add_image_at(sprite, image_id, x, y, direction, 1);
-}
-
-CImage* unit_add_image(CUnit* unit, int image_id, int x, int y, int direction) {
-    if (unit == nullptr) {
-        return nullptr;
-    }
-    CUnit*   subunit = unit_subunit(unit);
-    CFlingy* mover   = unit_flingy(subunit != nullptr ? subunit : unit);
-    if (mover == nullptr || mover->sprite == nullptr) {
-        return nullptr;
-    }
-    return sprite_add_image(mover->sprite, image_id, x, y, direction);
 }
 
 CImage* sprite_find_image(const CSprite* sprite, int low, int high) {

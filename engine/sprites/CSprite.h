@@ -146,9 +146,6 @@ CImage* sprite_add_image(CSprite* sprite, int image_id, int x, int y, int direct
 CImage* sprite_add_image_above_primary(CSprite* sprite, int image_id, int x, int y, int direction);
 CImage* sprite_add_image_below_primary(CSprite* sprite, int image_id, int x, int y, int direction);
 CImage* sprite_find_image(const CSprite* sprite, int low, int high);
-// unit_add_image: on top of the sprite of the unit's subunit when it has one, else of the unit's own sprite;
-// null when there is no such sprite or no free image.
-CImage* unit_add_image(CUnit* unit, int image_id, int x, int y, int direction);
 
 // Image list links; the first image (head) is drawn last, on top.
 void sprite_link_image_head(CSprite* sprite, CImage* image);

@@ -4,7 +4,8 @@
 
 #include "base/scene_calls.h"
 #include "base/screen.h"
-#include "map/map_state.h"
+#include "world/light_tables.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -51,7 +51,7 @@ void draw_grp_frame_recolour(int x, int y, const GrpFrame* frame, const FrameRec
 void draw_grp_frame_recolour_flipped(int x, int y, const GrpFrame* frame, const FrameRect* rect,
                                      const uint8_t* recolour);
 // c = draw_remap[frame value]; surface <- c where the tileset's brightness of c (brightness_levels,
-// map/map_state.h) > level (low byte, signed): level -1 draws every covered pixel, 8 or more none.
+// world/light_tables.h) > level (low byte, signed): level -1 draws every covered pixel, 8 or more none.
 void draw_grp_frame_cloak(int x, int y, const GrpFrame* frame, const FrameRect* rect, int level);
 void draw_grp_frame_cloak_flipped(int x, int y, const GrpFrame* frame, const FrameRect* rect, int level);
 // surface <- the next texture byte, one per rectangle pixel in drawing order (transparent ones included).

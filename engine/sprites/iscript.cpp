@@ -9,12 +9,12 @@
 #include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
-#include "map/map_state.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript_text.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
+#include "world/map_state.h"
 
 Iscript            iscript         = {};
 IscriptContext     iscript_context = {};

@@ -9,13 +9,13 @@
 #include "game/game_loop.h"
 #include "game/game_view_calls.h"
 #include "map/fog_shade.h"
-#include "map/map_state.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "base/slot_looks.h"
-#include "map/map_state.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/grpblit.h"
 #include "sprites/sprite_draw_calls.h"
 #include "units/core/PlayerTables.h"
 #include "video/vidblit.h"
+#include "world/light_tables.h"
+#include "world/map_state.h"
 
 namespace {
 

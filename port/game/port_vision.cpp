@@ -14,9 +14,10 @@
 #include "engine/base/state_regions.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/sprites/sprite_vision_calls.h"
 #include "engine/units/core/CUnit.h"
+#include "engine/world/map_state.h"
 #include "platform/threads.h"
 #include "port/base/port_log.h"
 #include "port/svc/svc_modes.h"
@@ -308,6 +309,26 @@ void set_sprite_vision_mask(CSprite* sprite, const VisionMask128& mask) {
         sprite_redraw_for_viewers(sprite, sprite_seen[slot] != 0);
     }
 }
+
+void set_sprite_extended_vision(CSprite* sprite, bool seen_by_all) {
+    set_sprite_vision_mask(sprite, seen_by_all ? VisionMask128{~0ull, ~0ull} : VisionMask128{0, 0});
+}
+
+void set_sprite_vision_over_tiles(CSprite* sprite, int left, int top, int columns, int rows, bool explored) {
+    set_sprite_vision_mask(sprite, tile_rect_hidden_players(left, top, columns, rows, explored));
+}
+
+bool extended_grids_made() {
+    return extended_fog_grid() != nullptr;
+}
+
+constinit const SpriteVisionCalls sprite_vision_calls = {
+    .set_sprite_extended_vision   = &set_sprite_extended_vision,
+    .extended_grids_made          = &extended_grids_made,
+    .set_sprite_vision_over_tiles = &set_sprite_vision_over_tiles,
+    .tile_visible_to_viewers      = &tile_visible_to_viewers,
+    .tile_explored_by_viewers     = &tile_explored_by_viewers,
+};
 
 bool sprite_seen_by_viewers(const CSprite* sprite) {
     const int  slot   = sprite_slot(sprite);

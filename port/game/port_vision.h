@@ -52,6 +52,8 @@ inline constexpr uint64_t kExtendedLowBits   = ~uint64_t{0xFF};  // players 8..6
 // The not-visible and not-explored grids, or null while extended players are off or before first use.
 VisionMask128* extended_fog_grid();
 VisionMask128* extended_unexplored_grid();
+// extended_grids_made: whether the grids above are made.
+bool extended_grids_made();
 
 // reset_extended_vision: at map load: every sprite, unit and seen entry zeroed; with extended players on the
 // grids made (once, registered for snapshots) and every tile of their room set to "not visible, not
@@ -76,6 +78,10 @@ VisionMask128 tile_rect_hidden_players(int rect_x, int rect_y, int rect_w, int r
 bool          sprite_visible_to(const CSprite* sprite, int player);
 VisionMask128 get_sprite_vision_mask(const CSprite* sprite);
 void          set_sprite_vision_mask(CSprite* sprite, const VisionMask128& mask);
+// set_sprite_extended_vision: the sprite's mask set to every player or to none; set_sprite_vision_over_tiles:
+// to tile_rect_hidden_players of the rectangle (the sprites' table of vision calls names both).
+void set_sprite_extended_vision(CSprite* sprite, bool seen_by_all);
+void set_sprite_vision_over_tiles(CSprite* sprite, int left, int top, int columns, int rows, bool explored);
 // sprite_seen_by_viewers: the cached answer. With VANTRELL_VIEW_SEEN_CHECK set (read once, presence only)
 // every call also recomputes it from the viewer mask and the sprite's mask, and logs the counts to
 // "vantrell_view_seen.log" on every difference and every 1,048,576th call; the cached byte is still returned.

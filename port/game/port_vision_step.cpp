@@ -3,11 +3,11 @@
 #include <optional>
 #include <thread>
 
-#include "engine/map/map_state.h"
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnit.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_log.h"
 #include "port/base/port_workers.h"
 #include "port/base/port_workers_settings.h"

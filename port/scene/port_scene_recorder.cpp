@@ -8,7 +8,6 @@
 #include <unordered_map>
 
 #include "engine/map/Gamemap.h"
-#include "engine/map/map_state.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
 #include "engine/sprites/grp.h"
@@ -16,6 +15,7 @@
 #include "engine/units/core/PlayerTables.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/looks/port_look_colouring.h"

@@ -5,10 +5,10 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/world/map_state.h"
 #include "platform/folders.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_game_view.h"

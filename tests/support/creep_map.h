@@ -11,7 +11,7 @@
 #include "engine/map/CreepRecede.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
+#include "engine/world/map_state.h"
 
 namespace test_support {
 

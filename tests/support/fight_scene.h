@@ -4,7 +4,6 @@
 #pragma once
 
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
@@ -18,6 +17,7 @@
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/world/map_state.h"
 #include "tests/support/unit_scene_data.h"
 #include "tools/fixture/fixture_iscript.h"
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "engine/map/map_state.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/world/map_state.h"
 
 namespace test_support {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/base/player_slot.h"
-#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
@@ -17,6 +16,7 @@
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
+#include "engine/world/map_state.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace production_scene {

@@ -7,8 +7,8 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/map_state.h"
 #include "engine/video/cacheblit.h"
+#include "engine/world/map_state.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"

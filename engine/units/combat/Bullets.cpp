@@ -9,7 +9,6 @@
 #include "base/fatal_error.h"
 #include "base/game_random.h"
 #include "base/state_regions.h"
-#include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -31,6 +30,7 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
 #include "units/finder/UnitSearch.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "base/engine_capacities.h"
-#include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "platform/threads.h"
 #include "port/game/port_vision.h"
@@ -27,6 +26,7 @@
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/finder/UnitSearch.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "base/game_random.h"
 #include "base/local_player.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
 #include "pathing/PathingData.h"
@@ -27,6 +26,7 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/cheat_flags.h"
-#include "map/map_state.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
@@ -17,6 +16,7 @@
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
+#include "world/map_state.h"
 
 CUnit* cloak_list_head = nullptr;
 

@@ -4,7 +4,6 @@
 
 #include "base/cheat_flags.h"
 #include "base/game_random.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
 #include "sprites/CSprite.h"
@@ -27,6 +26,7 @@
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 namespace {
 

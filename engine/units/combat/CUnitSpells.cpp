@@ -5,7 +5,6 @@
 
 #include "base/game_random.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
 #include "port/game/port_vision.h"
@@ -34,6 +33,7 @@
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include "base/game_random.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
@@ -30,6 +29,7 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/program_state.h"
-#include "map/map_state.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "port/base/port_rules.h"
@@ -34,6 +33,7 @@
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
 #include "units/finder/UnitSearch.h"
+#include "world/map_state.h"
 
 namespace {
 

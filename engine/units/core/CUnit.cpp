@@ -4,7 +4,6 @@
 
 #include "base/engine_capacities.h"
 #include "base/state_regions.h"
-#include "map/map_state.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
@@ -12,6 +11,7 @@
 #include "sprites/unit_links.h"
 #include "units/core/UnitRefIndex.h"
 #include "units/core/unit_core_calls.h"
+#include "world/map_state.h"
 
 UnitTable unit_table  = {};
 CUnit*    active_unit = nullptr;

@@ -4,7 +4,6 @@
 
 #include "base/engine_capacities.h"
 
-#include "map/map_state.h"
 #include "map/view_services.h"
 #include "motion/CFlingy.h"
 #include "port/game/port_vision.h"
@@ -16,6 +15,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_core_calls.h"
+#include "world/map_state.h"
 
 namespace {
 

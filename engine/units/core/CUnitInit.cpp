@@ -9,7 +9,6 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "map/CreepRecede.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_rules.h"
@@ -35,6 +34,7 @@
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
 #include "units/finder/UnitFinder.h"
+#include "world/map_state.h"
 
 uint16_t unit_creation_error = 0;
 

@@ -6,7 +6,6 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "map/view_services.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
@@ -25,6 +24,7 @@
 #include "units/core/unit_game_calls.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "map/CreepRecede.h"
-#include "map/map_state.h"
 #include "map/mapload.h"
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
@@ -19,6 +18,7 @@
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_game_calls.h"
 #include "units/finder/UnitFinder.h"
+#include "world/map_state.h"
 
 namespace {
 

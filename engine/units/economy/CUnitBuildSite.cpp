@@ -5,7 +5,6 @@
 
 #include "base/compress.h"
 #include "base/player_slot.h"
-#include "map/map_state.h"
 #include "motion/CThingy.h"
 #include "pathing/PathingData.h"
 #include "port/game/port_vision.h"
@@ -18,6 +17,7 @@
 #include "units/core/UnitsDat.h"
 #include "units/economy/economy_calls.h"
 #include "units/finder/UnitSearch.h"
+#include "world/map_state.h"
 
 uint8_t placement_cells[kPlacementBoxes][kPlacementCells] = {};
 CUnit*  build_site_search_unit                            = nullptr;

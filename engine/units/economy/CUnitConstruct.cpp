@@ -4,7 +4,6 @@
 
 #include "base/cheat_flags.h"
 #include "base/game_random.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "sprites/CSprite.h"
@@ -35,6 +34,7 @@
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
-#include "map/map_state.h"
 #include "motion/COrder.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
@@ -25,6 +24,7 @@
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "base/engine_capacities.h"
 #include "base/state_regions.h"
-#include "map/map_state.h"
 #include "platform/little_endian.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -20,6 +19,7 @@
 #include "units/finder/UnitFinderEdges.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/repulse.h"
+#include "world/map_state.h"
 
 namespace {
 

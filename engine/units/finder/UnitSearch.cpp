@@ -6,6 +6,7 @@
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 #include "units/core/CUnit.h"
 #include "units/core/UnitsDat.h"
@@ -346,4 +347,34 @@ int32_t unit_point_distance(const CUnit* unit, int32_t x, int32_t y) {
         dy = std::max(y - (p.bottom + 1), 0);
     }
     return distance(dx, dy);
+}
+
+namespace {
+
+struct TypeAtPoint {
+    int32_t x;
+    int32_t y;
+    int     unit_type;
+};
+
+bool unit_of_type_holds_point(CUnit* unit, void* data) {
+    const TypeAtPoint* want = static_cast<const TypeAtPoint*>(data);
+    if (unit_type(unit) != want->unit_type) {
+        return false;
+    }
+    const CFlingy* f = unit_flingy(unit);
+    if (f == nullptr || f->sprite == nullptr) {
+        return false;
+    }
+    const UnitPlacementBox box = unit_placement_box(want->unit_type);
+    const uint32_t dx = static_cast<uint32_t>(normalise_coordinate(f->sprite->x) + box.width / 2 - want->x);
+    const uint32_t dy = static_cast<uint32_t>(normalise_coordinate(f->sprite->y) + box.height / 2 - want->y);
+    return dx < box.width && dy < box.height;
+}
+
+}  // namespace
+
+CUnit* find_unit_of_type_at(int32_t x, int32_t y, int unit_type) {
+    TypeAtPoint want = {x, y, unit_type};
+    return find_unit_near_point(x, y, 96, unit_of_type_holds_point, &want);
 }

@@ -57,6 +57,9 @@ CUnit** units_in_region(uint16_t region);
 // units_touching_box_at: the units that the unit's box placed at (x, y) and grown by one pixel meets (the
 // unit itself included).
 CUnit** units_touching_box_at(const CUnit* unit, int32_t x, int32_t y);
+// find_unit_of_type_at: a unit of the type whose placement box, centred on its sprite, holds the point
+// (within 96 pixels of it), or null.
+CUnit* find_unit_of_type_at(int32_t x, int32_t y, int unit_type);
 
 // --- distances
 // unit_box_distance: the gap between the boxes (0 when they touch or overlap); a turret is measured by its

@@ -4,7 +4,6 @@
 
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "map/map_state.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
@@ -12,6 +11,7 @@
 #include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
 #include "units/core/UnitsDat.h"
+#include "world/map_state.h"
 
 namespace {
 

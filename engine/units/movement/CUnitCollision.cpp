@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
 #include "pathing/Sai_path.h"
@@ -24,6 +23,7 @@
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 CUnit* path_also_avoid_unit = nullptr;
 bool   path_movers_block    = false;

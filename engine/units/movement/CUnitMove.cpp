@@ -6,7 +6,6 @@
 #include "base/engine_capacities.h"
 #include "base/frame_counter.h"
 #include "base/game_random.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/Sai_path.h"
@@ -26,6 +25,7 @@
 #include "units/movement/CUnitEscape.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/repulse.h"
+#include "world/map_state.h"
 
 bool unit_moved_tile = false;
 

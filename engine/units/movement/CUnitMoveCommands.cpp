@@ -1,6 +1,5 @@
 #include "units/movement/CUnitMoveCommands.h"
 
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
@@ -11,6 +10,7 @@
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
+#include "world/map_state.h"
 
 void clamp_to_map_for_type(int type, int32_t* x, int32_t* y) {
     const UnitBounds& b = units_dat.bounds[type];

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "map/map_state.h"
 #include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
 #include "units/core/CUnit.h"
@@ -12,6 +11,7 @@
 #include "units/core/UnitsDat.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "base/engine_capacities.h"
 #include "base/game_random.h"
-#include "map/map_state.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "units/core/CUnit.h"
 #include "units/core/UnitsDat.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/cheat_flags.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/game/port_vision.h"
@@ -41,6 +40,7 @@
 #include "units/movement/CUnitPlace.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/CUnitSwarmMorph.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "map/map_state.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
@@ -26,9 +25,11 @@
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
+#include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/orders/CUnitCargo.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "base/player_slot.h"
 #include "map/CreepRecede.h"
 #include "map/los.h"
-#include "map/map_state.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/base/port_rules.h"
@@ -58,6 +57,7 @@
 #include "units/orders/CUnitDoodads.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/RaceOrders.h"
+#include "world/map_state.h"
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
 

@@ -6,7 +6,6 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "map/map_state.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
 #include "port/base/port_alloc.h"
@@ -41,6 +40,7 @@
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/races/race_calls.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "base/game_random.h"
 #include "base/player_slot.h"
 #include "map/Creep.h"
-#include "map/map_state.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_production.h"
 #include "svc/svc_units.h"
@@ -18,6 +17,7 @@
 #include "units/economy/CUnitBuildSite.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "base/player_slot.h"
 #include "map/Creep.h"
 #include "map/CreepRecede.h"
-#include "map/map_state.h"
 #include "map/minimap.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -31,6 +30,7 @@
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "world/map_state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "engine/dialogs/effects.h"
 #include "engine/map/Gamemap.h"
-#include "engine/map/map_state.h"
 #include "engine/video/vidinimo.h"
+#include "engine/world/map_state.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/map/view_services.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
@@ -24,6 +23,7 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/video/vidblit.h"
+#include "engine/world/map_state.h"
 #include "platform/window.h"
 #include "tests/support/unit_scene.h"
 

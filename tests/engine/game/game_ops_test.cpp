@@ -6,10 +6,10 @@
 #include "engine/base/local_player.h"
 #include "engine/game/game_ops.h"
 #include "engine/game/victory.h"
-#include "engine/map/map_state.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/trigger_scene.h"
 

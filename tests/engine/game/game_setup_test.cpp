@@ -7,8 +7,8 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
-#include "engine/map/map_state.h"
 #include "engine/net/net_slots.h"
+#include "engine/world/map_state.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "engine/base/game_random.h"
 #include "engine/game/trigaction_units.h"
 #include "engine/game/victory.h"
-#include "engine/map/map_state.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/world/map_state.h"
 #include "tests/support/trigger_scene.h"
 
 namespace {

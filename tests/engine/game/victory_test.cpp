@@ -12,10 +12,10 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/victory.h"
-#include "engine/map/map_state.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/core/PlayerTables.h"
+#include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/temp_folder.h"
 

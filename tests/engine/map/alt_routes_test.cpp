@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/map/AltRoutes.h"
-#include "engine/map/map_state.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/world/map_state.h"
 #include "tests/support/path_test_map.h"
 
 namespace {

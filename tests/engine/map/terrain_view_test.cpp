@@ -8,10 +8,10 @@
 
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/map/scroll.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/game/game_setup.h"
-#include "engine/map/map_state.h"
 #include "engine/menus/gluCreat.h"
 #include "engine/menus/gluLogin.h"
 #include "engine/menus/gluMap.h"
@@ -27,6 +26,7 @@
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/PlayerTables.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_registry.h"
 #include "tests/engine/menus/map_stage.h"
 #include "tests/support/fight_game.h"

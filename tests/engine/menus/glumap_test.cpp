@@ -9,7 +9,6 @@
 
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
-#include "engine/map/map_state.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/map/mapstr.h"
@@ -20,6 +19,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
+#include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/data_folder.h"

@@ -6,10 +6,10 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
+#include "engine/world/map_state.h"
 
 namespace {
 

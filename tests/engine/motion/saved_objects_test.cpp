@@ -8,12 +8,12 @@
 
 #include "engine/base/compress.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/motion/saved_objects.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/world/map_state.h"
 #include "tests/engine/sprites/image_scene.h"
 
 namespace {

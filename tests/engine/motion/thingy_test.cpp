@@ -7,7 +7,6 @@
 
 #include "engine/base/local_player.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/motion/saved_objects.h"
@@ -15,6 +14,7 @@
 #include "engine/sprites/direction.h"
 #include "engine/sprites/unit_links.h"
 #include "engine/svc/svc_units.h"
+#include "engine/world/map_state.h"
 #include "tests/engine/sprites/image_scene.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/map_state.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
@@ -22,6 +21,7 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/world/map_state.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/unit_scene.h"
 

@@ -9,11 +9,11 @@
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_setup.h"
-#include "engine/map/map_state.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/seating.h"
 #include "engine/svc/svc_game.h"
+#include "engine/world/map_state.h"
 
 namespace {
 

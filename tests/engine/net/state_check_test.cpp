@@ -7,7 +7,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_setup.h"
-#include "engine/map/map_state.h"
+#include "engine/world/map_state.h"
 #include "engine/net/StateCheck.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"

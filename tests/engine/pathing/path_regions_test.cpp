@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/map/map_state.h"
 #include "engine/net/NetTurns.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_ContoursCreate.h"
 #include "engine/pathing/sai_PathCreate.h"
 #include "engine/svc/svc_game.h"
+#include "engine/world/map_state.h"
 #include "tests/support/path_test_map.h"
 
 using test_support::BuiltPathMap;

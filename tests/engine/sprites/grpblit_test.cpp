@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/map/light.h"
-#include "engine/map/map_state.h"
 #include "engine/video/vidblit.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "tools/fixture/fixture_grp.h"
 

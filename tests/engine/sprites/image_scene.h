@@ -10,11 +10,11 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
-#include "engine/map/map_state.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/group.h"
 #include "engine/sprites/iscript.h"
+#include "engine/world/map_state.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_grp.h"
 #include "tools/fixture/fixture_iscript.h"

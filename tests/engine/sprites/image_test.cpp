@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/motion/CFlingy.h"
 #include "tests/engine/sprites/image_scene.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "engine/base/local_player.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/saved_objects.h"
+#include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "tests/engine/sprites/image_scene.h"
 #include "tests/support/temp_folder.h"

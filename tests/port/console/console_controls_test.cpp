@@ -8,7 +8,7 @@
 
 #include "engine/base/program_state.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/map/map_state.h"
+#include "engine/world/map_state.h"
 #include "port/console/port_console_controls.h"
 
 namespace {

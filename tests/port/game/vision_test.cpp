@@ -13,10 +13,11 @@
 #include "engine/base/engine_capacities.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/sprites/sprite_vision_calls.h"
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/core/CUnit.h"
+#include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/memory_file.h"
@@ -410,6 +411,16 @@ TEST_F(ViewSeenCheck, TheSwitchIsThePresenceOfTheVariable) {
     if (before != nullptr) {
         setenv("VANTRELL_VIEW_SEEN_CHECK", kept.c_str(), 1);
     }
+}
+
+// The sprites and the movers reach the vision through their table: each entry is the vision's routine of its
+// name (two swapped entries of one type would draw a sprite seen by the wrong players).
+TEST(SpriteVisionCalls, EachEntryIsTheRoutineOfTheVisionAbove) {
+    EXPECT_EQ(sprite_vision_calls.set_sprite_extended_vision, &set_sprite_extended_vision);
+    EXPECT_EQ(sprite_vision_calls.extended_grids_made, &extended_grids_made);
+    EXPECT_EQ(sprite_vision_calls.set_sprite_vision_over_tiles, &set_sprite_vision_over_tiles);
+    EXPECT_EQ(sprite_vision_calls.tile_visible_to_viewers, &tile_visible_to_viewers);
+    EXPECT_EQ(sprite_vision_calls.tile_explored_by_viewers, &tile_explored_by_viewers);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/map_state.h"
+#include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_state_hash.h"

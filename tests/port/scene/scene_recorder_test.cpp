@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/map/light.h"
-#include "engine/map/map_state.h"
 #include "engine/sprites/grpblit.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
+#include "engine/world/map_state.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/scene/port_terrain_rings.h"
 #include "tests/port/scene/scene_stage.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/map/Gamemap.h"
-#include "engine/map/map_state.h"
 #include "engine/map/terrain_view.h"
 #include "engine/sprites/grp.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/scene/port_terrain_rings.h"

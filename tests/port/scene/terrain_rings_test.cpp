@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/map/Gamemap.h"
-#include "engine/map/map_state.h"
+#include "engine/world/map_state.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/data_folder.h"
 

@@ -7,9 +7,9 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/map_state.h"
 #include "engine/map/terrain_view.h"
 #include "engine/video/cacheblit.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_settings.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_rate.h"

@@ -7,8 +7,8 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/map_state.h"
 #include "engine/shell/engine_main.h"
+#include "engine/world/map_state.h"
 #include "platform/folders.h"
 #include "port/base/port_settings.h"
 #include "port/svc/svc_control.h"

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "engine/ai/TAI_Captain.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
@@ -15,6 +14,7 @@
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/world/map_state.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 

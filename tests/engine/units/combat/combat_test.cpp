@@ -8,7 +8,6 @@
 
 #include "engine/base/game_random.h"
 #include "engine/base/player_slot.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
 #include "engine/motion/saved_objects.h"
@@ -25,6 +24,7 @@
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_rules.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"

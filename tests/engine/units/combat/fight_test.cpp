@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/base/game_random.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/COrder.h"
@@ -29,6 +28,7 @@
 #include "engine/units/core/UnitRefIndex.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/temp_folder.h"

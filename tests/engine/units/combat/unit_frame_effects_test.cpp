@@ -12,7 +12,6 @@
 #include "engine/game/victory.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_slots.h"
@@ -29,6 +28,7 @@
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/orders/CUnitBasicOrders.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/world/map_state.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -4,7 +4,6 @@
 
 #include "engine/base/game_random.h"
 #include "engine/game/cheats.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CSprite.h"
@@ -25,6 +24,7 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/world/map_state.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -6,7 +6,6 @@
 #include "engine/ai/MilitaryStrength.h"
 #include "engine/base/local_player.h"
 #include "engine/game/UnitSounds.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
 #include "engine/units/combat/Bullets.h"
@@ -15,6 +14,7 @@
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/world/map_state.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 

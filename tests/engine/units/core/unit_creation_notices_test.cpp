@@ -8,11 +8,11 @@
 
 #include "engine/base/local_player.h"
 #include "engine/console/msglines.h"
-#include "engine/map/map_state.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitQueries.h"
+#include "engine/world/map_state.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"

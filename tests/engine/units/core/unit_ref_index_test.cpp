@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/map/map_state.h"
 #include "engine/motion/COrder.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/core/CUnit.h"
@@ -12,6 +11,7 @@
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitShow.h"
 #include "engine/units/core/UnitRefIndex.h"
+#include "engine/world/map_state.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -8,7 +8,6 @@
 #include "engine/ai/Teams.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_setup.h"
-#include "engine/map/map_state.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
@@ -19,6 +18,7 @@
 #include "engine/units/core/CUnitStartUnits.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
+#include "engine/world/map_state.h"
 #include "port/data/port_modraces.h"
 #include "tests/support/unit_scene.h"
 

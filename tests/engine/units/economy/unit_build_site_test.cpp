@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/economy/CUnitBuildSite.h"
+#include "engine/world/map_state.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

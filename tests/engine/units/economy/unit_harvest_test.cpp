@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/game/game_loop.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
@@ -17,6 +16,7 @@
 #include "engine/units/economy/CUnitHarvest.h"
 #include "engine/units/economy/CUnitResourceSearch.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/world/map_state.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/game/cheats.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
@@ -13,6 +12,7 @@
 #include "engine/units/economy/CUnitConstruct.h"
 #include "engine/units/economy/CUnitProduction.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/world/map_state.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

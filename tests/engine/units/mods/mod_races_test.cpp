@@ -12,11 +12,11 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
-#include "engine/map/map_state.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/mods/ModRaces.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"

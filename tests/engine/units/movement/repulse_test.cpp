@@ -3,13 +3,13 @@
 #include <set>
 #include <vector>
 
-#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/repulse.h"
+#include "engine/world/map_state.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

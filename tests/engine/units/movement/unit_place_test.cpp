@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
@@ -11,6 +10,7 @@
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/movement/CUnitPlace.h"
+#include "engine/world/map_state.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

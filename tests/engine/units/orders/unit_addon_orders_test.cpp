@@ -2,7 +2,6 @@
 
 #include "engine/game/cheats.h"
 #include "engine/map/Gamemap.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
@@ -16,6 +15,7 @@
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitAddonOrders.h"
+#include "engine/world/map_state.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -6,7 +6,6 @@
 #include "engine/base/game_random.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/victory.h"
-#include "engine/map/map_state.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
@@ -30,6 +29,7 @@
 #include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitDoodads.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/world/map_state.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/base/player_slot.h"
-#include "engine/map/map_state.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/grp.h"
 #include "engine/units/core/CUnit.h"
@@ -18,6 +17,7 @@
 #include "engine/units/core/UnitsDat.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/races/CUnitAurelic.h"
+#include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"

@@ -31,27 +31,31 @@ extern std::vector<uint32_t> map_tile_flags;
 inline constexpr uint32_t kTileNotVisibleMask  = 0x000000FF;
 inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
 
-// --- the fog's neighbours: the game view and the creep edges
-// ---------------------------------------------
-// mark_game_view_dirty: the whole game view is drawn again.
-void mark_game_view_dirty();
-// tile_in_view_window: the tile lies in the view's tile window, which refreshes its own remembered terrain.
-bool tile_in_view_window(int column, int row);
+// --- the viewer's fog masks (read by sprites, thingies and the fog)
+// ----------------------------------------
+// The viewer's fog masks: a tile is visible to the viewer when its word has none of view_unseen_bits,
+// explored when it has none of view_unexplored_bits. In a game 1 << local player and 256 << local player;
+// in a replay the chosen players' byte (255 at the start) and that byte shifted by 8.
+extern uint32_t view_unseen_bits;
+extern uint32_t view_unexplored_bits;
+// In a replay: the classic players whose vision is shown, and whether fog is off altogether.
+extern uint8_t replay_viewer_bits;
+extern bool    replay_reveal_all;
+
+// set_local_viewer: the masks of a game seen by `player` (0..7), or of a replay showing `players`.
+void set_local_viewer(int player);
+void set_replay_viewers(uint8_t players, bool reveal_all);
+// set_watching_viewers: the local seat only watches a game of others (it has no start and nothing of its
+// own): the view shows, as a replay's does, what any of `players` sees, until set_local_viewer.
+void set_watching_viewers(uint8_t players);
+// viewer_watches_others: a replay plays, or the local seat only watches: the view is the viewers' masks'.
+bool viewer_watches_others();
 
 // --- tileset tables (used by images and their scripts)
 // ----------------------------------------------------------
 
-// The map subsystem (engine/map) defines these: the loaded map's tileset index (0 until a map is loaded).
+// The loaded map's tileset index (0 until a map is loaded); the map's tileset loader sets it.
 extern int32_t map_tileset_index;
-
-// light_table: the rows of light table n (1..7: "ofire", "gfire", "bfire", "bexpl", "trans50", "red",
-// "green") of the tileset, or null while the tileset's tables are not loaded.
-const uint8_t* light_table(int n);
-// dark_table: the tileset's 32 rows of 256 bytes, or null.
-const uint8_t* dark_table();
-// brightness_levels: per palette colour (77 R + 151 G + 28 B + 4096) >> 13, 0 to 8, of the tileset's palette
-// (all 0 before a tileset is loaded); the cloak blitters' threshold and the warp blitters' offset.
-const uint8_t* brightness_levels();
 
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // The terrain of the loaded map as the pathfinder reads it. The map loader publishes it when the terrain
@@ -78,13 +82,6 @@ inline constexpr uint32_t kTilePartlyWalking = 0x20000000;
 void set_map_terrain(const MapTerrain* terrain);
 // current_map_terrain: the published terrain, or null while no map has published one.
 const MapTerrain* current_map_terrain();
-
-// --- the window procedure ---
-void toggle_terrain_view();
-
-// --- the tileset loader's block ----------------------------------------------------------------------------
-// The terrain view's cache window and scroll state (engine/map builds these).
-void reset_terrain_view();
 
 // --- the map loader's block --------------------------------------------------------------------------------
 // The flag that an error of this load has already been reported (the pathfinder's region build sets it), so

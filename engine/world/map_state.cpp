@@ -1,4 +1,4 @@
-#include "map/map_state.h"
+#include "world/map_state.h"
 
 MapSize map_size = {};
 
@@ -11,9 +11,41 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
 
 #include <cstdio>
 
+#include "base/local_player.h"
 #include "base/state_regions.h"
 
 std::vector<uint32_t> map_tile_flags;
+
+uint32_t view_unseen_bits     = 0x01;
+uint32_t view_unexplored_bits = 0x0100;
+uint8_t  replay_viewer_bits   = 0xFF;
+bool     replay_reveal_all    = false;
+
+namespace {
+bool local_seat_watches = false;
+}  // namespace
+
+void set_local_viewer(int player) {
+    local_seat_watches   = false;
+    view_unseen_bits     = 1u << (player & 7);
+    view_unexplored_bits = 256u << (player & 7);
+}
+
+void set_replay_viewers(uint8_t players, bool reveal_all) {
+    replay_viewer_bits   = players;
+    replay_reveal_all    = reveal_all;
+    view_unseen_bits     = players;
+    view_unexplored_bits = static_cast<uint32_t>(players) << 8;
+}
+
+void set_watching_viewers(uint8_t players) {
+    set_replay_viewers(players, false);
+    local_seat_watches = true;
+}
+
+bool viewer_watches_others() {
+    return replay_playing || local_seat_watches;
+}
 
 namespace {
 
@@ -26,6 +58,8 @@ void tile_flags_span(void** start, uint64_t* bytes) {
 [[maybe_unused]] const bool tile_flags_kept = register_state_source(&tile_flags_span);
 
 }  // namespace
+
+int32_t map_tileset_index = 0;
 
 // --- the pathfinder's block
 // --------------------------------------------------------------------------------
@@ -58,3 +92,5 @@ uint8_t* get_locations_table() {
 }
 
 uint8_t game_start_units_choice = 0;
+bool    map_load_error_reported = false;
+bool    saved_game_restoring    = false;
