@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
-#include "game/game_setup.h"
-#include "game/gametype.h"
 #include "map/map_state.h"
 #include "map/mapload.h"
+#include "net/game_settings.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 
