@@ -31,13 +31,12 @@
 
 namespace {
 
-constexpr int     kMeleeType        = 2;
-constexpr int     kFreeForAllType   = 3;
-constexpr int     kMapSettingsType  = 10;
-constexpr int     kMostComputers    = 64;  // every playing slot of an extended game, the local one too
-constexpr int     kClassicOpponents = 7;
-constexpr int     kFastestSpeed     = 6;
-constexpr uint8_t kNoRace           = 7;
+constexpr int kMeleeType        = 2;
+constexpr int kFreeForAllType   = 3;
+constexpr int kMapSettingsType  = 10;
+constexpr int kMostComputers    = 64;  // every playing slot of an extended game, the local one too
+constexpr int kClassicOpponents = 7;
+constexpr int kFastestSpeed     = 6;
 
 bool        direct_start_pending = false;
 bool        front_start_pending  = false;
@@ -168,9 +167,6 @@ int32_t current_speed() {
 }
 
 }  // namespace
-
-uint8_t multiplayer_setup = 0;
-uint8_t chosen_races[8]   = {kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace};
 
 //======================================================================================================
 // flags and races

@@ -80,11 +80,8 @@
 
 bool     new_local_game_requested = false;
 bool     map_reload_requested     = false;
-char     local_player_name[25]    = {};
-uint32_t slot_colour_order[8]     = {0, 1, 2, 3, 4, 5, 6, 7};
 uint32_t local_player_mask        = 1;
 uint32_t local_player_mask_high   = 256;
-uint8_t  local_race               = 0;
 int32_t  victory_check_kind       = 8;
 
 namespace {

@@ -46,13 +46,8 @@ constexpr size_t kTemplateNameRoom = 200;
 
 std::vector<TemplateEntry> template_list;
 
-const GameTemplate* template_of(const GameSettings* settings) {
-    const GameSettings* record = settings != nullptr ? settings : &game_settings;
-    return reinterpret_cast<const GameTemplate*>(record->game_template);
-}
-
 uint8_t victory_condition() {
-    return template_of(nullptr)->victory_condition;
+    return settings_template(nullptr)->victory_condition;
 }
 
 bool name_stays_inside(const std::string& name) {
@@ -171,7 +166,7 @@ uint32_t script_id(const char* four) {
 }
 
 void start_melee_ai_scripts() {
-    const GameTemplate* t = template_of(nullptr);
+    const GameTemplate* t = settings_template(nullptr);
     if (!computer_mode_1_or_3() || template_uses_map_settings(t->game_type, t->sub_type, t->sub_value)) {
         for (int player = 0; player < 8; ++player) {
             set_ai_player_flag(player, 0x20);
@@ -298,7 +293,7 @@ bool load_trigger_file(const char* path) {
 
 bool load_game_type_triggers() {
     start_melee_ai_scripts();
-    const GameTemplate* t     = template_of(nullptr);
+    const GameTemplate* t     = settings_template(nullptr);
     bool                known = true;
     const char*         file  = trigger_file_of(*t, &known);
     if (!known) {
@@ -330,7 +325,7 @@ bool load_game_type_triggers() {
 }
 
 void set_starting_resources() {
-    const GameTemplate* t        = template_of(nullptr);
+    const GameTemplate* t        = settings_template(nullptr);
     const int32_t       minerals = t->starting_resources == 1 ? static_cast<int32_t>(t->starting_amount) : 0;
     const int           count    = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
     for (int slot = 0; slot < count; ++slot) {
@@ -532,13 +527,8 @@ GameTemplate* current_game_template() {
     return reinterpret_cast<GameTemplate*>(game_settings.game_template);
 }
 
-bool uses_map_settings(const GameSettings* settings) {
-    const GameTemplate* t = template_of(settings);
-    return t->victory_condition == 0 && t->starting_units == 0 && t->locked == 0;
-}
-
 bool is_one_on_one_game(const GameSettings* settings) {
-    return template_of(settings)->victory_condition == kVictoryOneOnOne;
+    return settings_template(settings)->victory_condition == kVictoryOneOnOne;
 }
 
 bool is_capture_game() {
@@ -562,38 +552,24 @@ bool is_sudden_death_game() {
 }
 
 bool is_two_team_split_game() {
-    return template_of(nullptr)->game_type == 15;
-}
-
-bool is_service_subtype(int type, int sub_type) {
-    return type == 128 && sub_type != 0;
-}
-
-bool is_service_subtype_game() {
-    const GameTemplate* t = template_of(nullptr);
-    return is_service_subtype(t->game_type, t->sub_type);
-}
-
-bool is_game_type_17_to_22() {
-    const uint8_t type = template_of(nullptr)->game_type;
-    return type >= 17 && type <= 22;
+    return settings_template(nullptr)->game_type == 15;
 }
 
 bool game_forbids_saving() {
-    return template_of(nullptr)->locked != 0;
+    return settings_template(nullptr)->locked != 0;
 }
 
 bool alliances_allowed() {
-    const GameTemplate* t = template_of(nullptr);
+    const GameTemplate* t = settings_template(nullptr);
     return t->alliances_changeable == 1 && t->locked == 0;
 }
 
 bool cheats_allowed() {
-    return template_of(nullptr)->cheats_allowed == 1;
+    return settings_template(nullptr)->cheats_allowed == 1;
 }
 
 bool computer_mode_1_or_3() {
-    const uint8_t mode = template_of(nullptr)->computer_players;
+    const uint8_t mode = settings_template(nullptr)->computer_players;
     return mode == 1 || mode == 3;
 }
 
@@ -602,11 +578,11 @@ bool game_category_is(int n) {
 }
 
 uint32_t template_parameter() {
-    return template_of(nullptr)->parameter;
+    return settings_template(nullptr)->parameter;
 }
 
 uint16_t template_subvalue() {
-    return template_of(nullptr)->sub_value;
+    return settings_template(nullptr)->sub_value;
 }
 
 void place_flag_beacon(int slot) {

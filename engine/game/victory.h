@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "base/frame_counter.h"
+#include "net/PlayerResults.h"
 
 // --- the records ----------------------------------------------------------------------------------------
 
@@ -232,16 +233,9 @@ extern bool               countdown_paused;
 // The trigger-pause flag: a trigger has paused the game.
 extern bool trigger_paused_game;
 
-// Pass outcomes: 0 none, 2 defeat, 3 victory, 4 held, 5 draw. set_pass_outcome writes only slots of type 1
-// (computer) or 2 (human); both ignore slots beyond the player count.
-enum : uint8_t {
-    kOutcomeNone    = 0,
-    kOutcomeLeft    = 1,
-    kOutcomeDefeat  = 2,
-    kOutcomeVictory = 3,
-    kOutcomeHeld    = 4,
-    kOutcomeDraw    = 5
-};
+// Pass outcomes: 0 none, 2 defeat, 3 victory, 4 held, 5 draw (the outcome bytes' codes, net/PlayerResults.h).
+// set_pass_outcome writes only slots of type 1 (computer) or 2 (human); both ignore slots beyond the player
+// count.
 uint8_t get_pass_outcome(int slot);
 void    set_pass_outcome(int slot, uint8_t value);
 // The settled result of each slot (never cleared during a game).

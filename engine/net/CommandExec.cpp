@@ -10,12 +10,12 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
-#include "net/ControlCommands.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/StateCheck.h"
 #include "net/UnitCommands.h"
 #include "net/net_console_calls.h"
+#include "net/net_game_calls.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "units/core/CUnitSelect.h"
@@ -99,7 +99,7 @@ void run_command(const uint8_t* command, int length, bool from_replay) {
         handler(command, length);
         return;
     }
-    if (CommandHandler handler = control_command_handler(command[0]); handler != nullptr) {
+    if (CommandHandler handler = net_game_calls.control_command_handler(command[0]); handler != nullptr) {
         handler(command, length);
     }
 }

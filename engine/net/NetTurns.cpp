@@ -2,18 +2,18 @@
 
 #include <cstring>
 
+#include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/state_regions.h"
-#include "game/game_input.h"
-#include "game/game_loop.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/StateCheck.h"
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
+#include "net/net_game_calls.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_local_provider.h"
@@ -71,7 +71,7 @@ void end_after_network_error(int text_number, const char* text, const char* file
     network_error_shown = true;
     show_network_error(text_number, text, file, line);
     if (program_state == kStateInGame) {
-        stop_game_loop(kStateMenus);
+        net_game_calls.stop_game_loop(kStateMenus);
     }
     net_menu_calls.glue_return_to_main_menu();
 }
@@ -136,7 +136,7 @@ void execute_turns() {
     enable_game_random(was_random);
     if (clock_resync) {
         clock_resync = false;
-        resume_after_pause(0);
+        net_game_calls.resume_after_pause(0);
     }
 }
 

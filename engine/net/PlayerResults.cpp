@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/game_flags.h"
 #include "base/local_player.h"
-#include "game/gametype.h"
-#include "game/victory.h"
-#include "game/victory_state.h"
 #include "net/GameCommand.h"
+#include "net/game_settings.h"
+#include "net/net_game_calls.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
@@ -177,7 +177,7 @@ uint8_t* player_outcome_entry(int slot) {
     if (slot < 0 || slot >= kMaxPlayerSlots) {
         return nullptr;
     }
-    return &victory_state.game_outcomes[slot];
+    return &net_game_calls.game_outcomes()[slot];
 }
 
 bool player_no_longer_counts(int player) {
@@ -192,12 +192,12 @@ bool player_no_longer_counts(int player) {
     if (slot->type == 10 || slot->type == 11) {
         return true;
     }
-    const uint8_t outcome = victory_state.game_outcomes[player];
+    const uint8_t outcome = net_game_calls.game_outcomes()[player];
     return (slot->type == 1 || slot->type == 2) && (outcome == 1 || outcome == 2);
 }
 
 void clear_player_outcomes() {
-    std::memset(victory_state.game_outcomes, 0, sizeof victory_state.game_outcomes);
+    std::memset(net_game_calls.game_outcomes(), 0, kMaxPlayerSlots);
 }
 
 uint32_t result_of_outcome(uint8_t outcome) {
@@ -296,10 +296,11 @@ void compute_player_results(uint32_t results[kResultPlayers], uint32_t* local) {
 }
 
 void report_game_results() {
-    if (victory_state.results_reported || replay_playing) {
+    bool* reported = net_game_calls.results_reported();
+    if (*reported || replay_playing) {
         return;
     }
-    victory_state.results_reported = true;
+    *reported = true;
     uint32_t results[kResultPlayers];
     uint32_t local = 0;
     compute_player_results(results, &local);
@@ -309,11 +310,11 @@ void report_game_results() {
 }
 
 void clear_results_reported() {
-    victory_state.results_reported = false;
+    *net_game_calls.results_reported() = false;
 }
 
 bool results_were_reported() {
-    return victory_state.results_reported;
+    return *net_game_calls.results_reported();
 }
 
 // --- the game clock ----------------------------------------------------------------------------------------

@@ -20,6 +20,16 @@ enum : uint32_t {
 };
 
 // --- outcome bytes ---
+// The codes of a slot's outcome byte, which the victory code sets: 0 none, 1 left, 2 defeat, 3 victory, 4
+// held, 5 draw.
+enum : uint8_t {
+    kOutcomeNone    = 0,
+    kOutcomeLeft    = 1,
+    kOutcomeDefeat  = 2,
+    kOutcomeVictory = 3,
+    kOutcomeHeld    = 4,
+    kOutcomeDraw    = 5
+};
 // The outcome byte of a slot 0..64 (null for any other number); the bytes of slots 8..64 are used only
 // while extended players are on.
 uint8_t* player_outcome_entry(int slot);

@@ -6,22 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "base/game_flags.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
-#include "game/game_loop.h"
-#include "game/game_setup.h"
-#include "game/gametype.h"
-#include "game/saveload.h"
 #include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
+#include "net/game_settings.h"
 #include "net/net_chat.h"
 #include "net/net_dialog_calls.h"
+#include "net/net_game_calls.h"
 #include "net/net_lan_provider.h"
 #include "net/net_lobby.h"
 #include "net/net_menu_calls.h"
@@ -47,11 +46,12 @@ namespace {
 // its header read; false, with the save closed, when any step fails.
 bool open_network_saved_game(uint32_t identifier) {
     char path[1024] = {};
-    if (find_saved_game_by_id(identifier, path, sizeof path) == 0 || open_saved_game_path(path) == 0) {
+    if (net_game_calls.find_saved_game_by_id(identifier, path, sizeof path) == 0 ||
+        net_game_calls.open_saved_game_path(path) == 0) {
         return false;
     }
-    if (read_saved_game_header() == 0) {
-        close_saved_game();
+    if (net_game_calls.read_saved_game_header() == 0) {
+        net_game_calls.close_saved_game();
         return false;
     }
     return true;
@@ -99,7 +99,7 @@ inline constexpr uint32_t kEventTemplate = 1;
 
 void on_creator_template(const NetEvent* event) {
     if (event != nullptr && event->data != nullptr && event->length >= sizeof(GameTemplate)) {
-        accept_creator_template(event->data);
+        net_game_calls.accept_creator_template(event->data);
     }
 }
 
@@ -323,7 +323,7 @@ int join_network_game(const ListedGame& listed) {
     // Refused before the provider is asked: a game without a free place, and one whose kind this copy does
     // not know (its template could never be matched, so the lobby could not agree on the rules).
     const bool full    = r.places != 0 && r.players >= r.places;
-    const bool unknown = find_game_template(r.game_type, r.sub_type, r.sub_value) == nullptr;
+    const bool unknown = net_game_calls.find_game_template(r.game_type, r.sub_type, r.sub_value) == nullptr;
     if (full || unknown) {
         // The refusal carries the reason a provider would have given, so the report reads it alike.
         kovel_set_last_error(full ? KOVEL_ERROR_GAME_FULL : KOVEL_ERROR_VERSION_MISMATCH);
@@ -415,7 +415,7 @@ void abort_network_game() {
     local_player_slot = -1;
     local_network_id  = 0xFFFFFFFF;
     clear_slot_records();
-    close_saved_game();
+    net_game_calls.close_saved_game();
 }
 
 void close_game_lobby() {
@@ -507,8 +507,8 @@ int take_game_description(const uint8_t* description) {
         return 0;
     }
     std::memcpy(&game_settings, description, kDescriptionBytes);
-    const TemplateEntry* entry =
-        find_game_template(game_settings.game_type, game_settings.sub_type, game_settings.sub_value);
+    const TemplateEntry* entry = net_game_calls.find_game_template(
+        game_settings.game_type, game_settings.sub_type, game_settings.sub_value);
     if (entry == nullptr) {
         return 0;
     }
@@ -536,8 +536,8 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
     leave_network_game(kLeaveQuit);
     network_error_shown = true;
     show_network_error(code, text, file, line);
-    if (game_running) {
-        stop_game_loop(kStopToMenus);
+    if (net_game_calls.game_running()) {
+        net_game_calls.stop_game_loop(kStopToMenus);
     }
     net_menu_calls.glue_return_to_main_menu();
 }
@@ -592,7 +592,7 @@ void show_network_error(int code, const char* text, const char* file, int line) 
         kept_error = {true, code, text != nullptr ? text : "", file != nullptr ? file : "", line};
         return;
     }
-    show_network_error_box(message, detail, game_running);
+    show_network_error_box(message, detail, net_game_calls.game_running());
 }
 
 int kept_network_error() {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "game/game_setup.h"
+#include "net/game_settings.h"
 
 inline constexpr uint32_t kNoNetworkProvider = 0xFFFFFFFF;
 

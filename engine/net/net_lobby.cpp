@@ -11,14 +11,13 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
-#include "game/game_setup.h"
-#include "game/gametype.h"
-#include "game/saveload.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
 #include "net/TurnBuffer.h"
+#include "net/game_settings.h"
 #include "net/net_chat.h"
+#include "net/net_game_calls.h"
 #include "net/net_glue.h"
 #include "net/net_menu_calls.h"
 #include "net/net_player.h"
@@ -313,7 +312,8 @@ void handle_join_request(int sender, const uint8_t* m, bool own) {
         refuse_join(sender, kRefuseVersion);
         return;
     }
-    if (restoring() && (saved_seat >= kSlots || saved_slot >= kSlots || saved_id != saved_game_id())) {
+    if (restoring() &&
+        (saved_seat >= kSlots || saved_slot >= kSlots || saved_id != net_game_calls.saved_game_id())) {
         refuse_join(sender, kRefuseSavedSeats);
         return;
     }
@@ -374,7 +374,8 @@ void on_race(int sender, const uint8_t* m) {
         return;
     }
     int slot = m[1] == kOwnSlot ? net_acting_slot[sender] : m[1];
-    if (slot < 0 || slot >= kMaxPlayerSlots || !race_change_allowed(slot, m[2], net_acting_slot[sender])) {
+    if (slot < 0 || slot >= kMaxPlayerSlots ||
+        !net_game_calls.race_change_allowed(slot, m[2], net_acting_slot[sender])) {
         return;
     }
     PlayerSlot* p = get_player_slot(player_slots, slot);

@@ -6,18 +6,18 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
-#include "game/game_setup.h"
-#include "game/gametype.h"
-#include "game/victory.h"
 #include "map/mapload.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
+#include "net/game_settings.h"
 #include "net/net_chat.h"
 #include "net/net_dialog_calls.h"
+#include "net/net_game_calls.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_menu_calls.h"
@@ -384,9 +384,9 @@ void handle_player_left(int32_t id, int slot, uint32_t reason) {
     net_console_calls.show_system_message(line, kSystemLineMs);
     if (marked >= 0) {
         if (reason == kNetLeaveDropped) {
-            set_player_dropped(marked);
+            net_game_calls.set_player_dropped(marked);
         } else {
-            set_player_quit(marked);
+            net_game_calls.set_player_quit(marked);
         }
     }
     if (id >= 0) {

@@ -2,10 +2,9 @@
 
 #include "base/local_player.h"
 #include "base/program_state.h"
-#include "game/game_setup.h"
-#include "game/gametype.h"
 #include "net/NetTurns.h"
 #include "net/TurnBuffer.h"
+#include "net/game_settings.h"
 #include "net/net_chat.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"

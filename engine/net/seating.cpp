@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
-#include "game/game_setup.h"
-#include "game/gametype.h"
 #include "map/mapload.h"
+#include "net/game_settings.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "world/map_state.h"

@@ -268,7 +268,7 @@ bool ensure_post_effects(int w, int h) {
     }
     if (!pipelines_tried) {
         pipelines_tried     = true;
-        gpu::Shader* vertex = create_presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
+        gpu::Shader* vertex = create_fullscreen_vertex_shader();
         create_post_pipelines(vertex);
         release_on_presenter(vertex, gpu::release_shader);
     }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/gpu/gpu_shader_table.h"
-#include "port/window/port_gpu_presenter.h"
+#include "port/device/port_gpu_device.h"
 
 // The front end's shaders, compiled into the program from port/front/shaders.
 extern const plat::gpu::ShaderTable kFrontShaders;
@@ -41,8 +41,8 @@ gpu::Shader* create_front_shader(const char* entry, gpu::ShaderStage stage, uint
 
 gpu::GraphicsPipeline* create_planet_pipeline(gpu::TextureFormat target, bool* missing_vertex,
                                               bool* missing_fragment) {
-    // VSFull is the presenter's full-screen triangle itself.
-    gpu::Shader* vs             = create_presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
+    // The device's full-screen triangle, the one every full-screen pass draws with.
+    gpu::Shader* vs             = create_fullscreen_vertex_shader();
     gpu::Shader* fs             = create_front_shader("PSPlanet", gpu::ShaderStage::kFragment, 0, 0, 1);
     *missing_vertex             = vs == nullptr;
     *missing_fragment           = fs == nullptr;

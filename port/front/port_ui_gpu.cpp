@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/gpu/gpu_sized_texture.h"
+#include "port/device/port_gpu_device.h"
 #include "port/front/port_draw_list.h"
-#include "port/window/port_gpu_presenter.h"
 
 namespace gpu = plat::gpu;
 

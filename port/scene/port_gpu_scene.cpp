@@ -10,11 +10,11 @@
 #include "platform/clock.h"
 #include "platform/gpu/gpu.h"
 #include "platform/gpu/gpu_shader_table.h"
+#include "port/device/port_gpu_device.h"
+#include "port/device/port_present_steps.h"
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_check.h"
 #include "port/scene/port_scene_hd_calls.h"
-#include "port/window/port_gpu_presenter.h"
-#include "port/window/port_present_steps.h"
 
 // The scene's compute shaders (port/scene/shaders), compiled into the port library.
 extern const plat::gpu::ShaderTable kSceneShaders;

@@ -2,11 +2,9 @@
 
 #include <SDL2/SDL.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/files.h"
 #include "port/base/port_start_calls.h"
@@ -14,13 +12,6 @@
 #include "port/scene/port_scene_check.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_view.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace gpu = plat::gpu;
 
@@ -32,21 +23,6 @@ uint32_t log_writes      = 0;
 
 void copy_path(char (&to)[260], const char* path) {
     std::snprintf(to, sizeof to, "%s", path != nullptr ? path : "");
-}
-
-bool ends_with_png(const std::string& path) {
-    if (path.size() < 4) {
-        return false;
-    }
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return tail == ".png";
-}
-
-void append_bytes(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
 }
 
 void release_window_shot() {
@@ -108,43 +84,6 @@ bool poll_window_screenshot(bool* ok, uint32_t* width, uint32_t* height) {
     *ok     = p.windowShotOk;
     *width  = p.windowShotWidth;
     *height = p.windowShotHeight;
-    return true;
-}
-
-bool save_rgba_image(const uint8_t* pixels, uint32_t width, uint32_t height, const std::string& path,
-                     bool bgra) {
-    if (pixels == nullptr || width == 0 || height == 0 || path.empty()) {
-        return false;
-    }
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-        const uint8_t* from = pixels + i * 4;
-        rgb[i * 3]          = bgra ? from[2] : from[0];
-        rgb[i * 3 + 1]      = from[1];
-        rgb[i * 3 + 2]      = bgra ? from[0] : from[2];
-    }
-    std::string error;
-    if (ends_with_png(path)) {
-        std::string png;
-        if (stbi_write_png_to_func(&append_bytes, &png, int(width), int(height), 3, rgb.data(),
-                                   int(width) * 3) == 0) {
-            return false;
-        }
-        return plat::write_file_atomic(path, png.data(), png.size(), &error);
-    }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), int(width), int(height), 24,
-                                                              int(width) * 3, SDL_PIXELFORMAT_RGB24);
-    if (surface == nullptr) {
-        return false;
-    }
-    // SDL writes the file itself: a name beside the target takes it, and only a whole file is renamed over.
-    const std::string temporary = path + ".writing";
-    const bool        written   = SDL_SaveBMP(surface, temporary.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    if (!written || !plat::rename_file(temporary, path, &error)) {
-        plat::remove_file(temporary);
-        return false;
-    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
+#include "port/device/port_present_steps.h"
 #include "port/front/port_frame_rate.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_renderer.h"
@@ -23,7 +24,6 @@
 #include "port/window/port_gpu_check.h"
 #include "port/window/port_gpu_video.h"
 #include "port/window/port_present_effects_calls.h"
-#include "port/window/port_present_steps.h"
 #include "port/window/port_present_view.h"
 
 // The presenter's shaders, compiled into the program from port/window/shaders.
@@ -35,20 +35,16 @@ namespace {
 
 constexpr const char* kSection = "vantrell";
 
-PortGpuPresenter    presenter;
-PortGpuSceneOutputs scene_outputs;
+PortGpuPresenter&          presenter     = gpu_presenter();
+const PortGpuSceneOutputs& scene_outputs = gpu_scene_outputs();
 
 // The palette as last sent to the GPU, RGBA words: a frame without the scene's pixels is resolved through
 // it on the processor, since a software GPU's full-screen pass costs many times the lookup.
 uint32_t sent_palette[256] = {};
 
-int   frames_ahead    = 2;
-int   pending_vsync   = -1;
 bool  cover_dirty     = true;
-bool  vsync_on        = true;
 float window_scale    = 1.0f;
 int   scene_step_env  = -1;
-bool  front_open      = false;
 bool  shown_last_time = false;
 
 // What the frame texture holds after a present that composed the scene's pixels into it: the picture of
@@ -64,7 +60,6 @@ struct ComposedFrame {
     std::vector<uint8_t> indexes;
 };
 ComposedFrame composed;
-uint64_t      scene_serial = 0;
 
 const PortLogChannel kGpuDebugLog = {"vantrell_gpu_debug.log", kLogFresh, ""};
 
@@ -140,36 +135,6 @@ bool ensure_size_objects(int w, int h) {
     return true;
 }
 
-void apply_vsync(bool on) {
-    if (presenter.device == nullptr || !presenter.claimed) {
-        return;
-    }
-    if (!on) {
-        for (gpu::PresentMode mode : {gpu::PresentMode::kImmediate, gpu::PresentMode::kMailbox}) {
-            if (gpu::window_supports_present_mode(presenter.device, presenter.window, mode) &&
-                gpu::set_swapchain_parameters(presenter.device, presenter.window,
-                                              gpu::SwapchainComposition::kSdr, mode)) {
-                vsync_on = false;
-                return;
-            }
-        }
-    }
-    gpu::set_swapchain_parameters(presenter.device, presenter.window, gpu::SwapchainComposition::kSdr,
-                                  gpu::PresentMode::kVsync);
-    vsync_on = true;
-}
-
-void wait_ring() {
-    for (gpu::Fence*& fence : presenter.fences) {
-        if (fence != nullptr) {
-            gpu::wait_for_fences(presenter.device, true, &fence, 1);
-            gpu::release_fence(presenter.device, fence);
-            fence = nullptr;
-        }
-    }
-    presenter.fenceIndex = 0;
-}
-
 gpu::Shader* presenter_shader(const char* entry, gpu::ShaderStage stage, uint32_t samplers, uint32_t storage,
                               uint32_t uniforms) {
     return create_presenter_shader(entry, stage, samplers, storage, uniforms);
@@ -177,36 +142,11 @@ gpu::Shader* presenter_shader(const char* entry, gpu::ShaderStage stage, uint32_
 
 }  // namespace
 
-PortGpuPresenter& gpu_presenter() {
-    return presenter;
-}
-
-gpu::Device* presenter_device() {
-    return presenter.device;
-}
-
 void gpu_debug_log_output(int category, int priority, const char* message) {
     log_printf(kGpuDebugLog, "%d %d %s", category, priority, message);
 }
 
 // --- helpers --------------------------------------------------------------------------------------------
-
-gpu::Shader* create_gpu_shader(const uint32_t* spirv, size_t spirv_words, const char* entry,
-                               gpu::ShaderStage stage, uint32_t samplers, uint32_t storage_buffers,
-                               uint32_t uniform_buffers) {
-    if (presenter.device == nullptr || spirv == nullptr || spirv_words == 0) {
-        return nullptr;
-    }
-    gpu::ShaderInfo info;
-    info.code            = spirv;
-    info.code_words      = spirv_words;
-    info.entry           = entry;
-    info.stage           = stage;
-    info.samplers        = samplers;
-    info.storage_buffers = storage_buffers;
-    info.uniform_buffers = uniform_buffers;
-    return gpu::create_shader(presenter.device, info);
-}
 
 gpu::Shader* create_presenter_shader(const char* entry, gpu::ShaderStage stage, uint32_t samplers,
                                      uint32_t storage_buffers, uint32_t uniform_buffers) {
@@ -216,33 +156,6 @@ gpu::Shader* create_presenter_shader(const char* entry, gpu::ShaderStage stage, 
     }
     return create_gpu_shader(code->words, code->count, entry, stage, samplers, storage_buffers,
                              uniform_buffers);
-}
-
-gpu::Texture* create_gpu_texture(gpu::TextureFormat format, uint32_t usage, uint32_t width, uint32_t height) {
-    if (presenter.device == nullptr) {
-        return nullptr;
-    }
-    return gpu::create_texture(presenter.device, format, usage, width, height);
-}
-
-gpu::TransferBuffer* create_transfer_buffer(gpu::TransferUsage usage, uint32_t size) {
-    if (presenter.device == nullptr) {
-        return nullptr;
-    }
-    return gpu::create_transfer_buffer(presenter.device, usage, size);
-}
-
-gpu::GraphicsPipeline* create_fullscreen_pipeline(gpu::Shader* vertex, gpu::Shader* fragment,
-                                                  gpu::TextureFormat target, bool premultiplied) {
-    if (presenter.device == nullptr || vertex == nullptr || fragment == nullptr) {
-        return nullptr;
-    }
-    gpu::GraphicsPipelineInfo info;
-    info.vertex   = vertex;
-    info.fragment = fragment;
-    info.target   = target;
-    info.blend    = premultiplied ? gpu::Blend::kPremultiplied : gpu::Blend::kNone;
-    return gpu::create_graphics_pipeline(presenter.device, info);
 }
 
 // --- start and stop -------------------------------------------------------------------------------------
@@ -273,7 +186,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         }
         presenter.claimed = true;
         double vsync      = 1;
-        apply_vsync(!(settings_get_number(kSection, "vsync", vsync) && vsync == 0));
+        apply_present_vsync(!(settings_get_number(kSection, "vsync", vsync) && vsync == 0));
         presenter.swapchainFormat = gpu::swapchain_texture_format(presenter.device, window);
     }
     int         ahead = 0;
@@ -291,7 +204,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
     }
     set_frames_in_flight(ahead);
 
-    gpu::Shader* vs      = presenter_shader("VSMain", gpu::ShaderStage::kVertex, 0, 0, 0);
+    gpu::Shader* vs      = create_fullscreen_vertex_shader();
     gpu::Shader* compose = presenter_shader("PSCompose", gpu::ShaderStage::kFragment, 4, 0, 0);
     gpu::Shader* scale   = presenter_shader("PSScale", gpu::ShaderStage::kFragment, 2, 2, 1);
     gpu::Shader* flat_vs = presenter_shader("VSScaleFlat", gpu::ShaderStage::kVertex, 0, 0, 1);
@@ -362,7 +275,7 @@ void stop_gpu_presenter() {
         submit_with_fence_ring(take_presenter_command_buffer());
     }
     gpu::wait_for_idle(presenter.device);
-    wait_ring();
+    wait_presenter_fences();
     // The render log ends with the checks' totals of the whole run, not those of their last periodic write.
     write_render_log();
     set_scene_presenter_active(false);
@@ -403,8 +316,8 @@ void stop_gpu_presenter() {
     presenter.claimed         = false;
     presenter.paletteUploaded = false;
     presenter.swapchainFormat = gpu::TextureFormat::kR8G8B8A8Unorm;
-    scene_outputs             = {};
-    composed.valid            = false;
+    set_gpu_scene_outputs(PortGpuSceneOutputs{});
+    composed.valid = false;
 }
 
 bool gpu_presenter_running() {
@@ -419,71 +332,7 @@ const char* gpu_driver_name() {
     return presenter.device != nullptr ? gpu::driver_name(presenter.device) : "none";
 }
 
-void set_gpu_scene_outputs(const PortGpuSceneOutputs& outputs) {
-    scene_outputs = outputs;
-    ++scene_serial;
-}
-
-void forget_gpu_scene_framed() {
-    scene_outputs.framed       = nullptr;
-    scene_outputs.framedWidth  = 0;
-    scene_outputs.framedHeight = 0;
-}
-
-const PortGpuSceneOutputs& gpu_scene_outputs() {
-    return scene_outputs;
-}
-
-// --- the command buffer and the ring --------------------------------------------------------------------
-
-gpu::CommandBuffer* presenter_command_buffer() {
-    if (presenter.pendingCommandBuffer == nullptr && presenter.device != nullptr) {
-        presenter.pendingCommandBuffer = gpu::acquire_command_buffer(presenter.device);
-    }
-    return presenter.pendingCommandBuffer;
-}
-
-gpu::CommandBuffer* take_presenter_command_buffer() {
-    gpu::CommandBuffer* cb         = presenter_command_buffer();
-    presenter.pendingCommandBuffer = nullptr;
-    return cb;
-}
-
-void flush_presenter_command_buffer() {
-    if (presenter.pendingCommandBuffer != nullptr) {
-        submit_with_fence_ring(take_presenter_command_buffer());
-    }
-}
-
-void submit_with_fence_ring(gpu::CommandBuffer* command_buffer) {
-    if (command_buffer == nullptr) {
-        return;
-    }
-    gpu::Fence* fence = gpu::submit_and_acquire_fence(command_buffer);
-    if (fence == nullptr) {
-        return;
-    }
-    gpu::Fence*& slot = presenter.fences[presenter.fenceIndex];
-    if (slot != nullptr) {
-        // The frame framesAhead submits ago must be done before another one is queued behind it.
-        const uint64_t start = plat::perf_counter();
-        gpu::wait_for_fences(presenter.device, true, &slot, 1);
-        presenter.gpuWaitTicks += plat::perf_counter() - start;
-        add_present_step_ticks(PresentStep::kWait, plat::perf_counter() - start);
-        gpu::release_fence(presenter.device, slot);
-    }
-    slot                 = fence;
-    presenter.fenceIndex = (presenter.fenceIndex + 1) % frames_ahead;
-}
-
 namespace {
-
-uint64_t step_ticks[int(PresentStep::kCount)] = {};
-uint32_t step_presents                        = 0;
-
-double ticks_to_ms(uint64_t ticks) {
-    return static_cast<double>(ticks) * 1000.0 / static_cast<double>(plat::perf_frequency());
-}
 
 // The ticks from the timer's making to its end, added to its step.
 class StepTimer {
@@ -500,89 +349,7 @@ private:
 
 }  // namespace
 
-void add_present_step_ticks(PresentStep step, uint64_t ticks) {
-    step_ticks[int(step)] += ticks;
-}
-
-PresentStepTimes take_present_step_times() {
-    PresentStepTimes times;
-    for (int i = 0; i < int(PresentStep::kCount); ++i) {
-        times.ms[i]   = ticks_to_ms(step_ticks[i]);
-        step_ticks[i] = 0;
-    }
-    const plat::gpu::QueueTimes queue = plat::gpu::take_queue_times(presenter.device);
-    times.acquire_ms                  = ticks_to_ms(queue.acquire);
-    times.submit_ms                   = ticks_to_ms(queue.submit);
-    times.queue_present_ms            = ticks_to_ms(queue.present);
-    times.presents                    = step_presents;
-    step_presents                     = 0;
-    times.draws                       = queue.draws;
-    times.dispatches                  = queue.dispatches;
-    times.blits                       = queue.blits;
-    return times;
-}
-
-double take_gpu_wait_ms() {
-    const double ms =
-        static_cast<double>(presenter.gpuWaitTicks) * 1000.0 / static_cast<double>(plat::perf_frequency());
-    presenter.gpuWaitTicks = 0;
-    return ms;
-}
-
-// --- settings -------------------------------------------------------------------------------------------
-
-void set_frames_in_flight(int frames) {
-    const int n = std::clamp(frames, 1, 3);
-    if (presenter.device == nullptr) {
-        frames_ahead = n;
-        return;
-    }
-    if (front_open) {
-        presenter.pendingFramesAhead = n;
-        return;
-    }
-    flush_presenter_command_buffer();
-    wait_ring();
-    frames_ahead = n;
-    if (presenter.claimed) {
-        gpu::set_allowed_frames_in_flight(presenter.device, static_cast<uint32_t>(n));
-    }
-}
-
-int frames_in_flight() {
-    return frames_ahead;
-}
-
-void set_vsync(bool on) {
-    if (front_open) {
-        pending_vsync = on ? 1 : 0;
-        return;
-    }
-    apply_vsync(on);
-}
-
-bool presenter_has_vsync() {
-    return presenter.device != nullptr && presenter.claimed && vsync_on;
-}
-
-void apply_pending_present_settings() {
-    const bool was_open = front_open;
-    front_open          = false;
-    if (pending_vsync >= 0) {
-        apply_vsync(pending_vsync != 0);
-        pending_vsync = -1;
-    }
-    if (presenter.pendingFramesAhead > 0) {
-        const int n                  = presenter.pendingFramesAhead;
-        presenter.pendingFramesAhead = 0;
-        set_frames_in_flight(n);
-    }
-    front_open = was_open;
-}
-
-void set_front_frame_open(bool open) {
-    front_open = open;
-}
+// --- settings of the presenter's own passes -------------------------------------------------------------
 
 void set_art_softness(int filter) {
     presenter.artSoftness = static_cast<float>(std::clamp(filter, 0, 3)) / 3.0f;
@@ -738,10 +505,10 @@ bool frame_already_composed(const uint8_t* indexes, const uint8_t* cover, int wi
     const bool   full   = scene_outputs.fullColour && presenter.composeFullPipeline != nullptr &&
                       scene_outputs.shownRgb != nullptr && scene_outputs.shownRgbSize >= pixels * 4;
     return composed.valid && cover != nullptr && scene_outputs.shown != nullptr &&
-           scene_outputs.shownSize >= pixels && composed.scene == scene_serial && composed.full == full &&
-           composed.width == width && composed.height == height && !cover_dirty && !palette_changed &&
-           presenter.paletteUploaded && gpu_check_palette_fault() < 0 && composed.indexes.size() == pixels &&
-           std::memcmp(composed.indexes.data(), indexes, pixels) == 0;
+           scene_outputs.shownSize >= pixels && composed.scene == gpu_scene_outputs_serial() &&
+           composed.full == full && composed.width == width && composed.height == height && !cover_dirty &&
+           !palette_changed && presenter.paletteUploaded && gpu_check_palette_fault() < 0 &&
+           composed.indexes.size() == pixels && std::memcmp(composed.indexes.data(), indexes, pixels) == 0;
 }
 
 void remember_composed(bool shown_ok, bool full, const uint8_t* indexes, int width, int height) {
@@ -750,7 +517,7 @@ void remember_composed(bool shown_ok, bool full, const uint8_t* indexes, int wid
         return;
     }
     composed.full   = full;
-    composed.scene  = scene_serial;
+    composed.scene  = gpu_scene_outputs_serial();
     composed.width  = width;
     composed.height = height;
     composed.indexes.assign(indexes, indexes + size_t(width) * size_t(height));
@@ -853,7 +620,7 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
             const uint64_t picture_start = plat::perf_counter();
             const GpuRect  rect = draw_window_picture(cb, swapchain, sw, sh, width, height, view, effects);
             add_present_step_ticks(PresentStep::kWindow, plat::perf_counter() - picture_start);
-            ++step_presents;
+            count_window_present();
             count_frame_for_fps();
             if (rect.w > 0) {
                 window_scale = rect.w / static_cast<float>(width);

@@ -15,9 +15,9 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/device/port_present_steps.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
-#include "port/window/port_present_steps.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/outside_tool.h"

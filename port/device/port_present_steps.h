@@ -29,5 +29,7 @@ struct PresentStepTimes {
 
 // add_present_step_ticks: perf_counter ticks spent in a step.
 void add_present_step_ticks(PresentStep step, uint64_t ticks);
+// count_window_present: one more present to the window in the times.
+void count_window_present();
 // take_present_step_times: the times and counts since the last take, which start again from zero.
 PresentStepTimes take_present_step_times();

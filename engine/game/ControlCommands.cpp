@@ -1,4 +1,4 @@
-#include "net/ControlCommands.h"
+#include "game/ControlCommands.h"
 
 #include <cstdio>
 #include <cstring>
