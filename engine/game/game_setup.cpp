@@ -5,6 +5,7 @@
 
 #include "map/Gamemap.h"
 #include "map/mapload.h"
+#include "world/map_state.h"
 
 void fill_game_settings_zero_fields() {
     GameSettings& g = game_settings;
