@@ -46,13 +46,8 @@ plat::InitOnce extended_heads_once;
 
 std::vector<AiGuard> pool;
 AiGuard*             free_head = nullptr;
-// The first record from which on every record is as fresh_records made it: records are taken only from the
-// free list's head, where the never-taken ones follow in index order, so only the first of them is reached
-// by changes to others. Raised as records are taken and never lowered while the pool keeps its size, so a
-// rewind to any state of the game finds every record past it as made; none before the first set-up and
-// after a load.
-size_t fresh_from = SIZE_MAX;
-size_t fresh_size = 0;
+// From which record on every one is as fresh_records made it.
+AiFreshBound fresh;
 
 AiGuard*& head_of(int player) {
     if (player < kAiClassicPlayers) {
@@ -97,10 +92,7 @@ std::vector<AiGuard> fresh_records() {
 void reset_pool() {
     pool      = fresh_records();
     free_head = pool.data();
-    if (pool.size() != fresh_size) {
-        fresh_size = pool.size();
-        fresh_from = 0;
-    }
+    fresh.made(pool.size());
 }
 
 // take_record: a free record pushed at the head of the player's list as an empty post; null when the pool
@@ -113,8 +105,8 @@ AiGuard* take_record(int player, int type, int32_t x, int32_t y) {
     if (g == nullptr || !player_in_play(player)) {
         return nullptr;
     }
-    fresh_from = std::max(fresh_from, static_cast<size_t>(g - pool.data()) + 2);
-    free_head  = next_guard(g);
+    fresh.taken(static_cast<size_t>(g - pool.data()));
+    free_head = next_guard(g);
     if (free_head != nullptr) {
         free_head->link.prev = nullptr;
     }
@@ -261,7 +253,8 @@ AiGuard* record_in(std::vector<AiGuard>& records, uint32_t id) {
 // The 40 bytes: the links (0, 4), kind and losses (8, 9) and two zero bytes, the unit (12), the type (16) and
 // two zero bytes, the post, home and rebuild stamp (20..39); a free record keeps only its links. Put together
 // as five words, the pool's bounds read once for the whole pool.
-void encode_guard(const AiGuard* first, const AiGuard* end, const AiGuard& g, bool free, uint8_t* out) {
+void encode_guard(const AiGuard* first, const AiGuard* end, const UnitRecordIds& units, const AiGuard& g,
+                  bool free, uint8_t* out) {
     const auto number = [first, end](const AiUnitRecord* link) -> uint64_t {
         const AiGuard* at = reinterpret_cast<const AiGuard*>(link);
         return at == nullptr || at < first || at >= end ? 0 : static_cast<uint64_t>(at - first) + 1;
@@ -272,7 +265,7 @@ void encode_guard(const AiGuard* first, const AiGuard* end, const AiGuard& g, bo
         return;
     }
     const auto field = [](int32_t v) { return uint64_t{static_cast<uint32_t>(v)}; };
-    plat::write_le64(out + 8, g.link.kind | uint64_t{g.lost_count} << 8 | uint64_t{unit_to_id(g.unit)} << 32);
+    plat::write_le64(out + 8, g.link.kind | uint64_t{g.lost_count} << 8 | uint64_t{units(g.unit)} << 32);
     plat::write_le64(out + 16, g.type | field(g.post_x) << 32);
     plat::write_le64(out + 24, field(g.post_y) | field(g.home_x) << 32);
     plat::write_le64(out + 32, field(g.home_y) | uint64_t{g.rebuild_stamp} << 32);
@@ -578,12 +571,7 @@ int save_guards(FILE* file) {
         // list's head the first): their forms are the two links and zeros, written without making the pool.
         const size_t   count = fresh_record_count();
         AiPoolImageOut out(count * kSavedGuardSize, file);
-        for (size_t i = 0; i < count; ++i) {
-            uint8_t* record = out.take(kSavedGuardSize);
-            std::memset(record, 0, kSavedGuardSize);
-            plat::write_le32(record, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
-            plat::write_le32(record + 4, static_cast<uint32_t>(i));  // record i - 1's number, 0 for the first
-        }
+        out.take_fresh(kSavedGuardSize, 0, count);
         if (out.finish(1) == 0) {
             return 0;
         }
@@ -592,24 +580,24 @@ int save_guards(FILE* file) {
         // reading them, and the free list followed only up to them (they end it, in index order). Not with
         // the classic pools, whose records a memory-address map may write.
         const size_t                      count = records->size();
-        const size_t                      fresh = ai_pools_classic() ? count : std::min(fresh_from, count);
+        const size_t                      read  = fresh.read_count(count);
         thread_local std::vector<uint8_t> free_marks;
-        free_marks.assign(fresh, 0);
+        free_marks.assign(read, 0);
         for (const AiGuard* g = head; g != nullptr; g = next_guard(g)) {
             const size_t i = static_cast<size_t>(g - records->data());
-            if (i >= fresh || free_marks[i] != 0) {
+            if (i >= read || free_marks[i] != 0) {
                 break;
             }
             free_marks[i] = 1;
         }
-        AiPoolImageOut out(count * kSavedGuardSize, file);
-        const AiGuard* first = records->data();
-        for (size_t i = 0; i < fresh; ++i) {
-            encode_guard(first, first + count, first[i], free_marks[i] != 0, out.take(kSavedGuardSize));
-        }
-        for (size_t i = fresh; i < count; ++i) {
-            out.take_fresh(kSavedGuardSize, i, count);
-        }
+        AiPoolImageOut      out(count * kSavedGuardSize, file);
+        const AiGuard*      first = records->data();
+        const uint8_t*      marks = free_marks.data();
+        const UnitRecordIds units = unit_record_ids(unit_generation_copy());
+        out.take_records(kSavedGuardSize, read, [first, count, marks, units](size_t i, uint8_t* room) {
+            encode_guard(first, first + count, units, first[i], marks[i] != 0, room);
+        });
+        out.take_fresh(kSavedGuardSize, read, count);
         if (out.finish(index_in(*records, head != nullptr ? &head->link : nullptr)) == 0) {
             return 0;
         }
@@ -670,9 +658,9 @@ int load_guards(uint32_t, FILE* file) {
         return 0;  // a record on no list: it could never be taken again
     }
 
-    pool       = std::move(records);
-    free_head  = loaded_free;
-    fresh_from = SIZE_MAX;
+    pool      = std::move(records);
+    free_head = loaded_free;
+    fresh.loaded();
     for (int p = 0; p < kAiMaxPlayers; ++p) {
         if (p < players) {
             head_of(p) = loaded_heads[static_cast<size_t>(p)];

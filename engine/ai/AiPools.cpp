@@ -258,14 +258,32 @@ bool ai_pools_classic() {
     return ai_unit_pool_capacity() == 1000 && ai_town_capacity() == 100;
 }
 
+size_t AiFreshBound::read_count(size_t count) const {
+    return ai_pools_classic() ? count : std::min(from, count);
+}
+
 AiPoolImageOut::AiPoolImageOut(size_t records_size, FILE* file_)
     : classic(ai_pools_classic()), file(file_), block(records_size + (classic ? 4 : 0), file_) {}
 
-void AiPoolImageOut::take_fresh(size_t size, size_t index, size_t count) {
-    uint8_t* out = take(size);
-    plat::write_le32(out, index + 1 < count ? static_cast<uint32_t>(index + 2) : 0);
-    plat::write_le32(out + 4, static_cast<uint32_t>(index));
-    std::memset(out + 8, 0, size - 8);
+size_t AiPoolImageOut::records_in_run(size_t size, size_t left) const {
+    // As many whole records as the run has room for, else a run of its own.
+    size_t n = (block.room - block.used) / size;
+    if (n == 0) {
+        n = std::max<size_t>(1, kCompressedRunRoom / size);
+    }
+    return std::min(n, left);
+}
+
+void AiPoolImageOut::take_fresh(size_t size, size_t first, size_t count) {
+    for (size_t i = first; i < count;) {
+        const size_t n   = records_in_run(size, count - i);
+        uint8_t*     out = take(n * size);
+        std::memset(out, 0, n * size);
+        for (const size_t end = i + n; i < end; ++i, out += size) {
+            plat::write_le32(out, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
+            plat::write_le32(out + 4, static_cast<uint32_t>(i));
+        }
+    }
 }
 
 int AiPoolImageOut::finish(uint32_t word) {

@@ -9,6 +9,7 @@
 // whatever reads a pool's memory by classic address comes out alike whatever the memory layout.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,32 @@ int read_ai_pool(uint32_t layout, uint8_t* records, uint32_t count, uint32_t* va
 
 // ai_pools_classic: both capacities are the classic engine's (1,000 unit links, 100 towns).
 bool ai_pools_classic();
+// AiFreshBound: the first record of a pool from which on every record is still as its set-up made it
+// (linked to its neighbours in index order, the rest zero). Records are taken only from the free list's
+// head, where the never-taken ones follow in index order, so only the first of them is reached by changes
+// to others. Raised as records are taken and, once the pool is set up at a size, never lowered for that
+// size: a rewind to any state of the game finds every record past it as made. Before the first set-up and
+// after a load no record counts as fresh.
+struct AiFreshBound {
+    size_t from     = SIZE_MAX;
+    size_t made_for = SIZE_MAX;  // the pool size the bound holds for
+
+    // made: the pool set up with `count` records; a second set-up at the same size keeps what is known, as
+    // a state of the game before it may come back.
+    void made(size_t count) {
+        if (count != made_for) {
+            made_for = count;
+            from     = 0;
+        }
+    }
+    // taken: the record at `index` left the free list; the one after it, the new head, changed too.
+    void taken(size_t index) { from = std::max(from, index + 2); }
+    void loaded() { from = SIZE_MAX; }
+    // read_count: how many of a pool's `count` records a save reads, the rest being written as made. All of
+    // them at the classic capacities, whose records a memory-address map may write.
+    size_t read_count(size_t count) const;
+};
+
 // write_ai_pool_image / read_ai_pool_image: a pool as its owner encodes it, `records_size` bytes of saved
 // records followed by the 4-byte word: at the classic capacities one block, as classic saves hold it, else
 // the two blocks of write_ai_pool. The image's room is records_size + 4. 1, or 0 when a block fails.
@@ -72,10 +99,25 @@ int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file);
 struct AiPoolImageOut {
     AiPoolImageOut(size_t records_size, FILE* file);
     uint8_t* take(size_t n) { return block.take(n); }
-    // take_fresh: record `index` of `count`, of `size` bytes, as its pool's set-up made it and no take since
-    // touched it: its links to the next record's number and the previous one's (each 0 where there is none),
-    // zeros after them.
-    void take_fresh(size_t size, size_t index, size_t count);
+    // take_records: records 0 .. count - 1 of `size` bytes each, encode(index, room) writing each in turn
+    // from contiguous rooms: as many whole records as the run holds are taken at once, so the encoding
+    // keeps what it reads in registers across records.
+    template <typename Encode>
+    void take_records(size_t size, size_t count, Encode encode) {
+        for (size_t i = 0; i < count;) {
+            const size_t n   = records_in_run(size, count - i);
+            uint8_t*     out = take(n * size);
+            for (const size_t end = i + n; i < end; ++i, out += size) {
+                encode(i, out);
+            }
+        }
+    }
+    // records_in_run: how many of `left` records of `size` bytes the next take gives room for at once.
+    size_t records_in_run(size_t size, size_t left) const;
+    // take_fresh: records `first` .. `count` - 1 of a pool of `count`, of `size` bytes each, as the pool's
+    // set-up made them and no take since touched them: each its links to the next record's number and the
+    // previous one's (0 where there is none), zeros after them. Written a run at a time.
+    void take_fresh(size_t size, size_t first, size_t count);
     int  finish(uint32_t word);
 
     bool               classic;

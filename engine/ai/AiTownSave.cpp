@@ -47,10 +47,6 @@ uint32_t town_number(const AiTown* town) {
     return town == nullptr ? 0 : static_cast<uint32_t>(town - ai_towns) + 1;
 }
 
-uint32_t unit_number(const CUnit* unit) {
-    return static_cast<uint32_t>(unit_to_id(unit));
-}
-
 uint32_t slot_owner_number(uint8_t kind, void* owner) {
     switch (kind) {
         case kSlotOwnerCaptain:
@@ -136,55 +132,53 @@ int save_towns(FILE* file) {
 
     // Record by record, each pool's blocks in turn: the state hash takes this part every frame. The bytes
     // no field covers are zero.
-    // A record past the fresh ones is its links and zeros: written without reading it. Not in a game of the
-    // classic pools, whose records a memory-address map may write.
-    const TownPoolsFresh fresh   = town_pools_fresh();
-    const bool           classic = ai_pools_classic();
-    const int            fresh_w = classic ? links : std::clamp(fresh.workers, 0, links);
-    const int            fresh_b = classic ? links : std::clamp(fresh.buildings, 0, links);
-    const int            fresh_t = classic ? towns : std::clamp(fresh.towns, 0, towns);
+    // A record past the fresh ones is its links and zeros: written without reading it.
+    const int read_w = static_cast<int>(town_fresh_workers().read_count(static_cast<size_t>(links)));
+    const int read_b = static_cast<int>(town_fresh_buildings().read_count(static_cast<size_t>(links)));
+    const int read_t = static_cast<int>(town_fresh_towns().read_count(static_cast<size_t>(towns)));
 
-    AiPoolImageOut workers(kSavedWorkerSize * static_cast<size_t>(links), file);
-    for (int i = 0; i < fresh_w; ++i) {
-        // The links (0, 4), kind, job, retries and countdown (8..11), stamp (12), unit (16) and town (20),
-        // put together as three words.
-        const AiWorkerLink& w   = ai_worker_links[i];
-        uint8_t*            out = workers.take(kSavedWorkerSize);
-        plat::write_le64(out, worker_number(w.link.next) | uint64_t{worker_number(w.link.prev)} << 32);
-        plat::write_le64(out + 8, w.link.kind | uint64_t{w.job} << 8 | uint64_t{w.retries} << 16 |
-                                      uint64_t{w.countdown} << 24 | uint64_t{w.stamp} << 32);
-        plat::write_le64(out + 16, unit_number(w.unit) | uint64_t{town_number(w.town)} << 32);
-    }
-    for (int i = fresh_w; i < links; ++i) {
-        workers.take_fresh(kSavedWorkerSize, static_cast<size_t>(i), static_cast<size_t>(links));
-    }
+    const UnitRecordIds unit_number = unit_record_ids(unit_generation_copy());
+    AiPoolImageOut      workers(kSavedWorkerSize * static_cast<size_t>(links), file);
+    workers.take_records(
+        kSavedWorkerSize, static_cast<size_t>(read_w), [unit_number](size_t i, uint8_t* out) {
+            // The links (0, 4), kind, job, retries and countdown (8..11), stamp (12), unit (16) and town
+            // (20), put together as three words.
+            const AiWorkerLink& w = ai_worker_links[i];
+            plat::write_le64(out, worker_number(w.link.next) | uint64_t{worker_number(w.link.prev)} << 32);
+            plat::write_le64(out + 8, w.link.kind | uint64_t{w.job} << 8 | uint64_t{w.retries} << 16 |
+                                          uint64_t{w.countdown} << 24 | uint64_t{w.stamp} << 32);
+            plat::write_le64(out + 16, unit_number(w.unit) | uint64_t{town_number(w.town)} << 32);
+        });
+    workers.take_fresh(kSavedWorkerSize, static_cast<size_t>(read_w), static_cast<size_t>(links));
     AiWorkerLink* free_w = *town_free_workers_head();
     if (workers.finish(free_w == nullptr ? 0 : worker_number(&free_w->link)) == 0) {
         return 0;
     }
 
     AiPoolImageOut buildings(kSavedBuildingSize * static_cast<size_t>(links), file);
-    for (int i = 0; i < fresh_b; ++i) {
-        // The links (0, 4), kind (8), slot kinds (9..13) and two zero bytes, unit (16), town (20) and the
-        // slots' owners (24..43), put together as words.
-        const AiBuildingLink& b     = ai_building_links[i];
-        uint8_t*              out   = buildings.take(kSavedBuildingSize);
-        uint64_t              kinds = b.link.kind;
-        uint32_t              owners[kProductionSlots];
-        for (int s = 0; s < kProductionSlots; ++s) {
-            kinds |= uint64_t{b.slot_kinds[s]} << (8 + 8 * s);
-            owners[s] = slot_owner_number(b.slot_kinds[s], b.slot_owners[s]);
-        }
-        plat::write_le64(out, building_number(b.link.next) | uint64_t{building_number(b.link.prev)} << 32);
-        plat::write_le64(out + 8, kinds);
-        plat::write_le64(out + 16, unit_number(b.unit) | uint64_t{town_number(b.town)} << 32);
-        plat::write_le64(out + 24, owners[0] | uint64_t{owners[1]} << 32);
-        plat::write_le64(out + 32, owners[2] | uint64_t{owners[3]} << 32);
-        plat::write_le32(out + 40, owners[4]);
-    }
-    for (int i = fresh_b; i < links; ++i) {
-        buildings.take_fresh(kSavedBuildingSize, static_cast<size_t>(i), static_cast<size_t>(links));
-    }
+    buildings.take_records(
+        kSavedBuildingSize, static_cast<size_t>(read_b), [unit_number](size_t i, uint8_t* out) {
+            // The links (0, 4), kind (8), slot kinds (9..13) and two zero bytes, unit (16), town (20) and the
+            // slots' owners (24..43), put together as words.
+            const AiBuildingLink& b          = ai_building_links[i];
+            uint64_t              slot_kinds = 0;
+            std::memcpy(&slot_kinds, b.slot_kinds, kProductionSlots);
+            slot_kinds           = plat::read_le64(reinterpret_cast<const uint8_t*>(&slot_kinds));
+            const uint64_t kinds = b.link.kind | slot_kinds << 8;
+            uint32_t       owners[kProductionSlots] = {};
+            // A slot of kind 0 names no owner: most links (the free ones) have none at all.
+            for (int s = 0; slot_kinds != 0 && s < kProductionSlots; ++s) {
+                owners[s] = slot_owner_number(b.slot_kinds[s], b.slot_owners[s]);
+            }
+            plat::write_le64(out,
+                             building_number(b.link.next) | uint64_t{building_number(b.link.prev)} << 32);
+            plat::write_le64(out + 8, kinds);
+            plat::write_le64(out + 16, unit_number(b.unit) | uint64_t{town_number(b.town)} << 32);
+            plat::write_le64(out + 24, owners[0] | uint64_t{owners[1]} << 32);
+            plat::write_le64(out + 32, owners[2] | uint64_t{owners[3]} << 32);
+            plat::write_le32(out + 40, owners[4]);
+        });
+    buildings.take_fresh(kSavedBuildingSize, static_cast<size_t>(read_b), static_cast<size_t>(links));
     static_assert(9 + kProductionSlots == 14 && 24 + 4 * kProductionSlots == kSavedBuildingSize);
     AiBuildingLink* free_b = *town_free_buildings_head();
     if (buildings.finish(free_b == nullptr ? 0 : building_number(&free_b->link)) == 0) {
@@ -192,9 +186,8 @@ int save_towns(FILE* file) {
     }
 
     AiPoolImageOut pool(kSavedTownSize * static_cast<size_t>(towns), file);
-    for (int i = 0; i < fresh_t; ++i) {
-        const AiTown& t   = ai_towns[i];
-        uint8_t*      out = pool.take(kSavedTownSize);
+    pool.take_records(kSavedTownSize, static_cast<size_t>(read_t), [unit_number](size_t i, uint8_t* out) {
+        const AiTown& t = ai_towns[i];
         std::memset(out, 0, 60);
         plat::write_le32(out, town_number(t.next));
         plat::write_le32(out + 4, town_number(t.previous));
@@ -230,10 +223,8 @@ int save_towns(FILE* file) {
                 plat::write_le16(task + 2, t.tasks[k].id);
             }
         }
-    }
-    for (int i = fresh_t; i < towns; ++i) {
-        pool.take_fresh(kSavedTownSize, static_cast<size_t>(i), static_cast<size_t>(towns));
-    }
+    });
+    pool.take_fresh(kSavedTownSize, static_cast<size_t>(read_t), static_cast<size_t>(towns));
     if (pool.finish(town_number(*town_free_towns_head())) == 0) {
         return 0;
     }

@@ -1,9 +1,11 @@
 #include "ai/AiTowns.h"
+
 #include "ai/AiGuards.h"
 
 #include <cstring>
 
 #include "ai/AiLevel.h"
+#include "ai/AiPools.h"
 #include "ai/AiRegionOperations.h"
 #include "ai/AiScript.h"
 #include "ai/AiTownRules.h"
@@ -51,18 +53,10 @@ constexpr int kHallSecondaryOrder = 102;
 constexpr int kBaseAreaFirstTown   = 5;
 constexpr int kBaseAreaFurtherTown = 2;
 
-// The first fresh record of each pool (TownPoolsFresh) and the capacities they hold for.
-TownPoolsFresh fresh_from{kAiLinkRoom, kAiLinkRoom, kAiTownRoom};
-int32_t        fresh_links = -1;
-int32_t        fresh_towns = -1;
-
-// A record taken at `index`: the one after it, the new head, is changed too.
-void note_taken(int32_t* first_fresh, ptrdiff_t index) {
-    const auto past = static_cast<int32_t>(index) + 2;
-    if (past > *first_fresh) {
-        *first_fresh = past;
-    }
-}
+// From which record on every one of each pool is as init_towns made it.
+AiFreshBound fresh_workers;
+AiFreshBound fresh_buildings;
+AiFreshBound fresh_towns;
 
 bool in_play(int player) {
     return player >= 0 && player < ai_players_in_play();
@@ -86,7 +80,7 @@ bool order_is_busy_for_pull(int order) {
 AiWorkerLink* take_worker_link() {
     AiWorkerLink* w = free_workers;
     if (w != nullptr) {
-        note_taken(&fresh_from.workers, w - ai_worker_links);
+        fresh_workers.taken(static_cast<size_t>(w - ai_worker_links));
         free_workers = next_worker(w);
         if (free_workers != nullptr) {
             free_workers->link.prev = nullptr;
@@ -98,7 +92,7 @@ AiWorkerLink* take_worker_link() {
 AiBuildingLink* take_building_link() {
     AiBuildingLink* b = free_buildings;
     if (b != nullptr) {
-        note_taken(&fresh_from.buildings, b - ai_building_links);
+        fresh_buildings.taken(static_cast<size_t>(b - ai_building_links));
         free_buildings = next_building(b);
         if (free_buildings != nullptr) {
             free_buildings->link.prev = nullptr;
@@ -344,11 +338,27 @@ AiTown** town_free_towns_head() {
     return &free_towns;
 }
 TownPoolsFresh town_pools_fresh() {
-    return fresh_from;
+    const auto within = [](const AiFreshBound& bound, size_t room) {
+        return static_cast<int32_t>(std::min(bound.from, room));
+    };
+    return {within(fresh_workers, kAiLinkRoom), within(fresh_buildings, kAiLinkRoom),
+            within(fresh_towns, kAiTownRoom)};
+}
+
+const AiFreshBound& town_fresh_workers() {
+    return fresh_workers;
+}
+const AiFreshBound& town_fresh_buildings() {
+    return fresh_buildings;
+}
+const AiFreshBound& town_fresh_towns() {
+    return fresh_towns;
 }
 
 void town_pools_loaded() {
-    fresh_from = {kAiLinkRoom, kAiLinkRoom, kAiTownRoom};
+    fresh_workers.loaded();
+    fresh_buildings.loaded();
+    fresh_towns.loaded();
 }
 
 AiTown** town_list_head(int player) {
@@ -377,16 +387,9 @@ void init_towns() {
     free_workers   = links > 0 ? &ai_worker_links[0] : nullptr;
     free_buildings = links > 0 ? &ai_building_links[0] : nullptr;
     free_towns     = towns > 0 ? &ai_towns[0] : nullptr;
-    // A second set-up at the same size keeps what is known: a state of the game before it may come back.
-    if (links != fresh_links) {
-        fresh_links          = links;
-        fresh_from.workers   = 0;
-        fresh_from.buildings = 0;
-    }
-    if (towns != fresh_towns) {
-        fresh_towns      = towns;
-        fresh_from.towns = 0;
-    }
+    fresh_workers.made(static_cast<size_t>(links));
+    fresh_buildings.made(static_cast<size_t>(links));
+    fresh_towns.made(static_cast<size_t>(towns));
     std::memset(town_heads, 0, sizeof town_heads);
     ai_frame_state.worker_step_cursor = 0;
 }
@@ -396,7 +399,7 @@ AiTown* new_town(int player, int32_t x, int32_t y) {
     if (t == nullptr || !in_play(player)) {
         return nullptr;
     }
-    note_taken(&fresh_from.towns, t - ai_towns);
+    fresh_towns.taken(static_cast<size_t>(t - ai_towns));
     free_towns = t->next;
     if (free_towns != nullptr) {
         free_towns->previous = nullptr;

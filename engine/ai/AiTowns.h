@@ -11,6 +11,7 @@
 
 #include "units/core/AiUnitRecord.h"
 
+struct AiFreshBound;
 struct CUnit;
 struct AiTown;
 
@@ -234,17 +235,17 @@ AiWorkerLink**   town_free_workers_head();
 AiBuildingLink** town_free_buildings_head();
 AiTown**         town_free_towns_head();
 // TownPoolsFresh: per pool the first record from which on every record of the live capacity is as
-// init_towns made it (linked to its neighbours in index order, the rest zero): records are taken only from
-// the free list's head, where the never-taken ones follow in index order, so the first never-taken record
-// is the only one that other records' changes reach. Raised as records are taken and, once a game's pools
-// are set up at a size, never lowered for that size: a rewind to any state of the game finds every record
-// past them as it was made. Before the first set-up and after a load no record counts as fresh.
+// init_towns made it (AiFreshBound's rule), the pool's room where none is.
 struct TownPoolsFresh {
     int32_t workers;
     int32_t buildings;
     int32_t towns;
 };
 TownPoolsFresh town_pools_fresh();
+// town_fresh_workers / town_fresh_buildings / town_fresh_towns: the same bounds as the save reads them.
+const AiFreshBound& town_fresh_workers();
+const AiFreshBound& town_fresh_buildings();
+const AiFreshBound& town_fresh_towns();
 // town_pools_loaded: the pools were written from a saved game: none of their records counts as fresh.
 void town_pools_loaded();
 // town_list_head: the player's list head (players 0..64); null outside.

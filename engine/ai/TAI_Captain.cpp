@@ -50,13 +50,8 @@ uint32_t                     generation   = 0;
 
 std::vector<AiSoldier> pool;
 AiSoldier*             free_head = nullptr;
-// The first record of the pool from which on every record is as reset_pool made it: records are taken only
-// from the free list's head, where the never-taken ones follow in index order, so only the first of them is
-// reached by changes to others. Raised as records are taken and never lowered while the pool keeps its size,
-// so a rewind to any state of the game finds every record past it as made; none before the first set-up and
-// after a load.
-size_t fresh_from = SIZE_MAX;
-size_t fresh_size = 0;
+// From which record on every one is as reset_pool made it.
+AiFreshBound fresh;
 
 // The regions whose captain may hold a unit in one of its four slots, so that forgetting a unit visits
 // those captains only. It is a cache of the arrays: valid while made for this array and generation.
@@ -114,10 +109,7 @@ void reset_pool() {
         pool[i].link.prev = i > 0 ? &pool[i - 1].link : nullptr;
     }
     free_head = pool.data();
-    if (pool.size() != fresh_size) {
-        fresh_size = pool.size();
-        fresh_from = 0;
-    }
+    fresh.made(pool.size());
 }
 
 void set_array(int player, std::unique_ptr<AiCaptain[]> array) {
@@ -291,6 +283,7 @@ struct SoldierNumbers {
     const AiSoldier* first;
     const AiSoldier* end;
     uint32_t         stride;
+    UnitRecordIds    units;
 
     uint64_t link(const AiUnitRecord* record) const {
         const auto* s = reinterpret_cast<const AiSoldier*>(record);
@@ -304,7 +297,7 @@ struct SoldierNumbers {
 // The 20 bytes: the links (0, 4), the kind (8) and three zero bytes, the unit (12) and the captain (16).
 void encode_soldier(const AiSoldier& s, const SoldierNumbers& numbers, uint8_t* out) {
     plat::write_le64(out, numbers.link(s.link.next) | numbers.link(s.link.prev) << 32);
-    plat::write_le64(out + 8, s.link.kind | static_cast<uint64_t>(unit_to_id(s.unit)) << 32);
+    plat::write_le64(out + 8, s.link.kind | static_cast<uint64_t>(numbers.units(s.unit)) << 32);
     plat::write_le32(out + 16, numbers.captain(s.captain));
 }
 
@@ -582,8 +575,8 @@ void assign_soldier(AiCaptain* captain, CUnit* unit, bool direct) {
     if (s == nullptr) {
         return;
     }
-    fresh_from = std::max(fresh_from, static_cast<size_t>(s - pool.data()) + 2);
-    free_head  = next_of(s);
+    fresh.taken(static_cast<size_t>(s - pool.data()));
+    free_head = next_of(s);
     if (free_head != nullptr) {
         free_head->link.prev = nullptr;
     }
@@ -824,16 +817,15 @@ int save_captains(FILE* file) {
     // Record by record: the state hash takes this part every frame, and a large map's arrays are big.
     AiPoolImageOut       soldiers(pool.size() * kSavedSoldierSize, file);
     const SoldierNumbers numbers{pool.data(), pool.data() + pool.size(),
-                                 static_cast<uint32_t>(stride_for(array_length))};
-    // The records past the fresh ones are their links and zeros: written without reading them. Not with the
-    // classic pools, whose records a memory-address map may write.
-    const size_t fresh = ai_pools_classic() ? pool.size() : std::min(fresh_from, pool.size());
-    for (size_t i = 0; i < fresh; ++i) {
-        encode_soldier(pool[i], numbers, soldiers.take(kSavedSoldierSize));
-    }
-    for (size_t i = fresh; i < pool.size(); ++i) {
-        soldiers.take_fresh(kSavedSoldierSize, i, pool.size());
-    }
+                                 static_cast<uint32_t>(stride_for(array_length)),
+                                 unit_record_ids(unit_generation_copy())};
+    // The records past the fresh ones are their links and zeros: written without reading them.
+    const size_t     read    = fresh.read_count(pool.size());
+    const AiSoldier* soldier = pool.data();
+    soldiers.take_records(kSavedSoldierSize, read, [soldier, numbers](size_t i, uint8_t* out) {
+        encode_soldier(soldier[i], numbers, out);
+    });
+    soldiers.take_fresh(kSavedSoldierSize, read, pool.size());
     if (soldiers.finish(index_id(free_head != nullptr ? &free_head->link : nullptr)) == 0) {
         return 0;
     }
@@ -958,9 +950,9 @@ int load_captains(uint32_t, FILE* file) {
     }
 
     drop_arrays();
-    pool       = std::move(records);
-    free_head  = head;
-    fresh_from = SIZE_MAX;
+    pool      = std::move(records);
+    free_head = head;
+    fresh.loaded();
     for (int p = 0; p < players && length > 0; ++p) {
         set_array(p, std::move(arrays[p]));
     }

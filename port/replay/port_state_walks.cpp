@@ -1,5 +1,6 @@
 #include "port/replay/port_state_walks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -646,20 +647,54 @@ void hash_bullet(WordBlock& hasher, const CBullet& b) {
     });
 }
 
-void hash_order_node(WordBlock& block, const COrder& o) {
-    // Every node of the pool is fed, free ones too. Its form is 25 bytes, the fields little-endian at their
-    // widths: the links (0, 4), order (8), reserved byte (10), type (11), target point (13, 17) and unit
-    // (21); fed as that byte block's length and words, the words put together in registers.
-    const uint64_t x      = static_cast<uint32_t>(o.target_x);
-    const uint64_t y      = static_cast<uint32_t>(o.target_y);
-    const uint64_t target = unit_index(o.target_unit);
-    uint64_t*      words  = block.room(5);
-    words[0]              = 25;
-    words[1]              = order_index(o.prev) | static_cast<uint64_t>(order_index(o.next)) << 32;
-    words[2]              = o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
+// An order node's words: every node of the pool is fed, free ones too. Its form is 25 bytes, the fields
+// little-endian at their widths: the links (0, 4), order (8), reserved byte (10), type (11), target point
+// (13, 17) and unit (21); fed as that byte block's length and words, the words put together in registers.
+// The pool's and the unit table's places come from the caller, read once for all the nodes it feeds.
+constexpr size_t kOrderNodeWords = 5;
+void order_node_words(uint64_t* words, const COrder& o, const COrder* orders, const CUnit* units) {
+    const auto node = [orders](const COrder* p) -> uint64_t {
+        return p == nullptr ? 0 : static_cast<uint32_t>(p - orders) + 1;
+    };
+    const uint64_t x = static_cast<uint32_t>(o.target_x);
+    const uint64_t y = static_cast<uint32_t>(o.target_y);
+    const uint64_t target =
+        o.target_unit == nullptr || units == nullptr ? 0 : static_cast<uint32_t>(o.target_unit - units);
+    words[0] = 25;
+    words[1] = node(o.prev) | node(o.next) << 32;
+    words[2] = o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
                static_cast<uint64_t>(o.unit_type) << 24 | (x & 0xFFFFFF) << 40;
     words[3] = x >> 24 | y << 8 | (target & 0xFFFFFF) << 40;
     words[4] = target >> 24;
+}
+
+// The pool's nodes first .. end - 1, each its index and its words. A hasher that keeps marks gets one before
+// each node; any other takes the nodes' words a block's room at a time.
+void hash_order_nodes(StateHasher* hasher, int32_t first, int32_t end) {
+    const COrder* orders = order_pool.records;
+    const CUnit*  units  = unit_table.records;
+    if (orders == nullptr) {
+        return;  // no pool, no nodes
+    }
+    WordBlock block(hasher);
+    if (hasher->marks != nullptr) {
+        for (int32_t i = first; i < end; ++i) {
+            block.mark(kWalkOrderNodes, static_cast<uint32_t>(i));
+            uint64_t* words = block.room(1 + kOrderNodeWords);
+            words[0]        = static_cast<uint64_t>(i);
+            order_node_words(words + 1, orders[i], orders, units);
+        }
+        return;
+    }
+    constexpr int32_t kNodesPerRoom = 128;
+    for (int32_t i = first; i < end;) {
+        const int32_t n     = std::min(kNodesPerRoom, end - i);
+        uint64_t*     words = block.room(static_cast<size_t>(n) * (1 + kOrderNodeWords));
+        for (const int32_t stop = i + n; i < stop; ++i, words += 1 + kOrderNodeWords) {
+            words[0] = static_cast<uint64_t>(i);
+            order_node_words(words + 1, orders[i], orders, units);
+        }
+    }
 }
 
 void hash_thingy(WordBlock& hasher, const CThingy& t) {
@@ -868,15 +903,7 @@ void hash_objects_domain(StateHasher* hasher) {
     // Free nodes too: the order in which they are handed out is state.
     hash_in_chunks(
         hasher, order_pool.capacity, kWalkChunk, &order_lists,
-        [](StateHasher* h, int32_t first, int32_t end, void*) {
-            WordBlock block(h);
-            for (int32_t i = first; i < end; ++i) {
-                block.mark(kWalkOrderNodes, static_cast<uint32_t>(i));
-                block.word(static_cast<uint64_t>(i));
-                hash_order_node(block, order_pool.records[i]);
-            }
-        },
-        nullptr);
+        [](StateHasher* h, int32_t first, int32_t end, void*) { hash_order_nodes(h, first, end); }, nullptr);
     take_active_slots(&object_thingy_slots, thingy_table.records, thingy_table.capacity,
                       thingy_table.active_list.head);
     hash_in_chunks(

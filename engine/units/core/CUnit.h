@@ -399,6 +399,32 @@ inline UnitId unit_id_of_record(const CUnit* unit, const uint8_t* generations) {
     return unit_id_make(index, generation, capacity, static_cast<uint32_t>(unit_table.id_shift));
 }
 
+// UnitRecordIds: unit_id_of_record's rule with the table's place, size and id shift and the generation copy
+// (null: from the records) taken once: a saved form stored through a byte pointer would otherwise read them
+// again for each of its references, since such a store may reach them.
+struct UnitRecordIds {
+    const CUnit*   records;
+    uint32_t       capacity;
+    uint32_t       shift;
+    const uint8_t* generations;
+
+    UnitId operator()(const CUnit* unit) const {
+        if (unit == nullptr || records == nullptr) {
+            return 0;
+        }
+        const auto index = static_cast<uint32_t>(unit - records);
+        if (index == 0 || index > capacity) {
+            return 0;
+        }
+        return unit_id_make(index, generations != nullptr ? generations[index] : unit->generation, capacity,
+                            shift);
+    }
+};
+inline UnitRecordIds unit_record_ids(const uint8_t* generations) {
+    return UnitRecordIds{unit_table.records, static_cast<uint32_t>(unit_table.capacity),
+                         static_cast<uint32_t>(unit_table.id_shift), generations};
+}
+
 CUnit* first_visible_unit();
 CUnit* last_visible_unit();
 CUnit* first_hidden_unit();

@@ -202,32 +202,15 @@ uint64_t unit_number(const void* pointer) {
     return unit_to_id(static_cast<const CUnit*>(pointer));
 }
 // The same number with the generations read from a copy the caller took once (null: from the records), and
-// the table's place, size and id shift taken once: a form stored through a byte pointer would otherwise
-// read them again for each of a record's references, since such a store may reach them.
+// the table's place, size and id shift taken once.
 struct RefNumbers {
-    const CUnit*   records;
-    uint32_t       capacity;
-    uint32_t       shift;
-    const uint8_t* generations;
+    UnitRecordIds ids;
 
-    // unit_id_of_record's rule.
-    uint64_t operator()(const void* pointer) const {
-        const auto* unit = static_cast<const CUnit*>(pointer);
-        if (unit == nullptr || records == nullptr) {
-            return 0;
-        }
-        const auto index = static_cast<uint32_t>(unit - records);
-        if (index == 0 || index > capacity) {
-            return 0;
-        }
-        return unit_id_make(index, generations != nullptr ? generations[index] : unit->generation, capacity,
-                            shift);
-    }
+    uint64_t operator()(const void* pointer) const { return ids(static_cast<const CUnit*>(pointer)); }
 };
 
 RefNumbers ref_numbers(const uint8_t* generations) {
-    return RefNumbers{unit_table.records, static_cast<uint32_t>(unit_table.capacity),
-                      static_cast<uint32_t>(unit_table.id_shift), generations};
+    return RefNumbers{unit_record_ids(generations)};
 }
 
 // A pointer kept in a raw 64-bit word of a variant block.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/ai/AiGuards.h"
@@ -188,6 +189,86 @@ TEST_F(AiPools, TheImageOfAPoolIsOneBlockAtTheClassicCapacitiesAndTwoAtWiderOnes
         std::vector<uint8_t> back(image.size());
         ASSERT_EQ(read_ai_pool_image(back.data(), 5 * 24, file.get()), 1);
         EXPECT_EQ(back, image);
+    }
+}
+
+// A pool's image made record by record, the encoded records first and the never-taken ones after them, is
+// the image a plain save of the same bytes writes, whether the blocks go to a file or, run by run, to a sink,
+// and a sink's runs never cut a record.
+TEST_F(AiPools, AnImageMadeInRunsOfRecordsIsThePlainImageWithAndWithoutASink) {
+    struct Case {
+        size_t size, count, encoded;
+    };
+    // Sizes the run room holds a whole number of, and sizes it does not (the buildings' 44, the towns' 460).
+    const Case cases[] = {{24, 1000, 1000}, {44, 700, 133}, {460, 40, 7}, {20, 3, 0}, {40, 1, 1}};
+    const auto encoded = [](size_t i, size_t k) { return static_cast<uint8_t>(i * 31 + k * 7 + 1); };
+    for (const bool classic : {true, false}) {
+        if (classic) {
+            reset_engine_capacities();
+        } else {
+            set_extended_capacities(3400);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(classic ? "classic " : "wider ") + std::to_string(c.size) + " x " +
+                         std::to_string(c.count) + " from " + std::to_string(c.encoded));
+            std::vector<uint8_t> image(c.size * c.count + 4, 0);
+            for (size_t i = 0; i < c.count; ++i) {
+                uint8_t* r = image.data() + i * c.size;
+                if (i < c.encoded) {
+                    for (size_t k = 0; k < c.size; ++k) {
+                        r[k] = encoded(i, k);
+                    }
+                } else {
+                    r[0] = i + 1 < c.count ? static_cast<uint8_t>((i + 2) & 0xFF) : 0;
+                    r[1] = i + 1 < c.count ? static_cast<uint8_t>((i + 2) >> 8) : 0;
+                    r[4] = static_cast<uint8_t>(i & 0xFF);
+                    r[5] = static_cast<uint8_t>(i >> 8);
+                }
+            }
+            std::memcpy(image.data() + c.size * c.count, "\x11\x22\x33\x44", 4);
+            const auto make = [&](FILE* file) {
+                AiPoolImageOut out(c.size * c.count, file);
+                out.take_records(c.size, c.encoded, [&](size_t i, uint8_t* room) {
+                    for (size_t k = 0; k < c.size; ++k) {
+                        room[k] = encoded(i, k);
+                    }
+                });
+                out.take_fresh(c.size, c.encoded, c.count);
+                return out.finish(0x44332211u);
+            };
+
+            test_support::File plain(std::tmpfile());
+            ASSERT_EQ(write_ai_pool_image(image.data(), c.size * c.count, plain.get()), 1);
+            test_support::File made(std::tmpfile());
+            ASSERT_EQ(make(made.get()), 1);
+            std::rewind(made.get());
+            std::vector<uint8_t> back(image.size());
+            ASSERT_EQ(read_ai_pool_image(back.data(), c.size * c.count, made.get()), 1);
+            EXPECT_EQ(back, image);
+            EXPECT_EQ(std::ftell(plain.get()), std::ftell(made.get()));
+
+            struct Runs {
+                std::vector<uint8_t> bytes;
+                std::vector<size_t>  offsets;
+            } runs;
+            set_compressed_block_sink(
+                [](const void* data, size_t length, size_t offset, size_t, void* context) {
+                    auto* r = static_cast<Runs*>(context);
+                    r->offsets.push_back(offset);
+                    const auto* d = static_cast<const uint8_t*>(data);
+                    r->bytes.insert(r->bytes.end(), d, d + length);
+                },
+                &runs);
+            const int sunk = make(made.get());
+            set_compressed_block_sink(nullptr, nullptr);
+            ASSERT_EQ(sunk, 1);
+            EXPECT_EQ(runs.bytes, image) << "the records' runs, then the word";
+            for (const size_t offset : runs.offsets) {
+                if (offset != 0 && offset < c.size * c.count) {
+                    EXPECT_EQ(offset % c.size, 0u) << "a run cut a record at " << offset;
+                }
+            }
+        }
     }
 }
 
