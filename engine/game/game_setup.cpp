@@ -28,11 +28,3 @@ void fill_game_settings_zero_fields() {
         g.sub_value = static_cast<uint16_t>(g.game_template[2] | (g.game_template[3] << 8));
     }
 }
-
-void apply_header_forces(const uint8_t* forces) {
-    load_forces(forces);
-}
-
-void apply_forces_to_slots() {
-    copy_slot_forces();
-}
