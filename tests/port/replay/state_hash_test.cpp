@@ -76,14 +76,19 @@ TEST(StateHasher, BulkFeedingEqualsOneWordAtATimeFromAnyStart) {
     for (uint64_t& w : words) {
         w = random();
     }
+    // Two hashers of one seed that took the same first words one at a time, so a bulk feed starts in any
+    // lane.
+    const auto fed_alike = [&words](size_t lead, StateHasher* single, StateHasher* bulk) {
+        single->seed = bulk->seed = 42;
+        for (size_t i = 0; i < lead; ++i) {
+            hasher_feed(single, words[i]);
+            hasher_feed(bulk, words[i]);
+        }
+    };
     for (size_t lead = 0; lead < 6; ++lead) {
         StateHasher single;
         StateHasher bulk;
-        single.seed = bulk.seed = 42;
-        for (size_t i = 0; i < lead; ++i) {
-            hasher_feed(&single, words[i]);
-            hasher_feed(&bulk, words[i]);
-        }
+        fed_alike(lead, &single, &bulk);
         for (size_t i = lead; i < words.size(); ++i) {
             hasher_feed(&single, words[i]);
         }
@@ -100,11 +105,7 @@ TEST(StateHasher, BulkFeedingEqualsOneWordAtATimeFromAnyStart) {
         for (const size_t n : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, flags.size() - lead}) {
             StateHasher single;
             StateHasher bulk;
-            single.seed = bulk.seed = 42;
-            for (size_t i = 0; i < lead; ++i) {
-                hasher_feed(&single, words[i]);
-                hasher_feed(&bulk, words[i]);
-            }
+            fed_alike(lead, &single, &bulk);
             for (size_t i = 0; i < n; ++i) {
                 hasher_feed(&single, flags[lead + i] & 0xBFFFFFFFu);
             }
