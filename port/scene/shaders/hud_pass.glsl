@@ -47,14 +47,8 @@ void main() {
 #endif
         }
         bool hud = false;
-        for (uint i = first; i < end; ++i) {
+        for (uint i = next_touching(first, end, int(col), int(row)); i < end; i = next_touching(i + 1u, end, int(col), int(row))) {
             uint n = gFrame[gBinListAt + i];
-            if (n < gFirst) {
-                continue;
-            }
-            if (n >= gLast) {
-                break;
-            }
             uint before = c;
             apply_prim(n, int(col), int(row), c);
             hud = hud || c != before;
