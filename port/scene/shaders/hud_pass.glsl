@@ -47,7 +47,9 @@ void main() {
 #endif
         }
         bool hud = false;
-        for (uint i = next_touching(first, end, int(col), int(row)); i < end; i = next_touching(i + 1u, end, int(col), int(row))) {
+        int  hx  = int(col);
+        int  hy  = int(row);
+        for (uint i = next_touching(first, end, hx, hy); i < end; i = next_touching(i + 1u, end, hx, hy)) {
             uint n = gFrame[gBinListAt + i];
             uint before = c;
             apply_prim(n, int(col), int(row), c);
