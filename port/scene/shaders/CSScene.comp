@@ -52,14 +52,8 @@ void main() {
         uint below = (belows >> (k * 8u)) & 0xFFu;
         uint raw   = (raws >> (k * 8u)) & 0xFFu;
         uint rank  = ((k < 2u ? ranks0 : ranks1) >> ((k & 1u) * 16u)) & 0xFFFFu;
-        for (uint i = first; i < end; ++i) {
+        for (uint i = next_touching(first, end, sx, sy); i < end; i = next_touching(i + 1u, end, sx, sy)) {
             uint n = gFrame[gBinListAt + i];
-            if (n < gFirst) {
-                continue;
-            }
-            if (n >= gLast) {
-                break;
-            }
             uint before = c;
             bool drew   = apply_prim(n, sx, sy, c);
             if (!drew || c == before) {

@@ -47,14 +47,10 @@ void main() {
 #endif
         }
         bool hud = false;
-        for (uint i = first; i < end; ++i) {
+        int  hx  = int(col);
+        int  hy  = int(row);
+        for (uint i = next_touching(first, end, hx, hy); i < end; i = next_touching(i + 1u, end, hx, hy)) {
             uint n = gFrame[gBinListAt + i];
-            if (n < gFirst) {
-                continue;
-            }
-            if (n >= gLast) {
-                break;
-            }
             uint before = c;
             apply_prim(n, int(col), int(row), c);
             hud = hud || c != before;

@@ -796,14 +796,8 @@ void main() {
             rgb        = unpack_rgb(saved);
             sprite     = saved >> 24;
         }
-        for (uint i = first; i < end; ++i) {
+        for (uint i = next_touching(first, end, sx, sy); i < end; i = next_touching(i + 1u, end, sx, sy)) {
             uint n = gFrame[gBinListAt + i];
-            if (n < gFirst) {
-                continue;
-            }
-            if (n >= gLast) {
-                break;
-            }
             full_prim(n, sx, sy, c, rgb, sprite, m, rank);
         }
         outC |= (c & 0xFFu) << (k * 8u);

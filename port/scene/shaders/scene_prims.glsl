@@ -152,3 +152,35 @@ bool apply_prim(uint n, int sx, int sy, inout uint c) {
     }
     return true;
 }
+
+// Whether a primitive can change the sample at (sx, sy): outside its rectangle only the fog and lines draw,
+// and a distortion's primitive draws nothing here.
+bool prim_touches(uint n, int sx, int sy) {
+    uint p = n * 8u;
+    uint k = gPrims[p] & 0xFFu;
+    if (k == 10u || k == 7u) {
+        return true;
+    }
+    uint clip1 = gPrims[p + 5u];
+    int  fx    = sx - int(gPrims[p + 1u]);
+    int  fy    = sy - int(gPrims[p + 2u]);
+    return k != 8u && fx >= 0 && fy >= 0 && fx < int(clip1 & 0xFFFFu) && fy < int(clip1 >> 16);
+}
+
+// The place in a bin's list, from `i` on, of the next primitive of this pass (gFirst to gLast) that can change
+// the sample; `end` when none is left. The software device runs invocations side by side and a branch's body
+// for all of them, so a loop that steps each sample to its own next such primitive runs a primitive's drawing
+// once for each primitive some sample of the group meets, not once for each primitive of the bin.
+uint next_touching(uint i, uint end, int sx, int sy) {
+    while (i < end) {
+        uint n = gFrame[gBinListAt + i];
+        if (n >= gLast) {
+            return end;
+        }
+        if (n >= gFirst && prim_touches(n, sx, sy)) {
+            return i;
+        }
+        ++i;
+    }
+    return end;
+}
