@@ -1114,6 +1114,9 @@ namespace {
 // Scratch only: nothing here feeds the game.
 std::vector<CUnit*> visible_walk;
 constexpr size_t    kWalkAhead = 6;
+// Below this many units the records stay in the caches from walk to walk and the prefetches only cost
+// their own instructions (a 1,700-unit frame took a tenth longer with them).
+constexpr size_t kWalkPrefetchFrom = 16384;
 
 // The helpers are forced inline: as calls, the compiler takes a function that only prefetches for one
 // without effects and drops the calls whole.
@@ -1139,6 +1142,9 @@ constexpr size_t    kWalkAhead = 6;
 // The first walk only prefetches: its order is the last frame's, whose records may since have gone with
 // their table, and a prefetch is the one touch that never faults.
 [[gnu::always_inline]] inline void prefetch_walk(size_t i, bool whole, bool sprites) {
+    if (visible_walk.size() < kWalkPrefetchFrom) {
+        return;
+    }
     if (i + kWalkAhead < visible_walk.size()) {
         const CUnit* ahead = visible_walk[i + kWalkAhead];
         if (whole) {
