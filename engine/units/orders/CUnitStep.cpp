@@ -1120,13 +1120,15 @@ constexpr size_t kWalkPrefetchFrom = 16384;
 
 // The helpers are forced inline: as calls, the compiler takes a function that only prefetches for one
 // without effects and drops the calls whole.
-// Every cache line of the record: the movement and order steps touch nearly all of them.
-[[gnu::always_inline]] inline void prefetch_whole_record(const CUnit* u) {
+// The lines of the record's front, up to its links and the kinds' own blocks: the fields the movement and
+// order steps of an idle or moving unit read lie there together (units/core/CUnit.h).
+constexpr size_t                   kStepFieldsEnd = offsetof(CUnit, ai);
+[[gnu::always_inline]] inline void prefetch_step_fields(const CUnit* u) {
     const char* p = reinterpret_cast<const char*>(u);
-    for (size_t at = 0; at < sizeof(CUnit); at += 64) {
+    for (size_t at = 0; at < kStepFieldsEnd; at += 64) {
         __builtin_prefetch(p + at, 1);
     }
-    __builtin_prefetch(p + sizeof(CUnit) - 1, 1);
+    __builtin_prefetch(p + kStepFieldsEnd - 1, 1);
 }
 
 // The lines the sight walk reads: the sprite and list links, the type and subunit, the status and
@@ -1148,7 +1150,7 @@ constexpr size_t kWalkPrefetchFrom = 16384;
     if (i + kWalkAhead < visible_walk.size()) {
         const CUnit* ahead = visible_walk[i + kWalkAhead];
         if (whole) {
-            prefetch_whole_record(ahead);
+            prefetch_step_fields(ahead);
         } else {
             prefetch_sight_fields(ahead);
         }
