@@ -100,10 +100,35 @@ RegionNode* region_pop() {
     return top;
 }
 
-void clear_region_links() {
-    for (int32_t i = 0; i < region_nodes_used; ++i) {
-        pathing_data->regions[region_pool[i].region].search_link = nullptr;
+// Which node a region has in the running search, kept beside the search rather than in the region records:
+// a region's place here is 8 bytes, so a large map's whole table stays in the second-level cache, a search
+// writes no region record, and forgetting its nodes is one step of the stamp, not a walk back over them.
+struct RegionMark {
+    uint32_t stamp;  // the search's stamp when the node below is this search's
+    int32_t  node;
+};
+
+std::vector<RegionMark> region_marks;
+uint32_t                region_mark_stamp = 0;
+
+void forget_region_nodes() {
+    if (region_marks.empty()) {
+        region_marks.assign(kRegionRoom, RegionMark{0, 0});
     }
+    if (++region_mark_stamp == 0) {
+        // The stamp came round: no mark left from long ago may pass for a new search's.
+        std::fill(region_marks.begin(), region_marks.end(), RegionMark{0, 0});
+        region_mark_stamp = 1;
+    }
+}
+
+RegionNode* node_of_region(uint16_t region) {
+    const RegionMark m = region_marks[region];
+    return m.stamp == region_mark_stamp ? &region_pool[static_cast<size_t>(m.node)] : nullptr;
+}
+
+void set_node_of_region(uint16_t region, RegionNode* n) {
+    region_marks[region] = RegionMark{region_mark_stamp, static_cast<int32_t>(n - region_pool.data())};
 }
 
 struct SearchGeometry {
@@ -137,7 +162,8 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
     region_heap_size  = 0;
     RegionNode* n     = &region_pool[region_nodes_used++];
     *n                = RegionNode{false, start, nullptr, kStartEstimate, 0, kStartEstimate, 0};
-    pathing_data->regions[start].search_link = n;
+    forget_region_nodes();
+    set_node_of_region(start, n);
     region_push(n);
     RegionNode* stop = nullptr;
     while (stop == nullptr) {
@@ -192,8 +218,8 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
             if (nr.group != geo.group) {
                 step *= 2;
             }
-            int32_t g    = v->g + step;
-            auto*   node = static_cast<RegionNode*>(nr.search_link);
+            int32_t     g    = v->g + step;
+            RegionNode* node = node_of_region(nb);
             if (node == nullptr) {
                 if (region_nodes_used >= region_pool_budget) {
                     break;
@@ -201,7 +227,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
                 RegionNode* fresh = &region_pool[region_nodes_used++];
                 int32_t     h     = point_distance(nx, ny, aim_x, aim_y);
                 *fresh            = RegionNode{false, nb, v, h, g, g + h, 0};
-                nr.search_link    = fresh;
+                set_node_of_region(nb, fresh);
                 region_push(fresh);
                 if (region_heap_size >= region_open_budget || region_nodes_used >= region_pool_budget) {
                     break;
@@ -328,8 +354,7 @@ bool region_search(PathSearch* s) {
         stop = run_region_search(s, geo, dst, src, geo.source_x, geo.source_y);
         if (stop != nullptr && stop->region != src) {
             // The way back did not reach the source: search forward towards where it got.
-            uint16_t goal = stop->region;
-            clear_region_links();
+            uint16_t goal        = stop->region;
             geo.destination_role = goal;
             forward              = true;
             stop                 = run_region_search(s, geo, src, goal, geo.destination_x, geo.destination_y);
@@ -339,7 +364,9 @@ bool region_search(PathSearch* s) {
     s->chain_length = 0;
     if (stop != nullptr) {
         if (forward) {
-            std::vector<uint16_t> reversed;
+            // Kept from search to search: a long chain's room is taken once, not at every search.
+            static std::vector<uint16_t> reversed;
+            reversed.clear();
             for (RegionNode* n = stop; n != nullptr; n = n->parent) {
                 reversed.push_back(n->region);
             }
@@ -360,7 +387,6 @@ bool region_search(PathSearch* s) {
         }
     }
     s->region_index = -1;
-    clear_region_links();
     return s->region_count > 0;
 }
 

@@ -180,8 +180,8 @@ void hash_reset() {
 }
 
 // Region marks: the corridor regions' search links hold 1 + the nodes found in them during the best-node
-// choice. The region search keeps pointers there between its own steps only, so between searches every
-// link is null and a non-null one is one of ours.
+// choice. The region search keeps its nodes' places apart, so between local searches every link is null
+// and a non-null one is one of ours.
 uintptr_t mark_of(uint16_t region) {
     if (!region_is_valid(region)) {
         return 0;

@@ -646,6 +646,9 @@ void copy_status_effects(CUnit* to, const CUnit* from) {
     const auto* last =
         reinterpret_cast<const uint8_t*>(&from->armour_debuff_timers) + sizeof from->armour_debuff_timers;
     std::memcpy(reinterpret_cast<uint8_t*>(&to->death_timer), first, static_cast<size_t>(last - first));
+    // The damage-over-time source goes with its timer, byte for byte as the run above.
+    std::memcpy(static_cast<void*>(&to->dot_source_unit), static_cast<const void*>(&from->dot_source_unit),
+                sizeof to->dot_source_unit);
     merge_unit_vision_marks(to, from);
     refresh_status_effect_images(to);
     unit_refresh_speed(to);

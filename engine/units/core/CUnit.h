@@ -126,19 +126,23 @@ struct CUnit {
     uint8_t  ground_cooldown;
     uint8_t  air_cooldown;
     uint8_t  spell_cooldown;
-    int32_t  order_target_x;
-    int32_t  order_target_y;
-    UnitRef  order_target_unit;
+    uint8_t  overlay_state;
+    // --- what every frame's step of an idle unit reads and writes, together after the orders so that the
+    // walks of the visible list touch as few cache lines of the record as they can. The runs the saved form
+    // copies whole (units/core/CUnitRefs.cpp) and the spans a new record clears (CUnitInit.cpp) keep their
+    // fields together and in order wherever they lie.
+    uint32_t status;
+    uint8_t  carried_kind;
+    uint8_t  wireframe_random;
+    uint8_t  secondary_order_state;
+    uint8_t  recent_order_timer;
+    uint32_t visibility;
+    uint32_t secondary_order_position;
     int32_t  shields;
     uint16_t unit_type;
     uint8_t  reserved_2[2];
-    CUnit*   player_prev;
-    CUnit*   player_next;
     CUnit*   subunit;
-    COrder*  order_queue_head;
-    COrder*  order_queue_tail;
-    UnitRef  auto_target;
-    UnitRef  connected_unit;
+    uint16_t secondary_order_id;
     uint8_t  order_queue_count;
     uint8_t  order_process_timer;
     uint8_t  reserved_3;
@@ -160,13 +164,59 @@ struct CUnit {
     uint16_t energy;
     uint8_t  build_queue_slot;
     uint8_t  generation;
-    uint16_t secondary_order_id;
-    uint8_t  overlay_state;
+    uint8_t  path_collision_interval;
+    uint8_t  path_flags;
+    uint8_t  reserved_5;
+    uint8_t  being_healed;
+    int16_t  contour_bounds[4];
+    uint16_t death_timer;
+    uint16_t barrier_hit_points;
+    uint8_t  barrier_timer;
+    uint8_t  haste_timer;
+    uint8_t  slow_timer;
+    uint8_t  lock_timer;
+    uint8_t  dot_timer;
+    uint8_t  freeze_timer;
+    uint8_t  affliction_timer;
+    uint8_t  area_hit_timer;
+    uint8_t  dot_source_player;
+    uint8_t  watcher_players;
+    uint8_t  cycle_counter;
+    uint8_t  blind;
+    uint8_t  stun_timer;
+    uint8_t  reserved_timer;
+    uint8_t  armour_debuff_count;
+    uint8_t  armour_debuff_timers[9];
+    uint16_t attack_sequence;
+    int32_t  order_target_x;
+    int32_t  order_target_y;
+    UnitRef  order_target_unit;
     uint16_t hp_gain;
     uint16_t shield_gain;
     uint16_t build_time_left;
     uint16_t previous_hit_points;
-    uint32_t loaded_units[8];
+    // --- what a moving unit reads besides: its path and its place in the finder
+    PathRecord* path;
+    uint16_t    air_strength;
+    uint16_t    ground_strength;
+    int32_t     finder_left;
+    int32_t     finder_right;
+    int32_t     finder_top;
+    int32_t     finder_bottom;
+    uint8_t     repulse_a;
+    uint8_t     repulse_direction;
+    uint8_t     repulse_x;
+    uint8_t     repulse_y;
+    // --- the rest: links, queues, cargo and the kinds' own blocks
+    AiUnitRecord* ai;
+    UnitRef       dot_source_unit;
+    CUnit*        player_prev;
+    CUnit*        player_next;
+    COrder*       order_queue_head;
+    COrder*       order_queue_tail;
+    UnitRef       auto_target;
+    UnitRef       connected_unit;
+    uint32_t      loaded_units[8];
     // First variant block: building, worker, hangar owner, hangar child, mine layer.
     union {
         uint64_t words[4];
@@ -246,16 +296,9 @@ struct CUnit {
             uint16_t side_bottom;
         } spawn;
     } variant2;
-    uint32_t status;
-    uint8_t  carried_kind;
-    uint8_t  wireframe_random;
-    uint8_t  secondary_order_state;
-    uint8_t  recent_order_timer;
-    uint32_t visibility;
-    uint32_t secondary_order_position;
-    UnitRef  current_build_unit;
-    CUnit*   cloak_prev;
-    CUnit*   cloak_next;
+    UnitRef current_build_unit;
+    CUnit*  cloak_prev;
+    CUnit*  cloak_next;
     // Third variant block: rally point of producing buildings, two unit links, or the power list's links.
     union {
         uint64_t words[2];
@@ -273,43 +316,6 @@ struct CUnit {
             CUnit* next;
         } power;
     } variant3;
-    PathRecord*   path;
-    uint8_t       path_collision_interval;
-    uint8_t       path_flags;
-    uint8_t       reserved_5;
-    uint8_t       being_healed;
-    int16_t       contour_bounds[4];
-    uint16_t      death_timer;
-    uint16_t      barrier_hit_points;
-    uint8_t       barrier_timer;
-    uint8_t       haste_timer;
-    uint8_t       slow_timer;
-    uint8_t       lock_timer;
-    uint8_t       dot_timer;
-    uint8_t       freeze_timer;
-    uint8_t       affliction_timer;
-    uint8_t       area_hit_timer;
-    UnitRef       dot_source_unit;
-    uint8_t       dot_source_player;
-    uint8_t       watcher_players;
-    uint8_t       cycle_counter;
-    uint8_t       blind;
-    uint8_t       stun_timer;
-    uint8_t       reserved_timer;
-    uint8_t       armour_debuff_count;
-    uint8_t       armour_debuff_timers[9];
-    uint16_t      attack_sequence;
-    AiUnitRecord* ai;
-    uint16_t      air_strength;
-    uint16_t      ground_strength;
-    int32_t       finder_left;
-    int32_t       finder_right;
-    int32_t       finder_top;
-    int32_t       finder_bottom;
-    uint8_t       repulse_a;
-    uint8_t       repulse_direction;
-    uint8_t       repulse_x;
-    uint8_t       repulse_y;
 };
 
 // The mover head must lie exactly where CFlingy keeps it.

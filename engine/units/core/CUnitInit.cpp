@@ -53,6 +53,13 @@ void clear_span(First* first, Last* last) {
     std::memset(from, 0, static_cast<size_t>(to - from));
 }
 
+// The spans a new record clears, each a run of the record's declarations from its first field to its last.
+static_assert(offsetof(CUnit, connected_unit) - offsetof(CUnit, order_queue_head) == 24);
+static_assert(offsetof(CUnit, kill_count) > offsetof(CUnit, order_queue_count) &&
+              offsetof(CUnit, kill_count) - offsetof(CUnit, order_queue_count) < 16);
+static_assert(offsetof(CUnit, armour_debuff_timers) > offsetof(CUnit, death_timer) &&
+              offsetof(CUnit, armour_debuff_timers) - offsetof(CUnit, death_timer) < 32);
+
 bool is_building(int type) {
     return (units_dat.flags[type] & kTypeBuilding) != 0;
 }
@@ -216,8 +223,10 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     std::memset(static_cast<void*>(&u->variant3), 0, sizeof u->variant3);
     u->cloak_prev = nullptr;
     u->cloak_next = nullptr;
-    clear_span(&u->order_queue_head, &u->kill_count);
+    clear_span(&u->order_queue_head, &u->connected_unit);
+    clear_span(&u->order_queue_count, &u->kill_count);
     clear_span(&u->death_timer, &u->armour_debuff_timers);
+    clear_span(&u->dot_source_unit, &u->dot_source_unit);
     rules_unit_created(unit_index(u));
     // The scripts' record of this place belonged to the unit before: the new one keeps no value of it.
     scripts_clear_unit_record(unit_index(u));

@@ -5,8 +5,10 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/races/CUnitBurrow.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/engine_capacities.h"
 #include "base/local_player.h"
@@ -1102,6 +1104,65 @@ void step_hidden_unit(CUnit* u) {
     unit_sprite_step(u);
 }
 
+namespace {
+
+// The visible units in the order the frame's walks take them, written by the first walk. The list follows
+// creation and removal, not the table's order, so a large game's records come from anywhere in a table far
+// larger than the caches and each unit's first touch waited for memory: the walks ask for the records a few
+// units ahead from here instead. The first walk reads the last frame's order, which a frame changes only
+// where units came or went; a place left stale only costs a useless fetch, as a prefetch never faults.
+// Scratch only: nothing here feeds the game.
+std::vector<CUnit*> visible_walk;
+constexpr size_t    kWalkAhead = 6;
+// Below this many units the records stay in the caches from walk to walk and the prefetches only cost
+// their own instructions (a 1,700-unit frame took a tenth longer with them).
+constexpr size_t kWalkPrefetchFrom = 16384;
+
+// The helpers are forced inline: as calls, the compiler takes a function that only prefetches for one
+// without effects and drops the calls whole.
+// The lines of the record's front, up to its links and the kinds' own blocks: the fields the movement and
+// order steps of an idle or moving unit read lie there together (units/core/CUnit.h).
+constexpr size_t                   kStepFieldsEnd = offsetof(CUnit, ai);
+[[gnu::always_inline]] inline void prefetch_step_fields(const CUnit* u) {
+    const char* p = reinterpret_cast<const char*>(u);
+    for (size_t at = 0; at < kStepFieldsEnd; at += 64) {
+        __builtin_prefetch(p + at, 1);
+    }
+    __builtin_prefetch(p + kStepFieldsEnd - 1, 1);
+}
+
+// The lines the sight walk reads: the sprite and list links, the type and subunit, the status and
+// visibility, the detection timer.
+[[gnu::always_inline]] inline void prefetch_sight_fields(const CUnit* u) {
+    __builtin_prefetch(&u->sprite);
+    __builtin_prefetch(&u->unit_type);
+    __builtin_prefetch(&u->subunit);
+    __builtin_prefetch(&u->status, 1);
+    __builtin_prefetch(&u->detection_timer, 1);
+}
+
+// The first walk only prefetches: its order is the last frame's, whose records may since have gone with
+// their table, and a prefetch is the one touch that never faults.
+[[gnu::always_inline]] inline void prefetch_walk(size_t i, bool whole, bool sprites) {
+    if (visible_walk.size() < kWalkPrefetchFrom) {
+        return;
+    }
+    if (i + kWalkAhead < visible_walk.size()) {
+        const CUnit* ahead = visible_walk[i + kWalkAhead];
+        if (whole) {
+            prefetch_step_fields(ahead);
+        } else {
+            prefetch_sight_fields(ahead);
+        }
+    }
+    // Half as far ahead the record's first line is in, so its sprite can be asked for too.
+    if (sprites && i + kWalkAhead / 2 < visible_walk.size()) {
+        __builtin_prefetch(visible_walk[i + kWalkAhead / 2]->sprite, 1);
+    }
+}
+
+}  // namespace
+
 void step_units() {
     reset_frame_alert();
     advance_splash_pairs();
@@ -1128,11 +1189,19 @@ void step_units() {
         }
         u = next;
     }
-    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+    size_t walked = 0;
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
+        prefetch_walk(walked, true, false);
+        if (walked < visible_walk.size()) {
+            visible_walk[walked] = u;
+        } else {
+            visible_walk.push_back(u);
+        }
         set_active(u);
         step_unit_movement_and_turret(u);
         collect_vision_ahead(u, units_dat_placement_box);
     }
+    visible_walk.resize(walked);
     if (unit_step_state.vision_frame) {
         for (CUnit* u = unit_table.revealer_list.head; u != nullptr; u = u->next) {
             apply_unit_vision(u);
@@ -1140,7 +1209,9 @@ void step_units() {
     }
     // The frame's sight is in: the tile words and grids stay as they are until the lookups are done.
     start_vision_ahead();
-    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next) {
+    walked = 0;
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
+        prefetch_walk(walked, false, true);
         update_unit_sight_state(u);
         if (u->status & kUnitCloakBits) {
             u->cloak_sources = 0;
@@ -1153,7 +1224,9 @@ void step_units() {
         }
     }
     finish_vision_ahead();
-    for (CUnit* u = unit_table.visible_list.head; u != nullptr;) {
+    walked = 0;
+    for (CUnit* u = unit_table.visible_list.head; u != nullptr; ++walked) {
+        prefetch_walk(walked, true, true);
         CUnit* next = u->next;
         set_active(u);
         step_visible_unit(u);

@@ -9,6 +9,7 @@
 #include "engine/units/combat/CUnitEnergy.h"
 #include "engine/units/combat/CUnitMindSpells.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
+#include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitMapStates.h"
@@ -30,6 +31,7 @@ using namespace production_scene;
 
 constexpr int kSpawned = 40;   // what comes out of a unit the spawn effect takes
 constexpr int kCover   = 202;  // the cover an area effect leaves
+constexpr int kBurn    = 34;   // the weapon whose burn goes on over time
 
 class SpellEffects : public ::testing::Test {
 protected:
@@ -264,10 +266,19 @@ TEST_F(SpellEffects, ATwinTakesTheStatesAndABurrowedTwinKeepsThemUnseen) {
     remove_unit(twin);  // the twin hatches afterwards, away from the slowing
     twin = put(kWorker, 40 * 32, 40 * 32, 1);
     ASSERT_NE(twin, nullptr);
+    CUnit* burner = put(kWorker, 34 * 32, 30 * 32, 2);
+    ASSERT_NE(burner, nullptr);
+    weapons_dat.target_flags[kBurn] = kTargetAir | kTargetGround;  // a burn the worker can bear
+    first->dot_timer                = 12;
+    first->dot_source_unit          = burner;
+    first->dot_source_player        = 2;
     copy_status_effects(twin, first);
     EXPECT_EQ(twin->slow_timer, first->slow_timer);
     EXPECT_EQ(twin->lock_timer, 50);
     EXPECT_EQ(twin->affliction_timer, 20);
+    EXPECT_EQ(twin->dot_timer, 12);
+    EXPECT_EQ(twin->dot_source_unit, burner) << "the burn goes on in the name of who set it";
+    EXPECT_EQ(twin->dot_source_player, 2);
     EXPECT_NE(sprite_find_image(twin->sprite, 384, 386), nullptr) << "the slow image on the twin";
     EXPECT_NE(sprite_find_image(twin->sprite, 388, 390), nullptr) << "the affliction image on the twin";
     EXPECT_EQ(twin->button_set, kNoUnitType) << "a locked twin is disabled too";
