@@ -16,7 +16,6 @@
 #include "port/formats/port_formats.h"
 #include "units/core/CUnit.h"
 #include "units/finder/UnitFinder.h"
-#include "units/mods/RaceRules.h"
 #include "world/map_state.h"
 
 namespace {
@@ -432,7 +431,7 @@ int register_creep_area_for_recession(int type, int x, int y, int completed) {
             }
             uint32_t flags = flags_at(col, row);
             if ((flags & kTileCreepReceding) ||
-                (mod_gas_building_type(type) != 149 && (flags & kTileBuilding))) {
+                (map_unit_calls.mod_gas_building_type(type) != 149 && (flags & kTileBuilding))) {
                 continue;
             }
             if (ask_creep_support(col, row, &source_support_test) == 0 &&

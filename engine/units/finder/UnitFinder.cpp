@@ -17,8 +17,7 @@
 #include "units/core/CUnit.h"
 #include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinderEdges.h"
-#include "units/movement/CUnitCollision.h"
-#include "units/movement/repulse.h"
+#include "units/finder/finder_calls.h"
 #include "world/map_state.h"
 
 namespace {
@@ -30,7 +29,16 @@ uint32_t  check_differences = 0;
 // The side checks made since the start or the last reset; every 1,048,576th writes a progress line.
 uint64_t side_checks = 0;
 
+void no_unit_call(CUnit*) {}
+
 }  // namespace
+
+// Constant-initialised, so the movement's fillers (run before main, in any order) find it set.
+FinderCalls finder_calls = {
+    .flag_units_under    = no_unit_call,
+    .repulse_add_unit    = no_unit_call,
+    .repulse_remove_unit = no_unit_call,
+};
 
 void finder_check_init() {
     check_flag = std::getenv(kFinderCheckVariable) != nullptr ? CheckFlag::kOn : CheckFlag::kOff;
@@ -444,9 +452,9 @@ void unit_add_to_finder(CUnit* unit) {
     if (unit->status & kUnitGroundedBuilding) {
         mark_building_footprint_at(unit, x, y);
     }
-    flag_units_under(unit);
+    finder_calls.flag_units_under(unit);
     if (unit->status & kUnitInAir) {
-        repulse_add_unit(unit);
+        finder_calls.repulse_add_unit(unit);
     }
 }
 
@@ -461,7 +469,7 @@ void unit_remove_from_finder(CUnit* unit) {
         clear_building_footprint_at(unit, x, y);
     }
     if (unit->status & kUnitInAir) {
-        repulse_remove_unit(unit);
+        finder_calls.repulse_remove_unit(unit);
     }
 }
 

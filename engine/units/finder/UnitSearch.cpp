@@ -4,7 +4,6 @@
 
 #include "base/engine_capacities.h"
 #include "motion/approx_distance.h"
-#include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
@@ -241,10 +240,6 @@ bool box_holds_point(CUnit* u, void* data) {
     return left <= p->x && p->x < right && top <= p->y && p->y < bottom;
 }
 
-bool in_region(CUnit* u, void* data) {
-    return static_cast<uint16_t>(unit_region(u)) == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
-}
-
 struct TouchData {
     const CUnit* unit;
     int32_t      x;
@@ -290,17 +285,6 @@ CUnit** get_units_in_rect_filtered(int16_t left, int16_t top, int16_t right, int
                                    UnitPredicate accept, void* data) {
     CUnit** list = get_units_in_rect(FinderRect{wrap(left), wrap(top), wrap(right), wrap(bottom)});
     finder_filter_result(list, accept, data);
-    return list;
-}
-
-CUnit** units_in_region(uint16_t region) {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-    region_bounds(region, &left, &top, &right, &bottom);
-    CUnit** list = get_units_in_rect(FinderRect{left, top, right, bottom});
-    finder_filter_result(list, in_region, reinterpret_cast<void*>(static_cast<uintptr_t>(region)));
     return list;
 }
 

@@ -52,8 +52,6 @@ CUnit** units_at_image_point(int32_t x, int32_t y);
 CUnit** units_containing_point(int32_t x, int32_t y);
 CUnit** get_units_in_rect_filtered(int16_t left, int16_t top, int16_t right, int16_t bottom,
                                    UnitPredicate accept, void* data);
-// units_in_region: the units in the region's bounding box whose region is the region.
-CUnit** units_in_region(uint16_t region);
 // units_touching_box_at: the units that the unit's box placed at (x, y) and grown by one pixel meets (the
 // unit itself included).
 CUnit** units_touching_box_at(const CUnit* unit, int32_t x, int32_t y);
