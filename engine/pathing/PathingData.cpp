@@ -11,7 +11,6 @@
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_units.h"
-#include "units/finder/UnitSearch.h"
 #include "world/map_state.h"
 
 PathingLimits pathing_limits          = {};
@@ -184,25 +183,6 @@ void region_bounds(uint16_t region, int32_t* left, int32_t* top, int32_t* right,
     *top                = r.top;
     *right              = r.right;
     *bottom             = r.bottom;
-}
-
-namespace {
-
-bool in_region(CUnit* u, void* data) {
-    return static_cast<uint16_t>(unit_region(u)) == static_cast<uint16_t>(reinterpret_cast<uintptr_t>(data));
-}
-
-}  // namespace
-
-CUnit** units_in_region(uint16_t region) {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-    region_bounds(region, &left, &top, &right, &bottom);
-    CUnit** list = get_units_in_rect(FinderRect{left, top, right, bottom});
-    finder_filter_result(list, in_region, reinterpret_cast<void*>(static_cast<uintptr_t>(region)));
-    return list;
 }
 
 int region_neighbor_list(uint16_t region, const uint16_t** list) {

@@ -153,8 +153,6 @@ void     region_center_xy(uint16_t region, int32_t* x, int32_t* y);
 // region_bounds: left, top, right (exclusive), bottom (exclusive) in pixels. 32-bit because the right edge of
 // a 1,024-tile map is 32,768, one past what 16 bits hold.
 void region_bounds(uint16_t region, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
-// units_in_region: the units in the region's bounding box whose region is the region.
-CUnit** units_in_region(uint16_t region);
 // region_neighbor_list: returns the walkable neighbour count and points at the list.
 int region_neighbor_list(uint16_t region, const uint16_t** list);
 // region_neighbor_list_all: returns the neighbour count without the trailing region-0 entries.
