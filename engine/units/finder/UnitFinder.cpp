@@ -29,16 +29,7 @@ uint32_t  check_differences = 0;
 // The side checks made since the start or the last reset; every 1,048,576th writes a progress line.
 uint64_t side_checks = 0;
 
-void no_unit_call(CUnit*) {}
-
 }  // namespace
-
-// Constant-initialised, so the movement's fillers (run before main, in any order) find it set.
-FinderCalls finder_calls = {
-    .flag_units_under    = no_unit_call,
-    .repulse_add_unit    = no_unit_call,
-    .repulse_remove_unit = no_unit_call,
-};
 
 void finder_check_init() {
     check_flag = std::getenv(kFinderCheckVariable) != nullptr ? CheckFlag::kOn : CheckFlag::kOff;

@@ -1,8 +1,7 @@
 // What the finder asks the movement folder above it when a unit enters or leaves it: a unit placed over
 // others has their overlap check requested, and a flyer is counted in (or out of) the air units' push
-// cells. The finder never names the movement folder; it calls this table, which the movement fills before
-// main (each entry beside the routine it hands over). Until then an entry does nothing: no overlap check is
-// requested and no flyer is counted (a test of the finder alone).
+// cells. The finder never names the movement folder; it calls this constant table, which the movement
+// defines (units/movement/finder_calls.cpp): a missing definition fails the link.
 #pragma once
 
 struct CUnit;
@@ -16,4 +15,4 @@ struct FinderCalls {
     void (*repulse_remove_unit)(CUnit* unit);
 };
 
-extern FinderCalls finder_calls;
+extern const FinderCalls finder_calls;

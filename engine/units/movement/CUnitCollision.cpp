@@ -22,7 +22,6 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/PlayerTables.h"
 #include "units/core/UnitsDat.h"
-#include "units/finder/finder_calls.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "world/map_state.h"
 
@@ -370,8 +369,6 @@ void flag_units_under(CUnit* unit) {
     }
     finder_pop_result();
 }
-
-[[maybe_unused]] const bool kFlagUnitsUnderCallSet = (finder_calls.flag_units_under = flag_units_under, true);
 
 // --- the order that gives a unit its collision back
 

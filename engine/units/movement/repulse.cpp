@@ -10,7 +10,6 @@
 #include "sprites/direction.h"
 #include "units/core/CUnit.h"
 #include "units/core/UnitsDat.h"
-#include "units/finder/finder_calls.h"
 #include "world/map_state.h"
 
 namespace {
@@ -135,8 +134,6 @@ void repulse_add_unit(CUnit* unit) {
     }
 }
 
-[[maybe_unused]] const bool kRepulseAddUnitCallSet = (finder_calls.repulse_add_unit = repulse_add_unit, true);
-
 namespace {
 
 // The cell number nearest to the one the position gives whose low byte is the saved one.
@@ -180,9 +177,6 @@ void repulse_remove_unit(CUnit* unit) {
         --*c;
     }
 }
-
-[[maybe_unused]] const bool kRepulseRemoveUnitCallSet =
-    (finder_calls.repulse_remove_unit = repulse_remove_unit, true);
 
 void repulse_update_cell(CUnit* unit, bool snap, const RepulseStep& step) {
     if (repulse_takes_part(unit)) {
