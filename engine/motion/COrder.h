@@ -84,12 +84,16 @@ bool orders_nearly_full();
 COrder* order_by_index(uint32_t index);
 
 // order_index: the 1-based index of a record of the pool, 0 for null. Inline: the state hash numbers every
-// node's links each frame.
-inline uint32_t order_index(const COrder* record) {
-    if (record == nullptr || order_pool.records == nullptr) {
+// node's links each frame. order_index_in: the same against the pool's records as a caller read them once
+// (a walk of every node, whose stores the compiler would otherwise let change the pool's place).
+inline uint32_t order_index_in(const COrder* records, const COrder* record) {
+    if (record == nullptr || records == nullptr) {
         return 0;
     }
-    return static_cast<uint32_t>(record - order_pool.records) + 1;
+    return static_cast<uint32_t>(record - records) + 1;
+}
+inline uint32_t order_index(const COrder* record) {
+    return order_index_in(order_pool.records, record);
 }
 
 // order_pool_add_free: one more zeroed record past the capacity, appended behind the free list's tail (the

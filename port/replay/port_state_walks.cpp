@@ -653,15 +653,11 @@ void hash_bullet(WordBlock& hasher, const CBullet& b) {
 // The pool's and the unit table's places come from the caller, read once for all the nodes it feeds.
 constexpr size_t kOrderNodeWords = 5;
 void order_node_words(uint64_t* words, const COrder& o, const COrder* orders, const CUnit* units) {
-    const auto node = [orders](const COrder* p) -> uint64_t {
-        return p == nullptr ? 0 : static_cast<uint32_t>(p - orders) + 1;
-    };
-    const uint64_t x = static_cast<uint32_t>(o.target_x);
-    const uint64_t y = static_cast<uint32_t>(o.target_y);
-    const uint64_t target =
-        o.target_unit == nullptr || units == nullptr ? 0 : static_cast<uint32_t>(o.target_unit - units);
-    words[0] = 25;
-    words[1] = node(o.prev) | node(o.next) << 32;
+    const uint64_t x      = static_cast<uint32_t>(o.target_x);
+    const uint64_t y      = static_cast<uint32_t>(o.target_y);
+    const uint64_t target = unit_index_in(units, o.target_unit);
+    words[0]              = 25;
+    words[1] = order_index_in(orders, o.prev) | static_cast<uint64_t>(order_index_in(orders, o.next)) << 32;
     words[2] = o.order_id | static_cast<uint64_t>(o.reserved) << 16 |
                static_cast<uint64_t>(o.unit_type) << 24 | (x & 0xFFFFFF) << 40;
     words[3] = x >> 24 | y << 8 | (target & 0xFFFFFF) << 40;

@@ -373,12 +373,16 @@ void reset_unit_table();
 void release_unit_table();
 
 CUnit* unit_table_base();
-// unit_index: the 1-based table index of a record, 0 for null.
-inline uint32_t unit_index(const CUnit* unit) {
-    if (unit == nullptr || unit_table.records == nullptr) {
+// unit_index: the 1-based table index of a record, 0 for null. unit_index_in: the same against the table's
+// records as a caller read them once.
+inline uint32_t unit_index_in(const CUnit* records, const CUnit* unit) {
+    if (unit == nullptr || records == nullptr) {
         return 0;
     }
-    return static_cast<uint32_t>(unit - unit_table.records);
+    return static_cast<uint32_t>(unit - records);
+}
+inline uint32_t unit_index(const CUnit* unit) {
+    return unit_index_in(unit_table.records, unit);
 }
 // unit_by_index: the record of a 1-based index, null for 0 or past the capacity.
 CUnit* unit_by_index(uint32_t index);
