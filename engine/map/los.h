@@ -1,41 +1,17 @@
 // Sight and fog of the classic players 0..7.
 //
 // Each tile's `TileFlags` word (map_tile_flags) holds, per classic player, a not-visible bit (0..7) and a
-// never-explored bit (8..15). Units clear them through precomputed sight shapes, one per sight range, whose
-// nodes walk outward from the unit's tile and stop behind higher ground. Every vision frame sets the
-// visible bits back to "not visible" before every unit applies its sight again, so that tiles left behind
-// fall back into fog; exploration, once gained, stays for the game. Slots 8..64 live in the 128-bit grids
-// of port/game/port_vision.h, which the same frame resets.
+// never-explored bit (8..15). Units clear them through precomputed sight shapes (world/sight_shapes.h), one
+// per sight range, whose nodes walk outward from the unit's tile and stop behind higher ground. Every vision
+// frame sets the visible bits back to "not visible" before every unit applies its sight again, so that tiles
+// left behind fall back into fog; exploration, once gained, stays for the game. Slots 8..64 live in the
+// 128-bit grids of port/game/port_vision.h, which the same frame resets.
 #pragma once
 
 #include <cstdint>
 
 #include "world/map_state.h"
-
-struct SightNode {
-    SightNode* parent_a;
-    SightNode* parent_b;     // the same as parent_a when the node has one parent
-    int32_t    tile_offset;  // dx + dy x map width
-    uint32_t   result;       // the tile word after the last ground reveal, 0xFF when not revealed
-    int8_t     dx;
-    int8_t     dy;
-    uint8_t    parent_count;  // 0 for the centre
-};
-
-struct SightShape {
-    int32_t    width;
-    int32_t    height;
-    int32_t    inner_width;
-    int32_t    inner_height;
-    int32_t    inner_count;
-    int32_t    extra_count;
-    SightNode* nodes;  // inner_count + extra_count, the centre first, then ring by ring
-};
-
-inline constexpr int kSightShapeCount = 12;
-
-// One shape per sight range 0..11, built for the current map's width by init_fog_data.
-extern SightShape sight_shapes[kSightShapeCount];
+#include "world/sight_shapes.h"
 
 // Cheat-flag bits that reveal the map: all explored and visible, or all visible.
 inline constexpr uint32_t kRevealExplored = 0x1;
@@ -77,9 +53,6 @@ bool fog_grids_fit_view(int columns, int rows);
 // the shading grids made for the map's size.
 void init_fog_data();
 void free_fog_data();
-
-void build_sight_shapes(SightShape* shapes, int count, int map_width);
-void free_sight_shapes(SightShape* shapes, int count);
 
 // apply_unit_sight: reveals shape `range` around the map pixel (x, y) for the classic players in `players`
 // (bit n = player n); nothing for players of 256 or more, or a range outside 0..11.

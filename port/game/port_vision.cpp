@@ -12,14 +12,14 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/state_regions.h"
-#include "engine/map/Gamemap.h"
-#include "engine/map/los.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/sprite_vision_calls.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/world/map_state.h"
+#include "engine/world/sight_shapes.h"
 #include "platform/threads.h"
 #include "port/base/port_log.h"
+#include "port/game/port_vision_map_calls.h"
 #include "port/svc/svc_modes.h"
 
 namespace {
@@ -174,7 +174,7 @@ void apply_unit_sight_extended(int x, int y, bool in_air, const VisionMask128& p
     }
     const VisionMask128 keep  = ~seeing;
     uint32_t            block = 0;
-    const int           level = in_air ? -1 : get_elevation_at(x, y);
+    const int           level = in_air ? -1 : vision_map_calls.get_elevation_at(x, y);
     block                   = level < 0 ? 0 : level == 2 ? 0x01000000 : level == 1 ? 0x05000000 : 0x07000000;
     const int        tile_x = x >> 5, tile_y = y >> 5;
     const int        width = map_size.width_tiles, height = map_size.height_tiles;
