@@ -306,15 +306,6 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
     hasher_feed_words(hasher, list_words.size(), list_words.data());
 }
 
-void take_unit_lists() {
-    walk_unit_lists(&taken_listed, &taken_list_words, &taken_sprites);
-    lists_taken = true;
-}
-
-void drop_unit_lists() {
-    lists_taken = false;
-}
-
 namespace {
 
 // Whether the unit layout is the one write_saved_unit and write_unit_as_saved write; otherwise the table's
@@ -758,6 +749,18 @@ void take_active_slots(RecordSlots* out, const Record* records, int32_t capacity
 RecordSlots object_thingy_slots;
 RecordSlots sprite_bullet_slots;
 RecordSlots sprite_thingy_slots;
+// The thingies' active records as the hash running now took them once for both walks that read them (the
+// objects' and the sprites'), which may run at once: each only reads them.
+RecordSlots taken_thingy_slots;
+
+// The thingies' active slots for a walk: the hash's own when it took them, else the walk's, taken now.
+const RecordSlots* thingy_slots_for(RecordSlots* own) {
+    if (lists_taken) {
+        return &taken_thingy_slots;
+    }
+    take_active_slots(own, thingy_table.records, thingy_table.capacity, thingy_table.active_list.head);
+    return own;
+}
 
 std::vector<std::vector<uint64_t>> bullet_lists;
 std::vector<std::vector<uint64_t>> order_lists;
@@ -900,10 +903,9 @@ void hash_objects_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, order_pool.capacity, kWalkChunk, &order_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) { hash_order_nodes(h, first, end); }, nullptr);
-    take_active_slots(&object_thingy_slots, thingy_table.records, thingy_table.capacity,
-                      thingy_table.active_list.head);
+    const RecordSlots* thingies = thingy_slots_for(&object_thingy_slots);
     hash_in_chunks(
-        hasher, static_cast<int32_t>(object_thingy_slots.slots.size()), kWalkChunk, &thingy_lists,
+        hasher, static_cast<int32_t>(thingies->slots.size()), kWalkChunk, &thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void* context) {
             WordBlock      block(h);
             const int32_t* slots = static_cast<const RecordSlots*>(context)->slots.data();
@@ -917,7 +919,7 @@ void hash_objects_domain(StateHasher* hasher) {
                 }
             }
         },
-        &object_thingy_slots);
+        const_cast<RecordSlots*>(thingies));
     const CFlingy& flingy = flingy_table.records[0];
     if (flingy.sprite != nullptr) {
         hasher_mark(hasher, kWalkFlingy, 0);
@@ -994,10 +996,9 @@ void hash_sprites_domain(StateHasher* hasher) {
             }
         },
         &sprite_bullet_slots);
-    take_active_slots(&sprite_thingy_slots, thingy_table.records, thingy_table.capacity,
-                      thingy_table.active_list.head);
+    const RecordSlots* thingies = thingy_slots_for(&sprite_thingy_slots);
     hash_in_chunks(
-        hasher, static_cast<int32_t>(sprite_thingy_slots.slots.size()), kWalkChunk, &sprite_thingy_lists,
+        hasher, static_cast<int32_t>(thingies->slots.size()), kWalkChunk, &sprite_thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void* context) {
             WordBlock          block(h);
             const SpriteTables tables;
@@ -1011,7 +1012,18 @@ void hash_sprites_domain(StateHasher* hasher) {
                 }
             }
         },
-        &sprite_thingy_slots);
+        const_cast<RecordSlots*>(thingies));
+}
+
+void take_walk_lists() {
+    walk_unit_lists(&taken_listed, &taken_list_words, &taken_sprites);
+    take_active_slots(&taken_thingy_slots, thingy_table.records, thingy_table.capacity,
+                      thingy_table.active_list.head);
+    lists_taken = true;
+}
+
+void drop_walk_lists() {
+    lists_taken = false;
 }
 
 // --- players ------------------------------------------------------------------------------------------
