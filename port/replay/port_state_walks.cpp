@@ -325,16 +325,18 @@ struct TypeFormEntry {
 };
 thread_local std::vector<TypeFormEntry> type_forms;
 
-UnitTypeSavedForm type_form_of(int type, uint32_t stamp) {
+// forms is the thread's table, found once by a walk's chunk (each reach of a thread's own variable costs a
+// check that it is made).
+UnitTypeSavedForm type_form_of(std::vector<TypeFormEntry>& forms, int type, uint32_t stamp) {
     // A type past every table (a record a memory-address map wrote) is asked on its own, without a row.
     if (type < 0 || type >= kUnitTypeRoom) {
         return unit_type_saved_form(type);
     }
     const auto at = static_cast<size_t>(type);
-    if (at >= type_forms.size()) {
-        type_forms.resize(at + 1, TypeFormEntry{UnitTypeSavedForm{}, 0});
+    if (at >= forms.size()) {
+        forms.resize(at + 1, TypeFormEntry{UnitTypeSavedForm{}, 0});
     }
-    TypeFormEntry& entry = type_forms[at];
+    TypeFormEntry& entry = forms[at];
     if (entry.stamp != stamp) {
         entry.form  = unit_type_saved_form(type);
         entry.stamp = stamp;
@@ -342,15 +344,24 @@ UnitTypeSavedForm type_form_of(int type, uint32_t stamp) {
     return entry.form;
 }
 
+// What a walk of many units reads once: the stamp naming the walk whose type forms count, the thread's table
+// of them and the tables the forms read.
+struct UnitsWalk {
+    uint32_t                    stamp;
+    std::vector<TypeFormEntry>& forms;
+    const UnitFormTables&       tables;
+};
+
 // `form` is the walk's own record, reused from unit to unit: every field is written each time. The fixed
-// layout's bytes are written straight from the unit into the block; stamp names the walk whose type forms
-// count (0: none, each unit's type is asked anew).
+// layout's bytes are written straight from the unit into the block, from what the walk read once (without a
+// walk, each unit's type and the tables are asked anew).
 void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form,
-                    uint32_t stamp = 0) {
+                    const UnitsWalk* walk = nullptr) {
     if (fixed) {
         uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitSavedExtras);
-        if (stamp != 0) {
-            write_unit_as_saved(unit, true, bytes, type_form_of(unit->unit_type, stamp));
+        if (walk != nullptr) {
+            write_unit_as_saved(unit, true, bytes, type_form_of(walk->forms, unit->unit_type, walk->stamp),
+                                walk->tables);
         } else {
             write_unit_as_saved(unit, true, bytes);
         }
@@ -418,13 +429,15 @@ void hash_units_domain(StateHasher* hasher) {
         hasher, static_cast<int32_t>(units_listed->size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             const GenerationCopyScope generations;
+            const UnitFormTables      tables = unit_form_tables();
+            const UnitsWalk           walk{walk_stamp, type_forms, tables};
             WordBlock                 block(h);
             SavedUnit                 form{};
             listed_slots(*units_listed, first, end, &chunk_slots);
             for (const int32_t s : chunk_slots) {
                 block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                 block.word(static_cast<uint64_t>(s));
-                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form, walk_stamp);
+                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form, &walk);
             }
         },
         nullptr);
