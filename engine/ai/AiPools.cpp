@@ -275,15 +275,13 @@ size_t AiPoolImageOut::records_in_run(size_t size, size_t left) const {
 }
 
 void AiPoolImageOut::take_fresh(size_t size, size_t first, size_t count) {
-    for (size_t i = first; i < count;) {
-        const size_t n   = records_in_run(size, count - i);
-        uint8_t*     out = take(n * size);
+    take_runs(size, first, count, [size, count](size_t at, size_t n, uint8_t* out) {
         std::memset(out, 0, n * size);
-        for (const size_t end = i + n; i < end; ++i, out += size) {
+        for (size_t i = at; i < at + n; ++i, out += size) {
             plat::write_le32(out, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
             plat::write_le32(out + 4, static_cast<uint32_t>(i));
         }
-    }
+    });
 }
 
 int AiPoolImageOut::finish(uint32_t word) {

@@ -104,12 +104,20 @@ struct AiPoolImageOut {
     // keeps what it reads in registers across records.
     template <typename Encode>
     void take_records(size_t size, size_t count, Encode encode) {
-        for (size_t i = 0; i < count;) {
-            const size_t n   = records_in_run(size, count - i);
-            uint8_t*     out = take(n * size);
-            for (const size_t end = i + n; i < end; ++i, out += size) {
+        take_runs(size, 0, count, [size, &encode](size_t first, size_t n, uint8_t* out) {
+            for (size_t i = first; i < first + n; ++i, out += size) {
                 encode(i, out);
             }
+        });
+    }
+    // take_runs: records `first` .. `count` - 1 of `size` bytes each, a run at a time: run(index, n, room)
+    // writes records index .. index + n - 1 into their n * size bytes of room.
+    template <typename Run>
+    void take_runs(size_t size, size_t first, size_t count, Run run) {
+        for (size_t i = first; i < count;) {
+            const size_t n = records_in_run(size, count - i);
+            run(i, n, take(n * size));
+            i += n;
         }
     }
     // records_in_run: how many of `left` records of `size` bytes the next take gives room for at once.

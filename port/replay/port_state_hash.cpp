@@ -328,7 +328,7 @@ uint64_t hash_game_state(PortStateHash* record) {
         !sync_serial_enabled() && pool_size() >= 2 &&
         last_hash_words.load(std::memory_order_relaxed) >= spread_words.load(std::memory_order_relaxed);
     spreading.store(spread, std::memory_order_relaxed);
-    take_unit_lists();
+    take_walk_lists();
     if (!spread) {
         for (const int32_t domain : kDomainOrder) {
             record->domains[domain] = hash_domain(domain, &words);
@@ -340,7 +340,7 @@ uint64_t hash_game_state(PortStateHash* record) {
         };
         pool_run_jobs(kStateDomainCount, job);
     }
-    drop_unit_lists();
+    drop_walk_lists();
     spreading.store(true, std::memory_order_relaxed);
     last_hash_words.store(words.load(std::memory_order_relaxed), std::memory_order_relaxed);
     stats.calls.fetch_add(1, std::memory_order_relaxed);

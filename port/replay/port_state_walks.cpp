@@ -306,15 +306,6 @@ void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
     hasher_feed_words(hasher, list_words.size(), list_words.data());
 }
 
-void take_unit_lists() {
-    walk_unit_lists(&taken_listed, &taken_list_words, &taken_sprites);
-    lists_taken = true;
-}
-
-void drop_unit_lists() {
-    lists_taken = false;
-}
-
 namespace {
 
 // Whether the unit layout is the one write_saved_unit and write_unit_as_saved write; otherwise the table's
@@ -334,16 +325,18 @@ struct TypeFormEntry {
 };
 thread_local std::vector<TypeFormEntry> type_forms;
 
-UnitTypeSavedForm type_form_of(int type, uint32_t stamp) {
+// forms is the thread's table, found once by a walk's chunk (each reach of a thread's own variable costs a
+// check that it is made).
+UnitTypeSavedForm type_form_of(std::vector<TypeFormEntry>& forms, int type, uint32_t stamp) {
     // A type past every table (a record a memory-address map wrote) is asked on its own, without a row.
     if (type < 0 || type >= kUnitTypeRoom) {
         return unit_type_saved_form(type);
     }
     const auto at = static_cast<size_t>(type);
-    if (at >= type_forms.size()) {
-        type_forms.resize(at + 1, TypeFormEntry{UnitTypeSavedForm{}, 0});
+    if (at >= forms.size()) {
+        forms.resize(at + 1, TypeFormEntry{UnitTypeSavedForm{}, 0});
     }
-    TypeFormEntry& entry = type_forms[at];
+    TypeFormEntry& entry = forms[at];
     if (entry.stamp != stamp) {
         entry.form  = unit_type_saved_form(type);
         entry.stamp = stamp;
@@ -351,15 +344,24 @@ UnitTypeSavedForm type_form_of(int type, uint32_t stamp) {
     return entry.form;
 }
 
+// What a walk of many units reads once: the stamp naming the walk whose type forms count, the thread's table
+// of them and the tables the forms read.
+struct UnitsWalk {
+    uint32_t                    stamp;
+    std::vector<TypeFormEntry>& forms;
+    const UnitFormTables&       tables;
+};
+
 // `form` is the walk's own record, reused from unit to unit: every field is written each time. The fixed
-// layout's bytes are written straight from the unit into the block; stamp names the walk whose type forms
-// count (0: none, each unit's type is asked anew).
+// layout's bytes are written straight from the unit into the block, from what the walk read once (without a
+// walk, each unit's type and the tables are asked anew).
 void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bool fixed, SavedUnit& form,
-                    uint32_t stamp = 0) {
+                    const UnitsWalk* walk = nullptr) {
     if (fixed) {
         uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitSavedExtras);
-        if (stamp != 0) {
-            write_unit_as_saved(unit, true, bytes, type_form_of(unit->unit_type, stamp));
+        if (walk != nullptr) {
+            write_unit_as_saved(unit, true, bytes, type_form_of(walk->forms, unit->unit_type, walk->stamp),
+                                walk->tables);
         } else {
             write_unit_as_saved(unit, true, bytes);
         }
@@ -427,13 +429,15 @@ void hash_units_domain(StateHasher* hasher) {
         hasher, static_cast<int32_t>(units_listed->size()), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             const GenerationCopyScope generations;
+            const UnitFormTables      tables = unit_form_tables();
+            const UnitsWalk           walk{walk_stamp, type_forms, tables};
             WordBlock                 block(h);
             SavedUnit                 form{};
             listed_slots(*units_listed, first, end, &chunk_slots);
             for (const int32_t s : chunk_slots) {
                 block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                 block.word(static_cast<uint64_t>(s));
-                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form, walk_stamp);
+                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form, &walk);
             }
         },
         nullptr);
@@ -758,6 +762,18 @@ void take_active_slots(RecordSlots* out, const Record* records, int32_t capacity
 RecordSlots object_thingy_slots;
 RecordSlots sprite_bullet_slots;
 RecordSlots sprite_thingy_slots;
+// The thingies' active records as the hash running now took them once for both walks that read them (the
+// objects' and the sprites'), which may run at once: each only reads them.
+RecordSlots taken_thingy_slots;
+
+// The thingies' active slots for a walk: the hash's own when it took them, else the walk's, taken now.
+const RecordSlots* thingy_slots_for(RecordSlots* own) {
+    if (lists_taken) {
+        return &taken_thingy_slots;
+    }
+    take_active_slots(own, thingy_table.records, thingy_table.capacity, thingy_table.active_list.head);
+    return own;
+}
 
 std::vector<std::vector<uint64_t>> bullet_lists;
 std::vector<std::vector<uint64_t>> order_lists;
@@ -900,10 +916,9 @@ void hash_objects_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, order_pool.capacity, kWalkChunk, &order_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) { hash_order_nodes(h, first, end); }, nullptr);
-    take_active_slots(&object_thingy_slots, thingy_table.records, thingy_table.capacity,
-                      thingy_table.active_list.head);
+    const RecordSlots* thingies = thingy_slots_for(&object_thingy_slots);
     hash_in_chunks(
-        hasher, static_cast<int32_t>(object_thingy_slots.slots.size()), kWalkChunk, &thingy_lists,
+        hasher, static_cast<int32_t>(thingies->slots.size()), kWalkChunk, &thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void* context) {
             WordBlock      block(h);
             const int32_t* slots = static_cast<const RecordSlots*>(context)->slots.data();
@@ -917,7 +932,7 @@ void hash_objects_domain(StateHasher* hasher) {
                 }
             }
         },
-        &object_thingy_slots);
+        const_cast<RecordSlots*>(thingies));
     const CFlingy& flingy = flingy_table.records[0];
     if (flingy.sprite != nullptr) {
         hasher_mark(hasher, kWalkFlingy, 0);
@@ -994,10 +1009,9 @@ void hash_sprites_domain(StateHasher* hasher) {
             }
         },
         &sprite_bullet_slots);
-    take_active_slots(&sprite_thingy_slots, thingy_table.records, thingy_table.capacity,
-                      thingy_table.active_list.head);
+    const RecordSlots* thingies = thingy_slots_for(&sprite_thingy_slots);
     hash_in_chunks(
-        hasher, static_cast<int32_t>(sprite_thingy_slots.slots.size()), kWalkChunk, &sprite_thingy_lists,
+        hasher, static_cast<int32_t>(thingies->slots.size()), kWalkChunk, &sprite_thingy_lists,
         [](StateHasher* h, int32_t first, int32_t end, void* context) {
             WordBlock          block(h);
             const SpriteTables tables;
@@ -1011,7 +1025,18 @@ void hash_sprites_domain(StateHasher* hasher) {
                 }
             }
         },
-        &sprite_thingy_slots);
+        const_cast<RecordSlots*>(thingies));
+}
+
+void take_walk_lists() {
+    walk_unit_lists(&taken_listed, &taken_list_words, &taken_sprites);
+    take_active_slots(&taken_thingy_slots, thingy_table.records, thingy_table.capacity,
+                      thingy_table.active_list.head);
+    lists_taken = true;
+}
+
+void drop_walk_lists() {
+    lists_taken = false;
 }
 
 // --- players ------------------------------------------------------------------------------------------

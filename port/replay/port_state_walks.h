@@ -22,11 +22,12 @@ int32_t state_walk_slots();
 // revealer lists and their subunits. With a hasher, each list feeds a separator 0xFFFFFFFF and then the
 // slot of each of its units; a link that leads outside the table feeds 0xFFFFFFFE and ends that list.
 void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher);
-// take_unit_lists: the lists walked once for the walks of the hash about to run (the units' walk feeds
-// their words, the sprites' walk reads the listed slots); drop_unit_lists once it ran. A walk run on its own
-// walks them itself. The state may not change in between.
-void take_unit_lists();
-void drop_unit_lists();
+// take_walk_lists: the lists walked once for the walks of the hash about to run (the units' walk feeds the
+// unit lists' words, the sprites' walk reads the listed slots; the objects' and the sprites' walks both read
+// the thingies' active list); drop_walk_lists once it ran. A walk run on its own walks them itself. The
+// state may not change in between.
+void take_walk_lists();
+void drop_walk_lists();
 
 // hash_unit_record: the unit's saved form with its extras, less the local player's notice timers (the
 // attack notice and the minimap event's timer and colour, written only for the local player's units).

@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiGuards.h"
 #include "engine/ai/AiScript.h"
+#include "engine/ai/AiSoldierMoves.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
+#include "engine/ai/Sai_path_areas.h"
+#include "engine/ai/TAI_Captain.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
@@ -370,6 +374,13 @@ private:
         init_ai_thread_pool();
         init_towns();
         reset_ai_players();
+        // The guard and soldier pools, the captains and the safe routes as a new game of this capacity and
+        // map sets them up: an earlier game of another capacity would otherwise leave its pools' sizes.
+        init_guards();
+        init_captains(0);
+        init_captains(1);
+        reset_safe_route_maps();
+        init_region_ai();
         ai_frame_state = {};
         // As the game's set-up does: no outcome of an earlier test's game opens this game's end dialog.
         init_victory_state(false);

@@ -58,6 +58,6 @@ void hash_objects_domain(StateHasher*) {}
 void hash_players_domain(StateHasher*) {}
 void hash_sprites_domain(StateHasher*) {}
 void hash_ai_domain(StateHasher*) {}
-// Nor the unit lists the units' and sprites' walks share.
-void take_unit_lists() {}
-void drop_unit_lists() {}
+// Nor the lists the walks share.
+void take_walk_lists() {}
+void drop_walk_lists() {}

@@ -356,8 +356,10 @@ struct VariantWords {
 };
 
 // The three variant blocks' saved words, from the arm the unit's type takes.
-void fill_variant_words(const CUnit* u, int type, uint32_t flags, bool power_source, const RefNumbers& ref,
-                        VariantWords* out) {
+// Inline: a walk over many units writes each one's form, and a call would read the tables again.
+[[gnu::always_inline]] inline void fill_variant_words(const CUnit* u, int type, uint32_t flags,
+                                                      bool power_source, const RefNumbers& ref,
+                                                      VariantWords* out) {
     VariantWords& v = *out;
     // First block: classic words 1..4 from the arm's fields.
     const auto&      v1 = u->variant1;
@@ -665,12 +667,20 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {
     write_unit_as_saved(u, list_links, out, unit_type_saved_form(u->unit_type));
 }
 
+UnitFormTables unit_form_tables() {
+    return UnitFormTables{unit_record_ids(unit_generation_copy()), finder_position_tables()};
+}
+
+void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out, const UnitTypeSavedForm& form) {
+    write_unit_as_saved(u, list_links, out, form, unit_form_tables());
+}
+
 void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict out,
-                         const UnitTypeSavedForm& form) {
+                         const UnitTypeSavedForm& form, const UnitFormTables& tables) {
     const int        type  = u->unit_type;
     const uint32_t   flags = form.flags;
     const uint32_t   arms  = form.arms;
-    const RefNumbers ref   = ref_numbers(unit_generation_copy());
+    const RefNumbers ref{tables.ids};
     put32_at(out + 0, list_links ? ref(u->prev) : 0);
     put32_at(out + 4, list_links ? ref(u->next) : 0);
     std::memcpy(out + 8, &u->hit_points, 4);
@@ -732,7 +742,12 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict ou
     out[307] = 0;
     put32_at(out + 308, 0);
     std::memcpy(out + 312, &u->air_strength, 24);
-    finder_write_unit_positions(u, out + 316);
+    const FinderPositionTables& positions = tables.positions;
+    if (positions.starts[0] != nullptr && positions.starts[1] != nullptr) {
+        positions.write(unit_index_in(tables.ids.records, u), out + 316);
+    } else {
+        finder_write_unit_positions(u, out + 316);
+    }
     put_extras(out + kUnitSavedSize, u->order_id, u->secondary_order_id, u->loaded_units, v.first_word3,
                arms);
 }

@@ -21,6 +21,9 @@
 #include <cstdint>
 #include <string>
 
+#include "units/core/CUnit.h"
+#include "units/finder/UnitFinder.h"
+
 struct CUnit;
 
 inline constexpr uint32_t kUnitSavedSize    = 336;
@@ -121,6 +124,17 @@ struct UnitTypeSavedForm {
 UnitTypeSavedForm unit_type_saved_form(int type);
 // The same bytes, the type's part taken from form (unit_type_saved_form of the unit's type).
 void write_unit_as_saved(const CUnit* unit, bool list_links, uint8_t* out, const UnitTypeSavedForm& form);
+// UnitFormTables: what every unit's saved form reads of the tables (the unit table's place, size, id shift
+// and the thread's generation copy; the finder's sequences), taken once by a walk that writes many units'
+// forms and changes no unit, the finder or the copy until it ends.
+struct UnitFormTables {
+    UnitRecordIds        ids;
+    FinderPositionTables positions;
+};
+UnitFormTables unit_form_tables();
+// The same bytes again, the tables' part taken from tables.
+void write_unit_as_saved(const CUnit* unit, bool list_links, uint8_t* out, const UnitTypeSavedForm& form,
+                         const UnitFormTables& tables);
 
 /*
 ==========

@@ -493,6 +493,20 @@ void finder_write_unit_positions(const CUnit* unit, uint8_t out[16]) {
     plat::write_le64(out + 8, y);
 }
 
+FinderPositionTables finder_position_tables() {
+    FinderPositionTables t{};
+    const EdgeSequence*  axes[2] = {&g_pos_sort_x, &g_pos_sort_y};
+    for (int axis = 0; axis < 2; ++axis) {
+        t.loc[axis][0]  = axes[axis]->locations(0);
+        t.loc[axis][1]  = axes[axis]->locations(1);
+        t.rank_of[axis] = axes[axis]->ranks();
+        t.starts[axis]  = axes[axis]->kept_starts();
+    }
+    // As finder_unit_registered: an index past the grid's records or the sequences' is not registered.
+    t.units = std::min(static_cast<uint32_t>(grid_records.size()), g_pos_sort_x.location_count());
+    return t;
+}
+
 void finder_keep_positions() {
     g_pos_sort_x.keep_run_starts();
     g_pos_sort_y.keep_run_starts();

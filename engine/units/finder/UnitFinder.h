@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/little_endian.h"
+
 // The environment variable whose presence (with any value, even empty) turns the check mode on.
 inline constexpr const char* kFinderCheckVariable = "VANTRELL_FINDER_CHECK";
 // The log of differences, in the working folder.
@@ -138,6 +140,42 @@ void finder_store_positions();
 // finder_keep_positions: until the next registration or removal, positions are answered from where each run
 // of the sequences starts instead of the tree's sums; a walk that asks every unit's positions calls it first.
 void finder_keep_positions();
+
+// Where a unit's edge lives in its sequence: the id of its run (stable while the run exists) and its slot.
+struct EdgeLoc {
+    uint32_t run_id;
+    int32_t  slot;
+};
+inline constexpr uint32_t kNoRun = 0xFFFFFFFFu;
+
+// FinderPositionTables: the sequences' tables finder_write_unit_positions reads, taken once by a walk that
+// writes many units' positions after finder_keep_positions and registers, removes or moves no unit until it
+// ends: each unit's positions then cost a few loads and no call.
+struct FinderPositionTables {
+    const EdgeLoc* loc[2][2];   // by axis and edge kind, by unit index
+    const int32_t* rank_of[2];  // by run id
+    const int32_t* starts[2];   // by rank; null while the run starts are not kept
+    uint32_t       units;       // the unit indices the tables hold, from 0
+
+    // write: finder_write_unit_positions' bytes for the unit at `index` (the tables' starts must be kept).
+    void write(uint32_t index, uint8_t out[16]) const {
+        uint64_t pair[2] = {~uint64_t{0}, ~uint64_t{0}};
+        if (index != 0 && index < units && loc[0][0][index].run_id != kNoRun) {
+            for (int axis = 0; axis < 2; ++axis) {
+                const EdgeLoc& first  = loc[axis][0][index];
+                const EdgeLoc& second = loc[axis][1][index];
+                pair[axis] = static_cast<uint32_t>(starts[axis][rank_of[axis][first.run_id]] + first.slot) |
+                             static_cast<uint64_t>(static_cast<uint32_t>(
+                                 starts[axis][rank_of[axis][second.run_id]] + second.slot))
+                                 << 32;
+            }
+        }
+        plat::write_le64(out, pair[0]);
+        plat::write_le64(out + 8, pair[1]);
+    }
+};
+// finder_position_tables: the tables as they stand (starts null unless finder_keep_positions holds).
+FinderPositionTables finder_position_tables();
 /*
 ==========
 finder_restore_units

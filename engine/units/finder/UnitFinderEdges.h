@@ -20,14 +20,6 @@ struct EdgeRun {
     FinderEdge entries[kFinderBlockEntries];
 };
 
-// Where a unit's edge lives: the id of its run (stable while the run exists) and its slot.
-struct EdgeLoc {
-    uint32_t run_id;
-    int32_t  slot;
-};
-
-inline constexpr uint32_t kNoRun = 0xFFFFFFFFu;
-
 class EdgeSequence {
 public:
     // reset: empty, with room for units 1 .. units.
@@ -45,8 +37,14 @@ public:
     // keep_run_starts: stores where each run starts, so that position_of reads it instead of summing the
     // tree, until an insertion or removal changes a run's size (moves swap entries in place and keep it).
     // For a walk that asks many positions of a sequence it does not change.
-    void       keep_run_starts();
-    EdgeCursor cursor_of(uint32_t unit, uint32_t kind) const;
+    void keep_run_starts();
+    // The tables position_of reads, for FinderPositionTables: the locations by kind, the ranks by run id,
+    // and the run starts (null while they are not kept).
+    const EdgeLoc* locations(uint32_t kind) const { return loc_[kind].data(); }
+    const int32_t* ranks() const { return rank_of_.data(); }
+    const int32_t* kept_starts() const { return starts_kept_ ? run_starts_.data() : nullptr; }
+    uint32_t       location_count() const { return static_cast<uint32_t>(loc_[0].size()); }
+    EdgeCursor     cursor_of(uint32_t unit, uint32_t kind) const;
     // cursor_at: the cursor of a position 0 .. count - 1.
     EdgeCursor cursor_at(int32_t position) const;
     int32_t    position_at(EdgeCursor c) const {

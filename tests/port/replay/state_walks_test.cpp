@@ -38,6 +38,7 @@
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/UnitsDat.h"
+#include "engine/units/finder/UnitFinder.h"
 #include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
@@ -178,6 +179,67 @@ TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
     for (CUnit* u : made) {
         u->order_target_unit = nullptr;
         u->auto_target       = nullptr;
+    }
+}
+
+// Each unit's form ends with its four finder positions, which the walk reads from the finder's tables taken
+// once: over thousands of units in many runs of the sequences, after moves reordered them and with some units
+// out of the finder, every listed unit's four values must be the finder's own answer (-1s for a unit it does
+// not hold).
+TEST(StateWalks, TheUnitsWalkWritesEachUnitsFinderPositionsAsTheFinderGivesThem) {
+    unit_scene::Scene scene;
+    scene.start(8000, 1, 256);
+    std::vector<CUnit*> made;
+    for (int i = 0; i < 3000; ++i) {
+        CUnit* u = create_unit(unit_scene::kSoldier, 48 + 64 * (i % 100), 48 + 64 * (i / 100), i % 8);
+        ASSERT_NE(u, nullptr) << i;
+        made.push_back(u);
+    }
+    std::mt19937 random(7301);
+    for (CUnit* u : made) {
+        finder_move(u, static_cast<int32_t>(random() % 129) - 64, static_cast<int32_t>(random() % 129) - 64);
+    }
+    std::vector<CUnit*> removed;
+    for (size_t i = 0; i < made.size(); i += 7) {
+        unit_remove_from_finder(made[i]);
+        removed.push_back(made[i]);
+    }
+    const std::vector<uint64_t> walked = walk_words(hash_units_domain);
+    std::vector<uint64_t>       lists;
+    StateHasher                 collector;
+    collector.words = &lists;
+    std::vector<uint8_t> listed;
+    mark_listed_units(&listed, &collector);
+    // After the lists: each listed unit's slot, its form's length and the form's words.
+    constexpr size_t kFormBytes = kUnitSavedSize + kUnitSavedExtras;
+    constexpr size_t kFormWords = (kFormBytes + 7) / 8;
+    size_t           at         = lists.size();
+    size_t           checked = 0, outside = 0;
+    for (size_t s = 0; s < listed.size(); ++s) {
+        if (listed[s] == 0) {
+            continue;
+        }
+        ASSERT_LE(at + 2 + kFormWords, walked.size());
+        ASSERT_EQ(walked[at], s);
+        ASSERT_EQ(walked[at + 1], kFormBytes);
+        uint8_t form[kFormWords * 8];
+        for (size_t w = 0; w < kFormWords; ++w) {
+            plat::write_le64(form + 8 * w, walked[at + 2 + w]);
+        }
+        int32_t      expected[4];
+        const CUnit* u = &unit_table.records[s + 1];
+        outside += finder_unit_positions(u, expected) ? 0 : 1;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(static_cast<int32_t>(plat::read_le32(form + 316 + 4 * k)), expected[k])
+                << "slot " << s << ", position " << k;
+        }
+        at += 2 + kFormWords;
+        ++checked;
+    }
+    EXPECT_GE(checked, made.size());
+    EXPECT_EQ(outside, removed.size());
+    for (CUnit* u : removed) {
+        unit_add_to_finder(u);
     }
 }
 
