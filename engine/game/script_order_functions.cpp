@@ -19,6 +19,7 @@
 #include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/DatTables.h"
 #include "units/core/UnitsDat.h"
 
 using namespace Luau;

@@ -21,6 +21,7 @@
 #include "sprites/unit_links.h"
 #include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/DatTables.h"
 #include "units/core/UnitsDat.h"
 #include "units/core/unit_script_calls.h"
 

@@ -11,6 +11,7 @@
 #include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/DatTables.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/UnitsDat.h"
