@@ -1,6 +1,6 @@
 // The game's side of the unit record's table of calls, with the routines it names of the unit folders, the
 // network layer and the computer players: each entry the routine of the same name.
-#include "units/core/unit_record_calls.h"
+#include "units/record/unit_record_calls.h"
 
 #include "ai/Teams.h"
 #include "game/gamepics.h"

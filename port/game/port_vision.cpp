@@ -16,7 +16,7 @@
 #include "engine/map/los.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/sprite_vision_calls.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "platform/threads.h"
 #include "port/base/port_log.h"

@@ -5,14 +5,14 @@
 
 #include "base/gamedata.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
-#include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_mod_calls.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 WeaponsDat  weapons_dat         = {};
 UpgradesDat upgrades_dat        = {};

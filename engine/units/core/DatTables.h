@@ -119,7 +119,7 @@ void load_dat_tables(bool loading_saved_game);
 ==========
 load_units_dat
 
-A new game's unit tables (units/core/UnitsDat.h): orders.dat, then units.dat, the mod data's rows for the
+A new game's unit tables (units/record/UnitsDat.h): orders.dat, then units.dat, the mod data's rows for the
 game, the seek ranges raised by the weapons' (a base with a turret takes its turret's), then the unit table
 cleared and its free list rebuilt, the stagger counters set and the unit finder reset. A missing or wrongly
 sized file is fatal.

@@ -1,4 +1,4 @@
-#include "engine/units/core/unit_record_calls.h"
+#include "engine/units/record/unit_record_calls.h"
 
 #include <gtest/gtest.h>
 

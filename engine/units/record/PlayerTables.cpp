@@ -1,4 +1,4 @@
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +15,8 @@
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
-#include "units/core/unit_record_calls.h"
+#include "units/record/CUnit.h"
+#include "units/record/unit_record_calls.h"
 
 uint32_t player_unit_counts[kCountTableRows][kClassicPlayerSlots]   = {};
 uint32_t player_score_rows[kScoreRows][kClassicPlayerSlots]         = {};

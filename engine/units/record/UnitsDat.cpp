@@ -1,4 +1,4 @@
-#include "units/core/UnitsDat.h"
+#include "units/record/UnitsDat.h"
 
 #include <cstring>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "base/gamedata.h"
 #include "port/formats/port_formats.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 UnitsDat         units_dat                              = {};
 OrdersDat        orders_dat                             = {};

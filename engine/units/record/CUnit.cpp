@@ -1,4 +1,4 @@
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 #include <cstring>
 
@@ -9,8 +9,8 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "units/core/UnitRefIndex.h"
-#include "units/core/unit_record_calls.h"
+#include "units/record/UnitRefIndex.h"
+#include "units/record/unit_record_calls.h"
 #include "world/map_state.h"
 
 UnitTable unit_table  = {};

@@ -1,4 +1,4 @@
-#include "units/core/UnitRefIndex.h"
+#include "units/record/UnitRefIndex.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "motion/COrder.h"
-#include "units/core/CUnit.h"
-#include "units/core/UnitsDat.h"
-#include "units/core/unit_record_calls.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
+#include "units/record/unit_record_calls.h"
 
 bool unit_reference_index_enabled = true;
 
