@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "tests/support/unit_scene_data.h"
 

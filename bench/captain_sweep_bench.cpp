@@ -18,13 +18,13 @@
 #include "engine/base/player_slot.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitQueries.h"
 #include "engine/units/core/DatTables.h"
-#include "engine/units/core/PlayerTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

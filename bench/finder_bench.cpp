@@ -13,13 +13,13 @@
 #include "bench/bench_reference.h"
 #include "engine/game/game_loop.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitShow.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/finder/UnitSearch.h"
 #include "engine/units/movement/CUnitMove.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
+#include "engine/units/record/CUnit.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace {

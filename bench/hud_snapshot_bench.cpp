@@ -6,7 +6,7 @@
 #include "bench/bench_reference.h"
 #include "bench/bench_unit_scene.h"
 #include "engine/base/program_state.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/hud/port_hud_state.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/hud/port_hud_stats.h"
 
 namespace {

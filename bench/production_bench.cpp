@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
-#include "engine/units/core/PlayerTables.h"
 #include "engine/units/economy/CUnitBuildSite.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/world/map_state.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene_data.h"

@@ -7,7 +7,7 @@
 
 #include "bench/bench_reference.h"
 #include "bench/bench_unit_scene.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_workers.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"

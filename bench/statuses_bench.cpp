@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "bench/bench_unit_scene.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/mods/UnitStatuses.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_statuses.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/ai/Teams.h"
 #include "engine/motion/CThingy.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "fuzz/fresh_state.h"
 #include "tests/support/unit_scene_data.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_script_state.h"
 #include "port/formats/port_formats.h"

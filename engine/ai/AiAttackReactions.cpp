@@ -20,16 +20,16 @@
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitStep.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/unit_links.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

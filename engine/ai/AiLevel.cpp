@@ -5,7 +5,7 @@
 #include "ai/SAI_Banker.h"
 #include "port/data/port_script_state.h"
 #include "port/svc/svc_modes.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 // The columns: name, letter, react %, wait %, count %, workers %, attack delay, vision, resources.
 const AiLevel kAiLevels[kAiLevelCount] = {

@@ -11,7 +11,7 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 #include "world/map_state.h"
 
 int  ai_seating_row_count = 1;

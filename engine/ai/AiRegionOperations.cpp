@@ -8,11 +8,11 @@
 #include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
 #include "pathing/PathingData.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitHarvest.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "pathing/PathingData.h"
 #include "sprites/unit_links.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/orders/CUnitCargo.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

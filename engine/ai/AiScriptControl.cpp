@@ -15,10 +15,10 @@
 #include "base/frame_counter.h"
 #include "base/game_random.h"
 #include "pathing/PathingData.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/PlayerTables.h"
 #include "units/core/unit_notices.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 
 namespace {
 

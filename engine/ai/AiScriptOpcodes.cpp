@@ -4,7 +4,7 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/unit_links.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "ai/AiScriptActions.h"
 #include "ai/AiScriptOpcodes.h"
 #include "ai/SAI_Banker.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
 #include "pathing/PathingData.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include "units/combat/CUnitAiTargets.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitMissile.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 #include "world/map_state.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "units/combat/CUnitAiTargets.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitMissile.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

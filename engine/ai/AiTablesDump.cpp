@@ -5,7 +5,7 @@
 #include "ai/AiPools.h"
 #include "ai/SAI_Banker.h"
 #include "base/program_state.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 namespace {
 

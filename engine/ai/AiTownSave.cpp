@@ -22,7 +22,7 @@
 #include "platform/little_endian.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 namespace {
 

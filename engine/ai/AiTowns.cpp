@@ -17,13 +17,13 @@
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 AiWorkerLink   ai_worker_links[kAiLinkRoom];
 AiBuildingLink ai_building_links[kAiLinkRoom];

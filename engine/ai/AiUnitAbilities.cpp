@@ -17,18 +17,18 @@
 #include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/races/CUnitAurelic.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "units/combat/CUnitDetection.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
-#include "units/core/UnitsDat.h"
 #include "units/orders/CUnitCargo.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -19,12 +19,9 @@
 #include "pathing/PathingData.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitProduction.h"
@@ -34,6 +31,9 @@
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/races/CUnitSpawnling.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "platform/threads.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 
 static_assert(std::endian::native == std::endian::little,
               "saved records are copied field by field as stored");

@@ -19,12 +19,12 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitHarvest.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 ResourceAreaTable resource_areas;
 AiTargetRegions   ai_target_regions;

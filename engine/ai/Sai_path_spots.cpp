@@ -11,12 +11,12 @@
 #include "pathing/Sai_path.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/orders/CUnitAddonOrders.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

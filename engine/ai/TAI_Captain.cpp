@@ -22,9 +22,9 @@
 #include "platform/threads.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 CaptainSweep captain_sweep = {};
 

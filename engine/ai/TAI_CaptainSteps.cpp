@@ -15,14 +15,14 @@
 #include "sprites/unit_links.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/races/CUnitBurrow.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

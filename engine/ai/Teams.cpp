@@ -11,7 +11,7 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/sprite_draw_calls.h"
 #include "units/combat/CUnitDetection.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 
 uint8_t team_leaders[4] = {255, 255, 255, 255};
 

@@ -64,5 +64,4 @@ constinit const UnitAiNotices unit_ai_notices = {
     .team_leader_of               = team_leader_of,
     .force_has_computer           = force_has_computer,
     .force_has_human              = force_has_human,
-    .team_race_count              = team_race_count,
 };

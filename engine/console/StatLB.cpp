@@ -14,7 +14,7 @@
 #include "game/gametype.h"
 #include "game/leaderboard.h"
 #include "map/mapstr.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 

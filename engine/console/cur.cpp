@@ -24,9 +24,9 @@
 #include "port/window/port_mouse.h"
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 #include "video/vidblit.h"
 
 bool (*cursor_drawn_by_layer)() = nullptr;

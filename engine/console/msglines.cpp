@@ -22,8 +22,8 @@
 #include "sound/sound_calls.h"
 #include "svc/svc_dialogs.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/PlayerTables.h"
 #include "units/core/unit_notices.h"
+#include "units/record/PlayerTables.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 

@@ -10,8 +10,8 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitStatusEffects.h"
-#include "units/core/CUnit.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "video/vidblit.h"
 
 namespace {

@@ -31,9 +31,9 @@
 #include "port/svc/svc_moddata.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -30,13 +30,13 @@
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
 #include "svc/svc_console.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

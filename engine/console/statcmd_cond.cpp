@@ -7,16 +7,16 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitMissile.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/orders/CUnitCargo.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

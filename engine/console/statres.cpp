@@ -14,9 +14,9 @@
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
 #include "sprites/grp.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 

@@ -32,10 +32,10 @@
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
 #include "svc/svc_console.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/hud_notices.h"
 #include "units/core/unit_notices.h"
+#include "units/record/CUnit.h"
 #include "video/vidblit.h"
 #include "world/map_state.h"
 

@@ -13,9 +13,9 @@
 #include "port/svc/svc_moddata.h"
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "units/combat/CUnitDetection.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 #include "world/map_state.h"
 
 namespace {

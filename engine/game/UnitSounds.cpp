@@ -22,16 +22,16 @@
 #include "sprites/iscript.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/hud_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
 #include "units/orders/CUnitStep.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 bool speech_muted = false;

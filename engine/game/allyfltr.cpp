@@ -16,7 +16,7 @@
 #include "net/net_chat.h"
 #include "net/net_player.h"
 #include "units/combat/CUnitDetection.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 
 namespace {
 

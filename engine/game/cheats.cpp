@@ -23,11 +23,11 @@
 #include "sound/snd_music.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"
-#include "units/core/CUnit.h"
-#include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResearch.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/orders/CUnitRightClick.h"
+#include "units/record/CUnit.h"
 #include "world/map_state.h"
 
 GameViewPositions game_view = {};

@@ -16,11 +16,11 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/UnitsDat.h"
 #include "units/orders/CUnitCargo.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

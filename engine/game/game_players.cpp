@@ -9,8 +9,8 @@
 #include "game/gamepics.h"
 #include "port/data/port_players.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 #include "world/map_state.h"
 
 namespace {

@@ -69,13 +69,13 @@
 #include "svc/svc_missing.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/mods/ModRaces.h"
 #include "units/races/CUnitAurelic.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 bool     new_local_game_requested = false;

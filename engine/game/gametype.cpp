@@ -19,11 +19,11 @@
 #include "map/mapload.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitStartUnits.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/movement/CUnitPlace.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

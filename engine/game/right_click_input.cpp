@@ -11,16 +11,16 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitSpells.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
 #include "units/orders/CUnitRightClick.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 using namespace Luau;
 

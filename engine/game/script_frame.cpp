@@ -10,9 +10,9 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -17,9 +17,10 @@
 #include "port/data/port_script_state.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
-#include "units/core/UnitsDat.h"
+#include "units/core/DatTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 using namespace Luau;
 

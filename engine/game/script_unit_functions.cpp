@@ -17,18 +17,18 @@
 #include "sprites/unit_links.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 using namespace Luau;
 

@@ -19,10 +19,11 @@
 #include "port/data/port_scripts.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
-#include "units/core/UnitsDat.h"
+#include "units/core/DatTables.h"
 #include "units/core/unit_script_calls.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

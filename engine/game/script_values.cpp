@@ -12,7 +12,7 @@
 #include "port/data/port_script_calls.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 using namespace Luau;
 

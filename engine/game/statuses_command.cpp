@@ -6,8 +6,8 @@
 #include "port/base/port_json.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_statuses.h"
-#include "units/core/CUnit.h"
 #include "units/mods/UnitStatuses.h"
+#include "units/record/CUnit.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
-#include "units/core/CUnit.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
 #include "units/combat/CUnitHangar.h"
-#include "units/core/CUnit.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
 #include "units/orders/CUnitCargo.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

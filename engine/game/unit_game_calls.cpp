@@ -3,9 +3,7 @@
 #include "units/core/unit_game_calls.h"
 
 #include "game/game_loop.h"
-#include "game/gamepics.h"
 #include "game/gametype.h"
-#include "net/PlayerResults.h"
 #include "net/TurnBuffer.h"
 
 namespace {
@@ -21,12 +19,10 @@ bool uses_this_games_map_settings() {
 constinit const UnitGameCalls unit_game_calls = {
     .uses_map_settings          = uses_this_games_map_settings,
     .request_vision_frame       = request_vision_frame,
-    .load_pcx_fatal             = load_pcx_fatal,
     .send_selection_change      = send_selection_change,
     .send_cmd_hotkey            = send_cmd_hotkey,
     .remove_from_sent_selection = remove_from_sent_selection,
     .clear_sent_selection       = clear_sent_selection,
     .forget_hotkey_recall       = forget_hotkey_recall,
     .command_turn_counter       = command_turn_counter,
-    .player_no_longer_counts    = player_no_longer_counts,
 };

@@ -21,7 +21,7 @@
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "svc/svc_console.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 
 uint32_t     trigger_switches[8];
 uint32_t     countdown_seconds   = 0;

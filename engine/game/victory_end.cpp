@@ -30,10 +30,10 @@
 #include "svc/svc_console.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOwner.h"
 #include "units/economy/CUnitWorkerCargo.h"
+#include "units/record/CUnit.h"
 #include "world/map_state.h"
 
 namespace {

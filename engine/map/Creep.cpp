@@ -14,8 +14,8 @@
 #include "sprites/group.h"
 #include "sprites/grp.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

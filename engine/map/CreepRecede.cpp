@@ -14,8 +14,8 @@
 #include "map/map_unit_calls.h"
 #include "map/minimap.h"
 #include "port/formats/port_formats.h"
-#include "units/core/CUnit.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
 #include "world/map_state.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include "sprites/grpblit.h"
 #include "sprites/sprite_draw_calls.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 MinimapScale         minimap_scale = {};

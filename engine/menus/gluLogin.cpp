@@ -25,7 +25,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_modes.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 
 namespace {
 

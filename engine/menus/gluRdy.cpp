@@ -34,7 +34,7 @@
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

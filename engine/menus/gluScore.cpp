@@ -32,7 +32,7 @@
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/grpblit.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 #include "video/font.h"
 
 namespace {

@@ -95,7 +95,7 @@ struct FlingyDat {
 };
 
 extern FlingyDat flingy_dat;
-// The columns of flingy.dat in file order, and their count (WideDatColumn, units/core/UnitsDat.h): what the
+// The columns of flingy.dat in file order, and their count (WideDatColumn, units/record/UnitsDat.h): what the
 // mod tables read the classic file's layout from.
 struct WideDatColumn;
 const WideDatColumn* flingy_dat_columns(size_t* count);

@@ -14,7 +14,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/svc/svc_modes.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 namespace {
 

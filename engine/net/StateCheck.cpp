@@ -11,9 +11,9 @@
 #include "net/GameCommand.h"
 #include "net/TurnBuffer.h"
 #include "sprites/CSprite.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 #include "world/map_state.h"
 
 namespace {

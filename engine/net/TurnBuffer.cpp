@@ -22,8 +22,8 @@
 #include "port/base/port_start_calls.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitSelect.h"
+#include "units/record/CUnit.h"
 
 TurnBuffer turn_buffer = {{}, 0, kTurnBufferRoom};
 

@@ -13,12 +13,10 @@
 #include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitTargeting.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
@@ -26,6 +24,8 @@
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitRightClick.h"
 #include "units/races/CUnitBurrow.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

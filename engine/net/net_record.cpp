@@ -20,7 +20,7 @@
 #include "port/svc/svc_lan.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "svc/svc_units.h"
 #include "units/core/CUnitStartUnits.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/mods/ModRaces.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 char               current_map_path[kMapPathRoom] = {};

@@ -39,11 +39,11 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_mod_calls.h"
 #include "units/mods/ModRaces.h"
 #include "units/mods/RaceRules.h"
 #include "units/mods/UnitStatuses.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "sprites/iscript_text.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

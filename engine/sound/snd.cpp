@@ -25,8 +25,8 @@
 #include "port/sound/port_dsound.h"
 #include "sound/snd_music.h"
 #include "sound/sound_calls.h"
-#include "units/core/CUnit.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 SfxDat   sfx_dat;
 uint32_t sound_count = kSfxFileCount;

@@ -38,7 +38,7 @@ struct SfxDat {
 };
 extern SfxDat   sfx_dat;
 extern uint32_t sound_count;
-// The columns of sfxdata.dat in file order, and their count (WideDatColumn, units/core/UnitsDat.h): the
+// The columns of sfxdata.dat in file order, and their count (WideDatColumn, units/record/UnitsDat.h): the
 // file's 32-bit name numbers widen to the 64-bit slots that hold the names' texts.
 struct WideDatColumn;
 const WideDatColumn* sfxdata_dat_columns(size_t* count);

@@ -108,7 +108,7 @@ inline int image_rows() {
 // read_images_dat: the columns of images.dat; false (and nothing changed) unless the bytes have its exact
 // size.
 bool read_images_dat(const uint8_t* bytes, size_t size);
-// The columns of images.dat in file order, and their count (WideDatColumn, units/core/UnitsDat.h).
+// The columns of images.dat in file order, and their count (WideDatColumn, units/record/UnitsDat.h).
 struct WideDatColumn;
 const WideDatColumn* images_dat_columns(size_t* count);
 

@@ -73,7 +73,7 @@ inline int sprite_rows() {
 
 // read_sprites_dat: the columns of sprites.dat; false (and nothing changed) unless it has its exact size.
 bool read_sprites_dat(const uint8_t* bytes, size_t size);
-// The columns of sprites.dat in file order, and their count (WideDatColumn, units/core/UnitsDat.h); the three
+// The columns of sprites.dat in file order, and their count (WideDatColumn, units/record/UnitsDat.h); the three
 // columns of selected sprites cover rows 130 to 516 and start at their arrays' first element.
 struct WideDatColumn;
 const WideDatColumn* sprites_dat_columns(size_t* count);

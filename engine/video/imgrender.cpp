@@ -8,7 +8,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/grpblit.h"
 #include "sprites/sprite_draw_calls.h"
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 #include "video/vidblit.h"
 #include "world/light_tables.h"
 #include "world/map_state.h"

@@ -18,7 +18,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/sprites/grp.h"
 #include "engine/sprites/grpblit.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_cp949.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"

@@ -5,7 +5,7 @@
 
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "platform/little_endian.h"
 #include "port/eud/port_eud.h"
 #include "port/svc/svc_modes.h"

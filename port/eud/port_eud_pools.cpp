@@ -14,7 +14,7 @@
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "platform/little_endian.h"
 #include "port/eud/port_eud.h"
 

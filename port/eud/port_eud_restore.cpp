@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/sprites/iscript.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/UnitsDat.h"
 #include "port/data/port_kovelfile.h"
 #include "port/eud/port_eud.h"
 #include "port/eud/port_eud_tables.h"

@@ -7,7 +7,7 @@
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/DatTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/UnitsDat.h"
 
 namespace {
 

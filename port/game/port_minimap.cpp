@@ -6,7 +6,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
 #include "port/formats/port_kovelbmp.h"

@@ -14,7 +14,7 @@
 #include "engine/base/state_regions.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/sprite_vision_calls.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "engine/world/sight_shapes.h"
 #include "platform/threads.h"

@@ -6,7 +6,7 @@
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "port/base/port_log.h"
 #include "port/base/port_workers.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/console/statdata.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_translation.h"
 #include "port/console/port_console_controls.h"
 #include "port/front/port_fonts.h"

@@ -6,9 +6,9 @@
 
 #include "engine/base/input_events.h"
 #include "engine/console/status.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitQueries.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_cp949.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_readout.h"

@@ -9,9 +9,9 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
-#include "engine/units/core/CUnit.h"
-#include "engine/units/core/PlayerTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "port/hud/port_hud_stats_view.h"
 
 namespace {

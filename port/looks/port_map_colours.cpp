@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/base/player_slot.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "port/looks/port_player_colours.h"
 

@@ -12,7 +12,7 @@
 #include "engine/base/program_state.h"
 #include "engine/game/gamedata.h"
 #include "engine/game/gamepics.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "platform/ascii.h"
 #include "port/base/port_launch_record.h"

@@ -15,7 +15,7 @@
 #include "engine/map/los.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_record.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_log.h"

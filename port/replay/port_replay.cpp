@@ -14,7 +14,7 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_record.h"
 #include "engine/svc/svc_unit_parts.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_launch_record.h"

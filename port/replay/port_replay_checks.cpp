@@ -13,7 +13,7 @@
 #include "engine/game/saveload.h"
 #include "engine/net/net_record.h"
 #include "engine/svc/svc_unit_parts.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "port/base/port_log.h"

@@ -7,7 +7,7 @@
 #include "engine/base/compress.h"
 #include "engine/base/saved_values.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/formats/port_formats.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/base/compress.h"
 #include "engine/base/saved_values.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"

@@ -12,7 +12,7 @@
 #include "engine/base/state_regions.h"
 #include "engine/net/NetTurns.h"
 #include "engine/units/combat/Bullets.h"
-#include "engine/units/core/UnitRefIndex.h"
+#include "engine/units/record/UnitRefIndex.h"
 #include "port/replay/port_replay_checks.h"
 
 namespace {

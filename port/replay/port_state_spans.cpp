@@ -10,7 +10,7 @@
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/replay/port_snapshot.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/map/terrain_view.h"
 #include "engine/sprites/grp.h"
 #include "engine/sprites/grpblit.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "engine/world/map_state.h"

@@ -28,7 +28,7 @@
 #include "engine/sprites/group.h"
 #include "engine/svc/svc_units.h"
 #include "engine/units/combat/CUnitDetection.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"

@@ -6,9 +6,9 @@
 #include "engine/base/compress.h"
 #include "engine/sprites/image_filter.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "port/base/port_json.h"
 #include "port/svc/svc_presenter.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/base/player_slot.h"
 #include "engine/net/net_slots.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 
 namespace test_support {
 

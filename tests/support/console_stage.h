@@ -14,7 +14,7 @@
 #include "engine/game/game_setup.h"
 #include "engine/game/leaderboard.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/console/port_console.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"

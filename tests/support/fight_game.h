@@ -32,7 +32,7 @@
 #include "engine/svc/svc_units.h"
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/combat/CUnitWeapons.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_kovelfile.h"
 #include "port/view/port_frame_clock.h"

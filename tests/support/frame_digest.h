@@ -21,7 +21,7 @@
 #include "engine/pathing/sai_LoadSave.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"

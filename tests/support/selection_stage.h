@@ -13,11 +13,11 @@
 #include "engine/map/los.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/unit_scene_data.h"
 
 namespace selection_stage {

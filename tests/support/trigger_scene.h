@@ -18,7 +18,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitRequirements.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "port/eud/port_eud.h"
 #include "tests/support/production_scene.h"

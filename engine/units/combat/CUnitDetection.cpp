@@ -8,14 +8,14 @@
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

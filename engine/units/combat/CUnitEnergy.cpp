@@ -7,15 +7,15 @@
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 CUnit* cloak_list_head = nullptr;

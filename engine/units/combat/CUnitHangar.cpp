@@ -14,7 +14,6 @@
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
@@ -22,10 +21,11 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

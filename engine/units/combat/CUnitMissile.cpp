@@ -12,16 +12,16 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/combat_calls.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/combat/combat_calls.h"
 #include "units/core/AiUnitRecord.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
@@ -28,11 +27,12 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

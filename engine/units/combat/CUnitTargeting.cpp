@@ -20,15 +20,15 @@
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/combat/combat_calls.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

@@ -13,16 +13,16 @@
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/BuildSiteCodes.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_core_calls.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/unit_core_calls.h"
+#include "units/record/CUnit.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/UnitRefIndex.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitRefIndex.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "port/base/port_rules.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
 #include "units/core/AiUnitRecord.h"
-#include "units/core/CUnit.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <string>
 
-#include "units/core/CUnit.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
 
 struct CUnit;
 

@@ -7,15 +7,15 @@
 #include "base/cheat_flags.h"
 #include "base/program_state.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
-#include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/research_bits.h"
 #include "units/core/unit_core_calls.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "port/formats/port_formats.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitRefs.h"
-#include "units/core/UnitRefIndex.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitRefIndex.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

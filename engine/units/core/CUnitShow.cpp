@@ -4,12 +4,12 @@
 #include "pathing/Sai_path.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_game_calls.h"
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

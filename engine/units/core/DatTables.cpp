@@ -3,10 +3,16 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/gamedata.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/PlayerTables.h"
+#include "units/core/CUnitInit.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
+#include "units/core/unit_core_calls.h"
+#include "units/core/unit_mod_calls.h"
+#include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 WeaponsDat  weapons_dat         = {};
 UpgradesDat upgrades_dat        = {};
@@ -93,4 +99,53 @@ void load_dat_tables(bool loading_saved_game) {
     reset_tech_state();
     // The menus' per-player flags, the trigger system's table and the next scenario's name.
     clear_per_game_values();
+}
+
+void compute_seek_ranges() {
+    for (int i = 0; i < unit_type_count_value && i < kUnitTypeRoom; ++i) {
+        if (i >= kClassicUnitTypes && i < kFirstModUnitType) {
+            continue;
+        }
+        const int p = units_dat.subunit[i] != kNoUnitType && unit_type_is_valid(units_dat.subunit[i])
+                          ? units_dat.subunit[i]
+                          : i;
+        uint32_t  d = units_dat.target_range[p];
+        for (int w :
+             {static_cast<int>(units_dat.ground_weapon[p]), static_cast<int>(units_dat.air_weapon[p])}) {
+            if (weapon_is_valid(w) && weapons_dat.max_range[w] / 32 > d) {
+                d = weapons_dat.max_range[w] / 32;
+            }
+        }
+        units_dat.target_range[i] = static_cast<uint8_t>(d);
+    }
+}
+
+void load_units_dat() {
+    unit_core_calls.reset_repulse_state();
+    unit_core_calls.reset_unit_stagger_counters();
+    size_t               order_columns = 0;
+    size_t               unit_columns  = 0;
+    const WideDatColumn* orders        = orders_dat_columns(&order_columns);
+    const WideDatColumn* units         = units_dat_columns(&unit_columns);
+    load_wide_dat_file("arr\\orders.dat", orders, order_columns);
+    load_wide_dat_file("arr\\units.dat", units, unit_columns);
+    // The mod's rows go in before anything is worked out from the tables.
+    unit_mod_calls.mod_data_for_game();
+    compute_seek_ranges();
+    reset_unit_table();
+    unit_core_calls.init_power_grid();
+    finder_reset();
+    unit_core_calls.install_unit_pathing_services();
+    unit_creation_error = 0;
+}
+
+uint16_t order_energy_cost(int order) {
+    if (order < 0 || order >= kOrderRoom) {
+        return 0;
+    }
+    const int tech = orders_dat.tech[order];
+    if (tech < kNoTech || (tech > kNoTech && tech < tech_count_value && tech < kTechRoom)) {
+        return static_cast<uint16_t>(tech_dat.energy[tech] << 8);
+    }
+    return 0;
 }

@@ -9,11 +9,11 @@
 #include "port/base/port_error.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
 #include "units/core/DatTables.h"
-#include "units/core/PlayerTables.h"
 #include "units/core/research_bits.h"
 #include "units/core/unit_notices.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
 
 uint8_t tech_available[12][kClassicTechTable]    = {};
 uint8_t tech_available_ex[12][kExpansionTechs]   = {};

@@ -78,6 +78,5 @@ struct UnitAiNotices {
     int (*team_leader_of)(int force);
     bool (*force_has_computer)(int force);
     bool (*force_has_human)(int force);
-    int (*team_race_count)(int team, int race);
 };
 extern const UnitAiNotices unit_ai_notices;

@@ -21,7 +21,6 @@ struct UnitCoreCalls {
     void (*apply_unit_vision)(CUnit* unit);
     int (*unit_sight_range)(const CUnit* unit, bool ignore_blind);
     void (*update_unit_detection)(CUnit* unit);
-    void (*clear_cloak_list)();
     void (*load_cloak_list_head)(UnitId id);
     UnitId (*save_cloak_list_head)();
     // The head of the cloak list, which the save checks walk.

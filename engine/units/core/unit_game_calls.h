@@ -1,25 +1,20 @@
-// What the units ask of the game above them: the kind of game being played, the next vision frame, the
-// pictures of the game's files; and of the network layer beside it: the commands of the local player's
-// selection and hotkey groups, the players whose game is over. The game's folder sits above the units and
-// steps them, so the units never name it or the network layer: they call this table, which the game defines
-// with its routines and the network layer's (each entry carries the routine's own name). The entries are constant from the start, and every call does exactly what the routine
-// called by name did, game state included.
+// What the units ask of the game above them: the kind of game being played, the next vision frame; and of
+// the network layer beside it: the commands of the local player's selection and hotkey groups. The game's
+// folder sits above the units and steps them, so the units never name it or the network layer: they call
+// this table, which the game defines with its routines and the network layer's (each entry carries the
+// routine's own name). The entries are constant from the start, and every call does exactly what the
+// routine called by name did, game state included.
 #pragma once
 
 #include <cstdint>
 
 struct CUnit;
-struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 struct UnitGameCalls {
     // The game's template keeps the map's own settings (no victory rule, start units or lock of its own).
     bool (*uses_map_settings)();
     // The vision frame (fog, sight, reveal flags) runs on the next logic frame instead of its turn.
     void (*request_vision_frame)();
-    // A .pcx picture of the game's files into `buffer`, its sides into width and height; a missing or damaged
-    // picture is fatal, as for every game data file.
-    int (*load_pcx_fatal)(const char* name, KovelPaletteEntry* palette, void* buffer, uint32_t buffer_size,
-                          int32_t* width, int32_t* height);
 
     // --- the command stream (net/TurnBuffer.h)
     // The local selection's change as a command (false when it was not queued), and a hotkey group's: action
@@ -33,9 +28,5 @@ struct UnitGameCalls {
     void (*forget_hotkey_recall)();
     // The turns sent so far, the hotkey groups' stamps.
     uint32_t (*command_turn_counter)();
-
-    // --- the players' results (net/PlayerResults.h)
-    // The player's game is over for the score.
-    bool (*player_no_longer_counts)(int player);
 };
 extern const UnitGameCalls unit_game_calls;

@@ -12,11 +12,11 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/UnitsDat.h"
 #include "units/economy/economy_calls.h"
 #include "units/finder/UnitSearch.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 uint8_t placement_cells[kPlacementBoxes][kPlacementCells] = {};

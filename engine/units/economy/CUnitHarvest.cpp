@@ -6,13 +6,10 @@
 #include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitResourceSearch.h"
@@ -23,6 +20,9 @@
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

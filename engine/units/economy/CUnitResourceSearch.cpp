@@ -15,15 +15,15 @@
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/combat/CUnitSpells.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

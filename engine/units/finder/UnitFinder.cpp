@@ -14,10 +14,10 @@
 #include "platform/little_endian.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinderEdges.h"
 #include "units/finder/finder_calls.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

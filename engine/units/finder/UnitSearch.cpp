@@ -7,9 +7,9 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/core/CUnit.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinderEdges.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

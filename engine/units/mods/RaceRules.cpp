@@ -6,10 +6,10 @@
 #include "port/data/port_modraces.h"
 #include "sprites/CImage.h"
 #include "sprites/iscript.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMove.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 CUnit* path_also_avoid_unit = nullptr;

@@ -11,12 +11,12 @@
 #include "pathing/Sai_path.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "units/core/CUnit.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitOrders.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 void clamp_to_map_for_type(int type, int32_t* x, int32_t* y) {

@@ -6,11 +6,11 @@
 
 #include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/UnitsDat.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "base/game_random.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "units/core/CUnit.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

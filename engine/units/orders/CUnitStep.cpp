@@ -36,15 +36,12 @@
 #include "units/combat/CUnitMissile.h"
 #include "units/combat/CUnitSpells.h"
 #include "units/combat/CUnitStatusEffects.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
@@ -59,6 +56,9 @@
 #include "units/orders/CUnitDoodads.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/RaceOrders.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
@@ -1121,7 +1121,7 @@ constexpr size_t kWalkPrefetchFrom = 16384;
 // The helpers are forced inline: as calls, the compiler takes a function that only prefetches for one
 // without effects and drops the calls whole.
 // The lines of the record's front, up to its links and the kinds' own blocks: the fields the movement and
-// order steps of an idle or moving unit read lie there together (units/core/CUnit.h).
+// order steps of an idle or moving unit read lie there together (units/record/CUnit.h).
 constexpr size_t                   kStepFieldsEnd = offsetof(CUnit, ai);
 [[gnu::always_inline]] inline void prefetch_step_fields(const CUnit* u) {
     const char* p = reinterpret_cast<const char*>(u);

@@ -13,7 +13,7 @@
 struct CUnit;
 struct CSprite;
 
-// The stepped unit (the active one, whose scripts and handlers run now, is units/core/CUnit.h's).
+// The stepped unit (the active one, whose scripts and handlers run now, is units/record/CUnit.h's).
 extern CUnit* stepped_unit;
 
 // reset_unit_stagger_counters: 10 and 150, as a new game's unit tables start.

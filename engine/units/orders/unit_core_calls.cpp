@@ -39,7 +39,6 @@ constinit const UnitCoreCalls unit_core_calls = {
     .apply_unit_vision               = apply_unit_vision,
     .unit_sight_range                = unit_sight_range,
     .update_unit_detection           = update_unit_detection,
-    .clear_cloak_list                = clear_cloak_list,
     .load_cloak_list_head            = load_cloak_list_head,
     .save_cloak_list_head            = save_cloak_list_head,
     .cloak_list_head                 = &cloak_list_head,

@@ -19,7 +19,6 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitSpells.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
@@ -29,8 +28,6 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
-#include "units/core/PlayerTables.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
@@ -40,6 +37,9 @@
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/races/race_calls.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitStatusEffects.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_notices.h"
 #include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

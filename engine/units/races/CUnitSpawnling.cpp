@@ -9,14 +9,14 @@
 #include "svc/svc_production.h"
 #include "svc/svc_units.h"
 #include "units/combat/CUnitAttackOrders.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitInit.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {

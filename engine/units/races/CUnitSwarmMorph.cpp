@@ -12,7 +12,6 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/core/CUnit.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOwner.h"
@@ -20,9 +19,7 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/PlayerTables.h"
 #include "units/core/TechState.h"
-#include "units/core/UnitsDat.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitAddon.h"
@@ -31,6 +28,9 @@
 #include "units/economy/CUnitProduction.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
+#include "units/record/CUnit.h"
+#include "units/record/PlayerTables.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_script_state.h"
 #include "port/svc/svc_modes.h"

@@ -12,7 +12,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/shell/engine_main.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_json.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/ai_seats.h"

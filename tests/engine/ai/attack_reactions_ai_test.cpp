@@ -13,9 +13,9 @@
 #include "engine/game/victory.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/units/combat/CUnitWeapons.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
 #include "tests/support/attack_scene.h"
 
 namespace {

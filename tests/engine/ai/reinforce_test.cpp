@@ -9,8 +9,8 @@
 #include "engine/ai/AiRequests.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/motion/approx_distance.h"
-#include "engine/units/core/PlayerTables.h"
 #include "engine/units/orders/CUnitCargo.h"
+#include "engine/units/record/PlayerTables.h"
 #include "tests/support/captain_scene.h"
 #include "tests/support/production_scene.h"
 

@@ -10,7 +10,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/combat/CUnitDetection.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/game/port_vision.h"
 
 namespace {

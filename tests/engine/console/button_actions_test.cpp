@@ -13,10 +13,10 @@
 #include "engine/console/textbox.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/command_recorder.h"
 #include "tests/support/unit_scene.h"
 

@@ -12,14 +12,14 @@
 
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd_cond.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
-#include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/TechState.h"
-#include "engine/units/core/UnitsDat.h"
 #include "engine/units/core/research_bits.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/unit_scene.h"
 

@@ -22,7 +22,7 @@
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "port/video/port_kovelvid.h"
 #include "port/video/port_smacker.h"

@@ -27,7 +27,7 @@
 #include "engine/map/terrain_view.h"
 #include "engine/map/view_services.h"
 #include "engine/shell/wndproc.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/video/cacheblit.h"
 #include "platform/folders.h"
 #include "platform/window.h"

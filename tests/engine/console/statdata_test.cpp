@@ -7,9 +7,9 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/console_stage.h"
 
 namespace {

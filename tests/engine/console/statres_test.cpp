@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/console/statres.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "tests/support/console_stage.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "engine/console/wirefram.h"
 #include "engine/sprites/grpblit.h"
-#include "engine/units/core/CUnit.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/console_stage.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/game/victory_state.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "tests/support/menu_stage.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/net/net_chat.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/combat/CUnitDetection.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "tests/support/menu_stage.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/combat/CUnitDetection.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "tests/support/little_endian.h"
 

@@ -11,7 +11,7 @@
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"

@@ -9,7 +9,7 @@
 #include "engine/game/gametype.h"
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"

@@ -2,7 +2,7 @@
 
 #include "engine/game/leaderboard.h"
 #include "engine/game/victory_state.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "tests/support/trigger_scene.h"
 
 namespace {

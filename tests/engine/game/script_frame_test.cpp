@@ -9,9 +9,9 @@
 #include "engine/game/script_frame.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/script_table.h"
 #include "tests/support/unit_scene.h"
 

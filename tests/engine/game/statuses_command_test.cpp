@@ -8,8 +8,8 @@
 
 #include "engine/game/effect_runs.h"
 #include "engine/units/combat/CUnitWeapons.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/mods/UnitStatuses.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_json.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_statuses.h"

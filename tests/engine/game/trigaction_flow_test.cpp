@@ -11,9 +11,9 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
 #include "tests/support/trigger_scene.h"
 #include "tools/fixture/fixture_map.h"
 

@@ -6,10 +6,10 @@
 #include "engine/game/trigaction_units.h"
 #include "engine/game/victory.h"
 #include "engine/svc/svc_game.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/PlayerTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "tests/support/trigger_scene.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/game/trigcond.h"
 #include "engine/game/victory.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/trigger_scene.h"
 

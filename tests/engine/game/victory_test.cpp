@@ -14,7 +14,7 @@
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/temp_folder.h"

@@ -10,7 +10,7 @@
 #include "engine/menus/uiSingle.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "platform/files.h"
 #include "port/svc/svc_modes.h"
 #include "tests/engine/menus/glue_stage.h"

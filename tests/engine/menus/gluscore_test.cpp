@@ -19,7 +19,7 @@
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "platform/files.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tools/fixture/fixture_menus.h"

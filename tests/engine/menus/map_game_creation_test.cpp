@@ -17,7 +17,7 @@
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"

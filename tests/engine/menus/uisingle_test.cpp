@@ -23,7 +23,7 @@
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tests/support/fight_game.h"

@@ -14,7 +14,7 @@
 #include "engine/map/mapload.h"
 #include "engine/net/net_record.h"
 #include "engine/shell/engine_main.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "platform/files.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_state_hash.h"

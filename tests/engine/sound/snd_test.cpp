@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/svc/svc_dialogs.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_alloc.h"
 #include "port/sound/port_dsound.h"
 #include "port/video/port_kovelvid.h"

@@ -10,9 +10,9 @@
 #include "engine/sprites/image_filter.h"
 #include "engine/sprites/iscript.h"
 #include "engine/svc/svc_units.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/TechState.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_iscript.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/grpblit.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidblit.h"
 
 namespace {

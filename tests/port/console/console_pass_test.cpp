@@ -24,7 +24,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/shell/init.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"

@@ -9,8 +9,8 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"

@@ -12,7 +12,7 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/local_player.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"

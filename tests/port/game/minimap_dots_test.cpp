@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/base/local_player.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/game/port_minimap.h"
 #include "port/svc/svc_modes.h"
 

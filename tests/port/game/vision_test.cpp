@@ -16,7 +16,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/sprite_vision_calls.h"
 #include "engine/units/combat/CUnitDetection.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"

@@ -20,7 +20,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/game/cheats.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"

@@ -16,8 +16,8 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/program_state.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/record/CUnit.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_input_tip.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/base/frame_counter.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_items.h"
 #include "port/replay/replay_seek_calls.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/looks/port_look_colouring.h"

@@ -8,7 +8,7 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/sprites/grpblit.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
 #include "port/svc/svc_control.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/map/maphdr.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "platform/folders.h"
 #include "port/data/port_kovelfile.h"

@@ -10,7 +10,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/shell/engine_main.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "platform/folders.h"
 #include "port/data/port_kovelfile.h"

@@ -14,7 +14,7 @@
 #include "engine/ai/AiLevel.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/saveload.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"

@@ -12,8 +12,8 @@
 
 #include "engine/base/compress.h"
 #include "engine/base/saved_values.h"
-#include "engine/units/core/PlayerTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_saved_mod_counts.h"

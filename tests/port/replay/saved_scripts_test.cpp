@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/base/compress.h"
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_script_state.h"
 #include "port/formats/port_formats.h"

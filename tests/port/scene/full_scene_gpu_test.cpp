@@ -10,7 +10,7 @@
 
 #include "engine/map/light.h"
 #include "engine/sprites/grpblit.h"
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"

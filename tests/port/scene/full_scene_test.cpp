@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/units/core/PlayerTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
 #include "port/looks/port_colour_fit.h"
 #include "port/looks/port_player_colours.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/base/player_slot.h"
-#include "engine/units/core/CUnit.h"
-#include "engine/units/core/PlayerTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"

@@ -8,9 +8,9 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/player_slot.h"
-#include "engine/units/core/CUnit.h"
-#include "engine/units/core/PlayerTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
 #include "port/data/port_players.h"
 #include "port/looks/port_player_colours.h"

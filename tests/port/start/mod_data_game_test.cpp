@@ -26,7 +26,7 @@
 #include "engine/sprites/iscript.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/DatTables.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"

@@ -11,7 +11,7 @@
 
 #include "engine/shell/mod_data.h"
 #include "engine/sprites/CImage.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
 #include "port/data/port_moddata.h"
 #include "tests/support/mod_game_stage.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/units/core/CUnit.h"
+#include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/mod_game_stage.h"

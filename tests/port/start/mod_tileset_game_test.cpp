@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/map/Gamemap.h"
-#include "engine/units/core/CUnit.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "port/data/port_modtileset.h"

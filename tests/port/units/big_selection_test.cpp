@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "engine/sprites/unit_links.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/UnitsDat.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "port/base/port_json.h"
 #include "port/units/port_big_selection.h"
 #include "tests/support/temp_folder.h"

@@ -7,8 +7,8 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/record/CUnit.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_camera_trace.h"
 #include "port/view/port_frame_clock.h"

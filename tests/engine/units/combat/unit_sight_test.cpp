@@ -9,11 +9,11 @@
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/UnitsDat.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "port/game/port_vision.h"
 #include "tests/support/unit_scene.h"
 

@@ -45,7 +45,6 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.apply_unit_vision, &apply_unit_vision);
     EXPECT_EQ(unit_core_calls.unit_sight_range, &unit_sight_range);
     EXPECT_EQ(unit_core_calls.update_unit_detection, &update_unit_detection);
-    EXPECT_EQ(unit_core_calls.clear_cloak_list, &clear_cloak_list);
     EXPECT_EQ(unit_core_calls.load_cloak_list_head, &load_cloak_list_head);
     EXPECT_EQ(unit_core_calls.save_cloak_list_head, &save_cloak_list_head);
     EXPECT_EQ(unit_core_calls.unit_add_cloak_source, &unit_add_cloak_source);

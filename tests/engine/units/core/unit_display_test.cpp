@@ -2,10 +2,10 @@
 
 #include "engine/map/view_services.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitDisplay.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "tests/support/unit_scene.h"
 

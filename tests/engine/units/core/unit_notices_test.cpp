@@ -12,9 +12,9 @@
 #include "engine/game/UnitSounds.h"
 #include "engine/game/right_click_input.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitOwner.h"
 #include "engine/units/core/unit_notices.h"
+#include "engine/units/record/CUnit.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

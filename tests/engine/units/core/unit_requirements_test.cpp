@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/DatTables.h"
-#include "engine/units/core/PlayerTables.h"
 #include "engine/units/core/TechState.h"
-#include "engine/units/core/UnitsDat.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/UnitsDat.h"
 #include "engine/units/economy/CUnitBuildSite.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"

@@ -8,11 +8,11 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 

@@ -6,12 +6,12 @@
 #include "engine/motion/approx_distance.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_units.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/finder/UnitSearch.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/repulse.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "tests/support/unit_scene.h"
 

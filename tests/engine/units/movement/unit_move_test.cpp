@@ -14,16 +14,16 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
 #include "engine/sprites/iscript.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitShow.h"
-#include "engine/units/core/UnitsDat.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/CUnitCollision.h"
 #include "engine/units/movement/CUnitEscape.h"
 #include "engine/units/movement/CUnitMove.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/movement/repulse.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/unit_scene.h"
 
 namespace {

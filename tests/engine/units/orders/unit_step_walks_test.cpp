@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/orders/CUnitStep.h"
+#include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"

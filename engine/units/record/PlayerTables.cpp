@@ -1,9 +1,7 @@
-#include "units/core/PlayerTables.h"
+#include "units/record/PlayerTables.h"
 
 #include <cstdlib>
 #include <cstring>
-
-#include "units/core/unit_ai_notices.h"
 
 #include "base/cheat_flags.h"
 #include "base/fatal_error.h"
@@ -17,9 +15,8 @@
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
-#include "units/core/CUnitSelect.h"
-#include "units/core/unit_game_calls.h"
+#include "units/record/CUnit.h"
+#include "units/record/unit_record_calls.h"
 
 uint32_t player_unit_counts[kCountTableRows][kClassicPlayerSlots]   = {};
 uint32_t player_score_rows[kScoreRows][kClassicPlayerSlots]         = {};
@@ -314,7 +311,7 @@ void record_unit_death(CUnit* unit, int killer) {
     add_to(player_row_entry(player_unit_count_row(count_table_ref(kCountLost), type), owner), 1);
     const int slot_count = extended_players_enabled ? kMaxPlayerSlots : 8;
     if (killer == owner || killer < 0 || killer >= slot_count || killer == kNeutralPlayer ||
-        unit_game_calls.player_no_longer_counts(killer)) {
+        unit_record_calls.player_no_longer_counts(killer)) {
         return;
     }
     if ((g & kGroupUnit) || type == 35 || type == 36) {
@@ -368,14 +365,14 @@ void reset_player_counts() {
     std::memset(extended_unit_count_table(), 0, sizeof extended_counts.data);
     std::memset(mod_unit_count_table(), 0, sizeof mod_counts.data);
     const int32_t m = game_mode_active() ? mode_supply_max() : 400;
-    if (unit_ai_notices.is_team_game()) {
+    if (unit_record_calls.is_team_game()) {
         for (int team = 1; team <= 4; ++team) {
-            const int leader = unit_ai_notices.team_leader_of(team);
+            const int leader = unit_record_calls.team_leader_of(team);
             if (leader == 255) {
                 continue;
             }
             for (int r = 0; r < 3; ++r) {
-                const int64_t v = static_cast<int64_t>(m) * unit_ai_notices.team_race_count(team, r);
+                const int64_t v = static_cast<int64_t>(m) * unit_record_calls.team_race_count(team, r);
                 *stat(race_row(r) + 2, leader) = static_cast<uint32_t>(v < m ? m : v);
             }
         }
@@ -572,7 +569,7 @@ namespace {
 void load_picture_bytes(const char* name, uint8_t* out, size_t size) {
     int32_t width  = 0;
     int32_t height = 0;
-    unit_game_calls.load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
+    unit_record_calls.load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
     if (static_cast<size_t>(width) * static_cast<size_t>(height) < size) {
         fatal_error_code(name, kGameDataWrongLength);
     }
@@ -663,7 +660,7 @@ void refresh_alliance_view() {
         }
     }
     // The selection circles of the local and the team selections take the new colours.
-    redraw_selection_colours();
+    unit_record_calls.redraw_selection_colours();
 }
 
 void reset_player_resources() {

@@ -329,7 +329,7 @@ static_assert(offsetof(CUnit, speed_y) == offsetof(CFlingy, velocity_y));
 static_assert(offsetof(CUnit, velocity_direction_2) == offsetof(CFlingy, wanted_direction));
 static_assert(offsetof(CUnit, owner) >= sizeof(CFlingy));
 
-// The unit lists report joins and departures to the reference index (units/core/UnitRefIndex.h), which must
+// The unit lists report joins and departures to the reference index (units/record/UnitRefIndex.h), which must
 // know which records the removal of a unit walks.
 void record_joined_list(RecordList<CUnit>& list, CUnit* unit);
 void record_left_list(RecordList<CUnit>& list, CUnit* unit);

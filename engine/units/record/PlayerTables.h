@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/local_player.h"
-#include "units/core/UnitsDat.h"
+#include "units/record/UnitsDat.h"
 
 struct CUnit;
 

@@ -1,4 +1,4 @@
-#include "units/core/UnitsDat.h"
+#include "units/record/UnitsDat.h"
 
 #include <cstring>
 #include <vector>
@@ -6,12 +6,7 @@
 #include "base/gamedata.h"
 #include "port/formats/port_formats.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnit.h"
-#include "units/core/CUnitInit.h"
-#include "units/core/DatTables.h"
-#include "units/core/unit_core_calls.h"
-#include "units/core/unit_mod_calls.h"
-#include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
 
 UnitsDat         units_dat                              = {};
 OrdersDat        orders_dat                             = {};
@@ -125,51 +120,6 @@ const WideDatColumn* orders_dat_columns(size_t* count) {
 bool unit_type_is_valid(int type) {
     return (type >= 0 && type < kClassicUnitTypes) ||
            (type >= kFirstModUnitType && type < unit_type_count_value && type < kUnitTypeRoom);
-}
-
-void compute_seek_ranges() {
-    for (int i = 0; i < unit_type_count_value && i < kUnitTypeRoom; ++i) {
-        if (i >= kClassicUnitTypes && i < kFirstModUnitType) {
-            continue;
-        }
-        const int p = units_dat.subunit[i] != kNoUnitType && unit_type_is_valid(units_dat.subunit[i])
-                          ? units_dat.subunit[i]
-                          : i;
-        uint32_t  d = units_dat.target_range[p];
-        for (int w :
-             {static_cast<int>(units_dat.ground_weapon[p]), static_cast<int>(units_dat.air_weapon[p])}) {
-            if (weapon_is_valid(w) && weapons_dat.max_range[w] / 32 > d) {
-                d = weapons_dat.max_range[w] / 32;
-            }
-        }
-        units_dat.target_range[i] = static_cast<uint8_t>(d);
-    }
-}
-
-void load_units_dat() {
-    unit_core_calls.reset_repulse_state();
-    unit_core_calls.reset_unit_stagger_counters();
-    load_wide_dat_file("arr\\orders.dat", kOrdersColumns, sizeof kOrdersColumns / sizeof kOrdersColumns[0]);
-    load_wide_dat_file("arr\\units.dat", kUnitsColumns, sizeof kUnitsColumns / sizeof kUnitsColumns[0]);
-    // The mod's rows go in before anything is worked out from the tables.
-    unit_mod_calls.mod_data_for_game();
-    compute_seek_ranges();
-    reset_unit_table();
-    unit_core_calls.init_power_grid();
-    finder_reset();
-    unit_core_calls.install_unit_pathing_services();
-    unit_creation_error = 0;
-}
-
-uint16_t order_energy_cost(int order) {
-    if (order < 0 || order >= kOrderRoom) {
-        return 0;
-    }
-    const int tech = orders_dat.tech[order];
-    if (tech < kNoTech || (tech > kNoTech && tech < tech_count_value && tech < kTechRoom)) {
-        return static_cast<uint16_t>(tech_dat.energy[tech] << 8);
-    }
-    return 0;
 }
 
 int32_t unit_max_hit_points(const CUnit* unit) {

@@ -6,11 +6,11 @@
 
 #include "engine/motion/COrder.h"
 #include "engine/units/combat/Bullets.h"
-#include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitShow.h"
-#include "engine/units/core/UnitRefIndex.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitRefIndex.h"
 #include "engine/world/map_state.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"

@@ -1,4 +1,4 @@
-#include "units/core/CUnit.h"
+#include "units/record/CUnit.h"
 
 #include <cstring>
 
@@ -9,8 +9,8 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "units/core/UnitRefIndex.h"
-#include "units/core/unit_core_calls.h"
+#include "units/record/UnitRefIndex.h"
+#include "units/record/unit_record_calls.h"
 #include "world/map_state.h"
 
 UnitTable unit_table  = {};
@@ -31,7 +31,7 @@ plat::InitOnce extended_heads_once;
 //======================================================================================================
 void reset_unit_table() {
     // The cloak list links records of the table that is about to be cleared.
-    unit_core_calls.clear_cloak_list();
+    unit_record_calls.clear_cloak_list();
     int32_t capacity = engine_capacities.units;
     if (capacity < 1) {
         capacity = 1;

@@ -163,23 +163,6 @@ inline constexpr size_t kOrdersDatFileSize = 4158;
 const WideDatColumn* units_dat_columns(size_t* count);
 const WideDatColumn* orders_dat_columns(size_t* count);
 
-/*
-==========
-load_units_dat
-
-A new game's unit tables: orders.dat, then units.dat, the mod data's rows for the game, the seek ranges raised
-by the weapons' (a base with a turret takes its turret's), then the unit table cleared and its free list
-rebuilt, the stagger counters set and the unit finder reset. A missing or wrongly sized file is fatal.
-==========
-*/
-void load_units_dat();
-
-// compute_seek_ranges: the seek-range step of load_units_dat, on the tables as they are.
-void compute_seek_ranges();
-
-// order_energy_cost: the energy (8.8, cut to 16 bits) the order's tech costs; 0 without a tech.
-uint16_t order_energy_cost(int order);
-
 // unit_type_is_valid: a classic type or a mod type below the type count.
 bool unit_type_is_valid(int type);
 

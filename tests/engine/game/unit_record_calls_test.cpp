@@ -1,0 +1,30 @@
+#include "engine/units/record/unit_record_calls.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/ai/Teams.h"
+#include "engine/game/gamepics.h"
+#include "engine/net/PlayerResults.h"
+#include "engine/units/combat/CUnitEnergy.h"
+#include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitSelect.h"
+
+namespace {
+
+// The record's tables reach the folders above them only through this table. It is defined by name, so a
+// missing one fails the link; an entry given another routine of the same type (a team's leader for its
+// count, one picture loader for another) would still build, and a new table would keep a cloak list of
+// freed records, a removed unit stay named by its holders, a team game's supply go to the wrong player.
+// Each entry must be the routine of its own name.
+TEST(UnitRecordCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
+    EXPECT_EQ(unit_record_calls.clear_cloak_list, &clear_cloak_list);
+    EXPECT_EQ(unit_record_calls.forget_unit, &forget_unit);
+    EXPECT_EQ(unit_record_calls.redraw_selection_colours, &redraw_selection_colours);
+    EXPECT_EQ(unit_record_calls.load_pcx_fatal, &load_pcx_fatal);
+    EXPECT_EQ(unit_record_calls.player_no_longer_counts, &player_no_longer_counts);
+    EXPECT_EQ(unit_record_calls.is_team_game, &is_team_game);
+    EXPECT_EQ(unit_record_calls.team_leader_of, &team_leader_of);
+    EXPECT_EQ(unit_record_calls.team_race_count, &team_race_count);
+}
+
+}  // namespace
