@@ -239,6 +239,9 @@ PortGpuScene::~PortGpuScene() {
     if (upload_ != nullptr) {
         gpu::release_transfer_buffer(device_, upload_);
     }
+    if (down_ != nullptr) {
+        gpu::release_transfer_buffer(device_, down_);
+    }
     if (fade_copy_ != nullptr) {
         gpu::release_buffer(device_, fade_copy_);
     }
@@ -755,16 +758,28 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         gpu::cancel(cb);
         return false;
     }
-    const uint32_t       map_size        = layout_.map_size;
-    const uint32_t       shown_size      = layout_.shown_size;
-    const uint32_t       shown_at        = (map_size + 15) & ~15u;
-    const uint32_t       stats_at        = (shown_at + shown_size + 15) & ~15u;
-    const uint32_t       rgb_bytes       = ran_full_ ? map_size * 4 : 0;
-    const uint32_t       shown_rgb_bytes = ran_full_ ? shown_size * 4 : 0;
-    const uint32_t       map_rgb_at      = stats_at + 16;
-    const uint32_t       shown_rgb_at    = map_rgb_at + rgb_bytes;
-    gpu::TransferBuffer* down =
-        gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, shown_rgb_at + shown_rgb_bytes);
+    const uint32_t map_size        = layout_.map_size;
+    const uint32_t shown_size      = layout_.shown_size;
+    const uint32_t shown_at        = (map_size + 15) & ~15u;
+    const uint32_t stats_at        = (shown_at + shown_size + 15) & ~15u;
+    const uint32_t rgb_bytes       = ran_full_ ? map_size * 4 : 0;
+    const uint32_t shown_rgb_bytes = ran_full_ ? shown_size * 4 : 0;
+    const uint32_t map_rgb_at      = stats_at + 16;
+    const uint32_t shown_rgb_at    = map_rgb_at + rgb_bytes;
+    // The read-back buffer is kept between runs: a new one each run is a fresh block of pages for the driver
+    // to map and the kernel to fault in, frame after frame.
+    const uint32_t down_bytes = shown_rgb_at + shown_rgb_bytes;
+    if (down_ == nullptr || down_size_ < down_bytes) {
+        if (down_ != nullptr) {
+            gpu::release_transfer_buffer(device_, down_);
+        }
+        down_size_ = grown(down_size_, down_bytes);
+        down_      = gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, down_size_);
+        if (down_ == nullptr) {
+            down_size_ = 0;
+        }
+    }
+    gpu::TransferBuffer* down = down_;
     if (down == nullptr) {
         gpu::cancel(cb);
         forget_uploads();
@@ -801,7 +816,6 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         }
         gpu::unmap_transfer_buffer(device_, down);
     }
-    gpu::release_transfer_buffer(device_, down);
     return bytes != nullptr;
 }
 

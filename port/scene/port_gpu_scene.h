@@ -133,6 +133,8 @@ private:
     uint32_t                    sizes_[16]   = {};
     plat::gpu::TransferBuffer*  upload_      = nullptr;
     uint32_t                    upload_size_ = 0;
+    plat::gpu::TransferBuffer*  down_        = nullptr;  // compose's read-back
+    uint32_t                    down_size_   = 0;
     SceneLayout                 layout_;
     SceneBuffers                staged_;
     std::vector<uint8_t>        uploaded_[16];  // the kept inputs as the device holds them
