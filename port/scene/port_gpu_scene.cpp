@@ -239,6 +239,9 @@ PortGpuScene::~PortGpuScene() {
     if (upload_ != nullptr) {
         gpu::release_transfer_buffer(device_, upload_);
     }
+    if (down_ != nullptr) {
+        gpu::release_transfer_buffer(device_, down_);
+    }
     if (fade_copy_ != nullptr) {
         gpu::release_buffer(device_, fade_copy_);
     }
@@ -307,6 +310,8 @@ void PortGpuScene::forget_uploads() {
     for (std::vector<uint8_t>& kept : uploaded_) {
         kept.clear();
     }
+    // The buffers the passes write may hold half a run.
+    last_.valid = false;
 }
 
 bool PortGpuScene::ensure(int slot, uint32_t size, bool* made_new) {
@@ -360,6 +365,60 @@ bool screen_framable(const PortSceneList& list, const SceneLayout& layout, const
            pixels * 4 <= UINT32_MAX / 2;
 }
 
+// The output samples of a bin's side.
+constexpr uint32_t kBinSamples = 32;
+
+bool has_distortion(const PortSceneList& list) {
+    const uint32_t end =
+        std::min<uint32_t>(static_cast<uint32_t>(std::max(list.mapPrimCount, 0)), list.primCount);
+    for (uint32_t i = 0; i < end; ++i) {
+        if ((list.prims[i].kind & 0xFF) == kScenePrimDistort) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The layouts of two runs place the pictures alike; the raw bytes' offset and the frame's size follow the
+// bin list's length and are compared through the bytes themselves.
+bool same_pictures(const SceneLayout& a, const SceneLayout& b) {
+    return a.bin_list_at == b.bin_list_at && a.over_starts_at == b.over_starts_at &&
+           a.over_list_at == b.over_list_at && a.source_at == b.source_at && a.copied_at == b.copied_at &&
+           a.map_size == b.map_size && a.shown_size == b.shown_size && a.map_height == b.map_height &&
+           a.hud_run == b.hud_run;
+}
+
+// The parameters of two runs draw alike: all but the offsets that move with the bin list and the primitive
+// count, and the time, which only the look effects read (a run with them never keeps its map).
+bool same_params(SceneParams a, SceneParams b) {
+    for (SceneParams* p : {&a, &b}) {
+        p->gBytesAt = p->gExtraAt = p->gLooksAt = p->gMarksAt = p->gTimeMs = 0;
+    }
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool same_bytes(const std::vector<uint8_t>& a, size_t a_from, size_t a_end, const std::vector<uint8_t>& b,
+                size_t b_from, size_t b_end) {
+    if (a_end - a_from != b_end - b_from || a_end > a.size() || b_end > b.size()) {
+        return false;
+    }
+    return std::memcmp(a.data() + a_from, b.data() + b_from, a_end - a_from) == 0;
+}
+
+uint32_t frame_word(const std::vector<uint8_t>& frame, size_t word) {
+    uint32_t v = 0;
+    if ((word + 1) * 4 <= frame.size()) {
+        std::memcpy(&v, frame.data() + word * 4, 4);
+    }
+    return v;
+}
+
+// The end of the raw bytes and view mask in a run's frame: the full-colour blocks follow them.
+uint32_t raw_end(const SceneLayout& layout, const FullLayout& full_layout, bool full, size_t frame_size) {
+    return full ? full_layout.extra_at
+                : static_cast<uint32_t>(std::min<size_t>(layout.frame_size, frame_size));
+}
+
 uint32_t framed_bytes(const SceneScreen* screen) {
     return uint32_t(screen->width) * uint32_t(screen->height) * 4;
 }
@@ -385,11 +444,120 @@ void fill_framed(const PortSceneList& list, const SceneScreen& screen, const uin
 
 }  // namespace
 
+bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& params,
+                                const FullLayout& full_layout, bool full, bool plain,
+                                std::vector<SceneRedrawRect>* rects) {
+    rects->clear();
+    // The HD marks number primitives by their place in the list, which a kept bin does not compare.
+    if (!last_.valid || last_.full != full || last_.plain != plain || (full && !plain) || layout_.hud_run ||
+        list.renderView != 0 || params.gOverFrom != 0 || params.gUnderAt != 0 || has_distortion(list) ||
+        !same_pictures(layout_, last_.layout) || !same_params(params, last_.params)) {
+        return false;
+    }
+    const std::vector<uint8_t>& frame   = staged_.frame;
+    const uint32_t              raw_to  = raw_end(layout_, full_layout, full, frame.size());
+    const uint32_t              last_to = raw_end(last_.layout, last_.full_layout, full, last_.frame.size());
+    if (!same_bytes(frame, layout_.bytes_at, raw_to, last_.frame, last_.layout.bytes_at, last_to)) {
+        return false;
+    }
+    if (full) {
+        const size_t tail      = size_t{full_layout.extra_at} + size_t{list.primCount} * 32;
+        const size_t last_tail = size_t{last_.full_layout.extra_at} + last_.prims.size() / 32 * 32;
+        const std::vector<uint8_t> uniforms = [&] {
+            std::vector<uint8_t> u(sizeof(FullParams) + sizeof(FogParams));
+            std::memcpy(u.data(), &full_prep_.params(), sizeof(FullParams));
+            std::memcpy(u.data() + sizeof(FullParams), &full_prep_.fog(), sizeof(FogParams));
+            return u;
+        }();
+        if (tail > frame.size() || last_tail > last_.frame.size() || uniforms != last_.uniforms ||
+            !same_bytes(frame, tail, frame.size(), last_.frame, last_tail, last_.frame.size())) {
+            return false;
+        }
+    }
+    const uint32_t              bins_x  = static_cast<uint32_t>(std::max(list.binsX, 0));
+    const uint32_t              bins_y  = static_cast<uint32_t>(std::max(list.binsY, 0));
+    const size_t                list_at = layout_.bin_list_at;
+    const std::vector<uint8_t>& prims   = staged_.prims;
+    // A bin draws alike when it lists the same primitives in the same order: each one's words (and its
+    // full-colour block) equal, wherever the list holds it.
+    const auto bin_kept = [&](uint32_t bin) {
+        const uint32_t first = frame_word(frame, bin), end = frame_word(frame, bin + 1);
+        const uint32_t last_first = frame_word(last_.frame, bin), last_end = frame_word(last_.frame, bin + 1);
+        if (end - first != last_end - last_first || end < first) {
+            return false;
+        }
+        for (uint32_t i = 0; i < end - first; ++i) {
+            const size_t now = frame_word(frame, list_at + first + i);
+            const size_t was = frame_word(last_.frame, list_at + last_first + i);
+            if ((now + 1) * 32 > prims.size() || (was + 1) * 32 > last_.prims.size() ||
+                std::memcmp(prims.data() + now * 32, last_.prims.data() + was * 32, 32) != 0) {
+                return false;
+            }
+            if (full &&
+                !same_bytes(frame, full_layout.extra_at + now * 32, full_layout.extra_at + now * 32 + 32,
+                            last_.frame, last_.full_layout.extra_at + was * 32,
+                            last_.full_layout.extra_at + was * 32 + 32)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const uint32_t width = static_cast<uint32_t>(std::max(list.outWidth, 0));
+    const uint32_t rows  = static_cast<uint32_t>(std::max(list.outRows, 0));
+    for (uint32_t by = 0; by < bins_y && by * kBinSamples < rows; ++by) {
+        uint32_t lo = bins_x, hi = 0;
+        for (uint32_t bx = 0; bx < bins_x && bx * kBinSamples < width; ++bx) {
+            if (!bin_kept(by * bins_x + bx)) {
+                lo = std::min(lo, bx);
+                hi = bx + 1;
+                ++redrawn_bins_;
+            }
+        }
+        if (hi <= lo) {
+            continue;
+        }
+        const SceneRedrawRect r{lo * kBinSamples, by * kBinSamples, std::min(hi * kBinSamples, width),
+                                std::min((by + 1) * kBinSamples, rows)};
+        // A row of bins with the same span as the one above joins its rectangle.
+        if (!rects->empty() && rects->back().left == r.left && rects->back().right == r.right &&
+            rects->back().bottom == r.top) {
+            rects->back().bottom = r.bottom;
+        } else {
+            rects->push_back(r);
+        }
+    }
+    return true;
+}
+
+void PortGpuScene::keep_last_run(const SceneParams& params, const FullLayout& full_layout, bool full,
+                                 bool plain, uint32_t prim_count) {
+    last_.valid       = true;
+    last_.full        = full;
+    last_.plain       = plain;
+    last_.layout      = layout_;
+    last_.params      = params;
+    last_.full_layout = full_layout;
+    last_.frame.assign(staged_.frame.begin(), staged_.frame.end());
+    last_.prims.assign(
+        staged_.prims.begin(),
+        staged_.prims.begin() + std::min<size_t>(staged_.prims.size(), size_t{prim_count} * 32));
+    last_.uniforms.assign(sizeof(FullParams) + sizeof(FogParams), 0);
+    if (full) {
+        std::memcpy(last_.uniforms.data(), &full_prep_.params(), sizeof(FullParams));
+        std::memcpy(last_.uniforms.data() + sizeof(FullParams), &full_prep_.fog(), sizeof(FogParams));
+    }
+}
+
 bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, const uint8_t* full_palette,
                           const PortScenePrim* fade_prims, const SceneScreen* screen) {
     ran_full_       = false;
     framed_ran_     = false;
     fade_copy_size_ = 0;
+    redrawn_bins_   = 0;
+    bins_           = 0;
+    // A run that fails half way leaves the map as no list drew it.
+    const bool had_last = last_.valid;
+    last_.valid         = false;
     if (!ready() || cb == nullptr || !scene_buffer_layout(list, &layout_)) {
         return false;
     }
@@ -414,8 +582,29 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         full && !fading && screen_framable(list, layout_, screen) && show_framed_ != nullptr &&
         grow_buffer(device_, &framed_, &framed_capacity_, framed_bytes(screen),
                     gpu::kBufferComputeStorageRead | gpu::kBufferComputeStorageWrite, nullptr);
+    // The passes' parameters, and the scene pass's form in full colour: the plain one when neither list needs
+    // the effects (the fade's second run draws its own).
+    const SceneParams base   = scene_base_params(list, layout_, marks_);
+    SceneParams       params = base;
+    bool              plain  = false;
+    if (full) {
+        PortSceneList drawn = list;
+        drawn.prims         = fading ? fade_prims : list.prims;
+        plain               = scene_plain_ != nullptr && full_list_plain(list) && full_list_plain(drawn);
+        const uint64_t now  = fixed_time_ >= 0 ? static_cast<uint64_t>(fixed_time_) : plat::tick_count_ms();
+        params              = full_scene_params(base, full_layout, now);
+    }
+    // A list that differs from the last run's only in some bins' primitives draws only those bins again: the
+    // map, its marks and its RGB samples outside them are what that run left, so they do not go up.
+    last_.valid = had_last;
+    std::vector<SceneRedrawRect> rects;
+    bool redraw = !fading && redraw_rects(list, params, full_layout, full, plain, &rects);
+    last_.valid = false;
+    for (int slot : {int(kMap), int(kTouched), int(kMapRgb)}) {
+        redraw = redraw && buffers_[slot] != nullptr && sizes_[slot] >= staged_slot(staged_, slot).size();
+    }
     // What goes up this run per slot: a kept input only where it changed since it was uploaded, in a buffer
-    // that was not made anew; everything else whole.
+    // that was not made anew; everything else whole (but the kept pictures of a redraw).
     uint32_t from[16] = {};
     uint32_t to[16]   = {};
     uint32_t total    = 0;
@@ -435,6 +624,13 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         to[slot] = size;
         if (kept_between_runs(slot) && !fresh &&
             !changed_range(uploaded_[slot], data, &from[slot], &to[slot])) {
+            from[slot] = to[slot] = 0;
+        }
+        // The terrain, the art and the tables the kept samples were drawn from must be the device's still.
+        if (kept_between_runs(slot) && slot != kPrims && to[slot] > from[slot]) {
+            redraw = false;
+        }
+        if (redraw && (slot == kMap || slot == kTouched || slot == kMapRgb)) {
             from[slot] = to[slot] = 0;
         }
         total += (to[slot] - from[slot] + 15) & ~15u;
@@ -511,22 +707,20 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         gpu::dispatch(pass, fog_x, fog_y, 1);
         gpu::end_compute_pass(pass);
     }
-    GpuSink           sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
-    const SceneParams base   = scene_base_params(list, layout_, marks_);
-    SceneParams       params = base;
+    GpuSink sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
     if (full) {
-        // The plain scene pass when neither list needs the effects (the fade's second run draws its own).
-        PortSceneList drawn = list;
-        drawn.prims         = fading ? fade_prims : list.prims;
-        const bool plain    = scene_plain_ != nullptr && full_list_plain(list) && full_list_plain(drawn);
         sink.use_full(&full_prep_, plain ? scene_plain_ : scene_full_, distort_full_, show_full_, hud_full_);
         if (framing) {
             sink.use_framed(show_framed_, framed_);
         }
-        const uint64_t now = fixed_time_ >= 0 ? static_cast<uint64_t>(fixed_time_) : plat::tick_count_ms();
-        params             = full_scene_params(base, full_layout, now);
     }
-    plan_scene_passes(list, layout_, params, &sink);
+    bins_ = static_cast<uint32_t>(std::max(list.binsX, 0)) * static_cast<uint32_t>(std::max(list.binsY, 0));
+    if (redraw) {
+        plan_scene_redraw(list, params, rects, &sink);
+    } else {
+        redrawn_bins_ = bins_;
+        plan_scene_passes(list, layout_, params, &sink);
+    }
     if (fading) {
         // The second run draws over what the first wrote, as a single run would: the map starts again from
         // the terrain and the shown screen takes it where the view mask is set (only the ring misses, read
@@ -546,6 +740,10 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     }
     ran_full_   = full;
     framed_ran_ = framing;
+    // A map drawn with distortions holds samples other bins' primitives moved: the next run draws it whole.
+    if (!fading && !has_distortion(list)) {
+        keep_last_run(params, full_layout, full, plain, list.primCount);
+    }
     return true;
 }
 
@@ -560,16 +758,28 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         gpu::cancel(cb);
         return false;
     }
-    const uint32_t       map_size        = layout_.map_size;
-    const uint32_t       shown_size      = layout_.shown_size;
-    const uint32_t       shown_at        = (map_size + 15) & ~15u;
-    const uint32_t       stats_at        = (shown_at + shown_size + 15) & ~15u;
-    const uint32_t       rgb_bytes       = ran_full_ ? map_size * 4 : 0;
-    const uint32_t       shown_rgb_bytes = ran_full_ ? shown_size * 4 : 0;
-    const uint32_t       map_rgb_at      = stats_at + 16;
-    const uint32_t       shown_rgb_at    = map_rgb_at + rgb_bytes;
-    gpu::TransferBuffer* down =
-        gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, shown_rgb_at + shown_rgb_bytes);
+    const uint32_t map_size        = layout_.map_size;
+    const uint32_t shown_size      = layout_.shown_size;
+    const uint32_t shown_at        = (map_size + 15) & ~15u;
+    const uint32_t stats_at        = (shown_at + shown_size + 15) & ~15u;
+    const uint32_t rgb_bytes       = ran_full_ ? map_size * 4 : 0;
+    const uint32_t shown_rgb_bytes = ran_full_ ? shown_size * 4 : 0;
+    const uint32_t map_rgb_at      = stats_at + 16;
+    const uint32_t shown_rgb_at    = map_rgb_at + rgb_bytes;
+    // The read-back buffer is kept between runs: a new one each run is a fresh block of pages for the driver
+    // to map and the kernel to fault in, frame after frame.
+    const uint32_t down_bytes = shown_rgb_at + shown_rgb_bytes;
+    if (down_ == nullptr || down_size_ < down_bytes) {
+        if (down_ != nullptr) {
+            gpu::release_transfer_buffer(device_, down_);
+        }
+        down_size_ = grown(down_size_, down_bytes);
+        down_      = gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, down_size_);
+        if (down_ == nullptr) {
+            down_size_ = 0;
+        }
+    }
+    gpu::TransferBuffer* down = down_;
     if (down == nullptr) {
         gpu::cancel(cb);
         forget_uploads();
@@ -606,7 +816,6 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         }
         gpu::unmap_transfer_buffer(device_, down);
     }
-    gpu::release_transfer_buffer(device_, down);
     return bytes != nullptr;
 }
 

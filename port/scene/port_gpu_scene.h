@@ -101,6 +101,11 @@ public:
     // last_upload_bytes: what the last recorded run uploaded (16-byte pieces): the inputs only where they
     // changed since their last upload, the buffers the passes write whole.
     uint32_t last_upload_bytes() const { return last_upload_bytes_; }
+    // last_redrawn_bins: of the map's bins (32 x 32 output samples), how many the last recorded run drew
+    // again, and last_bins how many there were: a run whose list differs from the one before only in some
+    // bins' primitives draws only those bins, the rest of the map kept from that run (see redraw_rects).
+    uint32_t last_redrawn_bins() const { return redrawn_bins_; }
+    uint32_t last_bins() const { return bins_; }
 
 private:
     // ensure: the slot's buffer holds at least `size` bytes; *made_new is set when it was made anew.
@@ -109,6 +114,13 @@ private:
     void forget_uploads();
     // ensure_fade_copy: the fade copy holds at least `size` bytes (grown as the storage buffers grow).
     bool ensure_fade_copy(uint32_t size);
+    // redraw_rects: whether this run may keep the map the last run drew outside the bins whose primitives
+    // changed, and those bins' rectangles (rows of bins, each its changed span) in *rects.
+    bool redraw_rects(const PortSceneList& list, const SceneParams& params, const FullLayout& full_layout,
+                      bool full, bool plain, std::vector<SceneRedrawRect>* rects);
+    // keep_last_run: what this run drew from, for the next run's redraw_rects.
+    void keep_last_run(const SceneParams& params, const FullLayout& full_layout, bool full, bool plain,
+                       uint32_t prim_count);
 
     plat::gpu::Device*          device_      = nullptr;
     plat::gpu::ComputePipeline* scene_       = nullptr;
@@ -121,6 +133,8 @@ private:
     uint32_t                    sizes_[16]   = {};
     plat::gpu::TransferBuffer*  upload_      = nullptr;
     uint32_t                    upload_size_ = 0;
+    plat::gpu::TransferBuffer*  down_        = nullptr;  // compose's read-back
+    uint32_t                    down_size_   = 0;
     SceneLayout                 layout_;
     SceneBuffers                staged_;
     std::vector<uint8_t>        uploaded_[16];  // the kept inputs as the device holds them
@@ -130,6 +144,22 @@ private:
     uint32_t                    fade_copy_size_    = 0;
     uint32_t                    fade_copies_       = 0;
     SceneMarks                  marks_;
+
+    // The last run whose map the next run may keep in part: the inputs it drew it from.
+    struct LastRun {
+        bool                 valid = false;
+        bool                 full  = false;
+        bool                 plain = false;
+        SceneLayout          layout;
+        SceneParams          params{};
+        FullLayout           full_layout;
+        std::vector<uint8_t> frame;
+        std::vector<uint8_t> prims;
+        std::vector<uint8_t> uniforms;  // the full-colour palette and fog blocks
+    };
+    LastRun  last_;
+    uint32_t redrawn_bins_ = 0;
+    uint32_t bins_         = 0;
 
     // The full-colour passes (port_full_scene.h) and their inputs' preparation.
     plat::gpu::ComputePipeline* scene_full_   = nullptr;

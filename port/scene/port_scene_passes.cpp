@@ -795,6 +795,28 @@ void plan_scene_passes(const PortSceneList& list, const SceneLayout& layout, con
     }
 }
 
+void plan_scene_redraw(const PortSceneList& list, const SceneParams& base,
+                       const std::vector<SceneRedrawRect>& rects, ScenePassSink* sink) {
+    const HudParams no_hud{};
+    SceneParams     terrain = base;
+    terrain.gFromTerrain    = 1;
+    terrain.gFirst          = 0;
+    terrain.gLast           = static_cast<uint32_t>(std::max(list.mapPrimCount, 0));
+    for (const SceneRedrawRect& r : rects) {
+        if (r.right <= r.left || r.bottom <= r.top) {
+            continue;
+        }
+        terrain.gOrigin = r.left | r.top << 16;
+        sink->dispatch(SceneEntry::kScene, terrain, no_hud, ((r.right - r.left + 3) / 4 + 7) / 8,
+                       (r.bottom - r.top + 7) / 8);
+    }
+    if (list.mode == kSceneModeScreen && list.viewMask != nullptr) {
+        const uint32_t groups_x = (static_cast<uint32_t>(list.outWidth) / 4 + 7) / 8;
+        const uint32_t groups_y = (static_cast<uint32_t>(list.outRows) + 7) / 8;
+        sink->dispatch(SceneEntry::kShow, base, no_hud, groups_x, groups_y);
+    }
+}
+
 void reference_dispatch(SceneEntry entry, const SceneParams& params, const HudParams& hud, uint32_t groups_x,
                         uint32_t groups_y, SceneBuffers* buffers) {
     uint32_t misses = 0;

@@ -137,6 +137,16 @@ public:
 void plan_scene_passes(const PortSceneList& list, const SceneLayout& layout, const SceneParams& base,
                        ScenePassSink* sink);
 
+// A rectangle of the map's output samples: left a multiple of 32, right and bottom exclusive.
+struct SceneRedrawRect {
+    uint32_t left, top, right, bottom;
+};
+// plan_scene_redraw: the passes of a run whose map is drawn again from the terrain only inside `rects`, the
+// rest of gMap (and of its marks and RGB samples) kept from an earlier run whose list drew those samples
+// alike; then CSShow as plan_scene_passes ends. Only for a list without distortions outside a render view.
+void plan_scene_redraw(const PortSceneList& list, const SceneParams& base,
+                       const std::vector<SceneRedrawRect>& rects, ScenePassSink* sink);
+
 // A distortion item: its primitive and the output pixels it writes and reads.
 struct DistortionItem {
     uint32_t prim;

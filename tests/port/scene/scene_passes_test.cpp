@@ -385,6 +385,104 @@ TEST_F(SceneReference, AnUnchangedInputIsNotUploadedAgainAndAChangedOneOnlyWhere
     EXPECT_TRUE(map == reference.map) << "and after it went back";
 }
 
+// A list that differs from the last run's only in some primitives draws only the bins that list them again,
+// keeping the rest of the map: the same list again draws no bin, a moved picture only its own bins; each
+// run's map and shown screen (and in full colour the RGB pictures) are what the reference and a new scene,
+// which draws every bin, make of that list. A scrolled view draws every bin again.
+TEST_F(SceneReference, AListWithSomePicturesMovedDrawsOnlyTheirBinsAgainToTheSamePicture) {
+    Stage stage(kSceneModeScreen, false);
+    reset_scene_tileset();
+    Picture         picture(64, 64,
+                            {scene_test::pattern_frame(23, 17, 6, 1), scene_test::pattern_frame(9, 30, 3, 2)});
+    const FrameRect whole{0, 0, 23, 17};
+    const FrameRect tall{1, 4, 8, 20};
+    ASSERT_TRUE(begin_scene());
+    draw_terrain(96, 64);
+    for (int i = 0; i < 6; ++i) {
+        draw_grp_frame(20 + 97 * i, 30 + 53 * i, picture.frame(i % 2), i % 2 == 0 ? &whole : &tall);
+    }
+    drawing_colour = 0x55;
+    draw_rect_outline(300, 40, 200, 150);
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
+    const PortSceneList* recorded = take_scene_list();
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_GE(recorded->primCount, 7u);
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i * 37 + i / 4);
+    }
+
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    const std::vector<PortScenePrim> original(recorded->prims, recorded->prims + recorded->primCount);
+    struct Step {
+        const char* what;
+        int         prim;      // the primitive moved, -1 for none
+        int         dx, dy;    // by how much
+        int         scroll;    // the view scrolled this far right
+        bool        all_bins;  // every bin drawn again
+        bool        no_bin;    // no bin drawn again
+    };
+    const Step steps[] = {
+        {"the first run", -1, 0, 0, 0, true, false},
+        {"the same list again", -1, 0, 0, 0, false, true},
+        {"a picture moved", 2, 40, 6, 0, false, false},
+        {"another moved, the first back", 4, -12, 20, 0, false, false},
+        {"the list as it was", -1, 0, 0, 0, false, false},
+        {"the view scrolled", -1, 0, 0, 32, true, false},
+        {"the list as it was after the scroll", -1, 0, 0, 0, true, false},
+    };
+    for (const bool full : {false, true}) {
+        PortGpuScene scene(kit.get());
+        ASSERT_TRUE(scene.ready());
+        ASSERT_TRUE(!full || scene.full_ready());
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.what) + (full ? " in full colour" : " in 8 bits"));
+            std::vector<PortScenePrim> prims = original;
+            if (step.prim >= 0) {
+                prims[static_cast<size_t>(step.prim)].x += step.dx;
+                prims[static_cast<size_t>(step.prim)].y += step.dy;
+            }
+            PortSceneList list = *recorded;
+            list.prims         = prims.data();
+            list.originX += step.scroll;
+            std::vector<uint8_t> map, shown, map_rgb, shown_rgb;
+            uint32_t             misses = 0;
+            ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, full ? palette.data() : nullptr, &map_rgb,
+                                      &shown_rgb));
+            const uint32_t bins = scene.last_bins();
+            ASSERT_GT(bins, 100u);
+            if (step.all_bins) {
+                EXPECT_EQ(scene.last_redrawn_bins(), bins);
+            } else if (step.no_bin) {
+                EXPECT_EQ(scene.last_redrawn_bins(), 0u);
+            } else {
+                EXPECT_GT(scene.last_redrawn_bins(), 0u);
+                EXPECT_LT(scene.last_redrawn_bins(), bins / 4);
+            }
+            PortGpuScene         fresh(kit.get());
+            std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
+            uint32_t             misses_w = 0;
+            ASSERT_TRUE(fresh.compose(list, &map_w, &shown_w, &misses_w, full ? palette.data() : nullptr,
+                                      &map_rgb_w, &shown_rgb_w));
+            EXPECT_EQ(fresh.last_redrawn_bins(), fresh.last_bins());
+            EXPECT_TRUE(map == map_w) << "the map";
+            EXPECT_TRUE(shown == shown_w) << "the shown screen";
+            EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
+            EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
+            if (!full) {
+                SceneBuffers reference;
+                SceneLayout  layout;
+                ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
+                EXPECT_TRUE(map == reference.map) << "the reference's map";
+                EXPECT_TRUE(shown == reference.shown) << "the reference's shown screen";
+            }
+        }
+    }
+}
+
 // A ring cell that holds another tile is stale: colour 0 and a miss per sample. An empty cell is one the
 // engine drew no tile into either (its cache is blank there, as under a never explored map): colour 0 and
 // no miss, on the GPU as in the reference.
