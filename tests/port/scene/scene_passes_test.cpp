@@ -150,6 +150,53 @@ TEST(ScenePlan, PassesFollowTheDistortionsAndShareCopies) {
     }
 }
 
+// The map pass reads one bin for each group of 8 x 8 invocations (32 x 8 samples): a pass after a distortion
+// starts on a group's corner of the bins' grid and still covers every sample its primitives reach.
+TEST(ScenePlan, APassAfterADistortionStartsItsGroupsOnTheBinsGridAndCoversItsPictures) {
+    struct Pass {
+        uint32_t origin_x, origin_y, groups_x, groups_y;
+    };
+    class Passes : public ScenePassSink {
+    public:
+        void copy_prev(uint32_t, uint32_t) override {}
+        void dispatch(SceneEntry entry, const SceneParams& params, const HudParams&, uint32_t groups_x,
+                      uint32_t groups_y) override {
+            if (entry == SceneEntry::kScene && params.gFromTerrain == 0) {
+                later.push_back({params.gOrigin & 0xFFFF, params.gOrigin >> 16, groups_x, groups_y});
+            }
+        }
+        std::vector<Pass> later;
+    };
+    const struct {
+        int x, y, w, h;
+    } cases[] = {
+        {13, 9, 20, 20},    // inside the first bin, off its corner
+        {45, 77, 70, 5},    // across three bins' columns, rows off the groups' grid
+        {601, 391, 39, 9},  // against the map's right and bottom ends
+        {0, 0, 640, 400},   // the whole map
+        {250, 130, 1, 1},   // a single sample
+    };
+    for (const auto& c : cases) {
+        HandList list(
+            {frame_at(kScenePrimDistort, 300, 100, 16, 16), frame_at(kScenePrimFrame, c.x, c.y, c.w, c.h)});
+        SceneLayout layout;
+        ASSERT_TRUE(scene_buffer_layout(list.list, &layout));
+        Passes passes;
+        plan_scene_passes(list.list, layout, scene_base_params(list.list, layout), &passes);
+        ASSERT_EQ(passes.later.size(), 1u) << c.x << "," << c.y;
+        const Pass& p = passes.later[0];
+        EXPECT_EQ(p.origin_x % 32, 0u) << c.x << "," << c.y;
+        EXPECT_EQ(p.origin_y % 8, 0u) << c.x << "," << c.y;
+        EXPECT_LE(p.origin_x, static_cast<uint32_t>(c.x)) << c.x << "," << c.y;
+        EXPECT_LE(p.origin_y, static_cast<uint32_t>(c.y)) << c.x << "," << c.y;
+        EXPECT_GE(p.origin_x + 32 * p.groups_x, static_cast<uint32_t>(c.x + c.w)) << c.x << "," << c.y;
+        EXPECT_GE(p.origin_y + 8 * p.groups_y, static_cast<uint32_t>(c.y + c.h)) << c.x << "," << c.y;
+        // No group starts past the map: each reads a bin that exists.
+        EXPECT_LT(p.origin_x + 32 * (p.groups_x - 1), 640u) << c.x << "," << c.y;
+        EXPECT_LT(p.origin_y + 8 * (p.groups_y - 1), 400u) << c.x << "," << c.y;
+    }
+}
+
 TEST(ScenePlan, DistortionReachWrapsAtTheRowsEnds) {
     const struct {
         int  x;
