@@ -472,6 +472,38 @@ TEST_F(SceneReference, OnlyACellHoldingAnotherTileCountsAsStale) {
     expect_gpu_equals_reference(list);
 }
 
+// At step 1 the map pass reads the terrain of an invocation's four pixels once for the four: views scrolled
+// by offsets inside a word, a cell and a tile put the four across two words of a cell's row, two cells
+// (mirrored ones among them) and two tiles, beside a cell holding another tile, an empty one and one under a
+// creep edge; the GPU's picture and misses are the reference's each time.
+TEST_F(SceneReference, TheTerrainAtEveryScrollOffsetOnTheGpuEqualsTheReference) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* recorded = record_engine_frame(stage);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->step, 1);
+    ASSERT_EQ(recorded->ringWidth, 21);
+    ASSERT_EQ(recorded->ringHeight, 14);
+    PortSceneList              list = *recorded;
+    std::vector<PortSceneSlot> cells(list.ringCells,
+                                     list.ringCells + static_cast<size_t>(list.ringWidth) * list.ringHeight);
+    const auto at        = [](int tx, int ty) { return static_cast<size_t>(tx % 21 + 21 * (ty % 14)); };
+    cells[at(5, 4)]      = kEmptySceneSlot;
+    cells[at(6, 4)].tile = (4u + 14u) << 16 | 6u;
+    const PortScenePrim* picture =
+        std::find_if(list.prims, list.prims + list.primCount,
+                     [](const PortScenePrim& p) { return (p.kind & 0xFF) == kScenePrimFrame; });
+    ASSERT_NE(picture, list.prims + list.primCount);
+    cells[at(8, 5)].edge = static_cast<int32_t>(picture->entry);
+    list.ringCells       = cells.data();
+    list.dirtyFirst      = 0;
+    list.dirtyEnd        = static_cast<int32_t>(cells.size());
+    for (const int dx : {1, 2, 3, 4, 5, 6, 7, 13, 30, 31}) {
+        SCOPED_TRACE(dx);
+        list.originX = recorded->originX + dx;
+        expect_gpu_equals_reference(list);
+    }
+}
+
 // Kinds the engine's view above does not draw: fog with uniform corners of 31, of 0 and between, and
 // gradients; stars over colour 0; glyphs; blended blits both ways.
 TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
