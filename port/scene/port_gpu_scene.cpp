@@ -213,6 +213,7 @@ PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
         return;
     }
     scene_     = make_pipeline(device_, "CSScene", 8, 8);
+    scene_one_ = make_pipeline(device_, "CSSceneStepOne", 8, 8);
     distort_   = make_pipeline(device_, "CSDistort", 8, 8);
     show_      = make_pipeline(device_, "CSShow", 8, 8);
     hud_       = make_pipeline(device_, "CSHud", 8, 8, 3);
@@ -248,7 +249,7 @@ PortGpuScene::~PortGpuScene() {
     if (framed_ != nullptr) {
         gpu::release_buffer(device_, framed_);
     }
-    for (gpu::ComputePipeline* p : {scene_, distort_, show_, hud_, copy_, fog_light_, scene_full_,
+    for (gpu::ComputePipeline* p : {scene_, scene_one_, distort_, show_, hud_, copy_, fog_light_, scene_full_,
                                     scene_plain_, distort_full_, show_full_, hud_full_, show_framed_}) {
         if (p != nullptr) {
             gpu::release_compute_pipeline(device_, p);
@@ -707,7 +708,11 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         gpu::dispatch(pass, fog_x, fog_y, 1);
         gpu::end_compute_pass(pass);
     }
-    GpuSink sink(cb, buffers_, scene_, distort_, show_, hud_, copy_);
+    // At step 1 with megatiles the map pass's form that reads an invocation's terrain once for its four
+    // pixels.
+    gpu::ComputePipeline* map_pass =
+        base.gStep == 1 && base.gCellsAt > 0 && scene_one_ != nullptr ? scene_one_ : scene_;
+    GpuSink sink(cb, buffers_, map_pass, distort_, show_, hud_, copy_);
     if (full) {
         sink.use_full(&full_prep_, plain ? scene_plain_ : scene_full_, distort_full_, show_full_, hud_full_);
         if (framing) {

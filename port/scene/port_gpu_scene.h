@@ -124,6 +124,7 @@ private:
 
     plat::gpu::Device*          device_      = nullptr;
     plat::gpu::ComputePipeline* scene_       = nullptr;
+    plat::gpu::ComputePipeline* scene_one_   = nullptr;  // the map pass at step 1 (CSSceneStepOne)
     plat::gpu::ComputePipeline* distort_     = nullptr;
     plat::gpu::ComputePipeline* show_        = nullptr;
     plat::gpu::ComputePipeline* hud_         = nullptr;

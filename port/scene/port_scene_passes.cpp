@@ -760,15 +760,17 @@ void plan_scene_passes(const PortSceneList& list, const SceneLayout& layout, con
         int            l, t, r, b;
         if (after < until &&
             scene_prims_bounds(list.prims, after, until, list.width, list.rows, step, &l, &t, &r, &b)) {
-            const int   left4 = l / 4 * 4;
-            SceneParams s     = base;
-            s.gFromTerrain    = 0;
-            s.gFirst          = after;
-            s.gLast           = until;
-            s.gOrigin         = static_cast<uint32_t>(left4) | static_cast<uint32_t>(t) << 16;
-            sink->dispatch(SceneEntry::kScene, s, no_hud,
-                           (static_cast<uint32_t>(r - left4 + 1 + 3) / 4 + 7) / 8,
-                           (static_cast<uint32_t>(b - t + 1) + 7) / 8);
+            // A group's 32 x 8 samples stay inside one bin, as CSScene reads the bin once for the group; the
+            // samples this adds are ones no primitive of the range reaches, written back as they were.
+            const int   left32 = l / 32 * 32;
+            const int   top8   = t / 8 * 8;
+            SceneParams s      = base;
+            s.gFromTerrain     = 0;
+            s.gFirst           = after;
+            s.gLast            = until;
+            s.gOrigin          = static_cast<uint32_t>(left32) | static_cast<uint32_t>(top8) << 16;
+            sink->dispatch(SceneEntry::kScene, s, no_hud, (static_cast<uint32_t>(r - left32 + 1) + 31) / 32,
+                           (static_cast<uint32_t>(b - top8 + 1) + 7) / 8);
         }
     }
     if (list.mode != kSceneModeScreen) {

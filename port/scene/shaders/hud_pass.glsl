@@ -18,21 +18,24 @@ layout(std140, set = 2, binding = 1) readonly buffer FullParams {
 #endif
 
 void main() {
-    uint col0 = 4u * gl_GlobalInvocationID.x;
-    uint row  = gl_GlobalInvocationID.y;
-    if (row >= gRows || col0 >= gWidth) {
-        return;
-    }
-    uint bin   = (row / 32u) * gBinsX + col0 / 32u;
-    uint first = gFrame[gPrim + bin];
-    uint end   = gFrame[gPrim + bin + 1u];
-    uint word  = (row * gWidth + col0) / 4u;
-    uint shown = gShown[word];
-    uint marks = gHud[word];
-    uint my    = gFrame[gSourceAt + gWidth + row];
+    // A group's 32 x 8 pixels lie in one bin, whose list and primitives' words every invocation of the group
+    // shares, read once for all of them outside every branch (nothing returns early).
+    uint gcol   = 32u * gl_WorkGroupID.x;
+    uint grow   = 8u * gl_WorkGroupID.y;
+    uint col0   = gcol + 4u * gl_LocalInvocationID.x;
+    uint row    = grow + gl_LocalInvocationID.y;
+    bool inside = row < gRows && col0 < gWidth;
+    bool any    = grow < gRows && gcol < gWidth;
+    uint bin    = any ? (grow / 32u) * gBinsX + gcol / 32u : 0u;
+    uint first  = gFrame[gPrim + bin];
+    uint end    = any ? gFrame[gPrim + bin + 1u] : first;
+    uint word   = (row * gWidth + col0) / 4u;
+    uint shown  = inside ? gShown[word] : 0u;
+    uint marks  = inside ? gHud[word] : 0u;
+    uint my     = inside ? gFrame[gSourceAt + gWidth + row] : 0u;
     for (uint k = 0u; k < 4u; ++k) {
         uint col = col0 + k;
-        if (col >= gWidth || frame_byte(gBytesAt + gCopiedAt + row * gWidth + col) == 0u) {
+        if (!inside || col >= gWidth || frame_byte(gBytesAt + gCopiedAt + row * gWidth + col) == 0u) {
             continue;
         }
         uint mx = gFrame[gSourceAt + col];
@@ -49,10 +52,10 @@ void main() {
         bool hud = false;
         int  hx  = int(col);
         int  hy  = int(row);
-        for (uint i = next_touching(first, end, hx, hy); i < end; i = next_touching(i + 1u, end, hx, hy)) {
-            uint n = gFrame[gBinListAt + i];
+        for (uint i = next_reaching(first, end, int(gcol), int(grow), int(gcol) + 31, int(grow) + 7); i < end;
+             i = next_reaching(i + 1u, end, int(gcol), int(grow), int(gcol) + 31, int(grow) + 7)) {
             uint before = c;
-            apply_prim(n, int(col), int(row), c);
+            apply_words(prim_words(gFrame[gBinListAt + i]), hx, hy, c);
             hud = hud || c != before;
         }
 #ifdef FULL_COLOUR
@@ -67,6 +70,8 @@ void main() {
         shown = (shown & ~(0xFFu << (k * 8u))) | (c << (k * 8u));
         marks = (marks & ~(0xFFu << (k * 8u))) | ((hud ? 1u : 0u) << (k * 8u));
     }
-    gShown[word] = shown;
-    gHud[word]   = marks;
+    if (inside) {
+        gShown[word] = shown;
+        gHud[word]   = marks;
+    }
 }

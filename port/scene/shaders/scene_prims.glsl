@@ -52,17 +52,34 @@ bool ranked_prim(uint kind, uint param) {
     return k == 1u || k == 5u || k == 6u || k == 7u || k == 11u || (k == 12u && (param & 0xFFu) <= 1u);
 }
 
-// One primitive over one sample; true when it drew (the marks follow).
-bool apply_prim(uint n, int sx, int sy, inout uint c) {
-    uint p     = n * 8u;
-    uint kind  = gPrims[p];
-    int  x     = int(gPrims[p + 1u]);
-    int  y     = int(gPrims[p + 2u]);
-    uint entry = gPrims[p + 3u];
-    uint clip0 = gPrims[p + 4u];
-    uint clip1 = gPrims[p + 5u];
-    uint table = gPrims[p + 6u];
-    uint param = gPrims[p + 7u];
+// A primitive's eight words, in their stored order.
+struct ScenePrim {
+    uint kind;
+    int  x;
+    int  y;
+    uint entry;
+    uint clip0;
+    uint clip1;
+    uint table;
+    uint param;
+};
+
+ScenePrim prim_words(uint n) {
+    uint p = n * 8u;
+    return ScenePrim(gPrims[p], int(gPrims[p + 1u]), int(gPrims[p + 2u]), gPrims[p + 3u], gPrims[p + 4u],
+                     gPrims[p + 5u], gPrims[p + 6u], gPrims[p + 7u]);
+}
+
+// One primitive, its words already read, over one sample; true when it drew (the marks follow).
+bool apply_words(ScenePrim q, int sx, int sy, inout uint c) {
+    uint kind  = q.kind;
+    int  x     = q.x;
+    int  y     = q.y;
+    uint entry = q.entry;
+    uint clip0 = q.clip0;
+    uint clip1 = q.clip1;
+    uint table = q.table;
+    uint param = q.param;
     uint k     = kind & 0xFFu;
     if (k == 13u || k == 14u || k == 8u) {
         return false;
@@ -153,6 +170,9 @@ bool apply_prim(uint n, int sx, int sy, inout uint c) {
     return true;
 }
 
+// One primitive over one sample; true when it drew (the marks follow).
+bool apply_prim(uint n, int sx, int sy, inout uint c) { return apply_words(prim_words(n), sx, sy, c); }
+
 // Whether a primitive can change the sample at (sx, sy): outside its rectangle only the fog and lines draw,
 // and a distortion's primitive draws nothing here.
 bool prim_touches(uint n, int sx, int sy) {
@@ -178,6 +198,33 @@ uint next_touching(uint i, uint end, int sx, int sy) {
             return end;
         }
         if (n >= gFirst && prim_touches(n, sx, sy)) {
+            return i;
+        }
+        ++i;
+    }
+    return end;
+}
+
+// Whether a primitive can change any sample inside the sample points' rectangle (left, top) - (right, bottom):
+// prim_touches' rule for a whole workgroup, true for at least every primitive that touches one of its samples.
+bool prim_reaches(ScenePrim q, int left, int top, int right, int bottom) {
+    uint k = q.kind & 0xFFu;
+    if (k == 10u || k == 7u) {
+        return true;
+    }
+    return k != 8u && q.x <= right && q.y <= bottom && q.x + int(q.clip1 & 0xFFFFu) > left &&
+           q.y + int(q.clip1 >> 16) > top;
+}
+
+// next_touching for a whole workgroup whose samples lie in one bin: every value here is the same for all its
+// invocations, so the software device reads each word once for the group, not once for each invocation.
+uint next_reaching(uint i, uint end, int left, int top, int right, int bottom) {
+    while (i < end) {
+        uint n = gFrame[gBinListAt + i];
+        if (n >= gLast) {
+            return end;
+        }
+        if (n >= gFirst && prim_reaches(prim_words(n), left, top, right, bottom)) {
             return i;
         }
         ++i;

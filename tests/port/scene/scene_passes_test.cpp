@@ -150,6 +150,53 @@ TEST(ScenePlan, PassesFollowTheDistortionsAndShareCopies) {
     }
 }
 
+// The map pass reads one bin for each group of 8 x 8 invocations (32 x 8 samples): a pass after a distortion
+// starts on a group's corner of the bins' grid and still covers every sample its primitives reach.
+TEST(ScenePlan, APassAfterADistortionStartsItsGroupsOnTheBinsGridAndCoversItsPictures) {
+    struct Pass {
+        uint32_t origin_x, origin_y, groups_x, groups_y;
+    };
+    class Passes : public ScenePassSink {
+    public:
+        void copy_prev(uint32_t, uint32_t) override {}
+        void dispatch(SceneEntry entry, const SceneParams& params, const HudParams&, uint32_t groups_x,
+                      uint32_t groups_y) override {
+            if (entry == SceneEntry::kScene && params.gFromTerrain == 0) {
+                later.push_back({params.gOrigin & 0xFFFF, params.gOrigin >> 16, groups_x, groups_y});
+            }
+        }
+        std::vector<Pass> later;
+    };
+    const struct {
+        int x, y, w, h;
+    } cases[] = {
+        {13, 9, 20, 20},    // inside the first bin, off its corner
+        {45, 77, 70, 5},    // across three bins' columns, rows off the groups' grid
+        {601, 391, 39, 9},  // against the map's right and bottom ends
+        {0, 0, 640, 400},   // the whole map
+        {250, 130, 1, 1},   // a single sample
+    };
+    for (const auto& c : cases) {
+        HandList list(
+            {frame_at(kScenePrimDistort, 300, 100, 16, 16), frame_at(kScenePrimFrame, c.x, c.y, c.w, c.h)});
+        SceneLayout layout;
+        ASSERT_TRUE(scene_buffer_layout(list.list, &layout));
+        Passes passes;
+        plan_scene_passes(list.list, layout, scene_base_params(list.list, layout), &passes);
+        ASSERT_EQ(passes.later.size(), 1u) << c.x << "," << c.y;
+        const Pass& p = passes.later[0];
+        EXPECT_EQ(p.origin_x % 32, 0u) << c.x << "," << c.y;
+        EXPECT_EQ(p.origin_y % 8, 0u) << c.x << "," << c.y;
+        EXPECT_LE(p.origin_x, static_cast<uint32_t>(c.x)) << c.x << "," << c.y;
+        EXPECT_LE(p.origin_y, static_cast<uint32_t>(c.y)) << c.x << "," << c.y;
+        EXPECT_GE(p.origin_x + 32 * p.groups_x, static_cast<uint32_t>(c.x + c.w)) << c.x << "," << c.y;
+        EXPECT_GE(p.origin_y + 8 * p.groups_y, static_cast<uint32_t>(c.y + c.h)) << c.x << "," << c.y;
+        // No group starts past the map: each reads a bin that exists.
+        EXPECT_LT(p.origin_x + 32 * (p.groups_x - 1), 640u) << c.x << "," << c.y;
+        EXPECT_LT(p.origin_y + 8 * (p.groups_y - 1), 400u) << c.x << "," << c.y;
+    }
+}
+
 TEST(ScenePlan, DistortionReachWrapsAtTheRowsEnds) {
     const struct {
         int  x;
@@ -521,6 +568,38 @@ TEST_F(SceneReference, OnlyACellHoldingAnotherTileCountsAsStale) {
         EXPECT_EQ(reference.shown[i], p.blank ? 0 : engine) << p.x << "," << p.y;
     }
     expect_gpu_equals_reference(list);
+}
+
+// At step 1 the map pass reads the terrain of an invocation's four pixels once for the four: views scrolled
+// by offsets inside a word, a cell and a tile put the four across two words of a cell's row, two cells
+// (mirrored ones among them) and two tiles, beside a cell holding another tile, an empty one and one under a
+// creep edge; the GPU's picture and misses are the reference's each time.
+TEST_F(SceneReference, TheTerrainAtEveryScrollOffsetOnTheGpuEqualsTheReference) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* recorded = record_engine_frame(stage);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->step, 1);
+    ASSERT_EQ(recorded->ringWidth, 21);
+    ASSERT_EQ(recorded->ringHeight, 14);
+    PortSceneList              list = *recorded;
+    std::vector<PortSceneSlot> cells(list.ringCells,
+                                     list.ringCells + static_cast<size_t>(list.ringWidth) * list.ringHeight);
+    const auto at        = [](int tx, int ty) { return static_cast<size_t>(tx % 21 + 21 * (ty % 14)); };
+    cells[at(5, 4)]      = kEmptySceneSlot;
+    cells[at(6, 4)].tile = (4u + 14u) << 16 | 6u;
+    const PortScenePrim* picture =
+        std::find_if(list.prims, list.prims + list.primCount,
+                     [](const PortScenePrim& p) { return (p.kind & 0xFF) == kScenePrimFrame; });
+    ASSERT_NE(picture, list.prims + list.primCount);
+    cells[at(8, 5)].edge = static_cast<int32_t>(picture->entry);
+    list.ringCells       = cells.data();
+    list.dirtyFirst      = 0;
+    list.dirtyEnd        = static_cast<int32_t>(cells.size());
+    for (const int dx : {1, 2, 3, 4, 5, 6, 7, 13, 30, 31}) {
+        SCOPED_TRACE(dx);
+        list.originX = recorded->originX + dx;
+        expect_gpu_equals_reference(list);
+    }
 }
 
 // Kinds the engine's view above does not draw: fog with uniform corners of 31, of 0 and between, and
