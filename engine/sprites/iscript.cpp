@@ -371,6 +371,59 @@ struct NestedRun {
     NestedRun& operator=(const NestedRun&) = delete;
 };
 
+// The most steps the plain loop takes before the whole one goes on: far below the run's budget, so that the
+// budget is met only in the whole loop, which counts the plain steps as its own.
+constexpr int kPlainStepsAtMost = 32;
+static_assert(kPlainStepsAtMost < kIscriptStepBudget);
+
+/*
+==========
+run_plain_steps
+
+The steps of a run that only shows a frame, goes to another place and waits, as every standing unit's
+script does each frame: the same effects as the whole loop's, without its setup. Returns true when the run
+reached its wait; false, with the steps it took in *steps, where the whole loop takes over at the next
+instruction (any other opcode, or one the loop must report as broken).
+==========
+*/
+bool run_plain_steps(CImage* image, IscriptState* state, int* steps) {
+    const uint8_t* const bytes = iscript.bytes.data();
+    const uint32_t       size  = total_size();
+    for (int step = 0; step < kPlainStepsAtMost; ++step) {
+        const uint32_t pc = state->pc;
+        if (pc >= size) {
+            *steps = step;
+            return false;
+        }
+        const uint8_t op = bytes[pc];
+        if (op == kOpWait && uint64_t{pc} + 2 <= size) {
+            state->pc    = pc + 2;
+            state->wait  = static_cast<uint8_t>(bytes[pc + 1] - 1);
+            g_nest_steps = step;
+            return true;
+        }
+        if ((op != kOpGoto && op != kOpPlayfram) || uint64_t{pc} + 3 > size) {
+            *steps = step;
+            return false;
+        }
+        const uint16_t value = u16_at(pc + 1);
+        if (op == kOpGoto) {
+            state->pc = value;
+            continue;
+        }
+        state->pc = pc + 3;
+        if (value != image->frameset) {
+            image_set_frameset(image, value);
+        }
+    }
+    *steps = kPlainStepsAtMost;
+    return false;
+}
+
+// The whole loop, from its step first_step on (the plain steps taken before it count as its own).
+[[gnu::noinline]] bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distance_out,
+                                     int first_step);
+
 }  // namespace
 
 bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance_out) {
@@ -378,10 +431,23 @@ bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance
         --state->wait;
         return true;
     }
-    NestedRun      nest;
+    // A run inside another shares the nest's count of steps, so only an outermost one takes the plain
+    // steps first; a dry run shows no frame.
+    int first_step = 0;
+    if (!dry_run && g_run_depth == 0 && run_plain_steps(image, state, &first_step)) {
+        return true;
+    }
+    return run_all_steps(image, state, dry_run, distance_out, first_step);
+}
+
+namespace {
+
+bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distance_out, int first_step) {
+    NestedRun nest;
+    g_nest_steps += first_step;
     CUnit* const   unit = iscript_context.unit;
     const uint32_t size = total_size();
-    for (int step = 0; step < kIscriptStepBudget && g_nest_steps < kIscriptNestBudget;
+    for (int step = first_step; step < kIscriptStepBudget && g_nest_steps < kIscriptNestBudget;
          ++step, ++g_nest_steps) {
         uint32_t pc = state->pc;
         if (pc >= size) {
@@ -868,3 +934,5 @@ bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance
     }
     return true;
 }
+
+}  // namespace

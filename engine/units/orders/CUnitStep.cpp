@@ -670,7 +670,11 @@ void sprite_selection_blink(CSprite* sprite, int colour) {
 }
 
 void flash_unit_sprite_step(CUnit* u) {
-    flash_sprite_step(u->sprite, player_color_index(u->owner));
+    // Most sprites do not flash; the colour asks the display's settings, so it is looked up for one that
+    // does.
+    if (u->sprite != nullptr && u->sprite->selection_timer != 0) {
+        flash_sprite_step(u->sprite, player_color_index(u->owner));
+    }
 }
 
 namespace {

@@ -302,6 +302,46 @@ TEST(Iscript, BrokenProgramsNeitherHangNorReadOutside) {
     }
 }
 
+// A loop without a wait ends each run after exactly the run's budget of steps, wherever in the loop that
+// falls: the frames shown, run after run, follow from counting every step, the first ones too. Each case
+// lists its loop's instructions in the order they run, with the frame each shows (-1: none).
+TEST(Iscript, ALoopWithoutAWaitStopsAfterTheBudgetsLastStep) {
+    struct Case {
+        const char*      name;
+        const char*      body;
+        std::vector<int> loop;
+    } cases[] = {
+        {"frames and a jump", ".anim Init a\na: playfram 1\n playfram 2\n goto a\n", {1, 2, -1}},
+        {"jumps between frames",
+         ".anim Init a\na: playfram 1\n goto b\nb: playfram 2\n goto c\nc: goto a\n",
+         {1, -1, 2, -1, -1}},
+        {"an offset among the frames",
+         ".anim Init a\na: playfram 1\n sethorpos 1\n playfram 2\n goto a\n",
+         {1, -1, 2, -1}},
+    };
+    for (const Case& c : cases) {
+        test_scene::Scene scene;
+        scene.load(script_with(c.body));
+        CSprite* sprite = create_sprite(0, 200, 200, 0);
+        ASSERT_NE(sprite, nullptr) << c.name;
+        std::vector<int> frames;
+        std::vector<int> expected;
+        size_t           at    = 0;
+        int              shown = 0;
+        for (int run = 0; run < 7; ++run) {
+            if (run > 0) {
+                sprite_step_images(sprite);
+            }
+            frames.push_back(sprite->primary->frame);
+            for (int step = 0; step < kIscriptStepBudget; ++step, at = (at + 1) % c.loop.size()) {
+                shown = c.loop[at] >= 0 ? c.loop[at] : shown;
+            }
+            expected.push_back(shown);
+        }
+        EXPECT_EQ(frames, expected) << c.name;
+    }
+}
+
 // Image 1's first step makes two more of itself and ends, freeing its slot: without a budget shared by
 // the whole nest of first steps, making one sprite would branch through ever new slots and never return.
 TEST(Iscript, ImagesMakingImagesInTheirFirstStepShareOneBudget) {

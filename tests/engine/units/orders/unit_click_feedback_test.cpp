@@ -28,6 +28,7 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/economy/CUnitProduction.h"
 #include "engine/units/orders/CUnitRightClick.h"
+#include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
@@ -248,6 +249,20 @@ TEST_F(ClickFeedback, RightClicksFlashTheTargetSendAndAcknowledge) {
     replay_playing = false;
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(heard().empty());
+}
+
+// The unit step counts a flash down frame by frame to its end; a unit never flashed stays unflashed.
+TEST_F(ClickFeedback, AFlashIsCountedDownByTheUnitStepFrameByFrame) {
+    CUnit* soldier   = make(kSoldier, 200, 200);
+    CUnit* air_enemy = make(kFlyer, 260, 260, 1);
+    select({soldier});
+    ASSERT_TRUE(right_click_at_point(260, 260, air_enemy));
+    ASSERT_EQ(air_enemy->sprite->selection_timer, 31);
+    for (int frame = 1; frame <= 33; ++frame) {
+        step_units();
+        ASSERT_EQ(air_enemy->sprite->selection_timer, std::max(31 - frame, 0)) << "frame " << frame;
+        ASSERT_EQ(soldier->sprite->selection_timer, 0) << "frame " << frame;
+    }
 }
 
 // A building remembered under the fog: clicking it flashes the copy and sends its type; on execution the
