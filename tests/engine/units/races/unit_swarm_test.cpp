@@ -9,6 +9,8 @@
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
+#include "engine/units/combat/CUnitStatusEffects.h"
+#include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnit.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitMapStates.h"
@@ -338,6 +340,71 @@ TEST_F(Swarm, ASpawnlingMorphsThroughItsEggAndTwinsComeOutTogether) {
     }
     EXPECT_EQ(biters, hatching ? 2 : 1);
     EXPECT_EQ(player_completed_count(kBiter, 0), static_cast<uint32_t>(biters));
+}
+
+TEST_F(Swarm, ATwinsBurnForgetsItsSourceWhenTheSourceGoesAndCreditsOnlyItsPlayer) {
+    constexpr int kBurn = 34;  // the weapon whose burn goes on over time
+    units_dat.flags[kBiter] |= kTypeTwoInEgg;
+    weapons_dat.target_flags[kBurn] = kTargetAir | kTargetGround;
+    weapons_dat.cooldown[kBurn]     = 60;  // a long burn of one hit point a step
+    weapons_dat.damage[kBurn]       = 60;
+    // Removals in a game under way go through the table's index of who names whom: the first one builds it.
+    CUnit* earlier = put(kSoldier, 50 * 32, 10 * 32, 3);
+    ASSERT_NE(earlier, nullptr);
+    remove_unit(earlier);
+
+    CUnit* burner = put(kSoldier, 34 * 32, 30 * 32, 2);
+    CUnit* first  = put(kBiter, 30 * 32, 30 * 32, 0);
+    ASSERT_TRUE(burner != nullptr && first != nullptr);
+    unit_apply_damage_over_time(first, burner, 2);
+    CUnit* twin = spawn_twin_unit(first);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->dot_timer, 60);
+    EXPECT_EQ(twin->dot_source_unit, burner) << "the twin burns in the name of who set it";
+    EXPECT_EQ(twin->dot_source_player, 2);
+    // The first one away from the twin, so that only the twin's own burn reaches it.
+    unit_remove_from_finder(first);
+    move_unit_to(first, 10 * 32, 50 * 32);
+    unit_add_to_finder(first);
+
+    destroy_unit_and_subunit(burner);  // gone at once, its record freed at the next step
+    EXPECT_EQ(first->dot_source_unit, nullptr) << "the source went";
+    EXPECT_EQ(twin->dot_source_unit, nullptr) << "the twin forgets it as the first one does";
+    EXPECT_EQ(twin->dot_source_player, 2) << "the player keeps the credit";
+
+    // The gone unit's record is freed and the next units take it.
+    const auto freed = [burner] {
+        for (CUnit* u = unit_table.free_list.head; u != nullptr; u = u->next) {
+            if (u == burner) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int frame = 0; frame < 8 && !freed(); ++frame) {
+        step_units();
+    }
+    ASSERT_TRUE(freed()) << "the gone unit's record was never freed";
+    CUnit* comer = nullptr;
+    for (int i = 0; i < 4 && comer != burner; ++i) {
+        comer = put(kSoldier, (40 + 2 * i) * 32, 50 * 32, 3);
+        ASSERT_NE(comer, nullptr);
+    }
+    ASSERT_EQ(comer, burner) << "no new unit took the gone one's record";
+    EXPECT_NE(twin->dot_source_unit, comer) << "the twin burns in the name of the record's new unit";
+
+    ASSERT_NE(twin->dot_timer, 0) << "the burn ran out before the record was taken";
+    twin->hit_points            = 1;
+    const uint32_t kills_before = player_score(kScoreUnitsKilled, 2);
+    const uint32_t comer_before = player_score(kScoreUnitsKilled, 3);
+    for (int frame = 0; frame < 16 && !unit_is_dying(twin); ++frame) {
+        step_units();
+    }
+    ASSERT_TRUE(unit_is_dying(twin)) << "the burn took the twin's last hit point";
+    EXPECT_EQ(player_score(kScoreUnitsKilled, 2), kills_before + 1)
+        << "the kill counts for the burner's player";
+    EXPECT_EQ(player_score(kScoreUnitsKilled, 3), comer_before);
+    EXPECT_EQ(comer->kill_count, 0) << "the unit now in the source's record killed nothing";
 }
 
 TEST_F(Swarm, AMorphWithoutSupplyEmptiesTheQueueWithARefund) {
