@@ -1,6 +1,7 @@
 #include "units/combat/CUnitStatusEffects.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -641,14 +642,20 @@ void unit_hide_effect_images(CUnit* u) {
     end_family(u, kImageAffliction);
 }
 
+// The timed states a twin takes lie together as bytes: a unit reference among them would be copied past the
+// table's reference index and outlive the unit it names.
+static_assert(offsetof(CUnit, armour_debuff_timers) + sizeof(CUnit::armour_debuff_timers) -
+                  offsetof(CUnit, death_timer) ==
+              28);
+
 void copy_status_effects(CUnit* to, const CUnit* from) {
     const auto* first = reinterpret_cast<const uint8_t*>(&from->death_timer);
     const auto* last =
         reinterpret_cast<const uint8_t*>(&from->armour_debuff_timers) + sizeof from->armour_debuff_timers;
     std::memcpy(reinterpret_cast<uint8_t*>(&to->death_timer), first, static_cast<size_t>(last - first));
-    // The damage-over-time source goes with its timer, byte for byte as the run above.
-    std::memcpy(static_cast<void*>(&to->dot_source_unit), static_cast<const void*>(&from->dot_source_unit),
-                sizeof to->dot_source_unit);
+    // The run above holds no unit reference. The damage-over-time source goes with its timer through the
+    // reference's own assignment, so that the twin forgets the source when it goes as the first one does.
+    to->dot_source_unit = from->dot_source_unit;
     merge_unit_vision_marks(to, from);
     refresh_status_effect_images(to);
     unit_refresh_speed(to);

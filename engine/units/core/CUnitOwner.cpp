@@ -1,6 +1,7 @@
 #include "units/core/CUnitOwner.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/player_slot.h"
 #include "pathing/Sai_path.h"
@@ -341,8 +342,15 @@ bool change_type_core(CUnit* u, int type) {
     const int32_t x           = u->sprite->x;
     const int32_t y           = u->sprite->y;
     const uint8_t colour      = u->sprite->player;
-    u->previous_type          = u->unit_type;
-    u->previous_hit_points    = static_cast<uint16_t>(old_points < 1 ? 1 : old_points);
+    const bool    was_worker  = (units_dat.flags[u->unit_type] & kTypeWorker) != 0;
+    // The new body clears the first block, where a worker keeps its hold on a resource's slot: the worker
+    // lets the resource go first, or the slot would stay taken for good and the second block would keep a
+    // resource the new type never reads as a unit, only as raw words of its own.
+    if (was_worker) {
+        unit_core_calls.leave_gather_queue(u);
+    }
+    u->previous_type       = u->unit_type;
+    u->previous_hit_points = static_cast<uint16_t>(old_points < 1 ? 1 : old_points);
     if (u->sprite->first_image != nullptr) {
         sprite_free(u->sprite);
         u->sprite = nullptr;
@@ -358,6 +366,11 @@ bool change_type_core(CUnit* u, int type) {
         return false;
     }
     u->status &= ~kUnitDisabled;
+    // A unit that becomes a worker reads its second block as harvest links: what another kind kept there
+    // is no unit to follow.
+    if (!was_worker && (units_dat.flags[type] & kTypeWorker) != 0) {
+        std::memset(static_cast<void*>(&u->variant2), 0, sizeof u->variant2);
+    }
     const int32_t new_maximum = unit_max_hit_points(u);
     if (old_maximum < 256) {
         u->hit_points = 256;

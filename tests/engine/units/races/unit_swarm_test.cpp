@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/base/player_slot.h"
@@ -9,14 +11,18 @@
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/svc/svc_game.h"
+#include "engine/units/combat/CUnitStatusEffects.h"
+#include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitMapStates.h"
 #include "engine/units/core/CUnitOrders.h"
+#include "engine/units/core/CUnitRefs.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitStatus.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/economy/CUnitConstruct.h"
+#include "engine/units/economy/CUnitHarvest.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/races/CUnitBurrow.h"
@@ -128,6 +134,94 @@ TEST_F(Swarm, AWorkerWalksToItsSiteBecomesTheBuildingAndGrowsThroughTheOrderTabl
     EXPECT_NE(w->order_id, 45);
     EXPECT_EQ(player_completed_count(kSwarmPit, 0), 1u);
     EXPECT_GE(w->hit_points, unit_max_hit_points(w) * 9 / 10);
+}
+
+TEST_F(Swarm, AWorkerThatBecomesABuildingLetsItsFieldGoAndSavesNoTraceOfIt) {
+    // A worker sent to build while it holds a field's slot, or while it waits in the field's line: the
+    // building it becomes holds no slot and stands in no line, and its saved variant blocks are the same
+    // bytes wherever the field's record lies (they held the field's address before).
+    creep_tiles(26, 8, 34, 34);  // under the sites only: a field is not put on creep
+    *player_minerals_entry(player_minerals, 0) = 5000;
+    struct Round {
+        bool holds;    // the worker holds the slot; else it waits behind another that holds it
+        int  fillers;  // units put before the field, so that its record lies elsewhere in the table
+    };
+    constexpr Round                   kRounds[] = {{true, 0}, {true, 3}, {false, 0}, {false, 5}};
+    std::vector<std::vector<uint8_t>> blocks[2];
+    int32_t                           row = 12;
+    for (const Round& round : kRounds) {
+        SCOPED_TRACE(testing::Message()
+                     << (round.holds ? "holds" : "waits") << ", fillers " << round.fillers);
+        for (int f = 0; f < round.fillers; ++f) {
+            ASSERT_NE(put(kSwarmWorker, (50 + f) * 32, row * 32, 1), nullptr);
+        }
+        CUnit* field = put(kMinerals, 20 * 32, row * 32 + 8, kNeutralPlayer);
+        CUnit* w     = put(kSwarmWorker, 30 * 32, row * 32, 0);
+        CUnit* other = put(kSwarmWorker, 24 * 32, row * 32, 0);
+        ASSERT_TRUE(field != nullptr && w != nullptr && other != nullptr);
+        CUnit* holder = round.holds ? w : other;
+        CUnit* waiter = round.holds ? other : w;
+        ASSERT_EQ(start_harvesting_at(holder, field), 1);
+        order_unit_at_unit(waiter, 86, field);  // waits at the field for its slot
+        harvest_or_wait(waiter, field);
+        ASSERT_EQ(field->variant2.resource.first_waiting, waiter);
+        ASSERT_EQ(waiter->variant2.worker.harvest_target, field);
+
+        // The build order replaces the harvest orders and drops what they queued; the hold or the place in
+        // the line stays until the worker's body changes.
+        w->build_queue[w->build_queue_slot] = kSwarmPit;
+        order_unit_at_point(w, 26, w->sprite->x, w->sprite->y);
+        order_become_building(w);
+        ASSERT_EQ(w->unit_type, kSwarmPit) << "the worker never became the building";
+
+        EXPECT_EQ(w->variant2.worker.harvest_target, nullptr);
+        EXPECT_EQ(w->variant2.worker.harvest_prev, nullptr);
+        EXPECT_EQ(w->variant2.worker.harvest_next, nullptr);
+        EXPECT_EQ(field->variant2.resource.first_waiting, nullptr) << "no line runs through the building";
+        EXPECT_EQ(field->variant2.resource.busy, 1);
+        EXPECT_EQ(other->variant1.worker.in_gather_queue, 1)
+            << "the other worker holds the slot: the one left free, or the one it held already";
+        EXPECT_EQ(other->variant2.worker.harvest_target, field);
+
+        uint8_t form[kUnitSavedSize + kUnitSavedExtras];
+        write_unit_as_saved(w, true, form);
+        std::vector<uint8_t> second(form + 208, form + 220);
+        EXPECT_EQ(second, std::vector<uint8_t>(12, 0)) << "the building's second block names nothing";
+        // The three variant blocks' saved words: 192-219 and 248-255.
+        std::vector<uint8_t> variants(form + 192, form + 220);
+        variants.insert(variants.end(), form + 248, form + 256);
+        blocks[round.holds ? 0 : 1].push_back(variants);
+        row += 4;
+    }
+    for (const auto& pair : blocks) {
+        ASSERT_EQ(pair.size(), 2u);
+        EXPECT_EQ(pair[0], pair[1]) << "the variant blocks' bytes depend on where the field lies";
+    }
+}
+
+TEST_F(Swarm, ABuildingCancelledBackIntoAWorkerTakesNoHarvestLinksFromItsOldWords) {
+    // A saved game written before its building's worker let its field go holds the low half of the field's
+    // address in the building's raw second block, and loads it there as raw bytes. Turned back into a
+    // worker, the unit reads that block as harvest links: it must find none, not that number as a unit.
+    creep_tiles(20, 20, 35, 35);
+    CUnit* w = worker_on_site(kSwarmPit, 30 * 32, 30 * 32);
+    order_become_building(w);
+    ASSERT_EQ(w->unit_type, kSwarmPit);
+    const uint32_t raw[3] = {0xe2b1e9e0u, 0x49caf1c0u, 0x1u};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(&w->variant2.words[i], &raw[i], sizeof raw[i]);
+    }
+    unit_cancel_construction(w);
+    ASSERT_EQ(w->unit_type, kSwarmWorker);
+    // Asserted: the gathering below would follow them.
+    ASSERT_EQ(w->variant2.worker.harvest_target, nullptr);
+    ASSERT_EQ(w->variant2.worker.harvest_prev, nullptr);
+    ASSERT_EQ(w->variant2.worker.harvest_next, nullptr);
+    // As a worker again it takes a free field's slot as any worker does.
+    CUnit* field = put(kMinerals, 10 * 32, 30 * 32 + 8, kNeutralPlayer);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(start_harvesting_at(w, field), 1);
+    EXPECT_EQ(w->variant2.worker.harvest_target, field);
 }
 
 TEST_F(Swarm, AWorkerRefusedAtItsSiteCleansUpAndGoesIdle) {
@@ -338,6 +432,71 @@ TEST_F(Swarm, ASpawnlingMorphsThroughItsEggAndTwinsComeOutTogether) {
     }
     EXPECT_EQ(biters, hatching ? 2 : 1);
     EXPECT_EQ(player_completed_count(kBiter, 0), static_cast<uint32_t>(biters));
+}
+
+TEST_F(Swarm, ATwinsBurnForgetsItsSourceWhenTheSourceGoesAndCreditsOnlyItsPlayer) {
+    constexpr int kBurn = 34;  // the weapon whose burn goes on over time
+    units_dat.flags[kBiter] |= kTypeTwoInEgg;
+    weapons_dat.target_flags[kBurn] = kTargetAir | kTargetGround;
+    weapons_dat.cooldown[kBurn]     = 60;  // a long burn of one hit point a step
+    weapons_dat.damage[kBurn]       = 60;
+    // Removals in a game under way go through the table's index of who names whom: the first one builds it.
+    CUnit* earlier = put(kSoldier, 50 * 32, 10 * 32, 3);
+    ASSERT_NE(earlier, nullptr);
+    remove_unit(earlier);
+
+    CUnit* burner = put(kSoldier, 34 * 32, 30 * 32, 2);
+    CUnit* first  = put(kBiter, 30 * 32, 30 * 32, 0);
+    ASSERT_TRUE(burner != nullptr && first != nullptr);
+    unit_apply_damage_over_time(first, burner, 2);
+    CUnit* twin = spawn_twin_unit(first);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->dot_timer, 60);
+    EXPECT_EQ(twin->dot_source_unit, burner) << "the twin burns in the name of who set it";
+    EXPECT_EQ(twin->dot_source_player, 2);
+    // The first one away from the twin, so that only the twin's own burn reaches it.
+    unit_remove_from_finder(first);
+    move_unit_to(first, 10 * 32, 50 * 32);
+    unit_add_to_finder(first);
+
+    destroy_unit_and_subunit(burner);  // gone at once, its record freed at the next step
+    EXPECT_EQ(first->dot_source_unit, nullptr) << "the source went";
+    EXPECT_EQ(twin->dot_source_unit, nullptr) << "the twin forgets it as the first one does";
+    EXPECT_EQ(twin->dot_source_player, 2) << "the player keeps the credit";
+
+    // The gone unit's record is freed and the next units take it.
+    const auto freed = [burner] {
+        for (CUnit* u = unit_table.free_list.head; u != nullptr; u = u->next) {
+            if (u == burner) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int frame = 0; frame < 8 && !freed(); ++frame) {
+        step_units();
+    }
+    ASSERT_TRUE(freed()) << "the gone unit's record was never freed";
+    CUnit* comer = nullptr;
+    for (int i = 0; i < 4 && comer != burner; ++i) {
+        comer = put(kSoldier, (40 + 2 * i) * 32, 50 * 32, 3);
+        ASSERT_NE(comer, nullptr);
+    }
+    ASSERT_EQ(comer, burner) << "no new unit took the gone one's record";
+    EXPECT_NE(twin->dot_source_unit, comer) << "the twin burns in the name of the record's new unit";
+
+    ASSERT_NE(twin->dot_timer, 0) << "the burn ran out before the record was taken";
+    twin->hit_points            = 1;
+    const uint32_t kills_before = player_score(kScoreUnitsKilled, 2);
+    const uint32_t comer_before = player_score(kScoreUnitsKilled, 3);
+    for (int frame = 0; frame < 16 && !unit_is_dying(twin); ++frame) {
+        step_units();
+    }
+    ASSERT_TRUE(unit_is_dying(twin)) << "the burn took the twin's last hit point";
+    EXPECT_EQ(player_score(kScoreUnitsKilled, 2), kills_before + 1)
+        << "the kill counts for the burner's player";
+    EXPECT_EQ(player_score(kScoreUnitsKilled, 3), comer_before);
+    EXPECT_EQ(comer->kill_count, 0) << "the unit now in the source's record killed nothing";
 }
 
 TEST_F(Swarm, AMorphWithoutSupplyEmptiesTheQueueWithARefund) {
