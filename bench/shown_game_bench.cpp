@@ -28,6 +28,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/net/net_record.h"
+#include "engine/video/game_view.h"
 #include "platform/folders.h"
 #include "platform/gpu/gpu.h"
 #include "platform/window.h"
@@ -111,9 +112,9 @@ double play_shown(bool on_gpu, int width, std::string* error, ShownTimes* parts 
         shown.thread_cpu_seconds += thread_cpu_seconds() - thread_start;
     };
     options.after_frame = [&](uint32_t) {
-        // The game loop's redraw: the frame drawn, and presented once when it changed (a present asked for
-        // again after it would show the same picture a second time, which the program never does).
-        timed([] { refresh_screen(); });
+        // The game loop's redraw at the frame-rate limit's cadence, one present a frame: the whole view
+        // drawn again (its moving units among it) and presented once.
+        timed([] { draw_paced_game_screen(); });
     };
     const DemoGameResult game = play_demo_game(options);
     if (on_gpu) {
@@ -341,7 +342,7 @@ double play_replay_shown(bool on_gpu, const std::string& replay, uint32_t frames
             return;
         }
         if (frame % frames_per_picture == 0) {
-            refresh_screen();
+            draw_paced_game_screen();
         }
     });
     set_replay_paused(false);

@@ -155,10 +155,23 @@ bool screen_changed() {
     return screen_area_dirty(0, 0, screen_bitmap.width, screen_bitmap.height);
 }
 
+void draw_paced_game_screen() {
+    // An image that moved marks the screen only while the view is drawn (its old and new places, as the
+    // draw recomputes them), and nothing else marks the view between two vision frames: a paced present
+    // draws the whole view, or moving units would stay where an earlier drawing left them.
+    invalidate_game_view();
+    game_dialog_calls.refresh_screen();
+}
+
 bool redraw_game_screen() {
-    const bool due =
-        game_view_calls.frame_rate_setting() != 0 ? game_view_calls.present_due() : screen_changed();
-    if (!due) {
+    if (game_view_calls.frame_rate_setting() != 0) {
+        if (!game_view_calls.present_due()) {
+            return false;
+        }
+        draw_paced_game_screen();
+        return true;
+    }
+    if (!screen_changed()) {
         return false;
     }
     game_dialog_calls.refresh_screen();

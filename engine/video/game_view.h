@@ -22,7 +22,10 @@ void cell_refresh(void* user, const LayerArea* area);
 void invalidate_game_view();
 // screen_changed: some cell of the screen is dirty.
 bool screen_changed();
+// draw_paced_game_screen: a present at the frame-rate limit's cadence: the whole game view drawn again, the
+// screen's layers composed and the frame presented.
+void draw_paced_game_screen();
 // redraw_game_screen: the loop's redraw: the screen's layers composed and the frame presented. With the
-// frame-rate limit on (frame_rate_setting not 0) only when a present is due, else only when the screen
-// changed; true when it drew.
+// frame-rate limit on (frame_rate_setting not 0) only when a present is due, and then as
+// draw_paced_game_screen, else only when the screen changed; true when it drew.
 bool redraw_game_screen();

@@ -634,6 +634,11 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         if (redraw && (slot == kMap || slot == kTouched || slot == kMapRgb)) {
             from[slot] = to[slot] = 0;
         }
+        // The previous map is read by the distortions alone, and each reads only the rows its run copied
+        // into it from the map first (all of them when its reach leaves the map): its zeros need not go up.
+        if (slot == kPrev || slot == kPrevRgb) {
+            from[slot] = to[slot] = 0;
+        }
         total += (to[slot] - from[slot] + 15) & ~15u;
     }
     // The rewritten primitives' room: a piece with no buffer of its own, uploaded between the two runs.

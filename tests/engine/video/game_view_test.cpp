@@ -504,6 +504,33 @@ TEST_F(GameViewDrawing, TheLoopRedrawsAtTheFrameRateLimitsCadence) {
     EXPECT_TRUE(redraw_game_screen());
 }
 
+// Between two vision frames nothing but the images' own moves marks the view: each paced present still shows
+// the soldiers and shots where the game has them, the picture a whole redraw makes at that frame.
+TEST_F(GameViewDrawing, EachPacedPresentShowsTheUnitsWhereTheyAreNow) {
+    test_support::FakeClock clock;
+    start(640, 320, 256);
+    set_frame_rate_setting(1);
+    ASSERT_TRUE(redraw_game_screen());
+    const size_t         view_bytes = static_cast<size_t>(screen_bitmap.width) * game_view_height;
+    std::vector<uint8_t> last(screen_.begin(), screen_.begin() + static_cast<std::ptrdiff_t>(view_bytes));
+    int                  changed = 0, stale = 0;
+    for (int n = 0; n < 60; ++n) {
+        ASSERT_EQ(run_headless_frames(1), 1);
+        test_support::FakeClock::advance_ms(17);
+        ASSERT_TRUE(redraw_game_screen());
+        const std::vector<uint8_t> shown(screen_.begin(),
+                                         screen_.begin() + static_cast<std::ptrdiff_t>(view_bytes));
+        changed += shown != last ? 1 : 0;
+        invalidate_game_view();
+        compose_screen_layers();
+        last.assign(screen_.begin(), screen_.begin() + static_cast<std::ptrdiff_t>(view_bytes));
+        stale += shown != last ? 1 : 0;
+    }
+    // The 100-frame vision pass ran on the first frame only: the changes are the images' own.
+    EXPECT_GT(changed, 10);
+    EXPECT_EQ(stale, 0);
+}
+
 // On a real X server the game's own frames reach the window as their palette lookup: a 1,712-wide game at one
 // window pixel a frame pixel, then the same game at zoom 2, whose view is the resample of its off-screen
 // buffer.

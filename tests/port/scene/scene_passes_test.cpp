@@ -385,9 +385,10 @@ TEST_F(SceneReference, TheGpuComposesTheEnginesFrameByteForByte) {
     expect_gpu_equals_reference(*list);
 }
 
-// The inputs the passes only read stay on the device between runs: the same list again uploads only gFrame,
-// gPrev and the buffers the passes write; a list with one primitive moved adds the 16 bytes around the
-// changed word; the picture is the reference's each time.
+// The inputs the passes only read stay on the device between runs: the same list again uploads only gFrame
+// and the buffers the passes write but the previous map (the distortions copy what they read into it first);
+// a list with one primitive moved adds the 16 bytes around the changed word; the picture is the reference's
+// each time.
 TEST_F(SceneReference, AnUnchangedInputIsNotUploadedAgainAndAChangedOneOnlyWhereItChanged) {
     Stage                stage(kSceneModeScreen, false);
     const PortSceneList* recorded = record_engine_frame(stage);
@@ -401,10 +402,10 @@ TEST_F(SceneReference, AnUnchangedInputIsNotUploadedAgainAndAChangedOneOnlyWhere
     SceneBuffers staged;
     ASSERT_TRUE(scene_buffer_layout(*recorded, &layout));
     fill_scene_buffers(*recorded, layout, &staged);
-    const std::vector<uint8_t>* written[] = {
-        &staged.frame,   &staged.prev,    &staged.map,       &staged.stats,    &staged.shown,
-        &staged.touched, &staged.map_rgb, &staged.shown_rgb, &staged.prev_rgb, &staged.hud};
-    uint32_t always = 0;
+    const std::vector<uint8_t>* written[] = {&staged.frame,     &staged.map,     &staged.stats,
+                                             &staged.shown,     &staged.touched, &staged.map_rgb,
+                                             &staged.shown_rgb, &staged.hud};
+    uint32_t                    always    = 0;
     for (const std::vector<uint8_t>* b : written) {
         always += (static_cast<uint32_t>(b->size()) + 15) & ~15u;
     }
