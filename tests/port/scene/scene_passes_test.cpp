@@ -376,6 +376,26 @@ void expect_gpu_equals_reference(const PortSceneList& list) {
     }
 }
 
+// The recorded view's ring of tile cells (21 x 14) with tile (5, 4) empty and tile (6, 4) holding another
+// tile: the view starts at map (96, 64), so they show whole at screen (64, 64) and (96, 64), under no
+// primitive.
+struct StaleRing {
+    std::vector<PortSceneSlot> cells;
+
+    explicit StaleRing(const PortSceneList& list)
+        : cells(list.ringCells, list.ringCells + static_cast<size_t>(list.ringWidth) * list.ringHeight) {
+        cells[at(5, 4)]      = kEmptySceneSlot;
+        cells[at(6, 4)].tile = (4u + 14u) << 16 | 6u;
+    }
+    static size_t at(int tx, int ty) { return static_cast<size_t>(tx % 21 + 21 * (ty % 14)); }
+    // The list draws every cell of the ring again from these.
+    void put_into(PortSceneList* list) {
+        list->ringCells  = cells.data();
+        list->dirtyFirst = 0;
+        list->dirtyEnd   = static_cast<int32_t>(cells.size());
+    }
+};
+
 }  // namespace
 
 TEST_F(SceneReference, TheGpuComposesTheEnginesFrameByteForByte) {
@@ -540,17 +560,9 @@ TEST_F(SceneReference, OnlyACellHoldingAnotherTileCountsAsStale) {
     ASSERT_NE(recorded, nullptr);
     ASSERT_EQ(recorded->ringWidth, 21);
     ASSERT_EQ(recorded->ringHeight, 14);
-    PortSceneList              list = *recorded;
-    std::vector<PortSceneSlot> cells(list.ringCells,
-                                     list.ringCells + static_cast<size_t>(list.ringWidth) * list.ringHeight);
-    // The view starts at map (96, 64): tile (5, 4) shows at screen (64, 64), tile (6, 4) at (96, 64), both
-    // whole and under no primitive.
-    const auto at        = [](int tx, int ty) { return static_cast<size_t>(tx % 21 + 21 * (ty % 14)); };
-    cells[at(5, 4)]      = kEmptySceneSlot;
-    cells[at(6, 4)].tile = (4u + 14u) << 16 | 6u;
-    list.ringCells       = cells.data();
-    list.dirtyFirst      = 0;
-    list.dirtyEnd        = static_cast<int32_t>(cells.size());
+    PortSceneList list = *recorded;
+    StaleRing     ring(list);
+    ring.put_into(&list);
 
     SceneBuffers reference;
     SceneLayout  layout;
@@ -582,20 +594,14 @@ TEST_F(SceneReference, TheTerrainAtEveryScrollOffsetOnTheGpuEqualsTheReference) 
     ASSERT_EQ(recorded->step, 1);
     ASSERT_EQ(recorded->ringWidth, 21);
     ASSERT_EQ(recorded->ringHeight, 14);
-    PortSceneList              list = *recorded;
-    std::vector<PortSceneSlot> cells(list.ringCells,
-                                     list.ringCells + static_cast<size_t>(list.ringWidth) * list.ringHeight);
-    const auto at        = [](int tx, int ty) { return static_cast<size_t>(tx % 21 + 21 * (ty % 14)); };
-    cells[at(5, 4)]      = kEmptySceneSlot;
-    cells[at(6, 4)].tile = (4u + 14u) << 16 | 6u;
+    PortSceneList        list = *recorded;
+    StaleRing            ring(list);
     const PortScenePrim* picture =
         std::find_if(list.prims, list.prims + list.primCount,
                      [](const PortScenePrim& p) { return (p.kind & 0xFF) == kScenePrimFrame; });
     ASSERT_NE(picture, list.prims + list.primCount);
-    cells[at(8, 5)].edge = static_cast<int32_t>(picture->entry);
-    list.ringCells       = cells.data();
-    list.dirtyFirst      = 0;
-    list.dirtyEnd        = static_cast<int32_t>(cells.size());
+    ring.cells[StaleRing::at(8, 5)].edge = static_cast<int32_t>(picture->entry);
+    ring.put_into(&list);
     for (const int dx : {1, 2, 3, 4, 5, 6, 7, 13, 30, 31}) {
         SCOPED_TRACE(dx);
         list.originX = recorded->originX + dx;
