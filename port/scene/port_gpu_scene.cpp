@@ -87,6 +87,21 @@ bool grow_buffer(gpu::Device* device, gpu::Buffer** buffer, uint32_t* capacity, 
     return *buffer != nullptr;
 }
 
+// grow_transfer: as grow_buffer, for the transfer buffers the runs' uploads and read-backs go through.
+bool grow_transfer(gpu::Device* device, gpu::TransferBuffer** buffer, uint32_t* capacity, uint32_t size,
+                   gpu::TransferUsage usage) {
+    if (*buffer != nullptr && *capacity >= size) {
+        return true;
+    }
+    if (*buffer != nullptr) {
+        gpu::release_transfer_buffer(device, *buffer);
+    }
+    const uint32_t next = grown(*capacity, size);
+    *buffer             = gpu::create_transfer_buffer(device, usage, next);
+    *capacity           = *buffer != nullptr ? next : 0;
+    return *buffer != nullptr;
+}
+
 const std::vector<uint8_t>& staged_slot(const SceneBuffers& b, int slot) {
     const std::vector<uint8_t>* all[16] = {
         &b.slots, &b.tileset, &b.entries, &b.atlas,   &b.prims,   &b.tables,    &b.frame,    &b.prev,
@@ -647,17 +662,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     const uint32_t framed_at   = total;
     const uint32_t framed_size = framing ? framed_bytes(screen) : 0;
     total += framed_size;
-    if (upload_ == nullptr || upload_size_ < total) {
-        if (upload_ != nullptr) {
-            gpu::release_transfer_buffer(device_, upload_);
-        }
-        upload_size_ = grown(upload_size_, total);
-        upload_      = gpu::create_transfer_buffer(device_, gpu::TransferUsage::kUpload, upload_size_);
-        if (upload_ == nullptr) {
-            upload_size_ = 0;
-            forget_uploads();
-            return false;
-        }
+    if (!grow_transfer(device_, &upload_, &upload_size_, total, gpu::TransferUsage::kUpload)) {
+        forget_uploads();
+        return false;
     }
     auto* bytes = static_cast<uint8_t*>(gpu::map_transfer_buffer(device_, upload_, true));
     if (bytes == nullptr) {
@@ -779,23 +786,13 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
     // The read-back buffer is kept between runs: a new one each run is a fresh block of pages for the driver
     // to map and the kernel to fault in, frame after frame.
     const uint32_t down_bytes = shown_rgb_at + shown_rgb_bytes;
-    if (down_ == nullptr || down_size_ < down_bytes) {
-        if (down_ != nullptr) {
-            gpu::release_transfer_buffer(device_, down_);
-        }
-        down_size_ = grown(down_size_, down_bytes);
-        down_      = gpu::create_transfer_buffer(device_, gpu::TransferUsage::kDownload, down_size_);
-        if (down_ == nullptr) {
-            down_size_ = 0;
-        }
-    }
-    gpu::TransferBuffer* down = down_;
-    if (down == nullptr) {
+    if (!grow_transfer(device_, &down_, &down_size_, down_bytes, gpu::TransferUsage::kDownload)) {
         gpu::cancel(cb);
         forget_uploads();
         return false;
     }
-    gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+    gpu::TransferBuffer* down = down_;
+    gpu::CopyPass*       copy = gpu::begin_copy_pass(cb);
     gpu::download_from_buffer(copy, {buffers_[kMap], 0, map_size}, {down, 0});
     gpu::download_from_buffer(copy, {buffers_[kShown], 0, shown_size}, {down, shown_at});
     gpu::download_from_buffer(copy, {buffers_[kStats], 0, 16}, {down, stats_at});

@@ -1,3 +1,23 @@
+// The pixel a cell's creep edge picture (entry `edge`, none below 0) sets at map pixel (x, y), where it covers
+// that pixel with a colour: true and the colour, else false and the tile's own pixel shows.
+bool edge_pixel(int edge, uint x, uint y, out uint colour) {
+    colour = 0u;
+    if (edge < 0) {
+        return false;
+    }
+    uint e      = uint(edge) * 4u;
+    uint size   = gEntries[e + 1u];
+    uint origin = gEntries[e + 2u];
+    int  px     = int(x % 32u) - int(origin & 0xFFFFu);
+    int  py     = int(y % 32u) - int(origin >> 16);
+    if (px < 0 || py < 0 || px >= int(size & 0xFFFFu) || py >= int(size >> 16)) {
+        return false;
+    }
+    uint v = atlas_pixel(gEntries[e] + uint(py) * (size & 0xFFFFu) + uint(px));
+    colour = v & 0xFFu;
+    return (v & 0x100u) != 0u;
+}
+
 // The terrain's colour at a map pixel from the ring of tile cells, shared by CSScene and CSSceneFull; counts a
 // miss when the cell holds another tile.
 uint terrain_at(uint x, uint y, inout uint misses) {
@@ -16,20 +36,10 @@ uint terrain_at(uint x, uint y, inout uint misses) {
         }
         return 0u;
     }
-    uint mtx  = gSlots[cell];
-    int  edge = int(gSlots[cell + 2u]);
-    if (edge >= 0) {
-        uint e      = uint(edge) * 4u;
-        uint size   = gEntries[e + 1u];
-        uint origin = gEntries[e + 2u];
-        int  px     = int(x % 32u) - int(origin & 0xFFFFu);
-        int  py     = int(y % 32u) - int(origin >> 16);
-        if (px >= 0 && py >= 0 && px < int(size & 0xFFFFu) && py < int(size >> 16)) {
-            uint v = atlas_pixel(gEntries[e] + uint(py) * (size & 0xFFFFu) + uint(px));
-            if ((v & 0x100u) != 0u) {
-                return v & 0xFFu;
-            }
-        }
+    uint mtx = gSlots[cell];
+    uint edged;
+    if (edge_pixel(int(gSlots[cell + 2u]), x, y, edged)) {
+        return edged;
     }
     uint ref    = gTileset[(mtx & 0x7FFFu) * 16u + (y % 32u / 8u) * 4u + x % 32u / 8u];
     uint column = (ref & 1u) != 0u ? 7u - x % 8u : x % 8u;
@@ -78,20 +88,10 @@ uvec4 terrain_row4(uint x, uint y, inout uint misses) {
             }
             continue;
         }
-        int edge = int(gSlots[(inA ? cellA : cellB) + 2u]);
-        if (edge >= 0) {
-            uint e      = uint(edge) * 4u;
-            uint size   = gEntries[e + 1u];
-            uint origin = gEntries[e + 2u];
-            int  ex     = int(px % 32u) - int(origin & 0xFFFFu);
-            int  ey     = int(y % 32u) - int(origin >> 16);
-            if (ex >= 0 && ey >= 0 && ex < int(size & 0xFFFFu) && ey < int(size >> 16)) {
-                uint v = atlas_pixel(gEntries[e] + uint(ey) * (size & 0xFFFFu) + uint(ex));
-                if ((v & 0x100u) != 0u) {
-                    out_c[k] = v & 0xFFu;
-                    continue;
-                }
-            }
+        uint edged;
+        if (edge_pixel(int(gSlots[(inA ? cellA : cellB) + 2u]), px, y, edged)) {
+            out_c[k] = edged;
+            continue;
         }
         // The same cell as the first pixel: its reference; else the last's, whose cell it then is.
         bool firsts = inA && px % 32u / 8u == xs.x % 32u / 8u;
