@@ -435,6 +435,14 @@ uint32_t raw_end(const SceneLayout& layout, const FullLayout& full_layout, bool 
                 : static_cast<uint32_t>(std::min<size_t>(layout.frame_size, frame_size));
 }
 
+// The full-colour passes' palette and fog blocks as bytes, as a run that keeps its map compares them.
+std::vector<uint8_t> full_uniform_bytes(const FullColourPrep& prep) {
+    std::vector<uint8_t> bytes(sizeof(FullParams) + sizeof(FogParams));
+    std::memcpy(bytes.data(), &prep.params(), sizeof(FullParams));
+    std::memcpy(bytes.data() + sizeof(FullParams), &prep.fog(), sizeof(FogParams));
+    return bytes;
+}
+
 uint32_t framed_bytes(const SceneScreen* screen) {
     return uint32_t(screen->width) * uint32_t(screen->height) * 4;
 }
@@ -479,13 +487,8 @@ bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& pa
     if (full) {
         const size_t tail      = size_t{full_layout.extra_at} + size_t{list.primCount} * 32;
         const size_t last_tail = size_t{last_.full_layout.extra_at} + last_.prims.size() / 32 * 32;
-        const std::vector<uint8_t> uniforms = [&] {
-            std::vector<uint8_t> u(sizeof(FullParams) + sizeof(FogParams));
-            std::memcpy(u.data(), &full_prep_.params(), sizeof(FullParams));
-            std::memcpy(u.data() + sizeof(FullParams), &full_prep_.fog(), sizeof(FogParams));
-            return u;
-        }();
-        if (tail > frame.size() || last_tail > last_.frame.size() || uniforms != last_.uniforms ||
+        if (tail > frame.size() || last_tail > last_.frame.size() ||
+            full_uniform_bytes(full_prep_) != last_.uniforms ||
             !same_bytes(frame, tail, frame.size(), last_.frame, last_tail, last_.frame.size())) {
             return false;
         }
@@ -557,11 +560,8 @@ void PortGpuScene::keep_last_run(const SceneParams& params, const FullLayout& fu
     last_.prims.assign(
         staged_.prims.begin(),
         staged_.prims.begin() + std::min<size_t>(staged_.prims.size(), size_t{prim_count} * 32));
-    last_.uniforms.assign(sizeof(FullParams) + sizeof(FogParams), 0);
-    if (full) {
-        std::memcpy(last_.uniforms.data(), &full_prep_.params(), sizeof(FullParams));
-        std::memcpy(last_.uniforms.data() + sizeof(FullParams), &full_prep_.fog(), sizeof(FogParams));
-    }
+    last_.uniforms = full ? full_uniform_bytes(full_prep_)
+                          : std::vector<uint8_t>(sizeof(FullParams) + sizeof(FogParams), 0);
 }
 
 bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, const uint8_t* full_palette,
