@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "engine/game/game_eud_calls.h"
 #include "engine/game/victory_state.h"
@@ -255,17 +256,32 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
     }
 }
 
+// The listed slots of one chunk, with room for every slot of it: filled without a check per slot.
+struct ChunkSlots {
+    std::unique_ptr<int32_t[]> room;
+    size_t                     capacity = 0;
+    size_t                     count    = 0;
+
+    const int32_t* begin() const { return room.get(); }
+    const int32_t* end() const { return room.get() + count; }
+};
+
 // listed_slots: the listed slots of first .. end - 1 in increasing order. The marks are read eight at a
 // time: a table as large as the largest game's holds few listed units, and the walks would otherwise test
-// every slot one by one.
-void listed_slots(const std::vector<uint8_t>& listed, int32_t first, int32_t end, std::vector<int32_t>* out) {
-    out->clear();
+// every slot one by one. Every slot of a group is written and the place moves on past the listed ones, so
+// a full group costs no branch per slot; the slot written last is never past the chunk's own count.
+void listed_slots(const std::vector<uint8_t>& listed, int32_t first, int32_t end, ChunkSlots* out) {
+    const size_t span = static_cast<size_t>(std::max(end - first, 0));
+    if (out->capacity < span) {
+        out->room     = std::make_unique_for_overwrite<int32_t[]>(span);
+        out->capacity = span;
+    }
     const uint8_t* marks = listed.data();
+    int32_t*       at    = out->room.get();
     int32_t        s     = first;
     for (; s < end && (s & 7) != 0; ++s) {
-        if (marks[s] != 0) {
-            out->push_back(s);
-        }
+        *at = s;
+        at += marks[s] != 0 ? 1 : 0;
     }
     for (; s + 8 <= end; s += 8) {
         uint64_t eight;
@@ -274,18 +290,17 @@ void listed_slots(const std::vector<uint8_t>& listed, int32_t first, int32_t end
             continue;
         }
         for (int32_t k = 0; k < 8; ++k) {
-            if (marks[s + k] != 0) {
-                out->push_back(s + k);
-            }
+            *at = s + k;
+            at += marks[s + k] != 0 ? 1 : 0;
         }
     }
     for (; s < end; ++s) {
-        if (marks[s] != 0) {
-            out->push_back(s);
-        }
+        *at = s;
+        at += marks[s] != 0 ? 1 : 0;
     }
+    out->count = static_cast<size_t>(at - out->room.get());
 }
-thread_local std::vector<int32_t> chunk_slots;
+thread_local ChunkSlots chunk_slots;
 
 // The unit lists walked once by the hash running now, for both walks that need them (the units' and the
 // sprites'); a walk run on its own walks them itself.
@@ -970,8 +985,8 @@ void hash_sprites_domain(StateHasher* hasher) {
             const SpriteTables tables;
             const CUnit*       units = unit_table.records;
             listed_slots(*sprites_listed, first, end, &chunk_slots);
-            const int32_t* slots = chunk_slots.data();
-            const size_t   count = chunk_slots.size();
+            const int32_t* slots = chunk_slots.begin();
+            const size_t   count = chunk_slots.count;
             if (sprites_taken != nullptr) {
                 for (size_t k = 0; k < count; ++k) {
                     const int32_t s = slots[k];
