@@ -51,13 +51,29 @@ static_assert(offsetof(CUnit, last_event_timer) - offsetof(CUnit, order_queue_co
 static_assert(offsetof(CUnit, last_event_colour) - offsetof(CUnit, order_queue_count) ==
               139 - kSavedCounterRun);
 
-// The 0-based slot of a unit record, or -1 when the pointer is not the start of a record of the table.
-int64_t unit_slot(const CUnit* unit) {
-    if (unit == nullptr || unit_table.records == nullptr || unit < unit_table.records + 1 ||
-        unit > unit_table.records + unit_table.capacity) {
-        return -1;
+// The 0-based slot of a unit record of the table (records 1 .. capacity), or -1 for null and for a pointer
+// outside them. The table's bounds are taken once, for a walk that asks of many units while its stores into
+// byte marks could otherwise alias them; one unsigned comparison of the byte offset answers every case.
+struct UnitSlots {
+    uintptr_t first = 0;  // record 1
+    uintptr_t bytes = 0;
+
+    int64_t operator()(const CUnit* unit) const {
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(unit) - first;
+        return offset < bytes ? static_cast<int64_t>(offset / sizeof(CUnit)) : -1;
     }
-    return (unit - unit_table.records) - 1;
+};
+
+UnitSlots unit_slots() {
+    if (unit_table.records == nullptr || unit_table.capacity <= 0) {
+        return {};
+    }
+    return {reinterpret_cast<uintptr_t>(unit_table.records) + sizeof(CUnit),
+            static_cast<uintptr_t>(unit_table.capacity) * sizeof(CUnit)};
+}
+
+int64_t unit_slot(const CUnit* unit) {
+    return unit_slots()(unit);
 }
 
 thread_local std::vector<uint8_t> record_buffer;
@@ -220,9 +236,10 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
     if (words != nullptr) {
         words->clear();
     }
-    uint8_t*     marks    = listed->data();
-    const CUnit* heads[4] = {first_visible_unit(), first_dead_unit(), first_hidden_unit(),
-                             first_revealer_unit()};
+    uint8_t*        marks    = listed->data();
+    const UnitSlots slot_of  = unit_slots();
+    const CUnit*    heads[4] = {first_visible_unit(), first_dead_unit(), first_hidden_unit(),
+                                first_revealer_unit()};
     for (const CUnit* head : heads) {
         if (words != nullptr) {
             words->push_back(kListSeparator);
@@ -230,7 +247,7 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
         // A list can never hold more units than the table, so a damaged loop ends too.
         int64_t steps = 0;
         for (const CUnit* u = head; u != nullptr && steps <= capacity; u = u->next, ++steps) {
-            const int64_t s = unit_slot(u);
+            const int64_t s = slot_of(u);
             if (s < 0) {
                 // The classic walk fed the address's distance here; an address differs between processes.
                 if (words != nullptr) {
@@ -242,7 +259,7 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
                 words->push_back(static_cast<uint64_t>(s));
             }
             marks[s]          = 1;
-            const int64_t sub = unit_slot(u->subunit);
+            const int64_t sub = slot_of(u->subunit);
             if (sub >= 0) {
                 marks[sub] = 1;
             }
