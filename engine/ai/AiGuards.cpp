@@ -256,8 +256,7 @@ AiGuard* record_in(std::vector<AiGuard>& records, uint32_t id) {
 void encode_guard(const AiGuard* first, const AiGuard* end, const UnitRecordIds& units, const AiGuard& g,
                   bool free, uint8_t* out) {
     const auto number = [first, end](const AiUnitRecord* link) -> uint64_t {
-        const AiGuard* at = reinterpret_cast<const AiGuard*>(link);
-        return at == nullptr || at < first || at >= end ? 0 : static_cast<uint64_t>(at - first) + 1;
+        return record_number_in(first, end, link);
     };
     plat::write_le64(out, number(g.link.next) | number(g.link.prev) << 32);
     if (free) {

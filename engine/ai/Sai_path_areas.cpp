@@ -16,6 +16,7 @@
 #include "map/Gamemap.h"
 #include "map/mapload.h"
 #include "pathing/Sai_path.h"
+#include "platform/little_endian.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
@@ -493,23 +494,19 @@ uint32_t get32(const uint8_t* p) {
 
 }  // namespace
 
+// Every byte written once, each entry as two words and its zeros: the state hash encodes the table every
+// frame.
 void ai_areas_encode(uint8_t out[kSavedResourceAreasSize]) {
-    std::memset(out, 0, kSavedResourceAreasSize);
+    static_assert(kSavedResourceAreaSize >= 16);
     for (int n = 0; n < kResourceAreaRoom; ++n) {
         const ResourceArea& a = resource_areas.areas[n];
         uint8_t*            p = out + n * kSavedResourceAreaSize;
-        const uint16_t      x = static_cast<uint16_t>(a.x);
-        const uint16_t      y = static_cast<uint16_t>(a.y);
-        p[0]                  = static_cast<uint8_t>(x);
-        p[1]                  = static_cast<uint8_t>(x >> 8);
-        p[2]                  = static_cast<uint8_t>(y);
-        p[3]                  = static_cast<uint8_t>(y >> 8);
-        p[4]                  = a.mineral_fields;
-        p[5]                  = a.geysers;
-        p[6]                  = a.start_location;
-        p[7]                  = a.flags;
-        put32(p + 8, a.minerals);
-        put32(p + 12, a.gas);
+        plat::write_le64(p, uint64_t{static_cast<uint16_t>(a.x)} |
+                                uint64_t{static_cast<uint16_t>(a.y)} << 16 |
+                                uint64_t{a.mineral_fields} << 32 | uint64_t{a.geysers} << 40 |
+                                uint64_t{a.start_location} << 48 | uint64_t{a.flags} << 56);
+        plat::write_le64(p + 8, a.minerals | uint64_t{a.gas} << 32);
+        std::memset(p + 16, 0, kSavedResourceAreaSize - 16);
     }
     uint8_t* tail = out + kResourceAreaRoom * kSavedResourceAreaSize;
     put32(tail, static_cast<uint32_t>(resource_areas.count));
@@ -554,9 +551,9 @@ bool ai_areas_decode(const uint8_t in[kSavedResourceAreasSize]) {
 }
 
 uint32_t ai_areas_save(FILE* file) {
-    std::vector<uint8_t> block(kSavedResourceAreasSize);
-    ai_areas_encode(block.data());
-    return write_compressed_block(block.data(), block.size(), file);
+    uint8_t block[kSavedResourceAreasSize];  // every byte encoded: no clearing first
+    ai_areas_encode(block);
+    return write_compressed_block(block, sizeof block, file);
 }
 
 int ai_areas_load(FILE* file) {

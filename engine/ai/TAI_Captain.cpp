@@ -285,10 +285,7 @@ struct SoldierNumbers {
     uint32_t         stride;
     UnitRecordIds    units;
 
-    uint64_t link(const AiUnitRecord* record) const {
-        const auto* s = reinterpret_cast<const AiSoldier*>(record);
-        return s == nullptr || s < first || s >= end ? 0 : static_cast<uint64_t>(s - first) + 1;
-    }
+    uint64_t link(const AiUnitRecord* record) const { return record_number_in(first, end, record); }
     uint32_t captain(const AiCaptain* c) const {
         return c == nullptr ? 0 : static_cast<uint32_t>(c->player) * stride + c->region + 1;
     }

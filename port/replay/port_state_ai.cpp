@@ -87,25 +87,50 @@ void feed_block_run(const void* data, size_t length, size_t offset, size_t size,
     }
 }
 
+// What a part writes outside its blocks, gathered in a stream each thread opens once and rewinds after every
+// part: opening a stream per part cost more than the smaller parts' own records, and the parts write all
+// their bytes in blocks, so the stream stays empty. Closed when the thread ends.
+struct OutsideBytes {
+    char*  bytes = nullptr;
+    size_t size  = 0;
+    FILE*  file  = nullptr;
+
+    OutsideBytes()                               = default;
+    OutsideBytes(const OutsideBytes&)            = delete;
+    OutsideBytes& operator=(const OutsideBytes&) = delete;
+    ~OutsideBytes() {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        std::free(bytes);
+    }
+    FILE* stream() {
+        if (file == nullptr) {
+            file = open_memstream(&bytes, &size);
+        }
+        return file;
+    }
+};
+thread_local OutsideBytes outside_bytes;
+
 // A saved part fed as it is saved: each of its compressed blocks as its uncompressed bytes (no implode), then
 // whatever the part writes outside blocks. A part that cannot be written feeds the words of a failure (its
 // number and all ones) after what it wrote, and says so: two copies that both fail still compare, and the
 // failure is never taken for an empty part.
 void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
     hasher_mark(hasher, kWalkAiParts, number);
-    char*     bytes = nullptr;
-    size_t    size  = 0;
-    FILE*     file  = open_memstream(&bytes, &size);
+    FILE*     file  = outside_bytes.stream();
     bool      saved = false;
     BlockFeed feed{hasher};
     if (file != nullptr) {
         set_compressed_block_sink(feed_block_run, &feed);
         saved = part.save(file) == 1;
         set_compressed_block_sink(nullptr, nullptr);
-        saved = std::fclose(file) == 0 && saved;
+        // The flush brings the size up to the stream's position.
+        saved = std::fflush(file) == 0 && std::ferror(file) == 0 && saved;
     }
     if (saved) {
-        hasher_feed_bytes(hasher, bytes, size);
+        hasher_feed_bytes(hasher, outside_bytes.bytes, outside_bytes.size);
     } else {
         log_printf(replay_log(),
                    "state hash: the computer players' %s could not be written; hashed as a failure",
@@ -113,7 +138,9 @@ void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
         hasher_feed(hasher, number);
         hasher_feed(hasher, ~uint64_t{0});
     }
-    std::free(bytes);
+    if (file != nullptr) {
+        std::rewind(file);  // the next part's bytes start at 0; clears an error too
+    }
 }
 
 void feed_ai_records(StateHasher* hasher) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "engine/game/game_eud_calls.h"
 #include "engine/game/victory_state.h"
@@ -50,13 +51,29 @@ static_assert(offsetof(CUnit, last_event_timer) - offsetof(CUnit, order_queue_co
 static_assert(offsetof(CUnit, last_event_colour) - offsetof(CUnit, order_queue_count) ==
               139 - kSavedCounterRun);
 
-// The 0-based slot of a unit record, or -1 when the pointer is not the start of a record of the table.
-int64_t unit_slot(const CUnit* unit) {
-    if (unit == nullptr || unit_table.records == nullptr || unit < unit_table.records + 1 ||
-        unit > unit_table.records + unit_table.capacity) {
-        return -1;
+// The 0-based slot of a unit record of the table (records 1 .. capacity), or -1 for null and for a pointer
+// outside them. The table's bounds are taken once, for a walk that asks of many units while its stores into
+// byte marks could otherwise alias them; one unsigned comparison of the byte offset answers every case.
+struct UnitSlots {
+    uintptr_t first = 0;  // record 1
+    uintptr_t bytes = 0;
+
+    int64_t operator()(const CUnit* unit) const {
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(unit) - first;
+        return offset < bytes ? static_cast<int64_t>(offset / sizeof(CUnit)) : -1;
     }
-    return (unit - unit_table.records) - 1;
+};
+
+UnitSlots unit_slots() {
+    if (unit_table.records == nullptr || unit_table.capacity <= 0) {
+        return {};
+    }
+    return {reinterpret_cast<uintptr_t>(unit_table.records) + sizeof(CUnit),
+            static_cast<uintptr_t>(unit_table.capacity) * sizeof(CUnit)};
+}
+
+int64_t unit_slot(const CUnit* unit) {
+    return unit_slots()(unit);
 }
 
 thread_local std::vector<uint8_t> record_buffer;
@@ -219,9 +236,10 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
     if (words != nullptr) {
         words->clear();
     }
-    uint8_t*     marks    = listed->data();
-    const CUnit* heads[4] = {first_visible_unit(), first_dead_unit(), first_hidden_unit(),
-                             first_revealer_unit()};
+    uint8_t*        marks    = listed->data();
+    const UnitSlots slot_of  = unit_slots();
+    const CUnit*    heads[4] = {first_visible_unit(), first_dead_unit(), first_hidden_unit(),
+                                first_revealer_unit()};
     for (const CUnit* head : heads) {
         if (words != nullptr) {
             words->push_back(kListSeparator);
@@ -229,7 +247,7 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
         // A list can never hold more units than the table, so a damaged loop ends too.
         int64_t steps = 0;
         for (const CUnit* u = head; u != nullptr && steps <= capacity; u = u->next, ++steps) {
-            const int64_t s = unit_slot(u);
+            const int64_t s = slot_of(u);
             if (s < 0) {
                 // The classic walk fed the address's distance here; an address differs between processes.
                 if (words != nullptr) {
@@ -241,7 +259,7 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
                 words->push_back(static_cast<uint64_t>(s));
             }
             marks[s]          = 1;
-            const int64_t sub = unit_slot(u->subunit);
+            const int64_t sub = slot_of(u->subunit);
             if (sub >= 0) {
                 marks[sub] = 1;
             }
@@ -255,17 +273,32 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
     }
 }
 
+// The listed slots of one chunk, with room for every slot of it: filled without a check per slot.
+struct ChunkSlots {
+    std::unique_ptr<int32_t[]> room;
+    size_t                     capacity = 0;
+    size_t                     count    = 0;
+
+    const int32_t* begin() const { return room.get(); }
+    const int32_t* end() const { return room.get() + count; }
+};
+
 // listed_slots: the listed slots of first .. end - 1 in increasing order. The marks are read eight at a
 // time: a table as large as the largest game's holds few listed units, and the walks would otherwise test
-// every slot one by one.
-void listed_slots(const std::vector<uint8_t>& listed, int32_t first, int32_t end, std::vector<int32_t>* out) {
-    out->clear();
+// every slot one by one. Every slot of a group is written and the place moves on past the listed ones, so
+// a full group costs no branch per slot; the slot written last is never past the chunk's own count.
+void listed_slots(const std::vector<uint8_t>& listed, int32_t first, int32_t end, ChunkSlots* out) {
+    const size_t span = static_cast<size_t>(std::max(end - first, 0));
+    if (out->capacity < span) {
+        out->room     = std::make_unique_for_overwrite<int32_t[]>(span);
+        out->capacity = span;
+    }
     const uint8_t* marks = listed.data();
+    int32_t*       at    = out->room.get();
     int32_t        s     = first;
     for (; s < end && (s & 7) != 0; ++s) {
-        if (marks[s] != 0) {
-            out->push_back(s);
-        }
+        *at = s;
+        at += marks[s] != 0 ? 1 : 0;
     }
     for (; s + 8 <= end; s += 8) {
         uint64_t eight;
@@ -274,18 +307,17 @@ void listed_slots(const std::vector<uint8_t>& listed, int32_t first, int32_t end
             continue;
         }
         for (int32_t k = 0; k < 8; ++k) {
-            if (marks[s + k] != 0) {
-                out->push_back(s + k);
-            }
+            *at = s + k;
+            at += marks[s + k] != 0 ? 1 : 0;
         }
     }
     for (; s < end; ++s) {
-        if (marks[s] != 0) {
-            out->push_back(s);
-        }
+        *at = s;
+        at += marks[s] != 0 ? 1 : 0;
     }
+    out->count = static_cast<size_t>(at - out->room.get());
 }
-thread_local std::vector<int32_t> chunk_slots;
+thread_local ChunkSlots chunk_slots;
 
 // The unit lists walked once by the hash running now, for both walks that need them (the units' and the
 // sprites'); a walk run on its own walks them itself.
@@ -970,8 +1002,8 @@ void hash_sprites_domain(StateHasher* hasher) {
             const SpriteTables tables;
             const CUnit*       units = unit_table.records;
             listed_slots(*sprites_listed, first, end, &chunk_slots);
-            const int32_t* slots = chunk_slots.data();
-            const size_t   count = chunk_slots.size();
+            const int32_t* slots = chunk_slots.begin();
+            const size_t   count = chunk_slots.count;
             if (sprites_taken != nullptr) {
                 for (size_t k = 0; k < count; ++k) {
                     const int32_t s = slots[k];

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,29 @@ TEST_F(AiPools, AnImageMadeInRunsOfRecordsIsThePlainImageWithAndWithoutASink) {
             }
         }
     }
+}
+
+// A saved link's number: each record of the block by its place, and 0 for null, for the records just before
+// and just past the block, and for an empty block, as a pool whose records lie anywhere in memory needs.
+TEST(AiPoolNumbers, ARecordIsNumberedByItsPlaceAndEverythingOutsideTheBlockIsNone) {
+    struct Record {
+        uint8_t bytes[24];
+    };
+    std::vector<Record> memory(6);
+    const Record*       first = memory.data() + 1;
+    const Record*       end   = memory.data() + 5;  // four records: 1 .. 4
+    struct Place {
+        const void* at;
+        uint64_t    number;
+    };
+    const Place places[] = {
+        {nullptr, 0}, {memory.data(), 0}, {first, 1}, {first + 1, 2}, {first + 3, 4}, {end, 0}, {end + 1, 0},
+    };
+    for (size_t i = 0; i < std::size(places); ++i) {
+        EXPECT_EQ(record_number_in(first, end, places[i].at), places[i].number) << "place " << i;
+    }
+    EXPECT_EQ(record_number_in(first, first, first), 0u);
+    EXPECT_EQ(record_number_in<Record>(nullptr, nullptr, nullptr), 0u);
 }
 
 }  // namespace
