@@ -1,5 +1,6 @@
 // The map picture in full colour (CSSceneFull; CSSceneFullPlain, with SCENE_PLAIN, for a list without look
-// effects, script areas or looked frames), four output pixels per invocation: the palette indexes exactly as
+// effects, script areas or looked frames; their forms CSSceneFullStepOne and CSSceneFullPlainStepOne, with
+// SCENE_STEP_ONE, for a pass at step 1 over a tileset with megatiles), four output pixels per invocation: the palette indexes exactly as
 // CSScene draws them, and beside them an RGB colour and a sprite byte per sample (gMapRgb): player colours from
 // the slots' team colours, shadows and fades scaling the colour behind them per channel, blends adding colour
 // differences, the fog through fitted colour matrices. Bytes and 16-bit values live in uint words and are
@@ -774,6 +775,10 @@ void main() {
     uint outM    = 0u;
     uint outK0   = 0u;
     uint outK1   = 0u;
+#ifdef SCENE_STEP_ONE
+    // At step 1 the four samples are four neighbouring map pixels of one row: their terrain read once for all.
+    uvec4 ground = gFromTerrain != 0u ? terrain_row4(gScrollX + col0, gScrollY + row, misses) : uvec4(0u);
+#endif
     for (uint k = 0u; k < 4u; ++k) {
         uint col = col0 + k;
         uint at  = row * gWidth + col;
@@ -785,7 +790,11 @@ void main() {
         uint sprite;
         uint rank = ((k < 2u ? ranks0 : ranks1) >> ((k & 1u) * 16u)) & 0xFFFFu;
         if (gFromTerrain != 0u) {
-            c      = terrain_at(gScrollX + uint(sx), gScrollY + uint(sy), misses);
+#ifdef SCENE_STEP_ONE
+            c = ground[k];
+#else
+            c = terrain_at(gScrollX + uint(sx), gScrollY + uint(sy), misses);
+#endif
             m      = 0u;
             rgb    = palette_colour(c);
             sprite = 0u;
