@@ -235,12 +235,14 @@ PortGpuScene::PortGpuScene(gpu::Device* device) : device_(device) {
     copy_      = make_pipeline(device_, "CSCopy", 1, 1);
     fog_light_ = make_pipeline(device_, "CSFogLight", 0, 1);
     // The full-colour passes read the palette and team colours (slot 1) and the fog's matrices (slot 3).
-    scene_full_   = make_pipeline(device_, "CSSceneFull", 8, 8, 4);
-    scene_plain_  = make_pipeline(device_, "CSSceneFullPlain", 8, 8, 4);
-    distort_full_ = make_pipeline(device_, "CSDistortFull", 8, 8, 4);
-    show_full_    = make_pipeline(device_, "CSShowFull", 8, 8, 4);
-    hud_full_     = make_pipeline(device_, "CSHudFull", 8, 8, 4);
-    show_framed_  = make_pipeline(device_, "CSShowFramed", 8, 8, 4);
+    scene_full_      = make_pipeline(device_, "CSSceneFull", 8, 8, 4);
+    scene_plain_     = make_pipeline(device_, "CSSceneFullPlain", 8, 8, 4);
+    scene_full_one_  = make_pipeline(device_, "CSSceneFullStepOne", 8, 8, 4);
+    scene_plain_one_ = make_pipeline(device_, "CSSceneFullPlainStepOne", 8, 8, 4);
+    distort_full_    = make_pipeline(device_, "CSDistortFull", 8, 8, 4);
+    show_full_       = make_pipeline(device_, "CSShowFull", 8, 8, 4);
+    hud_full_        = make_pipeline(device_, "CSHudFull", 8, 8, 4);
+    show_framed_     = make_pipeline(device_, "CSShowFramed", 8, 8, 4);
 }
 
 PortGpuScene::~PortGpuScene() {
@@ -264,8 +266,9 @@ PortGpuScene::~PortGpuScene() {
     if (framed_ != nullptr) {
         gpu::release_buffer(device_, framed_);
     }
-    for (gpu::ComputePipeline* p : {scene_, scene_one_, distort_, show_, hud_, copy_, fog_light_, scene_full_,
-                                    scene_plain_, distort_full_, show_full_, hud_full_, show_framed_}) {
+    for (gpu::ComputePipeline* p :
+         {scene_, scene_one_, distort_, show_, hud_, copy_, fog_light_, scene_full_, scene_plain_,
+          scene_full_one_, scene_plain_one_, distort_full_, show_full_, hud_full_, show_framed_}) {
         if (p != nullptr) {
             gpu::release_compute_pipeline(device_, p);
         }
@@ -720,13 +723,16 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         gpu::dispatch(pass, fog_x, fog_y, 1);
         gpu::end_compute_pass(pass);
     }
-    // At step 1 with megatiles the map pass's form that reads an invocation's terrain once for its four
+    // At step 1 with megatiles the map pass's forms that read an invocation's terrain once for its four
     // pixels.
-    gpu::ComputePipeline* map_pass =
-        base.gStep == 1 && base.gCellsAt > 0 && scene_one_ != nullptr ? scene_one_ : scene_;
+    const bool            step_one = base.gStep == 1 && base.gCellsAt > 0;
+    gpu::ComputePipeline* map_pass = step_one && scene_one_ != nullptr ? scene_one_ : scene_;
+    gpu::ComputePipeline* full_pass =
+        plain ? (step_one && scene_plain_one_ != nullptr ? scene_plain_one_ : scene_plain_)
+              : (step_one && scene_full_one_ != nullptr ? scene_full_one_ : scene_full_);
     GpuSink sink(cb, buffers_, map_pass, distort_, show_, hud_, copy_);
     if (full) {
-        sink.use_full(&full_prep_, plain ? scene_plain_ : scene_full_, distort_full_, show_full_, hud_full_);
+        sink.use_full(&full_prep_, full_pass, distort_full_, show_full_, hud_full_);
         if (framing) {
             sink.use_framed(show_framed_, framed_);
         }

@@ -163,11 +163,14 @@ private:
     uint32_t bins_         = 0;
 
     // The full-colour passes (port_full_scene.h) and their inputs' preparation.
-    plat::gpu::ComputePipeline* scene_full_   = nullptr;
-    plat::gpu::ComputePipeline* scene_plain_  = nullptr;  // for lists full_list_plain passes
-    plat::gpu::ComputePipeline* distort_full_ = nullptr;
-    plat::gpu::ComputePipeline* show_full_    = nullptr;
-    plat::gpu::ComputePipeline* hud_full_     = nullptr;
+    plat::gpu::ComputePipeline* scene_full_  = nullptr;
+    plat::gpu::ComputePipeline* scene_plain_ = nullptr;  // for lists full_list_plain passes
+    // Their forms at step 1 (CSSceneFullStepOne, CSSceneFullPlainStepOne).
+    plat::gpu::ComputePipeline* scene_full_one_  = nullptr;
+    plat::gpu::ComputePipeline* scene_plain_one_ = nullptr;
+    plat::gpu::ComputePipeline* distort_full_    = nullptr;
+    plat::gpu::ComputePipeline* show_full_       = nullptr;
+    plat::gpu::ComputePipeline* hud_full_        = nullptr;
     FullColourPrep              full_prep_;
     bool                        ran_full_ = false;
     // The shown frame's pass (CSShowFull writing the frame too) and its buffer.

@@ -1,5 +1,7 @@
 // The map picture in full colour (CSSceneFull; CSSceneFullPlain, with SCENE_PLAIN, for a list without look
-// effects, script areas or looked frames), four output pixels per invocation: the palette indexes exactly as
+// effects, script areas or looked frames; their forms CSSceneFullStepOne and CSSceneFullPlainStepOne, with
+// SCENE_STEP_ONE, for a pass at step 1 over a tileset with megatiles; with SCENE_GROUP_WALK a group reads its
+// bin's primitives once for all its samples), four output pixels per invocation: the palette indexes exactly as
 // CSScene draws them, and beside them an RGB colour and a sprite byte per sample (gMapRgb): player colours from
 // the slots' team colours, shadows and fades scaling the colour behind them per channel, blends adding colour
 // differences, the fog through fitted colour matrices. Bytes and 16-bit values live in uint words and are
@@ -663,21 +665,21 @@ vec3 aura(uint kind, uint entry, uint clip0, uint clip1, int x, int y, uint para
     return clamp(mix(c, c2, frame_float(record + 460u)), 0.0, 1.0);
 }
 
-// One primitive over one sample: the index by CSScene's rule, the colour by the full-colour rule.
-void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite, inout uint m,
-               inout uint rank) {
-    uint p      = n * 8u;
-    uint kind   = gPrims[p];
+// One primitive n, its words q already read, over one sample: the index by CSScene's rule, the colour by the
+// full-colour rule.
+void full_words(ScenePrim q, uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite,
+                inout uint m, inout uint rank) {
+    uint kind   = q.kind;
     uint k      = kind & 0xFFu;
-    int  x      = int(gPrims[p + 1u]);
-    int  y      = int(gPrims[p + 2u]);
+    int  x      = q.x;
+    int  y      = q.y;
     uint before = c;
-    bool drew   = apply_prim(n, sx, sy, c);
+    bool drew   = apply_words(q, sx, sy, c);
     if (k == 10u) {
         rgb = fogged(uint(x), uint(y), sx, sy, rgb, sprite);
         return;
     }
-    uint clip1 = gPrims[p + 5u];
+    uint clip1 = q.clip1;
     int  fx    = sx - x;
     int  fy    = sy - y;
     bool in_rect = fx >= 0 && fy >= 0 && fx < int(clip1 & 0xFFFFu) && fy < int(clip1 >> 16);
@@ -685,21 +687,21 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
     if (k == 14u) {
         if (sprite == 0u && gMarksAt != 0u && in_rect) {
             vec2 at = vec2(float(gScrollX) + float(sx) + 0.5, float(gScrollY) + float(sy) + 0.5);
-            rgb     = area_colour(gMarksAt + gPrims[p + 3u], at, float(gStep), rgb);
+            rgb     = area_colour(gMarksAt + q.entry, at, float(gStep), rgb);
         }
         return;
     }
     if (k == 13u) {
-        uint param = gPrims[p + 7u];
+        uint param = q.param;
         uint variant = (param >> 8) & 0xFFu;
         if (variant == 1u && sprite == 0u && in_rect) {
-            rgb = ground_light(gPrims[p + 3u], gPrims[p + 4u], param, sx, sy, rgb);
+            rgb = ground_light(q.entry, q.clip0, param, sx, sy, rgb);
         } else if (variant == 2u && in_rect) {
-            rgb = plume(gPrims[p + 3u], gPrims[p + 4u], param, sx, sy, rgb);
+            rgb = plume(q.entry, q.clip0, param, sx, sy, rgb);
         } else if (variant == 3u && in_rect) {
-            rgb = crystal_glow(kind, gPrims[p + 3u], gPrims[p + 4u], x, y, param, sx, sy, rgb);
+            rgb = crystal_glow(kind, q.entry, q.clip0, x, y, param, sx, sy, rgb);
         } else if (variant == 4u && in_rect) {
-            rgb = aura(kind, gPrims[p + 3u], gPrims[p + 4u], clip1, x, y, param, sx, sy, sprite, rgb);
+            rgb = aura(kind, q.entry, q.clip0, clip1, x, y, param, sx, sy, sprite, rgb);
         }
         return;
     }
@@ -715,7 +717,7 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
     }
     if (c != before) {
         m |= n < gOverFrom ? 1u : 3u;
-        if (gUnderAt != 0u && ranked_prim(kind, gPrims[p + 7u])) {
+        if (gUnderAt != 0u && ranked_prim(kind, q.param)) {
             rank = kind >> 16;
         }
     }
@@ -737,14 +739,14 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
         if ((look & 0x100u) != 0u) {
             return;  // a plume stands in for the image: only the index changes
         }
-        uint pixel = frame_pixel(kind, gPrims[p + 3u], gPrims[p + 4u], fx, fy) & 0xFFu;
+        uint pixel = frame_pixel(kind, q.entry, q.clip0, fx, fy) & 0xFFu;
         vec3 base  = (slot & 0x100u) != 0u && pixel >= 8u && pixel <= 15u ? team_colour(slot & 0xFFu, pixel - 8u)
                                                                          : palette_colour(c);
 #ifdef SCENE_PLAIN
         rgb = base;
 #else
         rgb = (look & 0xFFu) != 0u && gLooksAt != 0u
-                  ? look_shading(kind, gPrims[p + 3u], gPrims[p + 4u], fx, fy, pixel, look & 0xFFu, base, rgb)
+                  ? look_shading(kind, q.entry, q.clip0, fx, fy, pixel, look & 0xFFu, base, rgb)
                   : base;
 #endif
         return;
@@ -752,6 +754,113 @@ void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint 
     rgb = palette_colour(c);
 }
 
+// full_words reading the primitive's words itself, for a walk whose samples each meet their own primitives.
+void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite, inout uint m,
+               inout uint rank) {
+    full_words(prim_words(n), n, sx, sy, c, rgb, sprite, m, rank);
+}
+
+#ifdef SCENE_GROUP_WALK
+// The sample's colour, marks and RGB before this pass's primitives: the terrain's (`ground` at step 1), or the
+// ones stored.
+void start_full(uint k, int sx, int sy, bool stored, bool read, uint colours, uint marks, uint ground, uint at,
+                inout uint misses, out uint c, out uint m, out vec3 rgb, out uint sprite) {
+    if (!stored) {
+#ifdef SCENE_STEP_ONE
+        c = ground;
+#else
+        c = terrain_at(gScrollX + uint(sx), gScrollY + uint(sy), misses);
+#endif
+        m      = 0u;
+        rgb    = palette_colour(c);
+        sprite = 0u;
+    } else {
+        c          = (colours >> (k * 8u)) & 0xFFu;
+        m          = (marks >> (k * 8u)) & 0xFFu;
+        uint saved = read ? gMapRgb[at] : 0u;
+        rgb        = unpack_rgb(saved);
+        sprite     = saved >> 24;
+    }
+}
+
+void main() {
+    // As in CSScene: a group's 32 x 8 samples lie inside one bin (the passes' origins see to it), so the bin's
+    // list and its primitives' words are the same for every invocation and read once for the group; nothing
+    // returns early.
+    uint gcol   = 32u * gl_WorkGroupID.x + (gOrigin & 0xFFFFu);
+    uint grow   = 8u * gl_WorkGroupID.y + (gOrigin >> 16);
+    uint col0   = gcol + 4u * gl_LocalInvocationID.x;
+    uint row    = grow + gl_LocalInvocationID.y;
+    bool inside = row < gRows && col0 < gWidth;
+    bool any    = grow < gRows && gcol < gWidth;
+    uint bin    = any ? (grow / 32u) * gBinsX + gcol / 32u : 0u;
+    uint first  = gFrame[bin];
+    uint end    = any ? gFrame[bin + 1u] : first;
+    int  middle = int(gStep / 2u);
+    int  left   = int(gcol * gStep) + middle;
+    int  right  = int((gcol + 31u) * gStep) + middle;
+    int  top    = int(grow * gStep) + middle;
+    int  bottom = int((grow + 7u) * gStep) + middle;
+
+    uint word    = (row * gWidth + col0) / 4u;
+    uint at      = row * gWidth + col0;
+    uint misses  = 0u;
+    bool stored  = gFromTerrain == 0u;
+    bool read    = stored && inside;
+    uint colours = read ? gMap[word] : 0u;
+    uint marks   = read ? gTouched[word] : 0u;
+    uint ranksAt = 3u * (gUnderAt / 4u) + 2u * word;
+    bool ranked  = gUnderAt != 0u;
+    uint ranks0  = ranked && read ? gTouched[ranksAt] : 0u;
+    uint ranks1  = ranked && read ? gTouched[ranksAt + 1u] : 0u;
+    int  sy      = int(row * gStep) + middle;
+    int  sx0     = int(col0 * gStep) + middle;
+    int  sx1     = sx0 + int(gStep);
+    int  sx2     = sx1 + int(gStep);
+    int  sx3     = sx2 + int(gStep);
+#ifdef SCENE_STEP_ONE
+    uvec4 ground = !stored ? terrain_row4(gScrollX + uint(sx0), gScrollY + uint(sy), misses) : uvec4(0u);
+#else
+    uvec4 ground = uvec4(0u);
+#endif
+    uvec4 c;
+    uvec4 m;
+    uvec4 sprite;
+    vec3  rgb0, rgb1, rgb2, rgb3;
+    start_full(0u, sx0, sy, stored, read, colours, marks, ground.x, at, misses, c.x, m.x, rgb0, sprite.x);
+    start_full(1u, sx1, sy, stored, read, colours, marks, ground.y, at + 1u, misses, c.y, m.y, rgb1, sprite.y);
+    start_full(2u, sx2, sy, stored, read, colours, marks, ground.z, at + 2u, misses, c.z, m.z, rgb2, sprite.z);
+    start_full(3u, sx3, sy, stored, read, colours, marks, ground.w, at + 3u, misses, c.w, m.w, rgb3, sprite.w);
+    uvec4 rank = (uvec4(ranks0, ranks0, ranks1, ranks1) >> uvec4(0u, 16u, 0u, 16u)) & 0xFFFFu;
+    for (uint i = next_reaching(first, end, left, top, right, bottom); i < end;
+         i = next_reaching(i + 1u, end, left, top, right, bottom)) {
+        uint      n = gFrame[gBinListAt + i];
+        ScenePrim q = prim_words(n);
+        full_words(q, n, sx0, sy, c.x, rgb0, sprite.x, m.x, rank.x);
+        full_words(q, n, sx1, sy, c.y, rgb1, sprite.y, m.y, rank.y);
+        full_words(q, n, sx2, sy, c.z, rgb2, sprite.z, m.z, rank.z);
+        full_words(q, n, sx3, sy, c.w, rgb3, sprite.w, m.w, rank.w);
+    }
+    if (inside) {
+        uvec4 shifts = uvec4(0u, 8u, 16u, 24u);
+        uvec4 outC   = (c & 0xFFu) << shifts;
+        uvec4 outM   = (m & 0xFFu) << shifts;
+        gMap[word]       = outC.x | outC.y | outC.z | outC.w;
+        gTouched[word]   = outM.x | outM.y | outM.z | outM.w;
+        gMapRgb[at]      = pack_sample(rgb0, sprite.x);
+        gMapRgb[at + 1u] = pack_sample(rgb1, sprite.y);
+        gMapRgb[at + 2u] = pack_sample(rgb2, sprite.z);
+        gMapRgb[at + 3u] = pack_sample(rgb3, sprite.w);
+        if (ranked) {
+            gTouched[ranksAt]      = (rank.x & 0xFFFFu) | ((rank.y & 0xFFFFu) << 16);
+            gTouched[ranksAt + 1u] = (rank.z & 0xFFFFu) | ((rank.w & 0xFFFFu) << 16);
+        }
+        if (misses != 0u) {
+            atomicAdd(gStats[0], misses);
+        }
+    }
+}
+#else
 void main() {
     uint col0 = 4u * gl_GlobalInvocationID.x + (gOrigin & 0xFFFFu);
     uint row  = gl_GlobalInvocationID.y + (gOrigin >> 16);
@@ -774,6 +883,10 @@ void main() {
     uint outM    = 0u;
     uint outK0   = 0u;
     uint outK1   = 0u;
+#ifdef SCENE_STEP_ONE
+    // At step 1 the four samples are four neighbouring map pixels of one row: their terrain read once for all.
+    uvec4 ground = gFromTerrain != 0u ? terrain_row4(gScrollX + col0, gScrollY + row, misses) : uvec4(0u);
+#endif
     for (uint k = 0u; k < 4u; ++k) {
         uint col = col0 + k;
         uint at  = row * gWidth + col;
@@ -785,7 +898,11 @@ void main() {
         uint sprite;
         uint rank = ((k < 2u ? ranks0 : ranks1) >> ((k & 1u) * 16u)) & 0xFFFFu;
         if (gFromTerrain != 0u) {
-            c      = terrain_at(gScrollX + uint(sx), gScrollY + uint(sy), misses);
+#ifdef SCENE_STEP_ONE
+            c = ground[k];
+#else
+            c = terrain_at(gScrollX + uint(sx), gScrollY + uint(sy), misses);
+#endif
             m      = 0u;
             rgb    = palette_colour(c);
             sprite = 0u;
@@ -819,3 +936,4 @@ void main() {
         atomicAdd(gStats[0], misses);
     }
 }
+#endif

@@ -340,6 +340,17 @@ TEST_F(SceneReference, TheEnginesFrameIsComposedAgainFromItsList) {
 
 namespace {
 
+// A full-colour palette (256 x 4 bytes) whose entries all differ.
+std::vector<uint8_t> ramp_palette() {
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < 256; ++i) {
+        palette[i * 4]     = static_cast<uint8_t>(i);
+        palette[i * 4 + 1] = static_cast<uint8_t>(255 - i);
+        palette[i * 4 + 2] = static_cast<uint8_t>(i * 3);
+    }
+    return palette;
+}
+
 // The GPU's map and shown screen for a list, beside the reference's.
 void expect_gpu_equals_reference(const PortSceneList& list) {
     test_support::GpuDevice kit;
@@ -602,10 +613,13 @@ TEST_F(SceneReference, TheTerrainAtEveryScrollOffsetOnTheGpuEqualsTheReference) 
     ASSERT_NE(picture, list.prims + list.primCount);
     ring.cells[StaleRing::at(8, 5)].edge = static_cast<int32_t>(picture->entry);
     ring.put_into(&list);
+    // In full colour too: its pass at step 1 has its own reading of the four pixels' terrain.
+    const std::vector<uint8_t> palette = ramp_palette();
     for (const int dx : {1, 2, 3, 4, 5, 6, 7, 13, 30, 31}) {
         SCOPED_TRACE(dx);
         list.originX = recorded->originX + dx;
         expect_gpu_equals_reference(list);
+        full_test::expect_full_gpu_equals_reference(list, palette.data(), 0);
     }
 }
 
@@ -669,17 +683,6 @@ TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
 }
 
 namespace {
-
-// A full-colour palette (256 x 4 bytes) whose entries all differ.
-std::vector<uint8_t> ramp_palette() {
-    std::vector<uint8_t> palette(1024);
-    for (size_t i = 0; i < 256; ++i) {
-        palette[i * 4]     = static_cast<uint8_t>(i);
-        palette[i * 4 + 1] = static_cast<uint8_t>(255 - i);
-        palette[i * 4 + 2] = static_cast<uint8_t>(i * 3);
-    }
-    return palette;
-}
 
 // The GPU's map picture and gTouched (all five planes) for a list and the marks the HD renderer asks,
 // beside the reference's, in 8 bits or with a full-colour palette; the reference's gTouched is handed back
