@@ -915,8 +915,9 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         gpu::cancel(cb);
         return false;
     }
-    const uint32_t map_size        = layout_.map_size;
-    const uint32_t shown_size      = layout_.shown_size;
+    // A picture the caller does not ask for is not read back: each is a copy the driver makes and waits for.
+    const uint32_t map_size        = map != nullptr ? layout_.map_size : 0;
+    const uint32_t shown_size      = shown != nullptr ? layout_.shown_size : 0;
     const uint32_t shown_at        = (map_size + 15) & ~15u;
     const uint32_t stats_at        = (shown_at + shown_size + 15) & ~15u;
     const uint32_t rgb_bytes       = ran_full_ ? map_size * 4 : 0;
@@ -943,8 +944,12 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         return false;
     }
     gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_buffer(copy, {buffers_[kMap], 0, map_size}, {down, 0});
-    gpu::download_from_buffer(copy, {buffers_[kShown], 0, shown_size}, {down, shown_at});
+    if (map_size > 0) {
+        gpu::download_from_buffer(copy, {buffers_[kMap], 0, map_size}, {down, 0});
+    }
+    if (shown_size > 0) {
+        gpu::download_from_buffer(copy, {buffers_[kShown], 0, shown_size}, {down, shown_at});
+    }
     gpu::download_from_buffer(copy, {buffers_[kStats], 0, 16}, {down, stats_at});
     if (ran_full_) {
         gpu::download_from_buffer(copy, {buffers_[kMapRgb], 0, rgb_bytes}, {down, map_rgb_at});
@@ -962,8 +967,12 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
     const auto* bytes =
         done ? static_cast<const uint8_t*>(gpu::map_transfer_buffer(device_, down, false)) : nullptr;
     if (bytes != nullptr) {
-        map->assign(bytes, bytes + map_size);
-        shown->assign(bytes + shown_at, bytes + shown_at + shown_size);
+        if (map != nullptr) {
+            map->assign(bytes, bytes + map_size);
+        }
+        if (shown != nullptr) {
+            shown->assign(bytes + shown_at, bytes + shown_at + shown_size);
+        }
         std::memcpy(misses, bytes + stats_at, 4);
         if (map_rgb != nullptr) {
             map_rgb->assign(bytes + map_rgb_at, bytes + map_rgb_at + rgb_bytes);
@@ -1143,11 +1152,13 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
         std::vector<uint8_t> map;
         std::vector<uint8_t> shown;
         uint32_t             misses = 0;
-        if (!program_scene->compose(drawn, &map, &shown, &misses)) {
+        // A render view is checked on the screen the HUD pass drew, the classic view on the map picture:
+        // only that one is read back.
+        const bool view = list->renderView != 0;
+        if (!program_scene->compose(drawn, view ? nullptr : &map, view ? &shown : nullptr, &misses)) {
             return false;
         }
-        // A render view is checked on the screen the HUD pass drew, the classic view on the map picture.
-        check_scene_frame(drawn, list->renderView != 0 ? shown.data() : map.data(), misses);
+        check_scene_frame(drawn, view ? shown.data() : map.data(), misses);
     }
     if (screen) {
         PortGpuSceneOutputs out;

@@ -63,7 +63,7 @@ public:
                 const SceneScreen* screen = nullptr);
     // compose: record on a command buffer of its own, submit, wait, and read back the map picture (output
     // width x rows), the shown screen and the ring misses of the frame; in full colour also the two RGB
-    // pictures when asked for.
+    // pictures when asked for. A null map or shown is not read back.
     bool compose(const PortSceneList& list, std::vector<uint8_t>* map, std::vector<uint8_t>* shown,
                  uint32_t* misses, const uint8_t* full_palette = nullptr,
                  std::vector<uint8_t>* map_rgb = nullptr, std::vector<uint8_t>* shown_rgb = nullptr);

@@ -385,6 +385,29 @@ TEST_F(SceneReference, TheGpuComposesTheEnginesFrameByteForByte) {
     expect_gpu_equals_reference(*list);
 }
 
+// A check reads back only the picture it compares: asked for the map alone or the shown screen alone, the
+// compose gives that picture as a run asked for both does, and the ring misses with it.
+TEST_F(SceneReference, AComposeReadsBackOnlyThePicturesAskedFor) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record_engine_frame(stage);
+    ASSERT_NE(list, nullptr);
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    PortGpuScene scene(kit.get());
+    ASSERT_TRUE(scene.ready());
+    std::vector<uint8_t> map, shown, map_only, shown_only;
+    uint32_t             misses = 0, misses_map = 7, misses_shown = 7;
+    ASSERT_TRUE(scene.compose(*list, &map, &shown, &misses));
+    ASSERT_TRUE(scene.compose(*list, &map_only, nullptr, &misses_map));
+    ASSERT_TRUE(scene.compose(*list, nullptr, &shown_only, &misses_shown));
+    EXPECT_EQ(map_only.size(), scene.layout().map_size);
+    EXPECT_TRUE(map_only == map);
+    EXPECT_EQ(shown_only.size(), scene.layout().shown_size);
+    EXPECT_TRUE(shown_only == shown);
+    EXPECT_EQ(misses_map, misses);
+    EXPECT_EQ(misses_shown, misses);
+}
+
 // The inputs the passes only read stay on the device between runs: the same list again uploads only gFrame
 // and the buffers the passes write but the previous map (the distortions copy what they read into it first);
 // a list with one primitive moved adds the 16 bytes around the changed word; the picture is the reference's
