@@ -469,6 +469,32 @@ void fill_framed(const PortSceneList& list, const SceneScreen& screen, const uin
     }
 }
 
+// The rows [first / row_bytes, end / row_bytes rounded up) of a byte range in a picture of row_bytes a row,
+// as a band of the view's width.
+SceneRedrawRect rows_of(uint32_t first, uint32_t end, uint32_t row_bytes, uint32_t width) {
+    const uint32_t top    = first / row_bytes;
+    const uint32_t bottom = static_cast<uint32_t>((uint64_t{end} + row_bytes - 1) / row_bytes);
+    return {0, top, width, bottom};
+}
+
+// The rows of `bands` (full width) sorted and merged where they touch or overlap.
+std::vector<SceneRedrawRect> merged_rows(std::vector<SceneRedrawRect> bands) {
+    std::sort(bands.begin(), bands.end(),
+              [](const SceneRedrawRect& a, const SceneRedrawRect& b) { return a.top < b.top; });
+    std::vector<SceneRedrawRect> out;
+    for (const SceneRedrawRect& b : bands) {
+        if (b.bottom <= b.top) {
+            continue;
+        }
+        if (!out.empty() && b.top <= out.back().bottom) {
+            out.back().bottom = std::max(out.back().bottom, b.bottom);
+        } else {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& params,
@@ -574,9 +600,13 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     fade_copy_size_ = 0;
     redrawn_bins_   = 0;
     bins_           = 0;
+    shown_rows_     = 0;
     // A run that fails half way leaves the map as no list drew it.
     const bool had_last = last_.valid;
     last_.valid         = false;
+    // The shown frame on the device is the last run's when that run made one (and nothing since).
+    const bool had_framed = had_last && last_.framed;
+    last_.framed          = false;
     if (!ready() || cb == nullptr || !scene_buffer_layout(list, &layout_)) {
         return false;
     }
@@ -597,10 +627,11 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     }
     // The shown frame: the show pass must write the frame's every covered view pixel once (no second run
     // over a fade's primitives) on rows of the frame's width.
+    bool       framed_new = false;
     const bool framing =
         full && !fading && screen_framable(list, layout_, screen) && show_framed_ != nullptr &&
         grow_buffer(device_, &framed_, &framed_capacity_, framed_bytes(screen),
-                    gpu::kBufferComputeStorageRead | gpu::kBufferComputeStorageWrite, nullptr);
+                    gpu::kBufferComputeStorageRead | gpu::kBufferComputeStorageWrite, &framed_new);
     // The passes' parameters, and the scene pass's form in full colour: the plain one when neither list needs
     // the effects (the fade's second run draws its own).
     const SceneParams base   = scene_base_params(list, layout_, marks_);
@@ -622,11 +653,27 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     for (int slot : {int(kMap), int(kTouched), int(kMapRgb)}) {
         redraw = redraw && buffers_[slot] != nullptr && sizes_[slot] >= staged_slot(staged_, slot).size();
     }
+    // The fog light writes its light into gFrame's raw bytes from the fog grid and ramp there. A redraw's raw
+    // bytes are the last run's, which the device holds still: with the light at the same place they do not
+    // go up again (only the bin lists before them and the full-colour blocks after), and the light the last
+    // run wrote stays.
+    FogLightParams fog{};
+    uint32_t       fog_x    = 0;
+    uint32_t       fog_y    = 0;
+    const bool     lit      = scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y);
+    const uint32_t raw_to   = raw_end(layout_, full_layout, full, staged_.frame.size());
+    const uint64_t light_to = uint64_t{fog.gFlLightAt} + uint64_t{fog.gFlRingY + 1} * 4 * fog.gFlPitch;
+    bool keep_light         = redraw && lit && last_.lit && std::memcmp(&fog, &last_.fog, sizeof fog) == 0 &&
+                      layout_.bytes_at == last_.layout.bytes_at && fog.gFlLightAt >= layout_.bytes_at &&
+                      light_to <= raw_to && raw_to <= staged_.frame.size();
+    last_.lit = false;
     // What goes up this run per slot: a kept input only where it changed since it was uploaded, in a buffer
     // that was not made anew; everything else whole (but the kept pictures of a redraw).
     uint32_t from[16] = {};
     uint32_t to[16]   = {};
     uint32_t total    = 0;
+    // gFrame's second piece when its raw bytes stay: the full-colour blocks after them.
+    uint32_t frame_tail = 0;
     for (int slot = 0; slot < 16; ++slot) {
         const std::vector<uint8_t>& data  = staged_slot(staged_, slot);
         const uint32_t              size  = static_cast<uint32_t>(data.size());
@@ -652,18 +699,91 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         if (redraw && (slot == kMap || slot == kTouched || slot == kMapRgb)) {
             from[slot] = to[slot] = 0;
         }
+        // A redraw keeps the shown screens the last run's show pass left: only where they would go up
+        // differently do they go up, and the show pass runs again on those rows.
+        if (redraw && (slot == kShown || slot == kShownRgb) && !fresh && uploaded_[slot].size() == size &&
+            !changed_range(uploaded_[slot], data, &from[slot], &to[slot])) {
+            from[slot] = to[slot] = 0;
+        }
         // The previous map is read by the distortions alone, and each reads only the rows its run copied
         // into it from the map first (all of them when its reach leaves the map): its zeros need not go up.
         if (slot == kPrev || slot == kPrevRgb) {
             from[slot] = to[slot] = 0;
         }
+        keep_light = keep_light && (slot != kFrame || !fresh);
+        if (slot == kFrame && keep_light) {
+            from[slot] = 0;
+            to[slot]   = layout_.bytes_at;
+            frame_tail = raw_to;
+        }
         total += (to[slot] - from[slot] + 15) & ~15u;
     }
+    const uint32_t frame_tail_at = total;
+    const uint32_t frame_tail_size =
+        keep_light ? static_cast<uint32_t>(staged_.frame.size()) - frame_tail : 0;
+    total += (frame_tail_size + 15) & ~15u;
     // The rewritten primitives' room: a piece with no buffer of its own, uploaded between the two runs.
     const uint32_t fade_at = total;
     total += (fade_bytes + 15) & ~15u;
-    const uint32_t framed_at   = total;
-    const uint32_t framed_size = framing ? framed_bytes(screen) : 0;
+    // The rows the show pass runs on: every row of the view, but in a redraw only those of the bins drawn
+    // again and those whose shown screens or shown frame go up changed. The shown frame goes up on those
+    // rows alone, so that the pass finds its zeros where it draws the map again.
+    const uint32_t               out_width = static_cast<uint32_t>(std::max(list.outWidth, 0));
+    const uint32_t               out_rows  = static_cast<uint32_t>(std::max(list.outRows, 0));
+    bool                         show_all  = !redraw || out_width == 0;
+    std::vector<SceneRedrawRect> shows;
+    if (!show_all) {
+        for (const SceneRedrawRect& r : rects) {
+            shows.push_back({0, r.top, out_width, r.bottom});
+        }
+        if (to[kShown] > from[kShown]) {
+            shows.push_back(rows_of(from[kShown], to[kShown], out_width, out_width));
+        }
+        if (to[kShownRgb] > from[kShownRgb]) {
+            shows.push_back(rows_of(from[kShownRgb], to[kShownRgb], out_width * 4, out_width));
+        }
+    }
+    if (framing) {
+        const uint64_t start = plat::perf_counter();
+        const size_t   words = size_t(screen->width) * size_t(screen->height);
+        framed_now_.resize(words);
+        fill_framed(list, *screen, full_palette, framed_now_.data());
+        if (!show_all && had_framed && !framed_new && framed_kept_.size() == words) {
+            // The rows that differ from the frame the device holds, each run of them a band.
+            const uint32_t frame_rows = uint32_t(screen->height);
+            for (uint32_t y = 0; y < frame_rows; ++y) {
+                const size_t at = size_t(y) * out_width;
+                if (std::memcmp(framed_now_.data() + at, framed_kept_.data() + at, size_t(out_width) * 4) !=
+                    0) {
+                    if (!shows.empty() && shows.back().bottom == y) {
+                        shows.back().bottom = y + 1;
+                    } else {
+                        shows.push_back({0, y, out_width, y + 1});
+                    }
+                }
+            }
+        } else {
+            show_all = true;
+        }
+        add_present_step_ticks(PresentStep::kFramed, plat::perf_counter() - start);
+    }
+    if (show_all) {
+        shows.assign(1, SceneRedrawRect{0, 0, out_width, out_rows});
+    }
+    shows = merged_rows(std::move(shows));
+    // The shown frame's pieces: the show rows (all of its rows when the pass runs on every row, those below
+    // the view included) at their place in the upload.
+    const uint32_t               framed_rows = framing ? uint32_t(screen->height) : 0;
+    const uint32_t               framed_at   = total;
+    uint32_t                     framed_size = 0;
+    std::vector<SceneRedrawRect> framed_pieces;
+    if (framing) {
+        framed_pieces = show_all ? std::vector<SceneRedrawRect>{{0, 0, out_width, framed_rows}} : shows;
+        for (SceneRedrawRect& r : framed_pieces) {
+            r.bottom = std::min(r.bottom, framed_rows);
+            framed_size += r.bottom > r.top ? (r.bottom - r.top) * out_width * 4 : 0;
+        }
+    }
     total += framed_size;
     if (!grow_transfer(device_, &upload_, &upload_size_, total, gpu::TransferUsage::kUpload)) {
         forget_uploads();
@@ -682,14 +802,23 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         at[slot] = offset;
         offset += (to[slot] - from[slot] + 15) & ~15u;
     }
+    if (frame_tail_size > 0) {
+        std::memcpy(bytes + frame_tail_at, staged_.frame.data() + frame_tail, frame_tail_size);
+        offset += (frame_tail_size + 15) & ~15u;
+    }
     if (fading) {
         std::memcpy(bytes + fade_at, fade_prims, fade_bytes);
         offset += (fade_bytes + 15) & ~15u;
     }
     if (framing) {
-        const uint64_t start = plat::perf_counter();
-        fill_framed(list, *screen, full_palette, reinterpret_cast<uint32_t*>(bytes + framed_at));
-        add_present_step_ticks(PresentStep::kFramed, plat::perf_counter() - start);
+        uint32_t at_piece = framed_at;
+        for (const SceneRedrawRect& r : framed_pieces) {
+            if (r.bottom > r.top) {
+                const size_t words = size_t(r.bottom - r.top) * out_width;
+                std::memcpy(bytes + at_piece, framed_now_.data() + size_t(r.top) * out_width, words * 4);
+                at_piece += static_cast<uint32_t>(words * 4);
+            }
+        }
         offset += framed_size;
     }
     gpu::unmap_transfer_buffer(device_, upload_);
@@ -699,19 +828,30 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
             gpu::upload_to_buffer(copy, {upload_, at[slot]},
                                   {buffers_[slot], from[slot], to[slot] - from[slot]}, false);
         }
-        if (kept_between_runs(slot)) {
+        if (kept_between_runs(slot) || slot == kShown || slot == kShownRgb) {
             uploaded_[slot] = staged_slot(staged_, slot);
         }
     }
+    if (frame_tail_size > 0) {
+        gpu::upload_to_buffer(copy, {upload_, frame_tail_at}, {buffers_[kFrame], frame_tail, frame_tail_size},
+                              false);
+    }
     if (framing) {
-        gpu::upload_to_buffer(copy, {upload_, framed_at}, {framed_, 0, framed_size}, false);
+        uint32_t at_piece = framed_at;
+        for (const SceneRedrawRect& r : framed_pieces) {
+            if (r.bottom > r.top) {
+                const uint32_t piece = (r.bottom - r.top) * out_width * 4;
+                gpu::upload_to_buffer(copy, {upload_, at_piece}, {framed_, r.top * out_width * 4, piece},
+                                      false);
+                at_piece += piece;
+            }
+        }
+        framed_kept_.swap(framed_now_);
     }
     gpu::end_copy_pass(copy);
     last_upload_bytes_ = offset;
-    FogLightParams fog{};
-    uint32_t       fog_x = 0;
-    uint32_t       fog_y = 0;
-    if (scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y)) {
+    light_ran_         = false;
+    if (lit && !keep_light) {
         if (fog_light_ == nullptr) {
             forget_uploads();  // the caller drops the command buffer with this run's uploads
             return false;      // a light grid nobody makes would shade the fog from zeros
@@ -722,6 +862,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         gpu::bind_compute_pipeline(pass, fog_light_);
         gpu::dispatch(pass, fog_x, fog_y, 1);
         gpu::end_compute_pass(pass);
+        light_ran_ = true;
     }
     // At step 1 with megatiles the map pass's forms that read an invocation's terrain once for its four
     // pixels.
@@ -738,8 +879,11 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         }
     }
     bins_ = static_cast<uint32_t>(std::max(list.binsX, 0)) * static_cast<uint32_t>(std::max(list.binsY, 0));
+    for (const SceneRedrawRect& r : shows) {
+        shown_rows_ += std::min(r.bottom, out_rows) > r.top ? std::min(r.bottom, out_rows) - r.top : 0;
+    }
     if (redraw) {
-        plan_scene_redraw(list, params, rects, &sink);
+        plan_scene_redraw(list, params, rects, shows, &sink);
     } else {
         redrawn_bins_ = bins_;
         plan_scene_passes(list, layout_, params, &sink);
@@ -766,6 +910,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // A map drawn with distortions holds samples other bins' primitives moved: the next run draws it whole.
     if (!fading && !has_distortion(list)) {
         keep_last_run(params, full_layout, full, plain, list.primCount);
+        last_.framed = framing;
+        last_.lit    = lit;
+        last_.fog    = fog;
     }
     return true;
 }
@@ -781,8 +928,9 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
         gpu::cancel(cb);
         return false;
     }
-    const uint32_t map_size        = layout_.map_size;
-    const uint32_t shown_size      = layout_.shown_size;
+    // A picture the caller does not ask for is not read back: each is a copy the driver makes and waits for.
+    const uint32_t map_size        = map != nullptr ? layout_.map_size : 0;
+    const uint32_t shown_size      = shown != nullptr ? layout_.shown_size : 0;
     const uint32_t shown_at        = (map_size + 15) & ~15u;
     const uint32_t stats_at        = (shown_at + shown_size + 15) & ~15u;
     const uint32_t rgb_bytes       = ran_full_ ? map_size * 4 : 0;
@@ -799,8 +947,12 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
     }
     gpu::TransferBuffer* down = down_;
     gpu::CopyPass*       copy = gpu::begin_copy_pass(cb);
-    gpu::download_from_buffer(copy, {buffers_[kMap], 0, map_size}, {down, 0});
-    gpu::download_from_buffer(copy, {buffers_[kShown], 0, shown_size}, {down, shown_at});
+    if (map_size > 0) {
+        gpu::download_from_buffer(copy, {buffers_[kMap], 0, map_size}, {down, 0});
+    }
+    if (shown_size > 0) {
+        gpu::download_from_buffer(copy, {buffers_[kShown], 0, shown_size}, {down, shown_at});
+    }
     gpu::download_from_buffer(copy, {buffers_[kStats], 0, 16}, {down, stats_at});
     if (ran_full_) {
         gpu::download_from_buffer(copy, {buffers_[kMapRgb], 0, rgb_bytes}, {down, map_rgb_at});
@@ -818,8 +970,12 @@ bool PortGpuScene::compose(const PortSceneList& list, std::vector<uint8_t>* map,
     const auto* bytes =
         done ? static_cast<const uint8_t*>(gpu::map_transfer_buffer(device_, down, false)) : nullptr;
     if (bytes != nullptr) {
-        map->assign(bytes, bytes + map_size);
-        shown->assign(bytes + shown_at, bytes + shown_at + shown_size);
+        if (map != nullptr) {
+            map->assign(bytes, bytes + map_size);
+        }
+        if (shown != nullptr) {
+            shown->assign(bytes + shown_at, bytes + shown_at + shown_size);
+        }
         std::memcpy(misses, bytes + stats_at, 4);
         if (map_rgb != nullptr) {
             map_rgb->assign(bytes + map_rgb_at, bytes + map_rgb_at + rgb_bytes);
@@ -999,11 +1155,13 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
         std::vector<uint8_t> map;
         std::vector<uint8_t> shown;
         uint32_t             misses = 0;
-        if (!program_scene->compose(drawn, &map, &shown, &misses)) {
+        // A render view is checked on the screen the HUD pass drew, the classic view on the map picture:
+        // only that one is read back.
+        const bool view = list->renderView != 0;
+        if (!program_scene->compose(drawn, view ? nullptr : &map, view ? &shown : nullptr, &misses)) {
             return false;
         }
-        // A render view is checked on the screen the HUD pass drew, the classic view on the map picture.
-        check_scene_frame(drawn, list->renderView != 0 ? shown.data() : map.data(), misses);
+        check_scene_frame(drawn, view ? shown.data() : map.data(), misses);
     }
     if (screen) {
         PortGpuSceneOutputs out;

@@ -63,7 +63,7 @@ public:
                 const SceneScreen* screen = nullptr);
     // compose: record on a command buffer of its own, submit, wait, and read back the map picture (output
     // width x rows), the shown screen and the ring misses of the frame; in full colour also the two RGB
-    // pictures when asked for.
+    // pictures when asked for. A null map or shown is not read back.
     bool compose(const PortSceneList& list, std::vector<uint8_t>* map, std::vector<uint8_t>* shown,
                  uint32_t* misses, const uint8_t* full_palette = nullptr,
                  std::vector<uint8_t>* map_rgb = nullptr, std::vector<uint8_t>* shown_rgb = nullptr);
@@ -106,6 +106,11 @@ public:
     // bins' primitives draws only those bins, the rest of the map kept from that run (see redraw_rects).
     uint32_t last_redrawn_bins() const { return redrawn_bins_; }
     uint32_t last_bins() const { return bins_; }
+    // last_shown_rows: of the view's rows, how many the last run's show pass ran on: a redraw shows only
+    // the rows of the bins drawn again and those whose shown screens or shown frame changed.
+    uint32_t last_shown_rows() const { return shown_rows_; }
+    // last_ran_light: the last run dispatched the fog light; a redraw with the same fog keeps the last one's.
+    bool last_ran_light() const { return light_ran_; }
 
 private:
     // ensure: the slot's buffer holds at least `size` bytes; *made_new is set when it was made anew.
@@ -148,9 +153,12 @@ private:
 
     // The last run whose map the next run may keep in part: the inputs it drew it from.
     struct LastRun {
-        bool                 valid = false;
-        bool                 full  = false;
-        bool                 plain = false;
+        bool                 valid  = false;
+        bool                 full   = false;
+        bool                 plain  = false;
+        bool                 framed = false;  // it made the shown frame the device holds
+        bool                 lit    = false;  // its gFrame holds the fog light of `fog`
+        FogLightParams       fog{};
         SceneLayout          layout;
         SceneParams          params{};
         FullLayout           full_layout;
@@ -161,6 +169,8 @@ private:
     LastRun  last_;
     uint32_t redrawn_bins_ = 0;
     uint32_t bins_         = 0;
+    uint32_t shown_rows_   = 0;
+    bool     light_ran_    = false;
 
     // The full-colour passes (port_full_scene.h) and their inputs' preparation.
     plat::gpu::ComputePipeline* scene_full_  = nullptr;
@@ -178,7 +188,9 @@ private:
     plat::gpu::Buffer*          framed_          = nullptr;
     uint32_t                    framed_capacity_ = 0;
     bool                        framed_ran_      = false;
-    int64_t                     fixed_time_      = -1;
+    std::vector<uint32_t>       framed_now_;   // this run's shown frame as it goes up
+    std::vector<uint32_t>       framed_kept_;  // the last one's, as the device holds it before its pass
+    int64_t                     fixed_time_ = -1;
 };
 
 // --- the GPU scene of the program, on the presenter's device -------------------------------------------

@@ -355,15 +355,16 @@ void cs_distort(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b,
 
 // With full colour the RGB words go along.
 void cs_show(const SceneParams& s, uint32_t gx, uint32_t gy, SceneBuffers* b, bool full = false) {
-    if (gy >= s.gRows) {
+    const uint32_t row = gy + (s.gOrigin >> 16);
+    if (row >= s.gRows) {
         return;
     }
     for (uint32_t k = 0; k < 4; ++k) {
-        const uint32_t col = 4 * gx + k;
+        const uint32_t col = 4 * gx + (s.gOrigin & 0xFFFF) + k;
         if (col >= s.gWidth) {
             continue;
         }
-        const uint64_t index = uint64_t{gy} * s.gWidth + col;
+        const uint64_t index = uint64_t{row} * s.gWidth + col;
         if (byte_at(b->frame, uint64_t{s.gBytesAt} + s.gCopiedAt + index) != 0) {
             put_byte(&b->shown, index, byte_at(b->map, index));
             if (full) {
@@ -798,7 +799,8 @@ void plan_scene_passes(const PortSceneList& list, const SceneLayout& layout, con
 }
 
 void plan_scene_redraw(const PortSceneList& list, const SceneParams& base,
-                       const std::vector<SceneRedrawRect>& rects, ScenePassSink* sink) {
+                       const std::vector<SceneRedrawRect>& rects, const std::vector<SceneRedrawRect>& shows,
+                       ScenePassSink* sink) {
     const HudParams no_hud{};
     SceneParams     terrain = base;
     terrain.gFromTerrain    = 1;
@@ -812,10 +814,19 @@ void plan_scene_redraw(const PortSceneList& list, const SceneParams& base,
         sink->dispatch(SceneEntry::kScene, terrain, no_hud, ((r.right - r.left + 3) / 4 + 7) / 8,
                        (r.bottom - r.top + 7) / 8);
     }
-    if (list.mode == kSceneModeScreen && list.viewMask != nullptr) {
-        const uint32_t groups_x = (static_cast<uint32_t>(list.outWidth) / 4 + 7) / 8;
-        const uint32_t groups_y = (static_cast<uint32_t>(list.outRows) + 7) / 8;
-        sink->dispatch(SceneEntry::kShow, base, no_hud, groups_x, groups_y);
+    if (list.mode != kSceneModeScreen || list.viewMask == nullptr) {
+        return;
+    }
+    const uint32_t rows = static_cast<uint32_t>(std::max(list.outRows, 0));
+    SceneParams    show = base;
+    for (const SceneRedrawRect& r : shows) {
+        const uint32_t bottom = std::min(r.bottom, rows);
+        if (r.right <= r.left || bottom <= r.top) {
+            continue;
+        }
+        show.gOrigin = r.left | r.top << 16;
+        sink->dispatch(SceneEntry::kShow, show, no_hud, ((r.right - r.left + 3) / 4 + 7) / 8,
+                       (bottom - r.top + 7) / 8);
     }
 }
 

@@ -143,9 +143,11 @@ struct SceneRedrawRect {
 };
 // plan_scene_redraw: the passes of a run whose map is drawn again from the terrain only inside `rects`, the
 // rest of gMap (and of its marks and RGB samples) kept from an earlier run whose list drew those samples
-// alike; then CSShow as plan_scene_passes ends. Only for a list without distortions outside a render view.
+// alike; then CSShow over `shows` alone (left a multiple of 4), the shown screen outside them kept from
+// that run too. Only for a list without distortions outside a render view.
 void plan_scene_redraw(const PortSceneList& list, const SceneParams& base,
-                       const std::vector<SceneRedrawRect>& rects, ScenePassSink* sink);
+                       const std::vector<SceneRedrawRect>& rects, const std::vector<SceneRedrawRect>& shows,
+                       ScenePassSink* sink);
 
 // A distortion item: its primitive and the output pixels it writes and reads.
 struct DistortionItem {

@@ -1,7 +1,9 @@
 // The map into the shown screen (CSShow); with FULL_COLOUR defined its full-colour form also moves the RGB words.
+// gOrigin places the dispatch's first column (low half) and row (high half): a run that keeps most of the
+// last one's screen shows only the rows that changed.
 void main() {
-    uint col0 = 4u * gl_GlobalInvocationID.x;
-    uint row  = gl_GlobalInvocationID.y;
+    uint col0 = 4u * gl_GlobalInvocationID.x + (gOrigin & 0xFFFFu);
+    uint row  = gl_GlobalInvocationID.y + (gOrigin >> 16);
     if (row >= gRows || col0 >= gWidth) {
         return;
     }

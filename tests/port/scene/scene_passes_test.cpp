@@ -416,6 +416,29 @@ TEST_F(SceneReference, TheGpuComposesTheEnginesFrameByteForByte) {
     expect_gpu_equals_reference(*list);
 }
 
+// A check reads back only the picture it compares: asked for the map alone or the shown screen alone, the
+// compose gives that picture as a run asked for both does, and the ring misses with it.
+TEST_F(SceneReference, AComposeReadsBackOnlyThePicturesAskedFor) {
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record_engine_frame(stage);
+    ASSERT_NE(list, nullptr);
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    PortGpuScene scene(kit.get());
+    ASSERT_TRUE(scene.ready());
+    std::vector<uint8_t> map, shown, map_only, shown_only;
+    uint32_t             misses = 0, misses_map = 7, misses_shown = 7;
+    ASSERT_TRUE(scene.compose(*list, &map, &shown, &misses));
+    ASSERT_TRUE(scene.compose(*list, &map_only, nullptr, &misses_map));
+    ASSERT_TRUE(scene.compose(*list, nullptr, &shown_only, &misses_shown));
+    EXPECT_EQ(map_only.size(), scene.layout().map_size);
+    EXPECT_TRUE(map_only == map);
+    EXPECT_EQ(shown_only.size(), scene.layout().shown_size);
+    EXPECT_TRUE(shown_only == shown);
+    EXPECT_EQ(misses_map, misses);
+    EXPECT_EQ(misses_shown, misses);
+}
+
 // The inputs the passes only read stay on the device between runs: the same list again uploads only gFrame
 // and the buffers the passes write but the previous map (the distortions copy what they read into it first);
 // a list with one primitive moved adds the 16 bytes around the changed word; the picture is the reference's
@@ -559,6 +582,132 @@ TEST_F(SceneReference, AListWithSomePicturesMovedDrawsOnlyTheirBinsAgainToTheSam
                 EXPECT_TRUE(shown == reference.shown) << "the reference's shown screen";
             }
         }
+    }
+}
+
+// The shown frame a run leaves when the last run made one: the show pass runs again only on the rows of the
+// bins drawn again and of the frame's changed pixels (none for the same list and screen), and each run's
+// frame, shown screen and RGB shown screen are what a new scene makes: the map's colour where the cover and
+// the view mask are set, black under the cover alone, the frame's own colour elsewhere.
+TEST_F(SceneReference, AShownFrameKeptFromTheLastRunShowsAgainOnlyTheRowsThatChanged) {
+    Stage stage(kSceneModeScreen, false);
+    reset_scene_tileset();
+    Picture         picture(64, 64,
+                            {scene_test::pattern_frame(23, 17, 6, 1), scene_test::pattern_frame(9, 30, 3, 2)});
+    const FrameRect whole{0, 0, 23, 17};
+    ASSERT_TRUE(begin_scene());
+    draw_terrain(96, 64);
+    for (int i = 0; i < 5; ++i) {
+        draw_grp_frame(30 + 110 * i, 40 + 60 * i, picture.frame(i % 2), &whole);
+    }
+    const int            w = scene_test::kWidth, h = scene_test::kHeight;
+    std::vector<uint8_t> mask(size_t(w) * h, 0);
+    for (int y = 0; y < scene_test::kViewRows; ++y) {
+        for (int x = 0; x < w; ++x) {
+            mask[size_t(y) * w + x] = (x / 50) % 4 != 3 ? 1 : 0;  // the console's see-through gaps
+        }
+    }
+    finish_scene_frame(mask.data(), w, h);
+    const PortSceneList* recorded = take_scene_list();
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->outWidth, w);
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i * 29 + i / 4 + 3);
+    }
+    std::vector<uint8_t> own(size_t(w) * h), cover(size_t(w) * h);
+    for (size_t i = 0; i < own.size(); ++i) {
+        own[i]   = static_cast<uint8_t>(i * 7 + i / 640);
+        cover[i] = (i / w < size_t(scene_test::kViewRows) + 30) && (i % w) % 90 < 80 ? 1 : 0;
+    }
+    const std::vector<PortScenePrim> original(recorded->prims, recorded->prims + recorded->primCount);
+    struct Step {
+        const char* what;
+        int         prim;       // the picture moved, -1 for none
+        int         own_row;    // a band of 6 rows of the frame's own pixels changed from here, -1 for none
+        int         cover_row;  // a band of 4 rows uncovered from here, -1 for none
+        bool        every_row;  // the show pass runs on every row of the view
+        bool        no_row;     // on none
+    };
+    const Step steps[] = {
+        {"the first run", -1, -1, -1, true, false},
+        {"the same list and frame again", -1, -1, -1, false, true},
+        {"a picture moved", 2, -1, -1, false, false},
+        {"the frame's own pixels changed", 2, 150, -1, false, false},
+        {"the cover changed in the view", 2, 150, 60, false, false},
+        {"the cover changed below the view", 2, 150, scene_test::kViewRows + 10, false, false},
+        {"everything as it was", -1, -1, -1, false, false},
+    };
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    PortGpuScene scene(kit.get());
+    ASSERT_TRUE(scene.ready() && scene.full_ready());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::vector<PortScenePrim> prims = original;
+        if (step.prim >= 0) {
+            prims[size_t(step.prim)].x += 70;
+            prims[size_t(step.prim)].y += 9;
+        }
+        PortSceneList list           = *recorded;
+        list.prims                   = prims.data();
+        std::vector<uint8_t> indexes = own, covered = cover;
+        for (int y = step.own_row; step.own_row >= 0 && y < step.own_row + 6; ++y) {
+            for (int x = 0; x < w; ++x) {
+                indexes[size_t(y) * w + x] ^= 0x3C;
+            }
+        }
+        for (int y = step.cover_row; step.cover_row >= 0 && y < step.cover_row + 4; ++y) {
+            std::fill_n(covered.begin() + long(y) * w, w, uint8_t{0});
+        }
+        const SceneScreen         screen{indexes.data(), covered.data(), w, h};
+        plat::gpu::CommandBuffer* cb = plat::gpu::acquire_command_buffer(kit.get());
+        ASSERT_NE(cb, nullptr);
+        ASSERT_TRUE(scene.record(list, cb, palette.data(), nullptr, &screen));
+        test_support::finish_commands(kit.get(), cb);
+        ASSERT_NE(scene.framed_buffer(), nullptr);
+        const uint32_t rows = uint32_t(list.outRows);
+        if (step.every_row) {
+            EXPECT_EQ(scene.last_shown_rows(), rows);
+        } else if (step.no_row) {
+            EXPECT_EQ(scene.last_shown_rows(), 0u);
+        } else {
+            EXPECT_GT(scene.last_shown_rows(), 0u);
+            EXPECT_LT(scene.last_shown_rows(), rows / 2);
+        }
+        const std::vector<uint8_t> framed =
+            test_support::read_buffer(kit.get(), scene.framed_buffer(), uint32_t(w * h * 4));
+        const std::vector<uint8_t> shown =
+            test_support::read_buffer(kit.get(), scene.shown_buffer(), scene.layout().shown_size);
+        const std::vector<uint8_t> shown_rgb =
+            test_support::read_buffer(kit.get(), scene.shown_rgb_buffer(), scene.layout().shown_size * 4);
+
+        PortGpuScene         fresh(kit.get());
+        std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
+        uint32_t             misses = 0;
+        ASSERT_TRUE(fresh.compose(list, &map_w, &shown_w, &misses, palette.data(), &map_rgb_w, &shown_rgb_w));
+        EXPECT_TRUE(shown == shown_w) << "the shown screen";
+        EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
+        ASSERT_EQ(framed.size(), size_t(w) * h * 4);
+        int differ = 0;
+        for (size_t i = 0; i < size_t(w) * h; ++i) {
+            uint32_t want = 0xFF000000u;
+            if (covered[i] == 0) {
+                const uint8_t* c = &palette[size_t(indexes[i]) * 4];
+                want |= uint32_t{c[0]} | uint32_t{c[1]} << 8 | uint32_t{c[2]} << 16;
+            } else if (i < size_t(w) * rows && mask[i] != 0) {
+                uint32_t sample = 0;
+                std::memcpy(&sample, map_rgb_w.data() + i * 4, 4);
+                want |= sample & 0xFFFFFFu;
+            }
+            uint32_t got = 0;
+            std::memcpy(&got, framed.data() + i * 4, 4);
+            if (got != want && differ++ < 8) {
+                ADD_FAILURE() << "frame pixel " << i % w << "," << i / w << ": " << std::hex << got
+                              << ", a new scene's " << want;
+            }
+        }
+        EXPECT_EQ(differ, 0);
     }
 }
 
@@ -1147,6 +1296,74 @@ TEST_F(SceneReference, TheFogLightPassShadesTheViewAsTheEngineDoes) {
         }
         EXPECT_EQ(differ, 0);
         expect_gpu_equals_reference(*list);
+    }
+}
+
+// The fog light a run wrote stays on the device while the next run's fog grid, ramp and light are where and
+// what they were: a redraw of some bins does not run it again and those bins read the kept light; a changed
+// grid runs it again. Each run's pictures are what a new scene (and in 8 bits the reference) makes.
+TEST_F(SceneReference, TheFogLightIsKeptWhileItsInputsAreTheSame) {
+    FogBands             fog;
+    Stage                stage(kSceneModeScreen, true);
+    const PortSceneList* recorded = record_fogged_view(true);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_GT(recorded->lightAt, 0);
+    ASSERT_GE(recorded->mapPrimCount, 1);
+    const std::vector<PortScenePrim> original(recorded->prims, recorded->prims + recorded->primCount);
+    const std::vector<uint8_t>       raw(recorded->raw, recorded->raw + recorded->rawSize);
+    std::vector<uint8_t>             palette(1024);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i * 11 + 5);
+    }
+    struct Step {
+        const char* what;
+        bool        moved;      // a fog primitive moved
+        bool        grid;       // a cell of the fog grid changed
+        bool        light_ran;  // the run dispatched the fog light
+    };
+    const Step steps[] = {
+        {"the first run", false, false, true},     {"the same list again", false, false, false},
+        {"a primitive moved", true, false, false}, {"the grid changed", true, true, true},
+        {"the grid as it was", true, false, true}, {"the primitive back", false, false, false},
+    };
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    for (const bool full : {false, true}) {
+        PortGpuScene scene(kit.get());
+        ASSERT_TRUE(scene.ready() && (!full || scene.full_ready()));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.what) + (full ? " in full colour" : " in 8 bits"));
+            std::vector<PortScenePrim> prims = original;
+            std::vector<uint8_t>       bytes = raw;
+            if (step.moved) {
+                prims[0].x += 12;
+            }
+            if (step.grid) {
+                bytes[size_t(recorded->lightParams[0]) + size_t(recorded->lightParams[1]) * 3 + 4] ^= 0x0F;
+            }
+            PortSceneList list = *recorded;
+            list.prims         = prims.data();
+            list.raw           = bytes.data();
+            std::vector<uint8_t> map, shown, map_rgb, shown_rgb;
+            uint32_t             misses  = 0;
+            const uint8_t*       colours = full ? palette.data() : nullptr;
+            ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
+            EXPECT_EQ(scene.last_ran_light(), step.light_ran);
+            PortGpuScene         fresh(kit.get());
+            std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
+            ASSERT_TRUE(fresh.compose(list, &map_w, &shown_w, &misses, colours, &map_rgb_w, &shown_rgb_w));
+            EXPECT_TRUE(fresh.last_ran_light());
+            EXPECT_TRUE(map == map_w) << "the map";
+            EXPECT_TRUE(shown == shown_w) << "the shown screen";
+            EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
+            EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
+            if (!full) {
+                SceneBuffers reference;
+                SceneLayout  layout;
+                ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
+                EXPECT_TRUE(map == reference.map) << "the reference's map";
+            }
+        }
     }
 }
 
