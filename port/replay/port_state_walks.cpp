@@ -357,32 +357,34 @@ struct TypeFormEntry {
 };
 thread_local std::vector<TypeFormEntry> type_forms;
 
-// forms is the thread's table, found once by a walk's chunk (each reach of a thread's own variable costs a
-// check that it is made).
-UnitTypeSavedForm type_form_of(std::vector<TypeFormEntry>& forms, int type, uint32_t stamp) {
-    // A type past every table (a record a memory-address map wrote) is asked on its own, without a row.
-    if (type < 0 || type >= kUnitTypeRoom) {
-        return unit_type_saved_form(type);
-    }
-    const auto at = static_cast<size_t>(type);
-    if (at >= forms.size()) {
-        forms.resize(at + 1, TypeFormEntry{UnitTypeSavedForm{}, 0});
-    }
-    TypeFormEntry& entry = forms[at];
-    if (entry.stamp != stamp) {
-        entry.form  = unit_type_saved_form(type);
-        entry.stamp = stamp;
-    }
-    return entry.form;
-}
-
 // What a walk of many units reads once: the stamp naming the walk whose type forms count, the thread's table
-// of them and the tables the forms read.
+// of them (a row for every type of the tables, found once by a walk's chunk: each reach of a thread's own
+// variable costs a check that it is made) and the tables the forms read.
 struct UnitsWalk {
-    uint32_t                    stamp;
-    std::vector<TypeFormEntry>& forms;
-    const UnitFormTables&       tables;
+    uint32_t              stamp;
+    TypeFormEntry*        forms;
+    const UnitFormTables& tables;
+
+    UnitTypeSavedForm form_of(int type) const {
+        // A type past every table (a record a memory-address map wrote) is asked on its own, without a row.
+        if (type < 0 || type >= kUnitTypeRoom) {
+            return unit_type_saved_form(type);
+        }
+        TypeFormEntry& entry = forms[type];
+        if (entry.stamp != stamp) {
+            entry.form  = unit_type_saved_form(type);
+            entry.stamp = stamp;
+        }
+        return entry.form;
+    }
 };
+
+TypeFormEntry* thread_type_forms() {
+    if (type_forms.size() < static_cast<size_t>(kUnitTypeRoom)) {
+        type_forms.resize(static_cast<size_t>(kUnitTypeRoom), TypeFormEntry{UnitTypeSavedForm{}, 0});
+    }
+    return type_forms.data();
+}
 
 // `form` is the walk's own record, reused from unit to unit: every field is written each time. The fixed
 // layout's bytes are written straight from the unit into the block, from what the walk read once (without a
@@ -392,8 +394,7 @@ void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bo
     if (fixed) {
         uint8_t* bytes = block.open_bytes(kUnitSavedSize + kUnitSavedExtras);
         if (walk != nullptr) {
-            write_unit_as_saved(unit, true, bytes, type_form_of(walk->forms, unit->unit_type, walk->stamp),
-                                walk->tables);
+            write_unit_as_saved(unit, true, bytes, walk->form_of(unit->unit_type), walk->tables);
         } else {
             write_unit_as_saved(unit, true, bytes);
         }
@@ -462,14 +463,21 @@ void hash_units_domain(StateHasher* hasher) {
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             const GenerationCopyScope generations;
             const UnitFormTables      tables = unit_form_tables();
-            const UnitsWalk           walk{walk_stamp, type_forms, tables};
+            const UnitsWalk           walk{walk_stamp, thread_type_forms(), tables};
             WordBlock                 block(h);
             SavedUnit                 form{};
             listed_slots(*units_listed, first, end, &chunk_slots);
+            // Read once: the unit's stores into the block could otherwise change them for all the compiler
+            // knows.
+            const bool   marks   = h->marks != nullptr;
+            const bool   fixed   = unit_form_fixed;
+            const CUnit* records = unit_table.records;
             for (const int32_t s : chunk_slots) {
-                block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
+                if (marks) {
+                    block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
+                }
                 block.word(static_cast<uint64_t>(s));
-                hash_unit_form(block, h, &unit_table.records[s + 1], unit_form_fixed, form, &walk);
+                hash_unit_form(block, h, &records[s + 1], fixed, form, &walk);
             }
         },
         nullptr);

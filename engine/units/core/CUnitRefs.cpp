@@ -33,6 +33,7 @@ static_assert(offsetof(CUnit, movement_type) - offsetof(CUnit, movement_flags) =
 static_assert(offsetof(CUnit, owner) - offsetof(CUnit, halt_x) == 32);
 static_assert(offsetof(CUnit, reserved_1) + 2 - offsetof(CUnit, order_state) == 6);
 static_assert(offsetof(CUnit, spell_cooldown) - offsetof(CUnit, order_timer) == 3);
+static_assert(offsetof(CUnit, spell_cooldown) - offsetof(CUnit, order_state) == 9);
 static_assert(offsetof(CUnit, generation) - offsetof(CUnit, order_queue_count) == 33);
 static_assert(offsetof(CUnit, previous_hit_points) - offsetof(CUnit, hp_gain) == 6);
 static_assert(offsetof(CUnit, secondary_order_position) - offsetof(CUnit, status) == 12);
@@ -115,8 +116,12 @@ const SavedField kUnitFields[] = {
 
 // --- which arm a unit's variant blocks take ---------------------------------------------------------------
 
-enum class FirstArm { building, worker, hangar_owner, hangar_child };
-enum class SecondArm { plain, worker, position, resource, linked_unit, effect, field_sprite };
+enum class FirstArm : uint8_t { building, worker, hangar_owner, hangar_child };
+enum class SecondArm : uint8_t { plain, worker, position, resource, linked_unit, effect, field_sprite };
+// The first block as a unit's saved form writes it: the building arm's add-on word is a reference for a
+// building type (building_type), and for any other type only while the unit is a grounded building.
+enum class FirstForm : uint8_t { building_arm, worker, hangar_owner, hangar_child, building_type };
+enum class ThirdArm : uint8_t { rally_point, rally_unit, power_links };
 
 bool is_hangar_owner_type(int type) {
     return type == 72 || type == 81 || type == 82 || type == 83;
@@ -191,6 +196,22 @@ SecondArm second_arm(int type, uint32_t flags, bool power_source) {
 
 FirstArm first_arm(int type) {
     return first_arm(type, type_flags(type));
+}
+FirstForm first_form(int type, uint32_t flags) {
+    const FirstArm arm = first_arm(type, flags);
+    if (arm == FirstArm::building) {
+        return (flags & kTypeBuilding) != 0 ? FirstForm::building_type : FirstForm::building_arm;
+    }
+    return static_cast<FirstForm>(arm);
+}
+static_assert(static_cast<int>(FirstForm::worker) == static_cast<int>(FirstArm::worker) &&
+              static_cast<int>(FirstForm::hangar_owner) == static_cast<int>(FirstArm::hangar_owner) &&
+              static_cast<int>(FirstForm::hangar_child) == static_cast<int>(FirstArm::hangar_child));
+ThirdArm third_arm(int type, bool power_source) {
+    if (power_source) {
+        return ThirdArm::power_links;
+    }
+    return is_rally_type(type) ? ThirdArm::rally_unit : ThirdArm::rally_point;
 }
 SecondArm second_arm(int type) {
     return second_arm(type, type_flags(type), unit_core_calls.is_power_source(type));
@@ -355,17 +376,17 @@ struct VariantWords {
     uint64_t third_word2;
 };
 
-// The three variant blocks' saved words, from the arm the unit's type takes.
+// The three variant blocks' saved words, from the arms the unit's type takes (form); ref numbers a unit.
 // Inline: a walk over many units writes each one's form, and a call would read the tables again.
-[[gnu::always_inline]] inline void fill_variant_words(const CUnit* u, int type, uint32_t flags,
-                                                      bool power_source, const RefNumbers& ref,
-                                                      VariantWords* out) {
+template <typename Ref>
+[[gnu::always_inline]] inline void fill_variant_words(const CUnit* u, const UnitTypeSavedForm& form,
+                                                      const Ref& ref, VariantWords* out) {
     VariantWords& v = *out;
     // First block: classic words 1..4 from the arm's fields.
     const auto&      v1 = u->variant1;
     SavedResearchArm research{};
-    switch (first_arm(type, flags)) {
-        case FirstArm::worker:
+    switch (static_cast<FirstForm>(form.first)) {
+        case FirstForm::worker:
             v.first_words[0] = ref(v1.worker.carried_powerup);
             v.first_words[1] = raw_number(low_bytes(v1.words[1]));
             {
@@ -374,7 +395,7 @@ struct VariantWords {
             }
             std::memcpy(v.first_word4, &v1.words[3], 4);
             break;
-        case FirstArm::hangar_child:
+        case FirstForm::hangar_child:
             v.first_words[0] = ref(v1.hangar_child.parent);
             v.first_words[1] = ref(v1.hangar_child.next);
             {
@@ -383,7 +404,7 @@ struct VariantWords {
             }
             std::memcpy(v.first_word4, &v1.words[3], 4);
             break;
-        case FirstArm::hangar_owner:
+        case FirstForm::hangar_owner:
             v.first_words[0] = ref(v1.hangar.inside_head);
             v.first_words[1] = ref(v1.hangar.outside_head);
             research.tech    = v1.hangar.inside_count;
@@ -393,8 +414,11 @@ struct VariantWords {
             std::memcpy(v.first_word3, &research, sizeof research);
             std::memcpy(v.first_word4, reinterpret_cast<const uint8_t*>(&v1.words[2]) + 4, 4);
             break;
-        case FirstArm::building:
-            if ((flags & kTypeBuilding) || (u->status & kUnitGroundedBuilding)) {
+        case FirstForm::building_type:
+        case FirstForm::building_arm:
+        default:
+            if (static_cast<FirstForm>(form.first) == FirstForm::building_type ||
+                (u->status & kUnitGroundedBuilding)) {
                 v.first_words[0] = ref(v1.building.addon);
             } else {
                 v.first_words[0] = raw_number(low_bytes(v1.words[0]));
@@ -410,9 +434,9 @@ struct VariantWords {
     }
 
     // Second block.
-    const auto&     v2 = u->variant2;
-    uint64_t        second1;
-    const SecondArm arm = second_arm(type, flags, power_source);
+    const auto& v2 = u->variant2;
+    uint64_t    second1;
+    const auto  arm = static_cast<SecondArm>(form.second);
     switch (arm) {
         case SecondArm::position: {
             const int32_t home[2] = {v2.powerup.home_x, v2.powerup.home_y};
@@ -446,14 +470,16 @@ struct VariantWords {
     }
     // Third block: the power list's two links, or a rally point and its unit.
     const auto& v3 = u->variant3;
-    if (power_source) {
+    if (static_cast<ThirdArm>(form.third) == ThirdArm::power_links) {
         const uint64_t first = ref(v3.links.first);
         std::memcpy(v.third_word1, &first, 8);
         v.third_word2 = ref(v3.links.second);
     } else {
         const int32_t rally[2] = {v3.rally.x, v3.rally.y};
         std::memcpy(v.third_word1, rally, 8);
-        v.third_word2 = is_rally_type(type) ? ref(v3.rally.unit) : raw_number(low_bytes(v3.words[1]));
+        v.third_word2 = static_cast<ThirdArm>(form.third) == ThirdArm::rally_unit
+                            ? ref(v3.rally.unit)
+                            : raw_number(low_bytes(v3.words[1]));
     }
 }
 
@@ -513,10 +539,8 @@ void fill_saved_unit(const CUnit* u, bool list_links, SavedUnit* out) {
     std::memcpy(s.gain_run, &u->hp_gain, sizeof s.gain_run);
     std::memcpy(s.loaded_units, u->loaded_units, sizeof s.loaded_units);
 
-    const uint32_t flags = type_flags(type);
-    VariantWords   v;
-    fill_variant_words(u, type, flags, unit_core_calls.is_power_source(type),
-                       ref_numbers(unit_generation_copy()), &v);
+    VariantWords v;
+    fill_variant_words(u, unit_type_saved_form(type), ref_numbers(unit_generation_copy()), &v);
     std::memcpy(s.first_words, v.first_words, sizeof s.first_words);
     std::memcpy(s.first_word3, v.first_word3, sizeof s.first_word3);
     std::memcpy(s.first_word4, v.first_word4, sizeof s.first_word4);
@@ -660,7 +684,12 @@ void write_saved_unit(const SavedUnit& s, uint8_t* out) {
 }
 
 UnitTypeSavedForm unit_type_saved_form(int type) {
-    return UnitTypeSavedForm{type_flags(type), saved_unit_arms(type), unit_core_calls.is_power_source(type)};
+    const uint32_t flags        = type_flags(type);
+    const bool     power_source = unit_core_calls.is_power_source(type);
+    return UnitTypeSavedForm{static_cast<uint8_t>(first_form(type, flags)),
+                             static_cast<uint8_t>(second_arm(type, flags, power_source)),
+                             static_cast<uint8_t>(third_arm(type, power_source)),
+                             static_cast<uint8_t>(saved_unit_arms(type))};
 }
 
 void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {
@@ -668,26 +697,87 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {
 }
 
 UnitFormTables unit_form_tables() {
-    return UnitFormTables{unit_record_ids(unit_generation_copy()), finder_position_tables()};
+    return UnitFormTables{unit_record_ids(unit_generation_copy()), order_pool.records, path_records,
+                          finder_position_tables()};
 }
 
 void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out, const UnitTypeSavedForm& form) {
     write_unit_as_saved(u, list_links, out, form, unit_form_tables());
 }
 
-void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict out,
-                         const UnitTypeSavedForm& form, const UnitFormTables& tables) {
-    const int        type  = u->unit_type;
-    const uint32_t   flags = form.flags;
-    const uint32_t   arms  = form.arms;
-    const RefNumbers ref{tables.ids};
+namespace {
+
+static_assert(uint64_t{kMaxUnitCapacity} * sizeof(CUnit) <= 0xFFFFFFFFull);
+
+// A unit's number by its record's byte offset from record 1: one unsigned comparison answers a pointer
+// outside records 1 .. capacity and a game without a table (no bytes), as unit_record_ids' rule does for the
+// table's own records. The generation is read from the thread's copy (kCopy) or from the record named.
+struct UnitNumbersByOffset {
+    uintptr_t      first;
+    uintptr_t      bytes;
+    uint32_t       shift;
+    const uint8_t* generations;
+
+    explicit UnitNumbersByOffset(const UnitRecordIds& ids)
+        : first(reinterpret_cast<uintptr_t>(ids.records) + sizeof(CUnit)),
+          bytes(ids.records != nullptr ? uintptr_t{ids.capacity} * sizeof(CUnit) : 0),
+          shift(ids.shift),
+          generations(ids.generations) {}
+
+    // Most references of most units are empty: they are answered before the offset is taken.
+    template <bool kCopy>
+    uint32_t number(const void* pointer) const {
+        if (pointer == nullptr) {
+            return 0;
+        }
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer) - first;
+        if (offset >= bytes) {
+            return 0;
+        }
+        // The largest table's bytes fit 32 bits, so the offset is divided as a 32-bit number.
+        const uint32_t index = static_cast<uint32_t>(offset) / uint32_t{sizeof(CUnit)} + 1;
+        const uint32_t generation =
+            kCopy ? generations[index] : static_cast<const CUnit*>(pointer)->generation;
+        return index | (generation << shift);
+    }
+};
+
+// The record's references every unit's form numbers alike, by their byte offsets in the record and in the
+// saved form (the list links, saved at 0 and 4, apart: they are written only when asked).
+struct RefPlace {
+    uint16_t record;
+    uint16_t saved;
+};
+constexpr RefPlace kUnitRefPlaces[] = {
+    {offsetof(CUnit, move_target_unit), 20}, {offsetof(CUnit, order_target_unit), 92},
+    {offsetof(CUnit, player_prev), 104},     {offsetof(CUnit, player_next), 108},
+    {offsetof(CUnit, subunit), 112},         {offsetof(CUnit, auto_target), 124},
+    {offsetof(CUnit, connected_unit), 128},  {offsetof(CUnit, current_build_unit), 236},
+    {offsetof(CUnit, cloak_prev), 240},      {offsetof(CUnit, cloak_next), 244},
+    {offsetof(CUnit, dot_source_unit), 284},
+};
+
+inline const void* pointer_at(const CUnit* u, size_t offset) {
+    const void* p;
+    std::memcpy(&p, reinterpret_cast<const uint8_t*>(u) + offset, sizeof p);
+    return p;
+}
+
+template <bool kCopy>
+void write_form(const CUnit* u, bool list_links, uint8_t* __restrict out, const UnitTypeSavedForm& form,
+                const UnitFormTables& tables) {
+    const UnitNumbersByOffset numbers(tables.ids);
+    const auto ref = [&numbers](const void* p) -> uint64_t { return numbers.number<kCopy>(p); };
     put32_at(out + 0, list_links ? ref(u->prev) : 0);
     put32_at(out + 4, list_links ? ref(u->next) : 0);
+#pragma GCC unroll 16
+    for (const RefPlace& place : kUnitRefPlaces) {
+        put32_at(out + place.saved, ref(pointer_at(u, place.record)));
+    }
     std::memcpy(out + 8, &u->hit_points, 4);
     put32_at(out + 12, static_cast<uint64_t>(sprite_index(u->sprite)));
     put16_at(out + 16, static_cast<uint32_t>(u->move_target_x));
     put16_at(out + 18, static_cast<uint32_t>(u->move_target_y));
-    put32_at(out + 20, ref(u->move_target_unit));
     put16_at(out + 24, static_cast<uint32_t>(u->next_waypoint_x));
     put16_at(out + 26, static_cast<uint32_t>(u->next_waypoint_y));
     put16_at(out + 28, static_cast<uint32_t>(u->next_target_waypoint_x));
@@ -697,21 +787,15 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict ou
     put16_at(out + 42, static_cast<uint32_t>(u->position_y));
     std::memcpy(out + 44, &u->halt_x, 33);
     out[77] = static_cast<uint8_t>(u->order_id);
-    std::memcpy(out + 78, &u->order_state, 6);
-    std::memcpy(out + 84, &u->order_timer, 4);
+    // order_state .. spell_cooldown: the order run and the cooldown run lie together in the record too.
+    std::memcpy(out + 78, &u->order_state, 10);
     put16_at(out + 88, static_cast<uint32_t>(u->order_target_x));
     put16_at(out + 90, static_cast<uint32_t>(u->order_target_y));
-    put32_at(out + 92, ref(u->order_target_unit));
     std::memcpy(out + 96, &u->shields, 4);
     put16_at(out + 100, u->unit_type);
     std::memcpy(out + 102, u->reserved_2, 2);
-    put32_at(out + 104, ref(u->player_prev));
-    put32_at(out + 108, ref(u->player_next));
-    put32_at(out + 112, ref(u->subunit));
-    put32_at(out + 116, order_index(u->order_queue_head));
-    put32_at(out + 120, order_index(u->order_queue_tail));
-    put32_at(out + 124, ref(u->auto_target));
-    put32_at(out + 128, ref(u->connected_unit));
+    put32_at(out + 116, order_index_in(tables.orders, u->order_queue_head));
+    put32_at(out + 120, order_index_in(tables.orders, u->order_queue_tail));
     std::memcpy(out + 132, &u->order_queue_count, 34);
     out[166] = static_cast<uint8_t>(u->secondary_order_id);
     out[167] = u->overlay_state;
@@ -720,7 +804,8 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict ou
         put16_at(out + 176 + 2 * i, u->loaded_units[i]);
     }
     VariantWords v;
-    fill_variant_words(u, type, flags, form.power_source, ref, &v);
+    fill_variant_words(u, form, ref, &v);
+    const uint32_t arms = form.arms;
     put32_at(out + 192, v.first_words[0]);
     put32_at(out + 196, v.first_words[1]);
     put_first_word3(out, v.first_word3, arms);
@@ -729,18 +814,15 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict ou
     put32_at(out + 212, v.second_words[0]);
     put32_at(out + 216, v.second_words[1]);
     std::memcpy(out + 220, &u->status, 16);
-    put32_at(out + 236, ref(u->current_build_unit));
-    put32_at(out + 240, ref(u->cloak_prev));
-    put32_at(out + 244, ref(u->cloak_next));
     put_split(out + 248, v.third_word1, (arms & kUnitArmThirdSplit) != 0);
     put32_at(out + 252, v.third_word2);
-    put32_at(out + 256, path_number(u->path));
+    const PathRecord* path = u->path;
+    put32_at(out + 256, path != nullptr && tables.paths != nullptr
+                            ? static_cast<uint64_t>(path - tables.paths + 1) * kPathRecordSize
+                            : 0);
     std::memcpy(out + 260, &u->path_collision_interval, 24);
-    put32_at(out + 284, ref(u->dot_source_unit));
     std::memcpy(out + 288, &u->dot_source_player, 18);
-    out[306] = 0;
-    out[307] = 0;
-    put32_at(out + 308, 0);
+    std::memset(out + 306, 0, 6);
     std::memcpy(out + 312, &u->air_strength, 24);
     const FinderPositionTables& positions = tables.positions;
     if (positions.starts[0] != nullptr && positions.starts[1] != nullptr) {
@@ -750,6 +832,17 @@ void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict ou
     }
     put_extras(out + kUnitSavedSize, u->order_id, u->secondary_order_id, u->loaded_units, v.first_word3,
                arms);
+}
+
+}  // namespace
+
+void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* __restrict out,
+                         const UnitTypeSavedForm& form, const UnitFormTables& tables) {
+    if (tables.ids.generations != nullptr) {
+        write_form<true>(u, list_links, out, form, tables);
+    } else {
+        write_form<false>(u, list_links, out, form, tables);
+    }
 }
 
 bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::string* error) {

@@ -25,6 +25,8 @@
 #include "units/record/CUnit.h"
 
 struct CUnit;
+struct COrder;
+struct PathRecord;
 
 inline constexpr uint32_t kUnitSavedSize    = 336;
 inline constexpr uint32_t kOldUnitSavedSize = 320;  // saved games of versions 1 and 2
@@ -114,21 +116,25 @@ void write_saved_unit(const SavedUnit& form, uint8_t* out);
 // write_unit_as_saved: the same bytes of the unit's saved form (as fill_saved_unit would fill it) written
 // straight from the unit: the state hash's form of every unit of every frame, without a SavedUnit between.
 void write_unit_as_saved(const CUnit* unit, bool list_links, uint8_t* out);
-// UnitTypeSavedForm: what a unit's saved form takes from its type (its special flags, the arms its variant
-// blocks take, whether it is a power source), for a walk over many units that asks it once a type.
+// UnitTypeSavedForm: what a unit's saved form takes from its type (the arm each variant block takes, and the
+// saved layout's arms of its unions), for a walk over many units that asks it once a type.
 struct UnitTypeSavedForm {
-    uint32_t flags;
-    uint32_t arms;
-    bool     power_source;
+    uint8_t first;   // the first block's arm
+    uint8_t second;  // the second block's arm
+    uint8_t third;   // the third block's arm
+    uint8_t arms;    // kUnitArm* of the saved layout
 };
 UnitTypeSavedForm unit_type_saved_form(int type);
 // The same bytes, the type's part taken from form (unit_type_saved_form of the unit's type).
 void write_unit_as_saved(const CUnit* unit, bool list_links, uint8_t* out, const UnitTypeSavedForm& form);
 // UnitFormTables: what every unit's saved form reads of the tables (the unit table's place, size, id shift
-// and the thread's generation copy; the finder's sequences), taken once by a walk that writes many units'
-// forms and changes no unit, the finder or the copy until it ends.
+// and the thread's generation copy; the order pool's and the path records' places; the finder's sequences),
+// taken once by a walk that writes many units' forms and changes no unit, the finder, the pools or the copy
+// until it ends.
 struct UnitFormTables {
     UnitRecordIds        ids;
+    const COrder*        orders;
+    const PathRecord*    paths;
     FinderPositionTables positions;
 };
 UnitFormTables unit_form_tables();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "engine/units/races/CUnitAurelic.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
@@ -426,6 +428,91 @@ TEST_F(UnitSave, AUnitWrittenStraightIsItsFilledFormPacked) {
         u->order_id        = order;
     }
     EXPECT_GE(compared, 12 * (228 * 5 + 5) * 4);
+}
+
+// Each reference field of a unit's form is the named record's id when it names a record of the table's
+// records 1 .. capacity, and none for null, for record 0, for a record past the capacity and for a unit
+// record outside the table, with the generations read from the records and from a copy of them, with and
+// without the list links.
+TEST_F(UnitSave, AUnitsReferencesAreSavedAsIdsOfTheTablesRecordsAndAsNothingOutsideThem) {
+    CUnit* u = put(kCarrier, 20 * 32, 20 * 32, 0);
+    ASSERT_NE(u, nullptr);
+    ASSERT_TRUE(define_unit_layouts());
+    const auto capacity = static_cast<uint32_t>(unit_table.capacity);
+    ASSERT_GT(static_cast<uint32_t>(unit_table.room), capacity + 1)
+        << "the scene's table has a record past it";
+    const uint32_t       shift = static_cast<uint32_t>(unit_table.id_shift);
+    std::vector<uint8_t> generations(capacity + 1);
+    for (size_t i = 0; i < generations.size(); ++i) {
+        generations[i] = static_cast<uint8_t>((i * 11 + 5) % 32);
+    }
+    // The records' own generations differ from the copy's, so that a number read from the wrong one shows.
+    const uint8_t kept_generations[2]       = {unit_table.records[1].generation,
+                                               unit_table.records[capacity].generation};
+    unit_table.records[1].generation        = 7;
+    unit_table.records[capacity].generation = 30;
+    CUnit outside{};
+    outside.generation = 3;
+    const struct {
+        const char* what;
+        CUnit*      named;
+        uint32_t    index;  // the id's index, 0 for none
+    } targets[] = {
+        {"null", nullptr, 0},
+        {"record 1", &unit_table.records[1], 1},
+        {"the last record", &unit_table.records[capacity], capacity},
+        {"record 0", &unit_table.records[0], 0},
+        {"the record past the capacity", &unit_table.records[capacity + 1], 0},
+        {"a record outside the table", &outside, 0},
+    };
+    const struct {
+        size_t   record;
+        uint32_t saved;
+        bool     list_link;
+    } fields[] = {
+        {offsetof(CUnit, prev), 0, true},
+        {offsetof(CUnit, next), 4, true},
+        {offsetof(CUnit, move_target_unit), 20, false},
+        {offsetof(CUnit, order_target_unit), 92, false},
+        {offsetof(CUnit, player_prev), 104, false},
+        {offsetof(CUnit, player_next), 108, false},
+        {offsetof(CUnit, subunit), 112, false},
+        {offsetof(CUnit, auto_target), 124, false},
+        {offsetof(CUnit, connected_unit), 128, false},
+        {offsetof(CUnit, current_build_unit), 236, false},
+        {offsetof(CUnit, cloak_prev), 240, false},
+        {offsetof(CUnit, cloak_next), 244, false},
+        {offsetof(CUnit, dot_source_unit), 284, false},
+    };
+    auto* record = reinterpret_cast<uint8_t*>(u);
+    for (const auto& field : fields) {
+        void* kept;
+        std::memcpy(&kept, record + field.record, sizeof kept);
+        for (const auto& target : targets) {
+            // The field's bytes alone, as a loaded or a memory-mapped record holds them.
+            std::memcpy(record + field.record, &target.named, sizeof target.named);
+            for (const bool copy : {false, true}) {
+                for (const bool links : {true, false}) {
+                    set_unit_generation_copy(copy ? generations.data() : nullptr);
+                    std::vector<uint8_t> bytes(kUnitSavedSize + kUnitSavedExtras);
+                    write_unit_as_saved(u, links, bytes.data());
+                    set_unit_generation_copy(nullptr);
+                    uint32_t expected = 0;
+                    if (target.index != 0 && (links || !field.list_link)) {
+                        const uint32_t generation =
+                            copy ? generations[target.index] : unit_table.records[target.index].generation;
+                        expected = target.index | (generation << shift);
+                    }
+                    EXPECT_EQ(plat::read_le32(bytes.data() + field.saved), expected)
+                        << target.what << " at saved offset " << field.saved << ", generation copy " << copy
+                        << ", links " << links;
+                }
+            }
+        }
+        std::memcpy(record + field.record, &kept, sizeof kept);
+    }
+    unit_table.records[1].generation        = kept_generations[0];
+    unit_table.records[capacity].generation = kept_generations[1];
 }
 
 TEST_F(UnitSave, WideFieldsComeBackOnlyWithTheExtensionRecord) {
