@@ -84,7 +84,8 @@ void BM_StepUnits(benchmark::State& state) {
         state.counters["per_unit_vs_1700"] = per_unit / per_unit_at_1700[moving ? 1 : 0];
     }
 }
-BENCHMARK(BM_StepUnits)->Args({1700, 0})->Args({100000, 0})->Unit(benchmark::kMicrosecond);
+// Idle units also at 262,144, the largest table a game can have.
+BENCHMARK(BM_StepUnits)->Args({1700, 0})->Args({100000, 0})->Args({262144, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepUnits)->Args({1700, 1})->Args({100000, 1})->Unit(benchmark::kMicrosecond)->Iterations(16);
 
 // Creating n units into a fresh table: record, flingy, sprite, counts and completion.

@@ -44,27 +44,6 @@ bool reads_as_number(const char* text, long long* value) {
 
 }  // namespace
 
-bool vision_ahead_rect(int x, int y, int width, int height, int map_width, int map_height,
-                       VisionAheadRect* rect) {
-    // The same rectangle the visibility refresh asks for, so that an unmoved unit finds its answer.
-    int       left    = (x - width / 2) / 32;
-    int       top     = (y - height / 2) / 32;
-    int       columns = (width + 31) / 32;
-    int       rows    = (height + 31) / 32;
-    const int right   = left + columns;
-    const int bottom  = top + rows;
-    left              = std::max(left, 0);
-    top               = std::max(top, 0);
-    columns           = std::min(right, map_width) - left;
-    rows              = std::min(bottom, map_height) - top;
-    if (columns <= 0 || rows <= 0) {
-        return false;
-    }
-    *rect = {static_cast<uint16_t>(left), static_cast<uint16_t>(top), static_cast<uint16_t>(columns),
-             static_cast<uint16_t>(rows)};
-    return true;
-}
-
 VisionAheadSettings vision_ahead_settings(const char* ahead, const char* check, const char* fewest,
                                           int workers) {
     long long number = 0;
@@ -86,25 +65,6 @@ VisionAhead::VisionAhead(VisionAheadSettings settings, VisionAheadQueries querie
 
 VisionAhead::~VisionAhead() {
     finish();
-}
-
-void VisionAhead::collect(uint32_t unit, bool recordable, const VisionAheadRect& rect) {
-    if (settings_.mode == kVisionAheadOff) {
-        return;
-    }
-    ++candidates_;
-    if (!collecting_ || !recordable || unit == 0 || unit > INT32_MAX) {
-        return;
-    }
-    if (unit >= index_.size()) {
-        index_.resize(std::max<size_t>(unit + 1, index_.size() * 2), -1);
-    }
-    if (index_[unit] >= 0) {
-        return;  // a unit is stepped once per pass; a second record would only shadow the first
-    }
-    index_[unit] = static_cast<int32_t>(item_units_.size());
-    item_units_.push_back(unit);
-    item_rects_.push_back(rect);
 }
 
 void VisionAhead::clear_items() {

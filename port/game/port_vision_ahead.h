@@ -12,7 +12,9 @@
 // thread is, so they stop at items it has already answered itself.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,9 +39,28 @@ struct VisionAheadRect {
 };
 
 // vision_ahead_rect: the rectangle of a placement box of width x height pixels around (x, y), cut to a map
-// of map_width x map_height tiles; false when nothing of it lies on the map.
-bool vision_ahead_rect(int x, int y, int width, int height, int map_width, int map_height,
-                       VisionAheadRect* rect);
+// of map_width x map_height tiles; false when nothing of it lies on the map. Inline: the unit step's first
+// walk asks it for every unit.
+inline bool vision_ahead_rect(int x, int y, int width, int height, int map_width, int map_height,
+                              VisionAheadRect* rect) {
+    // The same rectangle the visibility refresh asks for, so that an unmoved unit finds its answer.
+    int       left    = (x - width / 2) / 32;
+    int       top     = (y - height / 2) / 32;
+    int       columns = (width + 31) / 32;
+    int       rows    = (height + 31) / 32;
+    const int right   = left + columns;
+    const int bottom  = top + rows;
+    left              = std::max(left, 0);
+    top               = std::max(top, 0);
+    columns           = std::min(right, map_width) - left;
+    rows              = std::min(bottom, map_height) - top;
+    if (columns <= 0 || rows <= 0) {
+        return false;
+    }
+    *rect = {static_cast<uint16_t>(left), static_cast<uint16_t>(top), static_cast<uint16_t>(columns),
+             static_cast<uint16_t>(rows)};
+    return true;
+}
 
 // The mode and the fewest candidates from the variables' values (null when unset) and the pool's size.
 struct VisionAheadSettings {
@@ -70,7 +91,25 @@ public:
 
     // collect: a unit of the first pass; recorded when collecting is on and the unit has a rectangle
     // (recordable: its sprite exists and is not hidden, and the rectangle is on the map).
-    void collect(uint32_t unit, bool recordable, const VisionAheadRect& rect);
+    // Inline: the unit step's first walk collects every unit.
+    void collect(uint32_t unit, bool recordable, const VisionAheadRect& rect) {
+        if (settings_.mode == kVisionAheadOff) {
+            return;
+        }
+        ++candidates_;
+        if (!collecting_ || !recordable || unit == 0 || unit > INT32_MAX) {
+            return;
+        }
+        if (unit >= index_.size()) {
+            index_.resize(std::max<size_t>(unit + 1, index_.size() * 2), -1);
+        }
+        if (index_[unit] >= 0) {
+            return;  // a unit is stepped once per pass; a second record would only shadow the first
+        }
+        index_[unit] = static_cast<int32_t>(item_units_.size());
+        item_units_.push_back(unit);
+        item_rects_.push_back(rect);
+    }
     void start();
     // lookup: the answer for this unit and rectangle when the read-ahead has it (never in check mode).
     bool lookup(uint32_t unit, const VisionAheadRect& rect, uint8_t* seen, VisionMask128* extended);

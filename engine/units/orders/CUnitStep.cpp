@@ -1124,15 +1124,22 @@ constexpr size_t kWalkPrefetchFrom = 16384;
 
 // The helpers are forced inline: as calls, the compiler takes a function that only prefetches for one
 // without effects and drops the calls whole.
-// The lines of the record's front, up to its links and the kinds' own blocks: the fields the movement and
-// order steps of an idle or moving unit read lie there together (units/record/CUnit.h).
-constexpr size_t                   kStepFieldsEnd = offsetof(CUnit, ai);
+// The record's first four lines (it starts on one: units/record/CUnit.h) hold what the movement and order
+// steps of an idle unit read; the fifth what a moving unit reads besides, its path and its place in the
+// finder, asked for only for a unit on the move.
+constexpr size_t kIdleFieldsEnd = 256;
+static_assert(offsetof(CUnit, order_target_unit) + sizeof(UnitRef) <= kIdleFieldsEnd);
+static_assert(offsetof(CUnit, path) >= kIdleFieldsEnd && offsetof(CUnit, repulse_y) < kIdleFieldsEnd + 64);
 [[gnu::always_inline]] inline void prefetch_step_fields(const CUnit* u) {
     const char* p = reinterpret_cast<const char*>(u);
-    for (size_t at = 0; at < kStepFieldsEnd; at += 64) {
+    for (size_t at = 0; at < kIdleFieldsEnd; at += 64) {
         __builtin_prefetch(p + at, 1);
     }
-    __builtin_prefetch(p + kStepFieldsEnd - 1, 1);
+}
+[[gnu::always_inline]] inline void prefetch_moving_fields(const CUnit* u) {
+    if (u->movement_flags & kFlingyMoving) {
+        __builtin_prefetch(&u->path, 1);
+    }
 }
 
 // The lines the sight walk reads: the sprite and list links, the type and subunit, the status and
@@ -1146,7 +1153,7 @@ constexpr size_t                   kStepFieldsEnd = offsetof(CUnit, ai);
 }
 
 // The first walk only prefetches: its order is the last frame's, whose records may since have gone with
-// their table, and a prefetch is the one touch that never faults.
+// their table, and a prefetch is the one touch that never faults. The others read it as this frame's.
 [[gnu::always_inline]] inline void prefetch_walk(size_t i, bool whole, bool sprites) {
     if (visible_walk.size() < kWalkPrefetchFrom) {
         return;
@@ -1159,9 +1166,14 @@ constexpr size_t                   kStepFieldsEnd = offsetof(CUnit, ai);
             prefetch_sight_fields(ahead);
         }
     }
-    // Half as far ahead the record's first line is in, so its sprite can be asked for too.
+    // Half as far ahead the record's first lines are in, so its sprite can be asked for too, and for a
+    // moving unit the line of its path.
     if (sprites && i + kWalkAhead / 2 < visible_walk.size()) {
-        __builtin_prefetch(visible_walk[i + kWalkAhead / 2]->sprite, 1);
+        const CUnit* half = visible_walk[i + kWalkAhead / 2];
+        __builtin_prefetch(half->sprite, 1);
+        if (whole) {
+            prefetch_moving_fields(half);
+        }
     }
 }
 
@@ -1200,6 +1212,10 @@ void step_units() {
             visible_walk[walked] = u;
         } else {
             visible_walk.push_back(u);
+        }
+        // The first walk's own order: two units on in the list, whose first lines were asked for already.
+        if (visible_walk.size() >= kWalkPrefetchFrom && u->next != nullptr && u->next->next != nullptr) {
+            prefetch_moving_fields(u->next->next);
         }
         set_active(u);
         step_unit_movement_and_turret(u);

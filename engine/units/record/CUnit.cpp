@@ -20,6 +20,7 @@ namespace {
 
 // The classic 11-bit id names indices up to 2,047 without a capacity test.
 constexpr int32_t kClassicIdRoom = 1 << kClassicUnitIdShift;
+constexpr size_t  kCacheLine     = 64;
 
 CUnit*         extended_heads[kExtendedPlayerSlots] = {};
 plat::InitOnce extended_heads_once;
@@ -42,8 +43,13 @@ void reset_unit_table() {
     const int32_t room = (capacity + 1 > kClassicIdRoom ? capacity + 1 : kClassicIdRoom);
     if (unit_table.records == nullptr || unit_table.room != room) {
         release_unit_table();
-        unit_table.records = static_cast<CUnit*>(kovel_alloc(
-            static_cast<uint32_t>(sizeof(CUnit) * static_cast<size_t>(room)), "CUnit.cpp", __LINE__, 0));
+        // The allocator's blocks are 16-byte aligned: a line more lets the records start on a cache line,
+        // so that each record's lines are the same ones (CUnit.h).
+        unit_table.block =
+            kovel_alloc(static_cast<uint32_t>(sizeof(CUnit) * static_cast<size_t>(room) + kCacheLine),
+                        "CUnit.cpp", __LINE__, 0);
+        const auto at      = reinterpret_cast<uintptr_t>(unit_table.block);
+        unit_table.records = reinterpret_cast<CUnit*>((at + kCacheLine - 1) & ~uintptr_t{kCacheLine - 1});
         unit_table.room    = room;
     } else {
         std::memset(static_cast<void*>(unit_table.records), 0, sizeof(CUnit) * static_cast<size_t>(room));
@@ -66,10 +72,11 @@ void reset_unit_table() {
 
 void release_unit_table() {
     release_unit_reference_index();
-    if (unit_table.records != nullptr) {
-        kovel_free(unit_table.records, "CUnit.cpp", __LINE__, 0);
+    if (unit_table.block != nullptr) {
+        kovel_free(unit_table.block, "CUnit.cpp", __LINE__, 0);
     }
     unit_table.records  = nullptr;
+    unit_table.block    = nullptr;
     unit_table.room     = 0;
     unit_table.capacity = 0;
     // Every list links records of the freed block: a step or a query after the release must find them

@@ -316,7 +316,12 @@ struct CUnit {
             CUnit* next;
         } power;
     } variant3;
+    // Up to a whole 512 bytes: with the table's records on cache lines (reset_unit_table), the fields an
+    // idle unit's step reads, bytes 0-255, are always four lines of a record and the sight walk's two; at
+    // 488 bytes most records straddled a fifth and a third. Nothing reads or saves these bytes.
+    uint8_t reserved_tail[24];
 };
+static_assert(sizeof(CUnit) == 512);
 
 // The mover head must lie exactly where CFlingy keeps it.
 static_assert(offsetof(CUnit, sprite) == offsetof(CFlingy, sprite));
@@ -337,7 +342,8 @@ void record_left_list(RecordList<CUnit>& list, CUnit* unit);
 // The unit table: record 0 exists and is never used. Its room is the larger of the capacity and the 2,047
 // indices that a classic 11-bit id can name, so that resolving such an id by slot never reads past it.
 struct UnitTable {
-    CUnit*            records;
+    CUnit*            records;   // on a 64-byte boundary inside `block`
+    void*             block;     // the allocation that holds them
     int32_t           room;      // records 0 .. room - 1
     int32_t           capacity;  // engine_capacities.units at the last reset
     int32_t           id_shift;  // engine_capacities.unit_id_shift at the last reset

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "port/base/port_alloc.h"
 #include "tests/support/child_process.h"
 #include "tests/support/unit_scene.h"
 
@@ -88,6 +92,37 @@ TEST(UnitTable, AReleasedTableLeavesNoListIntoItsRecords) {
     EXPECT_EQ(unit_table.units_in_use, 0u);
     EXPECT_EQ(unit_table.player_heads[0], nullptr);
     step_units();
+}
+
+// The records start on a cache line in every table, whatever the block's own place, and lie inside it: a
+// new game of another size makes a new table, a game of the same size clears the one it has.
+TEST(UnitTable, EveryTablesRecordsStartOnACacheLineInsideTheirBlock) {
+    Scene scene;
+    scene.start(1700);
+    for (const int capacity : {1700, 2047, 2048, 5000, 40000, 1700}) {
+        SCOPED_TRACE(capacity);
+        engine_capacities.units = capacity;
+        reset_unit_table();
+        ASSERT_NE(unit_table.records, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(unit_table.records) % 64, 0u);
+        const auto*    from  = static_cast<const uint8_t*>(unit_table.block);
+        const auto*    start = reinterpret_cast<const uint8_t*>(unit_table.records);
+        const uint64_t bytes = sizeof(CUnit) * static_cast<uint64_t>(unit_table.room);
+        ASSERT_GE(start, from);
+        EXPECT_LE(static_cast<uint64_t>(start - from) + bytes, kovel_block_size(unit_table.block));
+        // The last record is the table's own: a write there stays in the block, and the next reset of the
+        // same size clears it (all but its free-list links, when it is the last record of the capacity).
+        std::memset(static_cast<void*>(&unit_table.records[unit_table.room - 1]), 0xA5, sizeof(CUnit));
+        reset_unit_table();
+        const auto* last = reinterpret_cast<const uint8_t*>(&unit_table.records[unit_table.room - 1]);
+        EXPECT_TRUE(std::all_of(last + offsetof(CUnit, hit_points), last + sizeof(CUnit),
+                                [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ(unit_table.free_list.head, &unit_table.records[1]);
+        EXPECT_EQ(unit_by_index(static_cast<uint32_t>(capacity)), &unit_table.records[capacity]);
+    }
+    release_unit_table();
+    EXPECT_EQ(unit_table.block, nullptr);
+    EXPECT_EQ(unit_table.records, nullptr);
 }
 
 TEST(UnitTable, GenerationsAdvanceOnEveryReuseInClassicAndExtendedGames) {
