@@ -348,20 +348,35 @@ bool kept_between_runs(int slot) {
     return slot <= kTables;
 }
 
-// The 16-byte aligned range [*first, *end) in which `now` differs from `before` (what the device holds);
-// false when nothing differs.
+// The 16-byte aligned range [*first, *end) in which `now` differs from `before` (what the device holds), and
+// in *differs_at the first byte that differs (or `before`'s end); false when nothing differs.
+// Most inputs are the same from run to run (the atlas, megabytes of it): equal blocks are passed by memcmp,
+// and only the block where they part is walked byte by byte.
+constexpr size_t kCompareBlock = 4096;
+
 bool changed_range(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, uint32_t* first,
-                   uint32_t* end) {
+                   uint32_t* end, size_t* differs_at = nullptr) {
     const size_t common = std::min(before.size(), now.size());
     size_t       lo     = 0;
+    while (lo + kCompareBlock <= common &&
+           std::memcmp(before.data() + lo, now.data() + lo, kCompareBlock) == 0) {
+        lo += kCompareBlock;
+    }
     while (lo < common && before[lo] == now[lo]) {
         ++lo;
+    }
+    if (differs_at != nullptr) {
+        *differs_at = lo;
     }
     if (lo == now.size()) {
         return false;
     }
     size_t hi = now.size();
     if (now.size() <= before.size()) {
+        while (hi >= lo + kCompareBlock && std::memcmp(before.data() + hi - kCompareBlock,
+                                                       now.data() + hi - kCompareBlock, kCompareBlock) == 0) {
+            hi -= kCompareBlock;
+        }
         while (hi > lo && before[hi - 1] == now[hi - 1]) {
             --hi;
         }
@@ -408,10 +423,11 @@ bool same_pictures(const SceneLayout& a, const SceneLayout& b) {
 }
 
 // The parameters of two runs draw alike: all but the offsets that move with the bin list and the primitive
-// count, and the time, which only the look effects read (a run with them never keeps its map).
+// count, the time, which only the look effects read (a run with them never keeps its map), and the end of
+// the map's primitives, which the bins' comparison holds to each primitive they list.
 bool same_params(SceneParams a, SceneParams b) {
     for (SceneParams* p : {&a, &b}) {
-        p->gBytesAt = p->gExtraAt = p->gLooksAt = p->gMarksAt = p->gTimeMs = 0;
+        p->gBytesAt = p->gExtraAt = p->gLooksAt = p->gMarksAt = p->gTimeMs = p->gLast = 0;
     }
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -495,12 +511,128 @@ std::vector<SceneRedrawRect> merged_rows(std::vector<SceneRedrawRect> bands) {
     return out;
 }
 
+// What a change in the raw bytes reaches: the bins of the map whose samples read a changed byte, and the
+// primitives that do (by their place in the list), marked in `bins` and `prims`.
+struct RawReach {
+    std::vector<uint8_t> bins;
+    std::vector<uint8_t> prims;
+};
+
+// raw_change_reach: the raw bytes' readers are the fog (its light grid, or its grid when the processor
+// makes the light), the blits (their source rows), the fog light (the coarse grid and the ramp, into the
+// light grid) and the show and HUD passes (the view mask after the raw data). A change in the coarse grid
+// with the same fog light reaches the light words made from it, and through them the fog's samples that read
+// those words; a change in the blits' rows reaches the blits. False when the change reaches what is not
+// told apart here (the ramp, the light grid's own bytes, the view mask): the map is then drawn whole.
+bool raw_change_reach(const PortSceneList& list, const SceneParams& params, uint32_t mask_at,
+                      const uint8_t* now, const uint8_t* was, size_t size, bool light_same, RawReach* reach) {
+    std::vector<uint8_t> changed(size, 0);
+    std::vector<size_t>  coarse;
+    const size_t         light_at   = list.lightAt > 0 ? static_cast<size_t>(list.lightAt) : size;
+    const size_t         light_end  = light_at + static_cast<size_t>(std::max(list.lightSize, 0));
+    const size_t         ramp_at    = static_cast<size_t>(std::max(list.lightParams[2], 0));
+    const size_t         grid_at    = static_cast<size_t>(std::max(list.lightParams[0], 0));
+    const size_t         grid       = static_cast<size_t>(std::max(list.lightParams[1], 0));
+    const size_t         ring_x     = static_cast<size_t>(std::max(list.lightParams[3], 0));
+    const size_t         ring_y     = static_cast<size_t>(std::max(list.lightParams[4], 0));
+    const size_t         pitch      = static_cast<size_t>(std::max(list.lightParams[5], 0));
+    const size_t         grid_end   = grid_at + grid * (ring_y + 3);
+    const bool           gpu_light  = list.lightAt > 0;
+    constexpr size_t     kRampBytes = 4096;
+    for (size_t block = 0; block < size; block += 64) {
+        const size_t n = std::min<size_t>(64, size - block);
+        if (std::memcmp(now + block, was + block, n) == 0) {
+            continue;
+        }
+        for (size_t i = block; i < block + n; ++i) {
+            if (now[i] == was[i]) {
+                continue;
+            }
+            if (i >= mask_at || (gpu_light && ((i >= light_at && i < light_end) ||
+                                               (i >= ramp_at && i < ramp_at + kRampBytes)))) {
+                return false;
+            }
+            if (gpu_light && i >= grid_at && i < grid_end) {
+                if (!light_same || grid == 0) {
+                    return false;
+                }
+                coarse.push_back(i - grid_at);
+            }
+            changed[i] = 1;
+        }
+    }
+    // The light word (x, y) is made from the coarse grid's rows y / 4 + 1 and + 2 at columns x + 1 and + 2
+    // (reference_fog_light), and lies at y * pitch + 4 x in the light grid.
+    for (const size_t g : coarse) {
+        const size_t row = g / grid, col = g % grid;
+        for (size_t quad = row >= 2 ? row - 2 : 0; quad < row && quad < ring_y; ++quad) {
+            for (size_t x = col >= 2 ? col - 2 : 0; x < col && x < ring_x; ++x) {
+                for (size_t y = quad * 4; y < quad * 4 + 4; ++y) {
+                    const size_t word = light_at + y * pitch + x * 4;
+                    for (size_t k = word; k < word + 4 && k < light_end && k < size; ++k) {
+                        changed[k] = 1;
+                    }
+                }
+            }
+        }
+    }
+    const auto changed_at = [&](int64_t at) { return at >= 0 && uint64_t(at) < size && changed[size_t(at)]; };
+    const uint32_t bins_x = static_cast<uint32_t>(std::max(list.binsX, 0));
+    const uint32_t bins_y = static_cast<uint32_t>(std::max(list.binsY, 0));
+    reach->bins.assign(size_t{bins_x} * bins_y, 0);
+    reach->prims.assign(list.primCount, 0);
+    const int64_t step   = std::max<int64_t>(params.gStep, 1);
+    const int64_t middle = step / 2;
+    const int64_t cols   = std::max(list.outWidth, 0);
+    const int64_t rows   = std::max(list.outRows, 0);
+    for (uint32_t i = 0; i < list.primCount; ++i) {
+        const PortScenePrim& p    = list.prims[i];
+        const uint32_t       kind = p.kind & 0xFF;
+        if (kind == kScenePrimBlit) {
+            // Its source rows: clip1's width and height of bytes from its table offset (blit_source).
+            const int64_t from = static_cast<uint32_t>(p.table);
+            const int64_t end  = from + int64_t{p.clip1 & 0xFFFF} * int64_t{p.clip1 >> 16};
+            for (int64_t at = from; at < end && !reach->prims[i]; ++at) {
+                reach->prims[i] = changed_at(at);
+            }
+        } else if (kind == kScenePrimFog && cols > 0 && rows > 0) {
+            // Sample (sx, sy) reads the four bytes from x + (sy / 8) * y + sx / 8 (apply_prim): the samples
+            // of a cell of 8 x 8 screen pixels read alike.
+            const int64_t fog_pitch = p.y;
+            const int64_t cells_x   = ((cols - 1) * step + middle) / 8 + 1;
+            const int64_t cells_y   = ((rows - 1) * step + middle) / 8 + 1;
+            for (int64_t cy = 0; cy < cells_y; ++cy) {
+                for (int64_t cx = 0; cx < cells_x; ++cx) {
+                    const int64_t at = int64_t{static_cast<uint32_t>(p.x)} + cy * fog_pitch + cx;
+                    if (!changed_at(at) && !changed_at(at + 1) && !changed_at(at + fog_pitch) &&
+                        !changed_at(at + fog_pitch + 1)) {
+                        continue;
+                    }
+                    // The output samples whose screen pixel col * step + middle lies in the cell.
+                    const int64_t left   = std::max<int64_t>(0, (cx * 8 - middle + step - 1) / step);
+                    const int64_t right  = std::min<int64_t>(cols - 1, (cx * 8 + 7 - middle) / step);
+                    const int64_t top    = std::max<int64_t>(0, (cy * 8 - middle + step - 1) / step);
+                    const int64_t bottom = std::min<int64_t>(rows - 1, (cy * 8 + 7 - middle) / step);
+                    for (int64_t by = top / kBinSamples; by <= bottom / kBinSamples && by < bins_y; ++by) {
+                        for (int64_t bx = left / kBinSamples; bx <= right / kBinSamples && bx < bins_x;
+                             ++bx) {
+                            reach->bins[size_t(by) * bins_x + size_t(bx)] = 1;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& params,
                                 const FullLayout& full_layout, bool full, bool plain,
-                                std::vector<SceneRedrawRect>* rects) {
+                                std::vector<SceneRedrawRect>* rects, bool* raw_kept) {
     rects->clear();
+    *raw_kept = false;
     // The HD marks number primitives by their place in the list, which a kept bin does not compare.
     if (!last_.valid || last_.full != full || last_.plain != plain || (full && !plain) || layout_.hud_run ||
         list.renderView != 0 || params.gOverFrom != 0 || params.gUnderAt != 0 || has_distortion(list) ||
@@ -510,8 +642,27 @@ bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& pa
     const std::vector<uint8_t>& frame   = staged_.frame;
     const uint32_t              raw_to  = raw_end(layout_, full_layout, full, frame.size());
     const uint32_t              last_to = raw_end(last_.layout, last_.full_layout, full, last_.frame.size());
-    if (!same_bytes(frame, layout_.bytes_at, raw_to, last_.frame, last_.layout.bytes_at, last_to)) {
-        return false;
+    *raw_kept = same_bytes(frame, layout_.bytes_at, raw_to, last_.frame, last_.layout.bytes_at, last_to);
+    RawReach reach;
+    if (!*raw_kept) {
+        // The fog light in the same place relative to the raw bytes, from a grid of the same shape.
+        FogLightParams fog{};
+        uint32_t       fog_x = 0, fog_y = 0;
+        const bool     lit = scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y);
+        FogLightParams was = last_.fog;
+        for (auto [f, at] : {std::pair{&fog, layout_.bytes_at}, std::pair{&was, last_.layout.bytes_at}}) {
+            f->gFlGridAt -= at;
+            f->gFlRampAt -= at;
+            f->gFlLightAt -= at;
+        }
+        const bool light_same = lit && last_.lit && std::memcmp(&fog, &was, sizeof fog) == 0;
+        if (raw_to < layout_.bytes_at || last_to < last_.layout.bytes_at || raw_to > frame.size() ||
+            last_to > last_.frame.size() || raw_to - layout_.bytes_at != last_to - last_.layout.bytes_at ||
+            !raw_change_reach(list, params, layout_.copied_at, frame.data() + layout_.bytes_at,
+                              last_.frame.data() + last_.layout.bytes_at, raw_to - layout_.bytes_at,
+                              light_same, &reach)) {
+            return false;
+        }
     }
     if (full) {
         const size_t tail      = size_t{full_layout.extra_at} + size_t{list.primCount} * 32;
@@ -529,6 +680,9 @@ bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& pa
     // A bin draws alike when it lists the same primitives in the same order: each one's words (and its
     // full-colour block) equal, wherever the list holds it.
     const auto bin_kept = [&](uint32_t bin) {
+        if (!reach.bins.empty() && reach.bins[bin]) {
+            return false;
+        }
         const uint32_t first = frame_word(frame, bin), end = frame_word(frame, bin + 1);
         const uint32_t last_first = frame_word(last_.frame, bin), last_end = frame_word(last_.frame, bin + 1);
         if (end - first != last_end - last_first || end < first) {
@@ -537,7 +691,12 @@ bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& pa
         for (uint32_t i = 0; i < end - first; ++i) {
             const size_t now = frame_word(frame, list_at + first + i);
             const size_t was = frame_word(last_.frame, list_at + last_first + i);
+            // A primitive the map pass draws in one run and not in the other (gLast ends its range).
+            if ((now < params.gLast) != (was < last_.params.gLast)) {
+                return false;
+            }
             if ((now + 1) * 32 > prims.size() || (was + 1) * 32 > last_.prims.size() ||
+                (now < reach.prims.size() && reach.prims[now]) ||
                 std::memcmp(prims.data() + now * 32, last_.prims.data() + was * 32, 32) != 0) {
                 return false;
             }
@@ -648,7 +807,8 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // map, its marks and its RGB samples outside them are what that run left, so they do not go up.
     last_.valid = had_last;
     std::vector<SceneRedrawRect> rects;
-    bool redraw = !fading && redraw_rects(list, params, full_layout, full, plain, &rects);
+    bool                         raw_kept = false;
+    bool redraw = !fading && redraw_rects(list, params, full_layout, full, plain, &rects, &raw_kept);
     last_.valid = false;
     for (int slot : {int(kMap), int(kTouched), int(kMapRgb)}) {
         redraw = redraw && buffers_[slot] != nullptr && sizes_[slot] >= staged_slot(staged_, slot).size();
@@ -658,12 +818,13 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // go up again (only the bin lists before them and the full-colour blocks after), and the light the last
     // run wrote stays.
     FogLightParams fog{};
-    uint32_t       fog_x    = 0;
-    uint32_t       fog_y    = 0;
-    const bool     lit      = scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y);
-    const uint32_t raw_to   = raw_end(layout_, full_layout, full, staged_.frame.size());
-    const uint64_t light_to = uint64_t{fog.gFlLightAt} + uint64_t{fog.gFlRingY + 1} * 4 * fog.gFlPitch;
-    bool keep_light         = redraw && lit && last_.lit && std::memcmp(&fog, &last_.fog, sizeof fog) == 0 &&
+    uint32_t       fog_x      = 0;
+    uint32_t       fog_y      = 0;
+    const bool     lit        = scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y);
+    const uint32_t raw_to     = raw_end(layout_, full_layout, full, staged_.frame.size());
+    const uint64_t light_to   = uint64_t{fog.gFlLightAt} + uint64_t{fog.gFlRingY + 1} * 4 * fog.gFlPitch;
+    bool           keep_light = redraw && raw_kept && lit && last_.lit &&
+                      std::memcmp(&fog, &last_.fog, sizeof fog) == 0 &&
                       layout_.bytes_at == last_.layout.bytes_at && fog.gFlLightAt >= layout_.bytes_at &&
                       light_to <= raw_to && raw_to <= staged_.frame.size();
     last_.lit = false;
@@ -681,19 +842,28 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         const bool                  made  = ensure(slot, size, &fresh);
         // A buffer made anew (its address may be the old one's) holds nothing of what went up before.
         fresh = fresh || !made;
+        // The kept samples were drawn from what the device held: bytes only added after it (a picture or
+        // table the recorder took in since) leave those samples as they were.
+        const size_t held     = uploaded_[slot].size();
+        bool         extended = false;
+        if (redraw && kept_between_runs(slot) && fresh && held > 0 && held <= size) {
+            extended = std::memcmp(uploaded_[slot].data(), data.data(), held) == 0;
+        }
         if (fresh) {
             uploaded_[slot].clear();
         }
         if (!made) {
             return false;
         }
-        to[slot] = size;
+        to[slot]          = size;
+        size_t differs_at = 0;
         if (kept_between_runs(slot) && !fresh &&
-            !changed_range(uploaded_[slot], data, &from[slot], &to[slot])) {
+            !changed_range(uploaded_[slot], data, &from[slot], &to[slot], &differs_at)) {
             from[slot] = to[slot] = 0;
         }
+        extended = extended || (!fresh && held > 0 && differs_at >= held);
         // The terrain, the art and the tables the kept samples were drawn from must be the device's still.
-        if (kept_between_runs(slot) && slot != kPrims && to[slot] > from[slot]) {
+        if (kept_between_runs(slot) && slot != kPrims && to[slot] > from[slot] && !extended) {
             redraw = false;
         }
         if (redraw && (slot == kMap || slot == kTouched || slot == kMapRgb)) {

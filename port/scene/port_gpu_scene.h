@@ -120,9 +120,10 @@ private:
     // ensure_fade_copy: the fade copy holds at least `size` bytes (grown as the storage buffers grow).
     bool ensure_fade_copy(uint32_t size);
     // redraw_rects: whether this run may keep the map the last run drew outside the bins whose primitives
-    // changed, and those bins' rectangles (rows of bins, each its changed span) in *rects.
+    // changed or read raw bytes that changed, and those bins' rectangles (rows of bins, each its changed
+    // span) in *rects; *raw_kept tells whether the raw bytes are the last run's.
     bool redraw_rects(const PortSceneList& list, const SceneParams& params, const FullLayout& full_layout,
-                      bool full, bool plain, std::vector<SceneRedrawRect>* rects);
+                      bool full, bool plain, std::vector<SceneRedrawRect>* rects, bool* raw_kept);
     // keep_last_run: what this run drew from, for the next run's redraw_rects.
     void keep_last_run(const SceneParams& params, const FullLayout& full_layout, bool full, bool plain,
                        uint32_t prim_count);
