@@ -470,19 +470,24 @@ uint32_t framed_bytes(const SceneScreen* screen) {
 // shows the RGB shown screen, which the pass writes only under the view mask on the view's rows: those
 // pixels are 0 (the pass writes the map's colour there), the other covered ones opaque black (the shown
 // screen's zeros). Elsewhere the frame's own colour.
-void fill_framed(const PortSceneList& list, const SceneScreen& screen, const uint8_t* palette,
-                 uint32_t* out) {
+// Rows [first, end) of it, into the same rows of `out` (the whole frame).
+void fill_framed(const PortSceneList& list, const SceneScreen& screen, const uint8_t* palette, uint32_t* out,
+                 uint32_t first, uint32_t end) {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         colours[i] = uint32_t{palette[i * 4]} | uint32_t{palette[i * 4 + 1]} << 8 |
                      uint32_t{palette[i * 4 + 2]} << 16 | 0xFF000000u;
     }
-    const size_t view   = size_t(screen.width) * size_t(std::min(list.outRows, screen.height));
-    const size_t pixels = size_t(screen.width) * size_t(screen.height);
-    for (size_t i = 0; i < pixels; ++i) {
+    const size_t view = size_t(screen.width) * size_t(std::min(list.outRows, screen.height));
+    const size_t to   = size_t(screen.width) * std::min<size_t>(end, size_t(screen.height));
+    for (size_t i = size_t(screen.width) * first; i < to; ++i) {
         const bool drawn = i < view && list.viewMask[i] != 0;
         out[i]           = screen.cover[i] == 0 ? colours[screen.indexes[i]] : drawn ? 0u : 0xFF000000u;
     }
+}
+
+bool same_row(const std::vector<uint8_t>& kept, const uint8_t* now, size_t at, size_t width) {
+    return std::memcmp(kept.data() + at, now + at, width) == 0;
 }
 
 // The rows [first / row_bytes, end / row_bytes rounded up) of a byte range in a picture of row_bytes a row,
@@ -493,19 +498,32 @@ SceneRedrawRect rows_of(uint32_t first, uint32_t end, uint32_t row_bytes, uint32
     return {0, top, width, bottom};
 }
 
-// The rows of `bands` (full width) sorted and merged where they touch or overlap.
-std::vector<SceneRedrawRect> merged_rows(std::vector<SceneRedrawRect> bands) {
-    std::sort(bands.begin(), bands.end(),
+// Columns closer than this join one rectangle of the show pass: a dispatch more costs more than the few
+// samples between.
+constexpr uint32_t kShowJoin = 32;
+
+// The rectangles of `parts` sorted by their tops and joined where their rows meet and their columns overlap
+// or lie within kShowJoin of each other. Joined ones may overlap others: the show pass writes a sample the
+// same way twice.
+std::vector<SceneRedrawRect> merged_rects(std::vector<SceneRedrawRect> parts) {
+    std::sort(parts.begin(), parts.end(),
               [](const SceneRedrawRect& a, const SceneRedrawRect& b) { return a.top < b.top; });
     std::vector<SceneRedrawRect> out;
-    for (const SceneRedrawRect& b : bands) {
-        if (b.bottom <= b.top) {
+    for (const SceneRedrawRect& p : parts) {
+        if (p.bottom <= p.top || p.right <= p.left) {
             continue;
         }
-        if (!out.empty() && b.top <= out.back().bottom) {
-            out.back().bottom = std::max(out.back().bottom, b.bottom);
-        } else {
-            out.push_back(b);
+        bool joined = false;
+        for (SceneRedrawRect& q : out) {
+            if (p.top <= q.bottom && p.left <= q.right + kShowJoin && q.left <= p.right + kShowJoin) {
+                q      = {std::min(q.left, p.left), q.top, std::max(q.right, p.right),
+                          std::max(q.bottom, p.bottom)};
+                joined = true;
+                break;
+            }
+        }
+        if (!joined) {
+            out.push_back(p);
         }
     }
     return out;
@@ -760,6 +778,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     redrawn_bins_   = 0;
     bins_           = 0;
     shown_rows_     = 0;
+    shown_samples_  = 0;
     // A run that fails half way leaves the map as no list drew it.
     const bool had_last = last_.valid;
     last_.valid         = false;
@@ -776,13 +795,18 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     if (fading && !ensure_fade_copy(fade_words * 4)) {
         return false;
     }
-    fill_scene_buffers(list, layout_, &staged_);
+    // The staged pictures only give the passes' buffers their sizes and zeros: nothing writes them.
+    fill_scene_buffers(list, layout_, &staged_, ScenePictures::kZeroAlready);
     const bool full = full_palette != nullptr && full_ready() && (!layout_.hud_run || hud_full_ != nullptr);
     FullLayout full_layout;
     if (full) {
         full_layout = full_scene_layout(list, &layout_);
         full_prep_.prepare(list, full_palette);
-        fill_full_buffers(list, layout_, full_layout, full_prep_, &staged_);
+        fill_full_buffers(list, layout_, full_layout, full_prep_, &staged_, ScenePictures::kZeroAlready);
+    } else {
+        for (std::vector<uint8_t>* rgb : {&staged_.map_rgb, &staged_.shown_rgb, &staged_.prev_rgb}) {
+            rgb->resize(16);
+        }
     }
     // The shown frame: the show pass must write the frame's every covered view pixel once (no second run
     // over a fade's primitives) on rows of the frame's width.
@@ -832,7 +856,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // that was not made anew; everything else whole (but the kept pictures of a redraw).
     uint32_t from[16] = {};
     uint32_t to[16]   = {};
-    uint32_t total    = 0;
+    // The slots whose kept copy is this run's data already (not copied again).
+    bool     unchanged[16] = {};
+    uint32_t total         = 0;
     // gFrame's second piece when its raw bytes stay: the full-colour blocks after them.
     uint32_t frame_tail = 0;
     for (int slot = 0; slot < 16; ++slot) {
@@ -860,6 +886,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         if (kept_between_runs(slot) && !fresh &&
             !changed_range(uploaded_[slot], data, &from[slot], &to[slot], &differs_at)) {
             from[slot] = to[slot] = 0;
+            unchanged[slot]       = uploaded_[slot].size() == data.size();
         }
         extended = extended || (!fresh && held > 0 && differs_at >= held);
         // The terrain, the art and the tables the kept samples were drawn from must be the device's still.
@@ -874,6 +901,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         if (redraw && (slot == kShown || slot == kShownRgb) && !fresh && uploaded_[slot].size() == size &&
             !changed_range(uploaded_[slot], data, &from[slot], &to[slot])) {
             from[slot] = to[slot] = 0;
+            unchanged[slot]       = true;
         }
         // The previous map is read by the distortions alone, and each reads only the rows its run copied
         // into it from the map first (all of them when its reach leaves the map): its zeros need not go up.
@@ -895,16 +923,17 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // The rewritten primitives' room: a piece with no buffer of its own, uploaded between the two runs.
     const uint32_t fade_at = total;
     total += (fade_bytes + 15) & ~15u;
-    // The rows the show pass runs on: every row of the view, but in a redraw only those of the bins drawn
-    // again and those whose shown screens or shown frame go up changed. The shown frame goes up on those
-    // rows alone, so that the pass finds its zeros where it draws the map again.
+    // Where the show pass runs: the whole view, but in a redraw only on the bins drawn again, the rows whose
+    // shown screens go up changed and the columns of each row where the shown frame changed. The shown
+    // frame goes up there alone, so that the pass finds its zeros where it draws the map again and the
+    // colours it drew before everywhere else.
     const uint32_t               out_width = static_cast<uint32_t>(std::max(list.outWidth, 0));
     const uint32_t               out_rows  = static_cast<uint32_t>(std::max(list.outRows, 0));
     bool                         show_all  = !redraw || out_width == 0;
     std::vector<SceneRedrawRect> shows;
     if (!show_all) {
         for (const SceneRedrawRect& r : rects) {
-            shows.push_back({0, r.top, out_width, r.bottom});
+            shows.push_back({r.left & ~3u, r.top, r.right, r.bottom});
         }
         if (to[kShown] > from[kShown]) {
             shows.push_back(rows_of(from[kShown], to[kShown], out_width, out_width));
@@ -914,44 +943,88 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         }
     }
     if (framing) {
-        const uint64_t start = plat::perf_counter();
-        const size_t   words = size_t(screen->width) * size_t(screen->height);
-        framed_now_.resize(words);
-        fill_framed(list, *screen, full_palette, framed_now_.data());
-        if (!show_all && had_framed && !framed_new && framed_kept_.size() == words) {
-            // The rows that differ from the frame the device holds, each run of them a band.
-            const uint32_t frame_rows = uint32_t(screen->height);
-            for (uint32_t y = 0; y < frame_rows; ++y) {
-                const size_t at = size_t(y) * out_width;
-                if (std::memcmp(framed_now_.data() + at, framed_kept_.data() + at, size_t(out_width) * 4) !=
-                    0) {
-                    if (!shows.empty() && shows.back().bottom == y) {
-                        shows.back().bottom = y + 1;
-                    } else {
-                        shows.push_back({0, y, out_width, y + 1});
-                    }
-                }
-            }
-        } else {
+        // The shown frame is filled again only on the rows where the screen's indexes, its cover or the
+        // view mask changed since the last run (all of it with a new palette or after a run that made none),
+        // and each such row shows again from its first to its last changed pixel.
+        const uint64_t start  = plat::perf_counter();
+        const size_t   width  = size_t(screen->width);
+        const uint32_t height = uint32_t(screen->height);
+        const size_t   words  = width * height;
+        const size_t   view   = width * size_t(std::min(list.outRows, screen->height));
+        const bool     kept   = !show_all && had_framed && !framed_new && framed_kept_.size() == words &&
+                          framed_indexes_.size() == words && framed_cover_.size() == words &&
+                          framed_mask_.size() == view && framed_palette_.size() == 1024 &&
+                          std::memcmp(framed_palette_.data(), full_palette, 1024) == 0;
+        if (!kept) {
+            framed_kept_.resize(words);
+            fill_framed(list, *screen, full_palette, framed_kept_.data(), 0, height);
+            framed_indexes_.assign(screen->indexes, screen->indexes + words);
+            framed_cover_.assign(screen->cover, screen->cover + words);
+            framed_mask_.assign(list.viewMask, list.viewMask + view);
+            framed_palette_.assign(full_palette, full_palette + 1024);
             show_all = true;
+        } else {
+            std::vector<uint32_t> was(width);
+            for (uint32_t y = 0; y < height; ++y) {
+                const size_t at = size_t(y) * width;
+                if (same_row(framed_indexes_, screen->indexes, at, width) &&
+                    same_row(framed_cover_, screen->cover, at, width) &&
+                    (at >= view || same_row(framed_mask_, list.viewMask, at, width))) {
+                    continue;
+                }
+                uint32_t* now = framed_kept_.data() + at;
+                std::memcpy(was.data(), now, width * 4);
+                fill_framed(list, *screen, full_palette, framed_kept_.data(), y, y + 1);
+                std::memcpy(framed_indexes_.data() + at, screen->indexes + at, width);
+                std::memcpy(framed_cover_.data() + at, screen->cover + at, width);
+                if (at < view) {
+                    std::memcpy(framed_mask_.data() + at, list.viewMask + at, width);
+                }
+                if (std::memcmp(was.data(), now, width * 4) == 0) {
+                    continue;
+                }
+                uint32_t left = 0, right = uint32_t(width);
+                while (now[left] == was[left]) {
+                    ++left;
+                }
+                while (now[right - 1] == was[right - 1]) {
+                    --right;
+                }
+                shows.push_back({left & ~3u, y, right, y + 1});
+            }
         }
         add_present_step_ticks(PresentStep::kFramed, plat::perf_counter() - start);
     }
     if (show_all) {
         shows.assign(1, SceneRedrawRect{0, 0, out_width, out_rows});
     }
-    shows = merged_rows(std::move(shows));
-    // The shown frame's pieces: the show rows (all of its rows when the pass runs on every row, those below
-    // the view included) at their place in the upload.
-    const uint32_t               framed_rows = framing ? uint32_t(screen->height) : 0;
-    const uint32_t               framed_at   = total;
-    uint32_t                     framed_size = 0;
-    std::vector<SceneRedrawRect> framed_pieces;
+    shows = merged_rects(std::move(shows));
+    // The shown frame's pieces, words [first, end) of it: the show pass's rectangles (all of its rows when
+    // the pass runs on every row, those below the view included), a rectangle of the frame's width in one
+    // piece, a narrower one a piece a row.
+    const uint32_t                             framed_rows = framing ? uint32_t(screen->height) : 0;
+    const uint32_t                             framed_at   = total;
+    uint32_t                                   framed_size = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> framed_pieces;
     if (framing) {
-        framed_pieces = show_all ? std::vector<SceneRedrawRect>{{0, 0, out_width, framed_rows}} : shows;
-        for (SceneRedrawRect& r : framed_pieces) {
-            r.bottom = std::min(r.bottom, framed_rows);
-            framed_size += r.bottom > r.top ? (r.bottom - r.top) * out_width * 4 : 0;
+        const std::vector<SceneRedrawRect> covered =
+            show_all ? std::vector<SceneRedrawRect>{{0, 0, out_width, framed_rows}} : shows;
+        for (const SceneRedrawRect& r : covered) {
+            const uint32_t bottom = std::min(r.bottom, framed_rows);
+            const uint32_t right  = std::min(r.right, out_width);
+            if (bottom <= r.top || right <= r.left) {
+                continue;
+            }
+            if (r.left == 0 && right == out_width) {
+                framed_pieces.emplace_back(r.top * out_width, bottom * out_width);
+            } else {
+                for (uint32_t y = r.top; y < bottom; ++y) {
+                    framed_pieces.emplace_back(y * out_width + r.left, y * out_width + right);
+                }
+            }
+        }
+        for (const auto& [first, end] : framed_pieces) {
+            framed_size += (end - first) * 4;
         }
     }
     total += framed_size;
@@ -982,12 +1055,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     }
     if (framing) {
         uint32_t at_piece = framed_at;
-        for (const SceneRedrawRect& r : framed_pieces) {
-            if (r.bottom > r.top) {
-                const size_t words = size_t(r.bottom - r.top) * out_width;
-                std::memcpy(bytes + at_piece, framed_now_.data() + size_t(r.top) * out_width, words * 4);
-                at_piece += static_cast<uint32_t>(words * 4);
-            }
+        for (const auto& [first, end] : framed_pieces) {
+            std::memcpy(bytes + at_piece, framed_kept_.data() + first, size_t(end - first) * 4);
+            at_piece += (end - first) * 4;
         }
         offset += framed_size;
     }
@@ -998,7 +1068,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
             gpu::upload_to_buffer(copy, {upload_, at[slot]},
                                   {buffers_[slot], from[slot], to[slot] - from[slot]}, false);
         }
-        if (kept_between_runs(slot) || slot == kShown || slot == kShownRgb) {
+        if ((kept_between_runs(slot) || slot == kShown || slot == kShownRgb) && !unchanged[slot]) {
             uploaded_[slot] = staged_slot(staged_, slot);
         }
     }
@@ -1008,15 +1078,10 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     }
     if (framing) {
         uint32_t at_piece = framed_at;
-        for (const SceneRedrawRect& r : framed_pieces) {
-            if (r.bottom > r.top) {
-                const uint32_t piece = (r.bottom - r.top) * out_width * 4;
-                gpu::upload_to_buffer(copy, {upload_, at_piece}, {framed_, r.top * out_width * 4, piece},
-                                      false);
-                at_piece += piece;
-            }
+        for (const auto& [first, end] : framed_pieces) {
+            gpu::upload_to_buffer(copy, {upload_, at_piece}, {framed_, first * 4, (end - first) * 4}, false);
+            at_piece += (end - first) * 4;
         }
-        framed_kept_.swap(framed_now_);
     }
     gpu::end_copy_pass(copy);
     last_upload_bytes_ = offset;
@@ -1049,8 +1114,15 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         }
     }
     bins_ = static_cast<uint32_t>(std::max(list.binsX, 0)) * static_cast<uint32_t>(std::max(list.binsY, 0));
+    std::vector<uint8_t> shown_row(out_rows, 0);
     for (const SceneRedrawRect& r : shows) {
-        shown_rows_ += std::min(r.bottom, out_rows) > r.top ? std::min(r.bottom, out_rows) - r.top : 0;
+        const uint32_t bottom = std::min(r.bottom, out_rows);
+        const uint32_t right  = std::min(r.right, out_width);
+        for (uint32_t y = r.top; y < bottom && r.left < right; ++y) {
+            shown_rows_ += shown_row[y] == 0 ? 1 : 0;
+            shown_row[y] = 1;
+            shown_samples_ += right - r.left;
+        }
     }
     if (redraw) {
         plan_scene_redraw(list, params, rects, shows, &sink);

@@ -700,15 +700,16 @@ TEST_F(SceneReference, AShownFrameKeptFromTheLastRunShowsAgainOnlyTheRowsThatCha
         int         cover_row;  // a band of 4 rows uncovered from here, -1 for none
         bool        every_row;  // the show pass runs on every row of the view
         bool        no_row;     // on none
+        bool        narrow;     // on its rows only around the moved picture's columns
     };
     const Step steps[] = {
-        {"the first run", -1, -1, -1, true, false},
-        {"the same list and frame again", -1, -1, -1, false, true},
-        {"a picture moved", 2, -1, -1, false, false},
-        {"the frame's own pixels changed", 2, 150, -1, false, false},
-        {"the cover changed in the view", 2, 150, 60, false, false},
-        {"the cover changed below the view", 2, 150, scene_test::kViewRows + 10, false, false},
-        {"everything as it was", -1, -1, -1, false, false},
+        {"the first run", -1, -1, -1, true, false, false},
+        {"the same list and frame again", -1, -1, -1, false, true, false},
+        {"a picture moved", 2, -1, -1, false, false, true},
+        {"the frame's own pixels changed", 2, 150, -1, false, false, false},
+        {"the cover changed in the view", 2, 150, 60, false, false, false},
+        {"the cover changed below the view", 2, 150, scene_test::kViewRows + 10, false, false, false},
+        {"everything as it was", -1, -1, -1, false, false, true},
     };
     test_support::GpuDevice kit;
     ASSERT_NE(kit.get(), nullptr);
@@ -746,6 +747,9 @@ TEST_F(SceneReference, AShownFrameKeptFromTheLastRunShowsAgainOnlyTheRowsThatCha
         } else {
             EXPECT_GT(scene.last_shown_rows(), 0u);
             EXPECT_LT(scene.last_shown_rows(), rows / 2);
+        }
+        if (step.narrow) {
+            EXPECT_LT(scene.last_shown_samples(), scene.last_shown_rows() * uint32_t(w) / 4);
         }
         const std::vector<uint8_t> framed =
             test_support::read_buffer(kit.get(), scene.framed_buffer(), uint32_t(w * h * 4));
