@@ -120,6 +120,7 @@ struct PortGpuPresenter {
     uint32_t                     checkComposedFrames   = 0;
     uint64_t                     checkPixels           = 0;
     uint64_t                     checkCovered          = 0;
+    uint64_t                     checkReadBack         = 0;  // bytes of the resolved frame read back
     char                         checkFirst[160]       = {};
     char                         errorText[512]        = {};
     plat::gpu::Fence*            fences[3]             = {};

@@ -1228,7 +1228,7 @@ FullLayout full_scene_layout(const PortSceneList& list, SceneLayout* layout) {
 }
 
 void fill_full_buffers(const PortSceneList& list, const SceneLayout& layout, const FullLayout& full,
-                       const FullColourPrep& prep, SceneBuffers* b) {
+                       const FullColourPrep& prep, SceneBuffers* b, ScenePictures pictures) {
     b->frame.resize(std::max<size_t>(layout.frame_size, b->frame.size()), 0);
     const std::vector<FullPrimExtra>& extras = prep.extras();
     if (!extras.empty() && full.extra_at + extras.size() * 32 <= b->frame.size()) {
@@ -1240,9 +1240,17 @@ void fill_full_buffers(const PortSceneList& list, const SceneLayout& layout, con
     if (full.marks_at != 0) {
         std::memcpy(b->frame.data() + full.marks_at, list.areaValues, static_cast<size_t>(list.areaSize));
     }
-    b->map_rgb.assign(std::max<size_t>(size_t{layout.map_size} * 4, 16), 0);
-    b->prev_rgb.assign(std::max<size_t>(size_t{layout.map_size} * 4, 16), 0);
-    b->shown_rgb.assign(std::max<size_t>(size_t{layout.shown_size} * 4, 16), 0);
+    const size_t map_bytes   = std::max<size_t>(size_t{layout.map_size} * 4, 16);
+    const size_t shown_bytes = std::max<size_t>(size_t{layout.shown_size} * 4, 16);
+    if (pictures == ScenePictures::kZeroAlready) {
+        b->map_rgb.resize(map_bytes);
+        b->prev_rgb.resize(map_bytes);
+        b->shown_rgb.resize(shown_bytes);
+    } else {
+        b->map_rgb.assign(map_bytes, 0);
+        b->prev_rgb.assign(map_bytes, 0);
+        b->shown_rgb.assign(shown_bytes, 0);
+    }
 }
 
 SceneParams full_scene_params(const SceneParams& base, const FullLayout& full, uint64_t ticks_ms) {

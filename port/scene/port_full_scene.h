@@ -108,7 +108,8 @@ FullLayout full_scene_layout(const PortSceneList& list, SceneLayout* layout);
 // fill_full_buffers: gFrame grown to the layout with the extras, look records and area values in place, and
 // the three RGB pictures sized (4 x gMap, 4 x gShown) and zeroed.
 void fill_full_buffers(const PortSceneList& list, const SceneLayout& layout, const FullLayout& full,
-                       const FullColourPrep& prep, SceneBuffers* buffers);
+                       const FullColourPrep& prep, SceneBuffers* buffers,
+                       ScenePictures pictures = ScenePictures::kZeroed);
 // full_list_plain: whether the list draws alike without the look effects and script areas of the full-colour
 // scene pass (CSSceneFullPlain): no look or area primitive and no frame with a look.
 bool full_list_plain(const PortSceneList& list);

@@ -348,20 +348,35 @@ bool kept_between_runs(int slot) {
     return slot <= kTables;
 }
 
-// The 16-byte aligned range [*first, *end) in which `now` differs from `before` (what the device holds);
-// false when nothing differs.
+// The 16-byte aligned range [*first, *end) in which `now` differs from `before` (what the device holds), and
+// in *differs_at the first byte that differs (or `before`'s end); false when nothing differs.
+// Most inputs are the same from run to run (the atlas, megabytes of it): equal blocks are passed by memcmp,
+// and only the block where they part is walked byte by byte.
+constexpr size_t kCompareBlock = 4096;
+
 bool changed_range(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, uint32_t* first,
-                   uint32_t* end) {
+                   uint32_t* end, size_t* differs_at = nullptr) {
     const size_t common = std::min(before.size(), now.size());
     size_t       lo     = 0;
+    while (lo + kCompareBlock <= common &&
+           std::memcmp(before.data() + lo, now.data() + lo, kCompareBlock) == 0) {
+        lo += kCompareBlock;
+    }
     while (lo < common && before[lo] == now[lo]) {
         ++lo;
+    }
+    if (differs_at != nullptr) {
+        *differs_at = lo;
     }
     if (lo == now.size()) {
         return false;
     }
     size_t hi = now.size();
     if (now.size() <= before.size()) {
+        while (hi >= lo + kCompareBlock && std::memcmp(before.data() + hi - kCompareBlock,
+                                                       now.data() + hi - kCompareBlock, kCompareBlock) == 0) {
+            hi -= kCompareBlock;
+        }
         while (hi > lo && before[hi - 1] == now[hi - 1]) {
             --hi;
         }
@@ -408,10 +423,11 @@ bool same_pictures(const SceneLayout& a, const SceneLayout& b) {
 }
 
 // The parameters of two runs draw alike: all but the offsets that move with the bin list and the primitive
-// count, and the time, which only the look effects read (a run with them never keeps its map).
+// count, the time, which only the look effects read (a run with them never keeps its map), and the end of
+// the map's primitives, which the bins' comparison holds to each primitive they list.
 bool same_params(SceneParams a, SceneParams b) {
     for (SceneParams* p : {&a, &b}) {
-        p->gBytesAt = p->gExtraAt = p->gLooksAt = p->gMarksAt = p->gTimeMs = 0;
+        p->gBytesAt = p->gExtraAt = p->gLooksAt = p->gMarksAt = p->gTimeMs = p->gLast = 0;
     }
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -454,19 +470,24 @@ uint32_t framed_bytes(const SceneScreen* screen) {
 // shows the RGB shown screen, which the pass writes only under the view mask on the view's rows: those
 // pixels are 0 (the pass writes the map's colour there), the other covered ones opaque black (the shown
 // screen's zeros). Elsewhere the frame's own colour.
-void fill_framed(const PortSceneList& list, const SceneScreen& screen, const uint8_t* palette,
-                 uint32_t* out) {
+// Rows [first, end) of it, into the same rows of `out` (the whole frame).
+void fill_framed(const PortSceneList& list, const SceneScreen& screen, const uint8_t* palette, uint32_t* out,
+                 uint32_t first, uint32_t end) {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         colours[i] = uint32_t{palette[i * 4]} | uint32_t{palette[i * 4 + 1]} << 8 |
                      uint32_t{palette[i * 4 + 2]} << 16 | 0xFF000000u;
     }
-    const size_t view   = size_t(screen.width) * size_t(std::min(list.outRows, screen.height));
-    const size_t pixels = size_t(screen.width) * size_t(screen.height);
-    for (size_t i = 0; i < pixels; ++i) {
+    const size_t view = size_t(screen.width) * size_t(std::min(list.outRows, screen.height));
+    const size_t to   = size_t(screen.width) * std::min<size_t>(end, size_t(screen.height));
+    for (size_t i = size_t(screen.width) * first; i < to; ++i) {
         const bool drawn = i < view && list.viewMask[i] != 0;
         out[i]           = screen.cover[i] == 0 ? colours[screen.indexes[i]] : drawn ? 0u : 0xFF000000u;
     }
+}
+
+bool same_row(const std::vector<uint8_t>& kept, const uint8_t* now, size_t at, size_t width) {
+    return std::memcmp(kept.data() + at, now + at, width) == 0;
 }
 
 // The rows [first / row_bytes, end / row_bytes rounded up) of a byte range in a picture of row_bytes a row,
@@ -477,30 +498,159 @@ SceneRedrawRect rows_of(uint32_t first, uint32_t end, uint32_t row_bytes, uint32
     return {0, top, width, bottom};
 }
 
-// The rows of `bands` (full width) sorted and merged where they touch or overlap.
-std::vector<SceneRedrawRect> merged_rows(std::vector<SceneRedrawRect> bands) {
-    std::sort(bands.begin(), bands.end(),
+// Columns closer than this join one rectangle of the show pass: a dispatch more costs more than the few
+// samples between.
+constexpr uint32_t kShowJoin = 32;
+
+// The rectangles of `parts` sorted by their tops and joined where their rows meet and their columns overlap
+// or lie within kShowJoin of each other. Joined ones may overlap others: the show pass writes a sample the
+// same way twice.
+std::vector<SceneRedrawRect> merged_rects(std::vector<SceneRedrawRect> parts) {
+    std::sort(parts.begin(), parts.end(),
               [](const SceneRedrawRect& a, const SceneRedrawRect& b) { return a.top < b.top; });
     std::vector<SceneRedrawRect> out;
-    for (const SceneRedrawRect& b : bands) {
-        if (b.bottom <= b.top) {
+    for (const SceneRedrawRect& p : parts) {
+        if (p.bottom <= p.top || p.right <= p.left) {
             continue;
         }
-        if (!out.empty() && b.top <= out.back().bottom) {
-            out.back().bottom = std::max(out.back().bottom, b.bottom);
-        } else {
-            out.push_back(b);
+        bool joined = false;
+        for (SceneRedrawRect& q : out) {
+            if (p.top <= q.bottom && p.left <= q.right + kShowJoin && q.left <= p.right + kShowJoin) {
+                q      = {std::min(q.left, p.left), q.top, std::max(q.right, p.right),
+                          std::max(q.bottom, p.bottom)};
+                joined = true;
+                break;
+            }
+        }
+        if (!joined) {
+            out.push_back(p);
         }
     }
     return out;
+}
+
+// What a change in the raw bytes reaches: the bins of the map whose samples read a changed byte, and the
+// primitives that do (by their place in the list), marked in `bins` and `prims`.
+struct RawReach {
+    std::vector<uint8_t> bins;
+    std::vector<uint8_t> prims;
+};
+
+// raw_change_reach: the raw bytes' readers are the fog (its light grid, or its grid when the processor
+// makes the light), the blits (their source rows), the fog light (the coarse grid and the ramp, into the
+// light grid) and the show and HUD passes (the view mask after the raw data). A change in the coarse grid
+// with the same fog light reaches the light words made from it, and through them the fog's samples that read
+// those words; a change in the blits' rows reaches the blits. False when the change reaches what is not
+// told apart here (the ramp, the light grid's own bytes, the view mask): the map is then drawn whole.
+bool raw_change_reach(const PortSceneList& list, const SceneParams& params, uint32_t mask_at,
+                      const uint8_t* now, const uint8_t* was, size_t size, bool light_same, RawReach* reach) {
+    std::vector<uint8_t> changed(size, 0);
+    std::vector<size_t>  coarse;
+    const size_t         light_at   = list.lightAt > 0 ? static_cast<size_t>(list.lightAt) : size;
+    const size_t         light_end  = light_at + static_cast<size_t>(std::max(list.lightSize, 0));
+    const size_t         ramp_at    = static_cast<size_t>(std::max(list.lightParams[2], 0));
+    const size_t         grid_at    = static_cast<size_t>(std::max(list.lightParams[0], 0));
+    const size_t         grid       = static_cast<size_t>(std::max(list.lightParams[1], 0));
+    const size_t         ring_x     = static_cast<size_t>(std::max(list.lightParams[3], 0));
+    const size_t         ring_y     = static_cast<size_t>(std::max(list.lightParams[4], 0));
+    const size_t         pitch      = static_cast<size_t>(std::max(list.lightParams[5], 0));
+    const size_t         grid_end   = grid_at + grid * (ring_y + 3);
+    const bool           gpu_light  = list.lightAt > 0;
+    constexpr size_t     kRampBytes = 4096;
+    for (size_t block = 0; block < size; block += 64) {
+        const size_t n = std::min<size_t>(64, size - block);
+        if (std::memcmp(now + block, was + block, n) == 0) {
+            continue;
+        }
+        for (size_t i = block; i < block + n; ++i) {
+            if (now[i] == was[i]) {
+                continue;
+            }
+            if (i >= mask_at || (gpu_light && ((i >= light_at && i < light_end) ||
+                                               (i >= ramp_at && i < ramp_at + kRampBytes)))) {
+                return false;
+            }
+            if (gpu_light && i >= grid_at && i < grid_end) {
+                if (!light_same || grid == 0) {
+                    return false;
+                }
+                coarse.push_back(i - grid_at);
+            }
+            changed[i] = 1;
+        }
+    }
+    // The light word (x, y) is made from the coarse grid's rows y / 4 + 1 and + 2 at columns x + 1 and + 2
+    // (reference_fog_light), and lies at y * pitch + 4 x in the light grid.
+    for (const size_t g : coarse) {
+        const size_t row = g / grid, col = g % grid;
+        for (size_t quad = row >= 2 ? row - 2 : 0; quad < row && quad < ring_y; ++quad) {
+            for (size_t x = col >= 2 ? col - 2 : 0; x < col && x < ring_x; ++x) {
+                for (size_t y = quad * 4; y < quad * 4 + 4; ++y) {
+                    const size_t word = light_at + y * pitch + x * 4;
+                    for (size_t k = word; k < word + 4 && k < light_end && k < size; ++k) {
+                        changed[k] = 1;
+                    }
+                }
+            }
+        }
+    }
+    const auto changed_at = [&](int64_t at) { return at >= 0 && uint64_t(at) < size && changed[size_t(at)]; };
+    const uint32_t bins_x = static_cast<uint32_t>(std::max(list.binsX, 0));
+    const uint32_t bins_y = static_cast<uint32_t>(std::max(list.binsY, 0));
+    reach->bins.assign(size_t{bins_x} * bins_y, 0);
+    reach->prims.assign(list.primCount, 0);
+    const int64_t step   = std::max<int64_t>(params.gStep, 1);
+    const int64_t middle = step / 2;
+    const int64_t cols   = std::max(list.outWidth, 0);
+    const int64_t rows   = std::max(list.outRows, 0);
+    for (uint32_t i = 0; i < list.primCount; ++i) {
+        const PortScenePrim& p    = list.prims[i];
+        const uint32_t       kind = p.kind & 0xFF;
+        if (kind == kScenePrimBlit) {
+            // Its source rows: clip1's width and height of bytes from its table offset (blit_source).
+            const int64_t from = static_cast<uint32_t>(p.table);
+            const int64_t end  = from + int64_t{p.clip1 & 0xFFFF} * int64_t{p.clip1 >> 16};
+            for (int64_t at = from; at < end && !reach->prims[i]; ++at) {
+                reach->prims[i] = changed_at(at);
+            }
+        } else if (kind == kScenePrimFog && cols > 0 && rows > 0) {
+            // Sample (sx, sy) reads the four bytes from x + (sy / 8) * y + sx / 8 (apply_prim): the samples
+            // of a cell of 8 x 8 screen pixels read alike.
+            const int64_t fog_pitch = p.y;
+            const int64_t cells_x   = ((cols - 1) * step + middle) / 8 + 1;
+            const int64_t cells_y   = ((rows - 1) * step + middle) / 8 + 1;
+            for (int64_t cy = 0; cy < cells_y; ++cy) {
+                for (int64_t cx = 0; cx < cells_x; ++cx) {
+                    const int64_t at = int64_t{static_cast<uint32_t>(p.x)} + cy * fog_pitch + cx;
+                    if (!changed_at(at) && !changed_at(at + 1) && !changed_at(at + fog_pitch) &&
+                        !changed_at(at + fog_pitch + 1)) {
+                        continue;
+                    }
+                    // The output samples whose screen pixel col * step + middle lies in the cell.
+                    const int64_t left   = std::max<int64_t>(0, (cx * 8 - middle + step - 1) / step);
+                    const int64_t right  = std::min<int64_t>(cols - 1, (cx * 8 + 7 - middle) / step);
+                    const int64_t top    = std::max<int64_t>(0, (cy * 8 - middle + step - 1) / step);
+                    const int64_t bottom = std::min<int64_t>(rows - 1, (cy * 8 + 7 - middle) / step);
+                    for (int64_t by = top / kBinSamples; by <= bottom / kBinSamples && by < bins_y; ++by) {
+                        for (int64_t bx = left / kBinSamples; bx <= right / kBinSamples && bx < bins_x;
+                             ++bx) {
+                            reach->bins[size_t(by) * bins_x + size_t(bx)] = 1;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& params,
                                 const FullLayout& full_layout, bool full, bool plain,
-                                std::vector<SceneRedrawRect>* rects) {
+                                std::vector<SceneRedrawRect>* rects, bool* raw_kept) {
     rects->clear();
+    *raw_kept = false;
     // The HD marks number primitives by their place in the list, which a kept bin does not compare.
     if (!last_.valid || last_.full != full || last_.plain != plain || (full && !plain) || layout_.hud_run ||
         list.renderView != 0 || params.gOverFrom != 0 || params.gUnderAt != 0 || has_distortion(list) ||
@@ -510,8 +660,27 @@ bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& pa
     const std::vector<uint8_t>& frame   = staged_.frame;
     const uint32_t              raw_to  = raw_end(layout_, full_layout, full, frame.size());
     const uint32_t              last_to = raw_end(last_.layout, last_.full_layout, full, last_.frame.size());
-    if (!same_bytes(frame, layout_.bytes_at, raw_to, last_.frame, last_.layout.bytes_at, last_to)) {
-        return false;
+    *raw_kept = same_bytes(frame, layout_.bytes_at, raw_to, last_.frame, last_.layout.bytes_at, last_to);
+    RawReach reach;
+    if (!*raw_kept) {
+        // The fog light in the same place relative to the raw bytes, from a grid of the same shape.
+        FogLightParams fog{};
+        uint32_t       fog_x = 0, fog_y = 0;
+        const bool     lit = scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y);
+        FogLightParams was = last_.fog;
+        for (auto [f, at] : {std::pair{&fog, layout_.bytes_at}, std::pair{&was, last_.layout.bytes_at}}) {
+            f->gFlGridAt -= at;
+            f->gFlRampAt -= at;
+            f->gFlLightAt -= at;
+        }
+        const bool light_same = lit && last_.lit && std::memcmp(&fog, &was, sizeof fog) == 0;
+        if (raw_to < layout_.bytes_at || last_to < last_.layout.bytes_at || raw_to > frame.size() ||
+            last_to > last_.frame.size() || raw_to - layout_.bytes_at != last_to - last_.layout.bytes_at ||
+            !raw_change_reach(list, params, layout_.copied_at, frame.data() + layout_.bytes_at,
+                              last_.frame.data() + last_.layout.bytes_at, raw_to - layout_.bytes_at,
+                              light_same, &reach)) {
+            return false;
+        }
     }
     if (full) {
         const size_t tail      = size_t{full_layout.extra_at} + size_t{list.primCount} * 32;
@@ -529,6 +698,9 @@ bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& pa
     // A bin draws alike when it lists the same primitives in the same order: each one's words (and its
     // full-colour block) equal, wherever the list holds it.
     const auto bin_kept = [&](uint32_t bin) {
+        if (!reach.bins.empty() && reach.bins[bin]) {
+            return false;
+        }
         const uint32_t first = frame_word(frame, bin), end = frame_word(frame, bin + 1);
         const uint32_t last_first = frame_word(last_.frame, bin), last_end = frame_word(last_.frame, bin + 1);
         if (end - first != last_end - last_first || end < first) {
@@ -537,7 +709,12 @@ bool PortGpuScene::redraw_rects(const PortSceneList& list, const SceneParams& pa
         for (uint32_t i = 0; i < end - first; ++i) {
             const size_t now = frame_word(frame, list_at + first + i);
             const size_t was = frame_word(last_.frame, list_at + last_first + i);
+            // A primitive the map pass draws in one run and not in the other (gLast ends its range).
+            if ((now < params.gLast) != (was < last_.params.gLast)) {
+                return false;
+            }
             if ((now + 1) * 32 > prims.size() || (was + 1) * 32 > last_.prims.size() ||
+                (now < reach.prims.size() && reach.prims[now]) ||
                 std::memcmp(prims.data() + now * 32, last_.prims.data() + was * 32, 32) != 0) {
                 return false;
             }
@@ -601,6 +778,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     redrawn_bins_   = 0;
     bins_           = 0;
     shown_rows_     = 0;
+    shown_samples_  = 0;
     // A run that fails half way leaves the map as no list drew it.
     const bool had_last = last_.valid;
     last_.valid         = false;
@@ -617,13 +795,18 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     if (fading && !ensure_fade_copy(fade_words * 4)) {
         return false;
     }
-    fill_scene_buffers(list, layout_, &staged_);
+    // The staged pictures only give the passes' buffers their sizes and zeros: nothing writes them.
+    fill_scene_buffers(list, layout_, &staged_, ScenePictures::kZeroAlready);
     const bool full = full_palette != nullptr && full_ready() && (!layout_.hud_run || hud_full_ != nullptr);
     FullLayout full_layout;
     if (full) {
         full_layout = full_scene_layout(list, &layout_);
         full_prep_.prepare(list, full_palette);
-        fill_full_buffers(list, layout_, full_layout, full_prep_, &staged_);
+        fill_full_buffers(list, layout_, full_layout, full_prep_, &staged_, ScenePictures::kZeroAlready);
+    } else {
+        for (std::vector<uint8_t>* rgb : {&staged_.map_rgb, &staged_.shown_rgb, &staged_.prev_rgb}) {
+            rgb->resize(16);
+        }
     }
     // The shown frame: the show pass must write the frame's every covered view pixel once (no second run
     // over a fade's primitives) on rows of the frame's width.
@@ -648,7 +831,8 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // map, its marks and its RGB samples outside them are what that run left, so they do not go up.
     last_.valid = had_last;
     std::vector<SceneRedrawRect> rects;
-    bool redraw = !fading && redraw_rects(list, params, full_layout, full, plain, &rects);
+    bool                         raw_kept = false;
+    bool redraw = !fading && redraw_rects(list, params, full_layout, full, plain, &rects, &raw_kept);
     last_.valid = false;
     for (int slot : {int(kMap), int(kTouched), int(kMapRgb)}) {
         redraw = redraw && buffers_[slot] != nullptr && sizes_[slot] >= staged_slot(staged_, slot).size();
@@ -658,12 +842,13 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // go up again (only the bin lists before them and the full-colour blocks after), and the light the last
     // run wrote stays.
     FogLightParams fog{};
-    uint32_t       fog_x    = 0;
-    uint32_t       fog_y    = 0;
-    const bool     lit      = scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y);
-    const uint32_t raw_to   = raw_end(layout_, full_layout, full, staged_.frame.size());
-    const uint64_t light_to = uint64_t{fog.gFlLightAt} + uint64_t{fog.gFlRingY + 1} * 4 * fog.gFlPitch;
-    bool keep_light         = redraw && lit && last_.lit && std::memcmp(&fog, &last_.fog, sizeof fog) == 0 &&
+    uint32_t       fog_x      = 0;
+    uint32_t       fog_y      = 0;
+    const bool     lit        = scene_fog_light_params(list, layout_, &fog, &fog_x, &fog_y);
+    const uint32_t raw_to     = raw_end(layout_, full_layout, full, staged_.frame.size());
+    const uint64_t light_to   = uint64_t{fog.gFlLightAt} + uint64_t{fog.gFlRingY + 1} * 4 * fog.gFlPitch;
+    bool           keep_light = redraw && raw_kept && lit && last_.lit &&
+                      std::memcmp(&fog, &last_.fog, sizeof fog) == 0 &&
                       layout_.bytes_at == last_.layout.bytes_at && fog.gFlLightAt >= layout_.bytes_at &&
                       light_to <= raw_to && raw_to <= staged_.frame.size();
     last_.lit = false;
@@ -671,7 +856,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // that was not made anew; everything else whole (but the kept pictures of a redraw).
     uint32_t from[16] = {};
     uint32_t to[16]   = {};
-    uint32_t total    = 0;
+    // The slots whose kept copy is this run's data already (not copied again).
+    bool     unchanged[16] = {};
+    uint32_t total         = 0;
     // gFrame's second piece when its raw bytes stay: the full-colour blocks after them.
     uint32_t frame_tail = 0;
     for (int slot = 0; slot < 16; ++slot) {
@@ -681,19 +868,29 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         const bool                  made  = ensure(slot, size, &fresh);
         // A buffer made anew (its address may be the old one's) holds nothing of what went up before.
         fresh = fresh || !made;
+        // The kept samples were drawn from what the device held: bytes only added after it (a picture or
+        // table the recorder took in since) leave those samples as they were.
+        const size_t held     = uploaded_[slot].size();
+        bool         extended = false;
+        if (redraw && kept_between_runs(slot) && fresh && held > 0 && held <= size) {
+            extended = std::memcmp(uploaded_[slot].data(), data.data(), held) == 0;
+        }
         if (fresh) {
             uploaded_[slot].clear();
         }
         if (!made) {
             return false;
         }
-        to[slot] = size;
+        to[slot]          = size;
+        size_t differs_at = 0;
         if (kept_between_runs(slot) && !fresh &&
-            !changed_range(uploaded_[slot], data, &from[slot], &to[slot])) {
+            !changed_range(uploaded_[slot], data, &from[slot], &to[slot], &differs_at)) {
             from[slot] = to[slot] = 0;
+            unchanged[slot]       = uploaded_[slot].size() == data.size();
         }
+        extended = extended || (!fresh && held > 0 && differs_at >= held);
         // The terrain, the art and the tables the kept samples were drawn from must be the device's still.
-        if (kept_between_runs(slot) && slot != kPrims && to[slot] > from[slot]) {
+        if (kept_between_runs(slot) && slot != kPrims && to[slot] > from[slot] && !extended) {
             redraw = false;
         }
         if (redraw && (slot == kMap || slot == kTouched || slot == kMapRgb)) {
@@ -704,6 +901,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         if (redraw && (slot == kShown || slot == kShownRgb) && !fresh && uploaded_[slot].size() == size &&
             !changed_range(uploaded_[slot], data, &from[slot], &to[slot])) {
             from[slot] = to[slot] = 0;
+            unchanged[slot]       = true;
         }
         // The previous map is read by the distortions alone, and each reads only the rows its run copied
         // into it from the map first (all of them when its reach leaves the map): its zeros need not go up.
@@ -725,16 +923,17 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     // The rewritten primitives' room: a piece with no buffer of its own, uploaded between the two runs.
     const uint32_t fade_at = total;
     total += (fade_bytes + 15) & ~15u;
-    // The rows the show pass runs on: every row of the view, but in a redraw only those of the bins drawn
-    // again and those whose shown screens or shown frame go up changed. The shown frame goes up on those
-    // rows alone, so that the pass finds its zeros where it draws the map again.
+    // Where the show pass runs: the whole view, but in a redraw only on the bins drawn again, the rows whose
+    // shown screens go up changed and the columns of each row where the shown frame changed. The shown
+    // frame goes up there alone, so that the pass finds its zeros where it draws the map again and the
+    // colours it drew before everywhere else.
     const uint32_t               out_width = static_cast<uint32_t>(std::max(list.outWidth, 0));
     const uint32_t               out_rows  = static_cast<uint32_t>(std::max(list.outRows, 0));
     bool                         show_all  = !redraw || out_width == 0;
     std::vector<SceneRedrawRect> shows;
     if (!show_all) {
         for (const SceneRedrawRect& r : rects) {
-            shows.push_back({0, r.top, out_width, r.bottom});
+            shows.push_back({r.left & ~3u, r.top, r.right, r.bottom});
         }
         if (to[kShown] > from[kShown]) {
             shows.push_back(rows_of(from[kShown], to[kShown], out_width, out_width));
@@ -744,44 +943,88 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         }
     }
     if (framing) {
-        const uint64_t start = plat::perf_counter();
-        const size_t   words = size_t(screen->width) * size_t(screen->height);
-        framed_now_.resize(words);
-        fill_framed(list, *screen, full_palette, framed_now_.data());
-        if (!show_all && had_framed && !framed_new && framed_kept_.size() == words) {
-            // The rows that differ from the frame the device holds, each run of them a band.
-            const uint32_t frame_rows = uint32_t(screen->height);
-            for (uint32_t y = 0; y < frame_rows; ++y) {
-                const size_t at = size_t(y) * out_width;
-                if (std::memcmp(framed_now_.data() + at, framed_kept_.data() + at, size_t(out_width) * 4) !=
-                    0) {
-                    if (!shows.empty() && shows.back().bottom == y) {
-                        shows.back().bottom = y + 1;
-                    } else {
-                        shows.push_back({0, y, out_width, y + 1});
-                    }
-                }
-            }
-        } else {
+        // The shown frame is filled again only on the rows where the screen's indexes, its cover or the
+        // view mask changed since the last run (all of it with a new palette or after a run that made none),
+        // and each such row shows again from its first to its last changed pixel.
+        const uint64_t start  = plat::perf_counter();
+        const size_t   width  = size_t(screen->width);
+        const uint32_t height = uint32_t(screen->height);
+        const size_t   words  = width * height;
+        const size_t   view   = width * size_t(std::min(list.outRows, screen->height));
+        const bool     kept   = !show_all && had_framed && !framed_new && framed_kept_.size() == words &&
+                          framed_indexes_.size() == words && framed_cover_.size() == words &&
+                          framed_mask_.size() == view && framed_palette_.size() == 1024 &&
+                          std::memcmp(framed_palette_.data(), full_palette, 1024) == 0;
+        if (!kept) {
+            framed_kept_.resize(words);
+            fill_framed(list, *screen, full_palette, framed_kept_.data(), 0, height);
+            framed_indexes_.assign(screen->indexes, screen->indexes + words);
+            framed_cover_.assign(screen->cover, screen->cover + words);
+            framed_mask_.assign(list.viewMask, list.viewMask + view);
+            framed_palette_.assign(full_palette, full_palette + 1024);
             show_all = true;
+        } else {
+            std::vector<uint32_t> was(width);
+            for (uint32_t y = 0; y < height; ++y) {
+                const size_t at = size_t(y) * width;
+                if (same_row(framed_indexes_, screen->indexes, at, width) &&
+                    same_row(framed_cover_, screen->cover, at, width) &&
+                    (at >= view || same_row(framed_mask_, list.viewMask, at, width))) {
+                    continue;
+                }
+                uint32_t* now = framed_kept_.data() + at;
+                std::memcpy(was.data(), now, width * 4);
+                fill_framed(list, *screen, full_palette, framed_kept_.data(), y, y + 1);
+                std::memcpy(framed_indexes_.data() + at, screen->indexes + at, width);
+                std::memcpy(framed_cover_.data() + at, screen->cover + at, width);
+                if (at < view) {
+                    std::memcpy(framed_mask_.data() + at, list.viewMask + at, width);
+                }
+                if (std::memcmp(was.data(), now, width * 4) == 0) {
+                    continue;
+                }
+                uint32_t left = 0, right = uint32_t(width);
+                while (now[left] == was[left]) {
+                    ++left;
+                }
+                while (now[right - 1] == was[right - 1]) {
+                    --right;
+                }
+                shows.push_back({left & ~3u, y, right, y + 1});
+            }
         }
         add_present_step_ticks(PresentStep::kFramed, plat::perf_counter() - start);
     }
     if (show_all) {
         shows.assign(1, SceneRedrawRect{0, 0, out_width, out_rows});
     }
-    shows = merged_rows(std::move(shows));
-    // The shown frame's pieces: the show rows (all of its rows when the pass runs on every row, those below
-    // the view included) at their place in the upload.
-    const uint32_t               framed_rows = framing ? uint32_t(screen->height) : 0;
-    const uint32_t               framed_at   = total;
-    uint32_t                     framed_size = 0;
-    std::vector<SceneRedrawRect> framed_pieces;
+    shows = merged_rects(std::move(shows));
+    // The shown frame's pieces, words [first, end) of it: the show pass's rectangles (all of its rows when
+    // the pass runs on every row, those below the view included), a rectangle of the frame's width in one
+    // piece, a narrower one a piece a row.
+    const uint32_t                             framed_rows = framing ? uint32_t(screen->height) : 0;
+    const uint32_t                             framed_at   = total;
+    uint32_t                                   framed_size = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> framed_pieces;
     if (framing) {
-        framed_pieces = show_all ? std::vector<SceneRedrawRect>{{0, 0, out_width, framed_rows}} : shows;
-        for (SceneRedrawRect& r : framed_pieces) {
-            r.bottom = std::min(r.bottom, framed_rows);
-            framed_size += r.bottom > r.top ? (r.bottom - r.top) * out_width * 4 : 0;
+        const std::vector<SceneRedrawRect> covered =
+            show_all ? std::vector<SceneRedrawRect>{{0, 0, out_width, framed_rows}} : shows;
+        for (const SceneRedrawRect& r : covered) {
+            const uint32_t bottom = std::min(r.bottom, framed_rows);
+            const uint32_t right  = std::min(r.right, out_width);
+            if (bottom <= r.top || right <= r.left) {
+                continue;
+            }
+            if (r.left == 0 && right == out_width) {
+                framed_pieces.emplace_back(r.top * out_width, bottom * out_width);
+            } else {
+                for (uint32_t y = r.top; y < bottom; ++y) {
+                    framed_pieces.emplace_back(y * out_width + r.left, y * out_width + right);
+                }
+            }
+        }
+        for (const auto& [first, end] : framed_pieces) {
+            framed_size += (end - first) * 4;
         }
     }
     total += framed_size;
@@ -812,12 +1055,9 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     }
     if (framing) {
         uint32_t at_piece = framed_at;
-        for (const SceneRedrawRect& r : framed_pieces) {
-            if (r.bottom > r.top) {
-                const size_t words = size_t(r.bottom - r.top) * out_width;
-                std::memcpy(bytes + at_piece, framed_now_.data() + size_t(r.top) * out_width, words * 4);
-                at_piece += static_cast<uint32_t>(words * 4);
-            }
+        for (const auto& [first, end] : framed_pieces) {
+            std::memcpy(bytes + at_piece, framed_kept_.data() + first, size_t(end - first) * 4);
+            at_piece += (end - first) * 4;
         }
         offset += framed_size;
     }
@@ -828,7 +1068,7 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
             gpu::upload_to_buffer(copy, {upload_, at[slot]},
                                   {buffers_[slot], from[slot], to[slot] - from[slot]}, false);
         }
-        if (kept_between_runs(slot) || slot == kShown || slot == kShownRgb) {
+        if ((kept_between_runs(slot) || slot == kShown || slot == kShownRgb) && !unchanged[slot]) {
             uploaded_[slot] = staged_slot(staged_, slot);
         }
     }
@@ -838,15 +1078,10 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
     }
     if (framing) {
         uint32_t at_piece = framed_at;
-        for (const SceneRedrawRect& r : framed_pieces) {
-            if (r.bottom > r.top) {
-                const uint32_t piece = (r.bottom - r.top) * out_width * 4;
-                gpu::upload_to_buffer(copy, {upload_, at_piece}, {framed_, r.top * out_width * 4, piece},
-                                      false);
-                at_piece += piece;
-            }
+        for (const auto& [first, end] : framed_pieces) {
+            gpu::upload_to_buffer(copy, {upload_, at_piece}, {framed_, first * 4, (end - first) * 4}, false);
+            at_piece += (end - first) * 4;
         }
-        framed_kept_.swap(framed_now_);
     }
     gpu::end_copy_pass(copy);
     last_upload_bytes_ = offset;
@@ -879,8 +1114,15 @@ bool PortGpuScene::record(const PortSceneList& list, gpu::CommandBuffer* cb, con
         }
     }
     bins_ = static_cast<uint32_t>(std::max(list.binsX, 0)) * static_cast<uint32_t>(std::max(list.binsY, 0));
+    std::vector<uint8_t> shown_row(out_rows, 0);
     for (const SceneRedrawRect& r : shows) {
-        shown_rows_ += std::min(r.bottom, out_rows) > r.top ? std::min(r.bottom, out_rows) - r.top : 0;
+        const uint32_t bottom = std::min(r.bottom, out_rows);
+        const uint32_t right  = std::min(r.right, out_width);
+        for (uint32_t y = r.top; y < bottom && r.left < right; ++y) {
+            shown_rows_ += shown_row[y] == 0 ? 1 : 0;
+            shown_row[y] = 1;
+            shown_samples_ += right - r.left;
+        }
     }
     if (redraw) {
         plan_scene_redraw(list, params, rects, shows, &sink);

@@ -109,6 +109,9 @@ public:
     // last_shown_rows: of the view's rows, how many the last run's show pass ran on: a redraw shows only
     // the rows of the bins drawn again and those whose shown screens or shown frame changed.
     uint32_t last_shown_rows() const { return shown_rows_; }
+    // last_shown_samples: the samples the show pass ran on, in a redraw only the columns that changed (one
+    // in two of its rectangles counts twice).
+    uint32_t last_shown_samples() const { return shown_samples_; }
     // last_ran_light: the last run dispatched the fog light; a redraw with the same fog keeps the last one's.
     bool last_ran_light() const { return light_ran_; }
 
@@ -120,9 +123,10 @@ private:
     // ensure_fade_copy: the fade copy holds at least `size` bytes (grown as the storage buffers grow).
     bool ensure_fade_copy(uint32_t size);
     // redraw_rects: whether this run may keep the map the last run drew outside the bins whose primitives
-    // changed, and those bins' rectangles (rows of bins, each its changed span) in *rects.
+    // changed or read raw bytes that changed, and those bins' rectangles (rows of bins, each its changed
+    // span) in *rects; *raw_kept tells whether the raw bytes are the last run's.
     bool redraw_rects(const PortSceneList& list, const SceneParams& params, const FullLayout& full_layout,
-                      bool full, bool plain, std::vector<SceneRedrawRect>* rects);
+                      bool full, bool plain, std::vector<SceneRedrawRect>* rects, bool* raw_kept);
     // keep_last_run: what this run drew from, for the next run's redraw_rects.
     void keep_last_run(const SceneParams& params, const FullLayout& full_layout, bool full, bool plain,
                        uint32_t prim_count);
@@ -167,10 +171,11 @@ private:
         std::vector<uint8_t> uniforms;  // the full-colour palette and fog blocks
     };
     LastRun  last_;
-    uint32_t redrawn_bins_ = 0;
-    uint32_t bins_         = 0;
-    uint32_t shown_rows_   = 0;
-    bool     light_ran_    = false;
+    uint32_t redrawn_bins_  = 0;
+    uint32_t bins_          = 0;
+    uint32_t shown_rows_    = 0;
+    uint32_t shown_samples_ = 0;
+    bool     light_ran_     = false;
 
     // The full-colour passes (port_full_scene.h) and their inputs' preparation.
     plat::gpu::ComputePipeline* scene_full_  = nullptr;
@@ -188,9 +193,14 @@ private:
     plat::gpu::Buffer*          framed_          = nullptr;
     uint32_t                    framed_capacity_ = 0;
     bool                        framed_ran_      = false;
-    std::vector<uint32_t>       framed_now_;   // this run's shown frame as it goes up
-    std::vector<uint32_t>       framed_kept_;  // the last one's, as the device holds it before its pass
-    int64_t                     fixed_time_ = -1;
+    // The shown frame as it went up (the device holds it so before the show pass), and the screen's
+    // indexes and cover, the view mask and the palette it was filled from.
+    std::vector<uint32_t> framed_kept_;
+    std::vector<uint8_t>  framed_indexes_;
+    std::vector<uint8_t>  framed_cover_;
+    std::vector<uint8_t>  framed_mask_;
+    std::vector<uint8_t>  framed_palette_;
+    int64_t               fixed_time_ = -1;
 };
 
 // --- the GPU scene of the program, on the presenter's device -------------------------------------------

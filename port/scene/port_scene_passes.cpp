@@ -504,8 +504,16 @@ bool scene_buffer_layout(const PortSceneList& list, SceneLayout* layout) {
     return true;
 }
 
-void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, SceneBuffers* b) {
+void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, SceneBuffers* b,
+                        ScenePictures pictures) {
     const auto sized = [](std::vector<uint8_t>* v, size_t size) { v->assign(std::max<size_t>(size, 16), 0); };
+    const auto picture = [&](std::vector<uint8_t>* v, size_t size) {
+        if (pictures == ScenePictures::kZeroAlready) {
+            v->resize(std::max<size_t>(size, 16));
+        } else {
+            sized(v, size);
+        }
+    };
     const size_t cells = static_cast<size_t>(list.ringWidth) * list.ringHeight;
     sized(&b->slots, cells * sizeof(PortSceneSlot));
     copy_into(&b->slots, 0, list.ringCells, cells * sizeof(PortSceneSlot));
@@ -551,15 +559,15 @@ void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, Sc
         copy_into(&b->frame, size_t{layout.bytes_at} + layout.copied_at, list.viewMask,
                   static_cast<size_t>(list.screenWidth) * list.screenHeight);
     }
-    sized(&b->prev, layout.map_size);
-    sized(&b->map, layout.map_size);
-    sized(&b->stats, 256);
-    sized(&b->shown, layout.shown_size);
-    sized(&b->touched, size_t{layout.map_size} * 5);
-    sized(&b->map_rgb, 16);
-    sized(&b->shown_rgb, 16);
-    sized(&b->prev_rgb, 16);
-    sized(&b->hud, list.renderView != 0 ? layout.shown_size : 16);
+    picture(&b->prev, layout.map_size);
+    picture(&b->map, layout.map_size);
+    picture(&b->stats, 256);
+    picture(&b->shown, layout.shown_size);
+    picture(&b->touched, size_t{layout.map_size} * 5);
+    for (std::vector<uint8_t>* rgb : {&b->map_rgb, &b->shown_rgb, &b->prev_rgb}) {
+        picture(rgb, pictures == ScenePictures::kZeroAlready ? rgb->size() : 16);
+    }
+    picture(&b->hud, list.renderView != 0 ? layout.shown_size : 16);
 }
 
 SceneParams scene_base_params(const PortSceneList& list, const SceneLayout& layout, const SceneMarks& marks) {

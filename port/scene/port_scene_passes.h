@@ -99,9 +99,16 @@ struct SceneBuffers {
     std::vector<uint8_t> slots, tileset, entries, atlas, prims, tables, frame, prev;
     std::vector<uint8_t> map, stats, shown, touched, map_rgb, shown_rgb, prev_rgb, hud;
 };
+// How fill_scene_buffers and fill_full_buffers leave the pictures (gPrev, gMap, gStats, gShown, gTouched,
+// the RGB pictures and gHud): zeroed, or only sized where they are zero already (the GPU scene's staged
+// copies, which nothing writes: clearing megabytes each run for the same zeros is time lost). With
+// kZeroAlready fill_scene_buffers leaves the RGB pictures at their size (at least 16 bytes): the caller
+// sizes them, by fill_full_buffers or to 16 bytes, so that they are not shrunk and grown again.
+enum class ScenePictures { kZeroed, kZeroAlready };
 // fill_scene_buffers: every buffer sized and filled from the list as a whole upload would fill it (the
 // pictures zeroed, 16 bytes of gStats zeroed).
-void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, SceneBuffers* buffers);
+void fill_scene_buffers(const PortSceneList& list, const SceneLayout& layout, SceneBuffers* buffers,
+                        ScenePictures pictures = ScenePictures::kZeroed);
 // What the HD renderer asks of the marks in gTouched: the first primitive recorded after its last item
 // (gOverFrom), and whether the planes after the marks are kept (gUnderAt = the map's size): the colour under
 // a blend drawn over the items, that blend's source byte and the 16-bit rank, the number of HD items

@@ -223,6 +223,7 @@ GpuCheckTotals gpu_check_totals() {
     t.composed   = p.checkComposedFrames;
     t.pixels     = p.checkPixels;
     t.covered    = p.checkCovered;
+    t.read_back  = p.checkReadBack;
     t.log_writes = log_writes;
     t.first      = p.checkFirst;
     return t;
@@ -235,6 +236,7 @@ void reset_gpu_check() {
     p.checkComposedFrames   = 0;
     p.checkPixels           = 0;
     p.checkCovered          = 0;
+    p.checkReadBack         = 0;
     p.checkFirst[0]         = '\0';
     log_writes              = 0;
     palette_fault           = -1;

@@ -32,6 +32,7 @@ struct GpuCheckTotals {
     uint32_t    composed   = 0;
     uint64_t    pixels     = 0;
     uint64_t    covered    = 0;
+    uint64_t    read_back  = 0;  // bytes of the resolved frame the checked presents read back
     uint32_t    log_writes = 0;
     const char* first      = "";
 };

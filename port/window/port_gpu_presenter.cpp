@@ -603,11 +603,32 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     gpu::Texture* shot =
         frame_shot && effects && !check ? present_effects_calls.draw_post_screenshot(cb, view) : nullptr;
     if (frame_shot || check) {
-        gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
-        gpu::download_from_texture(
-            copy, {shot != nullptr ? shot : presenter.frameTexture, 0, 0, uint32_t(width), uint32_t(height)},
-            {presenter.frameDownload, 0, 0, 0});
-        gpu::end_copy_pass(copy);
+        // While the GPU draws the scene the check skips the pixels it covers: a checked present without a
+        // screenshot reads back only the rows from the first to the last that hold an uncovered pixel.
+        uint32_t top = 0, bottom = uint32_t(height);
+        if (!frame_shot && shown_ok && cover != nullptr && scene_outputs.sceneOnGpu) {
+            const size_t row       = size_t(width);
+            const auto   uncovered = [&](uint32_t y) {
+                return std::memchr(cover + y * row, 0, row) != nullptr;
+            };
+            while (top < bottom && !uncovered(top)) {
+                ++top;
+            }
+            while (bottom > top && !uncovered(bottom - 1)) {
+                --bottom;
+            }
+        }
+        if (bottom > top) {
+            gpu::CopyPass* copy = gpu::begin_copy_pass(cb);
+            gpu::download_from_texture(
+                copy,
+                {shot != nullptr ? shot : presenter.frameTexture, 0, top, uint32_t(width), bottom - top},
+                {presenter.frameDownload, top * uint32_t(width) * 4, 0, 0});
+            gpu::end_copy_pass(copy);
+        }
+        if (check) {
+            presenter.checkReadBack += uint64_t{bottom - top} * uint32_t(width) * 4;
+        }
     }
     add_present_step_ticks(PresentStep::kWindow, plat::perf_counter() - window_start);
 

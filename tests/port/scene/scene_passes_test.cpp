@@ -585,6 +585,78 @@ TEST_F(SceneReference, AListWithSomePicturesMovedDrawsOnlyTheirBinsAgainToTheSam
     }
 }
 
+// A picture the recorder takes in after the last run adds its entry and pixels after what the device holds:
+// the kept bins read none of them, so only the bins the new picture is drawn in are drawn again, and the
+// pictures are what a new scene (and in 8 bits the reference) makes.
+TEST_F(SceneReference, APictureTakenInSinceTheLastRunDrawsAgainOnlyItsBins) {
+    Stage stage(kSceneModeScreen, false);
+    reset_scene_tileset();
+    Picture              picture(64, 64,
+                                 {scene_test::pattern_frame(23, 17, 6, 1), scene_test::pattern_frame(9, 30, 3, 2)});
+    Picture              later(64, 64, {scene_test::pattern_frame(31, 21, 5, 3)});
+    const FrameRect      whole{0, 0, 23, 17};
+    const FrameRect      later_whole{0, 0, 31, 21};
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i * 41 + i / 4);
+    }
+    // The view with its pictures, and with `with_later` the new one drawn last (its frame `frame`).
+    const auto record = [&](bool with_later, int frame_x) {
+        EXPECT_TRUE(begin_scene());
+        draw_terrain(96, 64);
+        for (int i = 0; i < 4; ++i) {
+            draw_grp_frame(20 + 130 * i, 30 + 70 * i, picture.frame(i % 2), &whole);
+        }
+        if (with_later) {
+            draw_grp_frame(frame_x, 250, later.frame(0), &later_whole);
+        }
+        finish_scene_frame(mask.data(), scene_test::kWidth, scene_test::kHeight);
+        return take_scene_list();
+    };
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "in full colour" : "in 8 bits");
+        forget_scene_picture(later.grp());
+        PortGpuScene scene(kit.get());
+        ASSERT_TRUE(scene.ready() && (!full || scene.full_ready()));
+        const uint8_t*       colours = full ? palette.data() : nullptr;
+        std::vector<uint8_t> map, shown, map_rgb, shown_rgb;
+        uint32_t             misses = 0;
+        const PortSceneList* first  = record(false, 0);
+        ASSERT_NE(first, nullptr);
+        const int32_t images = first->imageCount, pixels = first->atlasCount;
+        ASSERT_TRUE(scene.compose(*first, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
+        for (const int x : {300, 420}) {
+            SCOPED_TRACE("the new picture at " + std::to_string(x));
+            const PortSceneList* list = record(true, x);
+            ASSERT_NE(list, nullptr);
+            if (x == 300) {
+                EXPECT_GT(list->imageCount, images) << "the new picture's entry follows the others";
+                EXPECT_GT(list->atlasCount, pixels) << "and its pixels";
+            }
+            ASSERT_TRUE(scene.compose(*list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
+            EXPECT_GT(scene.last_redrawn_bins(), 0u);
+            EXPECT_LT(scene.last_redrawn_bins(), scene.last_bins() / 8);
+            PortGpuScene         fresh(kit.get());
+            std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
+            ASSERT_TRUE(fresh.compose(*list, &map_w, &shown_w, &misses, colours, &map_rgb_w, &shown_rgb_w));
+            EXPECT_TRUE(map == map_w) << "the map";
+            EXPECT_TRUE(shown == shown_w) << "the shown screen";
+            EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
+            EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
+            if (!full) {
+                SceneBuffers reference;
+                SceneLayout  layout;
+                ASSERT_TRUE(run_reference_scene(*list, &reference, &layout));
+                EXPECT_TRUE(map == reference.map) << "the reference's map";
+            }
+        }
+    }
+}
+
 // The shown frame a run leaves when the last run made one: the show pass runs again only on the rows of the
 // bins drawn again and of the frame's changed pixels (none for the same list and screen), and each run's
 // frame, shown screen and RGB shown screen are what a new scene makes: the map's colour where the cover and
@@ -628,15 +700,16 @@ TEST_F(SceneReference, AShownFrameKeptFromTheLastRunShowsAgainOnlyTheRowsThatCha
         int         cover_row;  // a band of 4 rows uncovered from here, -1 for none
         bool        every_row;  // the show pass runs on every row of the view
         bool        no_row;     // on none
+        bool        narrow;     // on its rows only around the moved picture's columns
     };
     const Step steps[] = {
-        {"the first run", -1, -1, -1, true, false},
-        {"the same list and frame again", -1, -1, -1, false, true},
-        {"a picture moved", 2, -1, -1, false, false},
-        {"the frame's own pixels changed", 2, 150, -1, false, false},
-        {"the cover changed in the view", 2, 150, 60, false, false},
-        {"the cover changed below the view", 2, 150, scene_test::kViewRows + 10, false, false},
-        {"everything as it was", -1, -1, -1, false, false},
+        {"the first run", -1, -1, -1, true, false, false},
+        {"the same list and frame again", -1, -1, -1, false, true, false},
+        {"a picture moved", 2, -1, -1, false, false, true},
+        {"the frame's own pixels changed", 2, 150, -1, false, false, false},
+        {"the cover changed in the view", 2, 150, 60, false, false, false},
+        {"the cover changed below the view", 2, 150, scene_test::kViewRows + 10, false, false, false},
+        {"everything as it was", -1, -1, -1, false, false, true},
     };
     test_support::GpuDevice kit;
     ASSERT_NE(kit.get(), nullptr);
@@ -674,6 +747,9 @@ TEST_F(SceneReference, AShownFrameKeptFromTheLastRunShowsAgainOnlyTheRowsThatCha
         } else {
             EXPECT_GT(scene.last_shown_rows(), 0u);
             EXPECT_LT(scene.last_shown_rows(), rows / 2);
+        }
+        if (step.narrow) {
+            EXPECT_LT(scene.last_shown_samples(), scene.last_shown_rows() * uint32_t(w) / 4);
         }
         const std::vector<uint8_t> framed =
             test_support::read_buffer(kit.get(), scene.framed_buffer(), uint32_t(w * h * 4));
@@ -1362,6 +1438,131 @@ TEST_F(SceneReference, TheFogLightIsKeptWhileItsInputsAreTheSame) {
                 SceneLayout  layout;
                 ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
                 EXPECT_TRUE(map == reference.map) << "the reference's map";
+            }
+        }
+    }
+}
+
+// A change in the fog's grid draws again only the bins whose fog it reaches: with the GPU's light a coarse
+// cell reaches the light words made from it and the samples that read those; with the engine's light grid
+// a light byte reaches the samples that read it. A changed ramp or view mask draws the whole map again. Each
+// run's pictures are what a new scene (and in 8 bits the reference) makes.
+TEST_F(SceneReference, AChangedFogGridDrawsAgainOnlyTheBinsItsFogReaches) {
+    FogBands fog;
+    enum class Change { kNone, kGrid, kRamp, kMask };
+    struct Step {
+        const char* what;
+        Change      change;
+        int         row, column;    // the cell of the coarse grid (GPU light) or light grid (engine's light)
+        int         row2, column2;  // a second cell, -1 for none
+        bool        all_bins;
+        bool        no_bin;
+    };
+    const Step steps[] = {
+        {"the first run", Change::kNone, 0, 0, -1, -1, true, false},
+        {"the same list again", Change::kNone, 0, 0, -1, -1, false, true},
+        {"a cell in the middle", Change::kGrid, 6, 9, -1, -1, false, false},
+        {"the grid as it was", Change::kNone, 0, 0, -1, -1, false, false},
+        {"the first cell the light reads", Change::kGrid, 1, 1, -1, -1, false, false},
+        {"the last row and column it reads", Change::kGrid, -1, -1, -1, -1, false, false},
+        {"two cells far apart", Change::kGrid, 2, 2, 9, 15, false, false},
+        {"the ramp", Change::kRamp, 0, 0, -1, -1, true, false},
+        {"the view mask", Change::kMask, 0, 0, -1, -1, true, false},
+    };
+    std::vector<uint8_t> palette(1024);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i * 13 + 7);
+    }
+    test_support::GpuDevice kit;
+    ASSERT_NE(kit.get(), nullptr);
+    for (const bool gpu_light : {true, false}) {
+        Stage                stage(kSceneModeScreen, gpu_light);
+        const PortSceneList* recorded = record_fogged_view(gpu_light);
+        ASSERT_NE(recorded, nullptr);
+        ASSERT_EQ(recorded->lightAt > 0, gpu_light);
+        const std::vector<PortScenePrim> prims(recorded->prims, recorded->prims + recorded->primCount);
+        const std::vector<uint8_t>       raw(recorded->raw, recorded->raw + recorded->rawSize);
+        const std::vector<uint8_t>       mask(
+                  recorded->viewMask, recorded->viewMask + size_t(recorded->screenWidth) * recorded->screenHeight);
+        // The grid a change is made in: the coarse grid the GPU's light reads (from its second row and
+        // column on), or the light grid the fog primitive reads; `rows` and `columns` the ends of the part
+        // read.
+        size_t grid_at = 0, pitch = 0, rows = 0, columns = 0;
+        if (gpu_light) {
+            grid_at = size_t(recorded->lightParams[0]);
+            pitch   = size_t(recorded->lightParams[1]);
+            rows    = size_t(recorded->lightParams[4]) + 2;
+            columns = size_t(recorded->lightParams[3]) + 2;
+        } else {
+            const auto fog_prim = std::find_if(prims.begin(), prims.end(), [](const PortScenePrim& p) {
+                return (p.kind & 0xFF) == kScenePrimFog;
+            });
+            ASSERT_NE(fog_prim, prims.end());
+            grid_at = size_t(fog_prim->x);
+            pitch   = size_t(fog_prim->y);
+            rows    = size_t(scene_test::kViewRows) / 8 + 1;
+            columns = size_t(scene_test::kWidth) / 8 + 1;
+        }
+        ASSERT_LE(grid_at + pitch * rows, raw.size());
+        for (const bool full : {false, true}) {
+            PortGpuScene scene(kit.get());
+            ASSERT_TRUE(scene.ready() && (!full || scene.full_ready()));
+            for (const Step& step : steps) {
+                if (step.change == Change::kRamp && !gpu_light) {
+                    continue;  // the engine's light grid is made without the ramp
+                }
+                SCOPED_TRACE(std::string(step.what) +
+                             (gpu_light ? ", the GPU's light" : ", the engine's light") +
+                             (full ? " in full colour" : " in 8 bits"));
+                std::vector<uint8_t> bytes = raw, view = mask;
+                const auto           change = [&](int row, int column) {
+                    const size_t r = row < 0 ? rows - 1 : size_t(row),
+                                 c = column < 0 ? columns - 1 : size_t(column);
+                    uint8_t& cell  = bytes[grid_at + r * pitch + c];
+                    cell           = static_cast<uint8_t>(cell > 15 ? cell - 9 : cell + 9);
+                };
+                if (step.change == Change::kGrid) {
+                    change(step.row, step.column);
+                    if (step.row2 >= 0) {
+                        change(step.row2, step.column2);
+                    }
+                } else if (step.change == Change::kRamp) {
+                    bytes[size_t(recorded->lightParams[2]) + 5 * 32 * 4 + 12] ^= 0x21;
+                }
+                if (step.change == Change::kMask) {
+                    std::fill_n(view.begin() + 100 * scene_test::kWidth, scene_test::kWidth, uint8_t{0});
+                }
+                PortSceneList list = *recorded;
+                list.raw           = bytes.data();
+                list.viewMask      = view.data();
+                std::vector<uint8_t> map, shown, map_rgb, shown_rgb;
+                uint32_t             misses  = 0;
+                const uint8_t*       colours = full ? palette.data() : nullptr;
+                ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
+                const uint32_t bins = scene.last_bins();
+                ASSERT_GT(bins, 100u);
+                if (step.all_bins) {
+                    EXPECT_EQ(scene.last_redrawn_bins(), bins);
+                } else if (step.no_bin) {
+                    EXPECT_EQ(scene.last_redrawn_bins(), 0u);
+                } else {
+                    EXPECT_GT(scene.last_redrawn_bins(), 0u);
+                    EXPECT_LT(scene.last_redrawn_bins(), bins / 4);
+                }
+                PortGpuScene         fresh(kit.get());
+                std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
+                ASSERT_TRUE(
+                    fresh.compose(list, &map_w, &shown_w, &misses, colours, &map_rgb_w, &shown_rgb_w));
+                EXPECT_TRUE(map == map_w) << "the map";
+                EXPECT_TRUE(shown == shown_w) << "the shown screen";
+                EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
+                EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
+                if (!full) {
+                    SceneBuffers reference;
+                    SceneLayout  layout;
+                    ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
+                    EXPECT_TRUE(map == reference.map) << "the reference's map";
+                }
             }
         }
     }

@@ -627,6 +627,55 @@ TEST_F(GpuPresenter, CoveredPixelsAreComparedUnlessTheGpuDrawsTheScene) {
     EXPECT_EQ(t.covered, 4u);
 }
 
+// While the GPU draws the scene the check compares only the pixels it does not cover, so a checked present
+// reads back only the rows from the first to the last holding such a pixel (none when the cover is whole),
+// and still finds a wrong colour there; otherwise it reads back the whole frame.
+TEST_F(GpuPresenter, ACheckedPresentReadsBackOnlyTheRowsTheSceneLeavesUncovered) {
+    const int                  w = 24, h = 8;
+    const std::vector<uint8_t> shown(size_t(w) * h, 9);
+    const std::vector<uint8_t> palette = test_palette(14);
+    std::vector<uint8_t>       indexes(size_t(w) * h, 4);
+    std::vector<uint8_t>       cover(size_t(w) * h, 1);
+    for (int y = 2; y <= 4; ++y) {
+        cover[size_t(y) * w + 3 + y] = 0;
+    }
+    indexes[size_t(3) * w + 6] = 200;  // uncovered
+    indexes[size_t(6) * w + 1] = 200;  // covered
+    PortGpuSceneOutputs scene;
+    scene.shown     = keep(presenter_storage_with(shown));
+    scene.shownSize = static_cast<uint32_t>(shown.size());
+    struct Case {
+        const char* what;
+        bool        on_gpu;
+        bool        all_covered;
+        uint64_t    rows_read;
+        uint64_t    wrong_pixels;
+    };
+    const Case cases[] = {
+        {"the scene on the GPU", true, false, 3, 1},
+        {"the whole frame covered", true, true, 0, 0},
+        // Covered pixels compared too: the scene's index shows there, not the frame's.
+        {"the scene on the processor", false, false, 8, uint64_t{w} * h - 3 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_gpu_check();
+        set_gpu_check_palette_fault(200);
+        scene.sceneOnGpu = c.on_gpu;
+        set_gpu_scene_outputs(scene);
+        std::vector<uint8_t> covered = cover;
+        if (c.all_covered) {
+            std::fill(covered.begin(), covered.end(), uint8_t{1});
+        }
+        present(indexes, covered.data(), w, h, palette, true, true);
+        const GpuCheckTotals t = gpu_check_totals();
+        EXPECT_EQ(t.frames, 1u);
+        EXPECT_EQ(t.read_back, c.rows_read * w * 4);
+        EXPECT_EQ(t.pixels, c.wrong_pixels);
+    }
+    set_gpu_check_palette_fault(-1);
+}
+
 TEST_F(GpuPresenter, FrameScreenshotsAreThePictureInPngOrBmp) {
     const int                  w = 20, h = 10;
     const std::vector<uint8_t> indexes = test_support::pattern_bytes(size_t(w) * h, 31);
