@@ -747,6 +747,28 @@ void start_full(uint k, int sx, int sy, bool stored, bool read, uint colours, ui
     }
 }
 
+// full_words over the invocation's four samples one after another. Four copies of it take the device longer
+// to compile when it first runs the pass (seconds more beside the effects' code) and run no faster.
+void full_four(ScenePrim q, uint n, int sx0, int sy, inout uvec4 c, inout vec3 rgb0, inout vec3 rgb1,
+               inout vec3 rgb2, inout vec3 rgb3, inout uvec4 sprite, inout uvec4 m, inout uvec4 rank) {
+    [[dont_unroll]] for (uint k = 0u; k < 4u; ++k) {
+        vec3 rgb = k == 0u ? rgb0 : k == 1u ? rgb1 : k == 2u ? rgb2 : rgb3;
+        uint ck  = c[k];
+        uint sk  = sprite[k];
+        uint mk  = m[k];
+        uint rk  = rank[k];
+        full_words(q, n, sx0 + int(k * gStep), sy, ck, rgb, sk, mk, rk);
+        c[k]      = ck;
+        sprite[k] = sk;
+        m[k]      = mk;
+        rank[k]   = rk;
+        rgb0      = k == 0u ? rgb : rgb0;
+        rgb1      = k == 1u ? rgb : rgb1;
+        rgb2      = k == 2u ? rgb : rgb2;
+        rgb3      = k == 3u ? rgb : rgb3;
+    }
+}
+
 #ifndef SCENE_PLAIN
 // Whether primitive n (its words q) has a look's or an area's colour: a look effect, a script area, a frame
 // drawn under a look. The same for every invocation of a group.
@@ -798,28 +820,6 @@ void effect_words(ScenePrim q, uint n, int sx, int sy, vec3 behind, uint sprite,
     uint pixel = frame_pixel(kind, q.entry, q.clip0, fx, fy);
     if ((look & 0x100u) == 0u && (pixel & 0x100u) != 0u) {
         rgb = look_shading(kind, q.entry, q.clip0, fx, fy, pixel & 0xFFu, look & 0xFFu, rgb, behind);
-    }
-}
-
-// full_words over the invocation's four samples one after another: four copies of it beside the effects'
-// code would take the device seconds more to compile when it first runs the pass.
-void full_four(ScenePrim q, uint n, int sx0, int sy, inout uvec4 c, inout vec3 rgb0, inout vec3 rgb1,
-               inout vec3 rgb2, inout vec3 rgb3, inout uvec4 sprite, inout uvec4 m, inout uvec4 rank) {
-    [[dont_unroll]] for (uint k = 0u; k < 4u; ++k) {
-        vec3 rgb = k == 0u ? rgb0 : k == 1u ? rgb1 : k == 2u ? rgb2 : rgb3;
-        uint ck  = c[k];
-        uint sk  = sprite[k];
-        uint mk  = m[k];
-        uint rk  = rank[k];
-        full_words(q, n, sx0 + int(k * gStep), sy, ck, rgb, sk, mk, rk);
-        c[k]      = ck;
-        sprite[k] = sk;
-        m[k]      = mk;
-        rank[k]   = rk;
-        rgb0      = k == 0u ? rgb : rgb0;
-        rgb1      = k == 1u ? rgb : rgb1;
-        rgb2      = k == 2u ? rgb : rgb2;
-        rgb3      = k == 3u ? rgb : rgb3;
     }
 }
 
@@ -893,10 +893,7 @@ void main() {
          i = next_reaching(i + 1u, end, left, top, right, bottom)) {
         uint      n = gFrame[gBinListAt + i];
         ScenePrim q = prim_words(n);
-        full_words(q, n, sx0, sy, c.x, rgb0, sprite.x, m.x, rank.x);
-        full_words(q, n, sx1, sy, c.y, rgb1, sprite.y, m.y, rank.y);
-        full_words(q, n, sx2, sy, c.z, rgb2, sprite.z, m.z, rank.z);
-        full_words(q, n, sx3, sy, c.w, rgb3, sprite.w, m.w, rank.w);
+        full_four(q, n, sx0, sy, c, rgb0, rgb1, rgb2, rgb3, sprite, m, rank);
     }
 #else
     // The software device runs every branch's body whether or not a sample takes it, but a loop only while
