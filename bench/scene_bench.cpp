@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,10 +21,14 @@
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/gpu/gpu.h"
+#include "port/base/port_json.h"
 #include "port/base/port_settings.h"
+#include "port/looks/port_look_colouring.h"
+#include "port/looks/port_looks.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_demo_game.h"
+#include "port/svc/svc_control.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
@@ -49,13 +54,21 @@ struct SceneBench {
     }
     ~SceneBench() { set_frame_width(kept_frame_width); }
 
-    void draw(int width) {
+    // With `lamp` (a look's id) every 20th picture stands on that look's ground light, as a looked unit does.
+    void draw(int width, int lamp = 0) {
         scene_test::TerrainWorld::draw_terrain(64, 32);
         const FrameRect whole{0, 0, 40, 32};
         const FrameRect tall{0, 0, 24, 48};
         for (int i = 0; i < 240; ++i) {
             const int x = (i * 53) % (width - 48);
             const int y = (i * 29) % (scene_test::kViewRows - 48);
+            if (lamp != 0 && i % 20 == 0) {
+                // A light of radius 40 and strength 0.5 at the picture's middle (half sizes 64 and 35).
+                const int lx = x + 20, ly = y + 16;
+                record_scene_look_effect(lx - 64, ly - 35, 129, 71,
+                                         static_cast<uint32_t>(ly) << 16 | static_cast<uint32_t>(lx),
+                                         500u << 16 | 40, 0x100u | static_cast<uint32_t>(lamp));
+            }
             switch (i % 6) {
                 case 0:
                     draw_grp_frame(x, y, picture.frame(0), &whole);
@@ -179,8 +192,11 @@ namespace {
 
 // The same frame composed in full colour (CSSceneFull, CSDistortFull, CSShowFull, with the RGB pictures read
 // back) against the 8-bit passes, timed in turn on one device: "time_vs_8bit" is how long the full-colour run
-// takes as a multiple of the 8-bit one.
-void BM_SceneFullColourAgainstThe8BitPasses(benchmark::State& state) {
+// takes as a multiple of the 8-bit one. With `lights` a dozen of its pictures stand on a look's ground light,
+// as the looked units of a fight do, and the full-colour scene pass is the one with the look effects.
+// "start_ms" is how long making the scene's pipelines took, "first_run_ms" the first full-colour run (the
+// device compiles the code then; Mesa keeps it in its shader cache for the next start).
+void full_colour_against_8bit(benchmark::State& state, bool lights) {
     const int            width = static_cast<int>(state.range(0));
     SceneBench           bench(width);
     scene_test::Stage    stage(kSceneModeScreen, true, width);
@@ -189,19 +205,44 @@ void BM_SceneFullColourAgainstThe8BitPasses(benchmark::State& state) {
     for (size_t i = 0; i < palette.size(); ++i) {
         palette[i] = static_cast<uint8_t>(i * 37 + i / 4);
     }
+    int lamp = 0;
+    if (lights) {
+        look_list().clear();
+        register_look_commands();
+        PortJson    request;
+        std::string reply;
+        if (!json_parse(
+                R"({"name":"lamp","rule":"none","light":{"color":"#ffcc66","radius":40,"strength":0.5}})",
+                request) ||
+            !run_control_command("look", request, reply) || reply.find(':') == std::string::npos) {
+            state.SkipWithError(("the lamp look was not made: " + reply).c_str());
+            return;
+        }
+        lamp = std::stoi(reply.substr(reply.find(':') + 1));
+        build_look_tables();
+    }
     plat::gpu::Device* device = lavapipe_device(state);
     if (device == nullptr) {
         return;
     }
     {
+        // The scene's pipelines are made (on this device, compiled) when the program starts its presenter.
+        const auto   made_from = std::chrono::steady_clock::now();
         PortGpuScene scene(device);
+        state.counters["start_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - made_from).count();
         begin_scene();
-        bench.draw(width);
+        bench.draw(width, lamp);
         finish_scene_frame(mask.data(), width, scene_test::kHeight);
-        const PortSceneList*     list = take_scene_list();
-        std::vector<uint8_t>     map, shown, map_rgb, shown_rgb;
-        uint32_t                 misses = 0;
-        bool                     ran    = list != nullptr && scene.full_ready();
+        const PortSceneList* list = take_scene_list();
+        std::vector<uint8_t> map, shown, map_rgb, shown_rgb;
+        uint32_t             misses = 0;
+        bool ran = list != nullptr && scene.full_ready() && (!lights || list->looks != nullptr);
+        // The software device compiles a pipeline's code when it first runs it.
+        const auto first_from = std::chrono::steady_clock::now();
+        ran = ran && scene.compose(*list, &map, &shown, &misses, palette.data(), &map_rgb, &shown_rgb);
+        state.counters["first_run_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first_from).count();
         bench_support::PairTimes times;
         for (auto _ : state) {
             bench_support::time_pair(
@@ -219,8 +260,23 @@ void BM_SceneFullColourAgainstThe8BitPasses(benchmark::State& state) {
         bench_support::report_time(state, times, "8bit");
     }
     plat::gpu::destroy_device(device);
+    if (lights) {
+        look_list().clear();
+    }
+}
+
+void BM_SceneFullColourAgainstThe8BitPasses(benchmark::State& state) {
+    full_colour_against_8bit(state, false);
 }
 BENCHMARK(BM_SceneFullColourAgainstThe8BitPasses)->Arg(640)->Arg(1712)->Unit(benchmark::kMillisecond);
+
+void BM_SceneFullColourWithLightsAgainstThe8BitPasses(benchmark::State& state) {
+    full_colour_against_8bit(state, true);
+}
+BENCHMARK(BM_SceneFullColourWithLightsAgainstThe8BitPasses)
+    ->Arg(640)
+    ->Arg(1712)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

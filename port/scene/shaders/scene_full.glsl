@@ -1,11 +1,12 @@
 // The map picture in full colour (CSSceneFull; CSSceneFullPlain, with SCENE_PLAIN, for a list without look
 // effects, script areas or looked frames; their forms CSSceneFullStepOne and CSSceneFullPlainStepOne, with
-// SCENE_STEP_ONE, for a pass at step 1 over a tileset with megatiles; with SCENE_GROUP_WALK a group reads its
-// bin's primitives once for all its samples), four output pixels per invocation: the palette indexes exactly as
-// CSScene draws them, and beside them an RGB colour and a sprite byte per sample (gMapRgb): player colours from
-// the slots' team colours, shadows and fades scaling the colour behind them per channel, blends adding colour
+// SCENE_STEP_ONE, for a pass at step 1 over a tileset with megatiles), four output pixels per invocation, a
+// group reading its bin's primitives once for all its samples: the palette indexes exactly as CSScene draws
+// them, and beside them an RGB colour and a sprite byte per sample (gMapRgb): player colours from the slots'
+// team colours, shadows and fades scaling the colour behind them per channel, blends adding colour
 // differences, the fog through fitted colour matrices. Bytes and 16-bit values live in uint words and are
 // taken out by shifts, as they are stored.
+#extension GL_EXT_control_flow_attributes : require
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 #include "scene_prims.glsl"
 #include "scene_rgb.glsl"
@@ -666,7 +667,7 @@ vec3 aura(uint kind, uint entry, uint clip0, uint clip1, int x, int y, uint para
 }
 
 // One primitive n, its words q already read, over one sample: the index by CSScene's rule, the colour by the
-// full-colour rule.
+// full-colour rule without the looks and areas (effect_words adds them after).
 void full_words(ScenePrim q, uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite,
                 inout uint m, inout uint rank) {
     uint kind   = q.kind;
@@ -683,29 +684,6 @@ void full_words(ScenePrim q, uint n, int sx, int sy, inout uint c, inout vec3 rg
     int  fx    = sx - x;
     int  fy    = sy - y;
     bool in_rect = fx >= 0 && fy >= 0 && fx < int(clip1 & 0xFFFFu) && fy < int(clip1 >> 16);
-#ifndef SCENE_PLAIN
-    if (k == 14u) {
-        if (sprite == 0u && gMarksAt != 0u && in_rect) {
-            vec2 at = vec2(float(gScrollX) + float(sx) + 0.5, float(gScrollY) + float(sy) + 0.5);
-            rgb     = area_colour(gMarksAt + q.entry, at, float(gStep), rgb);
-        }
-        return;
-    }
-    if (k == 13u) {
-        uint param = q.param;
-        uint variant = (param >> 8) & 0xFFu;
-        if (variant == 1u && sprite == 0u && in_rect) {
-            rgb = ground_light(q.entry, q.clip0, param, sx, sy, rgb);
-        } else if (variant == 2u && in_rect) {
-            rgb = plume(q.entry, q.clip0, param, sx, sy, rgb);
-        } else if (variant == 3u && in_rect) {
-            rgb = crystal_glow(kind, q.entry, q.clip0, x, y, param, sx, sy, rgb);
-        } else if (variant == 4u && in_rect) {
-            rgb = aura(kind, q.entry, q.clip0, clip1, x, y, param, sx, sy, sprite, rgb);
-        }
-        return;
-    }
-#endif
     if (k == 9u) {
         if (before == 0u && in_rect) {
             rgb = palette_colour(c);
@@ -740,27 +718,13 @@ void full_words(ScenePrim q, uint n, int sx, int sy, inout uint c, inout vec3 rg
             return;  // a plume stands in for the image: only the index changes
         }
         uint pixel = frame_pixel(kind, q.entry, q.clip0, fx, fy) & 0xFFu;
-        vec3 base  = (slot & 0x100u) != 0u && pixel >= 8u && pixel <= 15u ? team_colour(slot & 0xFFu, pixel - 8u)
-                                                                         : palette_colour(c);
-#ifdef SCENE_PLAIN
-        rgb = base;
-#else
-        rgb = (look & 0xFFu) != 0u && gLooksAt != 0u
-                  ? look_shading(kind, q.entry, q.clip0, fx, fy, pixel, look & 0xFFu, base, rgb)
-                  : base;
-#endif
+        rgb = (slot & 0x100u) != 0u && pixel >= 8u && pixel <= 15u ? team_colour(slot & 0xFFu, pixel - 8u)
+                                                                  : palette_colour(c);
         return;
     }
     rgb = palette_colour(c);
 }
 
-// full_words reading the primitive's words itself, for a walk whose samples each meet their own primitives.
-void full_prim(uint n, int sx, int sy, inout uint c, inout vec3 rgb, inout uint sprite, inout uint m,
-               inout uint rank) {
-    full_words(prim_words(n), n, sx, sy, c, rgb, sprite, m, rank);
-}
-
-#ifdef SCENE_GROUP_WALK
 // The sample's colour, marks and RGB before this pass's primitives: the terrain's (`ground` at step 1), or the
 // ones stored.
 void start_full(uint k, int sx, int sy, bool stored, bool read, uint colours, uint marks, uint ground, uint at,
@@ -782,6 +746,98 @@ void start_full(uint k, int sx, int sy, bool stored, bool read, uint colours, ui
         sprite     = saved >> 24;
     }
 }
+
+// full_words over the invocation's four samples one after another. Four copies of it take the device longer
+// to compile when it first runs the pass (seconds more beside the effects' code) and run no faster.
+void full_four(ScenePrim q, uint n, int sx0, int sy, inout uvec4 c, inout vec3 rgb0, inout vec3 rgb1,
+               inout vec3 rgb2, inout vec3 rgb3, inout uvec4 sprite, inout uvec4 m, inout uvec4 rank) {
+    [[dont_unroll]] for (uint k = 0u; k < 4u; ++k) {
+        vec3 rgb = k == 0u ? rgb0 : k == 1u ? rgb1 : k == 2u ? rgb2 : rgb3;
+        uint ck  = c[k];
+        uint sk  = sprite[k];
+        uint mk  = m[k];
+        uint rk  = rank[k];
+        full_words(q, n, sx0 + int(k * gStep), sy, ck, rgb, sk, mk, rk);
+        c[k]      = ck;
+        sprite[k] = sk;
+        m[k]      = mk;
+        rank[k]   = rk;
+        rgb0      = k == 0u ? rgb : rgb0;
+        rgb1      = k == 1u ? rgb : rgb1;
+        rgb2      = k == 2u ? rgb : rgb2;
+        rgb3      = k == 3u ? rgb : rgb3;
+    }
+}
+
+#ifndef SCENE_PLAIN
+// Whether primitive n (its words q) has a look's or an area's colour: a look effect, a script area, a frame
+// drawn under a look. The same for every invocation of a group.
+bool effect_prim(ScenePrim q, uint n) {
+    uint k = q.kind & 0xFFu;
+    return k == 13u || k == 14u ||
+           (k == 1u && gLooksAt != 0u && (gFrame[(gExtraAt >> 2) + n * 8u + 1u] & 0xFFu) != 0u);
+}
+
+// The look's or area's colour of primitive n (its words q, effect_prim's) over one sample after full_words
+// drew it there: `behind` the colour before the primitive, `sprite` the sample's sprite byte before it, rgb
+// what full_words left.
+void effect_words(ScenePrim q, uint n, int sx, int sy, vec3 behind, uint sprite, inout vec3 rgb) {
+    uint kind    = q.kind;
+    uint k       = kind & 0xFFu;
+    int  x       = q.x;
+    int  y       = q.y;
+    uint clip1   = q.clip1;
+    int  fx      = sx - x;
+    int  fy      = sy - y;
+    bool in_rect = fx >= 0 && fy >= 0 && fx < int(clip1 & 0xFFFFu) && fy < int(clip1 >> 16);
+    if (!in_rect) {
+        return;
+    }
+    if (k == 14u) {
+        if (sprite == 0u && gMarksAt != 0u) {
+            vec2 at = vec2(float(gScrollX) + float(sx) + 0.5, float(gScrollY) + float(sy) + 0.5);
+            rgb     = area_colour(gMarksAt + q.entry, at, float(gStep), rgb);
+        }
+        return;
+    }
+    if (k == 13u) {
+        uint param   = q.param;
+        uint variant = (param >> 8) & 0xFFu;
+        if (variant == 1u && sprite == 0u) {
+            rgb = ground_light(q.entry, q.clip0, param, sx, sy, rgb);
+        } else if (variant == 2u) {
+            rgb = plume(q.entry, q.clip0, param, sx, sy, rgb);
+        } else if (variant == 3u) {
+            rgb = crystal_glow(kind, q.entry, q.clip0, x, y, param, sx, sy, rgb);
+        } else if (variant == 4u) {
+            rgb = aura(kind, q.entry, q.clip0, clip1, x, y, param, sx, sy, sprite, rgb);
+        }
+        return;
+    }
+    // A frame under a look: where it drew (a plume standing in for the image changes only the index), its
+    // plain colour shaded over the colour behind.
+    uint look  = gFrame[(gExtraAt >> 2) + n * 8u + 1u];
+    uint pixel = frame_pixel(kind, q.entry, q.clip0, fx, fy);
+    if ((look & 0x100u) == 0u && (pixel & 0x100u) != 0u) {
+        rgb = look_shading(kind, q.entry, q.clip0, fx, fy, pixel & 0xFFu, look & 0xFFu, rgb, behind);
+    }
+}
+
+// effect_words over the invocation's four samples one after another: the effects' code is there once, not
+// once a sample.
+void full_effect(ScenePrim q, uint n, int sx0, int sy, vec3 behind0, vec3 behind1, vec3 behind2, vec3 behind3,
+                 uvec4 sprite, inout vec3 rgb0, inout vec3 rgb1, inout vec3 rgb2, inout vec3 rgb3) {
+    [[dont_unroll]] for (uint k = 0u; k < 4u; ++k) {
+        vec3 rgb    = k == 0u ? rgb0 : k == 1u ? rgb1 : k == 2u ? rgb2 : rgb3;
+        vec3 behind = k == 0u ? behind0 : k == 1u ? behind1 : k == 2u ? behind2 : behind3;
+        effect_words(q, n, sx0 + int(k * gStep), sy, behind, sprite[k], rgb);
+        rgb0 = k == 0u ? rgb : rgb0;
+        rgb1 = k == 1u ? rgb : rgb1;
+        rgb2 = k == 2u ? rgb : rgb2;
+        rgb3 = k == 3u ? rgb : rgb3;
+    }
+}
+#endif
 
 void main() {
     // As in CSScene: a group's 32 x 8 samples lie inside one bin (the passes' origins see to it), so the bin's
@@ -832,15 +888,44 @@ void main() {
     start_full(2u, sx2, sy, stored, read, colours, marks, ground.z, at + 2u, misses, c.z, m.z, rgb2, sprite.z);
     start_full(3u, sx3, sy, stored, read, colours, marks, ground.w, at + 3u, misses, c.w, m.w, rgb3, sprite.w);
     uvec4 rank = (uvec4(ranks0, ranks0, ranks1, ranks1) >> uvec4(0u, 16u, 0u, 16u)) & 0xFFFFu;
+#ifdef SCENE_PLAIN
     for (uint i = next_reaching(first, end, left, top, right, bottom); i < end;
          i = next_reaching(i + 1u, end, left, top, right, bottom)) {
         uint      n = gFrame[gBinListAt + i];
         ScenePrim q = prim_words(n);
-        full_words(q, n, sx0, sy, c.x, rgb0, sprite.x, m.x, rank.x);
-        full_words(q, n, sx1, sy, c.y, rgb1, sprite.y, m.y, rank.y);
-        full_words(q, n, sx2, sy, c.z, rgb2, sprite.z, m.z, rank.z);
-        full_words(q, n, sx3, sy, c.w, rgb3, sprite.w, m.w, rank.w);
+        full_four(q, n, sx0, sy, c, rgb0, rgb1, rgb2, rgb3, sprite, m, rank);
     }
+#else
+    // The software device runs every branch's body whether or not a sample takes it, but a loop only while
+    // some sample still loops: the inner loop draws the primitives up to the next one with an effect with the
+    // plain code alone, and the effects' code runs once for that one (and once more, for nobody, at the end).
+    uint i = next_reaching(first, end, left, top, right, bottom);
+    while (i < end) {
+        uint      n;
+        ScenePrim q;
+        vec3      behind0, behind1, behind2, behind3;
+        uvec4     under;
+        bool      effect;
+        while (true) {
+            n       = gFrame[gBinListAt + i];
+            q       = prim_words(n);
+            behind0 = rgb0;
+            behind1 = rgb1;
+            behind2 = rgb2;
+            behind3 = rgb3;
+            under   = sprite;
+            full_four(q, n, sx0, sy, c, rgb0, rgb1, rgb2, rgb3, sprite, m, rank);
+            effect = effect_prim(q, n);
+            i      = next_reaching(i + 1u, end, left, top, right, bottom);
+            if (effect || i >= end) {
+                break;
+            }
+        }
+        if (effect) {
+            full_effect(q, n, sx0, sy, behind0, behind1, behind2, behind3, under, rgb0, rgb1, rgb2, rgb3);
+        }
+    }
+#endif
     if (inside) {
         uvec4 shifts = uvec4(0u, 8u, 16u, 24u);
         uvec4 outC   = (c & 0xFFu) << shifts;
@@ -860,80 +945,3 @@ void main() {
         }
     }
 }
-#else
-void main() {
-    uint col0 = 4u * gl_GlobalInvocationID.x + (gOrigin & 0xFFFFu);
-    uint row  = gl_GlobalInvocationID.y + (gOrigin >> 16);
-    if (row >= gRows || col0 >= gWidth) {
-        return;
-    }
-    uint bin     = (row / 32u) * gBinsX + col0 / 32u;
-    uint first   = gFrame[bin];
-    uint end     = gFrame[bin + 1u];
-    uint word    = (row * gWidth + col0) / 4u;
-    uint misses  = 0u;
-    uint colours = gFromTerrain != 0u ? 0u : gMap[word];
-    uint marks   = gFromTerrain != 0u ? 0u : gTouched[word];
-    // The ranks of the four pixels, two words after the three byte planes (with the under planes only).
-    uint ranksAt = 3u * (gUnderAt / 4u) + 2u * word;
-    bool ranked  = gUnderAt != 0u;
-    uint ranks0  = ranked && gFromTerrain == 0u ? gTouched[ranksAt] : 0u;
-    uint ranks1  = ranked && gFromTerrain == 0u ? gTouched[ranksAt + 1u] : 0u;
-    uint outC    = 0u;
-    uint outM    = 0u;
-    uint outK0   = 0u;
-    uint outK1   = 0u;
-#ifdef SCENE_STEP_ONE
-    // At step 1 the four samples are four neighbouring map pixels of one row: their terrain read once for all.
-    uvec4 ground = gFromTerrain != 0u ? terrain_row4(gScrollX + col0, gScrollY + row, misses) : uvec4(0u);
-#endif
-    for (uint k = 0u; k < 4u; ++k) {
-        uint col = col0 + k;
-        uint at  = row * gWidth + col;
-        int  sx  = int(col * gStep + gStep / 2u);
-        int  sy  = int(row * gStep + gStep / 2u);
-        uint c;
-        uint m;
-        vec3 rgb;
-        uint sprite;
-        uint rank = ((k < 2u ? ranks0 : ranks1) >> ((k & 1u) * 16u)) & 0xFFFFu;
-        if (gFromTerrain != 0u) {
-#ifdef SCENE_STEP_ONE
-            c = ground[k];
-#else
-            c = terrain_at(gScrollX + uint(sx), gScrollY + uint(sy), misses);
-#endif
-            m      = 0u;
-            rgb    = palette_colour(c);
-            sprite = 0u;
-        } else {
-            c          = (colours >> (k * 8u)) & 0xFFu;
-            m          = (marks >> (k * 8u)) & 0xFFu;
-            uint saved = gMapRgb[at];
-            rgb        = unpack_rgb(saved);
-            sprite     = saved >> 24;
-        }
-        for (uint i = next_touching(first, end, sx, sy); i < end; i = next_touching(i + 1u, end, sx, sy)) {
-            uint n = gFrame[gBinListAt + i];
-            full_prim(n, sx, sy, c, rgb, sprite, m, rank);
-        }
-        outC |= (c & 0xFFu) << (k * 8u);
-        outM |= (m & 0xFFu) << (k * 8u);
-        if (k < 2u) {
-            outK0 |= (rank & 0xFFFFu) << (k * 16u);
-        } else {
-            outK1 |= (rank & 0xFFFFu) << ((k - 2u) * 16u);
-        }
-        gMapRgb[at] = pack_sample(rgb, sprite);
-    }
-    gMap[word]     = outC;
-    gTouched[word] = outM;
-    if (ranked) {
-        gTouched[ranksAt]      = outK0;
-        gTouched[ranksAt + 1u] = outK1;
-    }
-    if (misses != 0u) {
-        atomicAdd(gStats[0], misses);
-    }
-}
-#endif
