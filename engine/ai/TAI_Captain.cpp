@@ -301,22 +301,62 @@ void encode_soldier(const AiSoldier& s, const SoldierNumbers& numbers, uint8_t* 
 static_assert(offsetof(AiCaptain, region) == 0 && sizeof(AiCaptain::region) == 2,
               "the saved form's leading region number is the record's first two bytes");
 
-void encode_captain(const AiCaptain& c, uint8_t* out) {
-    SavedOut w{out};
-    w.u16(c.region);
-    w.u16(c.target_region);
-    for (uint8_t v : {c.player, c.state, c.priority, c.hold_steps, c.flags, c.retry_count}) {
-        w.u8(v);
+// A captain's 52 saved bytes as words: the region (0), the target region (2), player, state, priority, hold
+// steps, flags and retries (4-9), the nine counts (10-27), the four units (28-43), the pool's reference (44:
+// 0, the same pool in every run) and the first soldier's link (48). Made and written from registers: a form
+// stored field by field and read back whole for the next captain waited on every one of its stores.
+struct CaptainForm {
+    uint64_t words[6];
+    uint32_t soldiers;
+};
+
+CaptainForm captain_form(const AiCaptain& c, const SoldierNumbers& numbers) {
+    const auto   w16 = [](uint16_t v, int at) { return static_cast<uint64_t>(v) << at; };
+    const auto   w8  = [](uint8_t v, int at) { return static_cast<uint64_t>(v) << at; };
+    const UnitId air = numbers.units(c.air_threat), ground = numbers.units(c.ground_threat);
+    const UnitId lead = numbers.units(c.lead_soldier), detector = numbers.units(c.detector);
+    CaptainForm  form;
+    form.words[0] = w16(c.region, 0) | w16(c.target_region, 16) | w8(c.player, 32) | w8(c.state, 40) |
+                    w8(c.priority, 48) | w8(c.hold_steps, 56);
+    form.words[1] = w8(c.flags, 0) | w8(c.retry_count, 8) | w16(c.ground_soldiers, 16) |
+                    w16(c.need_ground, 32) | w16(c.need_air, 48);
+    form.words[2] =
+        w16(c.ground_here, 0) | w16(c.air_here, 16) | w16(c.ground_total, 32) | w16(c.air_total, 48);
+    form.words[3] = w16(c.enemy_air, 0) | w16(c.enemy_ground, 16) | static_cast<uint64_t>(air) << 32;
+    form.words[4] = ground | static_cast<uint64_t>(lead) << 32;
+    form.words[5] = detector;
+    form.soldiers = static_cast<uint32_t>(numbers.link(c.soldiers != nullptr ? &c.soldiers->link : nullptr));
+    return form;
+}
+
+// The form with another region number, which leads it.
+void write_captain_form(const CaptainForm& form, uint16_t region, uint8_t* out) {
+    plat::write_le64(out, (form.words[0] & ~uint64_t{0xFFFF}) | region);
+    for (int i = 1; i < 6; ++i) {
+        plat::write_le64(out + 8 * i, form.words[i]);
     }
-    for (uint16_t v : {c.ground_soldiers, c.need_ground, c.need_air, c.ground_here, c.air_here,
-                       c.ground_total, c.air_total, c.enemy_air, c.enemy_ground}) {
-        w.u16(v);
+    plat::write_le32(out + 48, form.soldiers);
+}
+
+// Whether two captains' memory is the same past their region numbers, the record's first two bytes; read in
+// words, where a call to compare the 78 bytes cost more than the comparison.
+bool same_past_region(const AiCaptain& a, const AiCaptain& b) {
+    constexpr size_t kWords = sizeof(AiCaptain) / 8;
+    static_assert(sizeof(AiCaptain) % 8 == 0);
+    const auto* pa   = reinterpret_cast<const uint8_t*>(&a);
+    const auto* pb   = reinterpret_cast<const uint8_t*>(&b);
+    uint64_t    x    = 0;
+    uint64_t    y    = 0;
+    uint64_t    diff = 0;
+    std::memcpy(&x, pa, 8);
+    std::memcpy(&y, pb, 8);
+    diff = (x ^ y) & ~uint64_t{0xFFFF};
+    for (size_t i = 1; i < kWords; ++i) {
+        std::memcpy(&x, pa + 8 * i, 8);
+        std::memcpy(&y, pb + 8 * i, 8);
+        diff |= x ^ y;
     }
-    for (const CUnit* u : {c.air_threat, c.ground_threat, c.lead_soldier, c.detector}) {
-        w.u32(unit_to_id(u));
-    }
-    w.u32(0);  // the pool reference: the same pool in every run
-    w.u32(index_id(c.soldiers != nullptr ? &c.soldiers->link : nullptr));
+    return diff == 0;
 }
 
 // A loaded link index: outside the pool is none.
@@ -835,21 +875,15 @@ int save_captains(FILE* file) {
         }
         // Most regions' captains differ only in their region number, which leads both forms: a captain whose
         // memory past it equals the last one encoded takes that form with its own region.
-        uint8_t          last[kSavedCaptainSize];
+        CaptainForm      last{};
         const AiCaptain* kept = nullptr;
         for (int32_t i = 0; array != nullptr && i < array_length; ++i) {
-            const AiCaptain& c      = array[i];
-            uint8_t*         record = out.take(kSavedCaptainSize);
-            if (kept != nullptr &&
-                std::memcmp(reinterpret_cast<const uint8_t*>(&c) + 2,
-                            reinterpret_cast<const uint8_t*>(kept) + 2, sizeof(AiCaptain) - 2) == 0) {
-                std::memcpy(record, last, kSavedCaptainSize);
-                plat::write_le16(record, c.region);
-                continue;
+            const AiCaptain& c = array[i];
+            if (kept == nullptr || !same_past_region(c, *kept)) {
+                last = captain_form(c, numbers);
+                kept = &c;
             }
-            encode_captain(c, record);
-            std::memcpy(last, record, kSavedCaptainSize);
-            kept = &c;
+            write_captain_form(last, c.region, out.take(kSavedCaptainSize));
         }
         if (out.finish() == 0) {
             return 0;

@@ -17,7 +17,7 @@
 
 namespace {
 
-// The domains are hashed in this order: the big ones start first when they run on the pool.
+// The domains are hashed in this order on the calling thread, and on the pool until their times are known.
 constexpr int32_t kDomainOrder[kStateDomainCount] = {kDomainMap,     kDomainAi,      kDomainUnits,
                                                      kDomainSprites, kDomainObjects, kDomainPlayers};
 constexpr char    kDumpLetters[kStateDomainCount] = {'U', 'O', 'P', 'M', 'S', 'A'};
@@ -39,22 +39,30 @@ PortWorkerPool*                hash_pool = nullptr;
 constexpr uint64_t    kSpreadWords = 512 * 1024;
 std::atomic<uint64_t> spread_words{kSpreadWords};
 std::atomic<uint64_t> last_hash_words{UINT64_MAX};
+// Each domain's time in the last hash, in nanoseconds: on the pool the longest starts first, on the calling
+// thread (which takes the first piece at once while the workers wake), so that the last to finish is not one
+// that started late.
+std::atomic<uint64_t> last_domain_ns[kStateDomainCount];
 // Whether the hash running now spreads its chunks over the pool; true outside hash_game_state, so that a
 // walk called on its own spreads as before.
 std::atomic<bool> spreading{true};
 
 struct HashStats {
-    std::atomic<uint64_t> domain_us[kStateDomainCount];
+    std::atomic<uint64_t> domain_ns[kStateDomainCount];
     std::atomic<uint64_t> domain_words[kStateDomainCount];
     std::atomic<uint64_t> total_us;
     std::atomic<uint64_t> calls;
 };
 HashStats stats;
 
-uint64_t now_us() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+uint64_t now_ns() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
+}
+
+uint64_t now_us() {
+    return now_ns() / 1000;
 }
 
 inline void mix_lane(uint64_t* lane, uint64_t word) {
@@ -166,14 +174,34 @@ uint64_t hash_domain(int32_t domain, std::atomic<uint64_t>* words) {
         }
         return 0;
     }
-    const uint64_t start = now_us();
+    const uint64_t start = now_ns();
     StateHasher    hasher;
     hasher.seed = state_domain_seed(domain);
     walk(&hasher);
-    stats.domain_us[domain].fetch_add(now_us() - start, std::memory_order_relaxed);
+    const uint64_t took = now_ns() - start;
+    last_domain_ns[domain].store(took, std::memory_order_relaxed);
+    stats.domain_ns[domain].fetch_add(took, std::memory_order_relaxed);
     stats.domain_words[domain].fetch_add(hasher.count, std::memory_order_relaxed);
     words->fetch_add(hasher.count, std::memory_order_relaxed);
     return hasher_finish(&hasher);
+}
+
+// The domains by their time in the last hash, the longest first; the fixed order breaks ties (and orders the
+// first hash, which has no times yet).
+void longest_first(int32_t order[kStateDomainCount]) {
+    uint64_t took[kStateDomainCount];
+    for (int32_t place = 0; place < kStateDomainCount; ++place) {
+        const int32_t  domain = kDomainOrder[place];
+        const uint64_t t      = last_domain_ns[domain].load(std::memory_order_relaxed);
+        int32_t        at     = place;
+        // Insertion of six: stable, so that equal times keep the fixed order.
+        for (; at > 0 && took[at - 1] < t; --at) {
+            order[at] = order[at - 1];
+            took[at]  = took[at - 1];
+        }
+        order[at] = domain;
+        took[at]  = t;
+    }
 }
 
 }  // namespace
@@ -334,8 +362,10 @@ uint64_t hash_game_state(PortStateHash* record) {
             record->domains[domain] = hash_domain(domain, &words);
         }
     } else {
-        auto job = [record, &words](int32_t place) {
-            const int32_t domain    = kDomainOrder[place];
+        int32_t order[kStateDomainCount];
+        longest_first(order);
+        auto job = [record, &words, &order](int32_t place) {
+            const int32_t domain    = order[place];
             record->domains[domain] = hash_domain(domain, &words);
         };
         pool_run_jobs(kStateDomainCount, job);
@@ -428,7 +458,7 @@ bool dump_state_words(const char* path) {
 double take_state_hash_stats(double domain_ms[kStateDomainCount], double domain_words[kStateDomainCount],
                              double* total_ms, double* calls) {
     for (int32_t d = 0; d < kStateDomainCount; ++d) {
-        domain_ms[d]    = static_cast<double>(stats.domain_us[d].exchange(0)) / 1000.0;
+        domain_ms[d]    = static_cast<double>(stats.domain_ns[d].exchange(0)) / 1e6;
         domain_words[d] = static_cast<double>(stats.domain_words[d].exchange(0));
     }
     *total_ms = static_cast<double>(stats.total_us.exchange(0)) / 1000.0;

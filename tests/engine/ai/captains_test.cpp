@@ -19,6 +19,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
@@ -593,6 +594,112 @@ TEST_F(Captains, CaptainsTheStepsMovedSaveWhole) {
     }
     EXPECT_EQ(captain_at(0, helper_before.region)->retry_count, 2);
     EXPECT_EQ(captain_at(2, west_)->hold_steps, 3);
+}
+
+// Every field of a captain lands at its own place of the 52 saved bytes, in its own size, little-endian: a
+// captain with each field set apart, the next region's captain alike in all but its region (which shares the
+// form), and an untouched one after them.
+TEST_F(Captains, EachFieldOfACaptainSavesAtItsPlaceInTheForm) {
+    test_support::TempFolder tmp;
+    ASSERT_GE(captain_count(), 4);
+    CUnit*     enemy   = soldier_at(1500, 200, 1);
+    CUnit*     flyer   = soldier_at(1500, 260, 1);
+    CUnit*     lead    = soldier_at(100, 100);
+    CUnit*     scout   = soldier_at(140, 100);
+    CUnit*     soldier = soldier_at(180, 100);
+    AiCaptain* c       = captain_at(0, 1);
+    assign_soldier(c, soldier, true);
+    c->target_region   = 0x0302;
+    c->state           = kCaptainFight;
+    c->priority        = 0x91;
+    c->hold_steps      = 0xA2;
+    c->flags           = kCaptainBase | kCaptainKeepNeed;
+    c->retry_count     = 0xB3;
+    c->ground_soldiers = 0x1011;
+    c->need_ground     = 0x1213;
+    c->need_air        = 0x1415;
+    c->ground_here     = 0x1617;
+    c->air_here        = 0x1819;
+    c->ground_total    = 0x1A1B;
+    c->air_total       = 0x1C1D;
+    c->enemy_air       = 0x1E1F;
+    c->enemy_ground    = 0x2021;
+    c->air_threat      = flyer;
+    c->ground_threat   = enemy;
+    c->lead_soldier    = lead;
+    c->detector        = scout;
+    AiCaptain* twin    = captain_at(0, 2);
+    std::memcpy(reinterpret_cast<uint8_t*>(twin) + 2, reinterpret_cast<const uint8_t*>(c) + 2,
+                sizeof(AiCaptain) - 2);
+
+    struct Field {
+        const char* name;
+        size_t      at, size;
+        uint32_t    value;
+    };
+    const std::vector<Field> fields = {
+        {"target region", 2, 2, 0x0302},
+        {"player", 4, 1, 0},
+        {"state", 5, 1, kCaptainFight},
+        {"priority", 6, 1, 0x91},
+        {"hold steps", 7, 1, 0xA2},
+        {"flags", 8, 1, kCaptainBase | kCaptainKeepNeed},
+        {"retries", 9, 1, 0xB3},
+        {"ground soldiers", 10, 2, 0x1011},
+        {"need ground", 12, 2, 0x1213},
+        {"need air", 14, 2, 0x1415},
+        {"ground here", 16, 2, 0x1617},
+        {"air here", 18, 2, 0x1819},
+        {"ground total", 20, 2, 0x1A1B},
+        {"air total", 22, 2, 0x1C1D},
+        {"enemy air", 24, 2, 0x1E1F},
+        {"enemy ground", 26, 2, 0x2021},
+        {"air threat", 28, 4, unit_to_id(flyer)},
+        {"ground threat", 32, 4, unit_to_id(enemy)},
+        {"lead soldier", 36, 4, unit_to_id(lead)},
+        {"detector", 40, 4, unit_to_id(scout)},
+        {"pool", 44, 4, 0},
+        {"soldiers", 48, 4, soldier_to_id(c->soldiers)},
+    };
+    const std::string path = tmp.path() + "fields.bin";
+    ASSERT_EQ(save_to(path), 1);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    uint8_t count[4];
+    ASSERT_EQ(read_compressed_block(count, sizeof count, f), 1);
+    std::vector<uint8_t> pool(static_cast<size_t>(soldier_pool_capacity()) * kSavedSoldierSize + 4);
+    ASSERT_EQ(read_compressed_block(pool.data(), pool.size(), f), 1);
+    // The players' blocks come last player first: player 0's is the last of the file.
+    std::vector<uint8_t> records(static_cast<size_t>(captain_count()) * kSavedCaptainSize);
+    for (int p = ai_players_in_play() - 1; p >= 0; --p) {
+        ASSERT_EQ(read_compressed_block(records.data(), records.size(), f), 1) << p;
+    }
+    std::fclose(f);
+    const auto read_at = [&records](size_t at, size_t size) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < size; ++i) {
+            v |= static_cast<uint32_t>(records[at + i]) << (8 * i);
+        }
+        return v;
+    };
+    for (const int region : {1, 2}) {
+        const size_t base = static_cast<size_t>(region) * kSavedCaptainSize;
+        EXPECT_EQ(read_at(base, 2), static_cast<uint32_t>(region));
+        for (const Field& field : fields) {
+            EXPECT_EQ(read_at(base + field.at, field.size), field.value)
+                << field.name << " of region " << region;
+        }
+    }
+    // The captain after them has a form of its own.
+    const AiCaptain* next = captain_at(0, 3);
+    const size_t     base = 3 * kSavedCaptainSize;
+    EXPECT_EQ(read_at(base, 2), 3u);
+    EXPECT_EQ(read_at(base + 5, 1), next->state);
+    EXPECT_EQ(read_at(base + 8, 1), next->flags);
+    EXPECT_EQ(read_at(base + 14, 2), next->need_air);
+    EXPECT_EQ(read_at(base + 32, 4), unit_to_id(next->ground_threat));
+    EXPECT_EQ(read_at(base + 48, 4), soldier_to_id(next->soldiers));
+    captains_forget_unit(soldier, true);
 }
 
 // Captains next to each other that differ in one field each save their own fields: the saved form of a

@@ -207,6 +207,7 @@ struct FakeState {
     // The threads the walks' chunks ran on.
     std::mutex                threads_lock;
     std::set<std::thread::id> threads;
+    std::thread::id           first_chunk_thread[kStateDomainCount];  // where each walk's first chunk ran
 };
 FakeState* fake = nullptr;
 
@@ -219,6 +220,9 @@ void walk_fake(StateHasher* hasher) {
             {
                 std::lock_guard<std::mutex> hold(fake->threads_lock);
                 fake->threads.insert(std::this_thread::get_id());
+                if (first == 0) {
+                    fake->first_chunk_thread[Domain] = std::this_thread::get_id();
+                }
             }
             for (int32_t i = first; i < end; ++i) {
                 const uint64_t v         = fake->table[Domain][static_cast<size_t>(i)];
@@ -280,6 +284,26 @@ TEST_F(StateHash, ASmallStateIsHashedOnTheCallingThreadWhateverThePool) {
     EXPECT_EQ(state_.threads, std::set<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(std::memcmp(&first, &serial, sizeof serial), 0);
     EXPECT_EQ(std::memcmp(&second, &serial, sizeof serial), 0);
+}
+
+// On the pool the calling thread takes the first domain at once while the workers wake: the one that took
+// longest in the last hash, here the units (a hundred times the words of any other), not the map that leads
+// the fixed order. The record stays the same.
+TEST_F(StateHash, OnThePoolTheDomainThatTookLongestLastTimeStartsOnTheCallingThread) {
+    state_.table[kDomainUnits].assign(200000, 7);
+    const uint64_t saved_spread = set_state_hash_spread_words(0);
+    PortWorkerPool one(1);
+    use_state_hash_pool(&one);
+    PortStateHash serial;
+    hash_game_state(&serial);
+    PortWorkerPool pool(4);
+    use_state_hash_pool(&pool);
+    PortStateHash pooled;
+    hash_game_state(&pooled);
+    EXPECT_EQ(state_.first_chunk_thread[kDomainUnits], std::this_thread::get_id());
+    EXPECT_NE(state_.first_chunk_thread[kDomainMap], std::this_thread::get_id());
+    EXPECT_EQ(std::memcmp(&pooled, &serial, sizeof serial), 0);
+    set_state_hash_spread_words(saved_spread);
 }
 
 TEST_F(StateHash, OneStateGivesOneRecordSeriallyOnAnyPoolAndWhileDumped) {
