@@ -210,6 +210,21 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
             if (nb >= pathing_data->region_count) {
                 continue;
             }
+            RegionNode* node = node_of_region(nb);
+            if (node != nullptr) {
+                if (node == v->parent) {
+                    continue;
+                }
+                // A step is never negative (the points lie on the map, far inside the distance's range),
+                // so a neighbour reached already at no more than v's own cost cannot be reached more
+                // cheaply through v: a third of a search's neighbours are such, and need no distance.
+                if (node->g <= v->g) {
+                    if (region_heap_size >= region_open_budget) {
+                        break;
+                    }
+                    continue;
+                }
+            }
             PathRegion& nr = pathing_data->regions[nb];
             int32_t     nx;
             int32_t     ny;
@@ -218,8 +233,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
             if (nr.group != geo.group) {
                 step *= 2;
             }
-            int32_t     g    = v->g + step;
-            RegionNode* node = node_of_region(nb);
+            int32_t g = v->g + step;
             if (node == nullptr) {
                 if (region_nodes_used >= region_pool_budget) {
                     break;
@@ -232,7 +246,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
                 if (region_heap_size >= region_open_budget || region_nodes_used >= region_pool_budget) {
                     break;
                 }
-            } else if (node != v->parent) {
+            } else {
                 if (g < node->g) {
                     node->parent = v;
                     node->g      = g;
