@@ -16,15 +16,24 @@ namespace {
 // takes the start and no real node is ever mistaken for it.
 constexpr int32_t kStartEstimate = 0x400000;
 
+// A node keeps its region's point and whether a step into it counts double, so that a neighbour met again
+// (most of a search's neighbours are) is weighed from its node alone, without its region record; it names
+// its parent by place in the pool, which keeps the node at 32 bytes, two to a cache line.
 struct RegionNode {
-    bool        closed;
-    uint16_t    region;
-    RegionNode* parent;
-    int32_t     h;
-    int32_t     g;
-    int32_t     f;
-    int32_t     heap_at;  // its place in the open heap while open (an open node is in the heap once)
+    bool     closed;
+    bool     doubled;  // the region is of another group than the search's
+    uint16_t region;
+    int32_t  parent;  // the parent's place in the pool, or kNoParent
+    int32_t  h;
+    int32_t  g;
+    int32_t  f;
+    int32_t  heap_at;  // its place in the open heap while open (an open node is in the heap once)
+    int32_t  x;        // the region's point in the search (8.8)
+    int32_t  y;
 };
+static_assert(sizeof(RegionNode) == 32);
+
+constexpr int32_t kNoParent = -1;
 
 // An open node's place in the heap holds its estimate beside it, so that sifting compares without reading
 // the nodes; the entry's f is the node's own f whenever the node is in the heap. The node is named by its
@@ -36,8 +45,6 @@ struct HeapEntry {
 
 std::vector<RegionNode> region_pool;  // budget
 std::vector<HeapEntry>  region_heap;  // 1-based
-int32_t                 region_heap_size   = 0;
-int32_t                 region_nodes_used  = 0;
 int32_t                 region_pool_budget = 0;
 int32_t                 region_open_budget = 0;
 
@@ -48,9 +55,7 @@ void heap_put(HeapEntry* heap, RegionNode* pool, int32_t i, const HeapEntry& e) 
 
 // Sifts e up from place i, whose old contents are not read: the entry comes in registers, as reading back a
 // place just written in parts stalls on every push.
-void heap_up(int32_t i, const HeapEntry e) {
-    HeapEntry*  heap = region_heap.data();
-    RegionNode* pool = region_pool.data();
+void heap_up(HeapEntry* heap, RegionNode* pool, int32_t i, const HeapEntry e) {
     // Equal f moves up, so among equal estimates the newest node is taken first.
     while (i > 1 && heap[i / 2].f >= e.f) {
         heap_put(heap, pool, i, heap[i / 2]);
@@ -59,9 +64,7 @@ void heap_up(int32_t i, const HeapEntry e) {
     heap_put(heap, pool, i, e);
 }
 
-void heap_down(int32_t size, int32_t i, const HeapEntry e) {
-    HeapEntry*  heap = region_heap.data();
-    RegionNode* pool = region_pool.data();
+void heap_down(HeapEntry* heap, RegionNode* pool, int32_t size, int32_t i, const HeapEntry e) {
     for (;;) {
         int32_t c = i * 2;
         if (c > size) {
@@ -77,27 +80,6 @@ void heap_down(int32_t size, int32_t i, const HeapEntry e) {
         i = c;
     }
     heap_put(heap, pool, i, e);
-}
-
-HeapEntry heap_entry(RegionNode* n) {
-    return HeapEntry{n->f, static_cast<int32_t>(n - region_pool.data())};
-}
-
-void region_push(RegionNode* n) {
-    heap_up(++region_heap_size, heap_entry(n));
-}
-
-RegionNode* region_pop() {
-    if (region_heap_size == 0) {
-        return nullptr;
-    }
-    RegionNode*     top  = &region_pool[static_cast<size_t>(region_heap[1].node)];
-    const HeapEntry last = region_heap[region_heap_size--];
-    if (region_heap_size > 0) {
-        heap_down(region_heap_size, 1, last);
-    }
-    top->heap_at = 0;
-    return top;
 }
 
 // Which node a region has in the running search, kept beside the search rather than in the region records:
@@ -122,15 +104,6 @@ void forget_region_nodes() {
     }
 }
 
-RegionNode* node_of_region(uint16_t region) {
-    const RegionMark m = region_marks[region];
-    return m.stamp == region_mark_stamp ? &region_pool[static_cast<size_t>(m.node)] : nullptr;
-}
-
-void set_node_of_region(uint16_t region, RegionNode* n) {
-    region_marks[region] = RegionMark{region_mark_stamp, static_cast<int32_t>(n - region_pool.data())};
-}
-
 struct SearchGeometry {
     uint16_t source_region;
     uint16_t destination_role;
@@ -141,49 +114,112 @@ struct SearchGeometry {
     uint16_t group;
 };
 
-void position_of_region(const SearchGeometry& geo, uint16_t region, int32_t* x, int32_t* y) {
-    if (region == geo.source_region) {
-        *x = geo.source_x;
-        *y = geo.source_y;
-    } else if (region == geo.destination_role) {
-        *x = geo.destination_x;
-        *y = geo.destination_y;
-    } else {
-        const PathRegion& r = pathing_data->regions[region];
-        *x                  = r.center_x;
-        *y                  = r.center_y;
+// One run's pools, budgets and map tables, read once into locals (the members of a copy on the stack): the
+// loop stores through node and heap pointers, and every store would otherwise make the compiler read each
+// of those globals again before its next use.
+struct SearchRun {
+    RegionNode*       pool;
+    HeapEntry*        heap;
+    RegionMark*       marks;
+    const PathRegion* regions;
+    uint32_t          stamp;
+    int32_t           region_count;
+    int32_t           pool_budget;
+    int32_t           open_budget;
+    int32_t           heap_size;
+    int32_t           used;
+    SearchGeometry    geo;
+
+    RegionNode* node_of_region(uint16_t region) const {
+        const RegionMark m = marks[region];
+        return m.stamp == stamp ? pool + m.node : nullptr;
     }
+    void set_node_of_region(uint16_t region, const RegionNode* n) const {
+        marks[region] = RegionMark{stamp, static_cast<int32_t>(n - pool)};
+    }
+    void position_of_region(uint16_t region, int32_t* x, int32_t* y) const {
+        if (region == geo.source_region) {
+            *x = geo.source_x;
+            *y = geo.source_y;
+        } else if (region == geo.destination_role) {
+            *x = geo.destination_x;
+            *y = geo.destination_y;
+        } else {
+            *x = regions[region].center_x;
+            *y = regions[region].center_y;
+        }
+    }
+    void push(RegionNode* n) {
+        heap_up(heap, pool, ++heap_size, HeapEntry{n->f, static_cast<int32_t>(n - pool)});
+    }
+    void sift_up(RegionNode* n) const {
+        heap_up(heap, pool, n->heap_at, HeapEntry{n->f, static_cast<int32_t>(n - pool)});
+    }
+    RegionNode* pop() {
+        if (heap_size == 0) {
+            return nullptr;
+        }
+        RegionNode*     top  = pool + heap[1].node;
+        const HeapEntry last = heap[heap_size--];
+        if (heap_size > 0) {
+            heap_down(heap, pool, heap_size, 1, last);
+        }
+        top->heap_at = 0;
+        return top;
+    }
+};
+
+const RegionNode* parent_of(const RegionNode* n) {
+    return n->parent == kNoParent ? nullptr : &region_pool[static_cast<size_t>(n->parent)];
 }
 
 // One best-first run from start to goal aiming at (aim_x, aim_y); returns the node it stopped with.
-RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t start, uint16_t goal,
+RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uint16_t start, uint16_t goal,
                               int32_t aim_x, int32_t aim_y) {
-    region_nodes_used = 0;
-    region_heap_size  = 0;
-    RegionNode* n     = &region_pool[region_nodes_used++];
-    *n                = RegionNode{false, start, nullptr, kStartEstimate, 0, kStartEstimate, 0};
     forget_region_nodes();
-    set_node_of_region(start, n);
-    region_push(n);
+    SearchRun      run{region_pool.data(),
+                  region_heap.data(),
+                  region_marks.data(),
+                  pathing_data->regions,
+                  region_mark_stamp,
+                  pathing_data->region_count,
+                  region_pool_budget,
+                  region_open_budget,
+                  0,
+                  0,
+                  geometry};
+    const uint16_t group   = run.geo.group;
+    uint16_t       largest = s->largest_region_open;
+    int32_t        start_x;
+    int32_t        start_y;
+    run.position_of_region(start, &start_x, &start_y);
+    RegionNode* n = &run.pool[run.used++];
+    *n            = RegionNode{.closed  = false,
+                               .doubled = run.regions[start].group != group,
+                               .region  = start,
+                               .parent  = kNoParent,
+                               .h       = kStartEstimate,
+                               .g       = 0,
+                               .f       = kStartEstimate,
+                               .heap_at = 0,
+                               .x       = start_x,
+                               .y       = start_y};
+    run.set_node_of_region(start, n);
+    run.push(n);
     RegionNode* stop = nullptr;
     while (stop == nullptr) {
-        s->largest_region_open =
-            static_cast<uint16_t>(std::max<int32_t>(s->largest_region_open, region_heap_size));
-        RegionNode* v = region_pop();
+        largest       = static_cast<uint16_t>(std::max<int32_t>(largest, run.heap_size));
+        RegionNode* v = run.pop();
         if (v == nullptr) {
             // Nothing left to open: settle on the node closest to the aim.
             ++path_search_counters.region_open_empty;
-            s->partial = true;
-            int32_t           sx;
-            int32_t           sy;
-            const PathRegion& sr = pathing_data->regions[region_pool[0].region];
-            sx                   = sr.center_x;
-            sy                   = sr.center_y;
-            region_pool[0].h     = point_distance(sx, sy, aim_x, aim_y);
-            stop                 = &region_pool[0];
-            for (int32_t i = 1; i < region_nodes_used; ++i) {
-                if (region_pool[i].h < stop->h) {
-                    stop = &region_pool[i];
+            s->partial           = true;
+            const PathRegion& sr = run.regions[run.pool[0].region];
+            run.pool[0].h        = point_distance(sr.center_x, sr.center_y, aim_x, aim_y);
+            stop                 = &run.pool[0];
+            for (int32_t i = 1; i < run.used; ++i) {
+                if (run.pool[i].h < stop->h) {
+                    stop = &run.pool[i];
                 }
             }
             break;
@@ -193,68 +229,90 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geo, uint16_t
             break;
         }
         v->closed               = true;
-        const PathRegion& r     = pathing_data->regions[v->region];
+        const PathRegion& r     = run.regions[v->region];
         const uint16_t*   list  = region_neighbors(r);
-        int               count = r.group == geo.group ? r.walkable_neighbor_count : r.neighbor_count;
-        int32_t           vx;
-        int32_t           vy;
-        position_of_region(geo, v->region, &vx, &vy);
+        int               count = r.group == group ? r.walkable_neighbor_count : r.neighbor_count;
+        const int32_t     vx    = v->x;
+        const int32_t     vy    = v->y;
         // The neighbours' records lie anywhere in a large map's region table: ask for them all at once.
         for (int k = 0; k < count; ++k) {
-            if (list[k] < pathing_data->region_count) {
-                __builtin_prefetch(&pathing_data->regions[list[k]]);
+            if (list[k] < run.region_count) {
+                __builtin_prefetch(&run.regions[list[k]]);
             }
         }
+        const int32_t vg     = v->g;
+        const int32_t vplace = static_cast<int32_t>(v - run.pool);
+        const int32_t parent = v->parent;
         for (int k = 0; k < count; ++k) {
             uint16_t nb = list[k];
-            if (nb >= pathing_data->region_count) {
+            if (nb >= run.region_count) {
                 continue;
             }
-            PathRegion& nr = pathing_data->regions[nb];
+            RegionNode* node = run.node_of_region(nb);
             int32_t     nx;
             int32_t     ny;
-            position_of_region(geo, nb, &nx, &ny);
+            bool        doubled;
+            if (node != nullptr) {
+                if (node - run.pool == parent) {
+                    continue;
+                }
+                // A step is never negative (the points lie on the map, far inside the distance's range),
+                // so a neighbour reached already at no more than v's own cost cannot be reached more
+                // cheaply through v: a third of a search's neighbours are such, and need no distance.
+                if (node->g <= vg) {
+                    if (run.heap_size >= run.open_budget) {
+                        break;
+                    }
+                    continue;
+                }
+                nx      = node->x;
+                ny      = node->y;
+                doubled = node->doubled;
+            } else {
+                run.position_of_region(nb, &nx, &ny);
+                doubled = run.regions[nb].group != group;
+            }
             int32_t step = point_distance(vx, vy, nx, ny);
-            if (nr.group != geo.group) {
+            if (doubled) {
                 step *= 2;
             }
-            int32_t     g    = v->g + step;
-            RegionNode* node = node_of_region(nb);
+            int32_t g = vg + step;
             if (node == nullptr) {
-                if (region_nodes_used >= region_pool_budget) {
+                if (run.used >= run.pool_budget) {
                     break;
                 }
-                RegionNode* fresh = &region_pool[region_nodes_used++];
+                RegionNode* fresh = &run.pool[run.used++];
                 int32_t     h     = point_distance(nx, ny, aim_x, aim_y);
-                *fresh            = RegionNode{false, nb, v, h, g, g + h, 0};
-                set_node_of_region(nb, fresh);
-                region_push(fresh);
-                if (region_heap_size >= region_open_budget || region_nodes_used >= region_pool_budget) {
+                *fresh            = RegionNode{false, doubled, nb, vplace, h, g, g + h, 0, nx, ny};
+                run.set_node_of_region(nb, fresh);
+                run.push(fresh);
+                if (run.heap_size >= run.open_budget || run.used >= run.pool_budget) {
                     break;
                 }
-            } else if (node != v->parent) {
+            } else {
                 if (g < node->g) {
-                    node->parent = v;
+                    node->parent = vplace;
                     node->g      = g;
                     node->f      = g + node->h;
                     if (node->closed) {
                         node->closed = false;
-                        region_push(node);
+                        run.push(node);
                     } else {
-                        heap_up(node->heap_at, heap_entry(node));
+                        run.sift_up(node);
                     }
                 }
-                if (region_heap_size >= region_open_budget) {
+                if (run.heap_size >= run.open_budget) {
                     break;
                 }
             }
         }
-        if (region_heap_size >= region_open_budget || region_nodes_used >= region_pool_budget) {
+        if (run.heap_size >= run.open_budget || run.used >= run.pool_budget) {
             ++path_search_counters.region_exhausted;
-            stop = region_pop();
+            stop = run.pop();
         }
     }
-    s->region_nodes_used = static_cast<uint16_t>(region_nodes_used);
+    s->largest_region_open = largest;
+    s->region_nodes_used   = static_cast<uint16_t>(run.used);
     return stop;
 }
 
@@ -367,7 +425,7 @@ bool region_search(PathSearch* s) {
             // Kept from search to search: a long chain's room is taken once, not at every search.
             static std::vector<uint16_t> reversed;
             reversed.clear();
-            for (RegionNode* n = stop; n != nullptr; n = n->parent) {
+            for (const RegionNode* n = stop; n != nullptr; n = parent_of(n)) {
                 reversed.push_back(n->region);
             }
             s->chain_length = static_cast<int32_t>(reversed.size());
@@ -377,8 +435,8 @@ bool region_search(PathSearch* s) {
             }
             s->region_count = static_cast<int16_t>(keep);
         } else {
-            for (RegionNode* n = stop; n != nullptr && pathing_data->regions[n->region].group == geo.group;
-                 n             = n->parent) {
+            for (const RegionNode* n                                                    = stop;
+                 n != nullptr && pathing_data->regions[n->region].group == geo.group; n = parent_of(n)) {
                 if (s->region_count < kPathChainMax) {
                     s->regions[s->region_count++] = n->region;
                 }

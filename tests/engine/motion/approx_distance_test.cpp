@@ -56,4 +56,61 @@ TEST(ApproxDistance, ExtremeArgumentsWrapLikeThirtyTwoBitArithmetic) {
     EXPECT_EQ(approx_distance(lo, 0, 0, 0), 0);
 }
 
+// The estimate as the classic code wrote it, a comparison and a jump at each step, beside the form without
+// jumps: they must agree on every argument, the wrapped differences and the signed comparisons included.
+int32_t distance_by_jumps(int32_t ax, int32_t bx, int32_t ay, int32_t by) {
+    uint32_t dx = static_cast<uint32_t>(ax) - static_cast<uint32_t>(bx);
+    if (static_cast<int32_t>(dx) < 0) {
+        dx = 0u - dx;
+    }
+    uint32_t dy = static_cast<uint32_t>(ay) - static_cast<uint32_t>(by);
+    if (static_cast<int32_t>(dy) < 0) {
+        dy = 0u - dy;
+    }
+    uint32_t big   = dx;
+    uint32_t small = dy;
+    if (static_cast<int32_t>(dx) < static_cast<int32_t>(dy)) {
+        big   = dy;
+        small = dx;
+    }
+    if (static_cast<int32_t>(big >> 2) >= static_cast<int32_t>(small)) {
+        return static_cast<int32_t>(big);
+    }
+    const uint32_t small3 = 3u * small;
+    return static_cast<int32_t>(big + (small3 >> 3) + (small3 >> 8) - (big >> 6) - (big >> 4));
+}
+
+TEST(ApproxDistance, AgreesWithTheClassicStepByStepFormEverywhere) {
+    constexpr int32_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int32_t hi = std::numeric_limits<int32_t>::max();
+    // Edges of the wrap and of the quarter boundary, then points spread over map and 8.8 ranges.
+    const int32_t edges[] = {0,  1,     -1,     3,       4,  5,      100, 24,    25,
+                             26, 32767, -32768, 1 << 23, lo, lo + 1, hi,  hi - 1};
+    for (int32_t a : edges) {
+        for (int32_t b : edges) {
+            for (int32_t c : edges) {
+                ASSERT_EQ(approx_distance(a, b, c, 0), distance_by_jumps(a, b, c, 0))
+                    << a << " " << b << " " << c;
+                ASSERT_EQ(approx_distance(0, a, b, c), distance_by_jumps(0, a, b, c))
+                    << a << " " << b << " " << c;
+            }
+        }
+    }
+    uint32_t   state = 7;
+    const auto next  = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    for (int k = 0; k < 200000; ++k) {
+        const int      shift = static_cast<int>(next() % 32);
+        const int32_t  ax    = static_cast<int32_t>(next() >> shift);
+        const uint32_t bits  = next() >> shift;
+        const int32_t  bx    = static_cast<int32_t>(k % 3 == 0 ? 0u - bits : bits);
+        const int32_t  ay    = static_cast<int32_t>(next() >> shift);
+        const int32_t  by    = static_cast<int32_t>(next() >> (31 - shift % 31));
+        ASSERT_EQ(approx_distance(ax, bx, ay, by), distance_by_jumps(ax, bx, ay, by))
+            << ax << " " << bx << " " << ay << " " << by;
+    }
+}
+
 }  // namespace
