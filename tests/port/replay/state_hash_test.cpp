@@ -2,6 +2,7 @@
 // record whether the domains and chunks run serially, on a pool of several workers, or while dumped.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -208,11 +209,19 @@ struct FakeState {
     std::mutex                threads_lock;
     std::set<std::thread::id> threads;
     std::thread::id           first_chunk_thread[kStateDomainCount];  // where each walk's first chunk ran
+    // The thread watched and the first domain it walked (-1 before): once its first walk is handed out, the
+    // thread helps with whatever waits, so only its first is fixed by the order.
+    std::thread::id      watched;
+    std::atomic<int32_t> watched_first{-1};
 };
 FakeState* fake = nullptr;
 
 template <int32_t Domain>
 void walk_fake(StateHasher* hasher) {
+    if (std::this_thread::get_id() == fake->watched) {
+        int32_t none = -1;
+        fake->watched_first.compare_exchange_strong(none, Domain);
+    }
     hasher_feed(hasher, fake->table[Domain].size());
     hash_in_chunks(
         hasher, static_cast<int32_t>(fake->table[Domain].size()), 512, &fake->lists[Domain],
@@ -288,7 +297,8 @@ TEST_F(StateHash, ASmallStateIsHashedOnTheCallingThreadWhateverThePool) {
 
 // On the pool the calling thread takes the first domain at once while the workers wake: the one that took
 // longest in the last hash, here the units (a hundred times the words of any other), not the map that leads
-// the fixed order. The record stays the same.
+// the fixed order. Where the map then runs is the pool's choice: the caller may take it while it waits for
+// the units' last chunks. The record stays the same.
 TEST_F(StateHash, OnThePoolTheDomainThatTookLongestLastTimeStartsOnTheCallingThread) {
     state_.table[kDomainUnits].assign(200000, 7);
     const uint64_t saved_spread = set_state_hash_spread_words(0);
@@ -299,9 +309,11 @@ TEST_F(StateHash, OnThePoolTheDomainThatTookLongestLastTimeStartsOnTheCallingThr
     PortWorkerPool pool(4);
     use_state_hash_pool(&pool);
     PortStateHash pooled;
+    state_.watched = std::this_thread::get_id();
     hash_game_state(&pooled);
+    state_.watched = std::thread::id();
+    EXPECT_EQ(state_.watched_first.load(), kDomainUnits);
     EXPECT_EQ(state_.first_chunk_thread[kDomainUnits], std::this_thread::get_id());
-    EXPECT_NE(state_.first_chunk_thread[kDomainMap], std::this_thread::get_id());
     EXPECT_EQ(std::memcmp(&pooled, &serial, sizeof serial), 0);
     set_state_hash_spread_words(saved_spread);
 }
