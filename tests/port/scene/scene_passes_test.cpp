@@ -407,6 +407,36 @@ struct StaleRing {
     }
 };
 
+// A run of a scene that kept its last run's map against a new scene's of the same list, which draws every
+// bin: the map, the shown screen and their RGB pictures must be the same, and in 8 bits the map (and, where
+// asked, the shown screen) the reference's. Whether the new scene ran the fog light goes to *fresh_light.
+void expect_as_a_fresh_scene(plat::gpu::Device* device, const PortSceneList& list, const uint8_t* colours,
+                             const std::vector<uint8_t>& map, const std::vector<uint8_t>& shown,
+                             const std::vector<uint8_t>& map_rgb, const std::vector<uint8_t>& shown_rgb,
+                             bool with_reference_shown = false, bool* fresh_light = nullptr) {
+    PortGpuScene         fresh(device);
+    std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
+    uint32_t             misses = 0;
+    ASSERT_TRUE(fresh.compose(list, &map_w, &shown_w, &misses, colours, &map_rgb_w, &shown_rgb_w));
+    EXPECT_EQ(fresh.last_redrawn_bins(), fresh.last_bins());
+    if (fresh_light != nullptr) {
+        *fresh_light = fresh.last_ran_light();
+    }
+    EXPECT_TRUE(map == map_w) << "the map";
+    EXPECT_TRUE(shown == shown_w) << "the shown screen";
+    EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
+    EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
+    if (colours == nullptr) {
+        SceneBuffers reference;
+        SceneLayout  layout;
+        ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
+        EXPECT_TRUE(map == reference.map) << "the reference's map";
+        if (with_reference_shown) {
+            EXPECT_TRUE(shown == reference.shown) << "the reference's shown screen";
+        }
+    }
+}
+
 }  // namespace
 
 TEST_F(SceneReference, TheGpuComposesTheEnginesFrameByteForByte) {
@@ -564,23 +594,8 @@ TEST_F(SceneReference, AListWithSomePicturesMovedDrawsOnlyTheirBinsAgainToTheSam
                 EXPECT_GT(scene.last_redrawn_bins(), 0u);
                 EXPECT_LT(scene.last_redrawn_bins(), bins / 4);
             }
-            PortGpuScene         fresh(kit.get());
-            std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
-            uint32_t             misses_w = 0;
-            ASSERT_TRUE(fresh.compose(list, &map_w, &shown_w, &misses_w, full ? palette.data() : nullptr,
-                                      &map_rgb_w, &shown_rgb_w));
-            EXPECT_EQ(fresh.last_redrawn_bins(), fresh.last_bins());
-            EXPECT_TRUE(map == map_w) << "the map";
-            EXPECT_TRUE(shown == shown_w) << "the shown screen";
-            EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
-            EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
-            if (!full) {
-                SceneBuffers reference;
-                SceneLayout  layout;
-                ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
-                EXPECT_TRUE(map == reference.map) << "the reference's map";
-                EXPECT_TRUE(shown == reference.shown) << "the reference's shown screen";
-            }
+            expect_as_a_fresh_scene(kit.get(), list, full ? palette.data() : nullptr, map, shown, map_rgb,
+                                    shown_rgb, true);
         }
     }
 }
@@ -640,19 +655,7 @@ TEST_F(SceneReference, APictureTakenInSinceTheLastRunDrawsAgainOnlyItsBins) {
             ASSERT_TRUE(scene.compose(*list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
             EXPECT_GT(scene.last_redrawn_bins(), 0u);
             EXPECT_LT(scene.last_redrawn_bins(), scene.last_bins() / 8);
-            PortGpuScene         fresh(kit.get());
-            std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
-            ASSERT_TRUE(fresh.compose(*list, &map_w, &shown_w, &misses, colours, &map_rgb_w, &shown_rgb_w));
-            EXPECT_TRUE(map == map_w) << "the map";
-            EXPECT_TRUE(shown == shown_w) << "the shown screen";
-            EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
-            EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
-            if (!full) {
-                SceneBuffers reference;
-                SceneLayout  layout;
-                ASSERT_TRUE(run_reference_scene(*list, &reference, &layout));
-                EXPECT_TRUE(map == reference.map) << "the reference's map";
-            }
+            expect_as_a_fresh_scene(kit.get(), *list, colours, map, shown, map_rgb, shown_rgb);
         }
     }
 }
@@ -1425,20 +1428,10 @@ TEST_F(SceneReference, TheFogLightIsKeptWhileItsInputsAreTheSame) {
             const uint8_t*       colours = full ? palette.data() : nullptr;
             ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
             EXPECT_EQ(scene.last_ran_light(), step.light_ran);
-            PortGpuScene         fresh(kit.get());
-            std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
-            ASSERT_TRUE(fresh.compose(list, &map_w, &shown_w, &misses, colours, &map_rgb_w, &shown_rgb_w));
-            EXPECT_TRUE(fresh.last_ran_light());
-            EXPECT_TRUE(map == map_w) << "the map";
-            EXPECT_TRUE(shown == shown_w) << "the shown screen";
-            EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
-            EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
-            if (!full) {
-                SceneBuffers reference;
-                SceneLayout  layout;
-                ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
-                EXPECT_TRUE(map == reference.map) << "the reference's map";
-            }
+            bool fresh_light = false;
+            expect_as_a_fresh_scene(kit.get(), list, colours, map, shown, map_rgb, shown_rgb, false,
+                                    &fresh_light);
+            EXPECT_TRUE(fresh_light);
         }
     }
 }
@@ -1549,20 +1542,7 @@ TEST_F(SceneReference, AChangedFogGridDrawsAgainOnlyTheBinsItsFogReaches) {
                     EXPECT_GT(scene.last_redrawn_bins(), 0u);
                     EXPECT_LT(scene.last_redrawn_bins(), bins / 4);
                 }
-                PortGpuScene         fresh(kit.get());
-                std::vector<uint8_t> map_w, shown_w, map_rgb_w, shown_rgb_w;
-                ASSERT_TRUE(
-                    fresh.compose(list, &map_w, &shown_w, &misses, colours, &map_rgb_w, &shown_rgb_w));
-                EXPECT_TRUE(map == map_w) << "the map";
-                EXPECT_TRUE(shown == shown_w) << "the shown screen";
-                EXPECT_TRUE(map_rgb == map_rgb_w) << "the RGB map";
-                EXPECT_TRUE(shown_rgb == shown_rgb_w) << "the RGB shown screen";
-                if (!full) {
-                    SceneBuffers reference;
-                    SceneLayout  layout;
-                    ASSERT_TRUE(run_reference_scene(list, &reference, &layout));
-                    EXPECT_TRUE(map == reference.map) << "the reference's map";
-                }
+                expect_as_a_fresh_scene(kit.get(), list, colours, map, shown, map_rgb, shown_rgb);
             }
         }
     }
