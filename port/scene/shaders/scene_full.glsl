@@ -840,42 +840,19 @@ void full_effect(ScenePrim q, uint n, int sx0, int sy, vec3 behind0, vec3 behind
 #endif
 
 void main() {
-    // As in CSScene: a group's 32 x 8 samples lie inside one bin (the passes' origins see to it), so the bin's
-    // list and its primitives' words are the same for every invocation and read once for the group; nothing
-    // returns early.
-    uint gcol   = 32u * gl_WorkGroupID.x + (gOrigin & 0xFFFFu);
-    uint grow   = 8u * gl_WorkGroupID.y + (gOrigin >> 16);
-    uint col0   = gcol + 4u * gl_LocalInvocationID.x;
-    uint row    = grow + gl_LocalInvocationID.y;
-    bool inside = row < gRows && col0 < gWidth;
-    bool any    = grow < gRows && gcol < gWidth;
-    uint bin    = any ? (grow / 32u) * gBinsX + gcol / 32u : 0u;
-    uint first  = gFrame[bin];
-    uint end    = any ? gFrame[bin + 1u] : first;
-    int  middle = int(gStep / 2u);
-    int  left   = int(gcol * gStep) + middle;
-    int  right  = int((gcol + 31u) * gStep) + middle;
-    int  top    = int(grow * gStep) + middle;
-    int  bottom = int((grow + 7u) * gStep) + middle;
-
-    uint word    = (row * gWidth + col0) / 4u;
-    uint at      = row * gWidth + col0;
+    SceneGroup g = scene_group();
+    uint at      = g.row * gWidth + g.col0;
     uint misses  = 0u;
     bool stored  = gFromTerrain == 0u;
-    bool read    = stored && inside;
-    uint colours = read ? gMap[word] : 0u;
-    uint marks   = read ? gTouched[word] : 0u;
-    uint ranksAt = 3u * (gUnderAt / 4u) + 2u * word;
+    bool read    = stored && g.inside;
+    uint colours = read ? gMap[g.word] : 0u;
+    uint marks   = read ? gTouched[g.word] : 0u;
+    uint ranksAt = 3u * (gUnderAt / 4u) + 2u * g.word;
     bool ranked  = gUnderAt != 0u;
     uint ranks0  = ranked && read ? gTouched[ranksAt] : 0u;
     uint ranks1  = ranked && read ? gTouched[ranksAt + 1u] : 0u;
-    int  sy      = int(row * gStep) + middle;
-    int  sx0     = int(col0 * gStep) + middle;
-    int  sx1     = sx0 + int(gStep);
-    int  sx2     = sx1 + int(gStep);
-    int  sx3     = sx2 + int(gStep);
 #ifdef SCENE_STEP_ONE
-    uvec4 ground = !stored ? terrain_row4(gScrollX + uint(sx0), gScrollY + uint(sy), misses) : uvec4(0u);
+    uvec4 ground = !stored ? terrain_row4(gScrollX + uint(g.sx.x), gScrollY + uint(g.sy), misses) : uvec4(0u);
 #else
     uvec4 ground = uvec4(0u);
 #endif
@@ -883,24 +860,24 @@ void main() {
     uvec4 m;
     uvec4 sprite;
     vec3  rgb0, rgb1, rgb2, rgb3;
-    start_full(0u, sx0, sy, stored, read, colours, marks, ground.x, at, misses, c.x, m.x, rgb0, sprite.x);
-    start_full(1u, sx1, sy, stored, read, colours, marks, ground.y, at + 1u, misses, c.y, m.y, rgb1, sprite.y);
-    start_full(2u, sx2, sy, stored, read, colours, marks, ground.z, at + 2u, misses, c.z, m.z, rgb2, sprite.z);
-    start_full(3u, sx3, sy, stored, read, colours, marks, ground.w, at + 3u, misses, c.w, m.w, rgb3, sprite.w);
+    start_full(0u, g.sx.x, g.sy, stored, read, colours, marks, ground.x, at, misses, c.x, m.x, rgb0, sprite.x);
+    start_full(1u, g.sx.y, g.sy, stored, read, colours, marks, ground.y, at + 1u, misses, c.y, m.y, rgb1, sprite.y);
+    start_full(2u, g.sx.z, g.sy, stored, read, colours, marks, ground.z, at + 2u, misses, c.z, m.z, rgb2, sprite.z);
+    start_full(3u, g.sx.w, g.sy, stored, read, colours, marks, ground.w, at + 3u, misses, c.w, m.w, rgb3, sprite.w);
     uvec4 rank = (uvec4(ranks0, ranks0, ranks1, ranks1) >> uvec4(0u, 16u, 0u, 16u)) & 0xFFFFu;
 #ifdef SCENE_PLAIN
-    for (uint i = next_reaching(first, end, left, top, right, bottom); i < end;
-         i = next_reaching(i + 1u, end, left, top, right, bottom)) {
+    for (uint i = next_reaching(g.first, g.end, g.left, g.top, g.right, g.bottom); i < g.end;
+         i = next_reaching(i + 1u, g.end, g.left, g.top, g.right, g.bottom)) {
         uint      n = gFrame[gBinListAt + i];
         ScenePrim q = prim_words(n);
-        full_four(q, n, sx0, sy, c, rgb0, rgb1, rgb2, rgb3, sprite, m, rank);
+        full_four(q, n, g.sx.x, g.sy, c, rgb0, rgb1, rgb2, rgb3, sprite, m, rank);
     }
 #else
     // The software device runs every branch's body whether or not a sample takes it, but a loop only while
     // some sample still loops: the inner loop draws the primitives up to the next one with an effect with the
     // plain code alone, and the effects' code runs once for that one (and once more, for nobody, at the end).
-    uint i = next_reaching(first, end, left, top, right, bottom);
-    while (i < end) {
+    uint i = next_reaching(g.first, g.end, g.left, g.top, g.right, g.bottom);
+    while (i < g.end) {
         uint      n;
         ScenePrim q;
         vec3      behind0, behind1, behind2, behind3;
@@ -914,24 +891,25 @@ void main() {
             behind2 = rgb2;
             behind3 = rgb3;
             under   = sprite;
-            full_four(q, n, sx0, sy, c, rgb0, rgb1, rgb2, rgb3, sprite, m, rank);
+            full_four(q, n, g.sx.x, g.sy, c, rgb0, rgb1, rgb2, rgb3, sprite, m, rank);
             effect = effect_prim(q, n);
-            i      = next_reaching(i + 1u, end, left, top, right, bottom);
-            if (effect || i >= end) {
+            i      = next_reaching(i + 1u, g.end, g.left, g.top, g.right, g.bottom);
+            if (effect || i >= g.end) {
                 break;
             }
         }
         if (effect) {
-            full_effect(q, n, sx0, sy, behind0, behind1, behind2, behind3, under, rgb0, rgb1, rgb2, rgb3);
+            full_effect(q, n, g.sx.x, g.sy, behind0, behind1, behind2, behind3, under, rgb0, rgb1, rgb2,
+                        rgb3);
         }
     }
 #endif
-    if (inside) {
+    if (g.inside) {
         uvec4 shifts = uvec4(0u, 8u, 16u, 24u);
         uvec4 outC   = (c & 0xFFu) << shifts;
         uvec4 outM   = (m & 0xFFu) << shifts;
-        gMap[word]       = outC.x | outC.y | outC.z | outC.w;
-        gTouched[word]   = outM.x | outM.y | outM.z | outM.w;
+        gMap[g.word]     = outC.x | outC.y | outC.z | outC.w;
+        gTouched[g.word] = outM.x | outM.y | outM.z | outM.w;
         gMapRgb[at]      = pack_sample(rgb0, sprite.x);
         gMapRgb[at + 1u] = pack_sample(rgb1, sprite.y);
         gMapRgb[at + 2u] = pack_sample(rgb2, sprite.z);

@@ -50,78 +50,55 @@ void start_sample(uint k, int sx, int sy, bool stored, uint colours, uint marks,
 }
 
 void main() {
-    // The passes' origins keep a group's 32 x 8 samples inside one bin, so the bin's list and its primitives'
-    // words are the same for every invocation of the group and read once for all of them. Nothing returns
-    // early: a read is shared only outside every branch.
-    uint gcol   = 32u * gl_WorkGroupID.x + (gOrigin & 0xFFFFu);
-    uint grow   = 8u * gl_WorkGroupID.y + (gOrigin >> 16);
-    uint col0   = gcol + 4u * gl_LocalInvocationID.x;
-    uint row    = grow + gl_LocalInvocationID.y;
-    bool inside = row < gRows && col0 < gWidth;
-    bool any    = grow < gRows && gcol < gWidth;
-    uint bin    = any ? (grow / 32u) * gBinsX + gcol / 32u : 0u;
-    uint first  = gFrame[bin];
-    uint end    = any ? gFrame[bin + 1u] : first;
-    int  middle   = int(gStep / 2u);
-    int  left   = int(gcol * gStep) + middle;
-    int  right  = int((gcol + 31u) * gStep) + middle;
-    int  top    = int(grow * gStep) + middle;
-    int  bottom = int((grow + 7u) * gStep) + middle;
-
-    uint word    = (row * gWidth + col0) / 4u;
+    SceneGroup g = scene_group();
     uint misses  = 0u;
     bool planes  = gUnderAt != 0u;
     uint under   = gUnderAt / 4u;  // the planes' word offsets
     bool stored  = gFromTerrain == 0u;
-    bool read    = stored && inside;
-    uint colours = read ? gMap[word] : 0u;
-    uint marks   = read ? gTouched[word] : 0u;
-    uint belows  = read && planes ? gTouched[under + word] : 0u;
-    uint raws    = read && planes ? gTouched[2u * under + word] : 0u;
-    uint ranks0  = read && planes ? gTouched[3u * under + 2u * word] : 0u;
-    uint ranks1  = read && planes ? gTouched[3u * under + 2u * word + 1u] : 0u;
-    int  sy      = int(row * gStep) + middle;
-    int  sx0     = int(col0 * gStep) + middle;
-    int  sx1     = sx0 + int(gStep);
-    int  sx2     = sx1 + int(gStep);
-    int  sx3     = sx2 + int(gStep);
+    bool read    = stored && g.inside;
+    uint colours = read ? gMap[g.word] : 0u;
+    uint marks   = read ? gTouched[g.word] : 0u;
+    uint belows  = read && planes ? gTouched[under + g.word] : 0u;
+    uint raws    = read && planes ? gTouched[2u * under + g.word] : 0u;
+    uint ranks0  = read && planes ? gTouched[3u * under + 2u * g.word] : 0u;
+    uint ranks1  = read && planes ? gTouched[3u * under + 2u * g.word + 1u] : 0u;
     uvec4 c;
     uvec4 m;
 #ifdef SCENE_STEP_ONE
     c = stored ? (uvec4(colours) >> uvec4(0u, 8u, 16u, 24u)) & 0xFFu
-               : terrain_row4(gScrollX + uint(sx0), gScrollY + uint(sy), misses);
+               : terrain_row4(gScrollX + uint(g.sx.x), gScrollY + uint(g.sy), misses);
     m = stored ? (uvec4(marks) >> uvec4(0u, 8u, 16u, 24u)) & 0xFFu : uvec4(0u);
 #else
-    start_sample(0u, sx0, sy, stored, colours, marks, misses, c.x, m.x);
-    start_sample(1u, sx1, sy, stored, colours, marks, misses, c.y, m.y);
-    start_sample(2u, sx2, sy, stored, colours, marks, misses, c.z, m.z);
-    start_sample(3u, sx3, sy, stored, colours, marks, misses, c.w, m.w);
+    start_sample(0u, g.sx.x, g.sy, stored, colours, marks, misses, c.x, m.x);
+    start_sample(1u, g.sx.y, g.sy, stored, colours, marks, misses, c.y, m.y);
+    start_sample(2u, g.sx.z, g.sy, stored, colours, marks, misses, c.z, m.z);
+    start_sample(3u, g.sx.w, g.sy, stored, colours, marks, misses, c.w, m.w);
 #endif
     uvec4 below = (uvec4(belows) >> uvec4(0u, 8u, 16u, 24u)) & 0xFFu;
     uvec4 raw   = (uvec4(raws) >> uvec4(0u, 8u, 16u, 24u)) & 0xFFu;
     uvec4 rank  = (uvec4(ranks0, ranks0, ranks1, ranks1) >> uvec4(0u, 16u, 0u, 16u)) & 0xFFFFu;
-    for (uint i = next_reaching(first, end, left, top, right, bottom); i < end;
-         i = next_reaching(i + 1u, end, left, top, right, bottom)) {
+    for (uint i = next_reaching(g.first, g.end, g.left, g.top, g.right, g.bottom); i < g.end;
+         i = next_reaching(i + 1u, g.end, g.left, g.top, g.right, g.bottom)) {
         uint      n = gFrame[gBinListAt + i];
         ScenePrim q = prim_words(n);
-        draw_sample(q, n, sx0, sy, planes, c.x, m.x, below.x, raw.x, rank.x);
-        draw_sample(q, n, sx1, sy, planes, c.y, m.y, below.y, raw.y, rank.y);
-        draw_sample(q, n, sx2, sy, planes, c.z, m.z, below.z, raw.z, rank.z);
-        draw_sample(q, n, sx3, sy, planes, c.w, m.w, below.w, raw.w, rank.w);
+        draw_sample(q, n, g.sx.x, g.sy, planes, c.x, m.x, below.x, raw.x, rank.x);
+        draw_sample(q, n, g.sx.y, g.sy, planes, c.y, m.y, below.y, raw.y, rank.y);
+        draw_sample(q, n, g.sx.z, g.sy, planes, c.z, m.z, below.z, raw.z, rank.z);
+        draw_sample(q, n, g.sx.w, g.sy, planes, c.w, m.w, below.w, raw.w, rank.w);
     }
     uvec4 shifts = uvec4(0u, 8u, 16u, 24u);
     uvec4 outC   = (c & 0xFFu) << shifts;
     uvec4 outM   = (m & 0xFFu) << shifts;
     uvec4 outB   = (below & 0xFFu) << shifts;
     uvec4 outR   = (raw & 0xFFu) << shifts;
-    if (inside) {
-        gMap[word]     = outC.x | outC.y | outC.z | outC.w;
-        gTouched[word] = outM.x | outM.y | outM.z | outM.w;
+    if (g.inside) {
+        gMap[g.word]     = outC.x | outC.y | outC.z | outC.w;
+        gTouched[g.word] = outM.x | outM.y | outM.z | outM.w;
         if (planes) {
-            gTouched[under + word]                = outB.x | outB.y | outB.z | outB.w;
-            gTouched[2u * under + word]           = outR.x | outR.y | outR.z | outR.w;
-            gTouched[3u * under + 2u * word]      = (rank.x & 0xFFFFu) | ((rank.y & 0xFFFFu) << 16);
-            gTouched[3u * under + 2u * word + 1u] = (rank.z & 0xFFFFu) | ((rank.w & 0xFFFFu) << 16);
+            gTouched[under + g.word]                = outB.x | outB.y | outB.z | outB.w;
+            gTouched[2u * under + g.word]           = outR.x | outR.y | outR.z | outR.w;
+            gTouched[3u * under + 2u * g.word]      = (rank.x & 0xFFFFu) | ((rank.y & 0xFFFFu) << 16);
+            gTouched[3u * under + 2u * g.word + 1u] = (rank.z & 0xFFFFu) | ((rank.w & 0xFFFFu) << 16);
         }
         if (misses != 0u) {
             atomicAdd(gStats[0], misses);

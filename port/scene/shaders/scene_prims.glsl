@@ -231,3 +231,43 @@ uint next_reaching(uint i, uint end, int left, int top, int right, int bottom) {
     }
     return end;
 }
+
+// A map pass's group of 32 x 8 samples, four neighbours to an invocation. The passes' origins keep a group
+// inside one bin, so the bin's list and its primitives' words are the same for every invocation of the group
+// and read once for all of them: nothing returns early, as a read is shared only outside every branch.
+struct SceneGroup {
+    uint  col0;    // the invocation's first sample
+    uint  row;
+    uint  word;    // the word of the 8-bit map holding its four samples
+    bool  inside;  // whether its samples are on the view
+    uint  first;   // the bin's list: gFrame[gBinListAt + first .. end)
+    uint  end;
+    int   left;  // the middles of the group's outer samples on the map
+    int   top;
+    int   right;
+    int   bottom;
+    int   sy;  // the middles of the invocation's four samples
+    ivec4 sx;
+};
+
+SceneGroup scene_group() {
+    SceneGroup g;
+    uint       gcol   = 32u * gl_WorkGroupID.x + (gOrigin & 0xFFFFu);
+    uint       grow   = 8u * gl_WorkGroupID.y + (gOrigin >> 16);
+    int        middle = int(gStep / 2u);
+    bool       any    = grow < gRows && gcol < gWidth;
+    uint       bin    = any ? (grow / 32u) * gBinsX + gcol / 32u : 0u;
+    g.col0            = gcol + 4u * gl_LocalInvocationID.x;
+    g.row             = grow + gl_LocalInvocationID.y;
+    g.word            = (g.row * gWidth + g.col0) / 4u;
+    g.inside          = g.row < gRows && g.col0 < gWidth;
+    g.first           = gFrame[bin];
+    g.end             = any ? gFrame[bin + 1u] : g.first;
+    g.left            = int(gcol * gStep) + middle;
+    g.right           = int((gcol + 31u) * gStep) + middle;
+    g.top             = int(grow * gStep) + middle;
+    g.bottom          = int((grow + 7u) * gStep) + middle;
+    g.sy              = int(g.row * gStep) + middle;
+    g.sx              = ivec4(int(g.col0 * gStep) + middle) + ivec4(0, 1, 2, 3) * int(gStep);
+    return g;
+}
