@@ -407,6 +407,20 @@ struct StaleRing {
     }
 };
 
+// The bins a kept run drew again: every one, none, or some but under a quarter of the view's.
+void expect_redrawn_bins(const PortGpuScene& scene, bool all_bins, bool no_bin) {
+    const uint32_t bins = scene.last_bins();
+    ASSERT_GT(bins, 100u);
+    if (all_bins) {
+        EXPECT_EQ(scene.last_redrawn_bins(), bins);
+    } else if (no_bin) {
+        EXPECT_EQ(scene.last_redrawn_bins(), 0u);
+    } else {
+        EXPECT_GT(scene.last_redrawn_bins(), 0u);
+        EXPECT_LT(scene.last_redrawn_bins(), bins / 4);
+    }
+}
+
 // A run of a scene that kept its last run's map against a new scene's of the same list, which draws every
 // bin: the map, the shown screen and their RGB pictures must be the same, and in 8 bits the map (and, where
 // asked, the shown screen) the reference's. Whether the new scene ran the fog light goes to *fresh_light.
@@ -584,16 +598,7 @@ TEST_F(SceneReference, AListWithSomePicturesMovedDrawsOnlyTheirBinsAgainToTheSam
             uint32_t             misses = 0;
             ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, full ? palette.data() : nullptr, &map_rgb,
                                       &shown_rgb));
-            const uint32_t bins = scene.last_bins();
-            ASSERT_GT(bins, 100u);
-            if (step.all_bins) {
-                EXPECT_EQ(scene.last_redrawn_bins(), bins);
-            } else if (step.no_bin) {
-                EXPECT_EQ(scene.last_redrawn_bins(), 0u);
-            } else {
-                EXPECT_GT(scene.last_redrawn_bins(), 0u);
-                EXPECT_LT(scene.last_redrawn_bins(), bins / 4);
-            }
+            expect_redrawn_bins(scene, step.all_bins, step.no_bin);
             expect_as_a_fresh_scene(kit.get(), list, full ? palette.data() : nullptr, map, shown, map_rgb,
                                     shown_rgb, true);
         }
@@ -1532,16 +1537,7 @@ TEST_F(SceneReference, AChangedFogGridDrawsAgainOnlyTheBinsItsFogReaches) {
                 uint32_t             misses  = 0;
                 const uint8_t*       colours = full ? palette.data() : nullptr;
                 ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
-                const uint32_t bins = scene.last_bins();
-                ASSERT_GT(bins, 100u);
-                if (step.all_bins) {
-                    EXPECT_EQ(scene.last_redrawn_bins(), bins);
-                } else if (step.no_bin) {
-                    EXPECT_EQ(scene.last_redrawn_bins(), 0u);
-                } else {
-                    EXPECT_GT(scene.last_redrawn_bins(), 0u);
-                    EXPECT_LT(scene.last_redrawn_bins(), bins / 4);
-                }
+                expect_redrawn_bins(scene, step.all_bins, step.no_bin);
                 expect_as_a_fresh_scene(kit.get(), list, colours, map, shown, map_rgb, shown_rgb);
             }
         }
