@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "base/compress.h"
+#include "base/record_number.h"
 
 inline constexpr int kAiPoolCount = 6;
 
@@ -59,17 +60,6 @@ int32_t ai_pool_free_count(int pool);
 // as it was; the caller checks the records before it takes them).
 int write_ai_pool(uint32_t layout, const uint8_t* records, uint32_t count, uint32_t value, FILE* file);
 int read_ai_pool(uint32_t layout, uint8_t* records, uint32_t count, uint32_t* value, FILE* file);
-
-// record_number_in: the 1-based number of the record at `at` among first .. end - 1, 0 for null and for an
-// address outside them. One unsigned comparison of the byte offset covers all three (a null address lies
-// far below the records), where the saved forms, which number two links of every record each frame, paid
-// three compares and their branches.
-template <typename Record>
-inline uint64_t record_number_in(const Record* first, const Record* end, const void* at) {
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(first);
-    const uintptr_t bytes  = reinterpret_cast<uintptr_t>(end) - reinterpret_cast<uintptr_t>(first);
-    return offset < bytes ? offset / sizeof(Record) + 1 : 0;
-}
 
 // ai_pools_classic: both capacities are the classic engine's (1,000 unit links, 100 towns).
 bool ai_pools_classic();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/record_number.h"
 #include "sprites/group.h"
 #include "sprites/grp.h"
 
@@ -254,11 +255,9 @@ struct ImageNumbers {
 };
 ImageNumbers image_numbers();
 
-// One unsigned comparison of the byte offset answers null, an empty table and an image outside it alike: the
-// state hash asks this of every image and of its neighbours each frame.
+// The state hash asks this of every image and of its neighbours each frame.
 inline int ImageNumbers::operator()(const CImage* image) const {
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(image) - reinterpret_cast<uintptr_t>(first);
-    return offset < count * sizeof(CImage) ? static_cast<int>(offset / sizeof(CImage)) + 1 : 0;
+    return static_cast<int>(record_number_in(first, first + count, image));
 }
 
 // The rows of "game\tselect.pcx": 8 colour indexes per row that selection circles put into remap entries

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "engine/base/record_number.h"
 #include "engine/game/game_eud_calls.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/Creep.h"
@@ -53,14 +54,13 @@ static_assert(offsetof(CUnit, last_event_colour) - offsetof(CUnit, order_queue_c
 
 // The 0-based slot of a unit record of the table (records 1 .. capacity), or -1 for null and for a pointer
 // outside them. The table's bounds are taken once, for a walk that asks of many units while its stores into
-// byte marks could otherwise alias them; one unsigned comparison of the byte offset answers every case.
+// byte marks could otherwise alias them; record_number_in's one comparison answers every case.
 struct UnitSlots {
-    uintptr_t first = 0;  // record 1
-    uintptr_t bytes = 0;
+    const CUnit* first = nullptr;  // record 1
+    const CUnit* end   = nullptr;
 
     int64_t operator()(const CUnit* unit) const {
-        const uintptr_t offset = reinterpret_cast<uintptr_t>(unit) - first;
-        return offset < bytes ? static_cast<int64_t>(offset / sizeof(CUnit)) : -1;
+        return static_cast<int64_t>(record_number_in(first, end, unit)) - 1;
     }
 };
 
@@ -68,8 +68,7 @@ UnitSlots unit_slots() {
     if (unit_table.records == nullptr || unit_table.capacity <= 0) {
         return {};
     }
-    return {reinterpret_cast<uintptr_t>(unit_table.records) + sizeof(CUnit),
-            static_cast<uintptr_t>(unit_table.capacity) * sizeof(CUnit)};
+    return {unit_table.records + 1, unit_table.records + 1 + unit_table.capacity};
 }
 
 int64_t unit_slot(const CUnit* unit) {
