@@ -10,6 +10,7 @@ void EdgeSequence::reset(int32_t units) {
         free_ids_.push_back(id - 1);
     }
     order_.clear();
+    by_rank_.clear();
     rank_of_.assign(runs_.size(), -1);
     tree_.assign(1, 0);
     total_       = 0;
@@ -41,9 +42,11 @@ void EdgeSequence::rebuild_index() {
     const int32_t n = static_cast<int32_t>(order_.size());
     tree_.assign(static_cast<size_t>(n) + 1, 0);
     rank_of_.resize(runs_.size(), -1);
+    by_rank_.resize(static_cast<size_t>(n));
     for (int32_t r = 0; r < n; ++r) {
         rank_of_[order_[static_cast<size_t>(r)]] = r;
-        tree_[static_cast<size_t>(r) + 1] += runs_[order_[static_cast<size_t>(r)]]->count;
+        by_rank_[static_cast<size_t>(r)]         = runs_[order_[static_cast<size_t>(r)]].get();
+        tree_[static_cast<size_t>(r) + 1] += by_rank_[static_cast<size_t>(r)]->count;
     }
     // Linear Fenwick construction: each node passes its sum to its parent.
     for (int32_t i = 1; i <= n; ++i) {
@@ -124,31 +127,29 @@ int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) c
     if (total_ == 0) {
         return total_;
     }
-    auto    passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
-    int32_t lo     = 0;
-    int32_t hi     = static_cast<int32_t>(order_.size());
-    while (lo < hi) {
-        const int32_t  mid = lo + (hi - lo) / 2;
-        const EdgeRun& r   = *runs_[order_[static_cast<size_t>(mid)]];
-        if (passes(r.entries[r.count - 1].value)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    if (lo == static_cast<int32_t>(order_.size())) {
+    auto passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
+    // Both searches halve their range by a mask, not a jump: which half holds the answer depends on the
+    // units' places, so a jump there would be mispredicted half the time. Each keeps the first place that
+    // passes within [lo, lo + left) and [a, a + left), the one answer of the ordered entries.
+    const auto            step = [](bool fails, int32_t half) { return half & -static_cast<int32_t>(fails); };
+    EdgeRun* const* const runs = by_rank_.data();
+    const int32_t         n    = static_cast<int32_t>(by_rank_.size());
+    if (!passes(runs[n - 1]->entries[runs[n - 1]->count - 1].value)) {
         return total_;
     }
-    const EdgeRun& r = *runs_[order_[static_cast<size_t>(lo)]];
+    int32_t lo = 0;
+    for (int32_t left = n; left > 1;) {
+        const int32_t  half = left / 2;
+        const EdgeRun& r    = *runs[lo + half - 1];
+        lo += step(!passes(r.entries[r.count - 1].value), half);
+        left -= half;
+    }
+    const EdgeRun& r = *runs[lo];
     int32_t        a = 0;
-    int32_t        b = r.count - 1;
-    while (a < b) {
-        const int32_t mid = a + (b - a) / 2;
-        if (passes(r.entries[mid].value)) {
-            b = mid;
-        } else {
-            a = mid + 1;
-        }
+    for (int32_t left = r.count; left > 1;) {
+        const int32_t half = left / 2;
+        a += step(!passes(r.entries[a + half - 1].value), half);
+        left -= half;
     }
     if (c != nullptr) {
         *c = EdgeCursor{lo, a};
