@@ -201,7 +201,9 @@ ContourSet window_view(const LocalWalker& walker) {
 
 // --- the walk ------------------------------------------------------------------------------------------
 
-uint8_t mirror_direction_mask(uint8_t m, bool mirror_x, bool mirror_y) {
+namespace {
+
+constexpr uint8_t mirrored_mask(uint8_t m, bool mirror_x, bool mirror_y) {
     auto bit  = [&](int b) { return (m >> b) & 1; };
     auto swap = [&](int a, int b) {
         uint8_t out = static_cast<uint8_t>(m & ~((1 << a) | (1 << b)));
@@ -220,6 +222,30 @@ uint8_t mirror_direction_mask(uint8_t m, bool mirror_x, bool mirror_y) {
         swap(4, 6);
     }
     return m;
+}
+
+// Every mask in each of the four mirrors, made once by the compiler: the walks mirror a mask per corner
+// they add.
+struct MirrorTable {
+    uint8_t masks[4][256];  // by mirror_x + 2 * mirror_y
+};
+
+constexpr MirrorTable make_mirror_table() {
+    MirrorTable t{};
+    for (int mirror = 0; mirror < 4; ++mirror) {
+        for (int m = 0; m < 256; ++m) {
+            t.masks[mirror][m] = mirrored_mask(static_cast<uint8_t>(m), (mirror & 1) != 0, (mirror & 2) != 0);
+        }
+    }
+    return t;
+}
+
+constexpr MirrorTable kMirrorTable = make_mirror_table();
+
+}  // namespace
+
+uint8_t mirror_direction_mask(uint8_t m, bool mirror_x, bool mirror_y) {
+    return kMirrorTable.masks[(mirror_x ? 1 : 0) + (mirror_y ? 2 : 0)][m];
 }
 
 namespace {
