@@ -127,29 +127,32 @@ int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) c
     if (total_ == 0) {
         return total_;
     }
-    auto passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
-    // Both searches halve their range by a mask, not a jump: which half holds the answer depends on the
-    // units' places, so a jump there would be mispredicted half the time. Each keeps the first place that
-    // passes within [lo, lo + left) and [a, a + left), the one answer of the ordered entries.
-    const auto            step = [](bool fails, int32_t half) { return half & -static_cast<int32_t>(fails); };
-    EdgeRun* const* const runs = by_rank_.data();
-    const int32_t         n    = static_cast<int32_t>(by_rank_.size());
-    if (!passes(runs[n - 1]->entries[runs[n - 1]->count - 1].value)) {
-        return total_;
+    auto                  passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
+    EdgeRun* const* const runs   = by_rank_.data();
+    int32_t               lo     = 0;
+    int32_t               hi     = static_cast<int32_t>(by_rank_.size());
+    while (lo < hi) {
+        const int32_t  mid = lo + (hi - lo) / 2;
+        const EdgeRun& r   = *runs[mid];
+        if (passes(r.entries[r.count - 1].value)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
     }
-    int32_t lo = 0;
-    for (int32_t left = n; left > 1;) {
-        const int32_t  half = left / 2;
-        const EdgeRun& r    = *runs[lo + half - 1];
-        lo += step(!passes(r.entries[r.count - 1].value), half);
-        left -= half;
+    if (lo == static_cast<int32_t>(by_rank_.size())) {
+        return total_;
     }
     const EdgeRun& r = *runs[lo];
     int32_t        a = 0;
-    for (int32_t left = r.count; left > 1;) {
-        const int32_t half = left / 2;
-        a += step(!passes(r.entries[a + half - 1].value), half);
-        left -= half;
+    int32_t        b = r.count - 1;
+    while (a < b) {
+        const int32_t mid = a + (b - a) / 2;
+        if (passes(r.entries[mid].value)) {
+            b = mid;
+        } else {
+            a = mid + 1;
+        }
     }
     if (c != nullptr) {
         *c = EdgeCursor{lo, a};
