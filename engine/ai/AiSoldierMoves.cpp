@@ -263,8 +263,13 @@ void build_safe_route_map(int player, uint16_t origin) {
     // The front of regions reached but not yet looked beyond. A region whose captain holds a threat is
     // marked on the route at once and never enters the front: the route may end there but not cross it.
     // The same regions end on the route whatever the order the front is taken in.
-    std::vector<uint16_t> front{origin};
-    m.bytes[origin] = kSafeRouteFront;
+    // The front's room is kept from one build to the next, and the captains are read from the player's
+    // array straight: a build looks at every neighbour of every region it reaches.
+    static std::vector<uint16_t> front;
+    front.assign(1, origin);
+    const AiCaptain* const captains = captain_array_of(player);
+    const int32_t          length   = captains != nullptr ? captain_count() : 0;
+    m.bytes[origin]                 = kSafeRouteFront;
     while (!front.empty()) {
         const uint16_t r = front.back();
         front.pop_back();
@@ -276,7 +281,7 @@ void build_safe_route_map(int player, uint16_t origin) {
             if (n >= room || m.bytes[n] != kSafeRouteOutside) {
                 continue;
             }
-            if (holds_threat(captain_at(player, n))) {
+            if (holds_threat(n < length ? &captains[n] : nullptr)) {
                 m.bytes[n] = kSafeRouteOn;
             } else {
                 m.bytes[n] = kSafeRouteFront;

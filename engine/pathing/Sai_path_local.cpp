@@ -43,14 +43,18 @@ struct HashSlot {
 };
 
 // Global scratch, reused by every search: grown once to the largest budgets, never freed between searches.
-LocalNode*  nodes      = nullptr;
-int32_t     node_count = 0;
-int32_t     node_room  = 0;
-int32_t*    heap       = nullptr;  // 1-based node indexes
-int32_t     heap_room  = 0;
-int32_t     heap_size  = 0;
-HashSlot    hash_table[kHashSlots];
-uint32_t    hash_stamp = 0;
+LocalNode* nodes      = nullptr;
+int32_t    node_count = 0;
+int32_t    node_room  = 0;
+int32_t*   heap       = nullptr;  // 1-based node indexes
+int32_t    heap_room  = 0;
+int32_t    heap_size  = 0;
+HashSlot   hash_table[kHashSlots];
+uint32_t   hash_stamp = 0;
+// The slots in use: the smallest power of two that holds twice the pool, so that a search of a small pool
+// probes a table that stays in the first-level cache rather than one spread over all the slots.
+int32_t     hash_shift = 20;
+uint32_t    hash_mask  = kHashSlots - 1;
 LocalWalker walker;
 
 bool reserve_scratch(int32_t pool, int32_t open) {
@@ -60,8 +64,14 @@ bool reserve_scratch(int32_t pool, int32_t open) {
             return false;
         }
         delete[] nodes;
-        nodes     = grown;
-        node_room = pool;
+        nodes        = grown;
+        node_room    = pool;
+        int32_t bits = 1;
+        while (bits < 12 && (int64_t{1} << bits) < int64_t{2} * node_room) {
+            ++bits;
+        }
+        hash_shift = 32 - bits;
+        hash_mask  = (uint32_t{1} << bits) - 1;
     }
     if (open + 2 > heap_room) {
         auto* grown = new (std::nothrow) int32_t[open + 2];
@@ -118,7 +128,7 @@ int32_t pop() {
 }
 
 uint32_t hash_slot_of(uint32_t point) {
-    return (point * 0x9E3779B1u) >> 20;
+    return (point * 0x9E3779B1u) >> hash_shift;
 }
 
 // Twice the pool must fit the table, or probing could run on through a full one.
@@ -140,7 +150,7 @@ int32_t find_point(uint32_t point) {
         return scan_for_point(point);
     }
     int32_t found = -1;
-    for (uint32_t s = hash_slot_of(point);; s = (s + 1) % kHashSlots) {
+    for (uint32_t s = hash_slot_of(point);; s = (s + 1) & hash_mask) {
         if (hash_table[s].stamp != hash_stamp) {
             break;
         }
@@ -165,7 +175,7 @@ void remember_point(uint32_t point, int32_t node) {
     }
     uint32_t s = hash_slot_of(point);
     while (hash_table[s].stamp == hash_stamp) {
-        s = (s + 1) % kHashSlots;
+        s = (s + 1) & hash_mask;
     }
     hash_table[s] = HashSlot{point, hash_stamp, node};
 }

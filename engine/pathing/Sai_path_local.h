@@ -110,7 +110,10 @@ struct Strip {
 };
 
 struct StripMap {
-    Strip   strips[kStripsMax];
+    Strip strips[kStripsMax];
+    // The strips' left ends again, in a row of their own: a search reads a few cache lines of them, not one
+    // strip record per step.
+    int32_t lefts[kStripsMax];
     int32_t count;
     int32_t width;       // the map's width in pixels: the right end of the last strip
     bool    consistent;  // the cached index may be trusted

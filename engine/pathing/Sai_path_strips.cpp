@@ -35,7 +35,7 @@ uint8_t interval_keep(const Strip& strip, int32_t y) {
 }
 
 int32_t strip_right_end(int32_t i) {
-    return i + 1 < local_strips.count ? local_strips.strips[i + 1].left : local_strips.width;
+    return i + 1 < local_strips.count ? local_strips.lefts[i + 1] : local_strips.width;
 }
 
 // Intervals the strip would hold after adding [top, bottom].
@@ -82,16 +82,16 @@ void add_interval(Strip& strip, int32_t top, int32_t bottom) {
     strip.interval_count = n;
 }
 
-// Makes x the left end of a strip; the caller has checked the room.
-void split_at(int32_t x) {
-    int32_t i = strips_find(x);
-    if (local_strips.strips[i].left == x) {
-        return;
-    }
+// Makes x, which lies inside strip i past its left end, the left end of a strip i + 1; the caller has
+// checked the room.
+void split_strip(int32_t i, int32_t x) {
     std::copy_backward(local_strips.strips + i + 1, local_strips.strips + local_strips.count,
                        local_strips.strips + local_strips.count + 1);
+    std::copy_backward(local_strips.lefts + i + 1, local_strips.lefts + local_strips.count,
+                       local_strips.lefts + local_strips.count + 1);
     local_strips.strips[i + 1]      = local_strips.strips[i];
     local_strips.strips[i + 1].left = x;
+    local_strips.lefts[i + 1]       = x;
     ++local_strips.count;
     local_strips.consistent = false;
 }
@@ -102,6 +102,7 @@ void strips_reset(int32_t map_width_pixels) {
     local_strips.width      = std::max(1, map_width_pixels);
     local_strips.count      = 1;
     local_strips.strips[0]  = Strip{};
+    local_strips.lefts[0]   = 0;
     local_strips.consistent = true;
     local_strips.last_found = 0;
 }
@@ -111,14 +112,13 @@ namespace {
 int32_t strips_find_fast(int32_t x) {
     if (local_strips.consistent) {
         int32_t i = local_strips.last_found;
-        if (i >= 0 && i < local_strips.count && local_strips.strips[i].left <= x && x < strip_right_end(i)) {
+        if (i >= 0 && i < local_strips.count && local_strips.lefts[i] <= x && x < strip_right_end(i)) {
             return i;
         }
     }
-    const Strip* begin = local_strips.strips;
-    const Strip* end   = begin + local_strips.count;
-    const Strip* it = std::upper_bound(begin, end, x, [](int32_t v, const Strip& s) { return v < s.left; });
-    int32_t      i  = static_cast<int32_t>(it - begin) - 1;
+    const int32_t* begin = local_strips.lefts;
+    const int32_t  i =
+        static_cast<int32_t>(std::upper_bound(begin, begin + local_strips.count, x) - begin) - 1;
     local_strips.last_found = i;
     local_strips.consistent = true;
     return i;
@@ -151,27 +151,33 @@ bool strips_add_rect(const int32_t rect[4]) {
     if (left > right || top > bottom) {
         return true;
     }
-    // All or nothing: every check comes before the first change.
-    int32_t splits = 0;
-    if (local_strips.strips[strips_find(left)].left != left) {
-        ++splits;
+    // All or nothing: every check comes before the first change. The strips from `first` to `last` cover
+    // the rectangle's columns; a split keeps the intervals, so the checks hold for the split strips too.
+    int32_t    first       = strips_find(left);
+    const bool split_left  = local_strips.lefts[first] != left;
+    const bool has_right   = right + 1 < local_strips.width;
+    int32_t    last        = has_right ? strips_find(right + 1) : local_strips.count - 1;
+    const bool split_right = has_right && local_strips.lefts[last] != right + 1;
+    if (has_right && !split_right) {
+        --last;  // right + 1 already starts a strip
     }
-    if (right + 1 < local_strips.width && local_strips.strips[strips_find(right + 1)].left != right + 1) {
-        ++splits;
-    }
-    if (local_strips.count + splits > kStripsMax) {
+    if (local_strips.count + (split_left ? 1 : 0) + (split_right ? 1 : 0) > kStripsMax) {
         return false;
     }
-    for (int32_t i = strips_find(left); i < local_strips.count && local_strips.strips[i].left <= right; ++i) {
+    for (int32_t i = first; i <= last; ++i) {
         if (intervals_after_add(local_strips.strips[i], top, bottom) > kStripIntervalsMax) {
             return false;
         }
     }
-    split_at(left);
-    if (right + 1 < local_strips.width) {
-        split_at(right + 1);
+    if (split_left) {
+        split_strip(first, left);
+        ++first;
+        ++last;
     }
-    for (int32_t i = strips_find(left); i < local_strips.count && local_strips.strips[i].left <= right; ++i) {
+    if (split_right) {
+        split_strip(last, right + 1);
+    }
+    for (int32_t i = first; i <= last; ++i) {
         add_interval(local_strips.strips[i], top, bottom);
     }
     return true;
@@ -181,7 +187,7 @@ uint8_t strips_open_mask(int32_t x, int32_t y, uint8_t mask) {
     int32_t i    = strips_find(x);
     uint8_t keep = interval_keep(local_strips.strips[i], y);
     // On a strip's side the neighbour decides the directions that lead across it.
-    if (x == local_strips.strips[i].left && i > 0) {
+    if (x == local_strips.lefts[i] && i > 0) {
         keep |= 0x8C & interval_keep(local_strips.strips[i - 1], y);
     }
     if (x == strip_right_end(i) - 1 && i + 1 < local_strips.count) {

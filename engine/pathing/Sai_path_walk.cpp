@@ -201,7 +201,9 @@ ContourSet window_view(const LocalWalker& walker) {
 
 // --- the walk ------------------------------------------------------------------------------------------
 
-uint8_t mirror_direction_mask(uint8_t m, bool mirror_x, bool mirror_y) {
+namespace {
+
+constexpr uint8_t mirrored_mask(uint8_t m, bool mirror_x, bool mirror_y) {
     auto bit  = [&](int b) { return (m >> b) & 1; };
     auto swap = [&](int a, int b) {
         uint8_t out = static_cast<uint8_t>(m & ~((1 << a) | (1 << b)));
@@ -220,6 +222,30 @@ uint8_t mirror_direction_mask(uint8_t m, bool mirror_x, bool mirror_y) {
         swap(4, 6);
     }
     return m;
+}
+
+// Every mask in each of the four mirrors, made once by the compiler: the walks mirror a mask per corner
+// they add.
+struct MirrorTable {
+    uint8_t masks[4][256];  // by mirror_x + 2 * mirror_y
+};
+
+constexpr MirrorTable make_mirror_table() {
+    MirrorTable t{};
+    for (int mirror = 0; mirror < 4; ++mirror) {
+        for (int m = 0; m < 256; ++m) {
+            t.masks[mirror][m] = mirrored_mask(static_cast<uint8_t>(m), (mirror & 1) != 0, (mirror & 2) != 0);
+        }
+    }
+    return t;
+}
+
+constexpr MirrorTable kMirrorTable = make_mirror_table();
+
+}  // namespace
+
+uint8_t mirror_direction_mask(uint8_t m, bool mirror_x, bool mirror_y) {
+    return kMirrorTable.masks[(mirror_x ? 1 : 0) + (mirror_y ? 2 : 0)][m];
 }
 
 namespace {
@@ -336,18 +362,27 @@ int32_t nearest_in(const WalkSegment* list, int32_t n, int32_t from_line, int32_
     return -1;
 }
 
-void prepare_frame(const LocalWalker& walker, WalkFrame& f, int32_t sx, int32_t sy) {
+// A frame's two halves are made apart: the box needs only some of them, and a quadrant whose walk is not
+// run needs none of its own, so a walk copies only the lists it reads.
+void prepare_frame_up(const LocalWalker& walker, WalkFrame& f, int32_t sx, int32_t sy) {
+    f.sx         = sx;
+    f.sy         = sy;
+    f.up_count   = frame_list(walker, sy > 0 ? kContourUp : kContourDown, sy, sx, f.up);
+    f.ox         = sx * walker.origin_x;
+    f.oy         = sy * walker.origin_y;
+    f.window_top = sy > 0 ? walker.window[1] : -walker.window[3];
+    f.near_up    = nearest_in(f.up, f.up_count, f.oy - 1, f.window_top, f.ox);
+    f.box_top    = f.near_up >= 0 ? f.up[f.near_up].il + 1 : f.window_top;
+}
+
+void prepare_frame_left(const LocalWalker& walker, WalkFrame& f, int32_t sx, int32_t sy) {
     f.sx          = sx;
     f.sy          = sy;
-    f.up_count    = frame_list(walker, sy > 0 ? kContourUp : kContourDown, sy, sx, f.up);
     f.left_count  = frame_list(walker, sx > 0 ? kContourLeft : kContourRight, sx, sy, f.left);
     f.ox          = sx * walker.origin_x;
     f.oy          = sy * walker.origin_y;
     f.window_left = sx > 0 ? walker.window[0] : -walker.window[2];
-    f.window_top  = sy > 0 ? walker.window[1] : -walker.window[3];
-    f.near_up     = nearest_in(f.up, f.up_count, f.oy - 1, f.window_top, f.ox);
     f.near_left   = nearest_in(f.left, f.left_count, f.ox - 1, f.window_left, f.oy);
-    f.box_top     = f.near_up >= 0 ? f.up[f.near_up].il + 1 : f.window_top;
     f.box_left    = f.near_left >= 0 ? f.left[f.near_left].il + 1 : f.window_left;
 }
 
@@ -572,10 +607,12 @@ void walk_visible_points(LocalWalker& w, int32_t x, int32_t y, uint8_t m) {
         w.window[0] = w.window[2] = x;
         w.window[1] = w.window[3] = y;
     }
-    prepare_frame(w, frames[0], 1, 1);
-    prepare_frame(w, frames[1], -1, 1);
-    prepare_frame(w, frames[2], 1, -1);
-    prepare_frame(w, frames[3], -1, -1);
+    // The box's four sides: up-left's both halves, up-right's left (its right side) and down-left's up
+    // (its bottom). The other halves wait for the quadrants' walks.
+    prepare_frame_up(w, frames[0], 1, 1);
+    prepare_frame_left(w, frames[0], 1, 1);
+    prepare_frame_left(w, frames[1], -1, 1);
+    prepare_frame_up(w, frames[2], 1, -1);
     w.box[0]                       = frames[0].box_left;
     w.box[1]                       = frames[0].box_top;
     w.box[2]                       = -frames[1].box_left;
@@ -631,12 +668,19 @@ void walk_visible_points(LocalWalker& w, int32_t x, int32_t y, uint8_t m) {
     }
     w.open_mask = m;
     // Up-right, down-right, down-left, up-left.
-    if (m & 0x01)
+    if (m & 0x01) {
+        prepare_frame_up(w, frames[1], -1, 1);
         quadrant_walk(w, frames[1]);
-    if (m & 0x02)
+    }
+    if (m & 0x02) {
+        prepare_frame_up(w, frames[3], -1, -1);
+        prepare_frame_left(w, frames[3], -1, -1);
         quadrant_walk(w, frames[3]);
-    if (m & 0x04)
+    }
+    if (m & 0x04) {
+        prepare_frame_left(w, frames[2], 1, -1);
         quadrant_walk(w, frames[2]);
+    }
     if (m & 0x08)
         quadrant_walk(w, frames[0]);
 }

@@ -10,6 +10,7 @@ void EdgeSequence::reset(int32_t units) {
         free_ids_.push_back(id - 1);
     }
     order_.clear();
+    by_rank_.clear();
     rank_of_.assign(runs_.size(), -1);
     tree_.assign(1, 0);
     total_       = 0;
@@ -41,9 +42,11 @@ void EdgeSequence::rebuild_index() {
     const int32_t n = static_cast<int32_t>(order_.size());
     tree_.assign(static_cast<size_t>(n) + 1, 0);
     rank_of_.resize(runs_.size(), -1);
+    by_rank_.resize(static_cast<size_t>(n));
     for (int32_t r = 0; r < n; ++r) {
         rank_of_[order_[static_cast<size_t>(r)]] = r;
-        tree_[static_cast<size_t>(r) + 1] += runs_[order_[static_cast<size_t>(r)]]->count;
+        by_rank_[static_cast<size_t>(r)]         = runs_[order_[static_cast<size_t>(r)]].get();
+        tree_[static_cast<size_t>(r) + 1] += by_rank_[static_cast<size_t>(r)]->count;
     }
     // Linear Fenwick construction: each node passes its sum to its parent.
     for (int32_t i = 1; i <= n; ++i) {
@@ -124,22 +127,23 @@ int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) c
     if (total_ == 0) {
         return total_;
     }
-    auto    passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
-    int32_t lo     = 0;
-    int32_t hi     = static_cast<int32_t>(order_.size());
+    auto                  passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
+    EdgeRun* const* const runs   = by_rank_.data();
+    int32_t               lo     = 0;
+    int32_t               hi     = static_cast<int32_t>(by_rank_.size());
     while (lo < hi) {
         const int32_t  mid = lo + (hi - lo) / 2;
-        const EdgeRun& r   = *runs_[order_[static_cast<size_t>(mid)]];
+        const EdgeRun& r   = *runs[mid];
         if (passes(r.entries[r.count - 1].value)) {
             hi = mid;
         } else {
             lo = mid + 1;
         }
     }
-    if (lo == static_cast<int32_t>(order_.size())) {
+    if (lo == static_cast<int32_t>(by_rank_.size())) {
         return total_;
     }
-    const EdgeRun& r = *runs_[order_[static_cast<size_t>(lo)]];
+    const EdgeRun& r = *runs[lo];
     int32_t        a = 0;
     int32_t        b = r.count - 1;
     while (a < b) {

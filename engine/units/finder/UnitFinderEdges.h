@@ -51,14 +51,14 @@ public:
            return (starts_kept_ ? run_starts_[static_cast<size_t>(c.run)] : prefix(c.run)) + c.slot;
     }
 
-    FinderEdge&       at(EdgeCursor c) { return runs_[order_[c.run]]->entries[c.slot]; }
-    const FinderEdge& at(EdgeCursor c) const { return runs_[order_[c.run]]->entries[c.slot]; }
+    FinderEdge&       at(EdgeCursor c) { return by_rank_[static_cast<size_t>(c.run)]->entries[c.slot]; }
+    const FinderEdge& at(EdgeCursor c) const { return by_rank_[static_cast<size_t>(c.run)]->entries[c.slot]; }
     FinderEdge&       edge_of(uint32_t unit, uint32_t kind);
 
     // next / prev: false (cursor unchanged) at the end or the start. Here, so that the finder's walks step
     // without a call per entry.
     bool next(EdgeCursor* c) const {
-        if (c->slot + 1 < runs_[order_[static_cast<size_t>(c->run)]]->count) {
+        if (c->slot + 1 < by_rank_[static_cast<size_t>(c->run)]->count) {
             ++c->slot;
             return true;
         }
@@ -76,7 +76,7 @@ public:
         }
         if (c->run > 0) {
             --c->run;
-            c->slot = runs_[order_[static_cast<size_t>(c->run)]]->count - 1;
+            c->slot = by_rank_[static_cast<size_t>(c->run)]->count - 1;
             return true;
         }
         return false;
@@ -110,13 +110,16 @@ private:
 
     std::vector<std::unique_ptr<EdgeRun>> runs_;  // by run id
     std::vector<uint32_t>                 free_ids_;
-    std::vector<uint32_t>                 order_;    // run ids in sequence order
-    std::vector<int32_t>                  rank_of_;  // by run id: its rank in order_
-    std::vector<int32_t>                  tree_;     // Fenwick tree over the run sizes, 1-based
-    int32_t                               total_ = 0;
-    std::vector<EdgeLoc>                  loc_[2];      // by unit index, one per edge kind
-    std::vector<int32_t>                  run_starts_;  // by rank, while starts_kept_
-    bool                                  starts_kept_ = false;
+    std::vector<uint32_t>                 order_;  // run ids in sequence order
+    // The runs in sequence order, read straight by the searches and walks instead of through their ids; made
+    // again with the index whenever the order changes (a run's record never moves).
+    std::vector<EdgeRun*> by_rank_;
+    std::vector<int32_t>  rank_of_;  // by run id: its rank in order_
+    std::vector<int32_t>  tree_;     // Fenwick tree over the run sizes, 1-based
+    int32_t               total_ = 0;
+    std::vector<EdgeLoc>  loc_[2];      // by unit index, one per edge kind
+    std::vector<int32_t>  run_starts_;  // by rank, while starts_kept_
+    bool                  starts_kept_ = false;
 };
 
 // finder_sequence: the finder's sorted sequence of an axis, for walkers that step through it entry by entry.

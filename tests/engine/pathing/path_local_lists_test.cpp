@@ -271,6 +271,33 @@ TEST(PathStrips, RectanglesSplitStripsAndMergeIntervals) {
     EXPECT_EQ(s.tops[1], 50);
 }
 
+TEST(PathStrips, RectanglesOnBoundariesAlreadyThereSplitNothing) {
+    strips_reset(1000);
+    const int32_t first[4] = {100, 0, 199, 10};  // boundaries at 0, 100, 200
+    ASSERT_TRUE(strips_add_rect(first));
+    ASSERT_EQ(local_strips.count, 3);
+    // Each rectangle starts and ends on boundaries that are there (or the map's right end), so only its
+    // own strips take its interval and the count stays.
+    struct Case {
+        int32_t rect[4];
+        int     intervals[3];  // per strip afterwards
+    } cases[] = {
+        {{100, 20, 199, 30}, {0, 2, 0}},  // one inner strip: the one after it keeps nothing
+        {{0, 40, 99, 50}, {1, 2, 0}},     // the first strip, up to the next one's left end
+        {{200, 60, 999, 70}, {1, 2, 1}},  // the last strip, to the map's right end
+        {{0, 80, 999, 90}, {2, 3, 2}},    // all three
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rect[1]);
+        ASSERT_TRUE(strips_add_rect(c.rect));
+        ASSERT_EQ(local_strips.count, 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(local_strips.strips[i].interval_count, c.intervals[i]) << "strip " << i;
+            EXPECT_EQ(strips_find(local_strips.strips[i].left), i);
+        }
+    }
+}
+
 TEST(PathStrips, FullTablesRefuseAndChangeNothing) {
     strips_reset(10000);
     // Each narrow rectangle adds two boundaries: the 64th would need strip 129.
