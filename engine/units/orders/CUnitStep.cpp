@@ -1175,6 +1175,15 @@ static_assert(offsetof(CUnit, path) >= kIdleFieldsEnd && offsetof(CUnit, repulse
             prefetch_moving_fields(half);
         }
     }
+    // The order walk runs each unit's images: the next unit's sprite is in by now, so its first image's
+    // two lines (the links and script, the update routine and owner) can be asked for.
+    if (sprites && whole && i + 1 < visible_walk.size()) {
+        if (const CSprite* sprite = visible_walk[i + 1]->sprite; sprite != nullptr) {
+            const char* image = reinterpret_cast<const char*>(sprite->first_image);
+            __builtin_prefetch(image, 1);
+            __builtin_prefetch(image + offsetof(CImage, sprite));
+        }
+    }
 }
 
 }  // namespace
@@ -1213,9 +1222,11 @@ void step_units() {
         } else {
             visible_walk.push_back(u);
         }
-        // The first walk's own order: two units on in the list, whose first lines were asked for already.
+        // The first walk's own order: two units on in the list, whose first lines were asked for already,
+        // and the sprite whose place an idle unit's movement step compares with its target.
         if (visible_walk.size() >= kWalkPrefetchFrom && u->next != nullptr && u->next->next != nullptr) {
             prefetch_moving_fields(u->next->next);
+            __builtin_prefetch(u->next->next->sprite, 1);
         }
         set_active(u);
         step_unit_movement_and_turret(u);
