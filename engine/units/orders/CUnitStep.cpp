@@ -1167,12 +1167,16 @@ static_assert(offsetof(CUnit, path) >= kIdleFieldsEnd && offsetof(CUnit, repulse
         }
     }
     // Half as far ahead the record's first lines are in, so its sprite can be asked for too, and for a
-    // moving unit the line of its path.
+    // moving unit the line of its path. A unit whose order runs its ninth-frame handler in this walk reads
+    // its order queue there (the idle order starts the next one queued), in a line of its own.
     if (sprites && i + kWalkAhead / 2 < visible_walk.size()) {
         const CUnit* half = visible_walk[i + kWalkAhead / 2];
         __builtin_prefetch(half->sprite, 1);
         if (whole) {
             prefetch_moving_fields(half);
+            if (half->order_process_timer == 0) {
+                __builtin_prefetch(&half->order_queue_head);
+            }
         }
     }
     // The order walk runs each unit's images: the next unit's sprite is in by now, so its first image's
