@@ -1117,7 +1117,11 @@ namespace {
 // where units came or went; a place left stale only costs a useless fetch, as a prefetch never faults.
 // Scratch only: nothing here feeds the game.
 std::vector<CUnit*> visible_walk;
-constexpr size_t    kWalkAhead = 6;
+// The units' sprites as the first walk found them, so that the later walks ask for a sprite as far ahead as
+// its record, not once the record's first line is in. Only fetched from: a sprite that went since costs a
+// useless fetch.
+std::vector<const CSprite*> visible_sprites;
+constexpr size_t            kWalkAhead = 6;
 // Below this many units the records stay in the caches from walk to walk and the prefetches only cost
 // their own instructions (a 1,700-unit frame took a tenth longer with them).
 constexpr size_t kWalkPrefetchFrom = 16384;
@@ -1180,13 +1184,15 @@ enum class Walk { kMovement, kSight, kOrders };
         } else {
             prefetch_sight_fields(ahead);
         }
+        if (sprites) {
+            __builtin_prefetch(visible_sprites[i + kWalkAhead], 1);
+        }
     }
-    // Half as far ahead the record's first lines are in, so its sprite can be asked for too, and for a
-    // moving unit the line of its path. A unit whose order runs its ninth-frame handler in this walk reads
-    // its order queue there (the idle order starts the next one queued), in a line of its own.
+    // Half as far ahead the record's first lines are in: for a moving unit the line of its path can be asked
+    // for. A unit whose order runs its ninth-frame handler in this walk reads its order queue there (the
+    // idle order starts the next one queued), in a line of its own.
     if (sprites && i + kWalkAhead / 2 < visible_walk.size()) {
         const CUnit* half = visible_walk[i + kWalkAhead / 2];
-        __builtin_prefetch(half->sprite, 1);
         if (whole) {
             prefetch_moving_fields(half);
             if (half->order_process_timer == 0) {
@@ -1194,10 +1200,10 @@ enum class Walk { kMovement, kSight, kOrders };
             }
         }
     }
-    // The order walk runs each unit's images: the next unit's sprite is in by now, so its first image's
-    // two lines (the links and script, the update routine and owner) can be asked for.
-    if (walk == Walk::kOrders && i + 1 < visible_walk.size()) {
-        if (const CSprite* sprite = visible_walk[i + 1]->sprite; sprite != nullptr) {
+    // The order walk runs each unit's images: the sprite of the unit after next is in by now, so its first
+    // image's two lines (the links and script, the update routine and owner) can be asked for.
+    if (walk == Walk::kOrders && i + 2 < visible_walk.size()) {
+        if (const CSprite* sprite = visible_sprites[i + 2]; sprite != nullptr) {
             const char* image = reinterpret_cast<const char*>(sprite->first_image);
             __builtin_prefetch(image, 1);
             __builtin_prefetch(image + offsetof(CImage, sprite));
@@ -1237,9 +1243,11 @@ void step_units() {
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
         prefetch_walk(walked, Walk::kMovement);
         if (walked < visible_walk.size()) {
-            visible_walk[walked] = u;
+            visible_walk[walked]    = u;
+            visible_sprites[walked] = u->sprite;
         } else {
             visible_walk.push_back(u);
+            visible_sprites.push_back(u->sprite);
         }
         // The first walk's own order: two units on in the list, whose first lines were asked for already,
         // the sprite whose place an idle unit's movement step compares with its target, and the fourth line
@@ -1257,6 +1265,7 @@ void step_units() {
         collect_vision_ahead(u, units_dat_placement_box);
     }
     visible_walk.resize(walked);
+    visible_sprites.resize(walked);
     if (unit_step_state.vision_frame) {
         for (CUnit* u = unit_table.revealer_list.head; u != nullptr; u = u->next) {
             apply_unit_vision(u);
