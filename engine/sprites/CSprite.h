@@ -24,7 +24,8 @@ enum SpriteFlags : uint8_t {
     kSpriteUninterruptible = 0x80,
 };
 
-struct CSprite {
+// A record is one cache line and starts on one, so a unit step's look at its sprite costs one fetch.
+struct alignas(64) CSprite {
     CSprite* prev;
     CSprite* next;
     uint16_t sprite_id;
@@ -43,6 +44,7 @@ struct CSprite {
     CImage*  first_image;
     CImage*  last_image;
 };
+static_assert(sizeof(CSprite) == 64);
 
 inline constexpr int kClassicSpriteCount    = 517;
 inline constexpr int kSpriteRoom            = 8192;  // rows mods may add, up to the sprite count
@@ -73,8 +75,8 @@ inline int sprite_rows() {
 
 // read_sprites_dat: the columns of sprites.dat; false (and nothing changed) unless it has its exact size.
 bool read_sprites_dat(const uint8_t* bytes, size_t size);
-// The columns of sprites.dat in file order, and their count (WideDatColumn, units/record/UnitsDat.h); the three
-// columns of selected sprites cover rows 130 to 516 and start at their arrays' first element.
+// The columns of sprites.dat in file order, and their count (WideDatColumn, units/record/UnitsDat.h); the
+// three columns of selected sprites cover rows 130 to 516 and start at their arrays' first element.
 struct WideDatColumn;
 const WideDatColumn* sprites_dat_columns(size_t* count);
 

@@ -1117,7 +1117,11 @@ namespace {
 // where units came or went; a place left stale only costs a useless fetch, as a prefetch never faults.
 // Scratch only: nothing here feeds the game.
 std::vector<CUnit*> visible_walk;
-constexpr size_t    kWalkAhead = 6;
+// The units' sprites as the first walk found them, so that the later walks ask for a sprite as far ahead as
+// its record, not once the record's first line is in. Only fetched from: a sprite that went since costs a
+// useless fetch.
+std::vector<const CSprite*> visible_sprites;
+constexpr size_t            kWalkAhead = 6;
 // Below this many units the records stay in the caches from walk to walk and the prefetches only cost
 // their own instructions (a 1,700-unit frame took a tenth longer with them).
 constexpr size_t kWalkPrefetchFrom = 16384;
@@ -1130,11 +1134,21 @@ constexpr size_t kWalkPrefetchFrom = 16384;
 constexpr size_t kIdleFieldsEnd = 256;
 static_assert(offsetof(CUnit, order_target_unit) + sizeof(UnitRef) <= kIdleFieldsEnd);
 static_assert(offsetof(CUnit, path) >= kIdleFieldsEnd && offsetof(CUnit, repulse_y) < kIdleFieldsEnd + 64);
-[[gnu::always_inline]] inline void prefetch_step_fields(const CUnit* u) {
+// The first walk's movement step of a unit at rest, or one that stays where it is, reads only the first
+// three: the fourth (timers, energy, the path flags and contour) is asked for there for the others only,
+// two units ahead where the state can be read.
+constexpr size_t kRestingFieldsEnd = 192;
+static_assert(offsetof(CUnit, movement_state) < kRestingFieldsEnd &&
+              offsetof(CUnit, path_flags) >= kRestingFieldsEnd);
+[[gnu::always_inline]] inline void prefetch_step_fields(const CUnit* u, size_t end) {
     const char* p = reinterpret_cast<const char*>(u);
-    for (size_t at = 0; at < kIdleFieldsEnd; at += 64) {
+    for (size_t at = 0; at < end; at += 64) {
         __builtin_prefetch(p + at, 1);
     }
+}
+[[gnu::always_inline]] inline bool movement_rests(const CUnit* u) {
+    return (u->movement_state == kMoveAtRest || u->movement_state == kMoveDormant) &&
+           !unit_step_state.vision_frame;
 }
 [[gnu::always_inline]] inline void prefetch_moving_fields(const CUnit* u) {
     if (u->movement_flags & kFlingyMoving) {
@@ -1152,27 +1166,47 @@ static_assert(offsetof(CUnit, path) >= kIdleFieldsEnd && offsetof(CUnit, repulse
     __builtin_prefetch(&u->detection_timer, 1);
 }
 
+// The frame's three walks over the visible units: movement, sight, orders.
+enum class Walk { kMovement, kSight, kOrders };
+
 // The first walk only prefetches: its order is the last frame's, whose records may since have gone with
 // their table, and a prefetch is the one touch that never faults. The others read it as this frame's.
-[[gnu::always_inline]] inline void prefetch_walk(size_t i, bool whole, bool sprites) {
+[[gnu::always_inline]] inline void prefetch_walk(size_t i, Walk walk) {
     if (visible_walk.size() < kWalkPrefetchFrom) {
         return;
     }
+    const bool whole   = walk != Walk::kSight;
+    const bool sprites = walk != Walk::kMovement;
     if (i + kWalkAhead < visible_walk.size()) {
         const CUnit* ahead = visible_walk[i + kWalkAhead];
         if (whole) {
-            prefetch_step_fields(ahead);
+            prefetch_step_fields(ahead, walk == Walk::kMovement ? kRestingFieldsEnd : kIdleFieldsEnd);
         } else {
             prefetch_sight_fields(ahead);
         }
+        if (sprites) {
+            __builtin_prefetch(visible_sprites[i + kWalkAhead], 1);
+        }
     }
-    // Half as far ahead the record's first lines are in, so its sprite can be asked for too, and for a
-    // moving unit the line of its path.
+    // Half as far ahead the record's first lines are in: for a moving unit the line of its path can be asked
+    // for. A unit whose order runs its ninth-frame handler in this walk reads its order queue there (the
+    // idle order starts the next one queued), in a line of its own.
     if (sprites && i + kWalkAhead / 2 < visible_walk.size()) {
         const CUnit* half = visible_walk[i + kWalkAhead / 2];
-        __builtin_prefetch(half->sprite, 1);
         if (whole) {
             prefetch_moving_fields(half);
+            if (half->order_process_timer == 0) {
+                __builtin_prefetch(&half->order_queue_head);
+            }
+        }
+    }
+    // The order walk runs each unit's images: the sprite of the unit after next is in by now, so its first
+    // image's two lines (the links and script, the update routine and owner) can be asked for.
+    if (walk == Walk::kOrders && i + 2 < visible_walk.size()) {
+        if (const CSprite* sprite = visible_sprites[i + 2]; sprite != nullptr) {
+            const char* image = reinterpret_cast<const char*>(sprite->first_image);
+            __builtin_prefetch(image, 1);
+            __builtin_prefetch(image + offsetof(CImage, sprite));
         }
     }
 }
@@ -1207,21 +1241,31 @@ void step_units() {
     }
     size_t walked = 0;
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
-        prefetch_walk(walked, true, false);
+        prefetch_walk(walked, Walk::kMovement);
         if (walked < visible_walk.size()) {
-            visible_walk[walked] = u;
+            visible_walk[walked]    = u;
+            visible_sprites[walked] = u->sprite;
         } else {
             visible_walk.push_back(u);
+            visible_sprites.push_back(u->sprite);
         }
-        // The first walk's own order: two units on in the list, whose first lines were asked for already.
+        // The first walk's own order: two units on in the list, whose first lines were asked for already,
+        // the sprite whose place an idle unit's movement step compares with its target, and the fourth line
+        // of a unit that does not rest.
         if (visible_walk.size() >= kWalkPrefetchFrom && u->next != nullptr && u->next->next != nullptr) {
-            prefetch_moving_fields(u->next->next);
+            const CUnit* two = u->next->next;
+            prefetch_moving_fields(two);
+            __builtin_prefetch(two->sprite, 1);
+            if (!movement_rests(two)) {
+                __builtin_prefetch(reinterpret_cast<const char*>(two) + kRestingFieldsEnd, 1);
+            }
         }
         set_active(u);
         step_unit_movement_and_turret(u);
         collect_vision_ahead(u, units_dat_placement_box);
     }
     visible_walk.resize(walked);
+    visible_sprites.resize(walked);
     if (unit_step_state.vision_frame) {
         for (CUnit* u = unit_table.revealer_list.head; u != nullptr; u = u->next) {
             apply_unit_vision(u);
@@ -1231,7 +1275,7 @@ void step_units() {
     start_vision_ahead();
     walked = 0;
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
-        prefetch_walk(walked, false, true);
+        prefetch_walk(walked, Walk::kSight);
         update_unit_sight_state(u);
         if (u->status & kUnitCloakBits) {
             u->cloak_sources = 0;
@@ -1246,7 +1290,7 @@ void step_units() {
     finish_vision_ahead();
     walked = 0;
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; ++walked) {
-        prefetch_walk(walked, true, true);
+        prefetch_walk(walked, Walk::kOrders);
         CUnit* next = u->next;
         set_active(u);
         step_visible_unit(u);

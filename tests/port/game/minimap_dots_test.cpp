@@ -20,6 +20,9 @@ protected:
         std::memcpy(saved_alliances_, player_alliances, sizeof saved_alliances_);
         std::memcpy(saved_extended_alliances_, extended_alliance_table(), sizeof saved_extended_alliances_);
         std::memset(player_alliances, 0, sizeof player_alliances);
+        // The cases of extended slots read this table: a game an earlier test left behind may have allied
+        // them.
+        std::memset(extended_alliance_table(), 0, sizeof saved_extended_alliances_);
         replay_playing           = false;
         extended_players_enabled = false;
         minimap_dots             = {};
