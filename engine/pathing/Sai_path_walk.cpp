@@ -362,25 +362,27 @@ int32_t nearest_in(const WalkSegment* list, int32_t n, int32_t from_line, int32_
     return -1;
 }
 
+// A frame's mirrors and the origin in its coordinates, which both halves of a frame set.
+void set_frame_origin(const LocalWalker& walker, WalkFrame& f, int32_t sx, int32_t sy) {
+    f.sx = sx;
+    f.sy = sy;
+    f.ox = sx * walker.origin_x;
+    f.oy = sy * walker.origin_y;
+}
+
 // A frame's two halves are made apart: the box needs only some of them, and a quadrant whose walk is not
 // run needs none of its own, so a walk copies only the lists it reads.
 void prepare_frame_up(const LocalWalker& walker, WalkFrame& f, int32_t sx, int32_t sy) {
-    f.sx         = sx;
-    f.sy         = sy;
+    set_frame_origin(walker, f, sx, sy);
     f.up_count   = frame_list(walker, sy > 0 ? kContourUp : kContourDown, sy, sx, f.up);
-    f.ox         = sx * walker.origin_x;
-    f.oy         = sy * walker.origin_y;
     f.window_top = sy > 0 ? walker.window[1] : -walker.window[3];
     f.near_up    = nearest_in(f.up, f.up_count, f.oy - 1, f.window_top, f.ox);
     f.box_top    = f.near_up >= 0 ? f.up[f.near_up].il + 1 : f.window_top;
 }
 
 void prepare_frame_left(const LocalWalker& walker, WalkFrame& f, int32_t sx, int32_t sy) {
-    f.sx          = sx;
-    f.sy          = sy;
+    set_frame_origin(walker, f, sx, sy);
     f.left_count  = frame_list(walker, sx > 0 ? kContourLeft : kContourRight, sx, sy, f.left);
-    f.ox          = sx * walker.origin_x;
-    f.oy          = sy * walker.origin_y;
     f.window_left = sx > 0 ? walker.window[0] : -walker.window[2];
     f.near_left   = nearest_in(f.left, f.left_count, f.ox - 1, f.window_left, f.oy);
     f.box_left    = f.near_left >= 0 ? f.left[f.near_left].il + 1 : f.window_left;
