@@ -598,9 +598,9 @@ TEST_F(SceneReference, AListWithSomePicturesMovedDrawsOnlyTheirBinsAgainToTheSam
             uint32_t             misses = 0;
             ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, full ? palette.data() : nullptr, &map_rgb,
                                       &shown_rgb));
-            expect_redrawn_bins(scene, step.all_bins, step.no_bin);
-            expect_as_a_fresh_scene(kit.get(), list, full ? palette.data() : nullptr, map, shown, map_rgb,
-                                    shown_rgb, true);
+            ASSERT_NO_FATAL_FAILURE(expect_redrawn_bins(scene, step.all_bins, step.no_bin));
+            ASSERT_NO_FATAL_FAILURE(expect_as_a_fresh_scene(kit.get(), list, full ? palette.data() : nullptr,
+                                                            map, shown, map_rgb, shown_rgb, true));
         }
     }
 }
@@ -660,7 +660,8 @@ TEST_F(SceneReference, APictureTakenInSinceTheLastRunDrawsAgainOnlyItsBins) {
             ASSERT_TRUE(scene.compose(*list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
             EXPECT_GT(scene.last_redrawn_bins(), 0u);
             EXPECT_LT(scene.last_redrawn_bins(), scene.last_bins() / 8);
-            expect_as_a_fresh_scene(kit.get(), *list, colours, map, shown, map_rgb, shown_rgb);
+            ASSERT_NO_FATAL_FAILURE(
+                expect_as_a_fresh_scene(kit.get(), *list, colours, map, shown, map_rgb, shown_rgb));
         }
     }
 }
@@ -1434,8 +1435,8 @@ TEST_F(SceneReference, TheFogLightIsKeptWhileItsInputsAreTheSame) {
             ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
             EXPECT_EQ(scene.last_ran_light(), step.light_ran);
             bool fresh_light = false;
-            expect_as_a_fresh_scene(kit.get(), list, colours, map, shown, map_rgb, shown_rgb, false,
-                                    &fresh_light);
+            ASSERT_NO_FATAL_FAILURE(expect_as_a_fresh_scene(kit.get(), list, colours, map, shown, map_rgb,
+                                                            shown_rgb, false, &fresh_light));
             EXPECT_TRUE(fresh_light);
         }
     }
@@ -1537,8 +1538,9 @@ TEST_F(SceneReference, AChangedFogGridDrawsAgainOnlyTheBinsItsFogReaches) {
                 uint32_t             misses  = 0;
                 const uint8_t*       colours = full ? palette.data() : nullptr;
                 ASSERT_TRUE(scene.compose(list, &map, &shown, &misses, colours, &map_rgb, &shown_rgb));
-                expect_redrawn_bins(scene, step.all_bins, step.no_bin);
-                expect_as_a_fresh_scene(kit.get(), list, colours, map, shown, map_rgb, shown_rgb);
+                ASSERT_NO_FATAL_FAILURE(expect_redrawn_bins(scene, step.all_bins, step.no_bin));
+                ASSERT_NO_FATAL_FAILURE(
+                    expect_as_a_fresh_scene(kit.get(), list, colours, map, shown, map_rgb, shown_rgb));
             }
         }
     }
