@@ -35,15 +35,89 @@ using bench_support::BenchGame;
 // copied with memcpy, the least a frame that reads every record can take on this machine
 // (time_vs_memory_floor; timed apart, so that the copy does not push the records out of the caches between
 // frames). A 100,000-unit run reports its time per unit as a multiple of the same scene's at 1,700 units
-// earlier in the run (per_unit_vs_1700): above 1, each unit costs more in a larger game. Moving units are
-// timed over the same 16 first frames after their orders at both sizes: their cost changes as the scene
-// goes on (each ground unit's first region search falls in these frames, later the crowds meet in the
-// middle), so a ratio of a few frames of one size against hundreds of the other compared two phases of the
-// scene, not two sizes. The region searches per frame say how much of a frame is the paths' first search.
+// (per_unit_vs_1700): above 1, each unit costs more in a larger game. Moving units are timed over the same
+// 16 first frames after their orders at both sizes: their cost changes as the scene goes on (each ground
+// unit's first region search falls in these frames, later the crowds meet in the middle), so a ratio of a
+// few frames of one size against hundreds of the other compared two phases of the scene, not two sizes.
+// The region searches per frame say how much of a frame is the paths' first search.
+
+// The memory floor of n records: one copy of their bytes at this machine's bandwidth, in seconds.
+double record_copy_seconds(int n) {
+    using Clock                   = std::chrono::steady_clock;
+    const size_t            bytes = sizeof(CUnit) * static_cast<size_t>(n);
+    std::vector<uint8_t>    records(bytes, 1);
+    std::vector<uint8_t>    copy(bytes, 0);
+    int                     copies    = 0;
+    const Clock::time_point copy_from = Clock::now();
+    double                  copy_s    = 0;
+    while (copies < 3 || copy_s < 0.05) {
+        std::memcpy(copy.data(), records.data(), bytes);
+        benchmark::DoNotOptimize(copy.data());
+        ++copies;
+        copy_s = std::chrono::duration<double>(Clock::now() - copy_from).count();
+    }
+    return copy_s / copies;
+}
+
+constexpr int kMovingFrames = 16;
+
+// The seconds of a fresh moving scene's first frames at n units, or a negative number if it cannot be built.
+double moving_scene_seconds(int n) {
+    if (!bench_support::fill_bench_units(n <= 1700 ? 1700 : n, n, true)) {
+        return -1;
+    }
+    using Clock                  = std::chrono::steady_clock;
+    const Clock::time_point from = Clock::now();
+    for (int frame = 0; frame < kMovingFrames; ++frame) {
+        step_units();
+    }
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Moving units, in rounds. The machine's load swings within seconds, and one 16-frame scene at each size,
+// seconds apart, compared the load of two moments as much as the two sizes (back-to-back runs of the same
+// build read 1.03 and 1.74). So each iteration is a round: a fresh 1,700-unit scene's first frames, then a
+// fresh scene's at this size, and per_unit_vs_1700 compares the best round of each size, the time the work
+// itself takes, with the worst figure beside it (per_unit_vs_1700_worst: the large scene's slowest round
+// against the small one's fastest). The reported time is a frame of the large scene, the rounds' mean.
+void step_moving_units_in_rounds(benchmark::State& state, int n) {
+    double   best_small  = 0;
+    double   best_large  = 0;
+    double   worst_large = 0;
+    uint32_t searches    = 0;
+    for (auto _ : state) {
+        const double   small  = n == 1700 ? 0 : moving_scene_seconds(1700);
+        const uint32_t before = path_search_counters.region_searches;
+        const double   large  = moving_scene_seconds(n);
+        if (small < 0 || large < 0) {
+            state.SkipWithError("the scene could not be built");
+            return;
+        }
+        searches    = path_search_counters.region_searches - before;
+        best_small  = best_small == 0 ? small : std::min(best_small, small);
+        best_large  = best_large == 0 ? large : std::min(best_large, large);
+        worst_large = std::max(worst_large, large);
+        state.SetIterationTime(large / kMovingFrames);
+    }
+    state.SetItemsProcessed(state.iterations() * kMovingFrames * n);
+    state.counters["units"]                     = n;
+    state.counters["rounds"]                    = static_cast<double>(state.iterations());
+    state.counters["region_searches_per_frame"] = static_cast<double>(searches) / kMovingFrames;
+    state.counters["time_vs_memory_floor"]      = best_large / kMovingFrames / record_copy_seconds(n);
+    if (n != 1700) {
+        state.counters["per_unit_vs_1700"]       = (best_large / n) / (best_small / 1700);
+        state.counters["per_unit_vs_1700_worst"] = (worst_large / n) / (best_small / 1700);
+    }
+}
+
 void BM_StepUnits(benchmark::State& state) {
     const int  n      = static_cast<int>(state.range(0));
     const bool moving = state.range(1) != 0;
-    if (!bench_support::fill_bench_units(n <= 1700 ? 1700 : n, n, moving)) {
+    if (moving) {
+        step_moving_units_in_rounds(state, n);
+        return;
+    }
+    if (!bench_support::fill_bench_units(n, n, false)) {
         state.SkipWithError("the scene could not be built");
         return;
     }
@@ -60,33 +134,25 @@ void BM_StepUnits(benchmark::State& state) {
     const double frame_s =
         std::chrono::duration<double>(Clock::now() - from).count() / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["units"] = n;
+    state.counters["units"]                = n;
+    state.counters["time_vs_memory_floor"] = frame_s / record_copy_seconds(n);
 
-    const size_t            bytes = sizeof(CUnit) * static_cast<size_t>(n);
-    std::vector<uint8_t>    records(bytes, 1);
-    std::vector<uint8_t>    copy(bytes, 0);
-    int                     copies    = 0;
-    const Clock::time_point copy_from = Clock::now();
-    double                  copy_s    = 0;
-    while (copies < 3 || copy_s < 0.05) {
-        std::memcpy(copy.data(), records.data(), bytes);
-        benchmark::DoNotOptimize(copy.data());
-        ++copies;
-        copy_s = std::chrono::duration<double>(Clock::now() - copy_from).count();
-    }
-    state.counters["time_vs_memory_floor"] = frame_s / (copy_s / copies);
-
-    static double per_unit_at_1700[2] = {0, 0};
-    const double  per_unit            = frame_s / n;
+    static double per_unit_at_1700 = 0;
+    const double  per_unit         = frame_s / n;
     if (n == 1700) {
-        per_unit_at_1700[moving ? 1 : 0] = per_unit;
-    } else if (per_unit_at_1700[moving ? 1 : 0] > 0) {
-        state.counters["per_unit_vs_1700"] = per_unit / per_unit_at_1700[moving ? 1 : 0];
+        per_unit_at_1700 = per_unit;
+    } else if (per_unit_at_1700 > 0) {
+        state.counters["per_unit_vs_1700"] = per_unit / per_unit_at_1700;
     }
 }
 // Idle units also at 262,144, the largest table a game can have.
 BENCHMARK(BM_StepUnits)->Args({1700, 0})->Args({100000, 0})->Args({262144, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StepUnits)->Args({1700, 1})->Args({100000, 1})->Unit(benchmark::kMicrosecond)->Iterations(16);
+BENCHMARK(BM_StepUnits)
+    ->Args({1700, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // Creating n units into a fresh table: record, flingy, sprite, counts and completion.
 void BM_CreateUnits(benchmark::State& state) {
