@@ -63,21 +63,24 @@ inline uint64_t plain_unit_walk() {
 
 // Fills a new game of the capacity with n armed ground units and flyers on a grid, 64 pixels apart (32 in
 // a classic game, 48 where more than 200,000 units would not fit at 64); moving units get a move order
-// across the map.
-inline bool fill_bench_units(int capacity, int n, bool moving) {
+// across the map. With a spread above 1 the grid is laid out for n * spread units and only every spread-th
+// place gets its unit, with the type, owner and order it has in the full grid: the same scene, sparser.
+inline bool fill_bench_units(int capacity, int n, bool moving, int spread = 1) {
     BenchGame& g = fresh_bench_game();
     if (!g.game || !g.game->error.empty()) {
         return false;
     }
     g.game->start(capacity, 5);
-    const int32_t step    = capacity <= 1700 ? 32 : (n > 200000 ? 48 : 64);
+    const int64_t laid    = static_cast<int64_t>(n) * spread;
+    const int32_t step    = capacity <= 1700 ? 32 : (laid > 200000 ? 48 : 64);
     const int32_t side    = map_size.width_pixels / step - 1;
     int           created = 0;
     for (int i = 0; i < n; ++i) {
-        const int32_t x    = 32 + step * (i % side);
-        const int32_t y    = 32 + step * (i / side);
-        const int     type = i % 4 == 3 ? unit_scene::kFlyer : unit_scene::kSoldier;
-        CUnit*        u    = create_unit(type, x, y, i % 8);
+        const int     k    = i * spread;
+        const int32_t x    = 32 + step * (k % side);
+        const int32_t y    = 32 + step * (k / side);
+        const int     type = k % 4 == 3 ? unit_scene::kFlyer : unit_scene::kSoldier;
+        CUnit*        u    = create_unit(type, x, y, k % 8);
         if (u == nullptr) {
             break;
         }

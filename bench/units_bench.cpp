@@ -61,9 +61,10 @@ double record_copy_seconds(int n) {
 
 constexpr int kMovingFrames = 16;
 
-// The seconds of a fresh moving scene's first frames at n units, or a negative number if it cannot be built.
-double moving_scene_seconds(int n) {
-    if (!bench_support::fill_bench_units(n <= 1700 ? 1700 : n, n, true)) {
+// The seconds of a fresh moving scene's first frames at n units in a table of the capacity, every spread-th
+// unit of the scene's full grid, or a negative number if it cannot be built.
+double moving_scene_seconds(int capacity, int n, int spread = 1) {
+    if (!bench_support::fill_bench_units(capacity, n, true, spread)) {
         return -1;
     }
     using Clock                  = std::chrono::steady_clock;
@@ -80,21 +81,31 @@ double moving_scene_seconds(int n) {
 // fresh scene's at this size, and per_unit_vs_1700 compares the best round of each size, the time the work
 // itself takes, with the worst figure beside it (per_unit_vs_1700_worst: the large scene's slowest round
 // against the small one's fastest). The reported time is a frame of the large scene, the rounds' mean.
+//
+// The 1,700-unit scene is a classic game on a 64-tile map and the large one an extended game on a
+// 1,024-tile map, where each unit's way across is sixteen times as long and its region search pops about
+// thirty times the regions. So a round also times 1,700 units of the large scene itself, every
+// (n / 1,700)-th of its grid with the same orders, and per_unit_vs_sparse compares with those: what each
+// unit costs as the units grow on one map, without what the longer ways cost.
 void step_moving_units_in_rounds(benchmark::State& state, int n) {
-    double   best_small  = 0;
-    double   best_large  = 0;
-    double   worst_large = 0;
-    uint32_t searches    = 0;
+    const int spread      = n / 1700;
+    double    best_small  = 0;
+    double    best_sparse = 0;
+    double    best_large  = 0;
+    double    worst_large = 0;
+    uint32_t  searches    = 0;
     for (auto _ : state) {
-        const double   small  = n == 1700 ? 0 : moving_scene_seconds(1700);
+        const double   small  = n == 1700 ? 0 : moving_scene_seconds(1700, 1700);
+        const double   sparse = n == 1700 ? 0 : moving_scene_seconds(n, 1700, spread);
         const uint32_t before = path_search_counters.region_searches;
-        const double   large  = moving_scene_seconds(n);
-        if (small < 0 || large < 0) {
+        const double   large  = moving_scene_seconds(n, n);
+        if (small < 0 || sparse < 0 || large < 0) {
             state.SkipWithError("the scene could not be built");
             return;
         }
         searches    = path_search_counters.region_searches - before;
         best_small  = best_small == 0 ? small : std::min(best_small, small);
+        best_sparse = best_sparse == 0 ? sparse : std::min(best_sparse, sparse);
         best_large  = best_large == 0 ? large : std::min(best_large, large);
         worst_large = std::max(worst_large, large);
         state.SetIterationTime(large / kMovingFrames);
@@ -107,6 +118,7 @@ void step_moving_units_in_rounds(benchmark::State& state, int n) {
     if (n != 1700) {
         state.counters["per_unit_vs_1700"]       = (best_large / n) / (best_small / 1700);
         state.counters["per_unit_vs_1700_worst"] = (worst_large / n) / (best_small / 1700);
+        state.counters["per_unit_vs_sparse"]     = (best_large / n) / (best_sparse / 1700);
     }
 }
 
