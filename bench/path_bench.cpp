@@ -226,6 +226,61 @@ void BM_RegionSearchAcrossLargeMap(benchmark::State& state) {
 }
 BENCHMARK(BM_RegionSearchAcrossLargeMap)->Unit(benchmark::kMicrosecond);
 
+// Many different searches on the open large map, as the moving units' scene asks them: from points of a
+// 64-pixel grid to the mirrored points across the map. The search above is one search repeated, whose every
+// jump the processor learns; here each search takes other turns, as in a game, and their mispredictions
+// count.
+void BM_RegionSearchesVariedOpenLargeMap(benchmark::State& state) {
+    PathTestMap                map(1024, 1024);
+    test_support::BuiltPathMap built(map);
+    if (!built.built) {
+        state.SkipWithError("the map was refused");
+        return;
+    }
+    constexpr int        kPairs = 256;
+    std::vector<int32_t> points;
+    uint32_t             seed = 7;
+    for (int k = 0; k < kPairs; ++k) {
+        seed            = seed * 1103515245u + 12345u;
+        const int32_t i = static_cast<int32_t>((seed >> 8) % 100000);
+        points.push_back(32 + 64 * (i % 511));
+        points.push_back(32 + 64 * (i / 511));
+    }
+    const int32_t            side = map.width() * 32;
+    RegionGraphAStar         reference;
+    bench_support::PairTimes times;
+    int64_t                  regions          = 0;
+    int64_t                  reference_chains = 0;
+    for (auto _ : state) {
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                for (int k = 0; k < kPairs; ++k) {
+                    const int32_t x = points[2 * k];
+                    const int32_t y = points[2 * k + 1];
+                    PathSearch    s;
+                    init_search_for_points(&s, x, y, side - x, side - y, kUnit);
+                    s.source_region      = region_at(x, y);
+                    s.destination_region = region_at(side - x, side - y);
+                    regions += region_search(&s) ? s.chain_length : 0;
+                }
+            },
+            [&] {
+                for (int k = 0; k < kPairs; ++k) {
+                    const int32_t x = points[2 * k];
+                    const int32_t y = points[2 * k + 1];
+                    reference_chains += reference.search(region_at(x, y), region_at(side - x, side - y));
+                }
+            });
+    }
+    state.counters["chain"] = static_cast<double>(regions) / static_cast<double>(state.iterations() * kPairs);
+    state.counters["astar_chain"] =
+        static_cast<double>(reference_chains) / static_cast<double>(state.iterations() * kPairs);
+    state.SetItemsProcessed(state.iterations() * kPairs);
+    bench_support::report_time(state, times, "plain_astar");
+}
+BENCHMARK(BM_RegionSearchesVariedOpenLargeMap)->Unit(benchmark::kMillisecond);
+
 // One stretch of a path: the region chain and the local waypoints towards the next regions.
 void BM_StartPathSearchLargeMap(benchmark::State& state) {
     BuiltLarge built;

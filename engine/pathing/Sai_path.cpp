@@ -43,6 +43,10 @@ struct HeapEntry {
     int32_t node;
 };
 
+// The estimate of the place after the heap's last: above any node's (an estimate is a sum of a few
+// distances of the map, far below it).
+constexpr int32_t kHeapEnd = INT32_MAX;
+
 std::vector<RegionNode> region_pool;  // budget
 std::vector<HeapEntry>  region_heap;  // 1-based
 int32_t                 region_pool_budget = 0;
@@ -64,15 +68,16 @@ void heap_up(HeapEntry* heap, RegionNode* pool, int32_t i, const HeapEntry e) {
     heap_put(heap, pool, i, e);
 }
 
+// Sifts e down from place i. The place after the last holds an estimate above every real one (kHeapEnd),
+// so that the smaller child is chosen by a comparison's value, not a jump: which child is smaller changes
+// from level to level, and a mispredicted jump there cost more than the rest of the level.
 void heap_down(HeapEntry* heap, RegionNode* pool, int32_t size, int32_t i, const HeapEntry e) {
     for (;;) {
         int32_t c = i * 2;
         if (c > size) {
             break;
         }
-        if (c + 1 <= size && heap[c + 1].f < heap[c].f) {
-            ++c;
-        }
+        c += heap[c + 1].f < heap[c].f ? 1 : 0;
         if (heap[c].f >= e.f) {
             break;
         }
@@ -160,7 +165,8 @@ struct SearchRun {
             return nullptr;
         }
         RegionNode*     top  = pool + heap[1].node;
-        const HeapEntry last = heap[heap_size--];
+        const HeapEntry last = heap[heap_size];
+        heap[heap_size--]    = HeapEntry{kHeapEnd, 0};
         if (heap_size > 0) {
             heap_down(heap, pool, heap_size, 1, last);
         }
