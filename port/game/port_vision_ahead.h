@@ -88,6 +88,11 @@ public:
     VisionAhead& operator=(const VisionAhead&) = delete;
 
     int mode() const { return settings_.mode; }
+    // collecting: this frame's first pass records rectangles (the last frame had enough candidates); when
+    // not, a collect only counts, so the caller need not work out the rectangle.
+    bool collecting() const { return collecting_; }
+    // ready: the jobs are started and a lookup can find an answer.
+    bool ready() const { return ready_; }
 
     // collect: a unit of the first pass; recorded when collecting is on and the unit has a rectangle
     // (recordable: its sprite exists and is not hidden, and the rectangle is on the map).

@@ -43,6 +43,10 @@ void collect_vision_ahead(CUnit* unit, const UnitPlacementBox* placement_sizes) 
     if (ahead.mode() == kVisionAheadOff || unit == nullptr) {
         return;
     }
+    if (!ahead.collecting()) {
+        ahead.collect(0, false, {});  // a candidate counted: a frame with enough of them collects the next
+        return;
+    }
     const CSprite*  sprite     = unit->sprite;
     const uint32_t  index      = unit_index(unit);
     VisionAheadRect rect       = {};
@@ -63,7 +67,7 @@ void start_vision_ahead() {
 bool lookup_vision_ahead(CUnit* unit, int rect_x, int rect_y, int rect_w, int rect_h, uint8_t* seen,
                          VisionMask128* extended) {
     VisionAhead& ahead = program_vision_ahead();
-    if (ahead.mode() == kVisionAheadOff || unit == nullptr) {
+    if (!ahead.ready() || unit == nullptr) {
         return false;
     }
     const VisionAheadRect rect = {static_cast<uint16_t>(rect_x), static_cast<uint16_t>(rect_y),
