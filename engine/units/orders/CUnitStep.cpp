@@ -1050,6 +1050,12 @@ void run_unit_order(CUnit* u) {
 }
 
 void step_visible_unit(CUnit* u) {
+    // The sprite's images run last, after the order: their first one's two lines are asked for now, as
+    // they were last read a frame ago.
+    if (u->sprite != nullptr && u->sprite->first_image != nullptr) {
+        __builtin_prefetch(u->sprite->first_image, 1);
+        __builtin_prefetch(&u->sprite->first_image->sprite);
+    }
     if (!is_turret(u) && !sprite_hidden(u)) {
         flash_unit_sprite_step(u);
     }
