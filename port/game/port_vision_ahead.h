@@ -96,7 +96,7 @@ public:
 
     // collect: a unit of the first pass; recorded when collecting is on and the unit has a rectangle
     // (recordable: its sprite exists and is not hidden, and the rectangle is on the map).
-    // Inline: the unit step's first walk collects every unit.
+    // Inline, the record apart: the unit step's first walk collects every unit, and most frames only count.
     void collect(uint32_t unit, bool recordable, const VisionAheadRect& rect) {
         if (settings_.mode == kVisionAheadOff) {
             return;
@@ -105,15 +105,7 @@ public:
         if (!collecting_ || !recordable || unit == 0 || unit > INT32_MAX) {
             return;
         }
-        if (unit >= index_.size()) {
-            index_.resize(std::max<size_t>(unit + 1, index_.size() * 2), -1);
-        }
-        if (index_[unit] >= 0) {
-            return;  // a unit is stepped once per pass; a second record would only shadow the first
-        }
-        index_[unit] = static_cast<int32_t>(item_units_.size());
-        item_units_.push_back(unit);
-        item_rects_.push_back(rect);
+        record(unit, rect);
     }
     void start();
     // lookup: the answer for this unit and rectangle when the read-ahead has it (never in check mode).
@@ -137,6 +129,7 @@ private:
     };
 
     static void run_piece(void* context, int32_t index);
+    void        record(uint32_t unit, const VisionAheadRect& rect);
     void        clear_items();
 
     VisionAheadSettings settings_;
