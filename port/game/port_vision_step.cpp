@@ -17,7 +17,9 @@ namespace {
 
 const PortLogChannel kVisionAheadLog = {"vantrell_vision_ahead.log", kLogAppend, ""};
 
-VisionAhead& program_vision_ahead() {
+// Made on first use, in a call of its own: made in line, its setting up made every caller save the registers
+// it needs, on the unit step's calls for every unit too.
+[[gnu::noinline]] VisionAhead& make_program_vision_ahead() {
     static VisionAhead ahead(
         vision_ahead_settings(std::getenv("VANTRELL_VISION_AHEAD"),
                               std::getenv("VANTRELL_VISION_AHEAD_CHECK"),
@@ -30,6 +32,36 @@ VisionAhead& program_vision_ahead() {
         },
         nullptr);
     return ahead;
+}
+
+VisionAhead& program_vision_ahead() {
+    static VisionAhead& ahead = make_program_vision_ahead();
+    return ahead;
+}
+
+// The record of a unit's rectangle: a call of its own, so that the unit step's calls of a frame that only
+// counts return without saving the registers the rectangle needs.
+[[gnu::noinline]] void collect_unit_rect(VisionAhead& ahead, CUnit* unit,
+                                         const UnitPlacementBox* placement_sizes) {
+    const CSprite*  sprite     = unit->sprite;
+    const uint32_t  index      = unit_index(unit);
+    VisionAheadRect rect       = {};
+    bool            recordable = sprite != nullptr && !(sprite->flags & kSpriteHidden) && index != 0 &&
+                      index < static_cast<uint32_t>(unit_table.room);
+    if (recordable) {
+        const UnitPlacementBox box = placement_sizes[unit->unit_type];
+        recordable = vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
+                                       map_size.height_tiles, &rect);
+    }
+    ahead.collect(index, recordable, rect);
+}
+
+// The lookup of a started read-ahead, apart for the same reason.
+[[gnu::noinline]] bool lookup_started(VisionAhead& ahead, CUnit* unit, int rect_x, int rect_y, int rect_w,
+                                      int rect_h, uint8_t* seen, VisionMask128* extended) {
+    const VisionAheadRect rect = {static_cast<uint16_t>(rect_x), static_cast<uint16_t>(rect_y),
+                                  static_cast<uint16_t>(rect_w), static_cast<uint16_t>(rect_h)};
+    return ahead.lookup(unit_index(unit), rect, seen, extended);
 }
 
 }  // namespace
@@ -47,17 +79,7 @@ void collect_vision_ahead(CUnit* unit, const UnitPlacementBox* placement_sizes) 
         ahead.collect(0, false, {});  // a candidate counted: a frame with enough of them collects the next
         return;
     }
-    const CSprite*  sprite     = unit->sprite;
-    const uint32_t  index      = unit_index(unit);
-    VisionAheadRect rect       = {};
-    bool            recordable = sprite != nullptr && !(sprite->flags & kSpriteHidden) && index != 0 &&
-                      index < static_cast<uint32_t>(unit_table.room);
-    if (recordable) {
-        const UnitPlacementBox box = placement_sizes[unit->unit_type];
-        recordable = vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
-                                       map_size.height_tiles, &rect);
-    }
-    ahead.collect(index, recordable, rect);
+    collect_unit_rect(ahead, unit, placement_sizes);
 }
 
 void start_vision_ahead() {
@@ -70,9 +92,7 @@ bool lookup_vision_ahead(CUnit* unit, int rect_x, int rect_y, int rect_w, int re
     if (!ahead.ready() || unit == nullptr) {
         return false;
     }
-    const VisionAheadRect rect = {static_cast<uint16_t>(rect_x), static_cast<uint16_t>(rect_y),
-                                  static_cast<uint16_t>(rect_w), static_cast<uint16_t>(rect_h)};
-    return ahead.lookup(unit_index(unit), rect, seen, extended);
+    return lookup_started(ahead, unit, rect_x, rect_y, rect_w, rect_h, seen, extended);
 }
 
 void finish_vision_ahead() {
