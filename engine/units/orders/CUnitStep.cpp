@@ -1065,7 +1065,8 @@ void step_visible_unit(CUnit* u) {
     }
     run_unit_order(u);
     const int secondary = u->secondary_order_id;
-    if (secondary == 149 || (unit_can_act(u) && secondary_handler(secondary) != nullptr)) {
+    // The handler is asked first: most units' secondary order has none, and the unit's own test is a call.
+    if (secondary == 149 || (secondary_handler(secondary) != nullptr && unit_can_act(u))) {
         run_secondary(u, secondary);
     }
     if (u->subunit != nullptr && !is_turret(u)) {
