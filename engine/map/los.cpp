@@ -265,6 +265,15 @@ bool viewer_sees(int index, uint32_t word, bool watching) {
                      : (~word & replay_viewer_bits) != 0 || tile_visible_to_viewers(index);
 }
 
+// Whether the viewer of his own game (not one watching others) sees a tile of the eight words.
+bool sees_any_of_eight(const uint32_t* words) {
+    bool any = false;
+    for (int k = 0; k < 8; ++k) {
+        any |= viewer_sees(0, words[k], false);
+    }
+    return any;
+}
+
 }  // namespace
 
 bool viewer_sees_tile(int index, uint32_t word) {
@@ -276,14 +285,25 @@ void refresh_fog_tiles() {
     if (map_megatile_grid.size() < count || map_tile_grid.size() < count) {
         return;
     }
-    const size_t width    = map_size.width_tiles;
-    const bool   watching = viewer_watches_others();
-    bool         changed  = false;
+    const size_t    width    = map_size.width_tiles;
+    const bool      watching = viewer_watches_others();
+    const uint32_t* words    = map_tile_flags.data();
+    bool            changed  = false;
     // Row by row, so that a seen tile's column and row need no division; the last row stops at the count.
     for (size_t row_start = 0, row = 0; row_start < count; row_start += width, ++row) {
         const size_t end = std::min(row_start + width, count);
         for (size_t i = row_start; i < end; ++i) {
-            if (!viewer_sees(static_cast<int>(i), map_tile_flags[i], watching)) {
+            // A viewer of his own game sees few of the map's tiles: a run of eight words of which he sees
+            // none is passed by one test, which the compiler makes of the eight.
+            if (!watching) {
+                while (i + 8 <= end && !sees_any_of_eight(words + i)) {
+                    i += 8;
+                }
+                if (i >= end) {
+                    break;
+                }
+            }
+            if (!viewer_sees(static_cast<int>(i), words[i], watching)) {
                 continue;
             }
             const int column = static_cast<int>(i - row_start);
