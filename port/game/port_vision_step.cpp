@@ -1,4 +1,5 @@
 // The unit step's read-ahead: the program's one VisionAhead, on the program's worker pool, asking the map.
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -17,6 +18,10 @@ namespace {
 
 const PortLogChannel kVisionAheadLog = {"vantrell_vision_ahead.log", kLogAppend, ""};
 
+// The read-ahead once made, for the unit step's lookups: one not made yet has started nothing, and a lookup
+// that had to make it saved every argument around the call that might.
+std::atomic<VisionAhead*> made_vision_ahead{nullptr};
+
 // Made on first use, in a call of its own: made in line, its setting up made every caller save the registers
 // it needs, on the unit step's calls for every unit too.
 [[gnu::noinline]] VisionAhead& make_program_vision_ahead() {
@@ -31,6 +36,7 @@ const PortLogChannel kVisionAheadLog = {"vantrell_vision_ahead.log", kLogAppend,
             [](const char* line) { log_write_line(kVisionAheadLog, line); },
         },
         nullptr);
+    made_vision_ahead.store(&ahead, std::memory_order_release);
     return ahead;
 }
 
@@ -88,11 +94,11 @@ void start_vision_ahead() {
 
 bool lookup_vision_ahead(CUnit* unit, int rect_x, int rect_y, int rect_w, int rect_h, uint8_t* seen,
                          VisionMask128* extended) {
-    VisionAhead& ahead = program_vision_ahead();
-    if (!ahead.ready() || unit == nullptr) {
+    VisionAhead* ahead = made_vision_ahead.load(std::memory_order_acquire);
+    if (ahead == nullptr || !ahead->ready() || unit == nullptr) {
         return false;
     }
-    return lookup_started(ahead, unit, rect_x, rect_y, rect_w, rect_h, seen, extended);
+    return lookup_started(*ahead, unit, rect_x, rect_y, rect_w, rect_h, seen, extended);
 }
 
 void finish_vision_ahead() {
