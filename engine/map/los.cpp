@@ -257,9 +257,27 @@ bool take_live_megatile(int index, int column, int row) {
     return true;
 }
 
+namespace {
+
+// viewer_sees_tile with the viewer's kind asked once: a walk over every tile asks it for each.
+bool viewer_sees(int index, uint32_t word, bool watching) {
+    return !watching ? (word & view_unseen_bits) == 0
+                     : (~word & replay_viewer_bits) != 0 || tile_visible_to_viewers(index);
+}
+
+// Whether the viewer of his own game (not one watching others) sees a tile of the eight words.
+bool sees_any_of_eight(const uint32_t* words) {
+    bool any = false;
+    for (int k = 0; k < 8; ++k) {
+        any |= viewer_sees(0, words[k], false);
+    }
+    return any;
+}
+
+}  // namespace
+
 bool viewer_sees_tile(int index, uint32_t word) {
-    return !viewer_watches_others() ? (word & view_unseen_bits) == 0
-                                    : (~word & replay_viewer_bits) != 0 || tile_visible_to_viewers(index);
+    return viewer_sees(index, word, viewer_watches_others());
 }
 
 void refresh_fog_tiles() {
@@ -267,18 +285,33 @@ void refresh_fog_tiles() {
     if (map_megatile_grid.size() < count || map_tile_grid.size() < count) {
         return;
     }
-    const int width   = map_size.width_tiles;
-    bool      changed = false;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t word = map_tile_flags[i];
-        if (!viewer_sees_tile(static_cast<int>(i), word)) {
-            continue;
+    const size_t    width    = map_size.width_tiles;
+    const bool      watching = viewer_watches_others();
+    const uint32_t* words    = map_tile_flags.data();
+    bool            changed  = false;
+    // Row by row, so that a seen tile's column and row need no division; the last row stops at the count.
+    for (size_t row_start = 0, row = 0; row_start < count; row_start += width, ++row) {
+        const size_t end = std::min(row_start + width, count);
+        for (size_t i = row_start; i < end; ++i) {
+            // A viewer of his own game sees few of the map's tiles: a run of eight words of which he sees
+            // none is passed by one test, which the compiler makes of the eight.
+            if (!watching) {
+                while (i + 8 <= end && !sees_any_of_eight(words + i)) {
+                    i += 8;
+                }
+                if (i >= end) {
+                    break;
+                }
+            }
+            if (!viewer_sees(static_cast<int>(i), words[i], watching)) {
+                continue;
+            }
+            const int column = static_cast<int>(i - row_start);
+            if (tile_in_view_window(column, static_cast<int>(row))) {
+                continue;
+            }
+            changed |= take_live_megatile(static_cast<int>(i), column, static_cast<int>(row));
         }
-        const int column = static_cast<int>(i % width), row = static_cast<int>(i / width);
-        if (tile_in_view_window(column, row)) {
-            continue;
-        }
-        changed |= take_live_megatile(static_cast<int>(i), column, row);
     }
     if (changed) {
         mark_minimap_dirty();

@@ -62,8 +62,9 @@ TileRect box_in_tiles(int32_t x, int32_t y, int width, int height) {
     return {(x - width / 2) / 32, (y - height / 2) / 32, (width + 31) / 32, (height + 31) / 32};
 }
 
-// The part of a rectangle that lies on the map; empty (columns or rows 0) when none does.
-TileRect clip_to_map(TileRect r) {
+// The part of a rectangle that lies on the map; empty (columns or rows 0) when none does. Inline: as a call
+// the rectangle went through memory, and its reading back waited on its writing.
+[[gnu::always_inline]] inline TileRect clip_to_map(TileRect r) {
     const int width  = map_size.width_tiles;
     const int height = map_size.height_tiles;
     if (r.left < 0) {
@@ -96,17 +97,19 @@ uint32_t tile_flags_at(int column, int row) {
     return map_tile_flags[static_cast<size_t>(row) * map_size.width_tiles + static_cast<size_t>(column)];
 }
 
-// OR over the rectangle of the complement of each tile's not-visible (or not-explored) byte.
+// OR over the rectangle of the complement of each tile's not-visible (or not-explored) byte: the complement
+// of the words' AND. The rectangles are a unit's box, a few tiles a side, and a row's words are read one by
+// one: a loop made for long rows cost more to set up than the few words it read.
 uint8_t players_over(const TileRect& r, bool explored) {
-    uint8_t bits = 0;
-    for (int row = r.top; row < r.top + r.rows; ++row) {
-        for (int column = r.left; column < r.left + r.columns; ++column) {
-            const uint32_t flags = tile_flags_at(column, row);
-            const uint8_t  byte  = static_cast<uint8_t>(explored ? flags >> 8 : flags);
-            bits |= static_cast<uint8_t>(~byte);
+    const size_t    width = map_size.width_tiles;
+    const uint32_t* row   = map_tile_flags.data() + static_cast<size_t>(r.top) * width + r.left;
+    uint32_t        all   = ~uint32_t{0};
+    for (int i = 0; i < r.rows; ++i, row += width) {
+        for (int column = 0; column < r.columns; ++column) {
+            all &= row[column];
         }
     }
-    return bits;
+    return static_cast<uint8_t>(~(explored ? all >> 8 : all));
 }
 
 // Sets the sprite's bits; true when the local player just lost sight of it.

@@ -449,6 +449,12 @@ void sprite_play_animation(CSprite* sprite, int animation, bool force) {
 bool sprite_step_images(CSprite* sprite) {
     for (CImage* image = sprite->first_image; image != nullptr;) {
         CImage* next = image->next;
+        // The images are read once a frame and come from memory: the next one's two lines are asked for
+        // while this one's update and script run, not once its link is followed.
+        if (next != nullptr) {
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(&next->sprite);
+        }
         image_run_update(image);
         if (image->sprite == sprite) {
             run_iscript(image, &image->script, false, nullptr);

@@ -389,10 +389,13 @@ instruction (any other opcode, or one the loop must report as broken).
 bool run_plain_steps(CImage* image, IscriptState* state, int* steps) {
     const uint8_t* const bytes = iscript.bytes.data();
     const uint32_t       size  = total_size();
+    // The place is kept here and stored where the run leaves the loop or calls out: read back from the
+    // state each step, each waited for its own store of the step before.
+    uint32_t pc = state->pc;
     for (int step = 0; step < kPlainStepsAtMost; ++step) {
-        const uint32_t pc = state->pc;
         if (pc >= size) {
-            *steps = step;
+            state->pc = pc;
+            *steps    = step;
             return false;
         }
         const uint8_t op = bytes[pc];
@@ -403,26 +406,41 @@ bool run_plain_steps(CImage* image, IscriptState* state, int* steps) {
             return true;
         }
         if ((op != kOpGoto && op != kOpPlayfram) || uint64_t{pc} + 3 > size) {
-            *steps = step;
+            state->pc = pc;
+            *steps    = step;
             return false;
         }
         const uint16_t value = u16_at(pc + 1);
         if (op == kOpGoto) {
-            state->pc = value;
+            pc = value;
             continue;
         }
-        state->pc = pc + 3;
+        pc += 3;
         if (value != image->frameset) {
+            state->pc = pc;
             image_set_frameset(image, value);
         }
     }
-    *steps = kPlainStepsAtMost;
+    state->pc = pc;
+    *steps    = kPlainStepsAtMost;
     return false;
 }
 
 // The whole loop, from its step first_step on (the plain steps taken before it count as its own).
 [[gnu::noinline]] bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distance_out,
                                      int first_step);
+
+// The run of a script that does not wait: a call of its own, so that a waiting image's run, the most
+// common of a frame, returns without setting up the frame the steps need.
+[[gnu::noinline]] bool run_from_place(CImage* image, IscriptState* state, bool dry_run, int* distance_out) {
+    // A run inside another shares the nest's count of steps, so only an outermost one takes the plain
+    // steps first; a dry run shows no frame.
+    int first_step = 0;
+    if (!dry_run && g_run_depth == 0 && run_plain_steps(image, state, &first_step)) {
+        return true;
+    }
+    return run_all_steps(image, state, dry_run, distance_out, first_step);
+}
 
 }  // namespace
 
@@ -431,13 +449,7 @@ bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance
         --state->wait;
         return true;
     }
-    // A run inside another shares the nest's count of steps, so only an outermost one takes the plain
-    // steps first; a dry run shows no frame.
-    int first_step = 0;
-    if (!dry_run && g_run_depth == 0 && run_plain_steps(image, state, &first_step)) {
-        return true;
-    }
-    return run_all_steps(image, state, dry_run, distance_out, first_step);
+    return run_from_place(image, state, dry_run, distance_out);
 }
 
 namespace {

@@ -67,6 +67,18 @@ VisionAhead::~VisionAhead() {
     finish();
 }
 
+void VisionAhead::record(uint32_t unit, const VisionAheadRect& rect) {
+    if (unit >= index_.size()) {
+        index_.resize(std::max<size_t>(unit + 1, index_.size() * 2), -1);
+    }
+    if (index_[unit] >= 0) {
+        return;  // a unit is stepped once per pass; a second record would only shadow the first
+    }
+    index_[unit] = static_cast<int32_t>(item_units_.size());
+    item_units_.push_back(unit);
+    item_rects_.push_back(rect);
+}
+
 void VisionAhead::clear_items() {
     for (uint32_t unit : item_units_) {
         index_[unit] = -1;

@@ -88,10 +88,15 @@ public:
     VisionAhead& operator=(const VisionAhead&) = delete;
 
     int mode() const { return settings_.mode; }
+    // collecting: this frame's first pass records rectangles (the last frame had enough candidates); when
+    // not, a collect only counts, so the caller need not work out the rectangle.
+    bool collecting() const { return collecting_; }
+    // ready: the jobs are started and a lookup can find an answer.
+    bool ready() const { return ready_; }
 
     // collect: a unit of the first pass; recorded when collecting is on and the unit has a rectangle
     // (recordable: its sprite exists and is not hidden, and the rectangle is on the map).
-    // Inline: the unit step's first walk collects every unit.
+    // Inline, the record apart: the unit step's first walk collects every unit, and most frames only count.
     void collect(uint32_t unit, bool recordable, const VisionAheadRect& rect) {
         if (settings_.mode == kVisionAheadOff) {
             return;
@@ -100,15 +105,7 @@ public:
         if (!collecting_ || !recordable || unit == 0 || unit > INT32_MAX) {
             return;
         }
-        if (unit >= index_.size()) {
-            index_.resize(std::max<size_t>(unit + 1, index_.size() * 2), -1);
-        }
-        if (index_[unit] >= 0) {
-            return;  // a unit is stepped once per pass; a second record would only shadow the first
-        }
-        index_[unit] = static_cast<int32_t>(item_units_.size());
-        item_units_.push_back(unit);
-        item_rects_.push_back(rect);
+        record(unit, rect);
     }
     void start();
     // lookup: the answer for this unit and rectangle when the read-ahead has it (never in check mode).
@@ -132,6 +129,7 @@ private:
     };
 
     static void run_piece(void* context, int32_t index);
+    void        record(uint32_t unit, const VisionAheadRect& rect);
     void        clear_items();
 
     VisionAheadSettings settings_;

@@ -1,4 +1,5 @@
 // The unit step's read-ahead: the program's one VisionAhead, on the program's worker pool, asking the map.
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -17,7 +18,13 @@ namespace {
 
 const PortLogChannel kVisionAheadLog = {"vantrell_vision_ahead.log", kLogAppend, ""};
 
-VisionAhead& program_vision_ahead() {
+// The read-ahead once made, for the unit step's lookups: one not made yet has started nothing, and a lookup
+// that had to make it saved every argument around the call that might.
+std::atomic<VisionAhead*> made_vision_ahead{nullptr};
+
+// Made on first use, in a call of its own: made in line, its setting up made every caller save the registers
+// it needs, on the unit step's calls for every unit too.
+[[gnu::noinline]] VisionAhead& make_program_vision_ahead() {
     static VisionAhead ahead(
         vision_ahead_settings(std::getenv("VANTRELL_VISION_AHEAD"),
                               std::getenv("VANTRELL_VISION_AHEAD_CHECK"),
@@ -29,20 +36,19 @@ VisionAhead& program_vision_ahead() {
             [](const char* line) { log_write_line(kVisionAheadLog, line); },
         },
         nullptr);
+    made_vision_ahead.store(&ahead, std::memory_order_release);
     return ahead;
 }
 
-}  // namespace
-
-int vision_ahead_mode() {
-    return program_vision_ahead().mode();
+VisionAhead& program_vision_ahead() {
+    static VisionAhead& ahead = make_program_vision_ahead();
+    return ahead;
 }
 
-void collect_vision_ahead(CUnit* unit, const UnitPlacementBox* placement_sizes) {
-    VisionAhead& ahead = program_vision_ahead();
-    if (ahead.mode() == kVisionAheadOff || unit == nullptr) {
-        return;
-    }
+// The record of a unit's rectangle: a call of its own, so that the unit step's calls of a frame that only
+// counts return without saving the registers the rectangle needs.
+[[gnu::noinline]] void collect_unit_rect(VisionAhead& ahead, CUnit* unit,
+                                         const UnitPlacementBox* placement_sizes) {
     const CSprite*  sprite     = unit->sprite;
     const uint32_t  index      = unit_index(unit);
     VisionAheadRect rect       = {};
@@ -56,19 +62,43 @@ void collect_vision_ahead(CUnit* unit, const UnitPlacementBox* placement_sizes) 
     ahead.collect(index, recordable, rect);
 }
 
+// The lookup of a started read-ahead, apart for the same reason.
+[[gnu::noinline]] bool lookup_started(VisionAhead& ahead, CUnit* unit, int rect_x, int rect_y, int rect_w,
+                                      int rect_h, uint8_t* seen, VisionMask128* extended) {
+    const VisionAheadRect rect = {static_cast<uint16_t>(rect_x), static_cast<uint16_t>(rect_y),
+                                  static_cast<uint16_t>(rect_w), static_cast<uint16_t>(rect_h)};
+    return ahead.lookup(unit_index(unit), rect, seen, extended);
+}
+
+}  // namespace
+
+int vision_ahead_mode() {
+    return program_vision_ahead().mode();
+}
+
+void collect_vision_ahead(CUnit* unit, const UnitPlacementBox* placement_sizes) {
+    VisionAhead& ahead = program_vision_ahead();
+    if (ahead.mode() == kVisionAheadOff || unit == nullptr) {
+        return;
+    }
+    if (!ahead.collecting()) {
+        ahead.collect(0, false, {});  // a candidate counted: a frame with enough of them collects the next
+        return;
+    }
+    collect_unit_rect(ahead, unit, placement_sizes);
+}
+
 void start_vision_ahead() {
     program_vision_ahead().start();
 }
 
 bool lookup_vision_ahead(CUnit* unit, int rect_x, int rect_y, int rect_w, int rect_h, uint8_t* seen,
                          VisionMask128* extended) {
-    VisionAhead& ahead = program_vision_ahead();
-    if (ahead.mode() == kVisionAheadOff || unit == nullptr) {
+    VisionAhead* ahead = made_vision_ahead.load(std::memory_order_acquire);
+    if (ahead == nullptr || !ahead->ready() || unit == nullptr) {
         return false;
     }
-    const VisionAheadRect rect = {static_cast<uint16_t>(rect_x), static_cast<uint16_t>(rect_y),
-                                  static_cast<uint16_t>(rect_w), static_cast<uint16_t>(rect_h)};
-    return ahead.lookup(unit_index(unit), rect, seen, extended);
+    return lookup_started(*ahead, unit, rect_x, rect_y, rect_w, rect_h, seen, extended);
 }
 
 void finish_vision_ahead() {

@@ -1050,6 +1050,12 @@ void run_unit_order(CUnit* u) {
 }
 
 void step_visible_unit(CUnit* u) {
+    // The sprite's images run last, after the order: their first one's two lines are asked for now, as
+    // they were last read a frame ago.
+    if (u->sprite != nullptr && u->sprite->first_image != nullptr) {
+        __builtin_prefetch(u->sprite->first_image, 1);
+        __builtin_prefetch(&u->sprite->first_image->sprite);
+    }
     if (!is_turret(u) && !sprite_hidden(u)) {
         flash_unit_sprite_step(u);
     }
@@ -1059,7 +1065,8 @@ void step_visible_unit(CUnit* u) {
     }
     run_unit_order(u);
     const int secondary = u->secondary_order_id;
-    if (secondary == 149 || (unit_can_act(u) && secondary_handler(secondary) != nullptr)) {
+    // The handler is asked first: most units' secondary order has none, and the unit's own test is a call.
+    if (secondary == 149 || (secondary_handler(secondary) != nullptr && unit_can_act(u))) {
         run_secondary(u, secondary);
     }
     if (u->subunit != nullptr && !is_turret(u)) {

@@ -259,6 +259,30 @@ TEST_F(Los, RememberedTerrainFollowsTheLiveTileOnlyWhereTheViewerSees) {
     set_local_viewer(0);
 }
 
+TEST_F(Los, RememberedTerrainFollowsEverySeenTileOfRowsOfAnyWidth) {
+    // Rows of 13: the refresh passes unseen tiles eight at a time, so seen tiles sit at a row's ends, in a
+    // row's short tail, just past a run of eight and at the map's last tile.
+    make_map(13, 5);
+    tileset.groups.assign(2 * 52, 0);
+    tileset.groups[52 + 20 + 2 * 3] = kMiddle;
+    tileset.group_count             = 2;
+    set_local_viewer(2);
+    std::fill(map_tile_grid.begin(), map_tile_grid.begin() + 13 * 5, static_cast<uint16_t>((1 << 4) | 3));
+    const std::set<std::pair<int, int>> seen = {{0, 0}, {12, 0}, {8, 1}, {9, 1}, {7, 2}, {0, 3}, {12, 4}};
+    for (const auto& [column, row] : seen) {
+        at(column, row) &= ~0x04u;
+    }
+    at(3, 3) &= ~0x02u;  // seen by another player only
+    refresh_fog_tiles();
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 13; ++column) {
+            const bool shown = seen.count({column, row}) != 0;
+            EXPECT_EQ(map_megatile_grid[row * 13 + column], shown ? kMiddle : kLow) << column << "," << row;
+        }
+    }
+    set_local_viewer(0);
+}
+
 TEST_F(Los, ElevationComesFromTheShownMegatilesMiniTiles) {
     map_megatile_grid[3 * 32 + 4] = kHigh;
     map_megatile_grid[3 * 32 + 5] = kMiddle;
