@@ -96,8 +96,6 @@ struct GridRecord {
 constexpr int32_t kResultStackRoom = 16;
 // The tile flag of a grounded building's footprint.
 constexpr uint32_t kTileBuildingOccupied = 0x08000000;
-constexpr uint32_t kOnX                  = 1;  // find_units_in_rect's marks: qualifies on x
-constexpr uint32_t kOnBoth               = 3;  // on x and on y
 
 EdgeSequence            g_pos_sort_x;
 EdgeSequence            g_pos_sort_y;
@@ -277,6 +275,15 @@ void visit_cells(int32_t col_lo, int32_t col_hi, int32_t row_lo, int32_t row_hi,
                 visit(static_cast<uint32_t>(i), grid_records[static_cast<size_t>(i)]);
             }
         }
+    }
+}
+
+// A stamp no unit holds yet, for a query that marks the units it has taken. When the count comes round, every
+// stamp is cleared first: a unit still holding the new stamp from long ago would be passed over.
+void next_stamp() {
+    if (++stamp_counter == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        stamp_counter = 1;
     }
 }
 
@@ -660,35 +667,27 @@ void finder_pop_result() {
 
 namespace {
 
-// The scan path of find_units_in_rect, writing into the list being built.
-void find_scan(const FinderRect& rect, bool narrow_x, bool narrow_y, EdgeCursor xc, int32_t xn, EdgeCursor yc,
-               int32_t yn) {
-    // The edges from the grid record: the values of the sprite's box, without reading the unit per entry.
-    auto       on_x = [&](uint32_t i) { return !narrow_x || grid_records[i].left <= rect.right; };
-    auto       on_y = [&](uint32_t i) { return !narrow_y || grid_records[i].top <= rect.bottom; };
+// The scan path of find_units_in_rect, writing into the list being built: the units with an x entry in
+// the x range (from xc, xn entries) and a y edge in [rect.top, y_end), in the order of their first such x
+// entry. A y edge lies in that range exactly when its entry lies in the y range, and every x entry carries
+// its unit's y edges beside it: so one walk of the x range answers, without the walk of the y range.
+void find_scan(const FinderRect& rect, bool narrow_x, bool narrow_y, EdgeCursor xc, int32_t xn,
+               int32_t y_end) {
+    next_stamp();
+    auto       in_y = [&](int32_t v) { return v >= rect.top && v < y_end; };
     EdgeCursor c    = xc;
     for (int32_t i = 0; i < xn; ++i, g_pos_sort_x.next(&c)) {
-        const uint32_t index = g_pos_sort_x.at(c).unit;
-        stamps[index]        = on_x(index) ? kOnX : 0;
-    }
-    c = yc;
-    for (int32_t i = 0; i < yn; ++i, g_pos_sort_y.next(&c)) {
-        const uint32_t index = g_pos_sort_y.at(c).unit;
-        if (stamps[index] == kOnX && on_y(index)) {
-            stamps[index] = kOnBoth;
+        const FinderEdge& e     = g_pos_sort_x.at(c);
+        const uint32_t    index = e.unit;
+        if (stamps[index] == stamp_counter || !(in_y(e.side_low) || in_y(e.side_high))) {
+            continue;
         }
-    }
-    c = xc;
-    for (int32_t i = 0; i < xn; ++i, g_pos_sort_x.next(&c)) {
-        const uint32_t index = g_pos_sort_x.at(c).unit;
-        if (stamps[index] == kOnBoth) {
-            report(unit_by_index(index));
+        // The edges from the grid record: the values of the sprite's box, without reading the unit.
+        if ((narrow_x && grid_records[index].left > rect.right) || (narrow_y && e.side_low > rect.bottom)) {
+            continue;
         }
-        stamps[index] = 0;
-    }
-    c = yc;
-    for (int32_t i = 0; i < yn; ++i, g_pos_sort_y.next(&c)) {
-        stamps[g_pos_sort_y.at(c).unit] = 0;
+        stamps[index] = stamp_counter;
+        report(unit_by_index(index));
     }
 }
 
@@ -750,20 +749,18 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
             check_list.push_back(*at);
         }
         restart_result();
-        find_scan(rect, narrow_x, narrow_y, xc, xn, yc, yn);
+        find_scan(rect, narrow_x, narrow_y, xc, xn, y_end);
         CUnit** scan = end_result();
         compare_lists("find_units_in_rect's grid", scan);
         return scan;
     }
-    find_scan(rect, narrow_x, narrow_y, xc, xn, yc, yn);
+    find_scan(rect, narrow_x, narrow_y, xc, xn, y_end);
     return end_result();
 }
 
 CUnit** get_units_in_rect(const FinderRect& rect) {
     push_result();
-    if (++stamp_counter == 0) {
-        stamp_counter = 1;
-    }
+    next_stamp();
     EdgeCursor    yc{};
     const int32_t y_lo = g_pos_sort_y.lower_bound(rect.top, true, &yc);
     if (y_lo >= g_pos_sort_y.count() || g_pos_sort_y.at(yc).value >= rect.bottom) {
