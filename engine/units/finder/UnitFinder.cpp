@@ -701,13 +701,21 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
         masked(narrow_x ? wrap(static_cast<int64_t>(wrap(rect.left)) + largest_type_w - 1) : rect.right);
     const int32_t y_end =
         masked(narrow_y ? wrap(static_cast<int64_t>(wrap(rect.top)) + largest_type_h - 1) : rect.bottom);
-    EdgeCursor    xc{};
-    EdgeCursor    yc{};
+    EdgeCursor xc{};
+    EdgeCursor yc{};
+    // Each range's end is searched from its start: a range whose end lies before its start (an end the wrap
+    // put below it) is empty either way.
     const int32_t x_lo = g_pos_sort_x.lower_bound(rect.left, true, &xc);
-    const int32_t x_hi = g_pos_sort_x.lower_bound(x_end, true, nullptr);
+    if (x_lo >= g_pos_sort_x.count()) {
+        return end_result();
+    }
+    const int32_t x_hi = g_pos_sort_x.lower_bound_from(xc, x_lo, x_end, true, nullptr);
     const int32_t y_lo = g_pos_sort_y.lower_bound(rect.top, true, &yc);
-    const int32_t y_hi = g_pos_sort_y.lower_bound(y_end, true, nullptr);
-    if (x_lo >= x_hi || y_lo >= y_hi) {
+    if (x_lo >= x_hi || y_lo >= g_pos_sort_y.count()) {
+        return end_result();
+    }
+    const int32_t y_hi = g_pos_sort_y.lower_bound_from(yc, y_lo, y_end, true, nullptr);
+    if (y_lo >= y_hi) {
         return end_result();
     }
     const int32_t xn = x_hi - x_lo;
@@ -769,8 +777,12 @@ CUnit** get_units_in_rect(const FinderRect& rect) {
     EdgeCursor    xc{};
     const int32_t x_lo  = g_pos_sort_x.lower_bound(rect.left, true, &xc);
     const bool    check = finder_check_mode();
-    const int32_t x_hi  = g_pos_sort_x.lower_bound(rect.right, true, nullptr);
-    const bool    grid  = x_hi - x_lo > kFinderGetGridAbove;
+    // Only whether the x range is long counts, and a right end before the left gives an empty range either
+    // way.
+    const int32_t x_hi = x_lo < g_pos_sort_x.count()
+                             ? g_pos_sort_x.lower_bound_from(xc, x_lo, rect.right, true, nullptr)
+                             : x_lo;
+    const bool    grid = x_hi - x_lo > kFinderGetGridAbove;
     if (grid || check) {
         candidates.clear();
         visit_cells(cell_of(rect.left - widest_box), cell_of(rect.right - 1), cell_of(rect.top - tallest_box),
@@ -1069,7 +1081,8 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
     }
     // The strip is the full height of the map: on a crowded map the grid's cells beside the rectangle
     // answer instead, so that a mover's query costs the same whatever the number of units.
-    if (g_pos_sort_x.lower_bound(right, false, nullptr) - lo > kFinderEdgeGridAbove) {
+    // Searched from the strip's start: a right end the wrap put before it gives a short strip either way.
+    if (g_pos_sort_x.lower_bound_from(c, lo, right, false, nullptr) - lo > kFinderEdgeGridAbove) {
         // The list is a stack: a visit may ask the finder again, and its own answer goes above this one.
         const size_t  start   = edge_query_units.size();
         const int64_t row_top = static_cast<int64_t>(top) - tallest_box;
