@@ -808,18 +808,21 @@ CUnit** get_units_in_rect(const FinderRect& rect) {
             check_list.push_back(unit_by_index(kv.second));
         }
     }
-    const int32_t y_hi = g_pos_sort_y.lower_bound(rect.bottom, true, nullptr);
+    // The y range's end only for the check mode's test of the side entries.
+    const int32_t y_hi = check ? g_pos_sort_y.lower_bound(rect.bottom, true, nullptr) : 0;
     EdgeCursor    c    = xc;
     for (int32_t p = x_lo; p < g_pos_sort_x.count(); ++p, g_pos_sort_x.next(&c)) {
         const FinderEdge& e = g_pos_sort_x.at(c);
         if (e.value >= rect.right) {
             break;
         }
-        if (stamps[e.unit] == stamp_counter) {
+        // Whether a unit meets the rectangle's height is the same at both its entries, so one that does not
+        // needs no stamp: the strip runs the map's full height, and most of its units lie above or below.
+        const bool vertical = e.side_high >= rect.top && e.side_low < rect.bottom;
+        if ((!vertical && !check) || stamps[e.unit] == stamp_counter) {
             continue;
         }
-        stamps[e.unit]      = stamp_counter;
-        const bool vertical = e.side_high >= rect.top && e.side_low < rect.bottom;
+        stamps[e.unit] = stamp_counter;
         if (check) {
             finder_check_side(kFinderAxisX, p);
             const bool by_position = g_pos_sort_y.position_of(e.unit, 1) >= y_lo &&
@@ -1107,7 +1110,9 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
         if (e.value > right) {
             break;
         }
-        if (e.kind == 0 && grid_records[e.unit].right >= left && e.side_low <= bottom && e.side_high >= top) {
+        // The side entries first: the strip runs the map's full height, and most of its entries lie above or
+        // below.
+        if (e.kind == 0 && e.side_low <= bottom && e.side_high >= top && grid_records[e.unit].right >= left) {
             visit(data, unit_by_index(e.unit));
         }
     } while (g_pos_sort_x.next(&c));
