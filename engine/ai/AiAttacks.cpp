@@ -263,40 +263,42 @@ std::vector<uint8_t> mark_attack_regions(int player) {
             marks[r] = kMarkEnemy;
         }
     }
-    // The territory grows over free regions; the enemy regions it meets become the frontier, and the free
-    // regions beside the frontier are marked but not grown from.
-    for (;;) {
-        std::vector<uint8_t> before  = marks;
-        bool                 changed = false;
-        for (int r = 1; r < total; ++r) {
-            if (before[r] != kMarkOwn && before[r] != kMarkReachableFree) {
-                continue;
-            }
-            each_neighbour(static_cast<uint16_t>(r), true, [&](uint16_t n) {
+    // The territory grows over free regions a step at a time; the enemy regions a step meets become the
+    // frontier, and the free regions beside the frontier are marked but not grown from. A region marked never
+    // goes back to free or to enemy, so a region grown from once marks nothing the next time: each step grows
+    // from the regions the step before reached, and what a step marks does not depend on the order it takes
+    // them in.
+    std::vector<uint16_t> growing;
+    for (int r = 1; r < total; ++r) {
+        if (marks[static_cast<size_t>(r)] == kMarkOwn) {
+            growing.push_back(static_cast<uint16_t>(r));
+        }
+    }
+    std::vector<uint16_t> reached;
+    std::vector<uint16_t> met;
+    while (!growing.empty()) {
+        reached.clear();
+        met.clear();
+        for (const uint16_t r : growing) {
+            each_neighbour(r, true, [&](uint16_t n) {
                 if (marks[n] == kMarkEnemy) {
                     marks[n] = kMarkEnemyReached;
-                    changed  = true;
+                    met.push_back(n);
                 } else if (marks[n] == kMarkNone) {
                     marks[n] = kMarkReachableFree;
-                    changed  = true;
+                    reached.push_back(n);
                 }
             });
         }
-        if (!changed) {
-            break;
-        }
-        before = marks;
-        for (int r = 1; r < total; ++r) {
-            if (before[r] != kMarkEnemyReached) {
-                continue;
-            }
+        for (const uint16_t r : met) {
             marks[r] = kMarkFrontier;
-            each_neighbour(static_cast<uint16_t>(r), true, [&](uint16_t n) {
+            each_neighbour(r, true, [&](uint16_t n) {
                 if (marks[n] == kMarkNone) {
                     marks[n] = kMarkNearFrontier;
                 }
             });
         }
+        growing.swap(reached);
     }
     return marks;
 }
