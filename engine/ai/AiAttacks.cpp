@@ -314,10 +314,14 @@ int rate_attack_region(int player, int region, const std::vector<uint8_t>& marks
     std::vector<std::vector<uint16_t>> rings(kRingCount + 1);
     value[static_cast<size_t>(region)] = 1;
     rings[0].push_back(static_cast<uint16_t>(region));
+    // The captains from the array straight: the rings ask for one at every neighbour they pass.
+    const AiCaptain* const captains   = captain_array_of(player);
+    const int32_t          count      = captains != nullptr ? captain_count() : 0;
+    const auto             captain_of = [&](uint16_t r) { return r < count ? &captains[r] : nullptr; };
     for (int i = 1; i <= kRingCount; ++i) {
         for (uint16_t r : rings[static_cast<size_t>(i - 1)]) {
             each_neighbour(r, air_only, [&](uint16_t n) {
-                const AiCaptain* c = captain_at(player, n);
+                const AiCaptain* c = captain_of(n);
                 if (value[n] != 0 || marks[n] != kMarkReachableFree || c == nullptr ||
                     (c->state != kCaptainIdle && c->state != kCaptainDefend && c->state != kCaptainWatch)) {
                     return;
@@ -338,7 +342,7 @@ int rate_attack_region(int player, int region, const std::vector<uint8_t>& marks
         int     nearest      = 0;
         int32_t nearest_dist = 0;
         for (uint16_t r : rings[static_cast<size_t>(v - 1)]) {
-            const AiCaptain* c = captain_at(player, r);
+            const AiCaptain* c = captain_of(r);
             if (c == nullptr || (c->flags & kCaptainAttacked) != 0) {
                 continue;
             }
