@@ -116,12 +116,13 @@ int32_t             result_depth = 0;
 std::vector<uint32_t> stamps;
 uint32_t              stamp_counter = 0;
 
-// The grid paths' candidates: sort key (a position) and unit index; kept between queries.
+// The grid paths' candidates: sort key (an order_of, which orders entries as their positions do) and unit
+// index; kept between queries.
 std::vector<std::pair<int32_t, uint32_t>> candidates;
 std::vector<CUnit*>                       check_list;
 // finder_edge_query's grid answers, each query's above those of the queries it was asked within.
 std::vector<std::pair<int32_t, uint32_t>> edge_query_units;
-// units_in_move_path's grid answer of one axis: an entry's position and its unit.
+// units_in_move_path's grid answer of one axis: an entry's order_of and its unit.
 std::vector<std::pair<int32_t, uint32_t>> move_path_entries;
 
 EdgeSequence& axis_sequence(int axis) {
@@ -741,9 +742,9 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
                         if ((narrow_x && g.left > rect.right) || (narrow_y && g.top > rect.bottom)) {
                             return;
                         }
-                        int32_t key = l_in ? g_pos_sort_x.position_of(index, 0) : INT32_MAX;
+                        int32_t key = l_in ? g_pos_sort_x.order_of(index, 0) : INT32_MAX;
                         if (r_in) {
-                            key = std::min(key, g_pos_sort_x.position_of(index, 1));
+                            key = std::min(key, g_pos_sort_x.order_of(index, 1));
                         }
                         candidates.emplace_back(key, index);
                     });
@@ -792,9 +793,9 @@ CUnit** get_units_in_rect(const FinderRect& rect) {
                         if (!(l_in || r_in) || g.bottom < rect.top || g.top >= rect.bottom) {
                             return;
                         }
-                        int32_t key = l_in ? g_pos_sort_x.position_of(index, 0) : INT32_MAX;
+                        int32_t key = l_in ? g_pos_sort_x.order_of(index, 0) : INT32_MAX;
                         if (r_in) {
-                            key = std::min(key, g_pos_sort_x.position_of(index, 1));
+                            key = std::min(key, g_pos_sort_x.order_of(index, 1));
                         }
                         candidates.emplace_back(key, index);
                     });
@@ -973,7 +974,7 @@ void move_path_cells(int axis, uint32_t index, int32_t delta, int32_t low_edge, 
         const int32_t edges[2] = {x ? g.left : g.top, x ? g.right : g.bottom};
         for (uint32_t kind = 0; kind < 2; ++kind) {
             if (edges[kind] >= low && edges[kind] <= high) {
-                move_path_entries.emplace_back(seq.position_of(i, kind), i);
+                move_path_entries.emplace_back(seq.order_of(i, kind), i);
             }
         }
     };
@@ -1094,7 +1095,7 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
                     [&](uint32_t index, const GridRecord& g) {
                         if (g.left >= first && g.left <= right && g.right >= left && g.top <= bottom &&
                             g.bottom >= top) {
-                            edge_query_units.emplace_back(g_pos_sort_x.position_of(index, 0), index);
+                            edge_query_units.emplace_back(g_pos_sort_x.order_of(index, 0), index);
                         }
                     });
         std::sort(edge_query_units.begin() + static_cast<std::ptrdiff_t>(start), edge_query_units.end());

@@ -34,6 +34,12 @@ public:
         const int32_t  r = rank_of_[l.run_id];
         return (starts_kept_ ? run_starts_[static_cast<size_t>(r)] : prefix(r)) + l.slot;
     }
+    // order_of: a number that orders a unit's edge as its position does (it must be registered): its run's
+    // rank and its slot, with no sum over the runs before it. For sort keys, never a position.
+    int32_t order_of(uint32_t unit, uint32_t kind) const {
+        const EdgeLoc& l = loc_[kind][unit];
+        return rank_of_[l.run_id] * kFinderBlockEntries + l.slot;
+    }
     // keep_run_starts: stores where each run starts, so that position_of reads it instead of summing the
     // tree, until an insertion or removal changes a run's size (moves swap entries in place and keep it).
     // For a walk that asks many positions of a sequence it does not change.
