@@ -169,9 +169,15 @@ int32_t EdgeSequence::lower_bound_from(EdgeCursor from, int32_t from_position, i
     int32_t               slot   = from.slot;
     int32_t               start  = from_position - from.slot;  // the position of the run's first entry
     if (!passes(runs[run]->entries[runs[run]->count - 1].value)) {
-        // Past the run: the first later run whose last entry passes, by halves as lower_bound does.
-        int32_t lo = run + 1;
-        int32_t hi = n;
+        // Past the run: the first later run whose last entry passes, by doubling steps over the runs from the
+        // next one, then by halves between the last two probes.
+        int32_t lo    = run + 1;
+        int32_t bound = 1;
+        while (run + bound < n && !passes(runs[run + bound]->entries[runs[run + bound]->count - 1].value)) {
+            lo = run + bound + 1;
+            bound *= 2;
+        }
+        int32_t hi = std::min(n, run + bound + 1);
         while (lo < hi) {
             const int32_t  mid = lo + (hi - lo) / 2;
             const EdgeRun& r   = *runs[mid];
