@@ -263,40 +263,42 @@ std::vector<uint8_t> mark_attack_regions(int player) {
             marks[r] = kMarkEnemy;
         }
     }
-    // The territory grows over free regions; the enemy regions it meets become the frontier, and the free
-    // regions beside the frontier are marked but not grown from.
-    for (;;) {
-        std::vector<uint8_t> before  = marks;
-        bool                 changed = false;
-        for (int r = 1; r < total; ++r) {
-            if (before[r] != kMarkOwn && before[r] != kMarkReachableFree) {
-                continue;
-            }
-            each_neighbour(static_cast<uint16_t>(r), true, [&](uint16_t n) {
+    // The territory grows over free regions a step at a time; the enemy regions a step meets become the
+    // frontier, and the free regions beside the frontier are marked but not grown from. A region marked never
+    // goes back to free or to enemy, so a region grown from once marks nothing the next time: each step grows
+    // from the regions the step before reached, and what a step marks does not depend on the order it takes
+    // them in.
+    std::vector<uint16_t> growing;
+    for (int r = 1; r < total; ++r) {
+        if (marks[static_cast<size_t>(r)] == kMarkOwn) {
+            growing.push_back(static_cast<uint16_t>(r));
+        }
+    }
+    std::vector<uint16_t> reached;
+    std::vector<uint16_t> met;
+    while (!growing.empty()) {
+        reached.clear();
+        met.clear();
+        for (const uint16_t r : growing) {
+            each_neighbour(r, true, [&](uint16_t n) {
                 if (marks[n] == kMarkEnemy) {
                     marks[n] = kMarkEnemyReached;
-                    changed  = true;
+                    met.push_back(n);
                 } else if (marks[n] == kMarkNone) {
                     marks[n] = kMarkReachableFree;
-                    changed  = true;
+                    reached.push_back(n);
                 }
             });
         }
-        if (!changed) {
-            break;
-        }
-        before = marks;
-        for (int r = 1; r < total; ++r) {
-            if (before[r] != kMarkEnemyReached) {
-                continue;
-            }
+        for (const uint16_t r : met) {
             marks[r] = kMarkFrontier;
-            each_neighbour(static_cast<uint16_t>(r), true, [&](uint16_t n) {
+            each_neighbour(r, true, [&](uint16_t n) {
                 if (marks[n] == kMarkNone) {
                     marks[n] = kMarkNearFrontier;
                 }
             });
         }
+        growing.swap(reached);
     }
     return marks;
 }
@@ -312,10 +314,14 @@ int rate_attack_region(int player, int region, const std::vector<uint8_t>& marks
     std::vector<std::vector<uint16_t>> rings(kRingCount + 1);
     value[static_cast<size_t>(region)] = 1;
     rings[0].push_back(static_cast<uint16_t>(region));
+    // The captains from the array straight: the rings ask for one at every neighbour they pass.
+    const AiCaptain* const captains   = captain_array_of(player);
+    const int32_t          count      = captains != nullptr ? captain_count() : 0;
+    const auto             captain_of = [&](uint16_t r) { return r < count ? &captains[r] : nullptr; };
     for (int i = 1; i <= kRingCount; ++i) {
         for (uint16_t r : rings[static_cast<size_t>(i - 1)]) {
             each_neighbour(r, air_only, [&](uint16_t n) {
-                const AiCaptain* c = captain_at(player, n);
+                const AiCaptain* c = captain_of(n);
                 if (value[n] != 0 || marks[n] != kMarkReachableFree || c == nullptr ||
                     (c->state != kCaptainIdle && c->state != kCaptainDefend && c->state != kCaptainWatch)) {
                     return;
@@ -336,7 +342,7 @@ int rate_attack_region(int player, int region, const std::vector<uint8_t>& marks
         int     nearest      = 0;
         int32_t nearest_dist = 0;
         for (uint16_t r : rings[static_cast<size_t>(v - 1)]) {
-            const AiCaptain* c = captain_at(player, r);
+            const AiCaptain* c = captain_of(r);
             if (c == nullptr || (c->flags & kCaptainAttacked) != 0) {
                 continue;
             }

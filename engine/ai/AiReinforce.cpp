@@ -250,9 +250,11 @@ void request_transports(int player, AiCaptain* defender) {
 }
 
 bool any_captain_wants(int player, uint8_t flag) {
-    for (int32_t r = 1; r < captain_count(); ++r) {
-        const AiCaptain* c = captain_at(player, r);
-        if (c != nullptr && (c->flags & flag) != 0) {
+    // From the array straight: two town steps ask this of every region each time.
+    const AiCaptain* const captains = captain_array_of(player);
+    const int32_t          count    = captains != nullptr ? captain_count() : 0;
+    for (int32_t r = 1; r < count; ++r) {
+        if ((captains[r].flags & flag) != 0) {
             return true;
         }
     }
@@ -285,12 +287,11 @@ bool shelter_holds(const CUnit* shelter, int type) {
 }  // namespace
 
 void request_captain_units(int player) {
-    AiCaptain* defender = nullptr;
-    for (int32_t r = 1; r < captain_count(); ++r) {
-        AiCaptain* c = captain_at(player, r);
-        if (c == nullptr) {
-            continue;
-        }
+    AiCaptain*       defender = nullptr;
+    AiCaptain* const captains = captain_array_of(player);
+    const int32_t    count    = captains != nullptr ? captain_count() : 0;
+    for (int32_t r = 1; r < count; ++r) {
+        AiCaptain* c = &captains[r];
         switch (c->state) {
             case kCaptainStage:
                 reinforce_stage(c);

@@ -224,6 +224,151 @@ bool armed_candidate(const CUnit* c) {
 
 // --- safe routes ---
 
+namespace {
+
+// The region graph's answer to whether every way along it can be walked back: each walkable neighbour a
+// region lists lists that region in turn, among the regions of the map's room that some list names (an
+// inaccessible region lists walkable neighbours that do not list it, but no list names it, so no route
+// passes it). Made once for the captains' arrays of a map: the graph changes only with a new map or a load,
+// and each gives the captains new arrays.
+struct RouteGraph {
+    uint32_t             generation = 0;
+    const PathingData*   data       = nullptr;
+    int32_t              room       = -1;
+    bool                 walks_back = false;
+    std::vector<uint8_t> named;  // by region: some list names it
+};
+RouteGraph route_graph;
+
+const RouteGraph& current_route_graph(int32_t room) {
+    RouteGraph& g = route_graph;
+    if (g.room == room && g.generation == captain_generation() && g.data == pathing_data) {
+        return g;
+    }
+    g.generation = captain_generation();
+    g.data       = pathing_data;
+    g.room       = room;
+    g.named.assign(static_cast<size_t>(room), 0);
+    for (int32_t r = 0; r < room; ++r) {
+        const uint16_t* list  = nullptr;
+        const int       count = region_neighbor_list(static_cast<uint16_t>(r), &list);
+        for (int i = 0; i < count; ++i) {
+            if (list[i] < room) {
+                g.named[list[i]] = 1;
+            }
+        }
+    }
+    g.walks_back = true;
+    for (int32_t r = 0; r < room && g.walks_back; ++r) {
+        if (g.named[static_cast<size_t>(r)] == 0) {
+            continue;
+        }
+        const uint16_t* list  = nullptr;
+        const int       count = region_neighbor_list(static_cast<uint16_t>(r), &list);
+        for (int i = 0; i < count && g.walks_back; ++i) {
+            if (list[i] >= room) {
+                continue;
+            }
+            const uint16_t* back       = nullptr;
+            const int       back_count = region_neighbor_list(list[i], &back);
+            g.walks_back               = std::find(back, back + back_count, r) != back + back_count;
+        }
+    }
+    return g;
+}
+
+// Each player's last map built by a search, with the threats it read, kept outside the game state. Nearly
+// every build of a game gives the bytes of the build before it: the regions a player's units stand in lie
+// mostly in one stretch free of threats, and a map is that stretch with the threat regions at its edge.
+// So a build first asks whether the kept map is its answer (see kept_map_answers).
+struct KeptRouteMap {
+    bool                  valid      = false;
+    uint32_t              generation = 0;
+    const PathingData*    data       = nullptr;
+    const AiCaptain*      captains   = nullptr;
+    int32_t               length     = 0;
+    int32_t               room       = 0;
+    uint16_t              origin     = 0;
+    bool                  shared     = false;  // may answer for another origin: see kept_map_answers
+    std::vector<uint16_t> clear;   // the regions on the map whose captains held no threat, ascending
+    std::vector<uint16_t> held;    // and those whose captains held one
+    std::vector<uint8_t>  threat;  // by region: its captain held a threat at the build
+    std::vector<uint8_t>  bytes;
+};
+KeptRouteMap kept_maps[kAiMaxPlayers];
+
+// A new game or a load: no kept map speaks for it, whatever its arrays.
+void forget_kept_maps() {
+    for (KeptRouteMap& k : kept_maps) {
+        k.valid = false;
+    }
+    route_graph.room = -1;
+}
+
+bool threat_at(const AiCaptain* captains, int32_t length, uint16_t region) {
+    return holds_threat(region < length ? &captains[region] : nullptr);
+}
+
+/*
+==========
+kept_map_answers
+
+Whether the player's kept map is the map a search from `origin` would build now. The search reads the threat
+of every region it puts on the map but the origin's, and nothing else that changes within a map's arrays: so
+with the same origin and every region on the kept map holding the threat it held, the search would do what
+it did. From another origin, on the kept map and free of threats, the search reaches the same regions: every
+way from the kept origin (itself free of threats and named by some list) to it runs through regions free of
+threats and can be walked back, so each origin reaches the other and all the first reaches.
+==========
+*/
+bool kept_map_answers(const KeptRouteMap& k, uint16_t origin, const AiCaptain* captains, int32_t length,
+                      int32_t room) {
+    if (!k.valid || k.generation != captain_generation() || k.data != pathing_data ||
+        k.captains != captains || k.length != length || k.room != room) {
+        return false;
+    }
+    if (origin != k.origin && (!k.shared || k.bytes[origin] != kSafeRouteOn || k.threat[origin] != 0 ||
+                               !current_route_graph(room).walks_back)) {
+        return false;
+    }
+    for (const uint16_t r : k.clear) {
+        if (threat_at(captains, length, r)) {
+            return false;
+        }
+    }
+    for (const uint16_t r : k.held) {
+        if (!threat_at(captains, length, r)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void keep_map(KeptRouteMap& k, const SafeRouteMap& m, const AiCaptain* captains, int32_t length,
+              int32_t room) {
+    k.valid      = true;
+    k.generation = captain_generation();
+    k.data       = pathing_data;
+    k.captains   = captains;
+    k.length     = length;
+    k.room       = room;
+    k.origin     = m.origin;
+    k.bytes.assign(m.bytes, m.bytes + room);
+    k.threat.assign(static_cast<size_t>(room), 0);
+    k.clear.clear();
+    k.held.clear();
+    for (int32_t r = 0; r < room; ++r) {
+        if (m.bytes[r] == kSafeRouteOn) {
+            const bool held                  = threat_at(captains, length, static_cast<uint16_t>(r));
+            k.threat[static_cast<size_t>(r)] = held ? 1 : 0;
+            (held ? k.held : k.clear).push_back(static_cast<uint16_t>(r));
+        }
+    }
+    k.shared = k.threat[m.origin] == 0 && current_route_graph(room).named[m.origin] != 0;
+}
+
+}  // namespace
+
 void reset_safe_route_maps() {
     for (int p = 0; p < kAiMaxPlayers; ++p) {
         if (p < kAiClassicPlayers || extended_players_enabled) {
@@ -233,6 +378,7 @@ void reset_safe_route_maps() {
             m.origin        = 0;
         }
     }
+    forget_kept_maps();
 }
 
 int32_t safe_route_map_room() {
@@ -251,11 +397,18 @@ void build_safe_route_map(int player, uint16_t origin) {
     if (player < 0 || player >= kAiMaxPlayers) {
         return;
     }
-    SafeRouteMap& m    = map_of(player);
-    const int32_t room = map_room();
-    m.built_second     = game_seconds();
-    m.origin           = origin;
-    m.built            = true;
+    SafeRouteMap& m                 = map_of(player);
+    const int32_t room              = map_room();
+    m.built_second                  = game_seconds();
+    m.origin                        = origin;
+    m.built                         = true;
+    const AiCaptain* const captains = captain_array_of(player);
+    const int32_t          length   = captains != nullptr ? captain_count() : 0;
+    KeptRouteMap&          kept     = kept_maps[player];
+    if (origin < room && kept_map_answers(kept, origin, captains, length, room)) {
+        std::memcpy(m.bytes, kept.bytes.data(), static_cast<size_t>(room));
+        return;
+    }
     std::fill(m.bytes, m.bytes + room, kSafeRouteOutside);
     if (origin >= room) {
         return;
@@ -267,9 +420,7 @@ void build_safe_route_map(int player, uint16_t origin) {
     // array straight: a build looks at every neighbour of every region it reaches.
     static std::vector<uint16_t> front;
     front.assign(1, origin);
-    const AiCaptain* const captains = captain_array_of(player);
-    const int32_t          length   = captains != nullptr ? captain_count() : 0;
-    m.bytes[origin]                 = kSafeRouteFront;
+    m.bytes[origin] = kSafeRouteFront;
     while (!front.empty()) {
         const uint16_t r = front.back();
         front.pop_back();
@@ -289,6 +440,7 @@ void build_safe_route_map(int player, uint16_t origin) {
             }
         }
     }
+    keep_map(kept, m, captains, length, room);
 }
 
 bool safe_route_exists(int player, uint16_t from, uint16_t to) {
@@ -368,6 +520,7 @@ int load_safe_routes(uint32_t, FILE* file) {
         m.built                           = bytes[6] != 0;
         std::copy(bytes.begin() + kSavedSafeRouteHeader, bytes.end(), m.bytes);
     }
+    forget_kept_maps();
     return 1;
 }
 

@@ -388,7 +388,33 @@ CUnit* find_region_target(int player, CUnit* attacker, int region, CUnit** units
 }
 
 CUnit* region_threat_target(int player, int region, int kind) {
-    return find_region_target(player, nullptr, region, units_in_region(region), kind);
+    CUnit* targets[2] = {};
+    region_threat_targets(player, region, &targets[kStrengthAir], &targets[kStrengthGround]);
+    return kind == kStrengthAir ? targets[kStrengthAir] : targets[kStrengthGround];
+}
+
+void region_threat_targets(int player, int region, CUnit** air, CUnit** ground) {
+    // find_region_target's choice for both kinds over one gathering of the region's units: without an
+    // attacker whether a unit counts does not depend on the kind, and only its score does.
+    CUnit*  best[2]       = {};
+    int64_t best_score[2] = {-1, -1};
+    CUnit** units         = units_in_region(region);
+    for (CUnit** at = units; *at != nullptr; ++at) {
+        CUnit* u = *at;
+        if (!is_candidate(player, nullptr, u) || !passes_place(nullptr, u, region)) {
+            continue;
+        }
+        for (const int kind : {kStrengthAir, kStrengthGround}) {
+            const int64_t score = target_score(nullptr, u, kind);
+            if (score > best_score[kind]) {
+                best[kind]       = u;
+                best_score[kind] = score;
+            }
+        }
+    }
+    finder_pop_result();
+    *air    = best[kStrengthAir];
+    *ground = best[kStrengthGround];
 }
 
 CUnit* unit_region_target(CUnit* unit, int kind) {

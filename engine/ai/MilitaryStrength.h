@@ -53,6 +53,8 @@ struct AiCaptain;
 CUnit* find_region_target(int player, CUnit* attacker, int region, CUnit** units, int kind);
 // region_threat_target: find_region_target without an attacker over the units standing in the region.
 CUnit* region_threat_target(int player, int region, int kind);
+// region_threat_targets: region_threat_target for both kinds at once, from one look at the region's units.
+void region_threat_targets(int player, int region, CUnit** air, CUnit** ground);
 // unit_region_target: for a computer unit with an AI link, its captain's threat for the kind (a soldier
 // that is not a building), or the best target around its region.
 CUnit* unit_region_target(CUnit* unit, int kind);

@@ -403,8 +403,7 @@ void choose_captain_targets(AiCaptain* c) {
     if (c == nullptr) {
         return;
     }
-    c->air_threat    = region_threat_target(c->player, c->region, kStrengthAir);
-    c->ground_threat = region_threat_target(c->player, c->region, kStrengthGround);
+    region_threat_targets(c->player, c->region, &c->air_threat, &c->ground_threat);
     add_unit_slots_region(c->player, c->region);
     if (!has_threat(c)) {
         return;

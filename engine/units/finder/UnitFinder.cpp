@@ -96,8 +96,6 @@ struct GridRecord {
 constexpr int32_t kResultStackRoom = 16;
 // The tile flag of a grounded building's footprint.
 constexpr uint32_t kTileBuildingOccupied = 0x08000000;
-constexpr uint32_t kOnX                  = 1;  // find_units_in_rect's marks: qualifies on x
-constexpr uint32_t kOnBoth               = 3;  // on x and on y
 
 EdgeSequence            g_pos_sort_x;
 EdgeSequence            g_pos_sort_y;
@@ -118,12 +116,13 @@ int32_t             result_depth = 0;
 std::vector<uint32_t> stamps;
 uint32_t              stamp_counter = 0;
 
-// The grid paths' candidates: sort key (a position) and unit index; kept between queries.
+// The grid paths' candidates: sort key (an order_of, which orders entries as their positions do) and unit
+// index; kept between queries.
 std::vector<std::pair<int32_t, uint32_t>> candidates;
 std::vector<CUnit*>                       check_list;
 // finder_edge_query's grid answers, each query's above those of the queries it was asked within.
 std::vector<std::pair<int32_t, uint32_t>> edge_query_units;
-// units_in_move_path's grid answer of one axis: an entry's position and its unit.
+// units_in_move_path's grid answer of one axis: an entry's order_of and its unit.
 std::vector<std::pair<int32_t, uint32_t>> move_path_entries;
 
 EdgeSequence& axis_sequence(int axis) {
@@ -277,6 +276,15 @@ void visit_cells(int32_t col_lo, int32_t col_hi, int32_t row_lo, int32_t row_hi,
                 visit(static_cast<uint32_t>(i), grid_records[static_cast<size_t>(i)]);
             }
         }
+    }
+}
+
+// A stamp no unit holds yet, for a query that marks the units it has taken. When the count comes round, every
+// stamp is cleared first: a unit still holding the new stamp from long ago would be passed over.
+void next_stamp() {
+    if (++stamp_counter == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        stamp_counter = 1;
     }
 }
 
@@ -660,35 +668,27 @@ void finder_pop_result() {
 
 namespace {
 
-// The scan path of find_units_in_rect, writing into the list being built.
-void find_scan(const FinderRect& rect, bool narrow_x, bool narrow_y, EdgeCursor xc, int32_t xn, EdgeCursor yc,
-               int32_t yn) {
-    // The edges from the grid record: the values of the sprite's box, without reading the unit per entry.
-    auto       on_x = [&](uint32_t i) { return !narrow_x || grid_records[i].left <= rect.right; };
-    auto       on_y = [&](uint32_t i) { return !narrow_y || grid_records[i].top <= rect.bottom; };
+// The scan path of find_units_in_rect, writing into the list being built: the units with an x entry in
+// the x range (from xc, xn entries) and a y edge in [rect.top, y_end), in the order of their first such x
+// entry. A y edge lies in that range exactly when its entry lies in the y range, and every x entry carries
+// its unit's y edges beside it: so one walk of the x range answers, without the walk of the y range.
+void find_scan(const FinderRect& rect, bool narrow_x, bool narrow_y, EdgeCursor xc, int32_t xn,
+               int32_t y_end) {
+    next_stamp();
+    auto       in_y = [&](int32_t v) { return v >= rect.top && v < y_end; };
     EdgeCursor c    = xc;
     for (int32_t i = 0; i < xn; ++i, g_pos_sort_x.next(&c)) {
-        const uint32_t index = g_pos_sort_x.at(c).unit;
-        stamps[index]        = on_x(index) ? kOnX : 0;
-    }
-    c = yc;
-    for (int32_t i = 0; i < yn; ++i, g_pos_sort_y.next(&c)) {
-        const uint32_t index = g_pos_sort_y.at(c).unit;
-        if (stamps[index] == kOnX && on_y(index)) {
-            stamps[index] = kOnBoth;
+        const FinderEdge& e     = g_pos_sort_x.at(c);
+        const uint32_t    index = e.unit;
+        if (stamps[index] == stamp_counter || !(in_y(e.side_low) || in_y(e.side_high))) {
+            continue;
         }
-    }
-    c = xc;
-    for (int32_t i = 0; i < xn; ++i, g_pos_sort_x.next(&c)) {
-        const uint32_t index = g_pos_sort_x.at(c).unit;
-        if (stamps[index] == kOnBoth) {
-            report(unit_by_index(index));
+        // The edges from the grid record: the values of the sprite's box, without reading the unit.
+        if ((narrow_x && grid_records[index].left > rect.right) || (narrow_y && e.side_low > rect.bottom)) {
+            continue;
         }
-        stamps[index] = 0;
-    }
-    c = yc;
-    for (int32_t i = 0; i < yn; ++i, g_pos_sort_y.next(&c)) {
-        stamps[g_pos_sort_y.at(c).unit] = 0;
+        stamps[index] = stamp_counter;
+        report(unit_by_index(index));
     }
 }
 
@@ -702,13 +702,21 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
         masked(narrow_x ? wrap(static_cast<int64_t>(wrap(rect.left)) + largest_type_w - 1) : rect.right);
     const int32_t y_end =
         masked(narrow_y ? wrap(static_cast<int64_t>(wrap(rect.top)) + largest_type_h - 1) : rect.bottom);
-    EdgeCursor    xc{};
-    EdgeCursor    yc{};
+    EdgeCursor xc{};
+    EdgeCursor yc{};
+    // Each range's end is searched from its start: a range whose end lies before its start (an end the wrap
+    // put below it) is empty either way.
     const int32_t x_lo = g_pos_sort_x.lower_bound(rect.left, true, &xc);
-    const int32_t x_hi = g_pos_sort_x.lower_bound(x_end, true, nullptr);
+    if (x_lo >= g_pos_sort_x.count()) {
+        return end_result();
+    }
+    const int32_t x_hi = g_pos_sort_x.lower_bound_from(xc, x_lo, x_end, true, nullptr);
     const int32_t y_lo = g_pos_sort_y.lower_bound(rect.top, true, &yc);
-    const int32_t y_hi = g_pos_sort_y.lower_bound(y_end, true, nullptr);
-    if (x_lo >= x_hi || y_lo >= y_hi) {
+    if (x_lo >= x_hi || y_lo >= g_pos_sort_y.count()) {
+        return end_result();
+    }
+    const int32_t y_hi = g_pos_sort_y.lower_bound_from(yc, y_lo, y_end, true, nullptr);
+    if (y_lo >= y_hi) {
         return end_result();
     }
     const int32_t xn = x_hi - x_lo;
@@ -734,9 +742,9 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
                         if ((narrow_x && g.left > rect.right) || (narrow_y && g.top > rect.bottom)) {
                             return;
                         }
-                        int32_t key = l_in ? g_pos_sort_x.position_of(index, 0) : INT32_MAX;
+                        int32_t key = l_in ? g_pos_sort_x.order_of(index, 0) : INT32_MAX;
                         if (r_in) {
-                            key = std::min(key, g_pos_sort_x.position_of(index, 1));
+                            key = std::min(key, g_pos_sort_x.order_of(index, 1));
                         }
                         candidates.emplace_back(key, index);
                     });
@@ -750,20 +758,18 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
             check_list.push_back(*at);
         }
         restart_result();
-        find_scan(rect, narrow_x, narrow_y, xc, xn, yc, yn);
+        find_scan(rect, narrow_x, narrow_y, xc, xn, y_end);
         CUnit** scan = end_result();
         compare_lists("find_units_in_rect's grid", scan);
         return scan;
     }
-    find_scan(rect, narrow_x, narrow_y, xc, xn, yc, yn);
+    find_scan(rect, narrow_x, narrow_y, xc, xn, y_end);
     return end_result();
 }
 
 CUnit** get_units_in_rect(const FinderRect& rect) {
     push_result();
-    if (++stamp_counter == 0) {
-        stamp_counter = 1;
-    }
+    next_stamp();
     EdgeCursor    yc{};
     const int32_t y_lo = g_pos_sort_y.lower_bound(rect.top, true, &yc);
     if (y_lo >= g_pos_sort_y.count() || g_pos_sort_y.at(yc).value >= rect.bottom) {
@@ -772,8 +778,12 @@ CUnit** get_units_in_rect(const FinderRect& rect) {
     EdgeCursor    xc{};
     const int32_t x_lo  = g_pos_sort_x.lower_bound(rect.left, true, &xc);
     const bool    check = finder_check_mode();
-    const int32_t x_hi  = g_pos_sort_x.lower_bound(rect.right, true, nullptr);
-    const bool    grid  = x_hi - x_lo > kFinderGetGridAbove;
+    // Only whether the x range is long counts, and a right end before the left gives an empty range either
+    // way.
+    const int32_t x_hi = x_lo < g_pos_sort_x.count()
+                             ? g_pos_sort_x.lower_bound_from(xc, x_lo, rect.right, true, nullptr)
+                             : x_lo;
+    const bool    grid = x_hi - x_lo > kFinderGetGridAbove;
     if (grid || check) {
         candidates.clear();
         visit_cells(cell_of(rect.left - widest_box), cell_of(rect.right - 1), cell_of(rect.top - tallest_box),
@@ -783,9 +793,9 @@ CUnit** get_units_in_rect(const FinderRect& rect) {
                         if (!(l_in || r_in) || g.bottom < rect.top || g.top >= rect.bottom) {
                             return;
                         }
-                        int32_t key = l_in ? g_pos_sort_x.position_of(index, 0) : INT32_MAX;
+                        int32_t key = l_in ? g_pos_sort_x.order_of(index, 0) : INT32_MAX;
                         if (r_in) {
-                            key = std::min(key, g_pos_sort_x.position_of(index, 1));
+                            key = std::min(key, g_pos_sort_x.order_of(index, 1));
                         }
                         candidates.emplace_back(key, index);
                     });
@@ -799,18 +809,21 @@ CUnit** get_units_in_rect(const FinderRect& rect) {
             check_list.push_back(unit_by_index(kv.second));
         }
     }
-    const int32_t y_hi = g_pos_sort_y.lower_bound(rect.bottom, true, nullptr);
+    // The y range's end only for the check mode's test of the side entries.
+    const int32_t y_hi = check ? g_pos_sort_y.lower_bound(rect.bottom, true, nullptr) : 0;
     EdgeCursor    c    = xc;
     for (int32_t p = x_lo; p < g_pos_sort_x.count(); ++p, g_pos_sort_x.next(&c)) {
         const FinderEdge& e = g_pos_sort_x.at(c);
         if (e.value >= rect.right) {
             break;
         }
-        if (stamps[e.unit] == stamp_counter) {
+        // Whether a unit meets the rectangle's height is the same at both its entries, so one that does not
+        // needs no stamp: the strip runs the map's full height, and most of its units lie above or below.
+        const bool vertical = e.side_high >= rect.top && e.side_low < rect.bottom;
+        if ((!vertical && !check) || stamps[e.unit] == stamp_counter) {
             continue;
         }
-        stamps[e.unit]      = stamp_counter;
-        const bool vertical = e.side_high >= rect.top && e.side_low < rect.bottom;
+        stamps[e.unit] = stamp_counter;
         if (check) {
             finder_check_side(kFinderAxisX, p);
             const bool by_position = g_pos_sort_y.position_of(e.unit, 1) >= y_lo &&
@@ -961,7 +974,7 @@ void move_path_cells(int axis, uint32_t index, int32_t delta, int32_t low_edge, 
         const int32_t edges[2] = {x ? g.left : g.top, x ? g.right : g.bottom};
         for (uint32_t kind = 0; kind < 2; ++kind) {
             if (edges[kind] >= low && edges[kind] <= high) {
-                move_path_entries.emplace_back(seq.position_of(i, kind), i);
+                move_path_entries.emplace_back(seq.order_of(i, kind), i);
             }
         }
     };
@@ -1072,7 +1085,8 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
     }
     // The strip is the full height of the map: on a crowded map the grid's cells beside the rectangle
     // answer instead, so that a mover's query costs the same whatever the number of units.
-    if (g_pos_sort_x.lower_bound(right, false, nullptr) - lo > kFinderEdgeGridAbove) {
+    // Searched from the strip's start: a right end the wrap put before it gives a short strip either way.
+    if (g_pos_sort_x.lower_bound_from(c, lo, right, false, nullptr) - lo > kFinderEdgeGridAbove) {
         // The list is a stack: a visit may ask the finder again, and its own answer goes above this one.
         const size_t  start   = edge_query_units.size();
         const int64_t row_top = static_cast<int64_t>(top) - tallest_box;
@@ -1081,7 +1095,7 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
                     [&](uint32_t index, const GridRecord& g) {
                         if (g.left >= first && g.left <= right && g.right >= left && g.top <= bottom &&
                             g.bottom >= top) {
-                            edge_query_units.emplace_back(g_pos_sort_x.position_of(index, 0), index);
+                            edge_query_units.emplace_back(g_pos_sort_x.order_of(index, 0), index);
                         }
                     });
         std::sort(edge_query_units.begin() + static_cast<std::ptrdiff_t>(start), edge_query_units.end());
@@ -1097,7 +1111,9 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
         if (e.value > right) {
             break;
         }
-        if (e.kind == 0 && grid_records[e.unit].right >= left && e.side_low <= bottom && e.side_high >= top) {
+        // The side entries first: the strip runs the map's full height, and most of its entries lie above or
+        // below.
+        if (e.kind == 0 && e.side_low <= bottom && e.side_high >= top && grid_records[e.unit].right >= left) {
             visit(data, unit_by_index(e.unit));
         }
     } while (g_pos_sort_x.next(&c));

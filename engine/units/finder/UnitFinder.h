@@ -92,10 +92,13 @@ inline constexpr int32_t kFinderEntryRoom = 2 * 262144;
 inline constexpr int32_t kFinderGridSide  = 256;
 inline constexpr int32_t kFinderCellShift = 7;
 // The query sizes above which the grid answers instead of a walk of the sorted sequences.
-inline constexpr int32_t kFinderGridAbove     = 192;  // find_units_in_rect: x and y range entries together
-inline constexpr int32_t kFinderGetGridAbove  = 96;   // get_units_in_rect: x range entries
-inline constexpr int32_t kFinderEdgeGridAbove = 64;   // finder_edge_query: entries of its x strip
-inline constexpr int32_t kFinderPathGridAbove = 64;   // units_in_move_path: entries walked on one axis
+inline constexpr int32_t kFinderGridAbove = 192;  // find_units_in_rect: x and y range entries together
+// get_units_in_rect: x range entries. Its walk tests each entry from the entry itself and reads memory in
+// order; the grid follows each cell's list and sorts what it takes, which costs as much as a walk of a few
+// hundred entries (measured over a 256 x 256 game of eight computers).
+inline constexpr int32_t kFinderGetGridAbove  = 256;
+inline constexpr int32_t kFinderEdgeGridAbove = 64;  // finder_edge_query: entries of its x strip
+inline constexpr int32_t kFinderPathGridAbove = 64;  // units_in_move_path: entries walked on one axis
 
 enum FinderAxis : int { kFinderAxisX = 0, kFinderAxisY = 1 };
 

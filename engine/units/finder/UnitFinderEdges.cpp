@@ -160,6 +160,64 @@ int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) c
     return prefix(lo) + a;
 }
 
+int32_t EdgeSequence::lower_bound_from(EdgeCursor from, int32_t from_position, int32_t value, bool at_least,
+                                       EdgeCursor* c) const {
+    auto                  passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
+    EdgeRun* const* const runs   = by_rank_.data();
+    const int32_t         n      = static_cast<int32_t>(by_rank_.size());
+    int32_t               run    = from.run;
+    int32_t               slot   = from.slot;
+    int32_t               start  = from_position - from.slot;  // the position of the run's first entry
+    if (!passes(runs[run]->entries[runs[run]->count - 1].value)) {
+        // Past the run: the first later run whose last entry passes, by doubling steps over the runs from the
+        // next one, then by halves between the last two probes.
+        int32_t lo    = run + 1;
+        int32_t bound = 1;
+        while (run + bound < n && !passes(runs[run + bound]->entries[runs[run + bound]->count - 1].value)) {
+            lo = run + bound + 1;
+            bound *= 2;
+        }
+        int32_t hi = std::min(n, run + bound + 1);
+        while (lo < hi) {
+            const int32_t  mid = lo + (hi - lo) / 2;
+            const EdgeRun& r   = *runs[mid];
+            if (passes(r.entries[r.count - 1].value)) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        if (lo == n) {
+            return total_;
+        }
+        start = lo == run + 1 ? start + runs[run]->count : prefix(lo);
+        run   = lo;
+        slot  = 0;
+    }
+    // In the run, from the slot on by doubling steps, then by halves between the last two probes; its last
+    // entry passes.
+    const EdgeRun& r     = *runs[run];
+    int32_t        b     = r.count - 1;
+    int32_t        bound = 1;
+    while (slot + bound - 1 < b && !passes(r.entries[slot + bound - 1].value)) {
+        bound *= 2;
+    }
+    int32_t a = slot + bound / 2;
+    b         = std::min(b, slot + bound - 1);
+    while (a < b) {
+        const int32_t mid = a + (b - a) / 2;
+        if (passes(r.entries[mid].value)) {
+            b = mid;
+        } else {
+            a = mid + 1;
+        }
+    }
+    if (c != nullptr) {
+        *c = EdgeCursor{run, a};
+    }
+    return start + a;
+}
+
 void EdgeSequence::split(int32_t run) {
     const uint32_t id     = order_[static_cast<size_t>(run)];
     const uint32_t fresh  = new_run();

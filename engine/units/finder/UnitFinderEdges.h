@@ -34,6 +34,12 @@ public:
         const int32_t  r = rank_of_[l.run_id];
         return (starts_kept_ ? run_starts_[static_cast<size_t>(r)] : prefix(r)) + l.slot;
     }
+    // order_of: a number that orders a unit's edge as its position does (it must be registered): its run's
+    // rank and its slot, with no sum over the runs before it. For sort keys, never a position.
+    int32_t order_of(uint32_t unit, uint32_t kind) const {
+        const EdgeLoc& l = loc_[kind][unit];
+        return rank_of_[l.run_id] * kFinderBlockEntries + l.slot;
+    }
     // keep_run_starts: stores where each run starts, so that position_of reads it instead of summing the
     // tree, until an insertion or removal changes a run's size (moves swap entries in place and keep it).
     // For a walk that asks many positions of a sequence it does not change.
@@ -85,6 +91,11 @@ public:
     // lower_bound: the first position whose value is >= value (at_least) or > value, count when none,
     // with its cursor when it is below count.
     int32_t lower_bound(int32_t value, bool at_least, EdgeCursor* c) const;
+    // lower_bound_from: the same answer among the positions from `from` on (at the position from_position,
+    // below count): the first of them whose value passes, count when none. The second bound of a range,
+    // searched from the first: it lies near, most often in the same run.
+    int32_t lower_bound_from(EdgeCursor from, int32_t from_position, int32_t value, bool at_least,
+                             EdgeCursor* c) const;
 
     // insert: the entry goes before the first entry whose value is >= its value.
     void insert(const FinderEdge& edge);

@@ -1,9 +1,11 @@
 // Soldier movement, safe routes and detectors: the safe-route map over a chain of more regions than the
 // classic 2,500 (reached, ended at but not crossed, reused for 10 game seconds), a soldier's move order over
 // a table of ways (reachable, blocked, an enemy on the way, air), the spread's three draws and which side it
-// takes, the idle soldier's step, lent detectors, waiting places and the better of two targets.
+// takes, the idle soldier's step, lent detectors, waiting places and the better of two targets; and builds
+// from many origins, each giving the map a plain search of the graph gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -158,6 +160,135 @@ TEST_F(RegionChain, SavedMapsKeepTheirAnswers) {
         test_support::file_with(std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
     EXPECT_EQ(load_safe_routes(3, cut.get()), 0);
     EXPECT_EQ(safe_route_map_byte(0, kCount - 1), kSafeRouteOn) << "a refused load loses nothing";
+}
+
+// --- safe-route maps answered again ---
+
+// A few regions with the lists of a table, some ways one way only, for builds from many origins compared with
+// a plain search of the same graph: a build may hand on the map of the build before it only where a search
+// would give the same bytes.
+class RegionWeb : public ::testing::Test {
+protected:
+    static constexpr int kCount = 12;
+
+    void SetUp() override {
+        test_support::seat_players({{0, kSlotComputerGame}, {1, kSlotHumanOccupied}});
+        extended_players_enabled = false;
+        reset_ai_players();
+        ASSERT_TRUE(built_.built);
+        elapsed_game_seconds = 100;
+    }
+    void TearDown() override {
+        free_captains();
+        reset_safe_route_maps();
+        reset_ai_players();
+    }
+
+    // Regions 1 .. kCount - 1 with the walkable lists given (region 0 and the rest list nothing).
+    void set_lists(const std::vector<std::vector<uint16_t>>& lists) {
+        pathing_data->region_count = kCount;
+        for (int i = 0; i < kCount; ++i) {
+            PathRegion& r = pathing_data->regions[i];
+            r             = PathRegion{};
+            r.group       = i == 0 ? 0 : 1;
+            int n         = 0;
+            if (i < static_cast<int>(lists.size())) {
+                for (uint16_t next : lists[static_cast<size_t>(i)]) {
+                    r.inline_neighbors[n++] = next;
+                }
+            }
+            r.walkable_neighbor_count = static_cast<uint8_t>(n);
+            r.neighbor_count          = static_cast<uint8_t>(n);
+        }
+        init_captains(0);
+        init_captains(1);
+        reset_safe_route_maps();
+    }
+
+    // The map a search of the lists gives from the origin with the threats as they stand.
+    static std::vector<uint8_t> searched_map(uint16_t origin) {
+        std::vector<uint8_t>  bytes(static_cast<size_t>(safe_route_map_room()), kSafeRouteOutside);
+        std::vector<uint16_t> front = {origin};
+        bytes[origin]               = kSafeRouteOn;
+        while (!front.empty()) {
+            const uint16_t r = front.back();
+            front.pop_back();
+            const uint16_t* list  = nullptr;
+            const int       count = region_neighbor_list(r, &list);
+            for (int i = 0; i < count; ++i) {
+                const AiCaptain* c = captain_at(0, list[i]);
+                if (bytes[list[i]] == kSafeRouteOutside) {
+                    bytes[list[i]] = kSafeRouteOn;
+                    if (c == nullptr || (c->air_threat == nullptr && c->ground_threat == nullptr)) {
+                        front.push_back(list[i]);
+                    }
+                }
+            }
+        }
+        return bytes;
+    }
+
+    static std::vector<uint8_t> built_map(uint16_t origin) {
+        build_safe_route_map(0, origin);
+        std::vector<uint8_t> bytes(static_cast<size_t>(safe_route_map_room()));
+        for (size_t r = 0; r < bytes.size(); ++r) {
+            bytes[r] = safe_route_map_byte(0, static_cast<uint16_t>(r));
+        }
+        return bytes;
+    }
+
+    void set_threat(uint16_t region, bool on) {
+        captain_at(0, region)->ground_threat = on ? &threat_ : nullptr;
+    }
+
+    test_support::PathTestMap  map_{256, 256};
+    test_support::BuiltPathMap built_{map_};
+    test_support::SeatTables   slots_;
+    CUnit                      threat_{};
+};
+
+// Each step sets the threats, then builds from its origin: the same origin with a threat moved, another
+// origin of the same stretch, an origin holding a threat itself, one no list names, and the far side of a
+// way that leads one way only. Both graphs then take a long run of origins and threats drawn at random.
+TEST_F(RegionWeb, EveryBuildGivesTheSearchedMap) {
+    struct Step {
+        uint16_t              origin;
+        std::vector<uint16_t> threats;
+    };
+    // 1-2-3-4-5 and 6-7 both ways, 5 leads to 6 one way, 8 leads to 1 and nothing leads to 8; 9-10-11 apart.
+    const std::vector<std::vector<uint16_t>> one_way = {{},  {2}, {1, 3}, {2, 4}, {3, 5},  {4, 6},
+                                                        {7}, {6}, {1},    {10},   {9, 11}, {10}};
+    // The same without the one-way lead: every way walks back.
+    const std::vector<std::vector<uint16_t>> both_ways = {{},  {2}, {1, 3}, {2, 4}, {3, 5},  {4},
+                                                          {7}, {6}, {1},    {10},   {9, 11}, {10}};
+    const Step                               steps[]   = {
+                                        {1, {}},  {3, {}},    {3, {4}},  {1, {4}}, {5, {4}}, {2, {}},  {4, {4}}, {1, {}},  {8, {}},
+                                        {2, {}},  {8, {}},    {4, {}},   {6, {}},  {7, {}},  {4, {6}}, {5, {6}}, {6, {6}}, {9, {}},
+                                        {11, {}}, {10, {10}}, {9, {10}}, {1, {3}}, {3, {3}}, {2, {3}}, {3, {}},
+    };
+    for (const auto* lists : {&one_way, &both_ways}) {
+        set_lists(*lists);
+        int at = 0;
+        for (const Step& step : steps) {
+            for (uint16_t r = 1; r < kCount; ++r) {
+                set_threat(r, std::find(step.threats.begin(), step.threats.end(), r) != step.threats.end());
+            }
+            ASSERT_EQ(built_map(step.origin), searched_map(step.origin))
+                << "step " << at << " from " << step.origin
+                << (lists == &one_way ? ", one way" : ", both ways");
+            ++at;
+        }
+        uint32_t draw = 12345;
+        for (int i = 0; i < 400; ++i) {
+            draw                  = draw * 1103515245u + 12345u;
+            const uint16_t origin = static_cast<uint16_t>(1 + (draw >> 16) % (kCount - 1));
+            if ((draw >> 8) % 4 == 0) {
+                const uint16_t r = static_cast<uint16_t>(1 + (draw >> 20) % (kCount - 1));
+                set_threat(r, captain_at(0, r)->ground_threat == nullptr);
+            }
+            ASSERT_EQ(built_map(origin), searched_map(origin)) << "draw " << i << " from " << origin;
+        }
+    }
 }
 
 // --- soldiers on the unit scene ---

@@ -10,6 +10,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/finder/UnitFinder.h"
+#include "engine/units/finder/UnitFinderEdges.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
@@ -692,6 +693,39 @@ TEST_F(UnitFinder, LongMovesAcrossManyRunsEndWhereOneStepExchangesPutThem) {
     expect_model_positions(600);
     finder_check_all();
     EXPECT_EQ(finder_check_differences(), 0u);
+}
+
+// A range's end searched from its start: from every position of a sequence of many runs (split, and joined
+// again by removals), for values before, inside and past the runs and on values many entries hold, the answer
+// is the first position at or after the start that the whole search gives, cursor and all.
+TEST(EdgeSequence, SearchFromAPositionAnswersAsTheWholeSearch) {
+    EdgeSequence seq;
+    seq.reset(4000);
+    std::mt19937 rng(5);
+    auto         rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (uint32_t unit = 1; unit <= 3000; ++unit) {
+        seq.insert(FinderEdge{unit, rnd(0, 1) ? rnd(0, 400) : 8 * rnd(0, 50), 0, 0, 0});
+    }
+    for (uint32_t unit = 1; unit <= 3000; unit += rnd(1, 3)) {
+        seq.erase(unit, 0);
+    }
+    ASSERT_GT(seq.count(), 4 * kFinderBlockEntries);
+    for (int32_t from = 0; from < seq.count(); ++from) {
+        const EdgeCursor start = seq.cursor_at(from);
+        for (int k = 0; k < 6; ++k) {
+            const int32_t value    = k == 0 ? -5 : k == 1 ? 405 : seq.at(start).value + rnd(-8, 40);
+            const bool    at_least = k % 2 == 0;
+            EdgeCursor    c{-1, -1};
+            const int32_t want = std::max(from, seq.lower_bound(value, at_least, nullptr));
+            const int32_t got  = seq.lower_bound_from(start, from, value, at_least, &c);
+            ASSERT_EQ(got, want) << "from " << from << " value " << value << " at least " << at_least;
+            if (want < seq.count()) {
+                const EdgeCursor expected = seq.cursor_at(want);
+                ASSERT_EQ(c.run, expected.run) << "from " << from << " value " << value;
+                ASSERT_EQ(c.slot, expected.slot) << "from " << from << " value " << value;
+            }
+        }
+    }
 }
 
 TEST_F(UnitFinder, ZeroWidthBoxHasItsRightEntryFirstAndIsReportedOnce) {
