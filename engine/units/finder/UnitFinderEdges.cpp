@@ -121,16 +121,12 @@ EdgeCursor EdgeSequence::cursor_at(int32_t position) const {
     return EdgeCursor{at, left};
 }
 
-int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) const {
-    // The comparison of the classic search on doubled values, 2v - 1 < 2e or 2v + 1 < 2e, is e >= v or e > v.
-    // The first insertion into an empty sequence makes one empty run: it has no last entry to compare.
-    if (total_ == 0) {
-        return total_;
-    }
-    auto                  passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
-    EdgeRun* const* const runs   = by_rank_.data();
-    int32_t               lo     = 0;
-    int32_t               hi     = static_cast<int32_t>(by_rank_.size());
+namespace {
+
+// The first run in [lo, hi) whose last entry passes, hi when none: the runs' last entries ascend in rank
+// order.
+template <typename Passes>
+int32_t first_run_passing(EdgeRun* const* runs, int32_t lo, int32_t hi, Passes passes) {
     while (lo < hi) {
         const int32_t  mid = lo + (hi - lo) / 2;
         const EdgeRun& r   = *runs[mid];
@@ -140,12 +136,12 @@ int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) c
             lo = mid + 1;
         }
     }
-    if (lo == static_cast<int32_t>(by_rank_.size())) {
-        return total_;
-    }
-    const EdgeRun& r = *runs[lo];
-    int32_t        a = 0;
-    int32_t        b = r.count - 1;
+    return lo;
+}
+
+// The first slot in [a, b] of a run whose entry passes, where b's entry passes.
+template <typename Passes>
+int32_t first_slot_passing(const EdgeRun& r, int32_t a, int32_t b, Passes passes) {
     while (a < b) {
         const int32_t mid = a + (b - a) / 2;
         if (passes(r.entries[mid].value)) {
@@ -154,6 +150,24 @@ int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) c
             a = mid + 1;
         }
     }
+    return a;
+}
+
+}  // namespace
+
+int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) const {
+    // The comparison of the classic search on doubled values, 2v - 1 < 2e or 2v + 1 < 2e, is e >= v or e > v.
+    // The first insertion into an empty sequence makes one empty run: it has no last entry to compare.
+    if (total_ == 0) {
+        return total_;
+    }
+    auto                  passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
+    EdgeRun* const* const runs   = by_rank_.data();
+    const int32_t         lo     = first_run_passing(runs, 0, static_cast<int32_t>(by_rank_.size()), passes);
+    if (lo == static_cast<int32_t>(by_rank_.size())) {
+        return total_;
+    }
+    const int32_t a = first_slot_passing(*runs[lo], 0, runs[lo]->count - 1, passes);
     if (c != nullptr) {
         *c = EdgeCursor{lo, a};
     }
@@ -177,16 +191,7 @@ int32_t EdgeSequence::lower_bound_from(EdgeCursor from, int32_t from_position, i
             lo = run + bound + 1;
             bound *= 2;
         }
-        int32_t hi = std::min(n, run + bound + 1);
-        while (lo < hi) {
-            const int32_t  mid = lo + (hi - lo) / 2;
-            const EdgeRun& r   = *runs[mid];
-            if (passes(r.entries[r.count - 1].value)) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
+        lo = first_run_passing(runs, lo, std::min(n, run + bound + 1), passes);
         if (lo == n) {
             return total_;
         }
@@ -202,16 +207,7 @@ int32_t EdgeSequence::lower_bound_from(EdgeCursor from, int32_t from_position, i
     while (slot + bound - 1 < b && !passes(r.entries[slot + bound - 1].value)) {
         bound *= 2;
     }
-    int32_t a = slot + bound / 2;
-    b         = std::min(b, slot + bound - 1);
-    while (a < b) {
-        const int32_t mid = a + (b - a) / 2;
-        if (passes(r.entries[mid].value)) {
-            b = mid;
-        } else {
-            a = mid + 1;
-        }
-    }
+    const int32_t a = first_slot_passing(r, slot + bound / 2, std::min(b, slot + bound - 1), passes);
     if (c != nullptr) {
         *c = EdgeCursor{run, a};
     }
