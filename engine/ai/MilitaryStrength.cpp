@@ -387,12 +387,6 @@ CUnit* find_region_target(int player, CUnit* attacker, int region, CUnit** units
     return best;
 }
 
-CUnit* region_threat_target(int player, int region, int kind) {
-    CUnit* targets[2] = {};
-    region_threat_targets(player, region, &targets[kStrengthAir], &targets[kStrengthGround]);
-    return kind == kStrengthAir ? targets[kStrengthAir] : targets[kStrengthGround];
-}
-
 void region_threat_targets(int player, int region, CUnit** air, CUnit** ground) {
     // find_region_target's choice for both kinds over one gathering of the region's units: without an
     // attacker whether a unit counts does not depend on the kind, and only its score does.

@@ -51,9 +51,8 @@ struct AiCaptain;
 // the player should hit first with the kind's strength: the highest strength per life, the first of equal
 // scores. With an attacker only what it can attack and reach counts; a guard looks around its post.
 CUnit* find_region_target(int player, CUnit* attacker, int region, CUnit** units, int kind);
-// region_threat_target: find_region_target without an attacker over the units standing in the region.
-CUnit* region_threat_target(int player, int region, int kind);
-// region_threat_targets: region_threat_target for both kinds at once, from one look at the region's units.
+// region_threat_targets: find_region_target without an attacker over the units standing in the region, for
+// the air and the ground kind at once, from one look at the region's units.
 void region_threat_targets(int player, int region, CUnit** air, CUnit** ground);
 // unit_region_target: for a computer unit with an AI link, its captain's threat for the kind (a soldier
 // that is not a building), or the best target around its region.

@@ -77,6 +77,14 @@ using namespace unit_scene;
 
 constexpr int kCritter = 89;
 
+// The region's ground threat for the player, as a captain's step chooses it.
+CUnit* ground_threat(int player, int region) {
+    CUnit* air    = nullptr;
+    CUnit* ground = nullptr;
+    region_threat_targets(player, region, &air, &ground);
+    return ground;
+}
+
 class RegionStrength : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,20 +188,20 @@ TEST_F(RegionStrength, TheMostThreateningEnemyOfARegion) {
             case kPlain:
                 break;
         }
-        CUnit* threat = region_threat_target(0, west_, kStrengthGround);
+        CUnit* threat = ground_threat(0, west_);
         EXPECT_EQ(threat, c.expected < 0 ? nullptr : units[c.expected]);
     }
 }
 
 TEST_F(RegionStrength, WildlifeAndTheWeakestEnemyStillAnswerAlone) {
     CUnit* critter = rated(kCritter, 100, 100, kNeutralPlayer);
-    EXPECT_EQ(region_threat_target(0, west_, kStrengthGround), critter) << "wildlife scores 1";
+    EXPECT_EQ(ground_threat(0, west_), critter) << "wildlife scores 1";
     ai_player(0)->flags = kAiScriptFlag;
-    EXPECT_EQ(region_threat_target(0, west_, kStrengthGround), nullptr);
+    EXPECT_EQ(ground_threat(0, west_), nullptr);
     CUnit* worker = rated(kWorker, 160, 100, 1);
-    EXPECT_EQ(region_threat_target(0, west_, kStrengthGround), worker) << "any candidate beats none";
+    EXPECT_EQ(ground_threat(0, west_), worker) << "any candidate beats none";
     player_alliances[0][1] = 1;
-    EXPECT_EQ(region_threat_target(0, west_, kStrengthGround), nullptr) << "an ally is no enemy";
+    EXPECT_EQ(ground_threat(0, west_), nullptr) << "an ally is no enemy";
 }
 
 // The sweep's enemy sums go to every computer player the unit is an enemy of, on the side of its layer; a
