@@ -707,14 +707,11 @@ CUnit** find_units_in_rect(const FinderRect& rect) {
     // Each range's end is searched from its start: a range whose end lies before its start (an end the wrap
     // put below it) is empty either way.
     const int32_t x_lo = g_pos_sort_x.lower_bound(rect.left, true, &xc);
-    if (x_lo >= g_pos_sort_x.count()) {
-        return end_result();
-    }
     const int32_t x_hi = g_pos_sort_x.lower_bound_from(xc, x_lo, x_end, true, nullptr);
-    const int32_t y_lo = g_pos_sort_y.lower_bound(rect.top, true, &yc);
-    if (x_lo >= x_hi || y_lo >= g_pos_sort_y.count()) {
+    if (x_lo >= x_hi) {
         return end_result();
     }
+    const int32_t y_lo = g_pos_sort_y.lower_bound(rect.top, true, &yc);
     const int32_t y_hi = g_pos_sort_y.lower_bound_from(yc, y_lo, y_end, true, nullptr);
     if (y_lo >= y_hi) {
         return end_result();
@@ -780,9 +777,7 @@ CUnit** get_units_in_rect(const FinderRect& rect) {
     const bool    check = finder_check_mode();
     // Only whether the x range is long counts, and a right end before the left gives an empty range either
     // way.
-    const int32_t x_hi = x_lo < g_pos_sort_x.count()
-                             ? g_pos_sort_x.lower_bound_from(xc, x_lo, rect.right, true, nullptr)
-                             : x_lo;
+    const int32_t x_hi = g_pos_sort_x.lower_bound_from(xc, x_lo, rect.right, true, nullptr);
     const bool    grid = x_hi - x_lo > kFinderGetGridAbove;
     if (grid || check) {
         candidates.clear();

@@ -176,6 +176,9 @@ int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) c
 
 int32_t EdgeSequence::lower_bound_from(EdgeCursor from, int32_t from_position, int32_t value, bool at_least,
                                        EdgeCursor* c) const {
+    if (from_position >= total_) {
+        return total_;
+    }
     auto                  passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
     EdgeRun* const* const runs   = by_rank_.data();
     const int32_t         n      = static_cast<int32_t>(by_rank_.size());

@@ -91,9 +91,10 @@ public:
     // lower_bound: the first position whose value is >= value (at_least) or > value, count when none,
     // with its cursor when it is below count.
     int32_t lower_bound(int32_t value, bool at_least, EdgeCursor* c) const;
-    // lower_bound_from: the same answer among the positions from `from` on (at the position from_position,
-    // below count): the first of them whose value passes, count when none. The second bound of a range,
-    // searched from the first: it lies near, most often in the same run.
+    // lower_bound_from: the same answer among the positions from `from` on (at the position from_position):
+    // the first of them whose value passes, count when none, also when from_position is count (a first bound
+    // that found nothing, whose cursor is not read). The second bound of a range, searched from the first: it
+    // lies near, most often in the same run.
     int32_t lower_bound_from(EdgeCursor from, int32_t from_position, int32_t value, bool at_least,
                              EdgeCursor* c) const;
 
