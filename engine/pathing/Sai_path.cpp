@@ -240,15 +240,15 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
         int               count = r.group == group ? r.walkable_neighbor_count : r.neighbor_count;
         const int32_t     vx    = v->x;
         const int32_t     vy    = v->y;
-        // The neighbours' records lie anywhere in a large map's region table: ask for them all at once.
+        // The neighbours' records lie anywhere in a large map's region table: ask for them all at once. An id
+        // past the map's regions (which the loop below passes over) asks for some other record in the table,
+        // which costs less than a test for it.
+        static_assert((kRegionRoom & (kRegionRoom - 1)) == 0);
         for (int k = 0; k < count; ++k) {
-            if (list[k] < run.region_count) {
-                __builtin_prefetch(&run.regions[list[k]]);
-            }
+            __builtin_prefetch(&run.regions[list[k] & (kRegionRoom - 1)]);
         }
         const int32_t vg     = v->g;
         const int32_t vplace = static_cast<int32_t>(v - run.pool);
-        const int32_t parent = v->parent;
         for (int k = 0; k < count; ++k) {
             uint16_t nb = list[k];
             if (nb >= run.region_count) {
@@ -259,16 +259,11 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
             int32_t     ny;
             bool        doubled;
             if (node != nullptr) {
-                if (node - run.pool == parent) {
-                    continue;
-                }
                 // A step is never negative (the points lie on the map, far inside the distance's range),
                 // so a neighbour reached already at no more than v's own cost cannot be reached more
-                // cheaply through v: a third of a search's neighbours are such, and need no distance.
+                // cheaply through v: nearly half of a search's neighbours are such, v's parent always
+                // among them, and need no distance.
                 if (node->g <= vg) {
-                    if (run.heap_size >= run.open_budget) {
-                        break;
-                    }
                     continue;
                 }
                 nx      = node->x;
