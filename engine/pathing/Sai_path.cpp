@@ -70,17 +70,43 @@ void heap_up(HeapEntry* heap, RegionNode* pool, int32_t i, const HeapEntry e) {
 
 // Sifts e down from place i. The place after the last holds an estimate above every real one (kHeapEnd),
 // so that the smaller child is chosen by a comparison's value, not a jump: which child is smaller changes
-// from level to level, and a mispredicted jump there cost more than the rest of the level.
+// from level to level, and a mispredicted jump there cost more than the rest of the level. Each level's
+// choice waits on the loads of the level before, so two levels are read at once: the four grandchildren lie
+// side by side, and the second choice is made from their estimates already in registers. Grandchildren past
+// the last place are read but never chosen (a choice is only made where the place's first child is a real
+// one), and the heap has room for them (prepare_pools).
 void heap_down(HeapEntry* heap, RegionNode* pool, int32_t size, int32_t i, const HeapEntry e) {
     for (;;) {
         int32_t c = i * 2;
         if (c > size) {
             break;
         }
-        c += heap[c + 1].f < heap[c].f ? 1 : 0;
-        if (heap[c].f >= e.f) {
+        const int32_t    left  = heap[c].f;
+        const int32_t    right = heap[c + 1].f;
+        const HeapEntry* below = heap + c * 2;
+        const int32_t    g0    = below[0].f;
+        const int32_t    g1    = below[1].f;
+        const int32_t    g2    = below[2].f;
+        const int32_t    g3    = below[3].f;
+        const int32_t    take  = right < left ? 1 : 0;
+        const int32_t    mask  = -take;
+        if ((left ^ ((left ^ right) & mask)) >= e.f) {
             break;
         }
+        c += take;
+        heap_put(heap, pool, i, heap[c]);
+        i = c;
+        c = i * 2;
+        if (c > size) {
+            break;
+        }
+        const int32_t a     = g0 ^ ((g0 ^ g2) & mask);
+        const int32_t b     = g1 ^ ((g1 ^ g3) & mask);
+        const int32_t take2 = b < a ? 1 : 0;
+        if ((a ^ ((a ^ b) & -take2)) >= e.f) {
+            break;
+        }
+        c += take2;
         heap_put(heap, pool, i, heap[c]);
         i = c;
     }
@@ -322,12 +348,14 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
 void prepare_pools() {
     region_pool_budget = std::max(1, pathing_limits.region_search_nodes);
     region_open_budget = std::max(1, pathing_limits.region_search_open);
-    if (region_pool.size() == static_cast<size_t>(region_pool_budget) &&
-        region_heap.size() == static_cast<size_t>(region_open_budget) + 2) {
+    // The heap's places run from 1 to the open budget with the end mark after them, and a sift reads the
+    // grandchildren of its places: up to place 2 * budget + 3.
+    const size_t heap_room = static_cast<size_t>(region_open_budget) * 2 + 4;
+    if (region_pool.size() == static_cast<size_t>(region_pool_budget) && region_heap.size() == heap_room) {
         return;
     }
     region_pool.assign(region_pool_budget, RegionNode{});
-    region_heap.assign(region_open_budget + 2, HeapEntry{0, 0});
+    region_heap.assign(heap_room, HeapEntry{0, 0});
 }
 
 bool unit_extents_of(CUnit* unit, int32_t out[4]) {
