@@ -389,6 +389,10 @@ uint8_t tile_rect_visible_players(int left, int top, int columns, int rows) {
     return is_empty(r) ? 0 : players_over(r, false);
 }
 
+uint8_t tile_rect_visible_players_on_map(int left, int top, int columns, int rows) {
+    return players_over({left, top, columns, rows}, false);
+}
+
 bool tile_rect_hidden_from_local(int left, int top, int columns, int rows) {
     const TileRect r = clip_to_map({left, top, columns, rows});
     if (is_empty(r)) {

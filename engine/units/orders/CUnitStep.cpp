@@ -809,7 +809,9 @@ bool update_sight_from_tiles(CUnit* u) {
     if (map_tile_flags.size() < static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles) {
         return false;
     }
-    const UnitPlacementBox box  = unit_placement_box(u->unit_type);
+    // The type's box read from its column straight: a call for it cost the sight walk a call per unit.
+    const int              type = u->unit_type;
+    const UnitPlacementBox box  = type < kUnitTypeRoom ? units_dat_placement_box[type] : UnitPlacementBox{};
     VisionAheadRect        rect = {};
     if (!vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
                            map_size.height_tiles, &rect)) {
@@ -819,7 +821,8 @@ bool update_sight_from_tiles(CUnit* u) {
     VisionMask128 extended = {};
     const bool    grids    = extended_fog_grid() != nullptr;
     if (!lookup_vision_ahead(u, rect.x, rect.y, rect.width, rect.height, &seen, &extended)) {
-        seen     = tile_rect_visible_players(rect.x, rect.y, rect.width, rect.height);
+        // The rectangle is on the map and the tile words are loaded (both tested above).
+        seen     = tile_rect_visible_players_on_map(rect.x, rect.y, rect.width, rect.height);
         extended = grids ? tile_rect_hidden_players(rect.x, rect.y, rect.width, rect.height, false)
                          : VisionMask128{};
     }
