@@ -1179,12 +1179,15 @@ static_assert(offsetof(CUnit, movement_state) < kRestingFieldsEnd &&
 // The frame's three walks over the visible units: movement, sight, orders.
 enum class Walk { kMovement, kSight, kOrders };
 
+// Whether the walks ask for records ahead, asked once before each walk: the units' steps between two
+// units may change any global, so a test in the walk read the list's size again for every unit.
+[[gnu::always_inline]] inline bool walk_prefetches() {
+    return visible_walk.size() >= kWalkPrefetchFrom;
+}
+
 // The first walk only prefetches: its order is the last frame's, whose records may since have gone with
 // their table, and a prefetch is the one touch that never faults. The others read it as this frame's.
 [[gnu::always_inline]] inline void prefetch_walk(size_t i, Walk walk) {
-    if (visible_walk.size() < kWalkPrefetchFrom) {
-        return;
-    }
     const bool whole   = walk != Walk::kSight;
     const bool sprites = walk != Walk::kMovement;
     if (i + kWalkAhead < visible_walk.size()) {
@@ -1250,8 +1253,13 @@ void step_units() {
         u = next;
     }
     size_t walked = 0;
+    // The first walk's from the last frame's count: a walk that grows the list past it only prefetches
+    // from the next frame on.
+    bool prefetching = walk_prefetches();
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
-        prefetch_walk(walked, Walk::kMovement);
+        if (prefetching) {
+            prefetch_walk(walked, Walk::kMovement);
+        }
         if (walked < visible_walk.size()) {
             visible_walk[walked]    = u;
             visible_sprites[walked] = u->sprite;
@@ -1262,7 +1270,7 @@ void step_units() {
         // The first walk's own order: two units on in the list, whose first lines were asked for already,
         // the sprite whose place an idle unit's movement step compares with its target, and the fourth line
         // of a unit that does not rest.
-        if (visible_walk.size() >= kWalkPrefetchFrom && u->next != nullptr && u->next->next != nullptr) {
+        if (prefetching && u->next != nullptr && u->next->next != nullptr) {
             const CUnit* two = u->next->next;
             prefetch_moving_fields(two);
             __builtin_prefetch(two->sprite, 1);
@@ -1283,9 +1291,12 @@ void step_units() {
     }
     // The frame's sight is in: the tile words and grids stay as they are until the lookups are done.
     start_vision_ahead();
-    walked = 0;
+    walked      = 0;
+    prefetching = walk_prefetches();
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
-        prefetch_walk(walked, Walk::kSight);
+        if (prefetching) {
+            prefetch_walk(walked, Walk::kSight);
+        }
         update_unit_sight_state(u);
         if (u->status & kUnitCloakBits) {
             u->cloak_sources = 0;
@@ -1300,7 +1311,9 @@ void step_units() {
     finish_vision_ahead();
     walked = 0;
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; ++walked) {
-        prefetch_walk(walked, Walk::kOrders);
+        if (prefetching) {
+            prefetch_walk(walked, Walk::kOrders);
+        }
         CUnit* next = u->next;
         set_active(u);
         step_visible_unit(u);
