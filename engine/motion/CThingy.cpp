@@ -99,14 +99,20 @@ uint32_t tile_flags_at(int column, int row) {
 
 // OR over the rectangle of the complement of each tile's not-visible (or not-explored) byte: the complement
 // of the words' AND. The rectangles are a unit's box, a few tiles a side, and a row's words are read one by
-// one: a loop made for long rows cost more to set up than the few words it read.
+// one: a loop made for long rows cost more to set up than the few words it read. Most units' boxes are a
+// tile or less, and their one word is read without the loops, which the compiler still sets up for rows of
+// many words.
 uint8_t players_over(const TileRect& r, bool explored) {
     const size_t    width = map_size.width_tiles;
     const uint32_t* row   = map_tile_flags.data() + static_cast<size_t>(r.top) * width + r.left;
     uint32_t        all   = ~uint32_t{0};
-    for (int i = 0; i < r.rows; ++i, row += width) {
-        for (int column = 0; column < r.columns; ++column) {
-            all &= row[column];
+    if (r.columns == 1 && r.rows == 1) {
+        all = row[0];
+    } else {
+        for (int i = 0; i < r.rows; ++i, row += width) {
+            for (int column = 0; column < r.columns; ++column) {
+                all &= row[column];
+            }
         }
     }
     return static_cast<uint8_t>(~(explored ? all >> 8 : all));
@@ -387,6 +393,10 @@ bool unit_is_local_players(const CUnit* unit) {
 uint8_t tile_rect_visible_players(int left, int top, int columns, int rows) {
     const TileRect r = clip_to_map({left, top, columns, rows});
     return is_empty(r) ? 0 : players_over(r, false);
+}
+
+uint8_t tile_rect_visible_players_on_map(int left, int top, int columns, int rows) {
+    return players_over({left, top, columns, rows}, false);
 }
 
 bool tile_rect_hidden_from_local(int left, int top, int columns, int rows) {

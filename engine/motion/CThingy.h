@@ -117,6 +117,10 @@ bool unit_is_local_players(const CUnit* unit);
 
 // Tile rectangles (left, top in tiles; parts off the map are ignored).
 uint8_t tile_rect_visible_players(int left, int top, int columns, int rows);
+// tile_rect_visible_players_on_map: the same for a rectangle already cut to the map (columns and rows at
+// least 1) whose tile words are loaded; the unit step's sight walk asks it for every unit, and its
+// rectangle comes cut to the map already.
+uint8_t tile_rect_visible_players_on_map(int left, int top, int columns, int rows);
 bool    tile_rect_hidden_from_local(int left, int top, int columns, int rows);
 bool    tile_rect_unexplored_by_local(int left, int top, int columns, int rows);
 

@@ -333,18 +333,6 @@ int sprite_free_count() {
     return count;
 }
 
-int sprite_row_of(int y) {
-    int row  = y < 0 ? 0 : y / 32;
-    int last = map_size.height_tiles - 1;
-    if (last > kMaxMapRows - 1) {
-        last = kMaxMapRows - 1;
-    }
-    if (row > last) {
-        row = last;
-    }
-    return row < 0 ? 0 : row;
-}
-
 SpriteList sprite_row(int row) {
     return row >= 0 && row < kMaxMapRows ? rows[row] : SpriteList{};
 }

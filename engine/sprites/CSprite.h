@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sprites/CImage.h"
+#include "world/map_state.h"
 
 struct CUnit;
 
@@ -92,11 +93,24 @@ void reset_sprites();
 // "arr\sprites.dat is damaged" (the table is then not reset).
 bool load_sprites_dat(GameFileReader read, void* context, std::string* error);
 
+// sprite_row_of: the map row (0 .. the map's last, at most kMaxMapRows - 1) whose list holds a sprite at y.
+// Inline: the state check asks it for every unit of every turn.
+inline int sprite_row_of(int y) {
+    int row  = y < 0 ? 0 : y / 32;
+    int last = map_size.height_tiles - 1;
+    if (last > kMaxMapRows - 1) {
+        last = kMaxMapRows - 1;
+    }
+    if (row > last) {
+        row = last;
+    }
+    return row < 0 ? 0 : row;
+}
+
 int        sprite_free_count();
 CSprite*   create_sprite(int sprite_id, int x, int y, int player);
 void       sprite_free(CSprite* sprite);
 void       sprite_move(CSprite* sprite, int x, int y);
-int        sprite_row_of(int y);
 SpriteList sprite_row(int row);
 CSprite*   sprite_from_index(int index);  // 1-based
 int        sprite_index(const CSprite* sprite);

@@ -809,7 +809,9 @@ bool update_sight_from_tiles(CUnit* u) {
     if (map_tile_flags.size() < static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles) {
         return false;
     }
-    const UnitPlacementBox box  = unit_placement_box(u->unit_type);
+    // The type's box read from its column straight: a call for it cost the sight walk a call per unit.
+    const int              type = u->unit_type;
+    const UnitPlacementBox box  = type < kUnitTypeRoom ? units_dat_placement_box[type] : UnitPlacementBox{};
     VisionAheadRect        rect = {};
     if (!vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
                            map_size.height_tiles, &rect)) {
@@ -819,7 +821,8 @@ bool update_sight_from_tiles(CUnit* u) {
     VisionMask128 extended = {};
     const bool    grids    = extended_fog_grid() != nullptr;
     if (!lookup_vision_ahead(u, rect.x, rect.y, rect.width, rect.height, &seen, &extended)) {
-        seen     = tile_rect_visible_players(rect.x, rect.y, rect.width, rect.height);
+        // The rectangle is on the map and the tile words are loaded (both tested above).
+        seen     = tile_rect_visible_players_on_map(rect.x, rect.y, rect.width, rect.height);
         extended = grids ? tile_rect_hidden_players(rect.x, rect.y, rect.width, rect.height, false)
                          : VisionMask128{};
     }
@@ -1176,12 +1179,15 @@ static_assert(offsetof(CUnit, movement_state) < kRestingFieldsEnd &&
 // The frame's three walks over the visible units: movement, sight, orders.
 enum class Walk { kMovement, kSight, kOrders };
 
+// Whether the walks ask for records ahead, asked once before each walk: the units' steps between two
+// units may change any global, so a test in the walk read the list's size again for every unit.
+[[gnu::always_inline]] inline bool walk_prefetches() {
+    return visible_walk.size() >= kWalkPrefetchFrom;
+}
+
 // The first walk only prefetches: its order is the last frame's, whose records may since have gone with
 // their table, and a prefetch is the one touch that never faults. The others read it as this frame's.
 [[gnu::always_inline]] inline void prefetch_walk(size_t i, Walk walk) {
-    if (visible_walk.size() < kWalkPrefetchFrom) {
-        return;
-    }
     const bool whole   = walk != Walk::kSight;
     const bool sprites = walk != Walk::kMovement;
     if (i + kWalkAhead < visible_walk.size()) {
@@ -1247,8 +1253,13 @@ void step_units() {
         u = next;
     }
     size_t walked = 0;
+    // The first walk's from the last frame's count: a walk that grows the list past it only prefetches
+    // from the next frame on.
+    bool prefetching = walk_prefetches();
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
-        prefetch_walk(walked, Walk::kMovement);
+        if (prefetching) {
+            prefetch_walk(walked, Walk::kMovement);
+        }
         if (walked < visible_walk.size()) {
             visible_walk[walked]    = u;
             visible_sprites[walked] = u->sprite;
@@ -1259,7 +1270,7 @@ void step_units() {
         // The first walk's own order: two units on in the list, whose first lines were asked for already,
         // the sprite whose place an idle unit's movement step compares with its target, and the fourth line
         // of a unit that does not rest.
-        if (visible_walk.size() >= kWalkPrefetchFrom && u->next != nullptr && u->next->next != nullptr) {
+        if (prefetching && u->next != nullptr && u->next->next != nullptr) {
             const CUnit* two = u->next->next;
             prefetch_moving_fields(two);
             __builtin_prefetch(two->sprite, 1);
@@ -1280,9 +1291,12 @@ void step_units() {
     }
     // The frame's sight is in: the tile words and grids stay as they are until the lookups are done.
     start_vision_ahead();
-    walked = 0;
+    walked      = 0;
+    prefetching = walk_prefetches();
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; u = u->next, ++walked) {
-        prefetch_walk(walked, Walk::kSight);
+        if (prefetching) {
+            prefetch_walk(walked, Walk::kSight);
+        }
         update_unit_sight_state(u);
         if (u->status & kUnitCloakBits) {
             u->cloak_sources = 0;
@@ -1297,7 +1311,9 @@ void step_units() {
     finish_vision_ahead();
     walked = 0;
     for (CUnit* u = unit_table.visible_list.head; u != nullptr; ++walked) {
-        prefetch_walk(walked, Walk::kOrders);
+        if (prefetching) {
+            prefetch_walk(walked, Walk::kOrders);
+        }
         CUnit* next = u->next;
         set_active(u);
         step_visible_unit(u);

@@ -138,6 +138,16 @@ TEST_F(ThingyTest, BoxVisibilityTakesTheTilesOnTheMap) {
     thingy_refresh_visibility_box(t, 128, 64);
     EXPECT_EQ(t->sprite->visibility, 0x06);
     EXPECT_EQ(tile_rect_visible_players(-1, 2, 4, 2), 0x06);
+    // The same rectangle cut to the map beforehand, as the unit step's sight walk asks it, and one that
+    // ends on the map's last column and row (seen by player 8 there only).
+    EXPECT_EQ(tile_rect_visible_players_on_map(0, 2, 3, 2), 0x06);
+    set_tile(63, 63, static_cast<uint8_t>(~0x80), 0);
+    EXPECT_EQ(tile_rect_visible_players_on_map(61, 62, 3, 2), 0x80);
+    EXPECT_EQ(tile_rect_visible_players_on_map(61, 62, 2, 2), 0x00);
+    // A box of one tile, read without the loops.
+    EXPECT_EQ(tile_rect_visible_players_on_map(63, 63, 1, 1), 0x80);
+    EXPECT_EQ(tile_rect_visible_players_on_map(0, 3, 1, 1), 0x06);
+    EXPECT_EQ(tile_rect_visible_players_on_map(1, 3, 1, 1), 0x00);
 
     // A box wholly off the map keeps what the sprite had.
     sprite_move(t->sprite, 2100, 100);
