@@ -139,6 +139,7 @@ CUnit* find_nearest_unit(const CUnit* excluded, int32_t cx, int32_t cy, const in
     };
     // The order of one pass: x downward, x upward, y downward, y upward.
     static constexpr int kPassOrder[4] = {0, 2, 1, 3};
+    const UnitRecords    records;
     while (running[0] || running[1] || running[2] || running[3]) {
         bool improved = false;
         for (int w : kPassOrder) {
@@ -148,7 +149,7 @@ CUnit* find_nearest_unit(const CUnit* excluded, int32_t cx, int32_t cy, const in
             const bool          on_x = w == 0 || w == 2;
             const bool          down = w == 0 || w == 1;
             const EdgeSequence& seq  = on_x ? xs : ys;
-            CUnit*              u    = unit_by_index(seq.at(cur[w]).unit);
+            CUnit*              u    = records(seq.at(cur[w]).unit);
             int32_t             x;
             int32_t             y;
             position_of(u, &x, &y);
