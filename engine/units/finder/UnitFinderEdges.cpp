@@ -93,16 +93,6 @@ void EdgeSequence::keep_run_starts() {
     starts_kept_ = true;
 }
 
-EdgeCursor EdgeSequence::cursor_of(uint32_t unit, uint32_t kind) const {
-    const EdgeLoc& l = loc_[kind][unit];
-    return EdgeCursor{rank_of_[l.run_id], l.slot};
-}
-
-FinderEdge& EdgeSequence::edge_of(uint32_t unit, uint32_t kind) {
-    const EdgeLoc& l = loc_[kind][unit];
-    return runs_[l.run_id]->entries[l.slot];
-}
-
 EdgeCursor EdgeSequence::cursor_at(int32_t position) const {
     // Fenwick descent: the last run whose prefix is <= position.
     const int32_t n    = static_cast<int32_t>(order_.size());

@@ -52,7 +52,10 @@ public:
     const int32_t* ranks() const { return rank_of_.data(); }
     const int32_t* kept_starts() const { return starts_kept_ ? run_starts_.data() : nullptr; }
     uint32_t       location_count() const { return static_cast<uint32_t>(loc_[0].size()); }
-    EdgeCursor     cursor_of(uint32_t unit, uint32_t kind) const;
+    EdgeCursor     cursor_of(uint32_t unit, uint32_t kind) const {
+            const EdgeLoc& l = loc_[kind][unit];
+            return EdgeCursor{rank_of_[l.run_id], l.slot};
+    }
     // cursor_at: the cursor of a position 0 .. count - 1.
     EdgeCursor cursor_at(int32_t position) const;
     int32_t    position_at(EdgeCursor c) const {
@@ -61,7 +64,12 @@ public:
 
     FinderEdge&       at(EdgeCursor c) { return by_rank_[static_cast<size_t>(c.run)]->entries[c.slot]; }
     const FinderEdge& at(EdgeCursor c) const { return by_rank_[static_cast<size_t>(c.run)]->entries[c.slot]; }
-    FinderEdge&       edge_of(uint32_t unit, uint32_t kind);
+    // edge_of: a registered unit's entry, here so that a move's rewrite of its four entries costs no call per
+    // entry.
+    FinderEdge& edge_of(uint32_t unit, uint32_t kind) {
+        const EdgeLoc& l = loc_[kind][unit];
+        return runs_[l.run_id]->entries[l.slot];
+    }
 
     // next / prev: false (cursor unchanged) at the end or the start. Here, so that the finder's walks step
     // without a call per entry.
