@@ -1190,7 +1190,9 @@ void finder_reset_results() {
     result_area.assign(4 * (units + 2), nullptr);
     result_position = 0;
     result_depth    = 0;
-    strip_top       = 0;
+    // The strip walks' scratch is given back, so that a game does not keep the room a larger one needed.
+    std::vector<uint32_t>().swap(strip_units);
+    strip_top = 0;
     for (int32_t& saved : result_stack) {
         saved = 0;
     }
