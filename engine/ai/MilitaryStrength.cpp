@@ -559,8 +559,13 @@ void take_own_unit_census() {
     for (const RecordList<CUnit>* list :
          {&unit_table.visible_list, &unit_table.hidden_list, &unit_table.dead_list}) {
         for (const CUnit* u = list->head; u != nullptr; u = u->next) {
+            // The owner first: the neutral player's resources are many of the units, and the region is a
+            // look-up in the map's tiles.
+            if (u->owner >= players) {
+                continue;
+            }
             const uint16_t region = unit_region(u);
-            if (u->owner < players && region < regions) {
+            if (region < regions) {
                 census.stamps[static_cast<size_t>(u->owner) * static_cast<size_t>(regions) + region] =
                     census.generation;
             }

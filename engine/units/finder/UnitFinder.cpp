@@ -120,6 +120,10 @@ uint32_t              stamp_counter = 0;
 // index; kept between queries.
 std::vector<std::pair<int32_t, uint32_t>> candidates;
 std::vector<CUnit*>                       check_list;
+// The strip walks' indices of the entries that passed their first test (see strip_room), a stack: a walk
+// whose visits may ask the finder again keeps its part below strip_top while they run.
+std::vector<uint32_t> strip_units;
+size_t                strip_top = 0;
 // finder_edge_query's grid answers, each query's above those of the queries it was asked within.
 std::vector<std::pair<int32_t, uint32_t>> edge_query_units;
 // units_in_move_path's grid answer of one axis: an entry's order_of and its unit.
@@ -203,6 +207,42 @@ CUnit** end_result() {
                                                               : result_position;
     result_area[static_cast<size_t>(result_position++)] = nullptr;
     return result_area.data() + start;
+}
+
+// Room for n unit indices at the top of the strip walks' scratch, which grows to fit. A walk writes each
+// entry it passes there and moves on by one only for an entry that qualifies: the test of an entry is then
+// no jump, where a jump was mispredicted for about every other entry of a strip across the map.
+uint32_t* strip_room(size_t n) {
+    if (strip_units.size() < strip_top + n) {
+        strip_units.resize(strip_top + n);
+    }
+    return strip_units.data() + strip_top;
+}
+
+// Reports each unit of the kept indices at its first place, in their order, and stamps it. Every kept index
+// is written to the list and the list moves on only past a fresh one: which of a unit's two entries comes
+// first is no more predictable than the entries' tests were.
+void report_first_of_each(const uint32_t* kept, int32_t count) {
+    const UnitRecords records;
+    const uint32_t    stamp = stamp_counter;
+    if (static_cast<size_t>(result_position) + static_cast<size_t>(count) + 1 > result_area.size()) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (stamps[kept[i]] != stamp) {
+                stamps[kept[i]] = stamp;
+                report(records(kept[i]));
+            }
+        }
+        return;
+    }
+    CUnit** out = result_area.data() + result_position;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t index = kept[i];
+        const bool     fresh = stamps[index] != stamp;
+        stamps[index]        = stamp;
+        *out                 = records(index);
+        out += fresh;
+    }
+    result_position = static_cast<int32_t>(out - result_area.data());
 }
 
 // Drops the list being built (the check mode's second answer) and starts again at the same place.
@@ -675,21 +715,28 @@ namespace {
 void find_scan(const FinderRect& rect, bool narrow_x, bool narrow_y, EdgeCursor xc, int32_t xn,
                int32_t y_end) {
     next_stamp();
-    auto       in_y = [&](int32_t v) { return v >= rect.top && v < y_end; };
-    EdgeCursor c    = xc;
-    for (int32_t i = 0; i < xn; ++i, g_pos_sort_x.next(&c)) {
-        const FinderEdge& e     = g_pos_sort_x.at(c);
-        const uint32_t    index = e.unit;
-        if (stamps[index] == stamp_counter || !(in_y(e.side_low) || in_y(e.side_high))) {
-            continue;
+    // Whether a unit is taken is the same at both its x entries: its y edges and its box's left edge.
+    uint32_t*     kept   = strip_room(static_cast<size_t>(xn));
+    int32_t       k      = 0;
+    const int32_t top    = rect.top;
+    const int32_t bottom = narrow_y ? rect.bottom : INT32_MAX;
+    g_pos_sort_x.for_each_from(xc, xn, [&](const FinderEdge& e) {
+        const int32_t in_y =
+            (static_cast<int32_t>(e.side_low >= top) & static_cast<int32_t>(e.side_low < y_end)) |
+            (static_cast<int32_t>(e.side_high >= top) & static_cast<int32_t>(e.side_high < y_end));
+        kept[k] = e.unit;
+        k += in_y & static_cast<int32_t>(e.side_low <= bottom);
+    });
+    if (narrow_x) {
+        // From the grid record: the values of the sprite's box, without reading the unit.
+        int32_t taken = 0;
+        for (int32_t i = 0; i < k; ++i) {
+            kept[taken] = kept[i];
+            taken += static_cast<int32_t>(grid_records[kept[i]].left <= rect.right);
         }
-        // The edges from the grid record: the values of the sprite's box, without reading the unit.
-        if ((narrow_x && grid_records[index].left > rect.right) || (narrow_y && e.side_low > rect.bottom)) {
-            continue;
-        }
-        stamps[index] = stamp_counter;
-        report(unit_by_index(index));
+        k = taken;
     }
+    report_first_of_each(kept, k);
 }
 
 }  // namespace
@@ -804,37 +851,47 @@ CUnit** get_units_in_rect(const FinderRect& rect) {
             check_list.push_back(unit_by_index(kv.second));
         }
     }
-    // The y range's end only for the check mode's test of the side entries.
-    const int32_t y_hi = check ? g_pos_sort_y.lower_bound(rect.bottom, true, nullptr) : 0;
+    if (!check) {
+        // The strip's units that meet the rectangle's height, then each at its first entry. Whether a unit
+        // meets the height is the same at both its entries, so one that does not needs no stamp: the strip
+        // runs the map's full height, and most of its units lie above or below.
+        const int32_t n    = x_hi - x_lo;
+        uint32_t*     kept = strip_room(static_cast<size_t>(n));
+        int32_t       k    = 0;
+        const int32_t top  = rect.top;
+        const int32_t bot  = rect.bottom;
+        g_pos_sort_x.for_each_from(xc, n, [&](const FinderEdge& e) {
+            kept[k] = e.unit;
+            k += static_cast<int32_t>(e.side_high >= top) & static_cast<int32_t>(e.side_low < bot);
+        });
+        report_first_of_each(kept, k);
+        return end_result();
+    }
+    // The check mode's walk, entry by entry, with its tests of the side entries against the y range.
+    const int32_t y_hi = g_pos_sort_y.lower_bound(rect.bottom, true, nullptr);
     EdgeCursor    c    = xc;
     for (int32_t p = x_lo; p < g_pos_sort_x.count(); ++p, g_pos_sort_x.next(&c)) {
         const FinderEdge& e = g_pos_sort_x.at(c);
         if (e.value >= rect.right) {
             break;
         }
-        // Whether a unit meets the rectangle's height is the same at both its entries, so one that does not
-        // needs no stamp: the strip runs the map's full height, and most of its units lie above or below.
-        const bool vertical = e.side_high >= rect.top && e.side_low < rect.bottom;
-        if ((!vertical && !check) || stamps[e.unit] == stamp_counter) {
+        if (stamps[e.unit] == stamp_counter) {
             continue;
         }
-        stamps[e.unit] = stamp_counter;
-        if (check) {
-            finder_check_side(kFinderAxisX, p);
-            const bool by_position = g_pos_sort_y.position_of(e.unit, 1) >= y_lo &&
-                                     g_pos_sort_y.position_of(e.unit, 0) < std::max(y_hi, y_lo);
-            if (by_position != vertical) {
-                finder_check_log("get_units_in_rect", p);
-            }
+        stamps[e.unit]         = stamp_counter;
+        const bool vertical    = e.side_high >= rect.top && e.side_low < rect.bottom;
+        const bool by_position = g_pos_sort_y.position_of(e.unit, 1) >= y_lo &&
+                                 g_pos_sort_y.position_of(e.unit, 0) < std::max(y_hi, y_lo);
+        finder_check_side(kFinderAxisX, p);
+        if (by_position != vertical) {
+            finder_check_log("get_units_in_rect", p);
         }
         if (vertical) {
             report(unit_by_index(e.unit));
         }
     }
     CUnit** list = end_result();
-    if (check) {
-        compare_lists("get_units_in_rect's grid", list);
-    }
+    compare_lists("get_units_in_rect's grid", list);
     return list;
 }
 
@@ -1081,7 +1138,8 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
     // The strip is the full height of the map: on a crowded map the grid's cells beside the rectangle
     // answer instead, so that a mover's query costs the same whatever the number of units.
     // Searched from the strip's start: a right end the wrap put before it gives a short strip either way.
-    if (g_pos_sort_x.lower_bound_from(c, lo, right, false, nullptr) - lo > kFinderEdgeGridAbove) {
+    const int32_t n = g_pos_sort_x.lower_bound_from(c, lo, right, false, nullptr) - lo;
+    if (n > kFinderEdgeGridAbove) {
         // The list is a stack: a visit may ask the finder again, and its own answer goes above this one.
         const size_t  start   = edge_query_units.size();
         const int64_t row_top = static_cast<int64_t>(top) - tallest_box;
@@ -1101,17 +1159,26 @@ void finder_edge_query(int32_t left, int32_t top, int32_t right, int32_t bottom,
         edge_query_units.resize(start);
         return;
     }
-    do {
-        const FinderEdge& e = g_pos_sort_x.at(c);
-        if (e.value > right) {
-            break;
+    // The left entries whose side entries meet the rectangle's height, kept before any visit (the strip runs
+    // the map's full height, and most of its entries lie above or below), then those whose box reaches it.
+    const size_t base = strip_top;
+    uint32_t*    kept = strip_room(static_cast<size_t>(n));
+    int32_t      k    = 0;
+    g_pos_sort_x.for_each_from(c, n, [&](const FinderEdge& e) {
+        kept[k] = e.unit;
+        k += static_cast<int32_t>(e.kind == 0) & static_cast<int32_t>(e.side_low <= bottom) &
+             static_cast<int32_t>(e.side_high >= top);
+    });
+    // A visit may walk a strip of its own above this one, and may grow the scratch: read by index.
+    strip_top = base + static_cast<size_t>(k);
+    const UnitRecords records;
+    for (int32_t i = 0; i < k; ++i) {
+        const uint32_t index = strip_units[base + static_cast<size_t>(i)];
+        if (grid_records[index].right >= left) {
+            visit(data, records(index));
         }
-        // The side entries first: the strip runs the map's full height, and most of its entries lie above or
-        // below.
-        if (e.kind == 0 && e.side_low <= bottom && e.side_high >= top && grid_records[e.unit].right >= left) {
-            visit(data, unit_by_index(e.unit));
-        }
-    } while (g_pos_sort_x.next(&c));
+    }
+    strip_top = base;
 }
 
 // --- life cycle
@@ -1123,6 +1190,9 @@ void finder_reset_results() {
     result_area.assign(4 * (units + 2), nullptr);
     result_position = 0;
     result_depth    = 0;
+    // The strip walks' scratch is given back, so that a game does not keep the room a larger one needed.
+    std::vector<uint32_t>().swap(strip_units);
+    strip_top = 0;
     for (int32_t& saved : result_stack) {
         saved = 0;
     }

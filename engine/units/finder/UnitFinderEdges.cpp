@@ -93,16 +93,6 @@ void EdgeSequence::keep_run_starts() {
     starts_kept_ = true;
 }
 
-EdgeCursor EdgeSequence::cursor_of(uint32_t unit, uint32_t kind) const {
-    const EdgeLoc& l = loc_[kind][unit];
-    return EdgeCursor{rank_of_[l.run_id], l.slot};
-}
-
-FinderEdge& EdgeSequence::edge_of(uint32_t unit, uint32_t kind) {
-    const EdgeLoc& l = loc_[kind][unit];
-    return runs_[l.run_id]->entries[l.slot];
-}
-
 EdgeCursor EdgeSequence::cursor_at(int32_t position) const {
     // Fenwick descent: the last run whose prefix is <= position.
     const int32_t n    = static_cast<int32_t>(order_.size());
@@ -123,9 +113,18 @@ EdgeCursor EdgeSequence::cursor_at(int32_t position) const {
 
 namespace {
 
+// Whether an entry's value passes a search: at least the value, or above it. Held as the least value that
+// passes, in 64 bits so that above the largest value is a bound too, and tested by one comparison.
+struct Passes {
+    int64_t least;
+
+    Passes(int32_t value, bool at_least) : least(static_cast<int64_t>(value) + (at_least ? 0 : 1)) {}
+    bool operator()(int32_t e) const { return e >= least; }
+};
+
 // The first run in [lo, hi) whose last entry passes, hi when none: the runs' last entries ascend in rank
-// order.
-template <typename Passes>
+// order. By jumps: a long list of runs is far from the cache, and a predicted jump starts the next probe's
+// loads before the comparison is known.
 int32_t first_run_passing(EdgeRun* const* runs, int32_t lo, int32_t hi, Passes passes) {
     while (lo < hi) {
         const int32_t  mid = lo + (hi - lo) / 2;
@@ -139,18 +138,18 @@ int32_t first_run_passing(EdgeRun* const* runs, int32_t lo, int32_t hi, Passes p
     return lo;
 }
 
-// The first slot in [a, b] of a run whose entry passes, where b's entry passes.
-template <typename Passes>
+// The first slot in [a, b] of a run whose entry passes, where b's entry passes. The halving picks its half
+// by a conditional move, not a jump: which half holds the answer is a coin toss at every step, and a
+// mispredicted jump cost more than the step itself.
 int32_t first_slot_passing(const EdgeRun& r, int32_t a, int32_t b, Passes passes) {
-    while (a < b) {
-        const int32_t mid = a + (b - a) / 2;
-        if (passes(r.entries[mid].value)) {
-            b = mid;
-        } else {
-            a = mid + 1;
-        }
+    const FinderEdge* base = r.entries + a;
+    int32_t           n    = b - a + 1;
+    while (n > 1) {
+        const int32_t half = n / 2;
+        base               = passes(base[half - 1].value) ? base : base + half;
+        n -= half;
     }
-    return a;
+    return static_cast<int32_t>(base - r.entries);
 }
 
 }  // namespace
@@ -161,9 +160,9 @@ int32_t EdgeSequence::lower_bound(int32_t value, bool at_least, EdgeCursor* c) c
     if (total_ == 0) {
         return total_;
     }
-    auto                  passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
-    EdgeRun* const* const runs   = by_rank_.data();
-    const int32_t         lo     = first_run_passing(runs, 0, static_cast<int32_t>(by_rank_.size()), passes);
+    const Passes          passes(value, at_least);
+    EdgeRun* const* const runs = by_rank_.data();
+    const int32_t         lo   = first_run_passing(runs, 0, static_cast<int32_t>(by_rank_.size()), passes);
     if (lo == static_cast<int32_t>(by_rank_.size())) {
         return total_;
     }
@@ -179,12 +178,12 @@ int32_t EdgeSequence::lower_bound_from(EdgeCursor from, int32_t from_position, i
     if (from_position >= total_) {
         return total_;
     }
-    auto                  passes = [&](int32_t e) { return at_least ? e >= value : e > value; };
-    EdgeRun* const* const runs   = by_rank_.data();
-    const int32_t         n      = static_cast<int32_t>(by_rank_.size());
-    int32_t               run    = from.run;
-    int32_t               slot   = from.slot;
-    int32_t               start  = from_position - from.slot;  // the position of the run's first entry
+    const Passes          passes(value, at_least);
+    EdgeRun* const* const runs  = by_rank_.data();
+    const int32_t         n     = static_cast<int32_t>(by_rank_.size());
+    int32_t               run   = from.run;
+    int32_t               slot  = from.slot;
+    int32_t               start = from_position - from.slot;  // the position of the run's first entry
     if (!passes(runs[run]->entries[runs[run]->count - 1].value)) {
         // Past the run: the first later run whose last entry passes, by doubling steps over the runs from the
         // next one, then by halves between the last two probes.

@@ -3,11 +3,13 @@
 // why it is not a flat array).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "units/finder/UnitFinder.h"
+#include "units/record/CUnit.h"
 
 // Where one entry of a sequence is: the rank of its run in the run list and its slot in the run.
 struct EdgeCursor {
@@ -50,7 +52,10 @@ public:
     const int32_t* ranks() const { return rank_of_.data(); }
     const int32_t* kept_starts() const { return starts_kept_ ? run_starts_.data() : nullptr; }
     uint32_t       location_count() const { return static_cast<uint32_t>(loc_[0].size()); }
-    EdgeCursor     cursor_of(uint32_t unit, uint32_t kind) const;
+    EdgeCursor     cursor_of(uint32_t unit, uint32_t kind) const {
+            const EdgeLoc& l = loc_[kind][unit];
+            return EdgeCursor{rank_of_[l.run_id], l.slot};
+    }
     // cursor_at: the cursor of a position 0 .. count - 1.
     EdgeCursor cursor_at(int32_t position) const;
     int32_t    position_at(EdgeCursor c) const {
@@ -59,7 +64,12 @@ public:
 
     FinderEdge&       at(EdgeCursor c) { return by_rank_[static_cast<size_t>(c.run)]->entries[c.slot]; }
     const FinderEdge& at(EdgeCursor c) const { return by_rank_[static_cast<size_t>(c.run)]->entries[c.slot]; }
-    FinderEdge&       edge_of(uint32_t unit, uint32_t kind);
+    // edge_of: a registered unit's entry, here so that a move's rewrite of its four entries costs no call per
+    // entry.
+    FinderEdge& edge_of(uint32_t unit, uint32_t kind) {
+        const EdgeLoc& l = loc_[kind][unit];
+        return runs_[l.run_id]->entries[l.slot];
+    }
 
     // next / prev: false (cursor unchanged) at the end or the start. Here, so that the finder's walks step
     // without a call per entry.
@@ -86,6 +96,24 @@ public:
             return true;
         }
         return false;
+    }
+
+    // for_each_from: f(entry) for the n entries from c on, in order; there must be n of them. A loop per run,
+    // for walks whose length a search has given: the walk tests no run end or value per entry.
+    template <typename F>
+    void for_each_from(EdgeCursor c, int32_t n, F f) const {
+        int32_t run  = c.run;
+        int32_t slot = c.slot;
+        while (n > 0) {
+            const EdgeRun& r   = *by_rank_[static_cast<size_t>(run)];
+            const int32_t  end = std::min(r.count, slot + n);
+            for (int32_t s = slot; s < end; ++s) {
+                f(r.entries[s]);
+            }
+            n -= end - slot;
+            ++run;
+            slot = 0;
+        }
     }
 
     // lower_bound: the first position whose value is >= value (at_least) or > value, count when none,
@@ -136,3 +164,12 @@ private:
 
 // finder_sequence: the finder's sorted sequence of an axis, for walkers that step through it entry by entry.
 const EdgeSequence& finder_sequence(int axis);
+
+// UnitRecords: unit_by_index's answer, the record of a 1-based index or null for 0 or past the capacity,
+// from the table as a walk read it once: unit_by_index is a call, and the walks ask it for every entry.
+struct UnitRecords {
+    CUnit*   base = unit_table.records;
+    uint32_t last = unit_table.records != nullptr ? static_cast<uint32_t>(unit_table.capacity) : 0;
+
+    CUnit* operator()(uint32_t index) const { return index - 1 < last ? base + index : nullptr; }
+};

@@ -108,74 +108,103 @@ CUnit* find_unit_near_point(int32_t x, int32_t y, int32_t half, bool (*accept)(C
     return first_accepted(get_units_in_rect(square(x, y, half)), accept, data);
 }
 
+namespace {
+
+// One walk of find_nearest_unit: its cursor, and whether it still runs (a walk that stops or leaves the
+// sequence is done).
+struct NearestWalk {
+    EdgeCursor cur{};
+    bool       running = false;
+};
+
+// The state of one nearest search. Each walk's step is made for its own axis and direction, so that a pass
+// is four straight steps: one loop over the walks by number chose the axis, the direction and the box's
+// sides anew at every step, and kept its state on the stack across the predicate's call.
+struct NearestSearch {
+    const CUnit*      excluded;
+    int32_t           cx;
+    int32_t           cy;
+    UnitPredicate     accept;
+    void*             data;
+    FinderRect        box;
+    int32_t           best;
+    CUnit*            best_unit = nullptr;
+    bool              improved  = false;
+    const UnitRecords records;
+
+    NearestSearch(const CUnit* excluded_unit, int32_t x, int32_t y, UnitPredicate test, void* test_data,
+                  const FinderRect& start_box)
+        : excluded(excluded_unit),
+          cx(x),
+          cy(y),
+          accept(test),
+          data(test_data),
+          box(start_box),
+          best(distance(std::max(x - start_box.left, start_box.right - x),
+                        std::max(y - start_box.top, start_box.bottom - y))) {}
+
+    template <bool kOnX, bool kDown>
+    void step(const EdgeSequence& seq, NearestWalk& w) {
+        if (!w.running) {
+            return;
+        }
+        CUnit*  u = records(seq.at(w.cur).unit);
+        int32_t x;
+        int32_t y;
+        position_of(u, &x, &y);
+        const int32_t along = kOnX ? x : y;
+        if (kDown ? along < (kOnX ? box.left : box.top) : along >= (kOnX ? box.right : box.bottom)) {
+            w.running = false;
+            return;
+        }
+        const int32_t across = kOnX ? y : x;
+        if (across >= (kOnX ? box.top : box.left) && across < (kOnX ? box.bottom : box.right) &&
+            u != excluded && (accept == nullptr || accept(u, data))) {
+            const int32_t d = distance(x - cx, y - cy);
+            if (d < best) {
+                best      = d;
+                best_unit = u;
+                improved  = true;
+            }
+        }
+        // The walks end at either end of the sequence, never below position 0 or past the last.
+        w.running = kDown ? seq.prev(&w.cur) : seq.next(&w.cur);
+    }
+};
+
+}  // namespace
+
 CUnit* find_nearest_unit(const CUnit* excluded, int32_t cx, int32_t cy, const int32_t start[4],
                          FinderRect box, UnitPredicate accept, void* data) {
     const EdgeSequence& xs = finder_sequence(kFinderAxisX);
     const EdgeSequence& ys = finder_sequence(kFinderAxisY);
     const int32_t       n  = xs.count();
-    int32_t best = distance(std::max(cx - box.left, box.right - cx), std::max(cy - box.top, box.bottom - cy));
-    CUnit*  best_unit = nullptr;
-    // Positions of the four walks; a walk that stops or leaves the sequence is done. The walks hold cursors
-    // beside their positions so that a step costs no search.
-    int32_t    pos[4] = {start[0], start[1], start[2], start[3]};
-    bool       running[4];
-    EdgeCursor cur[4]{};
+    NearestSearch       s(excluded, cx, cy, accept, data, box);
+    // The walks hold cursors, not positions, so that a step costs no search: x downward, y downward, x
+    // upward, y upward.
+    NearestWalk walk[4];
     for (int w = 0; w < 4; ++w) {
-        running[w] = pos[w] >= 0 && pos[w] < n;
-        if (running[w]) {
-            cur[w] = (w == 1 || w == 3 ? ys : xs).cursor_at(pos[w]);
+        walk[w].running = start[w] >= 0 && start[w] < n;
+        if (walk[w].running) {
+            walk[w].cur = (w == 1 || w == 3 ? ys : xs).cursor_at(start[w]);
         }
     }
-    auto consider = [&](CUnit* u, int32_t x, int32_t y, bool* improved) {
-        if (u == excluded || (accept != nullptr && !accept(u, data))) {
-            return;
-        }
-        const int32_t d = distance(x - cx, y - cy);
-        if (d < best) {
-            best      = d;
-            best_unit = u;
-            *improved = true;
-        }
-    };
-    // The order of one pass: x downward, x upward, y downward, y upward.
-    static constexpr int kPassOrder[4] = {0, 2, 1, 3};
-    while (running[0] || running[1] || running[2] || running[3]) {
-        bool improved = false;
-        for (int w : kPassOrder) {
-            if (!running[w]) {
-                continue;
-            }
-            const bool          on_x = w == 0 || w == 2;
-            const bool          down = w == 0 || w == 1;
-            const EdgeSequence& seq  = on_x ? xs : ys;
-            CUnit*              u    = unit_by_index(seq.at(cur[w]).unit);
-            int32_t             x;
-            int32_t             y;
-            position_of(u, &x, &y);
-            const int32_t along = on_x ? x : y;
-            const int32_t lo    = on_x ? box.left : box.top;
-            const int32_t hi    = on_x ? box.right : box.bottom;
-            if (down ? along < lo : along >= hi) {
-                running[w] = false;
-                continue;
-            }
-            const int32_t across    = on_x ? y : x;
-            const int32_t across_lo = on_x ? box.top : box.left;
-            const int32_t across_hi = on_x ? box.bottom : box.right;
-            if (across >= across_lo && across < across_hi) {
-                consider(u, x, y, &improved);
-            }
-            // The walks end at either end of the sequence, never below position 0 or past the last.
-            running[w] = down ? seq.prev(&cur[w]) : seq.next(&cur[w]);
-        }
-        if (improved) {
-            box.left   = wrap(std::max<int64_t>(box.left, static_cast<int64_t>(cx) - best));
-            box.right  = wrap(std::min<int64_t>(box.right, static_cast<int64_t>(cx) + best));
-            box.top    = wrap(std::max<int64_t>(box.top, static_cast<int64_t>(cy) - best));
-            box.bottom = wrap(std::min<int64_t>(box.bottom, static_cast<int64_t>(cy) + best));
+    while (walk[0].running || walk[1].running || walk[2].running || walk[3].running) {
+        // The order of one pass: x downward, x upward, y downward, y upward.
+        s.improved = false;
+        s.step<true, true>(xs, walk[0]);
+        s.step<true, false>(xs, walk[2]);
+        s.step<false, true>(ys, walk[1]);
+        s.step<false, false>(ys, walk[3]);
+        if (s.improved) {
+            FinderRect& b = s.box;
+            b.left        = wrap(std::max<int64_t>(b.left, static_cast<int64_t>(cx) - s.best));
+            b.right       = wrap(std::min<int64_t>(b.right, static_cast<int64_t>(cx) + s.best));
+            b.top         = wrap(std::max<int64_t>(b.top, static_cast<int64_t>(cy) - s.best));
+            b.bottom      = wrap(std::min<int64_t>(b.bottom, static_cast<int64_t>(cy) + s.best));
         }
     }
-    return best_unit;
+    return s.best_unit;
 }
 
 CUnit* find_nearest_unit_in_rect(CUnit* unit, const FinderRect& rect, UnitPredicate accept, void* data) {

@@ -498,6 +498,49 @@ TEST_F(UnitFinder, EdgeQueryOnACrowdedMapAnswersAsTheStripWalk) {
     }
 }
 
+// Strip walks asked from within an edge query's visits, in a new game whose scratch is empty: every visit
+// asks an edge query and get_units_in_rect over a longer strip than the outer one, so the scratch the outer
+// walk is still reading grows beneath it; each answer is the model's.
+TEST_F(UnitFinder, StripWalksWithinAVisitAnswerAsTheModel) {
+    Scene scene;
+    scene.start();
+    RefFinder ref;
+    for (int i = 0; i < 3; ++i) {
+        ref.insert(put(kSoldier, 300, 200 + 200 * i));
+    }
+    for (int i = 0; i < 25; ++i) {
+        ref.insert(put(kSoldier, 1000, 100 + 40 * i));
+    }
+    const FinderRect inner = {980, 0, 1020, 2000};
+    ASSERT_LE(finder_search(kFinderAxisX, inner.right, true) - finder_search(kFinderAxisX, inner.left, true),
+              kFinderEdgeGridAbove)
+        << "the inner strip is walked, not answered from the grid";
+    struct Visits {
+        FinderRect                         inner;
+        std::vector<uint32_t>              outer;
+        std::vector<std::vector<uint32_t>> edges;
+        std::vector<std::vector<uint32_t>> gets;
+    } visits{inner, {}, {}, {}};
+    finder_edge_query(
+        290, 0, 310, 2000,
+        [](void* data, CUnit* u) {
+            auto*             v = static_cast<Visits*>(data);
+            const FinderRect& r = v->inner;
+            v->outer.push_back(unit_index(u));
+            v->edges.push_back(edge_query(r.left, r.top, r.right, r.bottom));
+            v->gets.push_back(indices(take(get_units_in_rect(r))));
+        },
+        &visits);
+    EXPECT_EQ(visits.outer, edge_query_by_strip(290, 0, 310, 2000));
+    ASSERT_EQ(visits.outer.size(), 3u);
+    const std::vector<uint32_t> edges = edge_query_by_strip(inner.left, inner.top, inner.right, inner.bottom);
+    ASSERT_EQ(edges.size(), 25u);
+    for (size_t k = 0; k < visits.outer.size(); ++k) {
+        EXPECT_EQ(visits.edges[k], edges) << "visit " << k;
+        EXPECT_EQ(visits.gets[k], ref.get(inner)) << "visit " << k;
+    }
+}
+
 // The move path on a crowded large map, where one axis's walk beside a mover passes far more entries than
 // the grid's cells beside its moved edge hold: movers of every size in columns and rows, on lattice points
 // and between, moving by small and large steps either way on one axis or both, answer as the walk does,
