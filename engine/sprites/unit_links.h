@@ -61,8 +61,14 @@ struct UnitPlacementBox {
 // units.dat `placement_box` of every unit type, in pixels; all zero until units.dat is loaded.
 extern UnitPlacementBox units_dat_placement_box[kUnitTypeRoom];
 
-// unit_placement_box: the type's placement box, zero for a type outside the table.
-UnitPlacementBox unit_placement_box(int unit_type);
+// unit_placement_box: the type's placement box, zero for a type outside the table. Inline: the unit step's
+// sight walk asks it for every unit of every frame.
+inline UnitPlacementBox unit_placement_box(int unit_type) {
+    if (unit_type < 0 || unit_type >= kUnitTypeRoom) {
+        return {0, 0};
+    }
+    return units_dat_placement_box[unit_type];
+}
 
 // unit_type_not_remembered: types whose buildings leave no remembered copy under the fog.
 constexpr bool unit_type_not_remembered(int unit_type) {

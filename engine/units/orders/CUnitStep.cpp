@@ -809,9 +809,7 @@ bool update_sight_from_tiles(CUnit* u) {
     if (map_tile_flags.size() < static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles) {
         return false;
     }
-    // The type's box read from its column straight: a call for it cost the sight walk a call per unit.
-    const int              type = u->unit_type;
-    const UnitPlacementBox box  = type < kUnitTypeRoom ? units_dat_placement_box[type] : UnitPlacementBox{};
+    const UnitPlacementBox box  = unit_placement_box(u->unit_type);
     VisionAheadRect        rect = {};
     if (!vision_ahead_rect(sprite->x, sprite->y, box.width, box.height, map_size.width_tiles,
                            map_size.height_tiles, &rect)) {

@@ -150,10 +150,3 @@ namespace {
 }();
 
 }  // namespace
-
-UnitPlacementBox unit_placement_box(int unit_type) {
-    if (unit_type < 0 || unit_type >= kUnitTypeRoom) {
-        return {0, 0};
-    }
-    return units_dat_placement_box[unit_type];
-}
