@@ -12,6 +12,8 @@ if(VANTRELL_BENCH)
   pkg_check_modules(SWSCALE REQUIRED IMPORTED_TARGET libswscale)
 endif()
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The window tests ask the X server itself whether a window is mapped and drawn.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 # Video files: libvpx, dav1d, libwebm's parser, Opus, Vorbis, and libavcodec for H.264, H.265 and AAC.
 pkg_check_modules(VIDEO REQUIRED IMPORTED_TARGET vpx dav1d opus vorbisfile ogg libavcodec libswresample libavutil)

@@ -32,6 +32,7 @@
 #include "tests/support/child_leak_check.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/window_queue.h"
+#include "tests/support/x_server_view.h"
 
 namespace test_support {
 
@@ -48,31 +49,68 @@ inline void close_test_window(void* window) {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
-// settle_window: pumps SDL's events for a while, so that the X server has mapped, sized and drawn the window.
-inline void settle_window(int ms) {
-    const uint64_t end = plat::tick_count_ms() + static_cast<uint64_t>(ms);
-    while (plat::tick_count_ms() < end) {
+// How long the X server may take to settle a window or show a frame before the test fails: a bound for a
+// server that never answers, far past what the slowest loaded machine needs, never a pause.
+inline constexpr uint64_t kWindowSettleLimitMs = 60000;
+
+// settle_window: returns once the X server has the game window mapped (when SDL shows it) at the size SDL
+// holds for it, has handled every request the program sent it before (a resize, a frame SDL's renderer
+// drew) and SDL has taken the events that came of them. A window of the offscreen driver is settled at once;
+// one the server never settles fails the test at the limit.
+inline void settle_window() {
+    auto*          window = static_cast<SDL_Window*>(plat::main_window_handle());
+    const uint64_t end    = plat::tick_count_ms() + kWindowSettleLimitMs;
+    for (;;) {
         SDL_PumpEvents();
-        plat::sleep_ms(10);
+        const XServerView x = x_server_view(window);
+        if (!x.on_x) {
+            return;
+        }
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+        if ((x.viewable || !shown) && x.width == width && x.height == height) {
+            SDL_PumpEvents();
+            return;
+        }
+        if (plat::tick_count_ms() >= end) {
+            ADD_FAILURE() << "the X server did not settle the window: " << x.width << " x " << x.height
+                          << (x.viewable ? "" : ", not viewable") << ", SDL holds " << width << " x "
+                          << height;
+            return;
+        }
+        plat::sleep_ms(5);  // the poll's interval, not a wait for the server
     }
+}
+
+// The pause the callers once named is not needed: they wait for the server as above.
+inline void settle_window(int) {
+    settle_window();
 }
 
 // GameScreen: the engine's screen buffer at 640 x 480 with the dialogs ready and the palette faded out, as
 // the title and the menus leave it for a game that fades its own in; the buffer is let go when it goes.
+// The screen's layers (the dialogs' among them) go back to what they were before it, so that a test after
+// this one draws over the layers it set up itself.
 class GameScreen {
 public:
     GameScreen() : pixels_(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight) {
+        std::copy(std::begin(screen_layers), std::end(screen_layers), layers_);
         set_screen_buffer(pixels_.data());
         set_screen_size(640, kScreenHeight);
         dialogs_init();
         palette_fade_out(0);
     }
-    ~GameScreen() { set_screen_buffer(nullptr); }
+    ~GameScreen() {
+        set_screen_buffer(nullptr);
+        std::copy(std::begin(layers_), std::end(layers_), screen_layers);
+    }
     GameScreen(const GameScreen&)            = delete;
     GameScreen& operator=(const GameScreen&) = delete;
 
 private:
     std::vector<uint8_t> pixels_;
+    ScreenLayer          layers_[kScreenLayerCount]{};
 };
 
 // paint_capture_frame: a palette of random colours and a frame of lines and blocks as well as noise, so that
@@ -141,10 +179,10 @@ inline bool import_window(const std::string& display, const std::string& title, 
 // the last frame whole, then import_window's capture of it; false when the capture failed.
 inline bool present_and_import(const std::string& display, const std::string& title,
                                const std::string& keep) {
-    settle_window(200);
+    settle_window();
     request_present();
     present_frame();
-    settle_window(100);
+    settle_window();
     return import_window(display, title, keep);
 }
 
@@ -165,30 +203,54 @@ inline Picture present_and_capture(const std::string& display, const std::string
     return load_picture(keep);
 }
 
-// expect_capture_shows_frame: the window named `title` on `display`, captured by ImageMagick's import into
-// `keep`, shows the palette lookup of every frame pixel as a scale x scale block.
-inline void expect_capture_shows_frame(const std::string& display, const std::string& title, int scale,
-                                       const std::string& keep) {
-    if (!import_window(display, title, keep)) {
-        SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+// capture_differences: where the capture `p` differs from the palette lookup of every frame pixel as a
+// scale x scale block (its size first, then up to five pixels); empty when it shows the frame.
+inline std::vector<std::string> capture_differences(const Picture& p, int scale) {
+    std::vector<std::string> out;
+    const PalettedFrame&     f = paletted_frame();
+    if (p.w != f.width * scale || p.h != f.height * scale) {
+        out.push_back("the capture is " + std::to_string(p.w) + " x " + std::to_string(p.h) + ", not " +
+                      std::to_string(f.width * scale) + " x " + std::to_string(f.height * scale));
     }
-    const Picture p = load_picture(keep);
-    ASSERT_NE(p.w, 0) << keep;
-    const PalettedFrame& f = paletted_frame();
-    EXPECT_EQ(p.w, f.width * scale);
-    EXPECT_EQ(p.h, f.height * scale);
-    int wrong = 0;
-    for (int y = 0; y < std::min(p.h, f.height * scale) && wrong < 5; ++y) {
-        for (int x = 0; x < std::min(p.w, f.width * scale) && wrong < 5; ++x) {
+    for (int y = 0; y < std::min(p.h, f.height * scale) && out.size() < 6; ++y) {
+        for (int x = 0; x < std::min(p.w, f.width * scale) && out.size() < 6; ++x) {
             const uint8_t*     got = p.at(x, y);
             const FrameColour& c   = f.palette[f.pixels[(y / scale) * f.width + x / scale]];
             if (got[0] != c.red || got[1] != c.green || got[2] != c.blue) {
-                ADD_FAILURE() << "window pixel " << x << "," << y << " is " << int(got[0]) << ","
-                              << int(got[1]) << "," << int(got[2]) << ", the frame's " << int(c.red) << ","
-                              << int(c.green) << "," << int(c.blue);
-                ++wrong;
+                out.push_back("window pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                              std::to_string(got[0]) + "," + std::to_string(got[1]) + "," +
+                              std::to_string(got[2]) + ", the frame's " + std::to_string(c.red) + "," +
+                              std::to_string(c.green) + "," + std::to_string(c.blue));
             }
         }
+    }
+    return out;
+}
+
+// expect_capture_shows_frame: the window named `title` on `display`, captured by ImageMagick's import into
+// `keep`, shows the palette lookup of every frame pixel as a scale x scale block. The frame is presented
+// again and captured anew until it shows or the limit passes (a presenter may hand its picture to the
+// server from a thread of its own); the last capture's differences fail the test.
+inline void expect_capture_shows_frame(const std::string& display, const std::string& title, int scale,
+                                       const std::string& keep) {
+    const uint64_t           end = plat::tick_count_ms() + kWindowSettleLimitMs;
+    std::vector<std::string> wrong;
+    for (;;) {
+        if (!import_window(display, title, keep)) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
+        }
+        const Picture p = load_picture(keep);
+        ASSERT_NE(p.w, 0) << keep;
+        wrong = capture_differences(p, scale);
+        if (wrong.empty() || plat::tick_count_ms() >= end) {
+            break;
+        }
+        request_present();
+        present_frame();
+        settle_window();
+    }
+    for (const std::string& w : wrong) {
+        ADD_FAILURE() << w;
     }
 }
 

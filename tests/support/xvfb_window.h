@@ -94,7 +94,7 @@ private:
             return ::testing::AssertionFailure() << "SDL's renderer did not start: " << error;
         }
         SDL_ShowWindow(window_);
-        settle_window(300);
+        settle_window();
         return ::testing::AssertionSuccess();
     }
 

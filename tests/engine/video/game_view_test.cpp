@@ -549,7 +549,7 @@ TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
         // One window pixel a frame pixel, the whole window on the server's screen.
         SDL_SetWindowPosition(x.window(), 0, 0);
         SDL_SetWindowSize(x.window(), 1712, 480);
-        test_support::settle_window(300);
+        test_support::settle_window();
         FrameColour colours[256];
         for (int i = 0; i < 256; ++i) {
             colours[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
@@ -563,7 +563,7 @@ TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
         for (int i = 0; i < 2; ++i) {
             request_present();
             present_frame();
-            test_support::settle_window(100);
+            test_support::settle_window();
         }
         EXPECT_EQ(render_view_draw_count(), plain_draws) << "unzoomed, the plain frame is drawn";
         test_support::expect_capture_shows_frame(x.display(), "VantrellGameViewX", 1,
@@ -581,7 +581,7 @@ TEST_F(GameViewDrawing, UnderXvfbTheWideAndTheZoomedGameFramesReachTheWindow) {
         for (int i = 0; i < 2; ++i) {
             request_present();
             present_frame();
-            test_support::settle_window(100);
+            test_support::settle_window();
         }
         EXPECT_EQ(render_view_draw_count(), zoomed_draws + 2) << "each zoomed present drew the render view";
         test_support::expect_capture_shows_frame(x.display(), "VantrellGameViewX", 1,

@@ -96,7 +96,7 @@ void play_wide(const std::string& install, const std::string& keep) {
     ASSERT_TRUE(x.open_gpu("VantrellWideX"));
     SDL_SetWindowSize(x.window(), kWidth, kHeight);
     SDL_PumpEvents();
-    test_support::settle_window(200);
+    test_support::settle_window();
     set_full_colour(false);
     ASSERT_EQ(gpu_scene_mode(), kSceneModeScreen);
 

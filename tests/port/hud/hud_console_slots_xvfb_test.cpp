@@ -113,7 +113,7 @@ void play_with_native_slots(const std::string& install, const std::string& folde
     ASSERT_TRUE(x.open_gpu("VantrellNativeSlots"));
     SDL_SetWindowSize(x.window(), 1280, 960);
     SDL_PumpEvents();
-    test_support::settle_window(200);
+    test_support::settle_window();
     set_full_colour(false);
     ASSERT_EQ(gpu_scene_mode(), kSceneModeScreen);
 

@@ -112,7 +112,7 @@ void play_to_held_frame(const std::string& install, const std::string& design,
     SDL_SetWindowPosition(x.window(), 0, 0);
     SDL_SetWindowSize(x.window(), 1280, 960);
     SDL_PumpEvents();
-    test_support::settle_window(200);
+    test_support::settle_window();
     set_full_colour(false);
 
     test_support::GameScreen screen;

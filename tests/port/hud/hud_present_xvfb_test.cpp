@@ -33,7 +33,7 @@ struct DesignShot {
 
 DesignShot capture_design(test_support::XvfbWindow& x, const char* title, const char* file) {
     SDL_SetWindowSize(x.window(), 1280, 960);
-    test_support::settle_window(300);
+    test_support::settle_window();
     DesignShot design;
     design.shot =
         test_support::present_and_capture(x.display(), title, test_support::XvfbWindow::output_path(file));
@@ -68,7 +68,7 @@ TEST(HudPresentUnderXvfb, EachPresentPicksTheDesignAtThePicturesSizeAndPlaysItsS
         ASSERT_TRUE(x.open_gpu("VantrellHudX"));
         hud_test::show_design_in_a_game(settings.folder());
         SDL_SetWindowSize(x.window(), 1280, 960);
-        test_support::settle_window(300);
+        test_support::settle_window();
         request_present();
         present_frame();
 
@@ -95,7 +95,7 @@ TEST(HudPresentUnderXvfb, TheDesignsPanelsShowOverTheGameWhereItsHitsAre) {
         constexpr uint32_t kPaint = 0xd0308c;
         hud_test::paint_layers_with(kPaint);
         SDL_SetWindowSize(x.window(), 1280, 960);
-        test_support::settle_window(300);
+        test_support::settle_window();
         const test_support::Picture shot = test_support::present_and_capture(
             x.display(), "VantrellHudDrawn", test_support::XvfbWindow::output_path("hud_drawn.png"));
         hud_test::forget_layer_paint();

@@ -270,8 +270,18 @@ TEST_F(FirstStartWindow, UnderXvfbThePlayerTypesAFolderAndStarts) {
     };
     at(field);
     xdotool({"click", "1"});
+    // The window's pixels before the typing, so that the picture kept waits until the typed path shows.
+    const auto pixels = [&](const std::string& name) {
+        plat::run_program_output({"import", "-window", window, "-depth", "8", "rgb:" + out + name}, nullptr);
+        return read_text_file(out + name);
+    };
+    const std::string untyped = pixels("untyped.rgb");
     xdotool({"type", "--delay", "5", tmp / "classic"});
-    plat::sleep_ms(300);
+    const auto shown_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pixels("typed.rgb") == untyped && std::chrono::steady_clock::now() < shown_by) {
+        plat::sleep_ms(20);  // the poll's interval, not a wait for the program
+    }
+    EXPECT_NE(read_text_file(out + "typed.rgb"), untyped) << "the window never showed the typed path";
     plat::run_program_output({"import", "-window", "root", out + "first-start.png"}, nullptr);
     at(start);
     xdotool({"click", "1"});

@@ -199,20 +199,31 @@ TEST_F(ProgramStart, WithAnInstallItReachesTheEngineAndWritesTheInitLog) {
         << read_text_file(log());
 }
 
-// Whether process `pid` has a file whose name ends in `name` open, asked of /proc until `timeout_ms` passes.
-bool holds_open(uint32_t pid, const std::string& name, uint64_t timeout_ms) {
+// Whether process `pid` has a file whose name ends in `name` open.
+bool holds_open(uint32_t pid, const std::string& name) {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    const uint64_t    end = plat::tick_count_ms() + timeout_ms;
-    while (plat::tick_count_ms() < end) {
-        for (const auto& e : plat::list_directory(fds)) {
-            char              target[4096];
-            const std::string link = fds + "/" + e.name;
-            const ssize_t     n    = ::readlink(link.c_str(), target, sizeof target - 1);
-            if (n > 0 && std::string(target, static_cast<size_t>(n)).ends_with("/" + name)) {
-                return true;
-            }
+    for (const auto& e : plat::list_directory(fds)) {
+        char              target[4096];
+        const std::string link = fds + "/" + e.name;
+        const ssize_t     n    = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)).ends_with("/" + name)) {
+            return true;
         }
-        plat::sleep_ms(20);
+    }
+    return false;
+}
+
+// Whether process `pid`, asked of /proc until `timeout_ms` passes, holds a file whose name ends in `name`
+// open while its main thread rests in a sleep: a copy that found the data folder's lock held rests between
+// its tries, and nothing before the lock's check sleeps.
+bool rests_holding_open(uint32_t pid, const std::string& name, uint64_t timeout_ms) {
+    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+    const uint64_t    end   = plat::tick_count_ms() + timeout_ms;
+    while (plat::tick_count_ms() < end) {
+        if (holds_open(pid, name) && read_text_file(wchan).find("nanosleep") != std::string::npos) {
+            return true;
+        }
+        plat::sleep_ms(5);  // the poll's interval, not a wait for the program
     }
     return false;
 }
@@ -254,9 +265,9 @@ TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
         plat::start_process({VANTRELL_PROGRAM, "--data", data(), "--after=" + std::to_string(first)});
     plat::unset_env("VANTRELL_QUIET");
     // Killed before the successor reaches its check, the holder would be gone already and nothing awaited:
-    // the kill waits until the successor has the lock file open (and is polling it), however slow its start.
-    const bool successor_waits = holds_open(successor, kInstanceLockName, 20000);
-    plat::sleep_ms(300);
+    // the kill waits until the successor has the lock file open and rests between its tries of the lock
+    // (found held), however slow its start.
+    const bool successor_waits = rests_holding_open(successor, kInstanceLockName, 60000);
     ::kill(static_cast<pid_t>(first), SIGKILL);
     EXPECT_TRUE(successor_waits);
     int status = 0;

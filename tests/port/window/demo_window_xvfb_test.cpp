@@ -111,16 +111,16 @@ std::vector<uint64_t> play_in_window(const DemoGameOptions& base, const std::str
         captured = true;
         EXPECT_GT(frame_colours(), 8u) << "the game's frame is (nearly) one colour";
         EXPECT_TRUE(cursor_shown()) << "the game shows its cursor";
-        test_support::settle_window(200);
+        test_support::settle_window();
         request_present();
         present_frame();
         test_support::expect_capture_shows_frame(display, "VantrellDemoX", 1,
                                                             test_support::test_output_path("demo-640x480.png"));
         SDL_SetWindowSize(window, 1280, 960);
-        test_support::settle_window(300);
+        test_support::settle_window();
         request_present();
         present_frame();
-        test_support::settle_window(100);
+        test_support::settle_window();
         test_support::expect_capture_shows_frame(display, "VantrellDemoX", 2,
                                                             test_support::test_output_path("demo-1280x960.png"));
     };

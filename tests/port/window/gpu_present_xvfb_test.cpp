@@ -30,11 +30,11 @@ using test_support::Picture;
 
 void show(SDL_Window* window, int w, int h) {
     SDL_SetWindowSize(window, w, h);
-    test_support::settle_window(300);
+    test_support::settle_window();
     for (int i = 0; i < 3; ++i) {
         request_present();
         present_frame();
-        test_support::settle_window(60);
+        test_support::settle_window();
     }
 }
 
@@ -144,7 +144,7 @@ TEST(GpuPresentUnderXvfb, EachPresentsStepsAndPassesAreCountedOnceAndTakenOnce) 
         };
         for (const Case c : {Case{640, 480, true}, Case{1280, 1024, false}}) {
             SDL_SetWindowSize(window, c.w, c.h);
-            test_support::settle_window(300);
+            test_support::settle_window();
             take_present_step_times();
             for (int i = 0; i < 3; ++i) {
                 request_present();

@@ -180,7 +180,7 @@ TEST_F(ModSheetUnit, TheTrainedWardenShowsTheSheetsCrossAndItsReplayGivesEveryHa
         ASSERT_TRUE(x.open_gpu("VantrellSheetX"));
         SDL_SetWindowSize(x.window(), 640, 480);
         SDL_PumpEvents();
-        test_support::settle_window(200);
+        test_support::settle_window();
         set_full_colour(false);
         ASSERT_EQ(gpu_scene_mode(), kSceneModeScreen);
 

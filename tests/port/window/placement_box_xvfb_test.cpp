@@ -93,7 +93,7 @@ void play_and_capture(const std::string& install, Shots* shots) {
     ASSERT_TRUE(x.open_gpu("VantrellPlacementX"));
     SDL_SetWindowSize(x.window(), 640, 480);
     SDL_PumpEvents();
-    test_support::settle_window(200);
+    test_support::settle_window();
     set_full_colour(false);
     ASSERT_EQ(gpu_scene_mode(), kSceneModeScreen);
 

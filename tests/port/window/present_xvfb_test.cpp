@@ -26,7 +26,7 @@ TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
 
         test_support::paint_capture_frame(51);
         present_frame();
-        test_support::settle_window(200);
+        test_support::settle_window();
         present_frame();
         request_present();
         present_frame();
@@ -34,10 +34,10 @@ TEST(PresentUnderXvfb, TheWindowShowsThePaletteLookupOfTheFrame) {
                                                  x.output_path("present-640x480.png"));
 
         SDL_SetWindowSize(x.window(), 1280, 960);
-        test_support::settle_window(300);
+        test_support::settle_window();
         request_present();
         present_frame();
-        test_support::settle_window(100);
+        test_support::settle_window();
         request_present();
         present_frame();
         test_support::expect_capture_shows_frame(x.display(), "VantrellPresentX", 2,
