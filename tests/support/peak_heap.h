@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // GCC 12 installs no header for the allocator interface; these are the sanitizer runtime's own exports.
@@ -70,6 +73,17 @@ inline bool peak_heap_available() {
 #else
     return false;
 #endif
+}
+
+// expect_peak_below: the most heap a stretch held (a PeakHeap's peak_bytes()) stays under `bound`. Where heap
+// counting is not there the test says so: it is marked skipped with the reason, and its other checks still
+// run (and still fail it).
+inline void expect_peak_below(int64_t peak, int64_t bound, const std::string& what) {
+    if (!peak_heap_available()) {
+        GTEST_SKIP() << "the heap bound (" << what << ") is not checked: heap counting needs the address "
+                     << "sanitizer's allocator";
+    }
+    EXPECT_LT(peak, bound) << what;
 }
 
 // PeakHeap

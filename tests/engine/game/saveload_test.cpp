@@ -1254,9 +1254,8 @@ TEST_F(SavedGame, ClaimedSizesPastTheirKindOrTheFileAreRefusedWithTheirReasonBef
         }
         EXPECT_NE(std::string(saved_game_error()).find(c.reason), std::string::npos)
             << c.what << ": " << saved_game_error();
-        if (test_support::peak_heap_available()) {
-            EXPECT_LT(peak, int64_t{64} << 20) << c.what << ": the restore's own tables and nothing more";
-        }
+        test_support::expect_peak_below(peak, int64_t{64} << 20,
+                                        c.what + std::string(": the restore's own tables and nothing more"));
         EXPECT_FALSE(is_restoring_saved_game()) << c.what;
         end_game(0);
     }

@@ -397,9 +397,7 @@ TEST_F(MapLoading, AScenarioClaimingMoreThanTheCapIsRefusedBeforeRoomIsMade) {
         EXPECT_EQ(read_scenario_chk(too_large.c_str(), &size), nullptr);
         EXPECT_EQ(size, 0u);
         EXPECT_EQ(current_map_archive(), nullptr);
-        if (test_support::peak_heap_available()) {
-            EXPECT_LT(peak.peak_bytes(), int64_t{8} << 20);
-        }
+        test_support::expect_peak_below(peak.peak_bytes(), int64_t{8} << 20, "the refused scenario");
     }
     uint32_t size = 0;
     uint8_t* raw  = read_scenario_chk(at_cap.c_str(), &size);

@@ -292,9 +292,7 @@ TEST(CascStore, BlteDecoderRefusesWhatItCannotRead) {
         test_support::PeakHeap heap;
         EXPECT_FALSE(CascStore::decode_blte(claim.data(), claim.size(), 0x7E000000, out, &error));
         EXPECT_NE(error.find("can give"), std::string::npos) << error;
-        if (test_support::peak_heap_available()) {
-            EXPECT_LT(heap.peak_bytes(), int64_t{16} << 20);
-        }
+        test_support::expect_peak_below(heap.peak_bytes(), int64_t{16} << 20, "the refused claim");
     }
     std::vector<uint8_t> out;
     const auto           plain = blte({0, 0, 0, 0, 'N', 'h', 'i'});

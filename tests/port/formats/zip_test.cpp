@@ -116,9 +116,8 @@ TEST_F(ZipArchives, LyingSizesAreRefused) {
         test_support::PeakHeap heap;
         EXPECT_FALSE(zip_extract(zip_of(bytes), c.entry, got)) << c.what;
         EXPECT_LE(got.size(), real.size) << c.what;
-        if (test_support::peak_heap_available()) {
-            EXPECT_LT(heap.peak_bytes(), int64_t{16} << 20) << c.what << ": no room for the claim";
-        }
+        test_support::expect_peak_below(heap.peak_bytes(), int64_t{16} << 20,
+                                        c.what + std::string(": no room for the claim"));
     }
 }
 

@@ -446,9 +446,7 @@ TEST_F(ReplayGame, AMapSizeTheReplayCannotHoldIsRefusedWithItsReasonBeforeRoomIs
         EXPECT_NE(info.text.find("the replay's map is damaged"), std::string::npos)
             << c.what << ": " << info.text;
         EXPECT_TRUE(map.empty()) << c.what;
-        if (test_support::peak_heap_available()) {
-            EXPECT_LT(heap.peak_bytes(), int64_t{16} << 20) << c.what;
-        }
+        test_support::expect_peak_below(heap.peak_bytes(), int64_t{16} << 20, c.what);
     }
 }
 

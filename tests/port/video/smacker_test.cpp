@@ -429,9 +429,7 @@ TEST(SmackerFile, ASoundChunkDecodesNoMoreThanItsBitsHoldAndStopsWhenTheyRunOut)
         if (c.made == 0) {
             // No room was made for the claim: the work stayed within the chunk's own size.
             EXPECT_LE(out.size(), 8u * c.chunk.size()) << c.what;
-            if (test_support::peak_heap_available()) {
-                EXPECT_LT(peak, int64_t{1} << 20) << c.what;
-            }
+            test_support::expect_peak_below(peak, int64_t{1} << 20, c.what);
         }
     }
 }
