@@ -1102,14 +1102,22 @@ bool narrow_scene_mask_for_zoom(const uint8_t* mask, int width, int height) {
         copy.width != screen_bitmap.width || width != screen_bitmap.width || height < copy.height) {
         return false;
     }
-    std::vector<uint8_t> narrowed(static_cast<size_t>(width) * height, 0);
+    // The scene's mask already covered its pixels: those drawn over since (the dialogs, the console's parts,
+    // a layer) are uncovered again, or the scene's view would hide them on the screen; the rest stay covered.
+    std::vector<uint8_t> kept(static_cast<size_t>(width) * height, 0);
+    std::vector<uint8_t> drawn_over(static_cast<size_t>(width) * height, 0);
     for (int row = 0; row < copy.height; ++row) {
         const size_t at = static_cast<size_t>(row) * width;
         for (int x = 0; x < width; ++x) {
-            narrowed[at + x] = mask[at + x] != 0 && copy.pixels[at + x] == screen_bitmap.data[at + x] ? 1 : 0;
+            const bool scene   = mask[at + x] != 0;
+            const bool same    = copy.pixels[at + x] == screen_bitmap.data[at + x];
+            kept[at + x]       = scene && same ? 1 : 0;
+            drawn_over[at + x] = scene && !same ? 1 : 0;
         }
     }
-    return cover_from_bitmap(narrowed.data(), copy.height, true);
+    const bool uncovered = cover_from_bitmap(drawn_over.data(), copy.height, false);
+    const bool covered   = cover_from_bitmap(kept.data(), copy.height, true);
+    return uncovered || covered;
 }
 
 bool zoom_view_on() {

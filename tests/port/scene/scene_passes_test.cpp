@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dialogs/dlg.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/light.h"
@@ -1799,6 +1800,7 @@ class SceneHud : public fight_game::FightGame {
 protected:
     void SetUp() override {
         fight_game::FightGame::SetUp();
+        std::copy(std::begin(screen_layers), std::end(screen_layers), layers_);
         test_support::start_faded_in();
         screen_.assign(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight, 0);
         set_screen_buffer(screen_.data());
@@ -1827,6 +1829,7 @@ protected:
         set_screen_width(640);
         set_screen_buffer(nullptr);
         clear_screen_dirty();
+        std::copy(std::begin(layers_), std::end(layers_), screen_layers);
         fight_game::FightGame::TearDown();
     }
 
@@ -1878,14 +1881,18 @@ protected:
 
     std::vector<uint8_t> screen_;
     bool                 started_ = false;
+    ScreenLayer          layers_[kScreenLayerCount]{};  // the screen's layers before the test
 };
 
 // Zoomed out by 2, 1.5 and 1.25: the recorded list is a render view, and the HUD pass, which samples the
 // drawn picture at the pixels the engine's resample takes (in double precision, held inside the drawn area)
 // and draws what lies over the screen, composes exactly the engine's screen under the view mask, on the GPU
 // as in the reference. At 1,712 wide the zoomed view is wider than the map: the screen beyond it repeats the
-// drawn area's last column, as the engine's resample holds its samples inside it.
+// drawn area's last column, as the engine's resample holds its samples inside it. The dialogs draw over
+// the screen as in the program (the game's resource line and console parts over the view), and the cover
+// leaves what they drew to the frame.
 TEST_F(SceneHud, AZoomedFrameComposedByTheHudPassIsTheEnginesScreen) {
+    dialog_layer_setup();
     const struct {
         int    width;
         double zoom;
