@@ -74,7 +74,7 @@ std::string read_text(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string shell_line(const std::string& command) {
+std::string shell_text(const std::string& command) {
     std::string out;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[256];
@@ -83,6 +83,11 @@ std::string shell_line(const std::string& command) {
         }
         ::pclose(p);
     }
+    return out;
+}
+
+std::string shell_line(const std::string& command) {
+    const std::string out = shell_text(command);
     return out.substr(0, out.find('\n'));
 }
 
@@ -442,13 +447,9 @@ protected:
                 return false;
             }
             test_support::Picture now = capture(keep);
-            if (now.w != 0 && pointer_x_ < 0) {
-                // The pointer starts wherever the display put it, maybe over the window, where its cursor
-                // would keep the screen from holding still: it goes to the frame's corner first.
-                last_ = now;
-                park();
-                continue;
-            }
+            // Where the pointer is now: the program may have moved it itself (to the window's middle as it
+            // takes the mouse), and the cursor it draws there animates on some screens.
+            locate_pointer();
             if (now.w == 0 || !same_apart_from_pointer(before, now)) {
                 unchanged_since = Clock::now();
             }
@@ -484,6 +485,28 @@ protected:
             }
         }
         return true;
+    }
+
+    // locate_pointer: the pointer's place in the window, as the display has it; unchanged when the display
+    // does not answer.
+    void locate_pointer() {
+        if (window_.empty()) {
+            return;
+        }
+        const auto value = [](const std::string& shell, const char* key) {
+            const std::string k  = std::string("\n") + key + "=";
+            const size_t      at = ("\n" + shell).find(k);
+            return at == std::string::npos ? -1 : std::atoi(("\n" + shell).c_str() + at + k.size());
+        };
+        const std::string mouse = shell_text("DISPLAY=" + display_ + " xdotool getmouselocation --shell");
+        const std::string place =
+            shell_text("DISPLAY=" + display_ + " xdotool getwindowgeometry --shell " + window_);
+        const int mx = value(mouse, "X"), my = value(mouse, "Y"), wx = value(place, "X"),
+                  wy = value(place, "Y");
+        if (mx >= 0 && my >= 0 && wx >= 0 && wy >= 0) {
+            pointer_x_ = mx - wx;
+            pointer_y_ = my - wy;
+        }
     }
 
     std::string move_to(const Frame& f, int x, int y) {
