@@ -316,6 +316,11 @@ void open_map_list(DialogControl* list) {
             std::snprintf(remembered_folder, sizeof remembered_folder, "%s",
                           expansion_mode != 0 ? "maps\\AshenRim" : "maps");
         }
+        // A folder that is not there (an install without the expansion's maps, a remembered folder since
+        // removed) would open as an empty list with no way up: the maps folder opens in its place.
+        if (!map_folder_exists(remembered_folder)) {
+            copy_text(remembered_folder, sizeof remembered_folder, "maps");
+        }
         copy_text(current_folder, sizeof current_folder, remembered_folder);
     }
     char base[kMapPathSize];

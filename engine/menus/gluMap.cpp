@@ -705,6 +705,15 @@ bool map_list_contains(const MapListEntry* entry) {
                        [&](const std::unique_ptr<MapListEntry>& e) { return e.get() == entry; });
 }
 
+bool map_folder_exists(const char* folder) {
+    if (folder == nullptr || !plat::is_contained_name(folder)) {
+        return false;
+    }
+    const std::vector<std::string> places = folder_places(folder);
+    return std::any_of(places.begin(), places.end(),
+                       [](const std::string& place) { return plat::directory_exists(place); });
+}
+
 uint8_t map_list_build(uint32_t flags, const char* folder, bool at_root, MapListAdd add, void* user,
                        const char* select_name) {
     if (add == nullptr) {

@@ -133,6 +133,8 @@ At most 254 entries get an item; the rest keep 255.
 uint8_t map_list_build(uint32_t flags, const char* folder, bool at_root, MapListAdd add, void* user,
                        const char* select_name);
 void    map_list_clear();
+// Whether a folder ("maps" or below) is there in any place maps are stored.
+bool map_folder_exists(const char* folder);
 // The entries in list order, and their number.
 int           map_list_count();
 MapListEntry* map_list_at(int index);

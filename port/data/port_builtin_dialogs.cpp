@@ -699,7 +699,9 @@ BuiltinDialog score_dialog() {
     BuiltinDialog d{"rez\\gluScore.bin", {frame(0, 0, 640, 480, 0x8)}, {}};
     d.controls.push_back(picture(1, 0, 0, 640, 40));
     d.controls.push_back(label(2, 11, 16, 12, 608, 24));
-    const char* tabs[] = {"Overview", "Units", "Structures", "Resources"};
+    // A tab's flags give it a letter hotkey, so its text starts with the letter, as a button's does.
+    const std::string tabs[] = {hotkey('o', "Overview"), hotkey('u', "Units"), hotkey('t', "Structures"),
+                                hotkey('r', "Resources")};
     for (int i = 0; i < 4; ++i) {
         d.controls.push_back(with_text(placed(static_cast<int16_t>(3 + i), 3,
                                               static_cast<int16_t>(16 + 152 * i), 40, 148, 36, kButtonFlags),

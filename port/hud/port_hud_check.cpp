@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "port/hud/port_hud_colour.h"
 #include "port/hud/port_hud_material.h"
 #include "port/hud/port_hud_vocab.h"
 
@@ -14,7 +15,44 @@ std::string labelled(std::string_view label, std::string_view rest) {
     return message;
 }
 
+bool names_colour(std::string_view name) {
+    constexpr std::string_view kEnd = "Color";
+    return name == "color" || name == "fill" || name == "stroke" || name == "tint" ||
+           (name.size() > kEnd.size() && name.substr(name.size() - kEnd.size()) == kEnd);
+}
+
 }  // namespace
+
+void check_hud_colour_value(PortHudReport& report, std::string_view label, std::string_view member,
+                            const PortJson& value) {
+    if (value.kind != kJsonString || value.text.empty() || value.text[0] != '#' || has_hud_expr(value.text)) {
+        return;
+    }
+    PortHudColour colour;
+    if (!parse_hud_colour(value.text, colour)) {
+        report_hud_error(report,
+                         labelled(label, ": " + quote_hud_text(member) + " is " + quote_hud_text(value.text) +
+                                             ", no colour (#rgb, #rrggbb or #rrggbbaa)."));
+    }
+}
+
+void check_colour_members(PortHudReport& report, std::string_view label, const PortJson& object) {
+    if (object.kind != kJsonObject) {
+        return;
+    }
+    for (const PortJsonMember& member : object.members) {
+        if (!names_colour(member.name)) {
+            continue;
+        }
+        if (member.value.kind == kJsonArray) {
+            for (const PortJson& element : member.value.elements) {
+                check_hud_colour_value(report, label, member.name, element);
+            }
+        } else {
+            check_hud_colour_value(report, label, member.name, member.value);
+        }
+    }
+}
 
 bool json_present(const PortJson& value) {
     return value.kind != kJsonAbsent && value.kind != kJsonNull;
@@ -80,6 +118,7 @@ void check_style_look(PortHudReport& report, std::string_view label, const PortJ
     } else if (json_present(corner)) {
         check_corner_style(report, label, corner);
     }
+    check_colour_members(report, label, look);
     for (const PortJsonMember& member : look.members) {
         if (hud_property_index(member.name) < 0 && !is_hud_word(extra_names, member.name)) {
             report_hud_warning(report, labelled(label, ": " + quote_hud_text(member.name) +

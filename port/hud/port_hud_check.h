@@ -41,6 +41,19 @@ void check_corner_style(PortHudReport& report, std::string_view label, const Por
 void check_style_look(PortHudReport& report, std::string_view label, const PortJson& look,
                       PortHudWords extra_names);
 
+// check_hud_colour_value
+// A text that starts with "#" (and holds no "{") must be a colour parse_hud_colour reads; otherwise
+// "<label>: <member> is <text>, no colour (#rgb, #rrggbb or #rrggbbaa)." Any other value passes.
+void check_hud_colour_value(PortHudReport& report, std::string_view label, std::string_view member,
+                            const PortJson& value);
+
+// check_colour_members
+// Every member of an object that names a colour ("color", "fill", "stroke", "tint" and the names ending in
+// "Color"), given as a text that starts with "#" or as a list of them, must be a colour parse_hud_colour
+// reads: "<label>: <member> is <text>, no colour (#rgb, #rrggbb or #rrggbbaa)." otherwise. Palette names
+// and braced texts are other checks' to judge.
+void check_colour_members(PortHudReport& report, std::string_view label, const PortJson& object);
+
 // json_merge_object
 // Sets each member of an object source on the target in order (the target's first member of that name is
 // replaced, else the member is appended), making the target an empty object first when it is none. A source

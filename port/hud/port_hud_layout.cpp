@@ -314,10 +314,14 @@ private:
             if (banded && (key == "x" || key == "w")) {
                 continue;
             }
-            if (!is_number(json_member(panel, key))) {
+            const PortJson& value = json_member(panel, key);
+            if (!is_number(value)) {
                 error(label + " needs a number for " + q(key) + ".");
+            } else if ((key == "w" || key == "h") && value.number < 0) {
+                error(label + ": " + q(key) + " is " + json_value_text(value) + "; a size is 0 or more.");
             }
         }
+        check_colour_members(report_, label, panel);
         for (const PortJsonMember& member : panel.members) {
             if (!is_hud_word(kHudPanelKeys, member.name)) {
                 warning(label + ": " + q(member.name) + " means nothing and is ignored.");
@@ -421,6 +425,13 @@ private:
         }
         check_inset(layer, label);
         check_slot_keys(layer, label, each);
+        check_colour_members(report_, label, object);
+        for (std::string_view key : {"w", "h"}) {
+            const PortJson& size = layer[key];
+            if (is_number(size) && size.number < 0) {
+                error(label + ": " + q(key) + " is " + json_value_text(size) + "; a size is 0 or more.");
+            }
+        }
         const PortJson& blend = layer["blend"];
         if (json_truthy(blend) && text_of(blend) != "normal" && text_of(blend) != "add") {
             error(label + ": \"blend\" is normal or add.");

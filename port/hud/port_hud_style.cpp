@@ -328,6 +328,10 @@ void read_hud_style(PortHudReport& report, const PortHudStyle& style) {
         }
     }
 
+    for (const PortJsonMember& member : json_member(style, "palette").members) {
+        check_hud_colour_value(report, "Style \"palette\"", member.name, member.value);
+    }
+
     for (const PortJsonMember& member : json_member(style, "looks").members) {
         check_style_look(report, "Style look " + quote_hud_text(member.name), member.value, {});
     }

@@ -297,6 +297,55 @@ TEST_F(CreateGame, FoldersAreEnteredByOkAndTheLastStartedMapIsRemembered) {
     EXPECT_EQ(glue_screen, 22) << "Cancel goes back to the expansion's campaign choice";
 }
 
+// The folder the screen would open first (the expansion's own, or one remembered from an earlier game) is
+// not there: the maps folder opens instead of an empty list, and its maps can be chosen.
+TEST_F(CreateGame, AFolderThatIsNotThereOpensTheMapsFolder) {
+    put_map(maps_, "Four.kxm");
+    put_map(maps_ + "/Gone", "Old.kxm");
+    const struct {
+        const char* what;
+        int         expansion;
+        bool        remember_gone;
+    } cases[] = {
+        {"the expansion without its maps folder", 1, false},
+        {"a remembered folder since removed", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        create_game_forget();
+        expansion_mode = c.expansion;
+        if (c.remember_gone) {
+            // A game started from the folder remembers it; then the folder goes.
+            script    = {on_screen(11, kCreateMapList), choose_map("[Gone]"),
+                         press(kCreateGameOk),          check([] { choose(kCreateTypeList, "Melee"); }),
+                         choose_map("Old.kxm"),         info_loaded(),
+                         press(kCreateGameOk)};
+            script_at = 0;
+            run();
+            ASSERT_STREQ(create_game_remembered_folder(), "maps\\Gone");
+            leave_network_game(0);
+            program_state = 4;
+            ASSERT_TRUE(plat::remove_file(maps_ + "/Gone/Old.kxm"));
+            ASSERT_TRUE(plat::remove_directory(maps_ + "/Gone"));
+        }
+        script = {
+            on_screen(11, kCreateMapList),
+            check([] {
+                EXPECT_EQ(text_of(kCreateFolderLabel), "maps");
+                const std::vector<std::string> shown = items(kCreateMapList);
+                EXPECT_NE(std::find(shown.begin(), shown.end(), "Four.kxm"), shown.end())
+                    << "the maps folder's map is listed";
+            }),
+            choose_map("Four.kxm"),
+            press(kCreateGameCancel),
+        };
+        script_at = 0;
+        run();
+        EXPECT_STREQ(create_game_remembered_folder(), "maps");
+    }
+    expansion_mode = 0;
+}
+
 TEST_F(CreateGame, TheTwoTeamSplitOffersSubValuesBelowThePlayerCount) {
     put_map(maps_, "Four.kxm");
     put_map(maps_, "Pair.kxm", {6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7});

@@ -33,6 +33,7 @@
 #include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_demo_art.h"
+#include "tools/fixture/fixture_demo_console.h"
 
 namespace {
 
@@ -40,25 +41,9 @@ namespace {
 // that the window shows the frame one to one on the 800 x 600 screen.
 constexpr int kFrames = 300;
 
-// The palette numbers of a console picture of the synthetic install.
-std::vector<uint8_t> console_picture_pixels(char letter) {
-    const std::string name = std::string("game\\") + letter + "console.pcx";
-    for (const fixture::ArchiveFile& f : fixture::console_files()) {
-        if (f.name != name) {
-            continue;
-        }
-        uint8_t* block = nullptr;
-        int32_t  w = 0, h = 0;
-        EXPECT_TRUE(decode_pcx(f.data.data(), f.data.size(), &block, &w, &h));
-        std::vector<uint8_t> pixels;
-        if (block != nullptr && w == 640 && h == 480) {
-            pixels.assign(block, block + 640 * 480);
-        }
-        kovel_free(block, "test", __LINE__, 0);
-        return pixels;
-    }
-    ADD_FAILURE() << name << " is not in the console's files";
-    return {};
+// The palette numbers of a console picture of the demo install (the one the fixture program writes).
+std::vector<uint8_t> console_picture_pixels(int race) {
+    return fixture::demo_console_pixels(race);
 }
 
 struct Match {
@@ -149,17 +134,17 @@ TEST(ConsoleSkinProgram, TheDemoGameWithConsoleSkinTwoShowsTheAurelicConsole) {
     const std::vector<uint8_t> palette = fixture::demo_palette();
     ASSERT_EQ(palette.size(), 1024u);
     const std::array<std::vector<uint8_t>, 4> consoles = {
-        console_picture_pixels('s'), console_picture_pixels('v'), console_picture_pixels('a'),
-        console_picture_pixels('n')};
+        console_picture_pixels(0), console_picture_pixels(1), console_picture_pixels(2),
+        console_picture_pixels(3)};
     const std::vector<uint8_t>& aurelic = consoles[2];
     ASSERT_EQ(aurelic.size(), 640u * 480u);
 
     // The game shows once its first progress line is out; the palette fades in over its first frames, so
     // the window is captured until the decoration shows or the game ends.
-    const std::string     keep   = test_support::test_output_path("console-skin-aurelic.png");
-    std::string           window = "";
-    Match                 best;
-    test_support::Picture shot;
+    const std::string          keep   = test_support::test_output_path("console-skin-aurelic.png");
+    std::string                window = "";
+    Match                      best;
+    test_support::Picture      shot;
     test_support::SilenceWatch watch({output});  // a slow game still says something every second
     while (!has_ended(pid) && !watch.silent() &&
            (best.compared == 0 || best.equal * 100 < best.compared * 98)) {

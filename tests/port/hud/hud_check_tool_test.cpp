@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/base/port_json.h"
 #include "port/hud/port_hud_check_tool.h"
 #include "tests/port/hud/hud_design_folder.h"
 #include "tests/support/build_paths.h"
@@ -240,6 +241,66 @@ TEST(HudCheckTool, ADesignThatDoesNotPlayEndsWithOneAndReportsOnlyItsMessages) {
         tmp / "out.json",
         "keys == [\"errors\", \"plays\", \"warnings\"] and .plays == false and (.errors | length) >= 1 and "
         "all(.errors[]; type == \"string\") and any(.errors[]; contains(\"$nowhere\"))");
+}
+
+// A colour that is no colour and a size below nothing are refused, each message naming the document's
+// place, the member and why; the forms a colour has and a size of 0 play.
+TEST(HudCheckTool, AColourThatIsNoColourAndANegativeSizeAreRefusedWithTheMemberAndTheReason) {
+    const auto layout = [](const std::string& panel, const std::string& layer) {
+        return R"({"version":3,"screen":1080,"panels":[{"id":"bar","ax":"left","ay":"top","x":0,"y":0,)" +
+               panel + R"(,"layers":[)" + layer +
+               R"({"slot":"menu"},{"slot":"diplomacy"},{"slot":"messaging"}]}]})";
+    };
+    const std::string sized = R"("w":300,"h":40)";
+    const struct {
+        const char* what;
+        std::string layout;
+        std::string style;    // empty: none
+        const char* message;  // null: the design plays
+    } cases[] = {
+        {"a panel 5 wide to the left", layout(R"("w":-5,"h":40)", ""), "",
+         "Panel \"bar\": \"w\" is -5; a size is 0 or more."},
+        {"a panel of height below 0", layout(R"("w":300,"h":-0.5)", ""), "",
+         "Panel \"bar\": \"h\" is -0.5; a size is 0 or more."},
+        {"a layer of width below 0", layout(sized, R"({"rect":true,"w":-5,"h":4},)"), "",
+         "Layer 1 of \"bar\": \"w\" is -5; a size is 0 or more."},
+        {"a fill of no hex digits", layout(sized, R"({"rect":true,"fill":"#GGHHII"},)"), "",
+         "Layer 1 of \"bar\": \"fill\" is \"#GGHHII\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
+        {"a text colour of five digits", layout(sized, R"({"text":"x","color":"#12345"},)"), "",
+         "Layer 1 of \"bar\": \"color\" is \"#12345\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
+        {"a glow colour in a list", layout(sized, R"({"rect":true,"glowColor":["#fff","#zz0000"]},)"), "",
+         "Layer 1 of \"bar\": \"glowColor\" is \"#zz0000\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
+        {"a palette entry", layout(sized, ""),
+         R"({"kind":"hud-style","version":1,"palette":{"plate":"#GGHHII"}})",
+         "Style \"palette\": \"plate\" is \"#GGHHII\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
+        {"a style look's fill", layout(sized, ""),
+         R"({"kind":"hud-style","version":1,"looks":{"plate":{"fill":"#GGHHII"}}})",
+         "Style look \"plate\": \"fill\" is \"#GGHHII\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
+        {"every form of a colour, a size of 0",
+         layout(R"("w":0,"h":0)",
+                R"({"rect":true,"fill":"#abc","stroke":"#a0b0c0","glowColor":"#a0b0c0ff"},)"),
+         R"({"kind":"hud-style","version":1,"palette":{"plate":"#30363C"}})", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempFolder tmp;
+        hud_test::write_text(tmp / "hud.json", c.layout);
+        std::string words = "'" + tmp / "hud.json" + "'";
+        if (!c.style.empty()) {
+            hud_test::write_text(tmp / "style.json", c.style);
+            words += " --style '" + tmp / "style.json" + "'";
+        }
+        const CheckRun run = run_check(tmp, words);
+        EXPECT_EQ(run.err, "");
+        if (c.message == nullptr) {
+            EXPECT_EQ(run.code, 0) << run.out;
+            expect_jq(tmp / "out.json", ".plays == true and .errors == []");
+        } else {
+            EXPECT_EQ(run.code, 1) << run.out;
+            expect_jq(tmp / "out.json",
+                      ".plays == false and any(.errors[]; . == " + json_quote(c.message) + ")");
+        }
+    }
 }
 
 TEST(HudCheckTool, AFileThatDoesNotReadEndsWithTwoAndOneLineOnStandardError) {
