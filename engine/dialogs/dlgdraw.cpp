@@ -480,7 +480,22 @@ void dialog_layer_draw(void*, const LayerArea*) {
             composition = d;
         }
     }
+    // The composed dialogs go into the composition first, newest to oldest, so that it holds them before it
+    // is copied out.
     for (DialogControl* d : shown) {
+        if ((d->flags & (kCtrlBackground | kCtrlComposed)) != kCtrlComposed || composition == nullptr ||
+            composition == d || dialog_console_calls.console_panel_skipped(d)) {
+            continue;
+        }
+        for (const DlgRect& r : rects) {
+            dialog_blit(d, r, &composition->dialog.back, composition->rect.left, composition->rect.top,
+                        kBlitCopy);
+        }
+    }
+    // Then the rest from the oldest to the newest: the newest dialog, which takes the clicks first, lies over
+    // the older ones where they meet (a menu opened in a game over the console's panels).
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        DialogControl* d = *it;
         if (dialog_console_calls.console_panel_skipped(d)) {
             continue;
         }
@@ -490,12 +505,7 @@ void dialog_layer_draw(void*, const LayerArea*) {
                 // what the layers below drew (the chat box's empty band shows the map under it).
                 set_blend_level(blend_levels[1], 0);
                 dialog_blit(d, r, background, 0, 0, kBlitSetting1);
-            } else if ((d->flags & kCtrlComposed) != 0) {
-                if (composition != nullptr && composition != d) {
-                    dialog_blit(d, r, &composition->dialog.back, composition->rect.left,
-                                composition->rect.top, kBlitCopy);
-                }
-            } else {
+            } else if ((d->flags & kCtrlComposed) == 0) {
                 dialog_blit_to_screen(d, r, screen);
             }
         }
