@@ -6,6 +6,7 @@
 // pass with nothing dirty therefore writes no pixel.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/exit_callbacks.h"
@@ -492,10 +493,16 @@ void dialog_layer_draw(void*, const LayerArea*) {
                         kBlitCopy);
         }
     }
-    // Then the rest from the oldest to the newest: the newest dialog, which takes the clicks first, lies over
-    // the older ones where they meet (a menu opened in a game over the console's panels).
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-        DialogControl* d = *it;
+    // Then the console's panels, in the order they always had among themselves (the portrait over the data
+    // panel's edge), and over them the other dialogs from the oldest to the newest: the newest dialog, which
+    // takes the clicks first, lies over the older ones and over the console where they meet (a menu opened
+    // in a game, the end of a replay's box).
+    std::vector<DialogControl*> order;
+    std::copy_if(shown.begin(), shown.end(), std::back_inserter(order),
+                 [](const DialogControl* d) { return dialog_console_calls.console_panel(d); });
+    std::copy_if(shown.rbegin(), shown.rend(), std::back_inserter(order),
+                 [](const DialogControl* d) { return !dialog_console_calls.console_panel(d); });
+    for (DialogControl* d : order) {
         if (dialog_console_calls.console_panel_skipped(d)) {
             continue;
         }
