@@ -6,6 +6,7 @@
 // pass with nothing dirty therefore writes no pixel.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/exit_callbacks.h"
@@ -480,7 +481,28 @@ void dialog_layer_draw(void*, const LayerArea*) {
             composition = d;
         }
     }
+    // The composed dialogs go into the composition first, newest to oldest, so that it holds them before it
+    // is copied out.
     for (DialogControl* d : shown) {
+        if ((d->flags & (kCtrlBackground | kCtrlComposed)) != kCtrlComposed || composition == nullptr ||
+            composition == d || dialog_console_calls.console_panel_skipped(d)) {
+            continue;
+        }
+        for (const DlgRect& r : rects) {
+            dialog_blit(d, r, &composition->dialog.back, composition->rect.left, composition->rect.top,
+                        kBlitCopy);
+        }
+    }
+    // Then the console's panels, in the order they always had among themselves (the portrait over the data
+    // panel's edge), and over them the other dialogs from the oldest to the newest: the newest dialog, which
+    // takes the clicks first, lies over the older ones and over the console where they meet (a menu opened
+    // in a game, the end of a replay's box).
+    std::vector<DialogControl*> order;
+    std::copy_if(shown.begin(), shown.end(), std::back_inserter(order),
+                 [](const DialogControl* d) { return dialog_console_calls.console_panel(d); });
+    std::copy_if(shown.rbegin(), shown.rend(), std::back_inserter(order),
+                 [](const DialogControl* d) { return !dialog_console_calls.console_panel(d); });
+    for (DialogControl* d : order) {
         if (dialog_console_calls.console_panel_skipped(d)) {
             continue;
         }
@@ -490,12 +512,7 @@ void dialog_layer_draw(void*, const LayerArea*) {
                 // what the layers below drew (the chat box's empty band shows the map under it).
                 set_blend_level(blend_levels[1], 0);
                 dialog_blit(d, r, background, 0, 0, kBlitSetting1);
-            } else if ((d->flags & kCtrlComposed) != 0) {
-                if (composition != nullptr && composition != d) {
-                    dialog_blit(d, r, &composition->dialog.back, composition->rect.left,
-                                composition->rect.top, kBlitCopy);
-                }
-            } else {
+            } else if ((d->flags & kCtrlComposed) == 0) {
                 dialog_blit_to_screen(d, r, screen);
             }
         }

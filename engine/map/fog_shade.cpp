@@ -84,7 +84,8 @@ uint8_t fine_at(int column, int row) {
     return fog_shade_grids.fine[row * fine_stride() + column];
 }
 
-void shade_block(uint8_t* at, int pitch, const uint8_t* shading, int tl, int tr, int bl, int br) {
+void shade_block(uint8_t* at, int pitch, const uint8_t* shading, int x, int y, int tl, int tr, int bl,
+                 int br) {
     const int full = fog_full_level;
     if (tl == tr && tl == bl && tl == br) {
         if (tl == full) {
@@ -102,17 +103,10 @@ void shade_block(uint8_t* at, int pitch, const uint8_t* shading, int tl, int tr,
         }
         return;
     }
-    int left  = tl * 256;
-    int right = tr * 256;
     for (int k = 0; k < 8; ++k, at += pitch) {
-        const int h = (left - right) >> 3;
-        for (int p = 7; p >= 0; --p) {
-            const int value = right + (7 - p) * h;
-            const int level = (value >> 8) & 31;
-            at[p]           = shading[256 * level + at[p]];
+        for (int p = 0; p < 8; ++p) {
+            at[p] = shading[256 * fog_shade_row(tl, tr, bl, br, p, k, x + p, y + k) + at[p]];
         }
-        left += (bl - tl) * 32;
-        right += (br - tr) * 32;
     }
 }
 
@@ -258,7 +252,7 @@ void shade_fog_rect(int left, int top, int right, int bottom) {
         const int row = y / 8 + fy;
         for (int x = std::max(left, 0); x + 8 <= right; x += 8) {
             const int column = x / 8 + fx;
-            shade_block(surface->data + y * surface->width + x, surface->width, shading_table,
+            shade_block(surface->data + y * surface->width + x, surface->width, shading_table, x, y,
                         fine_at(column, row), fine_at(column + 1, row), fine_at(column, row + 1),
                         fine_at(column + 1, row + 1));
         }

@@ -9,6 +9,26 @@
 
 #include <cstdint>
 
+// fog_shade_row: the one rule by which the fog shades a pixel of the view, whichever presenter shows it.
+// The level is interpolated from the four corners of the pixel's 8 x 8 block (tl, tr, bl, br; px, py the
+// pixel inside the block, 0 to 7) with eight bits of fraction; the shade mixes the tables of the two whole
+// levels around it by that fraction. In full colour the mix is exact; in 8 bits each pixel takes one of the
+// two tables, the upper one where the fraction passes the pixel's threshold of an ordered 4 x 4 pattern at
+// its screen place (sx, sy), so that a gradient over sprites fades them out rather than cutting them at a
+// level's edge. The shaders of the scene do the same in their own language.
+inline int fog_shade_level(int tl, int tr, int bl, int br, int px, int py) {
+    const int left  = 256 * tl + py * ((256 * bl - 256 * tl) / 8);
+    const int right = 256 * tr + py * ((256 * br - 256 * tr) / 8);
+    return right + (7 - px) * ((left - right) >> 3);
+}
+inline int fog_shade_row(int tl, int tr, int bl, int br, int px, int py, int sx, int sy) {
+    constexpr int kPattern[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const int     value          = fog_shade_level(tl, tr, bl, br, px, py);
+    const int     row            = (value >> 8) & 31;
+    const int     threshold      = kPattern[sy & 3][sx & 3] * 16 + 8;
+    return row < 31 && (value & 255) > threshold ? row + 1 : row;
+}
+
 // compute_view_fog_grid: the raw and the blurred grid from the viewer's tile bits around the view.
 void compute_view_fog_grid();
 // update_view_fog_grid: as compute_view_fog_grid, only when the view, the viewer or the frame changed since

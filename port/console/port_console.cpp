@@ -194,6 +194,22 @@ bool console_spread() {
     return console_spread_now();
 }
 
+namespace {
+
+bool console_decoration(const DialogControl* dialog) {
+    for (int list = 0; list < kConsoleLists; ++list) {
+        for (const ConsoleDecorationRect* r = console_decoration_rects(list); r != nullptr && r->x != -1;
+             ++r) {
+            if (r->dialog == dialog) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool console_panel_skipped(const DialogControl* dialog) {
     if (!state.hud_design_active || dialog == nullptr || dialog == state.forwarded_dialog) {
         return false;
@@ -205,15 +221,15 @@ bool console_panel_skipped(const DialogControl* dialog) {
     }
     // The decoration pieces are cut from the console's surface, which a design leaves see-through: drawn,
     // they would stand as black boxes over the map and take its clicks.
-    for (int list = 0; list < kConsoleLists; ++list) {
-        for (const ConsoleDecorationRect* r = console_decoration_rects(list); r != nullptr && r->x != -1;
-             ++r) {
-            if (r->dialog == dialog) {
-                return true;
-            }
-        }
+    return console_decoration(dialog);
+}
+
+bool console_panel(const DialogControl* dialog) {
+    if (dialog == nullptr) {
+        return false;
     }
-    return false;
+    const std::array<DialogControl*, 7> panels = console_panels();
+    return std::find(panels.begin(), panels.end(), dialog) != panels.end() || console_decoration(dialog);
 }
 
 void set_forwarded_console_dialog(DialogControl* dialog) {

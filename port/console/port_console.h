@@ -47,6 +47,9 @@ bool console_spread();
 // portrait, command card, menu-button or resources panels or a decoration piece, not the one the HUD is
 // feeding: input and the classic drawing pass it by.
 bool console_panel_skipped(const DialogControl* dialog);
+// console_panel: `dialog` is one of the console's seven panels (the text box among them) or a decoration
+// piece, whether or not a HUD design draws them.
+bool console_panel(const DialogControl* dialog);
 // set_forwarded_console_dialog: the HUD sets it around feeding an event to a console dialog (null after).
 void set_forwarded_console_dialog(DialogControl* dialog);
 // console_surface_skipped: the console is hidden or a HUD design draws it, and `shape` is the console

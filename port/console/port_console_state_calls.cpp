@@ -29,4 +29,5 @@ constinit const ConsoleStateCalls console_state_calls = {
 
 constinit const DialogConsoleCalls dialog_console_calls = {
     .console_panel_skipped = console_panel_skipped,
+    .console_panel         = console_panel,
 };

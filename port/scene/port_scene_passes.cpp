@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/map/fog_shade.h"
 #include "port/scene/port_scene_bytes.h"
 #include "port/scene/port_terrain_rings.h"
 
@@ -149,10 +150,7 @@ bool apply_prim(const SceneParams& s, const SceneBuffers& b, const Prim& p, int3
             }
             return false;
         }
-        const int32_t t     = sy % 8;
-        const int32_t left  = 256 * A + t * ((256 * C - 256 * A) / 8);
-        const int32_t right = 256 * B + t * ((256 * D - 256 * B) / 8);
-        const int32_t level = ((right + (7 - sx % 8) * ((left - right) >> 3)) >> 8) & 31;
+        const int32_t level = fog_shade_row(A, B, C, D, sx % 8, sy % 8, sx, sy);
         *c                  = byte_at(b.tables, table + static_cast<uint64_t>(level) * 256 + *c);
         return false;
     }

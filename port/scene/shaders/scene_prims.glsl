@@ -70,6 +70,9 @@ ScenePrim prim_words(uint n) {
                      gPrims[p + 5u], gPrims[p + 6u], gPrims[p + 7u]);
 }
 
+// The fog's ordered 4 x 4 pattern of thresholds, row by row.
+const int kFogPattern[16] = int[16](0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5);
+
 // One primitive, its words already read, over one sample; true when it drew (the marks follow).
 bool apply_words(ScenePrim q, int sx, int sy, inout uint c) {
     uint kind  = q.kind;
@@ -98,11 +101,18 @@ bool apply_words(ScenePrim q, int sx, int sy, inout uint c) {
             }
             return false;
         }
-        int t     = sy % 8;
-        int left  = 256 * A + t * ((256 * C - 256 * A) / 8);
-        int right = 256 * B + t * ((256 * D - 256 * B) / 8);
-        int level = ((right + (7 - sx % 8) * ((left - right) >> 3)) >> 8) & 31;
-        c         = table_byte(table + uint(level) * 256u + c);
+        // The fog's one rule (engine/map/fog_shade.h): the level with eight bits of fraction, and the
+        // upper of its two tables where the fraction passes the pixel's threshold of the 4 x 4 pattern.
+        int t         = sy % 8;
+        int left      = 256 * A + t * ((256 * C - 256 * A) / 8);
+        int right     = 256 * B + t * ((256 * D - 256 * B) / 8);
+        int value     = right + (7 - sx % 8) * ((left - right) >> 3);
+        int level     = (value >> 8) & 31;
+        int threshold = kFogPattern[(sy & 3) * 4 + (sx & 3)] * 16 + 8;
+        if (level < 31 && (value & 255) > threshold) {
+            level += 1;
+        }
+        c = table_byte(table + uint(level) * 256u + c);
         return false;
     }
     if (k == 7u) {

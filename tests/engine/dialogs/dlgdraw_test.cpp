@@ -177,6 +177,51 @@ TEST_F(DialogDrawing, ADialogCopiedOntoTheScreenIsInTheScreensSceneAndOnTheScree
     set_frame_width(kept_width);
 }
 
+// A dialog's own picture in one colour, so that the screen tells which dialog a pixel came from.
+template <uint8_t Colour>
+void fill_back(DialogControl* d, int, int, const DlgRect*) {
+    std::fill(d->dialog.back.data, d->dialog.back.data + size_t{d->dialog.back.width} * d->dialog.back.height,
+              Colour);
+}
+
+// Where two dialogs meet, the screen shows the one opened last, which takes the clicks there first: a menu
+// opened in a game over the console's panels (background dialogs, blended onto the screen), a box over a
+// menu. Beside the meeting each shows itself, and so it stays when the older one is drawn again alone.
+TEST_F(DialogDrawing, TheDialogOpenedLastLiesOverTheOlderOnesWhereTheyMeet) {
+    constexpr uint32_t kPlain = kCtrlVisible, kBackground = kCtrlVisible | kCtrlBackground;
+    constexpr uint8_t  kOlder = 50, kNewer = 60;
+    const struct {
+        const char* what;
+        uint32_t    older, newer;
+    } cases[] = {
+        {"a plain menu over a background panel", kBackground, kPlain},
+        {"a background menu over a background panel", kBackground, kBackground},
+        {"a plain box over a plain menu", kPlain, kPlain},
+        {"a background box over a plain menu", kPlain, kBackground},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogControl* older = load_row({root(0, 200, 320, 280, c.older)});
+        DialogControl* newer = load_row({root(160, 100, 256, 240, c.newer)});
+        older->draw          = fill_back<kOlder>;
+        newer->draw          = fill_back<kNewer>;
+        dialog_open(older, nullptr);
+        dialog_open(newer, nullptr);
+        std::fill(screen_.begin(), screen_.end(), uint8_t{77});
+        dialogs_invalidate_all();
+        refresh_screen();
+        EXPECT_EQ(pixel(200, 300), kNewer) << "where they meet";
+        EXPECT_EQ(pixel(100, 300), kOlder) << "the older beside the newer";
+        EXPECT_EQ(pixel(200, 150), kNewer) << "the newer above the older";
+        EXPECT_EQ(pixel(100, 150), 77) << "outside both";
+        control_invalidate(older);
+        refresh_screen();
+        EXPECT_EQ(pixel(200, 300), kNewer) << "the older drawn again";
+        EXPECT_EQ(pixel(316, 476), kOlder);
+        dialogs_reset();
+    }
+}
+
 int  drawn = 0;
 void count_draw(DialogControl*, int, int, const DlgRect*) {
     ++drawn;

@@ -204,4 +204,39 @@ TEST_F(FogShade, ThePassKeepCheckReportsAKeptGridThatARebuildWouldChange) {
     EXPECT_NE(log.str().find(": the fog's grid differs, "), std::string::npos) << log.str();
 }
 
+// The rule a pixel of the fog follows: between two whole levels the upper level's table takes the share of
+// the 4 x 4 pattern's places that the fraction gives, the lower one the rest, so that neither a sprite nor
+// the ground is cut at a level's edge; a whole level, the full light and the unexplored black take one table.
+TEST(FogShadeRule, TheTwoLevelsAroundAFractionShareThePatternByIt) {
+    const struct {
+        const char* what;
+        int         tl, tr, bl, br, px, py;
+        int         lower, upper_places;  // of the 16 places of the pattern
+    } cases[] = {
+        {"a whole level", 12, 12, 12, 12, 3, 5, 12, 0},
+        {"the full light", 31, 31, 31, 31, 0, 0, 31, 0},
+        {"the unexplored black", 0, 0, 0, 0, 7, 7, 0, 0},
+        {"half way from 30 to 31", 30, 31, 30, 31, 3, 0, 30, 8},
+        {"an eighth of the way from 30 to 31", 30, 31, 30, 31, 0, 4, 30, 2},
+        {"at the light's side of the block", 30, 31, 30, 31, 7, 2, 31, 0},
+        {"half way down from 10 to 14", 10, 10, 14, 14, 5, 4, 12, 0},
+        {"a quarter of the way down from 10 to 11", 10, 10, 11, 11, 2, 2, 10, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int upper = 0;
+        for (int sy = 0; sy < 4; ++sy) {
+            for (int sx = 0; sx < 4; ++sx) {
+                const int row = fog_shade_row(c.tl, c.tr, c.bl, c.br, c.px, c.py, 8 * 5 + sx, 8 * 3 + sy);
+                ASSERT_TRUE(row == c.lower || row == c.lower + 1) << row;
+                upper += row == c.lower + 1 ? 1 : 0;
+                // The pattern stands on the screen: four pixels on, the same table.
+                EXPECT_EQ(fog_shade_row(c.tl, c.tr, c.bl, c.br, c.px, c.py, 8 * 5 + sx + 4, 8 * 3 + sy + 4),
+                          row);
+            }
+        }
+        EXPECT_EQ(upper, c.upper_places);
+    }
+}
+
 }  // namespace

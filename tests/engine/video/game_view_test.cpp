@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/screen.h"
 #include "engine/console/placebox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
@@ -251,6 +252,72 @@ TEST_F(GameViewDrawing, AWideScreenCentresTheConsoleAndAnchorsItsEdges) {
     EXPECT_GE(named, 3);
     EXPECT_EQ(console_panel_shift(nullptr), 536);
     EXPECT_EQ(cursor_clip_rect().right, 1712);
+}
+
+void paint_console_panel(DialogControl* d, int, int, const DlgRect*) {
+    std::fill(d->dialog.back.data, d->dialog.back.data + size_t{d->dialog.back.width} * d->dialog.back.height,
+              uint8_t{250});
+}
+
+// The console's minimap and command card reach up into the game view: a redraw of the view's terrain under
+// them, of a few cells or of the whole view, draws them again over it, so the screen is what a first
+// drawing of everything made of it.
+TEST_F(GameViewDrawing, ARedrawOfTheViewUnderTheConsoleDrawsTheConsoleAgainOverIt) {
+    start(640, 320, 256);
+    // The dialogs' layer, which the stepped game leaves off, drawn over the view as in the program, whose
+    // screen refresh draws the layers and then forgets what the dialogs had dirty.
+    struct KeepLayers {
+        ScreenLayer kept[kScreenLayerCount];
+        KeepLayers() { std::memcpy(kept, screen_layers, sizeof kept); }
+        ~KeepLayers() { std::memcpy(screen_layers, kept, sizeof kept); }
+    } keep_layers;
+    set_dialog_background(&screen_bitmap);
+    dialog_layer_setup();
+    // The fixture's console panels show nothing of their own: those that reach into the view are given a
+    // picture of one colour, in place of their controls.
+    for (DialogControl* d = first_open_dialog(); d != nullptr; d = next_open_dialog(d)) {
+        if (d->rect.top < game_view_height && d->rect.bottom >= 300) {
+            d->draw = paint_console_panel;
+            for (DialogControl* c = d->dialog.first_child; c != nullptr; c = c->next) {
+                c->draw = nullptr;  // the minimap's own picture changes with the map's redraws
+            }
+        }
+    }
+    dialogs_invalidate_all();
+    refresh_screen();
+    const std::vector<uint8_t> whole = screen_;
+    // The rows of the view the console reaches into: some of their pixels are the console's, not the map's.
+    const int top = 300, bottom = game_view_height;
+    int       console = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            console += screen_at(x, y) != kUnitColour &&
+                               screen_at(x, y) != terrain_at(static_cast<int>(screen_position_x) + x,
+                                                             static_cast<int>(screen_position_y) + y)
+                           ? 1
+                           : 0;
+        }
+    }
+    ASSERT_GT(console, 1000) << "no console in the view's lowest rows";
+    const struct {
+        const char* what;
+        void (*dirty)();
+    } cases[] = {
+        {"cells under the card and the minimap", [] { mark_screen_dirty(0, 320, 639, 383); }},
+        {"one cell under the card", [] { mark_screen_dirty(560, 368, 575, 383); }},
+        {"the whole view", [] { mark_screen_dirty(0, 0, 639, game_view_height - 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.dirty();
+        refresh_screen();
+        // The view's rows (the portrait below them talks, a picture of its own each frame).
+        int differing = 0;
+        for (size_t i = 0; i < size_t{640} * game_view_height; ++i) {
+            differing += screen_[i] != whole[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << "pixels the redraw left unlike the first drawing";
+    }
 }
 
 TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {

@@ -262,16 +262,65 @@ ShownFrame compare_shown_frame(const test_support::Picture& window, const test_s
 // The game menu over the game: its frame's light yellow top edge across the middle of the view.
 constexpr int kGameMenuEdge[4] = {272, 45, 510, 58};
 
-bool shows_game_menu(const test_support::Picture& p) {
-    const std::array<int, 4> box  = window_box(p, kGameFrame, kGameMenuEdge);
-    int                      edge = 0;
+// The pixels of a box of the frame that pass a test of their colour.
+int pixels_in(const test_support::Picture& p, const Frame& f, const int (&frame_box)[4],
+              const std::function<bool(const uint8_t*)>& wanted) {
+    const std::array<int, 4> box = window_box(p, f, frame_box);
+    int                      n   = 0;
     for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
         for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
-            const uint8_t* c = p.at(x, y);
-            edge += c[0] >= 235 && c[1] >= 215 && c[2] >= 90 && c[2] <= 150 ? 1 : 0;
+            n += wanted(p.at(x, y)) ? 1 : 0;
         }
     }
-    return is_game(p) && edge >= 300;
+    return n;
+}
+
+bool menu_edge_colour(const uint8_t* c) {
+    return c[0] >= 235 && c[1] >= 215 && c[2] >= 90 && c[2] <= 150;
+}
+
+bool shows_game_menu(const test_support::Picture& p) {
+    return is_game(p) && pixels_in(p, kGameFrame, kGameMenuEdge, menu_edge_colour) >= 300;
+}
+
+// The game menu's lower part lies where the console is: its left edge down through the console's rows, and
+// the labels of its first button (Save Game, over the map) and of End Mission (over the console's panels).
+constexpr int kGameMenuLowerEdge[4] = {264, 344, 272, 420};
+constexpr int kSaveGameLabel[4]     = {280, 100, 504, 126};
+constexpr int kEndMissionLabel[4]   = {280, 352, 504, 378};
+// Most of the edge's pixels show it, and End Mission's label a good part of the pixels Save Game's has.
+constexpr int kLowerEdgePixels = 500;
+constexpr int kLabelPixels     = 40;
+
+// What of the game menu's lower part shows over the console: the edge's pixels, and End Mission's in the
+// colours of Save Game's label.
+struct MenuOverConsole {
+    int edge = 0, label = 0;
+};
+MenuOverConsole menu_over_console(const test_support::Picture& p) {
+    std::set<uint32_t> label_colours;
+    pixels_in(p, kGameFrame, kSaveGameLabel, [&](const uint8_t* c) {
+        if (std::max({c[0], c[1], c[2]}) >= 200) {
+            label_colours.insert(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]);
+        }
+        return false;
+    });
+    MenuOverConsole r;
+    r.edge  = pixels_in(p, kGameFrame, kGameMenuLowerEdge, menu_edge_colour);
+    r.label = pixels_in(p, kGameFrame, kEndMissionLabel, [&](const uint8_t* c) {
+        return label_colours.count(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]) != 0;
+    });
+    return r;
+}
+
+// The console's minimap (the picture of the map inside its panel) and command card. The minimap's frame of
+// the view is drawn white over the small map, and the card's buttons have white frames: neither the map
+// nor the console's own picture has white.
+constexpr int kMinimapBox[4]      = {110, 342, 238, 470};
+constexpr int kMinimapFramePixels = 100;
+constexpr int kCardButtonPixels   = 300;
+bool          white(const uint8_t* c) {
+             return std::min({c[0], c[1], c[2]}) >= 230;
 }
 
 size_t colour_count(const test_support::Picture& p) {
@@ -746,15 +795,22 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
         }
     }
 
-    // Print Screen writes the engine's frame into the data folder.
+    // Print Screen writes the frame the player sees into the data folder, the console's minimap with it.
     xdotool("key Print");
-    EXPECT_EQ(new_screenshot("8-game").w, kGameFrame.w)
-        << "Print Screen wrote no picture of the game's frame";
+    const test_support::Picture shot = new_screenshot("8-game");
+    EXPECT_EQ(shot.w, kGameFrame.w) << "Print Screen wrote no picture of the game's frame";
+    EXPECT_GE(pixels_in(shot, kGameFrame, kMinimapBox, white), kMinimapFramePixels)
+        << "the screenshot has no minimap";
 
     // The game menu (F10 or Alt+M), End Mission, Quit Mission, Quit to the main menu: the score screen.
     xdotool(std::string("key ") + input.menu_key);
     ASSERT_TRUE(wait_for_screen("9-game-menu", shows_game_menu, false))
         << input.menu_key << " opened no menu";
+    // The menu lies over the console, as every dialog opened later lies over the older ones: its edge runs
+    // on down through the console's rows and End Mission's label shows there.
+    const MenuOverConsole over = menu_over_console(last_);
+    EXPECT_GE(over.edge, kLowerEdgePixels) << "the console covers the game menu's lower edge";
+    EXPECT_GE(over.label, kLabelPixels) << "the console covers the game menu's End Mission";
     xdotool("key e");
     ASSERT_TRUE(wait_for_screen("10-end-mission", is_game, false));
     xdotool("key q");
@@ -826,6 +882,10 @@ void MenusWalk::train_a_worker() {
         },
         false, false))
         << "a click on the hall showed no card of its own";
+    // The console shows its minimap and the hall's card with its buttons, through either presenter.
+    EXPECT_GE(pixels_in(last_, kGameFrame, kCardBox, white), kCardButtonPixels)
+        << "no buttons on the hall's card";
+    EXPECT_GE(pixels_in(last_, kGameFrame, kMinimapBox, white), kMinimapFramePixels) << "no minimap";
     const test_support::Picture hall = last_;
     xdotool("key w");
     ASSERT_TRUE(wait_for_screen(
