@@ -1192,6 +1192,8 @@ uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const
     } else {
         game_settings = d;
         result        = create_single(&game_settings);
+        // The speed bar's speed (or the one the template forces) is the game's pace.
+        set_custom_game_speed(result == kGameDescStarted ? d.speed : -1);
     }
     if (result == kGameDescStarted) {
         recent_maps_save(e);

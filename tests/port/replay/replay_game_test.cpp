@@ -284,6 +284,61 @@ TEST_F(ReplayGame, AReplayChosenOnTheReplaysListPlaysBackEveryFrameOfItsGame) {
     test_support::expect_same_digests(recorded, play_started(ready), "the replay from the list");
 }
 
+// A game as the custom game screen sets it up, with its speed bar at the fastest end: the game runs at that
+// pace from its first frame on, and its replay, which starts at the single-player speed, takes the same
+// speed with the game's first turn and plays back every frame of it.
+TEST_F(ReplayGame, ACustomGameRunsAtItsScreensSpeedAndItsReplayTakesItWithItsFirstTurn) {
+    constexpr int32_t kFastest = kGameSpeeds - 1;
+    struct Run {
+        std::vector<uint64_t> digests;
+        int32_t               speed = -1;
+        int32_t               pace  = -1;
+    };
+    // A started game run by the loop's own start, its frames stepped headless.
+    const auto run = [](uint32_t frames, bool recording) {
+        Run r;
+        set_game_clock(&still_clock);
+        begin_game_run();
+        while (game_running && r.digests.size() < frames) {
+            if (recording && r.digests.size() == frames - 2) {
+                send_cmd_minimap_ping(100, 100);  // a classic stream's last group is never played back
+            }
+            if (run_headless_frames(1) != 1) {
+                break;
+            }
+            r.digests.push_back(test_support::frame_digest());
+            if (r.digests.size() == 1) {
+                r.speed = game_speed;
+                r.pace  = replay_pace_ms();
+            }
+        }
+        return r;
+    };
+    choose_map(reserves_path_);
+    set_custom_game_speed(kFastest);
+    const int ready = test_support::start_recorded_game();
+    ASSERT_EQ(ready, 1);
+    const Run game = run(kFrames, true);
+    select_units(0, nullptr, false, false);
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(ready);
+    ASSERT_TRUE(last_replay_written());
+    EXPECT_EQ(game.speed, kFastest) << "the game did not take its screen's speed";
+    EXPECT_EQ(game.pace, frame_time_ms[kFastest]) << "the game's frames are not due at the fastest pace";
+    ASSERT_EQ(game.digests.size(), kFrames);
+
+    const int replay = test_support::start_replay(last_replay_path());
+    ASSERT_EQ(replay, 1);
+    const Run played = run(kFrames, false);
+    EXPECT_EQ(played.speed, kFastest) << "the replay did not take the recorded game's speed";
+    EXPECT_EQ(played.pace, frame_time_ms[kFastest]) << "the replay keeps the game's own pace";
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(replay);
+    test_support::expect_same_digests(game.digests, played.digests, "the replay of the custom game");
+}
+
 // A match watched while it runs is fed its replay's parts: with the recorded commands they make, byte for
 // byte, the replay the game saves at its end, in either form.
 TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
