@@ -314,6 +314,11 @@ TEST_F(ReplayGame, ACustomGameRunsAtItsScreensSpeedAndItsReplayTakesItWithItsFir
         }
         return r;
     };
+    // The speed the games leave is given back, so that the games after this test start as they would.
+    struct KeptSpeed {
+        int32_t kept = game_speed;
+        ~KeptSpeed() { game_speed = kept; }
+    } const kept_speed;
     choose_map(reserves_path_);
     set_custom_game_speed(kFastest);
     const int ready = test_support::start_recorded_game();
