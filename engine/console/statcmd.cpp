@@ -173,13 +173,28 @@ void fill_costs(const CommandButton& b, int kind) {
 
 void show_tooltip_text(DialogControl* c, const std::string& text) {
     card.tooltip = text;
+    // Within the card's columns: on a wide screen the console, and with it the card, ends before the
+    // screen's right edge.
     show_context_help_above(c->rect.left + card.dialog->rect.left, c->rect.top + card.dialog->rect.top - 1,
-                            card.tooltip.c_str());
+                            card.tooltip.c_str(), card.dialog->rect.right + 1);
 }
 
 void hide_tooltip() {
     card.tooltip.clear();
     context_help_hide();
+}
+
+// The pointer left the card's buttons (for the map, another panel or past the card): the tooltip and the
+// costs it showed go, and so does the focus a hovered button took, which marks it as the one under the
+// pointer. The slots' own handlers do this only for a move over the card.
+void leave_card() {
+    hide_tooltip();
+    clear_costs();
+    if (card.dialog != nullptr && card.dialog->dialog.focus != nullptr) {
+        DialogControl* focused    = card.dialog->dialog.focus;
+        card.dialog->dialog.focus = nullptr;
+        control_invalidate(focused);
+    }
 }
 
 int first_slot_at(DialogEvent* event) {
@@ -196,9 +211,14 @@ void hover_rule(DialogEvent* event) {
         const int slot = first_slot_at(event);
         over           = slot != 0 ? slot_control(slot) : nullptr;
     }
-    if (over != card.hovered) {
-        card.hovered = over;
-        show_button_tooltip(over);
+    if (over == card.hovered) {
+        return;
+    }
+    const bool left = over == nullptr && card.hovered != nullptr;
+    card.hovered    = over;
+    show_button_tooltip(over);
+    if (left) {
+        leave_card();
     }
 }
 

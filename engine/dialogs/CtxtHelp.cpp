@@ -136,12 +136,14 @@ void outline_box(int width, int height) {
     current_surface = kept;
 }
 
-// The box's rectangle at (x, y), moved left and up so that it ends inside the screen.
-ContextHelpRect place_inside_screen(int x, int y, int width, int height) {
-    int left = std::max(x, 0);
-    int top  = std::max(y, 0);
-    if (left + width > screen_bitmap.width) {
-        left = std::max(0, screen_bitmap.width - width);
+// The box's rectangle at (x, y), moved left and up so that it ends inside the screen, and left of `right`
+// (the first column past the box's room) when that is nearer.
+ContextHelpRect place_inside_screen(int x, int y, int width, int height, int right = -1) {
+    const int room = right >= 0 ? std::min<int>(right, screen_bitmap.width) : screen_bitmap.width;
+    int       left = std::max(x, 0);
+    int       top  = std::max(y, 0);
+    if (left + width > room) {
+        left = std::max(0, room - width);
     }
     if (top + height > screen_bitmap.height) {
         top = std::max(0, screen_bitmap.height - height);
@@ -235,10 +237,10 @@ void show_context_help(int x, int y, const char* text) {
     show_box(place_inside_screen(x, y, width, height), x, y);
 }
 
-void show_context_help_above(int x, int bottom, const char* text) {
+void show_context_help_above(int x, int bottom, const char* text, int right) {
     int width = 0, height = 0;
     draw_text_into_box(text != nullptr ? text : "", &width, &height);
-    show_box(place_inside_screen(x, bottom - height + 1, width, height), x, bottom);
+    show_box(place_inside_screen(x, bottom - height + 1, width, height, right), x, bottom);
 }
 
 void context_help_set_rect(int left, int top, int right, int bottom) {

@@ -38,8 +38,10 @@ small font and is moved left (up) so that it ends inside the screen.
 */
 void show_context_help(int x, int y, const char* text);
 // show_context_help_above: the classic box for a text with its left edge at x and its bottom at y, moved
-// left when it would pass the screen's right edge (the command card's tooltip).
-void show_context_help_above(int x, int bottom, const char* text);
+// left when it would pass the screen's right edge or `right` (the first column past its room, when not -1):
+// a console part's tooltip (the command card's) keeps over the console, which on a wide screen ends before
+// the screen does and past which the game view is drawn over what the box leaves.
+void show_context_help_above(int x, int bottom, const char* text, int right = -1);
 
 // context_help_set_rect: shows the box's current bitmap in the inclusive rectangle.
 void context_help_set_rect(int left, int top, int right, int bottom);

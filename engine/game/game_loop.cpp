@@ -26,6 +26,7 @@
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "net/NetTurns.h"
+#include "net/TurnBuffer.h"
 #include "net/net_lan_provider.h"
 #include "net/net_record.h"
 #include "platform/clock.h"
@@ -89,6 +90,10 @@ int32_t pace_ms() {
     const int32_t base = frame_time_ms[replay_pace_speed];
     return replay_pace_speed > 0 ? base / replay_pace_factor : base * replay_pace_factor;
 }
+
+// The speed the custom game screen chose for the single-player game it set up, taken by that game's start;
+// -1: none (the game starts at the classic single-player speed).
+int32_t custom_game_speed = -1;
 
 // Set while run_headless_frames runs its counted frames: a forward run then keeps to the count.
 bool counted_run = false;
@@ -420,6 +425,14 @@ void begin_game_run() {
     // A watched computer game takes the speed its viewer chose, and shows the whole map.
     game_replay_calls.observe_apply_speed();
     set_game_started();
+    // A single-player custom game runs at the speed its screen chose. It changes as the game's speed keys
+    // change it, by a command in the game's first turn: its replay, which starts at the single-player speed
+    // as every replay of such a game does, changes with it at the same frame.
+    const int32_t chosen = custom_game_speed;
+    custom_game_speed    = -1;
+    if (!multiplayer_game && !replay_playing && chosen >= 0 && chosen < kGameSpeeds && chosen != game_speed) {
+        send_cmd_game_speed(chosen);
+    }
     while (game_running && !network_turn()) {
     }
 }
@@ -464,6 +477,10 @@ void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused) {
     set_replay_paused(paused);
     // The replay's controls show the new pace.
     game_console_calls.console_mark_dirty();
+}
+
+void set_custom_game_speed(int32_t speed) {
+    custom_game_speed = speed >= 0 && speed < kGameSpeeds ? speed : -1;
 }
 
 void reset_replay_pace() {

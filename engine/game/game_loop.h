@@ -77,6 +77,10 @@ void     set_frame_times(const int32_t* times);
 bool     frame_pending_turn();
 bool     game_in_progress();
 
+// set_custom_game_speed: the speed (0..6) the custom game screen chose for the single-player game it set up;
+// the next game's start takes it (any other value: none, the classic single-player speed).
+void set_custom_game_speed(int32_t speed);
+
 // set_replay_game_speed: the replay viewer's pace (the speed 0..6 and a factor 1..16, dividing the speed's
 // frame time, or multiplying it at speed 0) and the playback's pause. The trigger timers and the frames of a
 // turn keep the game's own frame times. Outside a replay, or with a speed or factor out of range, it changes

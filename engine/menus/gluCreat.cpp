@@ -14,6 +14,7 @@
 #include "base/program_state.h"
 #include "base/tbl.h"
 #include "dialogs/dlg.h"
+#include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gamepics.h"
 #include "game/gametype.h"
@@ -757,7 +758,12 @@ bool create_game_start() {
             copy_text(remembered_map, sizeof remembered_map,
                       list_box_get_item_text(map_list, list_box_get_selection(map_list)));
         }
-        return single_player() ? check_players() : true;
+        if (single_player() && !check_players()) {
+            // The game set up does not start: the speed it chose is no other game's.
+            set_custom_game_speed(-1);
+            return false;
+        }
+        return true;
     }
     if (code == kGameDescFolder) {
         copy_text(current_folder, sizeof current_folder, path);

@@ -384,6 +384,18 @@ void set_recorded_description(MapListEntry* e, const GameSettings& game, const c
     std::snprintf(e->description + used, sizeof e->description - used, "\r\n\r\n%s", after);
 }
 
+// An entry whose map header did not read: a read error below the limit leaves it unavailable (the file may
+// come back), any other leaves it unreadable.
+void refuse_unread_map(MapListEntry* e) {
+    const uint32_t code = kovel_get_last_error();
+    if (code >= kReadErrorLimit || code == 0) {
+        set_text(e->description, sizeof e->description, glue_string(60));
+        e->state = kMapInfoUnreadable;
+    } else {
+        set_text(e->description, sizeof e->description, glue_string(63));
+    }
+}
+
 void read_map_info(MapListEntry* e) {
     set_text(e->title, sizeof e->title, glue_string(61));
     char resolved[kMapPathSize];
@@ -398,13 +410,7 @@ void read_map_info(MapListEntry* e) {
     ScenarioHeader header{};
     kovel_set_last_error(0);
     if (load_map_for_game(resolved, &header, false) == 0) {
-        const uint32_t code = kovel_get_last_error();
-        if (code >= kReadErrorLimit || code == 0) {
-            set_text(e->description, sizeof e->description, glue_string(60));
-            e->state = kMapInfoUnreadable;
-        } else {
-            set_text(e->description, sizeof e->description, glue_string(63));
-        }
+        refuse_unread_map(e);
         return;
     }
     // The players a melee game on the map seats: its human and computer slots that own a start location
@@ -449,10 +455,26 @@ void read_replay_entry(MapListEntry* e) {
         set_text(e->description, sizeof e->description, glue_string(62));
         return;
     }
-    PortReplayInfo info;
-    if (!read_replay_info(e->path, info, nullptr) || !info.text.empty()) {
+    PortReplayInfo       info;
+    std::vector<uint8_t> map;
+    if (!read_replay_info(e->path, info, &map) || !info.text.empty()) {
         e->state = kMapInfoUnreadable;
         set_text(e->description, sizeof e->description, glue_string(info.text.empty() ? 63 : 60));
+        return;
+    }
+    // The header of the map the replay keeps, read as a map entry's is: the game's player set-up takes its
+    // slots, so that the viewer's own slot is there to take when the replay starts.
+    const uint8_t* const held      = replay_scenario_data;
+    const uint32_t       held_size = replay_scenario_size;
+    replay_scenario_data           = map.data();
+    replay_scenario_size           = static_cast<uint32_t>(map.size());
+    ScenarioHeader header{};
+    kovel_set_last_error(0);
+    const int read       = map.empty() ? 0 : load_map_for_game(e->path, &header, false);
+    replay_scenario_data = held;
+    replay_scenario_size = held_size;
+    if (read == 0) {
+        refuse_unread_map(e);
         return;
     }
     e->recorded          = info.header.settings;
@@ -1179,6 +1201,8 @@ uint32_t start_game_from_map_entry(MapListEntry* e, const char* game_name, const
     } else {
         game_settings = d;
         result        = create_single(&game_settings);
+        // The speed bar's speed (or the one the template forces) is the game's pace.
+        set_custom_game_speed(result == kGameDescStarted ? d.speed : -1);
     }
     if (result == kGameDescStarted) {
         recent_maps_save(e);

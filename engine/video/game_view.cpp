@@ -8,6 +8,7 @@
 #include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
 #include "game/game_view_calls.h"
+#include "game/selection_box.h"
 #include "map/fog_shade.h"
 #include "map/map_calls.h"
 #include "map/scroll.h"
@@ -156,6 +157,9 @@ void cell_refresh(void*, const LayerArea*) {
     prepare_fine_fog_grid();
     draw_view_fog(whole);
     game_view_calls.restore_render_view();
+    // The drag box lies over everything of the view, at the screen's own places: after a zoomed view is
+    // put back, and before a GPU scene's recording ends, so that it takes the outline's lines too.
+    draw_selection_box();
     scene_calls.end_scene_view();
 }
 

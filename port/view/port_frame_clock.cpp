@@ -377,7 +377,7 @@ int32_t nominal_frame_ms() {
 }
 
 int32_t speed_frame_ms() {
-    return frame_ms_of_speed(replay_playing ? replay_pace_speed_now() : game_speed);
+    return frame_ms_of_speed(game_speed);
 }
 
 void clock_start() {

@@ -78,8 +78,9 @@ void set_rest_input_descriptor(int descriptor);
 // --- the frame clock ------------------------------------------------------------------------------------
 // nominal_frame_ms: the frame time of the game speed (clamped to 0..6): 167, 111, 83, 67, 56, 48, 42.
 int32_t nominal_frame_ms();
-// frame_ms_of_speed: the same table for any speed (clamped); speed_frame_ms: the frame time of the speed
-// the player sees: the replay viewer's during replay playback, else the game's.
+// frame_ms_of_speed: the same table for any speed (clamped); speed_frame_ms: the frame time of the game's
+// own speed, in a replay too (the recorded game's, as its commands set it): the timer over the view counts
+// the game's time, which the pace a replay's viewer picks does not change.
 int32_t frame_ms_of_speed(int32_t speed);
 int32_t speed_frame_ms();
 void    clock_start();

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "engine/base/compress.h"
+#include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
 #include "engine/dialogs/ingame_dialogs.h"
 #include "engine/dialogs/okcancel.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/gametype.h"
 #include "engine/map/mapload.h"
+#include "engine/menus/gluMap.h"
+#include "engine/menus/glue.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
@@ -37,6 +41,7 @@
 #include "tests/support/frame_digest.h"
 #include "tests/support/peak_heap.h"
 #include "tests/support/recorded_game.h"
+#include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_menus.h"
 #include "tools/fixture/fixture_mpq.h"
 
@@ -121,7 +126,11 @@ protected:
 
     // A replay played back: started as the replay browser starts one, run until it ends by itself.
     std::vector<uint64_t> play_back(const std::string& path, int expected_ready = 1) {
-        const int             ready = test_support::start_replay(path, expected_ready);
+        return play_started(test_support::start_replay(path, expected_ready));
+    }
+
+    // A replay whose game start_game has set up (its code `ready`), run until it ends by itself.
+    std::vector<uint64_t> play_started(int ready) {
         std::vector<uint64_t> digests;
         if (ready == 1) {
             digests = run_frames(false);
@@ -203,6 +212,136 @@ TEST_F(ReplayGame, APlayedBackReplayReproducesEveryFrameOfTheGameItRecorded) {
     ASSERT_TRUE(plat::read_file(shorter, b));
     ASSERT_GT(a.size(), 200u);
     EXPECT_EQ(Bytes(a.end() - 200, a.end()), Bytes(b.end() - 200, b.end()));
+}
+
+uint8_t list_no_item(MapListEntry*, const char*, uint8_t, void*) {
+    return 0;
+}
+
+// The files' base path at the data folder and the menus' texts open while the map list is built and used,
+// as the program has them; the list, the texts and the earlier base path are given back at the end.
+struct ListedBelowDataFolder {
+    char          kept[kMapPathSize] = {};
+    KovelArchive* texts              = nullptr;
+    explicit ListedBelowDataFolder(const std::string& texts_archive) {
+        kovel_get_base_path(kept, sizeof kept, 0);
+        kovel_set_base_path(get_data_folder().c_str());
+        EXPECT_EQ(kovel_archive_open(texts_archive.c_str(), 2000, 0, &texts), 1);
+    }
+    ~ListedBelowDataFolder() {
+        map_list_clear();
+        free_glue_texts(0);
+        kovel_archive_close(texts);
+        kovel_set_base_path(kept);
+    }
+    ListedBelowDataFolder(const ListedBelowDataFolder&)            = delete;
+    ListedBelowDataFolder& operator=(const ListedBelowDataFolder&) = delete;
+};
+
+// The replays screen lists the replays folder and starts the chosen entry: the entry's information reads
+// the map the replay keeps into the game's set-up, so the viewer's slot is there to take, and the game it
+// starts is the recorded one, frame for frame.
+TEST_F(ReplayGame, AReplayChosenOnTheReplaysListPlaysBackEveryFrameOfItsGame) {
+    const std::vector<uint64_t> recorded = record(true);
+    ASSERT_EQ(recorded.size(), kFrames + 1);
+    std::memset(player_slots, 0, sizeof player_slots);  // no slot of the recorded game is left to take
+    // The menus' texts from an archive of their own, as the program's install holds them; the program lists
+    // the replays below its data folder, its files' base path.
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 100; ++n) {
+        texts.push_back(fixture::glue_text(n));
+    }
+    std::string       error;
+    const std::string glue = tmp_ / "Glue.mpq";
+    ASSERT_TRUE(fixture::write_mpq(glue, {{"rez\\gluAll.tbl", fixture::write_string_table(texts)}}, &error))
+        << error;
+    const ListedBelowDataFolder listed(glue);
+    map_list_build(kMapListFolders | kMapListSorted, "maps\\replays", true, &list_no_item, nullptr, nullptr);
+    MapListEntry* entry = nullptr;
+    for (int i = 0; i < map_list_count(); ++i) {
+        if (std::strcmp(map_list_at(i)->file_name, "LastReplay.rep") == 0) {
+            entry = map_list_at(i);
+        }
+    }
+    ASSERT_NE(entry, nullptr) << "the replays folder does not list the last replay";
+    map_list_select(entry);
+    if (map_info_load_pending()) {
+        map_info_load_deferred();
+    }
+    EXPECT_EQ(entry->state, kMapInfoLoaded) << entry->description;
+    EXPECT_EQ(entry->flags & kMapEntryKinds, kMapEntryReplay);
+    char           path[kMapPathSize] = {};
+    const uint32_t melee              = game_type_word(2, 0, 1);
+    glue_multiplayer                  = 0;  // the single-player replays screen
+    ASSERT_EQ(start_game_from_map_entry(entry, "Wren", nullptr, melee, 4, path, sizeof path),
+              kGameDescStarted)
+        << "a replay of the list was refused";
+    EXPECT_TRUE(replay_playing);
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    test_support::expect_same_digests(recorded, play_started(ready), "the replay from the list");
+}
+
+// A game as the custom game screen sets it up, with its speed bar at the fastest end: the game runs at that
+// pace from its first frame on, and its replay, which starts at the single-player speed, takes the same
+// speed with the game's first turn and plays back every frame of it.
+TEST_F(ReplayGame, ACustomGameRunsAtItsScreensSpeedAndItsReplayTakesItWithItsFirstTurn) {
+    constexpr int32_t kFastest = kGameSpeeds - 1;
+    struct Run {
+        std::vector<uint64_t> digests;
+        int32_t               speed = -1;
+        int32_t               pace  = -1;
+    };
+    // A started game run by the loop's own start, its frames stepped headless.
+    const auto run = [](uint32_t frames, bool recording) {
+        Run r;
+        set_game_clock(&still_clock);
+        begin_game_run();
+        while (game_running && r.digests.size() < frames) {
+            if (recording && r.digests.size() == frames - 2) {
+                send_cmd_minimap_ping(100, 100);  // a classic stream's last group is never played back
+            }
+            if (run_headless_frames(1) != 1) {
+                break;
+            }
+            r.digests.push_back(test_support::frame_digest());
+            if (r.digests.size() == 1) {
+                r.speed = game_speed;
+                r.pace  = replay_pace_ms();
+            }
+        }
+        return r;
+    };
+    // The speed the games leave is given back, so that the games after this test start as they would.
+    struct KeptSpeed {
+        int32_t kept = game_speed;
+        ~KeptSpeed() { game_speed = kept; }
+    } const kept_speed;
+    choose_map(reserves_path_);
+    set_custom_game_speed(kFastest);
+    const int ready = test_support::start_recorded_game();
+    ASSERT_EQ(ready, 1);
+    const Run game = run(kFrames, true);
+    select_units(0, nullptr, false, false);
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(ready);
+    ASSERT_TRUE(last_replay_written());
+    EXPECT_EQ(game.speed, kFastest) << "the game did not take its screen's speed";
+    EXPECT_EQ(game.pace, frame_time_ms[kFastest]) << "the game's frames are not due at the fastest pace";
+    ASSERT_EQ(game.digests.size(), kFrames);
+
+    const int replay = test_support::start_replay(last_replay_path());
+    ASSERT_EQ(replay, 1);
+    const Run played = run(kFrames, false);
+    EXPECT_EQ(played.speed, kFastest) << "the replay did not take the recorded game's speed";
+    EXPECT_EQ(played.pace, frame_time_ms[kFastest]) << "the replay keeps the game's own pace";
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(replay);
+    test_support::expect_same_digests(game.digests, played.digests, "the replay of the custom game");
 }
 
 // A match watched while it runs is fed its replay's parts: with the recorded commands they make, byte for

@@ -13,12 +13,14 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/net/CommandExec.h"
+#include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_player.h"
 #include "engine/net/net_record.h"
 #include "engine/net/net_slots.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_speed.h"
+#include "port/view/port_frame_clock.h"
 
 namespace {
 
@@ -132,6 +134,33 @@ TEST_F(ReplayControls, SlowerAndFasterStepThroughTheSpeedsAndFactorsAndTheirEnds
     EXPECT_EQ(replay_pace_speed_now(), 3);
     EXPECT_TRUE(press(1));
     EXPECT_FALSE(replay_playback_paused());
+}
+
+// The timer over the view counts the frames at the game's own frame time: the viewer's pace, slower or
+// faster, leaves it where it is, and a speed the recorded game changed to (its command played back) is
+// the one it counts by.
+TEST_F(ReplayControls, TheTimerCountsTheGamesOwnTimeAtEveryPaceTheViewerPicks) {
+    frame_counter           = 960;
+    const auto     time     = [] { return uint64_t{frame_counter} * uint64_t(speed_frame_ms()); };
+    const uint64_t at_start = time();
+    EXPECT_EQ(at_start, 960u * 56u);
+    struct Step {
+        const char* what;
+        int         control;  // 2 slower, 3 faster
+    };
+    const Step steps[] = {{"slower", 2}, {"slower again", 2}, {"faster", 3}, {"faster", 3},
+                          {"faster", 3}, {"faster to 6", 3},  {"6 x2", 3},   {"6 x4", 3}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_TRUE(press(s.control));
+        EXPECT_EQ(time(), at_start) << "the timer jumped with the viewer's pace (now speed "
+                                    << replay_pace_speed_now() << " x" << game_speed_factor() << ")";
+    }
+    // The recorded game's own speed command, as its playback runs it.
+    const uint8_t faster[] = {kCmdGameSpeed, 6};
+    execute_commands(faster, sizeof faster, true);
+    EXPECT_EQ(game_speed, 6);
+    EXPECT_EQ(time(), 960u * 42u);
 }
 
 // The states the card's buttons show: hidden unless a replay plays and this copy holds the lowest active
