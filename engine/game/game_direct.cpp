@@ -22,6 +22,7 @@
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/net_glue.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_modraces.h"
@@ -116,6 +117,41 @@ bool roll_back(uint8_t expansion) {
     clear_mod_race_choices();
     reset_setup_extras();
     return false;
+}
+
+// Why start_created_game refused the map: a folder is named so (the game reads none), a map the reader
+// could not read has the reader's own reason, anything else what the code says. The caller empties the
+// reader's reason before the start, so that one of an earlier reading is never taken for this one's.
+std::string created_game_refusal(const char* path, uint32_t code) {
+    if (code == kGameDescMissing && path != nullptr &&
+        plat::directory_exists(plat::classic_to_native(path))) {
+        return "it is a folder, not a map";
+    }
+    if ((code == kGameDescMissing || code == kGameDescUnreadable) && !map_read_refusal().empty()) {
+        return map_read_refusal();
+    }
+    switch (code) {
+        case kGameDescMissing:
+            return "no such map";
+        case kGameDescUnreadable:
+            return "the map does not read";
+        case kGameDescNoHumanSlot:
+            return "the map has no human player's slot";
+        case kGameDescTooFewSlots:
+            return "the map seats too few players for this game";
+        case kGameDescNoTemplate:
+            return "no game type fits the map";
+        case kGameDescNeedsExpansion:
+        case kGameDescTilesetNeedsUms:
+            return code == kGameDescNeedsExpansion
+                       ? "the map needs the expansion"
+                       : "the map's tileset plays only with its own settings (--ums)";
+        default: {
+            char text[48];
+            std::snprintf(text, sizeof text, "the game could not be created (code 0x%08X)", code);
+            return text;
+        }
+    }
 }
 
 // The options whose subsystems are not there are refused rather than quietly dropped: a game without
@@ -387,10 +423,12 @@ bool start_melee_from_options(const LaunchOptions& o) {
                                                             : computer_race);
         }
     }
+    clear_map_refusal();
     const uint32_t code = game_menu_calls.start_created_game(o.map.c_str(), local_player_name,
                                                              game_type_word(type, 0, 1), speed);
     if (code != kGameDescStarted) {
-        refuse("the game on \"%s\" could not be created (code 0x%08X)", o.map.c_str(), code);
+        refuse("the map \"%s\" cannot be played: %s", o.map.c_str(),
+               created_game_refusal(o.map.c_str(), code).c_str());
         return roll_back(expansion);
     }
     // The levels are the set-up's last step, as the set-up screens take them once the game exists: a
@@ -425,13 +463,14 @@ bool start_ums_game(const char* map_path) {
     local_seat_computer = false;
     // As a melee start: with the expansion's data present its maps (their version or era says so) are
     // playable, and the game runs with the expansion's rules.
-    replay_playing      = false;
-    expansion_mode      = game_menu_calls.expansion_data_present() ? 1 : 0;
+    replay_playing = false;
+    expansion_mode = game_menu_calls.expansion_data_present() ? 1 : 0;
+    clear_map_refusal();
     const uint32_t code = game_menu_calls.start_created_game(
         map_path, local_player_name, game_type_word(kMapSettingsType, 0, 1), current_speed());
     if (code != kGameDescStarted) {
-        refuse("the game on \"%s\" could not be created (code 0x%08X)", map_path != nullptr ? map_path : "",
-               code);
+        refuse("the map \"%s\" cannot be played: %s", map_path != nullptr ? map_path : "",
+               created_game_refusal(map_path, code).c_str());
         return roll_back(expansion);
     }
     return true;
@@ -534,8 +573,11 @@ void refuse_unplayable_direct_game() {
         return;
     }
     // The loader's reason waits for a dialog that no window shows: whoever typed the command line reads it.
-    const int   code   = kept_network_error();
-    const char* reason = code != 0 ? get_network_text(code) : nullptr;
+    const int         code   = kept_network_error();
+    const std::string raised = kept_network_error_reason();
+    // The reason the error was raised with is what the start-up log holds; the error number's text is only
+    // its heading, and in a data set without the game's texts says nothing at all.
+    const char* reason = !raised.empty() ? raised.c_str() : code != 0 ? get_network_text(code) : nullptr;
     char        numbered[32];
     if (reason == nullptr || *reason == '\0') {
         std::snprintf(numbered, sizeof numbered, "network error %d", code);
@@ -544,7 +586,8 @@ void refuse_unplayable_direct_game() {
     if (!o.load.empty()) {
         refuse("the saved game \"%s\" cannot be loaded: %s", o.load.c_str(), reason);
     } else {
-        refuse("the map \"%s\" cannot be played: %s", o.map.c_str(), reason);
+        refuse("the map \"%s\" cannot be played: %s", o.map.c_str(),
+               map_read_refusal().empty() ? reason : map_read_refusal().c_str());
     }
     forget_kept_network_error();
     direct_game_refused = true;

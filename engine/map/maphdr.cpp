@@ -196,6 +196,7 @@ const ScenarioVersion* find_scenario_version(const uint8_t* data, uint32_t size,
             continue;
         }
         if (records[r].needs_expansion != 0 && expansion_mode == 0) {
+            note_map_refusal("it is a map of the expansion, which this game does not play");
             return nullptr;
         }
         return &records[r];
@@ -389,7 +390,11 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
     } else {
         close_map_archive();
         if (kovel_archive_open(path, kMapArchivePriority, 0, &map_archive) == 0) {
-            map_archive = nullptr;
+            map_archive              = nullptr;
+            const std::string native = plat::classic_to_native(path);
+            note_map_refusal(plat::directory_exists(native) ? "it is a folder, not a map"
+                             : plat::file_exists(native)    ? "it is not a map archive"
+                                                            : "no such file");
             return nullptr;
         }
         if (kind != nullptr) {
@@ -410,6 +415,7 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
         const uint32_t claimed = kovel_file_size(file, nullptr);
         kovel_file_close(file);
         if (claimed > kScenarioMaxBytes) {
+            note_map_refusal("its scenario claims more bytes than a map holds");
             close_map_archive();
             kovel_set_last_error(kFileInvalid);
             return nullptr;
@@ -421,6 +427,7 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
     if (kovel_file_load_ex(current_mission_index != 0 ? nullptr : map_archive, name.c_str(), &block, &length,
                            0, current_mission_index != 0 ? KOVEL_OPEN_LOOSE : 0, nullptr) == 0 ||
         block == nullptr) {
+        note_map_refusal("the archive holds no scenario (" + name + ") that reads");
         close_map_archive();
         return nullptr;
     }
@@ -443,6 +450,7 @@ const ScenarioSectionList& game_data_list(const ScenarioVersion* version) {
 }  // namespace
 
 int read_scenario_header(const char* path, ScenarioHeader* header) {
+    clear_map_refusal();
     if (!path_given(path) || header == nullptr) {
         kovel_set_last_error(kInvalidParameter);
         return 0;
@@ -455,6 +463,9 @@ int read_scenario_header(const char* path, ScenarioHeader* header) {
     }
     const ScenarioVersion* version = find_scenario_version(data, size, header);
     int                    result  = 0;
+    if (version == nullptr) {
+        note_map_refusal("its scenario is of no version this game reads");
+    }
     if (version != nullptr) {
         header->condition_kind = kind;
         note_map_being_read(path);
@@ -469,6 +480,7 @@ int read_scenario_header(const char* path, ScenarioHeader* header) {
 }
 
 int read_scenario_game_data(const char* path) {
+    clear_map_refusal();
     if (!path_given(path)) {
         return 0;
     }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct KovelArchive;
 
@@ -104,6 +105,13 @@ const ScenarioVersion* build_section_tables();
 // find_scenario_version: runs the probe list ("TYPE", "VER ") into header and returns the record of its
 // version, or null when the version is unknown or needs the expansion while it is off.
 const ScenarioVersion* find_scenario_version(const uint8_t* data, uint32_t size, ScenarioHeader* header);
+
+// map_read_refusal: why the last reading of a map that returned 0 refused it ("no such file", "not a map
+// archive", "its MTXM section is damaged", ...); empty after a reading that succeeded. note_map_refusal
+// keeps the first reason of a reading, so that a later step's failure does not hide the cause.
+const std::string& map_read_refusal();
+void               note_map_refusal(std::string reason);
+void               clear_map_refusal();
 
 // The readers. Each returns 1 or 0; a path or header that is missing sets the last error 87.
 int read_scenario_header(const char* path, ScenarioHeader* header);

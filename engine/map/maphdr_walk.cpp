@@ -1,5 +1,6 @@
 // The section walk: the file is listed into sections once, then a handler list runs over the list.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "map/maphdr.h"
@@ -17,7 +18,36 @@ struct SectionNode {
 // The walk's list lives only inside one run_section_list; it is a member so free_section_nodes can empty it.
 std::vector<SectionNode> section_nodes;
 
+std::string map_refusal;
+
+// A section's tag as its four letters, for a reason a user reads.
+std::string tag_text(uint32_t tag) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((tag >> (8 * i)) & 0xFF);
+        text.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
 }  // namespace
+
+const std::string& map_read_refusal() {
+    return map_refusal;
+}
+
+void note_map_refusal(std::string reason) {
+    if (map_refusal.empty()) {
+        map_refusal = std::move(reason);
+    }
+}
+
+void clear_map_refusal() {
+    map_refusal.clear();
+}
 
 void free_section_nodes() {
     section_nodes.clear();
@@ -31,6 +61,10 @@ int run_section_list(const uint8_t* data, uint32_t size, const ScenarioSection* 
     // Positions are 64-bit offsets from the start: a declared size near 4 GB must end the walk, never wrap it
     // back into the file.
     uint64_t position = 0;
+    // Why the walk may have missed a section, for the reason a refusal gives: bytes after the last section
+    // too few for a section's header (the file was cut there), or a last section that runs past the end.
+    std::string walk_end =
+        data != nullptr && size > 0 && size < 8 ? " (the file ends inside a section's header)" : "";
     if (data != nullptr && size >= 8) {
         for (;;) {
             const uint8_t* header = data + position;
@@ -42,6 +76,11 @@ int run_section_list(const uint8_t* data, uint32_t size, const ScenarioSection* 
             section_nodes.push_back({{end, data + body, tag, length}});
             uint64_t next = body + length;
             if (next + 8 > size) {
+                if (next > size) {
+                    walk_end = " (its " + tag_text(tag) + " section runs past the file's end)";
+                } else if (next < size) {
+                    walk_end = " (the file ends inside a section's header)";
+                }
                 break;
             }
             position = next;
@@ -59,6 +98,7 @@ int run_section_list(const uint8_t* data, uint32_t size, const ScenarioSection* 
             }
         }
         if (!found) {
+            note_map_refusal("it has no " + tag_text(entries[i].tag) + " section" + walk_end);
             free_section_nodes();
             return 0;
         }
@@ -75,6 +115,9 @@ int run_section_list(const uint8_t* data, uint32_t size, const ScenarioSection* 
             }
             ScenarioSectionRef ref = section_nodes[n].ref;
             if (entries[i].handler(&ref, ref.size, user) == 0) {
+                const bool cut = ref.body > ref.end || ref.size > static_cast<uint64_t>(ref.end - ref.body);
+                note_map_refusal("its " + tag_text(ref.tag) + " section is damaged" +
+                                 (cut ? " (it runs past the file's end)" : ""));
                 result = 0;
                 break;
             }

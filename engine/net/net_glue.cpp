@@ -599,6 +599,10 @@ int kept_network_error() {
     return kept_error.pending ? kept_error.code : 0;
 }
 
+std::string kept_network_error_reason() {
+    return kept_error.pending ? kept_error.text : std::string();
+}
+
 void forget_kept_network_error() {
     kept_error = {};
 }

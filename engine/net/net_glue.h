@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "net/game_settings.h"
 
@@ -132,6 +133,9 @@ void show_deferred_network_error();
 // forget_kept_network_error drops it unshown.
 int  kept_network_error();
 void forget_kept_network_error();
+// kept_network_error_reason: the reason the error that waits was raised with (what the start-up log has
+// after its number's text), empty when none.
+std::string kept_network_error_reason();
 
 // Leaving: the turn state reset, a pause in a multiplayer game for the last messages, then the game left.
 void leave_network_game(int reason);

@@ -16,6 +16,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_log.h"
 #include "port/base/port_rules.h"
+#include "port/base/port_start_calls.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_modimages.h"
 #include "port/data/port_modlist.h"
@@ -323,6 +324,9 @@ void load_mod_data() {
         }
         if (index < 0) {
             log_printf(kModsLog, "mods: --mod %s names no mod in %s", asked.c_str(), mods_folder().c_str());
+            // The game must not silently be another than the one asked for: the start ends, saying why.
+            start_calls.show_start_failure("mods", "--mod %s names no mod in %s", asked.c_str(),
+                                           mods_folder().c_str());
             return;
         }
     }
@@ -380,6 +384,11 @@ void load_mod_data() {
     }
     const std::string error = mod_error_text();
     log_printf(kModsLog, "mods: %s's data does not load: %s", active.id.c_str(), error.c_str());
+    if (!asked.empty()) {
+        // Named on the command line, the mod is what the run is for: without it the run ends.
+        start_calls.show_start_failure("mods", "--mod %s: the mod's data does not load: %s", asked.c_str(),
+                                       error.c_str());
+    }
     // A hidden run, or one without a display, never waits on a box: the line above has said it all.
     if (!is_check_run() && !video_hidden()) {
         plat::show_message_box(plat::BoxKind::warning, "Vantrell",

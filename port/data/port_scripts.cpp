@@ -26,6 +26,11 @@ std::string        scripts_mode_run_text;
 namespace {
 
 const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
+// Every line of the scripts' log, print's and vq.log's as well as the errors, for whoever reads a run later;
+// a script that prints every frame is held to a number of lines a game, so that it cannot fill the disk.
+const PortLogChannel kScriptsFileLog         = {"vantrell_scripts.log", kLogFresh, ""};
+constexpr uint64_t   kScriptsFileLinesInGame = 100000;
+uint64_t             scripts_file_lines      = 0;
 
 // The math functions whose results differ between machines or runtime libraries: the sandbox replaces or
 // refuses each, and the compiler is told that none of them is built in, so a call always reaches the
@@ -471,12 +476,19 @@ void scripts_log(std::string_view text, bool error) {
         scripts_log_state.lines.pop_front();
     }
     scripts_log_state.total++;
+    if (scripts_file_lines < kScriptsFileLinesInGame) {
+        log_write_line(kScriptsFileLog, line);
+    } else if (scripts_file_lines == kScriptsFileLinesInGame) {
+        log_write_line(kScriptsFileLog, "the scripts' further lines of this game are not written here");
+    }
+    ++scripts_file_lines;
     if (error && ++scripts_log_state.game_errors <= kScriptsLoggedErrors) {
         log_printf(kModsLog, "scripts: %s", line.c_str());
     }
 }
 
 void scripts_log_new_game() {
+    scripts_file_lines = 0;
     scripts_log_state.lines.clear();
     scripts_log_state.game_errors = 0;
 }

@@ -124,8 +124,8 @@ bool compile_script(std::string_view path, std::string_view source, std::string*
 void json_to_script(Luau::lua_State* L, const PortJson& value);
 
 // scripts_log
-// Adds "frame N: TEXT" to the scripts' log; an error line also goes to the mods log while it is one of the
-// game's first 200.
+// Adds "frame N: TEXT" to the scripts' log and to its file in the data folder, vantrell_scripts.log (up to
+// 100,000 lines a game); an error line also goes to the mods log while it is one of the game's first 200.
 void scripts_log(std::string_view text, bool error);
 // scripts_log_new_game: empties the list and the game's error count, as a new game does.
 void scripts_log_new_game();

@@ -1,10 +1,13 @@
 #include "port/start/port_launch_options.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "engine/svc/svc_missing.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -94,19 +97,18 @@ constexpr LaunchOptionSpec kOptionTable[] = {
      nullptr, kText},
     {"--colour", Kind::kValued, Group::kWindow, "P:#RRGGBB,...", "the players' colours",
      &LaunchOptions::colour, nullptr, kText},
-    {"--teams", Kind::kValued, Group::kDirectStart, "TEXT", "team set-ups (not built yet)",  // NOT_BUILT(20)
-     &LaunchOptions::teams, nullptr, kText},
-    {"--starts", Kind::kValued, Group::kDirectStart, "TEXT",
-     "start positions (not built yet)",  // NOT_BUILT(20)
-     &LaunchOptions::starts, nullptr, kText},
+    {"--teams", Kind::kValued, Group::kDirectStart, "TEXT", "team set-ups", &LaunchOptions::teams, nullptr,
+     kText},
+    {"--starts", Kind::kValued, Group::kDirectStart, "TEXT", "start positions", &LaunchOptions::starts,
+     nullptr, kText},
     {"--ai-levels", Kind::kValued, Group::kDirectStart, "CODE", "the computers' difficulty levels",
      &LaunchOptions::ai_levels, nullptr, kText},
-    {"--handicaps", Kind::kValued, Group::kDirectStart, "TEXT", "handicaps (not built yet)",  // NOT_BUILT(20)
-     &LaunchOptions::handicaps, nullptr, kText},
-    {"--mutators", Kind::kValued, Group::kDirectStart, "TEXT", "mutators (not built yet)",  // NOT_BUILT(20)
-     &LaunchOptions::mutators, nullptr, kText},
-    {"--mode", Kind::kValued, Group::kDirectStart, "NAME", "a game mode (not built yet)",  // NOT_BUILT(20)
-     &LaunchOptions::mode, nullptr, kText},
+    {"--handicaps", Kind::kValued, Group::kDirectStart, "TEXT", "handicaps", &LaunchOptions::handicaps,
+     nullptr, kText},
+    {"--mutators", Kind::kValued, Group::kDirectStart, "TEXT", "mutators", &LaunchOptions::mutators, nullptr,
+     kText},
+    {"--mode", Kind::kValued, Group::kDirectStart, "NAME", "a game mode", &LaunchOptions::mode, nullptr,
+     kText},
     {"--mode-seed", Kind::kValued, Group::kDirectStart, "N", "the game mode's seed",
      &LaunchOptions::mode_seed, nullptr, kText},
     {"--rules", Kind::kValued, Group::kDirectStart, "NAME", "the rules setting", &LaunchOptions::rules,
@@ -186,13 +188,10 @@ constexpr LaunchOptionSpec kOptionTable[] = {
      "write the state's hashed words of that frame under FOLDER", &LaunchOptions::sync_dump, nullptr, kText},
     {"--bench", Kind::kFlag, Group::kTools, "",
      "a benchmark game (with --players, --bench-races, --bench-type)", nullptr, &LaunchOptions::bench, 0},
-    {"--trainer", Kind::kFlag, Group::kTools, "", "the trainer (not built yet)", nullptr,  // NOT_BUILT(30)
-     &LaunchOptions::trainer, 0},
+    {"--trainer", Kind::kFlag, Group::kTools, "", "the trainer", nullptr, &LaunchOptions::trainer, 0},
     {"--bench-frames-csv", Kind::kFlag, Group::kTools, "", "write a benchmark's frame times", nullptr,
      &LaunchOptions::bench_frames_csv, 0},
-    {"--room", Kind::kFlag, Group::kTools, "", "run the LAN room server (not built yet)",
-     nullptr,  // NOT_BUILT(25)
-     &LaunchOptions::room, 0},
+    {"--room", Kind::kFlag, Group::kTools, "", "run the LAN room server", nullptr, &LaunchOptions::room, 0},
     {"--lan-ready", Kind::kFlag, Group::kTools, "", "ready in a LAN room", nullptr, &LaunchOptions::lan_ready,
      0},
     {"--lan-watch", Kind::kFlag, Group::kTools, "", "watch in a LAN room", nullptr, &LaunchOptions::lan_watch,
@@ -207,25 +206,17 @@ constexpr LaunchOptionSpec kOptionTable[] = {
     {"-?", Kind::kFlag, Group::kHidden, "", "", nullptr, &LaunchOptions::help, 0},
     {"--version", Kind::kFlag, Group::kProgram, "", "print the program's version and build and end", nullptr,
      &LaunchOptions::version, 0},
-    {"--canvas", Kind::kFixed, Group::kDirectStart, "[=NAME]",
-     "a canvas battle (not built yet)",  // NOT_BUILT(27)
-     &LaunchOptions::canvas, nullptr, 0, "jungle"},
-    {"--control", Kind::kFixed, Group::kTools, "[=N]",
-     "the live control channel (not built yet)",  // NOT_BUILT(27)
-     &LaunchOptions::control, nullptr, 0, "0"},
+    {"--canvas", Kind::kFixed, Group::kDirectStart, "[=NAME]", "a canvas battle", &LaunchOptions::canvas,
+     nullptr, 0, "jungle"},
+    {"--control", Kind::kFixed, Group::kTools, "[=N]", "the live control channel", &LaunchOptions::control,
+     nullptr, 0, "0"},
     {"--maps", Kind::kMaps, Group::kInstall, "FOLDER", "a further maps folder (up to 8)", nullptr, nullptr,
      kText},
-    // Tool modes: port_main runs them before anything else when they stand first; here they are only
-    // taken, so that their words are never mistaken for unknown options.
-    {"--crash-report", Kind::kTool, Group::kTools, "FOLDER", "show a crash report (not built yet)",
-     nullptr,  // NOT_BUILT(31)
-     nullptr, kText},
-    {"--vqm-check", Kind::kTool, Group::kTools, "MAP [REPORT]", "check a .vqm map (not built yet)",
-     nullptr,  // NOT_BUILT(20)
-     nullptr, kText},
-    {"--vqm-compile", Kind::kTool, Group::kTools, "MAP OUT", "compile a .vqm map (not built yet)",
-     nullptr,  // NOT_BUILT(20)
-     nullptr, kText},
+    // Tool modes: port_main runs them before anything else, wherever they stand; here they are only taken,
+    // so that their words are never mistaken for unknown options.
+    {"--crash-report", Kind::kTool, Group::kTools, "FOLDER", "show a crash report", nullptr, nullptr, kText},
+    {"--vqm-check", Kind::kTool, Group::kTools, "MAP [REPORT]", "check a .vqm map", nullptr, nullptr, kText},
+    {"--vqm-compile", Kind::kTool, Group::kTools, "MAP OUT", "compile a .vqm map", nullptr, nullptr, kText},
     {"--hud-check", Kind::kTool, Group::kTools, "DESIGN [OPTIONS]",
      "check a HUD design (--style, --pick, --light, --layout, --out)", nullptr, nullptr, kText},
 };
@@ -369,7 +360,190 @@ bool take_option(const LaunchOptionSpec& entry, const std::string& word, Command
     return false;
 }
 
+// The options whose subsystems are not built: given, each ends the run and names what it waits for, so
+// that a run is never quietly another than the one asked for. The names are those of the README's list.
+constexpr const char*   kModChecker       = "Mod checker and translations";
+constexpr const char*   kModes            = "Game modes, maps and teams";
+constexpr const char*   kLanRoom          = "LAN room server, seats and streaming";
+constexpr const char*   kMultiplayer      = "Multiplayer screens";
+constexpr const char*   kControl          = "Live control channel and debug tools";
+constexpr const char*   kBenchmarks       = "Benchmarks";
+constexpr const char*   kLab              = "AI lab";
+constexpr const char*   kTrainer          = "Trainer";
+constexpr const char*   kCrashReports     = "Crash reports, diagnostics and profiling";
+constexpr WaitingOption kWaitingOptions[] = {
+    {"--mod-check", NOT_BUILT(19), kModChecker},
+    {"--mode-roll", NOT_BUILT(20), kModes},
+    {"--mode-settings", NOT_BUILT(20), kModes},
+    {"--mode", NOT_BUILT(20), kModes},
+    {"--mode-seed", NOT_BUILT(20), kModes},
+    {"--teams", NOT_BUILT(20), kModes},
+    {"--starts", NOT_BUILT(20), kModes},
+    {"--handicaps", NOT_BUILT(20), kModes},
+    {"--mutators", NOT_BUILT(20), kModes},
+    {"--rules", NOT_BUILT(20), kModes},
+    {"--vqm-check", NOT_BUILT(20), kModes},
+    {"--vqm-compile", NOT_BUILT(20), kModes},
+    {"--room", NOT_BUILT(25), kLanRoom},
+    {"--room-key", NOT_BUILT(25), kLanRoom},
+    {"--room-name", NOT_BUILT(25), kLanRoom},
+    {"--room-password", NOT_BUILT(25), kLanRoom},
+    {"--lan-name", NOT_BUILT(25), kLanRoom},
+    {"--lan-copy", NOT_BUILT(25), kLanRoom},
+    {"--lan-stream", NOT_BUILT(25), kLanRoom},
+    {"--lan-tab", NOT_BUILT(25), kLanRoom},
+    {"--lan-ready", NOT_BUILT(25), kLanRoom},
+    {"--lan-watch", NOT_BUILT(25), kLanRoom},
+    {"--join", NOT_BUILT(26), kMultiplayer},
+    {"--canvas", NOT_BUILT(27), kControl},
+    {"--control", NOT_BUILT(27), kControl},
+    {"--bench-frames", NOT_BUILT(28), kBenchmarks},
+    {"--bench-speed", NOT_BUILT(28), kBenchmarks},
+    {"--bench-replay", NOT_BUILT(28), kBenchmarks},
+    {"--bench-shown", NOT_BUILT(28), kBenchmarks},
+    {"--bench-frames-shown", NOT_BUILT(28), kBenchmarks},
+    {"--bench-picture", NOT_BUILT(28), kBenchmarks},
+    {"--bench-against", NOT_BUILT(28), kBenchmarks},
+    {"--bench-army", NOT_BUILT(28), kBenchmarks},
+    {"--bench-pools", NOT_BUILT(28), kBenchmarks},
+    {"--bench-frames-csv", NOT_BUILT(28), kBenchmarks},
+    {"--overlay", NOT_BUILT(28), kBenchmarks},
+    {"--overlay-at", NOT_BUILT(28), kBenchmarks},
+    {"--overlay-size", NOT_BUILT(28), kBenchmarks},
+    {"--overlay-density", NOT_BUILT(28), kBenchmarks},
+    {"--overlay-show", NOT_BUILT(28), kBenchmarks},
+    {"--overlay-figures", NOT_BUILT(28), kBenchmarks},
+    {"--overlay-see", NOT_BUILT(28), kBenchmarks},
+    {"--lab-worker", NOT_BUILT(29), kLab},
+    {"--lab-game", NOT_BUILT(29), kLab},
+    {"--lab-out", NOT_BUILT(29), kLab},
+    {"--trainer", NOT_BUILT(30), kTrainer},
+    {"--crash-report", NOT_BUILT(31), kCrashReports},
+};
+
+bool takes_value(Kind kind) {
+    return kind == Kind::kValued || kind == Kind::kSecondValue || kind == Kind::kMaps || kind == Kind::kTool;
+}
+
+// A decimal or "0x" number of 32 bits, read whole, as the seed's classic reading takes it.
+bool is_seed_number(const std::string& text) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return false;
+    }
+    char* end                      = nullptr;
+    errno                          = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    return errno == 0 && *end == '\0' && value <= 0xFFFFFFFFull;
+}
+
+bool is_digits(std::string_view text) {
+    return !text.empty() && text.size() <= 9 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
+
+//======================================================================================================
+// waiting_option_table / launch_words / launch_value_problem
+//======================================================================================================
+std::span<const WaitingOption> waiting_option_table() {
+    return kWaitingOptions;
+}
+
+const WaitingOption* waiting_option(std::string_view name) {
+    for (const WaitingOption& row : kWaitingOptions) {
+        if (iequals(row.name, name)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<LaunchWord> launch_words(std::string_view command_line) {
+    std::vector<LaunchWord> words;
+    CommandWords            cursor(command_line);
+    cursor.next();  // the program's path
+    LaunchOptions scratch;
+    while (auto next = cursor.next()) {
+        LaunchWord word;
+        word.text       = cut(next->text, kOptionTextLimit);
+        const bool last = !cursor.peek().has_value();
+        for (const LaunchOptionSpec& entry : kOptionTable) {
+            if (entry.kind == Kind::kTool) {
+                // A tool mode takes no value here: everything after it is the tool's.
+                if (iequals(word.text, entry.name) ||
+                    (istarts_with(word.text, entry.name) && word.text.size() > std::strlen(entry.name) &&
+                     word.text[std::strlen(entry.name)] == '=')) {
+                    word.option        = &entry;
+                    word.value_missing = last && iequals(word.text, entry.name);
+                    break;
+                }
+                continue;
+            }
+            CommandWords before = cursor;
+            if (take_option(entry, word.text, cursor, scratch)) {
+                word.option = &entry;
+                if (takes_value(entry.kind)) {
+                    word.value_missing = last && iequals(word.text, entry.name);
+                    word.value         = entry.text != nullptr ? scratch.*entry.text : std::string();
+                }
+                break;
+            }
+            cursor = before;
+        }
+        const bool tool = word.option != nullptr && word.option->kind == Kind::kTool;
+        words.push_back(std::move(word));
+        if (tool) {
+            break;
+        }
+    }
+    return words;
+}
+
+std::string launch_value_problem(const std::vector<LaunchWord>& words) {
+    for (const LaunchWord& word : words) {
+        if (word.option == nullptr) {
+            continue;
+        }
+        const std::string name = word.option->name;
+        if (word.value_missing) {
+            return name + " needs its value (" + name + " " + word.option->value_hint + ")";
+        }
+        if (name == "--seed" && !is_seed_number(word.value)) {
+            return "--seed \"" + word.value + "\" is no seed: a whole number of 0 to 4294967295";
+        }
+        if (name == "--record") {
+            const std::string_view value(word.value);
+            const size_t           comma  = value.find(',');
+            const std::string_view frames = value.substr(0, comma);
+            if (!is_digits(frames) || (comma != std::string_view::npos && comma + 1 == value.size())) {
+                return "--record \"" + word.value + "\" is no N[,FILE]: N is the frame the game ends at (a " +
+                       "whole number), FILE where its replay is copied";
+            }
+        }
+        if (name == "--record-orders") {
+            const std::string_view value(word.value);
+            const size_t           comma = value.find(',');
+            if (!is_digits(value.substr(0, comma)) ||
+                (comma != std::string_view::npos && value.substr(comma) != ",queue")) {
+                return "--record-orders \"" + word.value +
+                       "\" is no K[,queue]: K is a whole number of frames";
+            }
+        }
+    }
+    return std::string();
+}
+
+size_t tool_mode_index(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        for (const LaunchOptionSpec& entry : kOptionTable) {
+            if (entry.kind == Kind::kTool && iequals(args[i], entry.name)) {
+                return i;
+            }
+        }
+    }
+    return 0;
+}
 
 //======================================================================================================
 // CommandWords
@@ -892,11 +1066,21 @@ std::string launch_options_help() {
                 left += entry.value_hint;
             }
             left.resize(width, ' ');
-            text += "  " + left + "  " + entry.help + "\n";
+            std::string help = entry.help;
+            if (const WaitingOption* row = waiting_option(entry.name)) {
+                help += std::string(" (waits for ") + std::to_string(row->subsystem.subsystem) + ". " +
+                        row->subsystem_name + ")";
+            }
+            text += "  " + left + "  " + help + "\n";
         }
     }
     text +=
-        "\nWords that are no option (nosound, a cheat code) go to the game as its classic command line.\n";
+        "\nWords that are no option (nosound, a cheat code) go to the game as its classic command line.\n"
+        "A mod script's print and vq.log lines go to vantrell_scripts.log in the data folder.\n"
+        "\nExit codes: 0 the run did what was asked; 1 it failed (a refused map, replay, saved game or mod,\n"
+        "a replay that differs from its game, another copy holding the data folder); 2 an unknown option or\n"
+        "a missing or unreadable value; 3 an option marked \"waits for\": its subsystem is still to be\n"
+        "built (README.md lists what waits); 128+N a stop by signal N.\n";
     return text;
 }
 
@@ -906,7 +1090,16 @@ std::string launch_options_help() {
 std::string program_version_text() {
     std::string text = std::string("Vantrell ") + kReleaseName + " (build " + std::to_string(kBuildNumber) +
                        ", " + kArchitecture + ")\n";
-    text += "built with g++ " __VERSION__;
+    // The compiler's own macros name it: clang defines __GNUC__ too, so it is asked first.
+#if defined(__clang__)
+    text += "built with clang " + std::to_string(__clang_major__) + "." + std::to_string(__clang_minor__) +
+            "." + std::to_string(__clang_patchlevel__);
+#elif defined(__GNUC__)
+    text += "built with g++ " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) + "." +
+            std::to_string(__GNUC_PATCHLEVEL__);
+#else
+    text += "built with an unknown compiler";
+#endif
 #if defined(__OPTIMIZE__)
     text += ", optimised";
 #else

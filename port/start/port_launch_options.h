@@ -15,7 +15,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/svc/svc_missing.h"
 #include "port/base/port_launch_record.h"
 #include "port/base/port_start_hooks.h"
 
@@ -52,6 +54,33 @@ struct LaunchOptionSpec {
 
 // The table in the parse's order.
 std::span<const LaunchOptionSpec> launch_option_table();
+
+// An option whose subsystem is not built yet: its name and the subsystem it waits for, as the README's
+// list of what is not built names it. Given, it ends the program with kExitNotBuilt (port_main.h).
+struct WaitingOption {
+    const char* name;
+    NotBuilt    subsystem;
+    const char* subsystem_name;
+};
+std::span<const WaitingOption> waiting_option_table();
+// The row of the option, or null when it is built.
+const WaitingOption* waiting_option(std::string_view name);
+
+// One word of a command line as the parse takes it.
+struct LaunchWord {
+    const LaunchOptionSpec* option = nullptr;       // null: a word the table does not take
+    std::string             text;                   // the word, without its quotes
+    std::string             value;                  // its value, when the option takes one
+    bool                    value_missing = false;  // a valued option as the line's last word
+};
+// launch_words: the words after the program's path, up to and with the first tool mode: the words after
+// a tool mode are the tool's own, whatever they look like.
+std::vector<LaunchWord> launch_words(std::string_view command_line);
+// launch_value_problem: what is wrong with the first option whose value is missing or not of its form
+// ("--seed abc"), as one line without the program's name; empty when every value reads.
+std::string launch_value_problem(const std::vector<LaunchWord>& words);
+// The first tool mode among the arguments (the program's path first): its index, 0 when there is none.
+size_t tool_mode_index(const std::vector<std::string>& args);
 // What `--help` prints: the options grouped, one line each.
 std::string launch_options_help();
 // What `--version` prints: the release, its build number, the compiler and the build type.

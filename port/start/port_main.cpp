@@ -9,6 +9,7 @@
 #include "engine/base/globals_map.h"
 #include "engine/base/shell_calls.h"
 #include "engine/menus/menu_classic_code.h"
+#include "engine/svc/svc_missing.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -27,8 +28,6 @@
 #include "port/start/port_system_facts.h"
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_lab.h"
-#include "port/svc/svc_lan.h"
-#include "port/svc/svc_modes.h"
 
 namespace {
 
@@ -69,9 +68,42 @@ void publish_game_folder(const std::string& folder) {
     log_startup_step("game folder", "%s", mask_user_profile(folder).c_str());
 }
 
-bool is_tool_mode(const std::vector<std::string>& args) {
-    return args.size() >= 2 && (iequals(args[1], "--crash-report") || iequals(args[1], "--vqm-check") ||
-                                iequals(args[1], "--hud-check") || iequals(args[1], "--vqm-compile"));
+bool env_is_empty(const char* name) {
+    const auto value = plat::get_env(name);
+    return !value || value->empty();
+}
+
+// A replay asked for with no display to show it on and no window mode chosen would play, paced, in a
+// window nobody sees and never end: it plays hidden instead, to its verdict, as VANTRELL_WINDOW=hidden asks.
+// Set before anything reads the mode, so that every reader sees the same one.
+void play_unseen_replay_hidden() {
+    if (get_launch_options().replay.empty() || !env_is_empty("VANTRELL_WINDOW") || !env_is_empty("DISPLAY") ||
+        !env_is_empty("WAYLAND_DISPLAY")) {
+        return;
+    }
+    plat::set_env("VANTRELL_WINDOW", "hidden");
+    log_startup_step("window", "no display and no VANTRELL_WINDOW: the replay plays hidden");
+}
+
+// The first option given whose subsystem is not built, or null.
+const WaitingOption* first_waiting_option(const std::vector<LaunchWord>& words) {
+    for (const LaunchWord& word : words) {
+        if (word.option != nullptr) {
+            if (const WaitingOption* row = waiting_option(word.option->name)) {
+                return row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Ends a run that asked for an option whose subsystem is not built, saying which one it waits for: on
+// standard error for whoever typed it, in the start-up log and the not-built log for whoever reads later.
+int refuse_waiting_option(const WaitingOption& row) {
+    const std::string service = std::string(row.name) + " waits for " + row.subsystem_name;
+    open_early_startup_log();
+    svc_not_built_asked(row.subsystem, service.c_str());
+    return end_with(kExitNotBuilt);
 }
 
 }  // namespace
@@ -79,7 +111,7 @@ bool is_tool_mode(const std::vector<std::string>& args) {
 //======================================================================================================
 // answer_without_starting
 //======================================================================================================
-int answer_without_starting(const std::vector<std::string>& args) {
+int answer_without_starting() {
     LaunchOptions options;
     std::string   classic;
     parse_launch_options(plat::process_command_line(), classic, options);
@@ -91,10 +123,17 @@ int answer_without_starting(const std::vector<std::string>& args) {
         std::fputs(program_version_text().c_str(), stdout);
         return 0;
     }
-    // A tool mode's own words are the tool's to read.
-    if (!options.unknown.empty() && !is_tool_mode(args)) {
-        std::fprintf(stderr, "vantrell: unknown option %s (vantrell --help lists the options)\n",
-                     options.unknown.c_str());
+    // A tool mode's own words, after it, are the tool's to read.
+    const std::vector<LaunchWord> words = launch_words(plat::process_command_line());
+    for (const LaunchWord& word : words) {
+        if (word.option == nullptr && word.text.size() > 1 && word.text[0] == '-') {
+            std::fprintf(stderr, "vantrell: unknown option %s (vantrell --help lists the options)\n",
+                         word.text.c_str());
+            return kExitUnknownOption;
+        }
+    }
+    if (const std::string problem = launch_value_problem(words); !problem.empty()) {
+        std::fprintf(stderr, "vantrell: %s\n", problem.c_str());
         return kExitUnknownOption;
     }
     return -1;
@@ -251,36 +290,31 @@ int port_main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     // Help, the version and a mistyped option are answered before anything is opened or made, so that
     // asking the program what it takes never leaves a data folder or a log behind.
-    if (const int code = answer_without_starting(args); code >= 0) {
+    if (const int code = answer_without_starting(); code >= 0) {
         return code;
     }
     plat::install_stop_signals();
     start_startup_log();
 
-    // Tool modes that need nothing else.
-    if (args.size() == 3 && iequals(args[1], "--crash-report")) {
-        return end_with(error_window_main(args[2]));
+    if (const WaitingOption* waiting = first_waiting_option(launch_words(plat::process_command_line()))) {
+        return refuse_waiting_option(*waiting);
     }
-    if ((args.size() == 3 || args.size() == 4) && iequals(args[1], "--vqm-check")) {
-        return end_with(vqm_check_command(args[2], args.size() == 4 ? &args[3] : nullptr));
-    }
-    if (args.size() >= 3 && iequals(args[1], "--hud-check")) {
-        return end_with(run_hud_check(std::vector<std::string>(args.begin() + 2, args.end())));
+    // Tool modes that need nothing else, wherever they stand: the options before one are the program's
+    // (its data folder), the words after it the tool's.
+    const size_t tool = tool_mode_index(args);
+    if (tool != 0 && iequals(args[tool], "--hud-check")) {
+        return end_with(
+            run_hud_check(std::vector<std::string>(args.begin() + static_cast<long>(tool) + 1, args.end())));
     }
 
+    play_unseen_replay_hidden();
     const std::string& program_folder = get_program_folder();
     bool               windows        = window_may_be_shown();
     std::string        game_folder    = find_game_folder(program_folder);
     publish_game_folder(game_folder);
 
-    if (args.size() == 4 && iequals(args[1], "--vqm-compile")) {
-        return end_with(vqm_compile_command(args[2], args[3]));
-    }
     start_lab_worker();
     log_startup_step("crash report", "%s", install_crash_handler() ? "installed" : "not installed");
-    if (get_launch_options().room) {
-        return end_with(run_room_server());
-    }
     check_single_instance("KDunClass");
     begin_startup_log(windows);
     log_startup_step("settings", "%s", settings_status_line().c_str());

@@ -13,10 +13,13 @@ int port_main(int argc, char** argv);
 
 // The exit code of a command line with an option the program does not know, as shells use for misuse.
 inline constexpr int kExitUnknownOption = 2;
+// The exit code of a run that asked for an option whose subsystem is not built yet (the help marks each
+// "waits for"): a script can tell "not there yet" from a failure of what is there.
+inline constexpr int kExitNotBuilt = 3;
 
-// answer_without_starting: `--help`, `--version` or an unknown option answered at once (their exit code);
-// -1 when the program must start.
-int answer_without_starting(const std::vector<std::string>& args);
+// answer_without_starting: `--help`, `--version`, an unknown option or a missing or unreadable value
+// answered at once (their exit code); -1 when the program must start.
+int answer_without_starting();
 
 // The game folder, first match wins: `--install-folder` asking for a classic install there; VANTRELL_GAME
 // (a folder, or a file whose folder is taken); the kept classic install; the default. Never fails.

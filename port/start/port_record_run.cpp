@@ -203,7 +203,10 @@ void finish_record_run() {
         run_report_end(cap_reached);
     }
     if (replay_run) {
-        const ReplayVerdict verdict = replay_verdict(frame_counter, file_check);
+        ReplayVerdict verdict = replay_verdict(frame_counter, file_check);
+        if (stopping) {
+            verdict = cut_short_verdict(frame_counter, replay_frame_count(), plat::stop_signal(), verdict);
+        }
         std::printf("%s\n", verdict.line.c_str());
         code = verdict.equal ? code : kExitReplayDiffers;
     }

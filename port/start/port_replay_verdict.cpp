@@ -162,3 +162,13 @@ ReplayVerdict replay_verdict(uint32_t frames, const ReplayVerdict& file_check) {
     }
     return verdict;
 }
+
+ReplayVerdict cut_short_verdict(uint32_t frame, uint32_t frames, int signal, const ReplayVerdict& played) {
+    ReplayVerdict verdict;
+    verdict.equal = played.equal;
+    verdict.line  = format_line("replay cut short at frame %u of %u by signal %d", frame, frames, signal);
+    if (played.line.rfind("replay played:", 0) != 0) {
+        verdict.line += "; " + played.line;
+    }
+    return verdict;
+}

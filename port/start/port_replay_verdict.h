@@ -29,6 +29,10 @@ bool finish_state_hashes(bool replay, ReplayVerdict* verdict);
 // some, else the hashes file's comparison when one was made, else what it played.
 ReplayVerdict replay_verdict(uint32_t frames, const ReplayVerdict& file_check);
 
+// cut_short_verdict: the verdict of a replay a stop signal ended at frame `frame` of its `frames`: what it
+// played is said to be cut short there, with what its checks found up to it.
+ReplayVerdict cut_short_verdict(uint32_t frame, uint32_t frames, int signal, const ReplayVerdict& played);
+
 // compare_state_hashes: the verdict of the replayed hashes against the recorded ones.
 ReplayVerdict compare_state_hashes(const std::vector<uint64_t>& recorded,
                                    const std::vector<uint64_t>& replayed);

@@ -8,6 +8,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapload.h"
+#include "engine/menus/gluScore.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
@@ -221,8 +222,38 @@ std::string run_outcome_text(bool cap_reached) {
     return text;
 }
 
+std::string run_score_table_text() {
+    // The score screen's tabs: the totals (0), units (1), buildings (2) and resources (3), each its three
+    // figures after its total, read from the one routine the screen reads them from.
+    std::string text;
+    char        line[192];
+    for (int slot = 0; slot < 8; ++slot) {
+        if (!plays(slot) || watches(slot)) {
+            continue;
+        }
+        if (text.empty()) {
+            text =
+                "the score screen's table:\n"
+                "  player  minerals       gas     spent  units made  killed    lost  buildings made   razed  "
+                "  lost"
+                "     score\n";
+        }
+        uint32_t total[4], units[4], buildings[4], resources[4];
+        score_tab_figures(0, slot, total);
+        score_tab_figures(1, slot, units);
+        score_tab_figures(2, slot, buildings);
+        score_tab_figures(3, slot, resources);
+        std::snprintf(line, sizeof line, "  %6d  %8u  %8u  %8u  %10u  %6u  %6u  %14u  %6u  %6u  %8u\n",
+                      slot + 1, resources[2], resources[1], resources[3], units[1], units[2], units[3],
+                      buildings[1], buildings[2], buildings[3], total[0]);
+        text += line;
+    }
+    return text;
+}
+
 void run_report_end(bool cap_reached) {
     std::fputs(run_outcome_text(cap_reached).c_str(), stdout);
+    std::fputs(run_score_table_text().c_str(), stdout);
     std::fflush(stdout);
     last_report_ms = 0;
 }

@@ -1,7 +1,8 @@
 // What a headless run tells whoever started it: one progress line every few seconds of wall time (the game
 // time, the frames per second since the last line, the units of each player) and, at the end, how the game
-// ended and each player's outcome. A game shown in a window ends in its end-of-mission dialog; a headless
-// one has nobody to read it, so these lines stand in for it on standard output.
+// ended, each player's outcome and the score screen's table. A game shown in a window ends in its
+// end-of-mission dialog; a headless one has nobody to read it, so these lines stand in for it on standard
+// output.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,10 @@ void run_report_end(bool cap_reached);
 std::string run_progress_text(const char* time, double frames_per_second);
 // The end's lines as text (what run_report_end prints), for a caller that reports elsewhere.
 std::string run_outcome_text(bool cap_reached);
+// run_score_table_text: the score screen's table in text, a header line and a row per player that plays
+// (watchers have none): minerals and gas gathered, spent, units made, killed and lost, buildings made, razed
+// and lost, and the score; the figures the score screen's tabs show, from the same routine.
+std::string run_score_table_text();
 // write_state_hashes: the hashes in that form, through a temporary file; false with the reason.
 bool write_state_hashes(const std::string& path, const std::vector<uint64_t>& hashes, std::string* error);
 // outcome_word: "victory", "defeat", "draw", "left", "held" or "playing" for a slot's outcome.

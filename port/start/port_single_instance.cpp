@@ -1,5 +1,6 @@
 #include "port/start/port_single_instance.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,8 @@ plat::FileLock* g_lock = nullptr;
 constexpr int      kHolderReads      = 20;
 constexpr uint32_t kHolderReadRestMs = 50;
 constexpr uint32_t kAwaitHolderMs    = 15000;
+// A copy that ends because another holds its data folder has not done what it was asked.
+constexpr int kExitAnotherCopy = 1;
 
 }  // namespace
 
@@ -72,9 +75,24 @@ void check_single_instance(const char* window_class) {
         // A window of another process cannot be raised from here on this platform; the log says so.
         log_startup_step("one copy", "another copy holds the data folder (process %lu); its window %s",
                          static_cast<unsigned long>(check.holder), "was not found");
+        // Whoever started this copy asked for something (a game, a replay, a recording) it will not do: the
+        // end says why and is no success.
+        if (check.holder != 0) {
+            std::fprintf(
+                stderr,
+                "vantrell: another copy of Vantrell (process %lu) holds the data folder %s; this copy "
+                "ends (give it another --data, or end that copy)\n",
+                static_cast<unsigned long>(check.holder), get_data_folder().c_str());
+        } else {
+            std::fprintf(
+                stderr,
+                "vantrell: another copy of Vantrell holds the data folder %s; this copy ends (give it "
+                "another --data, or end that copy)\n",
+                get_data_folder().c_str());
+        }
         log_another_copy_running();
-        log_program_end(0);
-        std::exit(0);
+        log_program_end(kExitAnotherCopy);
+        std::exit(kExitAnotherCopy);
     }
     log_startup_step("one copy", "%s",
                      check.waited_holder ? "the copy before has ended" : "this copy holds the data folder");

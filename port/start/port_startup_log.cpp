@@ -611,6 +611,12 @@ void log_another_copy_running() {
     startup_log().another_copy_running();
 }
 
+void open_early_startup_log() {
+    if (!startup_log().is_open()) {
+        startup_log().open(false, false, kEarlyEnd);
+    }
+}
+
 std::string startup_log_path() {
     return startup_log().path();
 }

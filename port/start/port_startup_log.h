@@ -131,6 +131,8 @@ void show_startup_notice(const std::string& title, const std::string& text, cons
                          const std::string& path);
 void log_program_crash(const std::string& report_folder);
 void log_another_copy_running();
+// Opens the log of a start that ends before it reads its settings, so that the lines it wrote are kept.
+void        open_early_startup_log();
 std::string startup_log_path();
 bool        quiet_mode();
 void        test_startup_step(const char* step);

@@ -11,9 +11,6 @@
 void crash_note_line(const char* text);
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// Shows the fatal-error window for a crash report folder (the `--crash-report` tool mode); the exit code.
-int error_window_main(const std::string& report_folder);
-
 // Installs the crash handler at start-up (false when none could be); install_crash_handlers installs its
 // filter again (engine entry).
 bool install_crash_handler();

@@ -7,12 +7,6 @@
 #include "port/svc/svc_crash.h"
 
 // Each service of the crash reports that the start-up calls says plainly that it is not built and refuses.
-int error_window_main(const std::string& report_folder) {
-    (void)report_folder;
-    svc_not_built_asked(NOT_BUILT(31), "the crash report window (--crash-report)");
-    return 1;
-}
-
 bool install_crash_handler() {
     svc_not_built(NOT_BUILT(31), "the crash handler");
     return false;

@@ -2,11 +2,6 @@
 
 #include "engine/svc/svc_missing.h"
 
-int run_room_server() {
-    svc_not_built(NOT_BUILT(25), "the LAN room server (--room)");
-    return 1;
-}
-
 // No copy can be a seat yet, so no room is waiting to hear of a game's end.
 void seat_game_ended() {}
 

@@ -1,8 +1,6 @@
 // What the start-up and the engine shell use of the LAN room server and its seats.
 #pragma once
 
-// The `--room` process: runs the room server; the exit code.
-int run_room_server();
 // In a LAN seat at a game's end, tells the room.
 void seat_game_ended();
 

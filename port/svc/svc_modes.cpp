@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/svc/svc_missing.h"
-#include "port/data/port_players.h"
 #include "platform/ascii.h"
+#include "port/data/port_players.h"
 
 // --- the file layer's block ---------------------------------------------------------------------------
 bool is_vqm_path(const char* path) {
@@ -55,20 +55,6 @@ uint32_t rules_flags() {
 }
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-int vqm_check_command(const std::string& map, const std::string* second) {
-    (void)map;
-    (void)second;
-    svc_not_built_asked(NOT_BUILT(20), "the .vqm map checker (--vqm-check)");
-    return 1;
-}
-
-int vqm_compile_command(const std::string& map, const std::string& output) {
-    (void)map;
-    (void)output;
-    svc_not_built_asked(NOT_BUILT(20), "the .vqm map compiler (--vqm-compile)");
-    return 1;
-}
-
 void reset_game_setup(int next_state) {
     // The set-up's rows go with its record: a later game maps no colour onto a slot through them.
     if (next_state != 5) {

@@ -36,10 +36,6 @@ uint32_t rules_flags();
 extern uint32_t rules_decision_flags;
 
 // --- the start-up's and the engine shell's block -------------------------------------------------------
-// `--vqm-check`: checks a map, with an optional second argument; the exit code.
-int vqm_check_command(const std::string& map, const std::string* second);
-// `--vqm-compile`: compiles a map into a classic one; the exit code.
-int vqm_compile_command(const std::string& map, const std::string& output);
 // Unless the next state is 5, puts the game set-up record back to its defaults.
 void reset_game_setup(int next_state);
 

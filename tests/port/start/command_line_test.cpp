@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -320,7 +322,18 @@ TEST_F(CommandLine, HelpVersionAndUnknownOptionsAnswerWithoutTouchingAnyFolder) 
          {"--map FILE", "--replay FILE", "--record N[,FILE]", "--renderer NAME", "--version"}) {
         EXPECT_NE(help.out.find("  " + std::string(option)), std::string::npos) << option;
     }
-    EXPECT_NE(run_program(tmp_.path(), {"--version"}).out.find("built with g++ "), std::string::npos);
+    // The version names the compiler this build was made with, by its own macros, as the test's own build
+    // (the same compiler) reads them.
+#if defined(__clang__)
+    const std::string compiler = "built with clang " + std::to_string(__clang_major__) + "." +
+                                 std::to_string(__clang_minor__) + "." +
+                                 std::to_string(__clang_patchlevel__) + ",";
+#else
+    const std::string compiler = "built with g++ " + std::to_string(__GNUC__) + "." +
+                                 std::to_string(__GNUC_MINOR__) + "." + std::to_string(__GNUC_PATCHLEVEL__) +
+                                 ",";
+#endif
+    EXPECT_NE(run_program(tmp_.path(), {"--version"}).out.find(compiler), std::string::npos) << compiler;
 }
 
 TEST_F(CommandLine, HiddenReplaysEndAtTheirLastFrameWithTheirVerdict) {
@@ -346,9 +359,12 @@ TEST_F(CommandLine, HiddenReplaysEndAtTheirLastFrameWithTheirVerdict) {
         std::vector<std::string> more;
         int                      code;
         std::string              line;
-        const char*              stream;  // "out" or "err"
+        const char*              stream;         // "out" or "err"
+        bool                     hidden = true;  // VANTRELL_WINDOW=hidden; else no mode and no display
     } cases[] = {
         {{"--replay", replay}, 0, "replay played: " + n + " frames\n", "out"},
+        // With no display and no window mode asked, a replay plays hidden all the same, to its verdict.
+        {{"--replay", replay}, 0, "replay played: " + n + " frames\n", "out", false},
         {{"--replay", replay, "--state-hashes", hashes},
          0,
          "replay check: " + n + " of " + n + " frames' state hashes equal\n",
@@ -360,8 +376,11 @@ TEST_F(CommandLine, HiddenReplaysEndAtTheirLastFrameWithTheirVerdict) {
         {{"--replay", tmp_.path() + "cut.rep"}, 1, "cut.rep\" cannot be played: ", "err"},
     };
     for (const Case& c : cases) {
-        const Finished f = run_program(tmp_.path(), game(c.more), {"VANTRELL_WINDOW=hidden"});
-        EXPECT_EQ(f.code, c.code) << c.more[1] << "\n" << f.out << f.err;
+        const Finished f = finish(start_program(tmp_.path(), game(c.more),
+                                                c.hidden ? std::vector<std::string>{"VANTRELL_WINDOW=hidden"}
+                                                         : std::vector<std::string>{}),
+                                  kGenerousSeconds);
+        EXPECT_EQ(f.code, c.code) << c.more[1] << (c.hidden ? "" : " (no display)") << "\n" << f.out << f.err;
         const std::string& said = std::string(c.stream) == "out" ? f.out : f.err;
         EXPECT_NE(said.find(c.line), std::string::npos) << c.more[1] << "\n" << said;
         if (c.code == 0) {
@@ -865,4 +884,295 @@ TEST_F(CommandLine, AReplaySoughtBackPlaysEveryFrameOfTheRecordedGameAgain) {
                   std::string::npos)
             << played.out;
     }
+}
+
+namespace {
+
+// The options `--help` marks as waiting for a subsystem, each with a value when it takes one.
+std::vector<std::vector<std::string>> waiting_options(const std::string& help) {
+    std::vector<std::vector<std::string>> found;
+    for (const std::string& line : lines_of(help)) {
+        if (line.rfind("  --", 0) != 0 || line.find(" (waits for ") == std::string::npos) {
+            continue;
+        }
+        const size_t      end  = line.find_first_of(" [", 2);
+        const std::string name = line.substr(2, end - 2);
+        // A value hint follows the name after one blank ("--teams TEXT"); "[=N]" takes none.
+        const bool valued = end != std::string::npos && line[end] == ' ' && line[end + 1] != ' ';
+        found.push_back(valued ? std::vector<std::string>{name, "x"} : std::vector<std::string>{name});
+    }
+    return found;
+}
+
+}  // namespace
+
+// The command line's refusals, each the input a user may give, its one line on standard error and its code:
+// values missing or unreadable, maps, saved games and mods that cannot be used, every option `--help` marks
+// as waiting for a subsystem, and tool modes wherever they stand. None of them plays a game.
+TEST_F(CommandLine, EveryRefusalOfTheCommandLineSaysWhyOnOneLineWithItsCode) {
+    const std::string mods  = data() + "mods/";
+    const std::string write = std::string("'") + VANTRELL_FIXTURE_TOOL + "' mods '" + mods + "' > /dev/null";
+    ASSERT_EQ(std::system(write.c_str()), 0) << write;
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "junk.kxm", std::string("no archive at all")));
+    ASSERT_TRUE(plat::create_directories(tmp_.path() + "folder.kxm"));
+    const std::string fen = map("(2)Fen Skirmish.kxm");
+
+    // A saved game of the program's own form, made as a replay's save frame makes one, then damaged inside
+    // two sections whose frames still read: the loader refuses them once it restores what they hold.
+    const std::string replay = tmp_.path() + "mire.rep";
+    ASSERT_EQ(
+        run_program(tmp_.path(),
+                    game({"--map", map("(8)Great Mire.kxm"), "--seed", "4", "--record", "240," + replay}),
+                    {"VANTRELL_WINDOW=hidden"})
+            .code,
+        0);
+    std::string   saving       = read_text(replay);
+    const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
+                                  4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
+    saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "saving.rep", saving));
+    const std::string temp = tmp_.path() + "temp/";
+    ASSERT_TRUE(plat::create_directories(temp));
+    ASSERT_EQ(run_program(tmp_.path(), game({"--replay", tmp_.path() + "saving.rep"}),
+                          {"VANTRELL_WINDOW=hidden", "TMPDIR=" + temp})
+                  .code,
+              0);
+    const std::vector<plat::DirEntry> made = plat::list_directory(temp);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string saved = read_text(temp + made[0].name);
+    for (const char* tag : {"UNIT", "MAPS"}) {
+        std::string damaged = saved;
+        for (const auto& [name, at] : save_sections(saved)) {
+            if (name == tag) {
+                std::fill_n(damaged.begin() + static_cast<long>(at) + 20, 64, '\xff');
+            }
+        }
+        ASSERT_NE(damaged, saved) << tag;
+        ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "damaged-" + tag + ".kxs", damaged));
+    }
+
+    struct Case {
+        std::vector<std::string> more;
+        int                      code;
+        std::string              line;   // a part of standard error's one line; empty: nothing is said
+        bool                     waits;  // the line names a subsystem the README lists as not built
+    };
+    std::vector<Case> cases = {
+        // Values missing or not of their form: refused before anything starts.
+        {{"--map", fen, "--ums", "--map"}, 2, "vantrell: --map needs its value (--map FILE)", false},
+        {{"--replay"}, 2, "vantrell: --replay needs its value (--replay FILE)", false},
+        {{"--map", fen, "--seed", "abc"}, 2, "vantrell: --seed \"abc\" is no seed", false},
+        {{"--map", fen, "--seed", "4294967296"}, 2, "vantrell: --seed \"4294967296\" is no seed", false},
+        {{"--map", fen, "--seed", "-1"}, 2, "vantrell: --seed \"-1\" is no seed", false},
+        {{"--map", fen, "--record", "abc"}, 2, "vantrell: --record \"abc\" is no N[,FILE]", false},
+        {{"--map", fen, "--record", "100,"}, 2, "vantrell: --record \"100,\" is no N[,FILE]", false},
+        {{"--map", fen, "--record-orders", "often"},
+         2,
+         "vantrell: --record-orders \"often\" is no K[,queue]",
+         false},
+        {{"--hud-check"}, 2, "vantrell: --hud-check needs its value", false},
+        {{"--map", fen, "--frobnicate"}, 2, "vantrell: unknown option --frobnicate", false},
+        // Maps that are missing or damaged name the reason.
+        {{"--map", tmp_.path() + "none.kxm", "--ums"}, 1, "none.kxm\" cannot be played: no such file", false},
+        {{"--map", tmp_.path() + "none.kxm"}, 1, "none.kxm\" cannot be played: no such file", false},
+        {{"--map", tmp_.path() + "junk.kxm", "--ums"},
+         1,
+         "junk.kxm\" cannot be played: it is not a map archive",
+         false},
+        {{"--map", tmp_.path() + "folder.kxm"},
+         1,
+         "folder.kxm\" cannot be played: it is a folder, not a map",
+         false},
+        {{"--map", map("Cut Header.kxm"), "--ums"},
+         1,
+         "Cut Header.kxm\" cannot be played: it has no MTXM section (the file ends inside a section's "
+         "header)",
+         false},
+        {{"--map", map("Overlong Section.kxm")},
+         1,
+         "Overlong Section.kxm\" cannot be played: it has no THG2 section (its MTXM section runs past the "
+         "file's end)",
+         false},
+        {{"--map", tmp_.path() + "folder.kxm", "--ums"},
+         1,
+         "folder.kxm\" cannot be played: it is a folder, not a map",
+         false},
+        {{"--map", map("No Terrain.kxm")},
+         1,
+         "No Terrain.kxm\" cannot be played: it has no MTXM section",
+         false},
+        // Saved games refused as they are restored give the restorer's reason, not an error number's text.
+        {{"--load", tmp_.path() + "damaged-UNIT.kxs"},
+         1,
+         "damaged-UNIT.kxs\" cannot be loaded: the unit table was refused: units: ",
+         false},
+        {{"--load", tmp_.path() + "damaged-MAPS.kxs"},
+         1,
+         "damaged-MAPS.kxs\" cannot be loaded: the map's grids are short or damaged",
+         false},
+        // A mod the user named that is not there or does not load ends the run.
+        {{"--mod", "nosuch", "--map", fen, "--ums"}, 1, "--mod nosuch names no mod in " + mods, false},
+        {{"--mod", "broken-mod", "--map", fen, "--ums"},
+         1,
+         "--mod broken-mod: the mod's data does not load: in Broken Base, which it depends on: ",
+         false},
+        // Tool modes are found wherever they stand: after the program's own options as first.
+        {{"--hud-check", tmp_.path() + "no-design.json", "--data", data()},
+         2,
+         "--hud-check: the layout " + tmp_.path() + "no-design.json does not read\n",
+         false},
+        {{"--seed", "4", "--hud-check", tmp_.path() + "no-design.json"},
+         2,
+         "--hud-check: the layout " + tmp_.path() + "no-design.json does not read\n",
+         false},
+        {{"--seed", "4", "--vqm-check", "m.vqm"}, 3, "vantrell: --vqm-check waits for ", true},
+        {{"--ums", "--crash-report", "folder"}, 3, "vantrell: --crash-report waits for ", true},
+        // Options that are built are no refusal: a benchmark game of two with its races plays to its cap.
+        {{"--map", fen, "--bench", "--players", "2", "--bench-races", "sv", "--record", "48"}, 0, "", false},
+    };
+
+    // Every option `--help` marks as waiting, the one documented code in the help's text.
+    const Finished help = run_program(tmp_.path(), {"--help"});
+    ASSERT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("; 3 an option marked \"waits for\""), std::string::npos) << help.out;
+    const std::vector<std::vector<std::string>> waiting = waiting_options(help.out);
+    for (const char* name : {"--trainer", "--control", "--join", "--mode", "--crash-report", "--teams",
+                             "--starts", "--handicaps", "--mutators", "--room", "--mod-check", "--mode-roll",
+                             "--vqm-check", "--canvas", "--lab-worker"}) {
+        EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [&](const auto& o) { return o[0] == name; }))
+            << name << " is not marked in --help:\n"
+            << help.out;
+    }
+    for (const std::vector<std::string>& option : waiting) {
+        // With a map and --ums, as the teams' options are meant: the game must not start regardless.
+        std::vector<std::string> more = option;
+        more.insert(more.end(), {"--map", fen, "--ums", "--record", "24"});
+        cases.push_back({more, 3, "vantrell: " + option[0] + " waits for ", true});
+    }
+
+    const std::string readme = read_text(std::string(VANTRELL_SOURCE_DIR) + "/README.md");
+    const std::regex  names(
+         "^vantrell: --[a-z-]+ waits for ([^:]+): not built yet \\(subsystem ([0-9]+)\\)\n$");
+    for (const Case& c : cases) {
+        std::string said;
+        for (const std::string& word : c.more) {
+            said += word + " ";
+        }
+        SCOPED_TRACE(said);
+        // A line that starts with a tool mode is given as it stands, the tool mode first; every other one
+        // after the data folder and the install.
+        const Finished f = run_program(tmp_.path(), c.more[0] == "--hud-check" ? c.more : game(c.more),
+                                       {"VANTRELL_WINDOW=hidden"});
+        EXPECT_EQ(f.code, c.code) << f.out << f.err;
+        if (c.line.empty()) {
+            EXPECT_EQ(f.err, "");
+            continue;
+        }
+        EXPECT_NE(f.err.find(c.line), std::string::npos) << f.err;
+        EXPECT_EQ(line_count(f.err), 1u) << f.err;
+        EXPECT_EQ(f.err.find("network text"), std::string::npos) << f.err;
+        EXPECT_EQ(f.out.find("the game ended"), std::string::npos) << f.out;
+        EXPECT_EQ(f.out.find("the frame cap"), std::string::npos) << f.out;
+        if (c.waits) {
+            // The subsystem is one the README lists as not built, under the same number and name.
+            std::smatch match;
+            ASSERT_TRUE(std::regex_match(f.err, match, names)) << f.err;
+            EXPECT_NE(readme.find("\n- " + match[2].str() + ". " + match[1].str() + ":"), std::string::npos)
+                << match[2] << ". " << match[1];
+        }
+    }
+}
+
+// A second copy on a data folder another copy holds says which process holds it and ends non-zero, doing
+// nothing it was asked (its recording never made).
+TEST_F(CommandLine, ASecondCopyOnTheSameDataFolderSaysWhichHoldsItAndEndsNonZero) {
+    const std::string dump = tmp_.path() + "dump/";
+    ASSERT_TRUE(plat::create_directories(dump));
+    const Child first = start_program(tmp_.path(),
+                                      game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "4",
+                                            "--record", "30000", "--sync-dump", "24," + dump}),
+                                      {"VANTRELL_WINDOW=background"});
+    // Paced at the game's speed, the first copy still plays when the second asks, however fast the machine.
+    ASSERT_TRUE(wait_for_file(first.pid, dump + "live.U.index"));
+    const std::string replay = tmp_.path() + "second.rep";
+    const Finished    second = run_program(
+           tmp_.path(), game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--record", "100," + replay}),
+           {"VANTRELL_WINDOW=hidden"});
+    ::kill(first.pid, SIGTERM);
+    const Finished ended = finish(first);
+    EXPECT_EQ(ended.code, 128 + SIGTERM) << ended.out << ended.err;
+    EXPECT_EQ(second.code, 1) << second.out << second.err;
+    EXPECT_NE(second.err.find("vantrell: another copy of Vantrell (process " + std::to_string(first.pid) +
+                              ") holds the data folder " + data()),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(line_count(second.err), 1u) << second.err;
+    EXPECT_FALSE(plat::file_exists(replay));
+}
+
+// A headless game's end prints the score screen's table: a row per player who plays, the watcher none. In a
+// game of two the units one killed are the ones the other lost.
+TEST_F(CommandLine, AHeadlessGameEndsWithTheScoreScreensTable) {
+    const Finished f = record(tmp_.path() + "scored.rep", tmp_.path() + "scored.hashes");
+    ASSERT_EQ(f.code, 0) << f.out << f.err;
+    const std::vector<std::string> lines = lines_of(f.out);
+    const auto header                    = std::find(lines.begin(), lines.end(), "the score screen's table:");
+    ASSERT_NE(header, lines.end()) << f.out;
+    ASSERT_GE(lines.end() - header, 4) << f.out;
+    EXPECT_EQ(
+        header[1],
+        "  player  minerals       gas     spent  units made  killed    lost  buildings made   razed    lost"
+        "     score");
+    struct Row {
+        unsigned player, minerals, gas, spent, made, killed, lost, built, razed, razed_lost, score;
+    };
+    std::vector<Row> rows;
+    for (auto it = header + 2; it != lines.end() && it->rfind("  ", 0) == 0; ++it) {
+        Row r{};
+        ASSERT_EQ(
+            std::sscanf(it->c_str(), "%u %u %u %u %u %u %u %u %u %u %u", &r.player, &r.minerals, &r.gas,
+                        &r.spent, &r.made, &r.killed, &r.lost, &r.built, &r.razed, &r.razed_lost, &r.score),
+            11)
+            << *it;
+        rows.push_back(r);
+    }
+    // The demo's fight: the watching seat 1 has no row, computers 2 and 3 have.
+    ASSERT_EQ(rows.size(), 2u) << f.out;
+    EXPECT_EQ(rows[0].player, 2u);
+    EXPECT_EQ(rows[1].player, 3u);
+    EXPECT_EQ(rows[0].killed, rows[1].lost) << f.out;
+    EXPECT_EQ(rows[1].killed, rows[0].lost) << f.out;
+    EXPECT_GT(rows[0].lost + rows[1].lost, 0u) << f.out;
+    for (const Row& r : rows) {
+        EXPECT_GT(r.made, 0u) << f.out;
+        EXPECT_GT(r.score, 0u) << f.out;
+    }
+}
+
+// A replay stopped by SIGINT says in its verdict that it was cut short, and at which frame of how many.
+TEST_F(CommandLine, AReplayStoppedBySigintSaysItWasCutShortAtItsFrame) {
+    const std::string replay = tmp_.path() + "long.rep";
+    const std::string hashes = tmp_.path() + "long.hashes";
+    ASSERT_EQ(record(replay, hashes).code, 0);
+    const std::string dump = tmp_.path() + "dump/";
+    ASSERT_TRUE(plat::create_directories(dump));
+    // Paced at the game's speed in a window shown nowhere, the replay is far from its end when the signal
+    // comes, however fast the machine.
+    const Child child = start_program(tmp_.path(), game({"--replay", replay, "--sync-dump", "24," + dump}),
+                                      {"VANTRELL_WINDOW=background"});
+    ASSERT_TRUE(wait_for_file(child.pid, dump + "replay.U.index"));
+    ::kill(child.pid, SIGINT);
+    const Finished f = finish(child);
+    EXPECT_EQ(f.code, 128 + SIGINT) << f.out << f.err;
+    const std::string frames = std::to_string(line_count(read_text(hashes)));
+    std::smatch       cut;
+    ASSERT_TRUE(std::regex_search(
+        f.out, cut, std::regex("\nreplay cut short at frame ([0-9]+) of " + frames + " by signal 2\n")))
+        << f.out;
+    EXPECT_LT(std::stoul(cut[1].str()), std::stoul(frames));
+    EXPECT_GE(std::stoul(cut[1].str()), 24u);
+    // The frame it names is the one the stop line names.
+    EXPECT_NE(f.out.find("the run was stopped by signal 2 at frame " + cut[1].str() + "\n"),
+              std::string::npos)
+        << f.out;
 }

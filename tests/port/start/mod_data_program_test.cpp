@@ -2,8 +2,10 @@
 // game under the program's own rules with other per-frame state hashes than the classic one and its
 // scripts' failing game tick in the mods log until its script ends the game with the winner it drew, and its
 // replay played back with the same `--mod` gives every hash again; `--mod broken-mod` and `--mod
-// broken-script-mod` (a script that does not compile) log why they do not load and play the classic game.
+// broken-script-mod` (a script that does not compile) say why they do not load and end the run.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <regex>
@@ -36,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItClassic) {
+TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModEndsTheRun) {
     game("classic", "");
     ASSERT_FALSE(hashes("classic").empty());
 
@@ -55,6 +57,14 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
     const std::regex winner("player ([23]) \\([A-Za-z]+, computer\\): victory, ");
     std::smatch      won;
     ASSERT_TRUE(std::regex_search(demo_out, won, winner)) << demo_out;
+    // What the director's script printed reached the scripts' file in the data folder, the winner it drew
+    // the one the game ended with.
+    const std::string printed = read_text(tmp_ / "demo/vantrell_scripts.log");
+    EXPECT_NE(printed.find("frame 1680: the winner is player " + std::to_string(std::stoi(won[1].str()) - 1) +
+                           " after "),
+              std::string::npos)
+        << printed.substr(0, 2000);
+    EXPECT_NE(printed.find(": director "), std::string::npos) << printed.substr(0, 2000);
     EXPECT_TRUE(std::regex_search(demo_out, std::regex("player [23] \\([A-Za-z]+, computer\\): defeat, ")))
         << demo_out;
     // The mod's game tick fails on every 24th frame from the 24th; each failure is one line of the log.
@@ -85,28 +95,41 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModLeavesItC
     EXPECT_EQ(script_lines(demo_log).size(), ticks);
     EXPECT_EQ(script_lines(mods_log("replayed")), script_lines(demo_log));
 
-    game("broken", "--mod broken-mod");
-    EXPECT_NE(
-        mods_log("broken").find("mods: broken-mod's data does not load: in Broken Base, which it depends "
-                                "on: types.json does not read: "),
-        std::string::npos)
-        << mods_log("broken");
-    EXPECT_EQ(hashes("broken"), hashes("classic"));
-
-    // A mod whose script does not compile: the warning names the file and the line, and the game is classic.
-    game("broken-script", "--mod broken-script-mod");
-    EXPECT_NE(
-        mods_log("broken-script").find("mods: broken-script-mod's data does not load: scripts/x.lua:7: "),
-        std::string::npos)
-        << mods_log("broken-script");
-    EXPECT_EQ(hashes("broken-script"), hashes("classic"));
-
-    // A --mod that names no mod of the folder says so and plays the classic game.
-    game("absent", "--mod absent-mod");
-    EXPECT_NE(mods_log("absent").find("mods: --mod absent-mod names no mod in " + tmp_ / "absent/mods"),
-              std::string::npos)
-        << mods_log("absent");
-    EXPECT_EQ(hashes("absent"), hashes("classic"));
+    // A mod named on the command line that does not load, or that names no mod of the folder, ends the run:
+    // the game must not quietly be another than the one asked for. The mods log and standard error say why.
+    struct Refused {
+        const char* name;
+        const char* mod;
+        std::string logged;
+        std::string said;
+    };
+    const Refused refused[] = {
+        {"broken", "broken-mod",
+         "mods: broken-mod's data does not load: in Broken Base, which it depends on: types.json does not "
+         "read: ",
+         "--mod broken-mod: the mod's data does not load: in Broken Base, which it depends on: "},
+        // A script that does not compile: the line names the file and the line.
+        {"broken-script", "broken-script-mod",
+         "mods: broken-script-mod's data does not load: scripts/x.lua:7: ",
+         "--mod broken-script-mod: the mod's data does not load: scripts/x.lua:7: "},
+        {"absent", "absent-mod", "mods: --mod absent-mod names no mod in " + tmp_ / "absent/mods",
+         "--mod absent-mod names no mod in " + tmp_ / "absent/mods"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.mod);
+        const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        std::string       out;
+        const int         code =
+            run_program(r.name,
+                        std::string("--mod ") + r.mod + " --map " + in_quotes(map) +
+                            " --ums --seed 3 --record " + std::to_string(kFrames),
+                        "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (std::string(r.name) + ".hashes")), &out);
+        EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 1) << code << "\n" << out;
+        EXPECT_NE(mods_log(r.name).find(r.logged), std::string::npos) << mods_log(r.name);
+        EXPECT_NE(out.find(r.said), std::string::npos) << out;
+        EXPECT_EQ(out.find("the game ended"), std::string::npos) << out;
+        EXPECT_EQ(hashes(r.name), "") << "no game was played";
+    }
 }
 
 }  // namespace

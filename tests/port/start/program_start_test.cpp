@@ -114,7 +114,7 @@ TEST_F(ProgramStart, SecretsNeverReachTheLog) {
         "VANTRELL_CONTROL_KEY=ENVSECRET VANTRELL_ROOM_PASSWORD=PASSSECRET",
         "--data " + data() + " --ROOM-KEY=KEYSECRET '--lan-copy' 'host:COPYSECRET' --lab-worker=W1SECRET",
         tmp / "out.txt");
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 3) << r.output;
     std::string text = read_text_file(log());
     EXPECT_NE(text.find("--ROOM-KEY=(hidden)"), std::string::npos) << text;
     EXPECT_NE(text.find("VANTRELL_CONTROL_KEY=(hidden)"), std::string::npos) << text;
@@ -136,29 +136,32 @@ TEST_F(ProgramStart, ToolModesThatAreNotBuiltEndNonZeroAndSaySo) {
         const char* args;
         const char* says;
     } cases[] = {
-        {"--vqm-check m.vqm", "the .vqm map checker (--vqm-check): not built yet"},
-        {"--crash-report folder", "the crash report window (--crash-report): not built yet"},
+        {"--vqm-check m.vqm",
+         "vantrell: --vqm-check waits for Game modes, maps and teams: not built yet (subsystem 20)\n"},
+        {"--crash-report folder",
+         "vantrell: --crash-report waits for Crash reports, diagnostics and profiling: not built yet "
+         "(subsystem 31)\n"},
     };
     for (const Case& c : cases) {
         ProgramRun r = run_program("", c.args, tmp / "out.txt");
-        EXPECT_EQ(r.code, 1) << c.args;
+        EXPECT_EQ(r.code, 3) << c.args;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
     }
 }
 
-// The lab worker's stand-in learns of --lab-worker through its table of the start, and the start's failure
-// window and log line refuse the run.
+// A lab worker is refused by the start before anything runs: standard error names the subsystem it waits
+// for, and the start-up log keeps the line and the end's code.
 TEST_F(ProgramStart, ALabWorkerIsRefusedByTheStartAndEndsNonZero) {
     ProgramRun r = run_program("", "--data " + data() + " --lab-worker W1", tmp / "out.txt");
-    EXPECT_EQ(r.code, 1) << r.output;
-    EXPECT_NE(r.output.find("The AI lab worker (--lab-worker) is not built yet."), std::string::npos)
+    EXPECT_EQ(r.code, 3) << r.output;
+    EXPECT_NE(r.output.find("vantrell: --lab-worker waits for AI lab: not built yet (subsystem 29)\n"),
+              std::string::npos)
         << r.output;
     const std::string text = read_text_file(log());
-    EXPECT_NE(text.find("] not built: the AI lab worker (--lab-worker): not built yet"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("] failed: lab worker: The AI lab worker (--lab-worker) is not built yet.\r\n"),
+    EXPECT_NE(text.find("] not built: --lab-worker waits for AI lab: not built yet (subsystem 29)"),
               std::string::npos)
         << text;
+    EXPECT_TRUE(std::regex_search(last_line(text), std::regex("ended: the program ended, code 3$"))) << text;
 }
 
 TEST_F(ProgramStart, WithAnInstallItReachesTheEngineAndWritesTheInitLog) {
@@ -240,12 +243,20 @@ TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
 
     ProgramRun second = run_program("", "--data " + data(), tmp / "out.txt");
 
-    // A check run writes into its own tool folder and is never held back by a player's copy.
+    // A check run writes into its own tool folder and is never held back by a player's copy (the checker
+    // itself is not built: the run says so and ends with the code of options that wait).
     ProgramRun check = run_program("", "--data " + data() + " --mod-check some_mod", tmp / "check.txt");
-    EXPECT_EQ(check.code, 1) << check.output;
-    EXPECT_NE(read_text_file(data() + "mod-check/vantrell_startup.log").find("] failed: game files: "),
-              std::string::npos);
-    EXPECT_EQ(second.code, 0) << second.output;
+    EXPECT_EQ(check.code, 3) << check.output;
+    EXPECT_NE(read_text_file(data() + "mod-check/vantrell_startup.log")
+                  .find("] not built: --mod-check waits for Mod checker and translations: not built yet"),
+              std::string::npos)
+        << read_text_file(data() + "mod-check/vantrell_startup.log");
+    // The second copy has not done what it was started for: it says who holds the folder and fails.
+    EXPECT_EQ(second.code, 1) << second.output;
+    EXPECT_NE(second.output.find("vantrell: another copy of Vantrell (process " + std::to_string(first) +
+                                 ") holds the data folder "),
+              std::string::npos)
+        << second.output;
     EXPECT_NE(read_text_file(log()).find("process " + std::to_string(first)), std::string::npos);
     std::string own;
     for (const auto& e : plat::list_directory(data() + "logs")) {
