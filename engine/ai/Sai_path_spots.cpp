@@ -67,7 +67,8 @@ bool is_depot_type(int type) {
     return type == kHallType || type == kSwarmHallType || type == kPsionicHallType;
 }
 
-// The classic type a type stands for. Mod races are not built: every type is its own classic type.
+// The classic type a type stands for. Mod races are not built into the computer players' placement: every
+// type is its own classic type (NOT_BUILT(17)).
 int classic_type(int type) {
     return type;
 }

@@ -88,7 +88,7 @@ int remembered_sub_order_of(const CUnit* u) {
 }
 
 // The hotkey of a button's text: its first character, in lower case (the classic key layout; hotkey
-// profiles and the grid layout belong to the settings, which are not built).
+// profiles and the grid layout belong to the settings, which are not built: NOT_BUILT(22)).
 int button_hotkey(const char* text) {
     if (text == nullptr || text[0] == '\0') {
         return -1;

@@ -670,7 +670,7 @@ namespace {
     return true;
 }();
 
-// The stand-ins of subsystems not built yet read what the launch asked of them through port/svc's table,
+// The stand-ins in port/svc read what the launch asked of them through port/svc's table,
 // filled before main as well.
 [[maybe_unused]] const bool kSvcStartHooksSet = [] {
     svc_start_hooks.bench_asked        = [] { return get_launch_options().bench; };
