@@ -6,7 +6,8 @@
 #include <utility>
 
 // --- images and animation scripts ---------------------------------------------------------------------
-// No mod can be loaded before the mod data subsystem exists, so these answer "none" without a report. (NOT_BUILT(17))
+// Asked by the recording runs only, whose walk of a mod's button cards is not built: it answers no mod
+// (NOT_BUILT(17)). The images below are the mods' built images, read from the mod images' table.
 bool mod_data_active() {
     return false;
 }

@@ -229,7 +229,8 @@ TEST_F(CheckStubsOnACopy, EveryKindOfStandInIsFoundWithItsFileAndLine) {
     const Planted cases[] = {
         {"a text worded otherwise",
          "engine/tray/tray_text.cpp",
-         "#include <cstdio>\n\nvoid open_tray() {\n    std::fputs(\"vantrell: the tray is not yet written\\n\", "
+         "#include <cstdio>\n\nvoid open_tray() {\n    std::fputs(\"vantrell: the tray is not yet "
+         "written\\n\", "
          "stderr);\n}\n",
          {"engine/tray/tray_text.cpp:4: the text \"vantrell: the tray is not yet written\\n\" names no "
           "subsystem"}},
@@ -257,14 +258,17 @@ TEST_F(CheckStubsOnACopy, EveryKindOfStandInIsFoundWithItsFileAndLine) {
          {"engine/tray/tray_number.cpp:2: svc_not_built names no subsystem"}},
         {"a silent constant explained by a comment",
          "engine/tray/tray_silent.cpp",
-         "// How many trays a unit carries.\n// Trays are not built: no unit carries any.\nint tray_count(int) {\n"
+         "// How many trays a unit carries.\n// Trays are not built: no unit carries any.\nint "
+         "tray_count(int) {\n"
          "    return 0;\n}\n",
-         {"engine/tray/tray_silent.cpp:1: the comment \"How many trays a unit carries. Trays are not built: no "
+         {"engine/tray/tray_silent.cpp:1: the comment \"How many trays a unit carries. Trays are not built: "
+          "no "
           "unit carries any.\" tells of something not built but names no subsystem"}},
         {"a silent stand-in marked for a built subsystem",
          "port/tray/port_tray_mark.cpp",
          "// NOT_BUILT(13): the trays' looks; every tray is grey.\nint tray_colour() {\n    return 0;\n}\n",
-         {"port/tray/port_tray_mark.cpp:1: \"NOT_BUILT(13): the trays' looks; every tray is grey.\" stands in "
+         {"port/tray/port_tray_mark.cpp:1: \"NOT_BUILT(13): the trays' looks; every tray is grey.\" stands "
+          "in "
           "for subsystem 13 (HD art, looks, lights and colours), which is built"}},
         {"a silent function in svc",
          "port/svc/svc_tray.cpp",
@@ -286,23 +290,26 @@ TEST_F(CheckStubsOnACopy, EveryKindOfStandInIsFoundWithItsFileAndLine) {
         fs::remove(copy_ / c.path);
         EXPECT_EQ(run.code, 1) << run.out;
         for (const std::string& text : c.said) {
-            EXPECT_NE(run.out.find("check-stubs: " + text), std::string::npos) << "missing: " << text << "\nin:\n"
-                                                                               << run.out;
+            EXPECT_NE(run.out.find("check-stubs: " + text), std::string::npos)
+                << "missing: " << text << "\nin:\n"
+                << run.out;
         }
     }
 
     // What the same kinds look like once they name an unbuilt subsystem, or report: none is a fault, and
     // each is listed under its subsystem with its file and line.
-    write(copy_ / "engine/tray/tray_named.cpp",
-          "// NOT_BUILT(21): the trays' screen; no tray is shown.\nbool tray_on_screen() {\n    return false;\n}\n"
-          "// The trays' lids are not built: the call reports.\nvoid lid() {\n    svc_not_built(NOT_BUILT(22), "
-          "\"the lids\");\n}\n");
-    write(copy_ / "port/svc/svc_tray.cpp",
-          "// NOT_BUILT(25)\nbool tray_seat() {\n    return false;\n}\n");
+    write(
+        copy_ / "engine/tray/tray_named.cpp",
+        "// NOT_BUILT(21): the trays' screen; no tray is shown.\nbool tray_on_screen() {\n    return "
+        "false;\n}\n"
+        "// The trays' lids are not built: the call reports.\nvoid lid() {\n    svc_not_built(NOT_BUILT(22), "
+        "\"the lids\");\n}\n");
+    write(copy_ / "port/svc/svc_tray.cpp", "// NOT_BUILT(25)\nbool tray_seat() {\n    return false;\n}\n");
     const ToolRun named = run_check_stubs(copy_.string());
     EXPECT_EQ(named.code, 0) << named.out;
-    EXPECT_NE(named.out.find("  engine/tray/tray_named.cpp:1  NOT_BUILT(21): the trays' screen; no tray is shown."),
-              std::string::npos)
+    EXPECT_NE(
+        named.out.find("  engine/tray/tray_named.cpp:1  NOT_BUILT(21): the trays' screen; no tray is shown."),
+        std::string::npos)
         << named.out;
     EXPECT_NE(named.out.find("  engine/tray/tray_named.cpp:7  the lids"), std::string::npos) << named.out;
     EXPECT_NE(named.out.find("  port/svc/svc_tray.cpp:1  NOT_BUILT(25)"), std::string::npos) << named.out;
@@ -314,17 +321,17 @@ TEST_F(CheckStubsOnACopy, EveryKindOfStandInIsFoundWithItsFileAndLine) {
 // while its stand-ins remain fails at each of them, and svc's list of code still waiting to leave it only
 // shrinks.
 TEST_F(CheckStubsOnACopy, TheTableAndTheListsHoldTheTree) {
-    const fs::path table    = copy_ / "engine/svc/README.md";
-    const fs::path readme   = copy_ / "README.md";
-    const std::string kept  = read(table);
-    const std::string shown = read(readme);
+    const fs::path    table  = copy_ / "engine/svc/README.md";
+    const fs::path    readme = copy_ / "README.md";
+    const std::string kept   = read(table);
+    const std::string shown  = read(readme);
 
-    std::string built = kept;
-    const std::string row = "| 21 | front-end shell, UI kit and text | no |";
+    std::string       built = kept;
+    const std::string row   = "| 21 | front-end shell, UI kit and text | no |";
     ASSERT_NE(built.find(row), std::string::npos);
     built.replace(built.find(row), row.size(), "| 21 | front-end shell, UI kit and text | yes |");
-    std::string listed = shown;
-    const size_t line  = listed.find("- 21. ");
+    std::string  listed = shown;
+    const size_t line   = listed.find("- 21. ");
     ASSERT_NE(line, std::string::npos);
     listed.erase(line, listed.find('\n', line) + 1 - line);
     write(table, built);
@@ -341,7 +348,8 @@ TEST_F(CheckStubsOnACopy, TheTableAndTheListsHoldTheTree) {
     write(readme, shown);
     const ToolRun shrunk = run_check_stubs(copy_.string());
     EXPECT_EQ(shrunk.code, 1) << shrunk.out;
-    EXPECT_NE(shrunk.out.find("gone in port/svc/svc_none.cpp is listed as code still in svc"), std::string::npos)
+    EXPECT_NE(shrunk.out.find("gone in port/svc/svc_none.cpp is listed as code still in svc"),
+              std::string::npos)
         << shrunk.out;
     write(table, kept);
 }
