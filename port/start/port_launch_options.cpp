@@ -642,7 +642,7 @@ const LaunchSetup& setup() {
 
 }  // namespace
 
-void set_data_folder_for_test(const std::string& folder) {
+void set_data_folder(const std::string& folder) {
     std::call_once(g_setup_once, [&] {
         g_setup =
             new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder(), folder));

@@ -64,6 +64,6 @@ bool mod_picture_drawn(int kind, int number) {
 }
 
 // NOT_BUILT(17)
-void set_mod_console_rows_for_test(std::vector<PortModConsoleRow> rows) {
+void set_mod_console_rows(std::vector<PortModConsoleRow> rows) {
     test_rows = std::move(rows);
 }
