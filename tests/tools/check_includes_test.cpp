@@ -323,7 +323,7 @@ TEST_F(CheckIncludes, FailsOnAFunctionOfSvcDefinedOutsideIt) {
         SCOPED_TRACE(c.name);
         std::map<std::string, std::string> files = c.files;
         files.emplace("engine/README.md", engine);
-        files.emplace("port/README.md", port);
+        files.emplace("port/README.md", kPortReadme);
         expect_run(run_tool("check-includes", write_tree(c.name, files)), c);
     }
 }
