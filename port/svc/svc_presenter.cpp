@@ -5,13 +5,6 @@
 
 #include "platform/window.h"
 
-bool presenter_draws_layer(int) {
-    return false;
-}
-uint32_t presenter_surface_generation() {
-    return 0;
-}
-
 // --- the start-up's and the engine shell's block -------------------------------------------------------
 
 void change_pause_reasons(int) {}

@@ -1,5 +1,5 @@
-// What the engine's images use of the window, presenter and view subsystem: the blitters that draw a
-// frame.
+// What the window procedure asks of the presenter and of the debug tools: the presenter's count of reasons
+// to pause, and the debug view's function key.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,6 @@ struct CImage;
 struct GrpFrame;
 struct KovelRect;
 struct KovelPaletteEntry;
-
-// --- the drawing primitives' questions to the presenter ---
-// presenter_draws_layer: true for a screen layer that the presenter draws itself (in the GPU scene).
-bool presenter_draws_layer(int layer);
-// A number that changes whenever the presenter's surface is replaced.
-uint32_t presenter_surface_generation();
 
 // --- the window procedure and the message pump ---
 void change_pause_reasons(int delta);
