@@ -38,7 +38,7 @@ struct DemoFolder {
         }
         root    = pattern;
         install = root + "/install";
-        set_data_folder_for_test(root + "/data/");
+        set_data_folder(root + "/data/");
         fixture::write_classic_install(install, fixture::demo_install(), &error);
     }
     ~DemoFolder() {

@@ -83,7 +83,7 @@ public:
         }
         settings_set_text("vantrell", "modsFolder", folder);
         settings_set_text("vantrell", "mod", id);
-        reset_mod_registry_for_test();
+        reset_mod_registry();
         rescan_mods();
         load_mod_data();
         if (active_mod_id() != id || mod_rules_on == 0) {
@@ -97,8 +97,8 @@ public:
         rescan_mods();
         load_mod_data();
         settings_set_text("vantrell", "modsFolder", "");
-        reset_mod_registry_for_test();
-        reset_mod_tables_for_test();
+        reset_mod_registry();
+        reset_mod_tables();
         clear_mod_race_choices();
         clear_slot_mod_races();
         mod_rules_on = 0;

@@ -59,7 +59,7 @@ void BM_UnpackHudPackage(benchmark::State& state) {
         return;
     }
     const std::string earlier_data_folder = get_data_folder();
-    set_data_folder_for_test(root + "/data/");
+    set_data_folder(root + "/data/");
 
     fixture::HudDesignFiles design = fixture::small_hud_design("Bench deck");
     design.files.clear();
@@ -101,7 +101,7 @@ void BM_UnpackHudPackage(benchmark::State& state) {
     state.counters["package_mb"] = static_cast<double>(package.size()) / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(package.size()));
     if (!earlier_data_folder.empty()) {
-        set_data_folder_for_test(earlier_data_folder);
+        set_data_folder(earlier_data_folder);
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

@@ -25,7 +25,7 @@ struct LogFolder {
         std::string pattern = (std::filesystem::temp_directory_path() / "vantrell-lan-bench.XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) {
             root = pattern;
-            set_data_folder_for_test(root + "/");
+            set_data_folder(root + "/");
         }
     }
     ~LogFolder() {

@@ -80,7 +80,7 @@ void BM_ReadModTypesFull(benchmark::State& state) {
     PairTimes          times;
     for (auto _ : state) {
         state.PauseTiming();
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         state.ResumeTiming();
         bench_support::time_pair(
             state, times,
@@ -94,7 +94,7 @@ void BM_ReadModTypesFull(benchmark::State& state) {
                 benchmark::DoNotOptimize(json_parse(std::string_view(text), parsed));
             });
     }
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     bench_support::report_time(state, times, "json_parse");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

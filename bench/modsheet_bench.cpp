@@ -39,7 +39,7 @@ void BM_SheetCanvasAgainstDecoding(benchmark::State& state) {
                                                    static_cast<uint8_t>(i * 29)};
     }
     const SheetPalette saved = sheet_palette();
-    set_sheet_palette_for_test(palette);
+    set_sheet_palette(palette);
     const std::vector<uint8_t> png =
         fixture::png_rgba_picture(kCell * kColumns, kCell * kRows, sheet_pixels());
     PortSheetCells cells;
@@ -61,7 +61,7 @@ void BM_SheetCanvasAgainstDecoding(benchmark::State& state) {
         decode_s += std::chrono::duration<double>(t1 - t0).count();
         canvas_s += std::chrono::duration<double>(t2 - t1).count();
     }
-    set_sheet_palette_for_test(saved);
+    set_sheet_palette(saved);
     const double n              = static_cast<double>(state.iterations());
     state.counters["decode_ms"] = 1000 * decode_s / n;
     state.counters["canvas_ms"] = 1000 * canvas_s / n;

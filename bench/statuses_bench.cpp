@@ -30,7 +30,7 @@ void BM_StatusesFrameAgainstAPlainLoop(benchmark::State& state) {
         state.SkipWithError("the unit scene could not be made");
         return;
     }
-    reset_statuses_for_test();
+    reset_statuses();
     mod_rules_on = 1;
     PortStatus mired;
     mired.key                      = "mired";
@@ -60,7 +60,7 @@ void BM_StatusesFrameAgainstAPlainLoop(benchmark::State& state) {
         plain += std::chrono::duration<double>(c - b).count();
     }
     state.counters["time_vs_plain_loop"] = plain > 0 ? ours / plain : 0;
-    reset_statuses_for_test();
+    reset_statuses();
     mod_rules_on = 0;
 }
 BENCHMARK(BM_StatusesFrameAgainstAPlainLoop)->Unit(benchmark::kMillisecond);

@@ -246,7 +246,7 @@ int exit_code_after_stop(int code) {
     return number != 0 ? 128 + number : code;
 }
 
-void reset_stop_signal_for_test() {
+void forget_stop_signal() {
     g_stop_signal.store(0);
 }
 

@@ -53,6 +53,6 @@ int  stop_signal();
 // The shell's exit code for the signal received (128 + its number), or code when none came.
 int exit_code_after_stop(int code);
 // For tests: forgets a received signal.
-void reset_stop_signal_for_test();
+void forget_stop_signal();
 
 }  // namespace plat

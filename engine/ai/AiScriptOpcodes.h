@@ -3,7 +3,7 @@
 // The routines come from two places: the control opcodes (jumps, tests, waits, calls, thread control) in
 // AiScriptControl.cpp, the opcodes that act on the world in the files of AiScriptActions.cpp. Each file
 // answers for its own ids through one lookup; an id neither answers for gets a routine that logs
-// "AI script opcode N is not built" once and ends the thread, never a made-up effect.
+// "AI script opcode N has no routine" once and ends the thread, never a made-up effect.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/AiTownRules.h"
 #include "ai/SAI_Banker.h"
 #include "ai/Sai_path_areas.h"
 #include "ai/TAI_Captain.h"
@@ -65,11 +66,6 @@ bool ai_player_flag_80(int player) {
 
 bool is_depot_type(int type) {
     return type == kHallType || type == kSwarmHallType || type == kPsionicHallType;
-}
-
-// The classic type a type stands for. Mod races are not built: every type is its own classic type.
-int classic_type(int type) {
-    return type;
 }
 
 // The type whose footprint the search places: an add-on that cannot stand beside its building looks for a
@@ -204,7 +200,7 @@ void keep_away_from_buildings(const Search& s) {
 void keep_addon_slots(const Search& s) {
     const BuildGrid before = *s.grid;
     for (CUnit* u = first_player_unit(s.player); u != nullptr; u = u->player_next) {
-        if (!takes_addon(classic_type(u->unit_type))) {
+        if (!takes_addon(classic_unit_type(u->unit_type))) {
             continue;
         }
         const int32_t gx = u->position_x / 32 - (s.centre_x - kBuildGridHalf);
@@ -324,7 +320,7 @@ void drop_cells_blocked_by_162(const Search& s) {
 
 // The soft filters, once the hard ones left candidates.
 void run_soft_filters(const Search& s, uint16_t* far_region) {
-    const int classic = classic_type(s.type);
+    const int classic = classic_unit_type(s.type);
     {
         const BuildGrid before = *s.grid;
         const int       level  = get_elevation_at(s.point_x, s.point_y);
@@ -499,7 +495,7 @@ void fill_build_grid(int type, BuildGrid* grid, int player, int32_t x, int32_t y
     *far_region    = kAiRegionNone;
     const Search s = make_search(grid, type, player, x, y);
     std::memset(grid->cells, 0, sizeof grid->cells);
-    const int classic = classic_type(type);
+    const int classic = classic_unit_type(type);
     // The square is clipped to the grid: a limit past 64 searches the whole grid and no more.
     const int first = kBuildGridHalf - limit / 2;
     const int last  = first + limit;
@@ -555,7 +551,7 @@ int find_build_spot(CUnit* worker, int type, int32_t x, int32_t y, int32_t* out_
             return 1;
         }
     }
-    const int classic = classic_type(type);
+    const int classic = classic_unit_type(type);
     const int placed  = footprint_type(classic) != classic ? footprint_type(classic) : type;
     bool      lanes   = !is_depot_type(classic);
     bool      aim_far = false;

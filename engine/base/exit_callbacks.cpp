@@ -55,11 +55,7 @@ int add_exit_callback(ExitCallback callback) {
     return 1;
 }
 
-int run_exit_callbacks_for_test(uint8_t exit_code) {
-    return walk_exit_callbacks(exit_code);
-}
-
-void reset_exit_callbacks_for_test() {
+void forget_exit_callbacks() {
     std::free(g_exit_list);
     g_exit_list  = nullptr;
     g_exit_index = kExitCallbackSlots - 1;

@@ -16,7 +16,5 @@ int add_exit_callback(ExitCallback callback);
 // walk_exit_callbacks: runs the callbacks once (newest first) and frees the list; the count called.
 int walk_exit_callbacks(uint8_t exit_code);
 
-// The walk without the end of the process (tests): runs and frees the list; the count of callbacks called.
-int run_exit_callbacks_for_test(uint8_t exit_code);
-// Forgets the list and its "has run" mark (tests).
-void reset_exit_callbacks_for_test();
+// Forgets the list and its "has run" mark, as at a new start.
+void forget_exit_callbacks();

@@ -22,6 +22,7 @@ struct Registry {
     RegionList                                                                  regions;
     std::vector<StateSpanSource, CHeapAllocator<StateSpanSource>>               sources;
     std::vector<const StateTableSaver*, CHeapAllocator<const StateTableSaver*>> savers;
+    std::vector<const void*, CHeapAllocator<const void*>>                       withdrawn;
 };
 struct TrackedBlocks {
     std::mutex lock;
@@ -49,6 +50,13 @@ bool append_region(const PortStateRegion& region) {
     }
     Registry&                   r = registry();
     std::lock_guard<std::mutex> hold(r.lock);
+    if (region.element_size == 0) {
+        for (const void* start : r.withdrawn) {
+            if (start == region.start) {
+                return true;
+            }
+        }
+    }
     r.regions.push_back(region);
     return true;
 }
@@ -106,6 +114,20 @@ const KovelBlockHooks kStateBlockHooks = {track_state_block, untrack_state_block
 
 bool register_state_region(void* start, uint64_t bytes) {
     return append_region(PortStateRegion{start, bytes, 0, nullptr});
+}
+
+bool withdraw_state_region(const void* start) {
+    if (start == nullptr) {
+        return true;
+    }
+    Registry&                   r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.withdrawn.push_back(start);
+    for (auto it = r.regions.begin(); it != r.regions.end();) {
+        it = it->element_size == 0 && it->start == start ? r.regions.erase(it) : it + 1;
+    }
+    list_stale.store(true, std::memory_order_release);
+    return true;
 }
 
 bool register_state_array(void* start, uint64_t room, uint64_t element_size, const int32_t* live_count) {

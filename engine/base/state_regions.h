@@ -27,6 +27,11 @@ struct PortStateRegion {
 // register_state_region: appends the plain region {start, bytes}; a null start or 0 bytes adds nothing.
 // Always true. A region registered twice is listed (and copied) twice.
 bool register_state_region(void* start, uint64_t bytes);
+// withdraw_state_region: the plain region that starts at `start` is no game state: taken off the list and
+// left off it when it is registered later, whatever the order of the static initialisers that register
+// and withdraw it; the span list is then built anew (its snapshots dropped), and a rewind's copies leave the
+// table as it is. An array at the same place stays. Always true.
+bool withdraw_state_region(const void* start);
 // register_state_array: appends an array whose covered length follows *live_count (read when the entry
 // joins the span list); a null start or 0 room adds nothing. Always true.
 bool register_state_array(void* start, uint64_t room, uint64_t element_size, const int32_t* live_count);

@@ -5,9 +5,9 @@
 //
 // Every row also records its routine's kind, and a look-up names the kind it wants: another kind is a miss.
 // The routines of different kinds have different signatures, and one pointer type for all of them would
-// call a routine with the wrong arguments as soon as data named an address in the wrong place. Rows of
-// subsystems that are not built yet point to a stand-in of their kind that reports once that it is not
-// built and answers its kind's neutral value, so that a stored address is never an unexplained crash.
+// call a routine with the wrong arguments as soon as data named an address in the wrong place. A row whose
+// routine waits for another subsystem points to a stand-in of its kind that names that subsystem, reports
+// once and answers its kind's neutral value, so that a stored address is never an unexplained crash.
 //
 // The table holds 383 rows in strictly ascending classic address order, all inside the classic code range
 // [0x401000, 0x4EAADC). It is filled on the first call; the rows of the menu screens are filled by their

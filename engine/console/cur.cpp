@@ -7,6 +7,7 @@
 #include "base/exit_callbacks.h"
 #include "base/local_player.h"
 #include "base/shell_calls.h"
+#include "console/console_layer_hooks.h"
 #include "console/console_state_calls.h"
 #include "console/minimap_panel.h"
 #include "console/placebox.h"
@@ -18,7 +19,6 @@
 #include "map/scroll.h"
 #include "map/view_services.h"
 #include "port/base/port_alloc.h"
-#include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
@@ -307,7 +307,7 @@ bool point_over_console(int x, int y) {
         return false;
     }
     if (console_state_calls.hud_design_active()) {
-        return point_over_hud(x, y);
+        return console_layer_point_over_hud(x, y);
     }
     return console_shape_at(x, y);
 }

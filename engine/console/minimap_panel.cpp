@@ -7,6 +7,7 @@
 #include "base/gamedata.h"
 #include "base/local_player.h"
 #include "base/shell_calls.h"
+#include "console/console_layer_hooks.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
@@ -25,7 +26,6 @@
 #include "map/view_services.h"
 #include "motion/CThingy.h"
 #include "port/base/port_alloc.h"
-#include "port/svc/svc_hud.h"
 #include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
 #include "world/map_state.h"
@@ -180,7 +180,8 @@ void capture_and_move(DialogControl* picture, DialogEvent* event) {
         return;
     }
     KovelRect confine{rect.left, rect.top, rect.right, rect.bottom};
-    clip_rect_to_hud_minimap(&confine);  // the minimap a HUD design draws stands elsewhere on the screen
+    console_layer_clip_rect_to_hud_minimap(
+        &confine);  // the minimap a HUD design draws stands elsewhere on the screen
     clip_cursor_to_rect(&confine);
     control_capture_event(picture, kEventMouseMove);
     control_capture_event(picture, kEventLeftUp);

@@ -7,6 +7,7 @@
 #include "ai/Teams.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "console/console_layer_hooks.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
@@ -18,7 +19,6 @@
 #include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_front.h"
-#include "port/svc/svc_hud.h"
 #include "sound/sound_calls.h"
 #include "svc/svc_dialogs.h"
 #include "units/core/CUnitSelect.h"
@@ -68,7 +68,7 @@ private:
 
 // The left edge of the classic 640-pixel layout inside a wider frame.
 int layout_left() {
-    return console_panel_shift(nullptr);
+    return console_layer_panel_shift(nullptr);
 }
 
 struct SlotBox {

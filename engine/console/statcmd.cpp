@@ -10,6 +10,7 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "console/classic_code.h"
+#include "console/console_layer_hooks.h"
 #include "console/console_state_calls.h"
 #include "console/placebox.h"
 #include "console/statbtn.h"
@@ -25,7 +26,6 @@
 #include "net/net_record.h"
 #include "port/base/port_alloc.h"
 #include "port/hd/port_modart_consoleart.h"
-#include "port/svc/svc_hud.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
@@ -88,7 +88,7 @@ int remembered_sub_order_of(const CUnit* u) {
 }
 
 // The hotkey of a button's text: its first character, in lower case (the classic key layout; hotkey
-// profiles and the grid layout belong to the settings, which are not built).
+// profiles and the grid layout belong to the settings, which are not built: NOT_BUILT(22)).
 int button_hotkey(const char* text) {
     if (text == nullptr || text[0] == '\0') {
         return -1;
@@ -473,7 +473,8 @@ void command_card_update() {
     int my = 0;
     dialog_cursor_position(&mx, &my);
     if (console_state_calls.hud_design_active()) {
-        hud_mouse_point(&mx, &my);  // the card a HUD design draws stands elsewhere than the classic one
+        console_layer_hud_mouse_point(
+            &mx, &my);  // the card a HUD design draws stands elsewhere than the classic one
     }
     DialogEvent at{};
     at.x           = static_cast<int16_t>(mx);

@@ -138,7 +138,7 @@ const char* recipient_name() {
         const char* team = team_name_text(choice);
         return team != nullptr ? team : "";
     }
-    // Without a chosen player (the recipient choice not built, or 8 and 9) no slot is asked.
+    // Without a chosen player (none chosen, or 8 and 9) no slot is asked.
     const PlayerSlot* slot =
         choice >= 0 && choice < kMaxPlayerSlots ? get_player_slot(player_slots, choice) : nullptr;
     return slot != nullptr ? slot->name : "";

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "dialogs/dialog_layer_hooks.h"
 #include "dialogs/dlg.h"
 #include "port/formats/port_kovelblit.h"
-#include "port/svc/svc_hud.h"
 #include "video/font.h"
 #include "video/vidblit.h"
 
@@ -155,7 +155,7 @@ ContextHelpRect place_inside_screen(int x, int y, int width, int height, int rig
 // show_box: (x, y) is the point the help is for, which a HUD design may place the box beside.
 void show_box(ContextHelpRect rect, int x, int y) {
     KovelRect adjusted{rect.x, rect.y, rect.x + rect.width - 1, rect.y + rect.height - 1};
-    place_popup_by_hud(x, y, &adjusted);
+    dialog_layer_place_popup_by_hud(x, y, &adjusted);
     rect.x = static_cast<int16_t>(adjusted.left);
     rect.y = static_cast<int16_t>(adjusted.top);
     outline_box(rect.width, rect.height);
@@ -229,7 +229,7 @@ void show_context_help(int x, int y, const char* text) {
     }
     char title[kHelpPartRoom], key[kHelpPartRoom], body[kHelpPartRoom];
     split_context_help(text, title, sizeof title, key, sizeof key, body, sizeof body);
-    if (show_console_tip_on_hud(-1, x, y, title, false, key, body, nullptr, nullptr)) {
+    if (dialog_layer_show_console_tip_on_hud(-1, x, y, title, false, key, body, nullptr, nullptr)) {
         return;
     }
     int width = 0, height = 0;
@@ -249,7 +249,7 @@ void context_help_set_rect(int left, int top, int right, int bottom) {
 }
 
 void context_help_hide() {
-    hide_hud_tip();
+    dialog_layer_hide_hud_tip();
     mark_rect_dirty(help.rect);
     invalidate_screen_layer(kContextHelpLayer);
     help.rect.x = static_cast<int16_t>(screen_bitmap.width);

@@ -164,7 +164,7 @@ void put_pixels(int x, int y, int width, int height, const DlgRect* clip, int mo
                 const uint8_t d = row[px];
                 row[px]         = source_row ? table[s * 256 + d] : table[d * 256 + s];
             } else if (s != 0) {
-                row[px] = static_cast<uint8_t>(s);  // the tables are not built: plain transparency
+                row[px] = static_cast<uint8_t>(s);  // the tables are not made: plain transparency
             }
         }
     }

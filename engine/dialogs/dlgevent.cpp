@@ -6,10 +6,10 @@
 
 #include "base/shell_calls.h"
 #include "dialogs/dialog_console_calls.h"
+#include "dialogs/dialog_layer_hooks.h"
 #include "dialogs/dlg.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
-#include "port/svc/svc_presenter.h"
 #include "port/window/port_mouse.h"
 
 int16_t dialog_result                           = kIdCancel;
@@ -288,7 +288,7 @@ void dialog_cursor_position(int* x, int* y) {
 // --- running
 // ------------------------------------------------------------------------------------------------
 void dialog_open(DialogControl* dialog, ControlProc handler) {
-    dialog->rect.left = static_cast<int16_t>(dialog->rect.left + dialog_screen_shift(dialog));
+    dialog->rect.left = static_cast<int16_t>(dialog->rect.left + dialog_layer_screen_shift(dialog));
     dialog->flags |= kCtrlPressed | kCtrlOpening;
     dialog->dialog.update = nullptr;
     if (handler != nullptr) {

@@ -41,7 +41,7 @@ uint8_t blend_search_nearest(int red, int green, int blue);
 void set_blend_setting(int percentage, uint8_t colour, int which);
 void set_blend_level(int percentage, int which);
 
-// The tables themselves (null when not built): mix table 1..3, the transparency table.
+// The tables themselves (null until made): mix table 1..3, the transparency table.
 const uint8_t* blend_table(int n);
 const uint8_t* transparency_table();
 // The blend-setting table refreshed for setting 0 or 1.

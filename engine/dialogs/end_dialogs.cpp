@@ -18,6 +18,7 @@
 #include "game/victory.h"
 #include "game/victory_state.h"
 #include "net/net_player.h"
+#include "port/replay/port_observe_mode.h"
 #include "sound/snd.h"
 
 namespace {
@@ -39,9 +40,9 @@ constexpr int      kResultDraw   = 3;
 constexpr uint16_t kDefeatTimer  = 0;
 constexpr int      kEndHandlers  = 4;
 
-// Observe mode (watching a game in progress) is not built: nobody watches.
+// Watching in observe mode: the watched game's end offers to play on or leave, whoever won.
 bool observing() {
-    return false;
+    return is_observe_watching();
 }
 
 void show_control(DialogControl* dialog, int16_t id, bool shown) {

@@ -1,5 +1,5 @@
 // The condition and action routines by id. One line per id, so that a routine joins the table by replacing
-// its own line; an id whose routine is not built yet refuses (see victory.h).
+// its own line; an id with no routine refuses (see victory.h).
 #include "game/leaderboard.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"

@@ -161,7 +161,7 @@ int                       trigger_condition_not_built(TriggerCondition* conditio
 int                       trigger_action_not_built(TriggerAction* action);
 
 // log_trigger_refusal: one line on standard error for trigger data that was refused (a value out of range,
-// an unknown id, a routine that is not built); tests read the count and the last line.
+// an unknown id, an id with no routine); tests read the count and the last line.
 void        log_trigger_refusal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 uint32_t    trigger_refusal_count();
 const char* last_trigger_refusal();

@@ -25,6 +25,9 @@ void    no_sample(int32_t, int32_t) {}
 int32_t unzoomed(int32_t pixels) {
     return pixels;
 }
+int classic_screen_width() {
+    return 640;
+}
 int classic_view_rows() {
     return 400;
 }
@@ -62,6 +65,7 @@ constexpr MapCalls kSilentCalls = {
     .record_scroll_sample      = no_sample,
     .scale_by_zoom             = unzoomed,
     .full_view_height          = classic_view_rows,
+    .game_screen_width         = classic_screen_width,
     .view_screen_to_map_point  = classic_screen_point,
     .zoomed_view_map_rect      = no_zoom_view,
     .trace_mark_view_set       = no_trace,

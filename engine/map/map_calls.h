@@ -10,8 +10,9 @@
 // calls this table, which those folders fill before main (each beside the routine it hands over). Until then
 // an entry does nothing: no briefing trigger is kept, no game is a network game, no ping is sent, no drag
 // scrolls, no dialog holds the input, no panel or dialog is marked for a redraw, the view is the classic one
-// (zoom 1, 400 rows above the console, nothing sampled or traced), no row is covered, the mouse stays, the
-// screen's palette is the tileset's and the tileset's colours go nowhere (a test of the map alone).
+// (zoom 1, 640 pixels wide with 400 rows above the console, nothing sampled or traced), no row is covered,
+// the mouse stays, the screen's palette is the tileset's and the tileset's colours go nowhere (a test of the
+// map alone).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,8 @@ struct MapCalls {
     int32_t (*scale_by_zoom)(int32_t pixels);
     // The rows of the screen the game view takes: 400 above the console, 480 without it or on a wide screen.
     int (*full_view_height)();
+    // The screen width the run uses (640 to 1,712, a multiple of 16), which a map's view start centres on.
+    int (*game_screen_width)();
     // A screen point of the game view as a map point, through the zoom view while one is shown.
     void (*view_screen_to_map_point)(int sx, int sy, int32_t* mx, int32_t* my);
     // The map rectangle the zoom view shows; false while none is shown.

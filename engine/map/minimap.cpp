@@ -237,7 +237,7 @@ bool unit_drawn(const CUnit* u, uint8_t visibility) {
     return (visibility & replay_viewer_bits) != 0 || replay_reveal_all || unit_seen_by_viewers(u);
 }
 
-// The looks of resources are not built: no look gives a minimap colour, so resources take the interface's.
+// The colour of a resource whose look gives none (or that has no look): the interface's.
 uint8_t look_colour() {
     return sprite_console_calls.interface_colour(kColourResource);
 }

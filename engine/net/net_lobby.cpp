@@ -246,7 +246,8 @@ void on_start_request(int sender) {
         return;
     }
     if (replay_playing) {
-        // The replay's names are the lobby's from now on; the own form's extended block is not built.
+        // The replay's names are the lobby's from now on; the own form's extended slots are not built
+        // (NOT_BUILT(16)).
         net_replay_calls.store_replay_slots(player_slots);
     }
     lobby.state     = 5;

@@ -356,7 +356,7 @@ uint32_t contour_rows_builds() {
     return index_builds;
 }
 
-void contour_rows_clear_masks_for_test(int slot) {
+void contour_rows_clear_masks(int slot) {
     if (slot >= 0 && slot < 4) {
         std::fill(row_indexes[slot].masks.begin(), row_indexes[slot].masks.end(), 0);
     }

@@ -46,5 +46,5 @@ inline constexpr const char* kContourRowsCheckLabel = "a contour list's rows";
 int32_t contour_rows_band_count(int slot);
 // contour_rows_builds: how many indexes have been built since the program started.
 uint32_t contour_rows_builds();
-// contour_rows_clear_masks_for_test: wipes the slot's coverage bitmap, so that the index sees nothing.
-void contour_rows_clear_masks_for_test(int slot);
+// contour_rows_clear_masks: wipes the slot's coverage bitmap, so that the index sees nothing.
+void contour_rows_clear_masks(int slot);

@@ -20,7 +20,6 @@
 #include "platform/little_endian.h"
 #include "port/base/port_error.h"
 #include "port/svc/svc_modes.h"
-#include "port/svc/svc_presenter.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
@@ -318,7 +317,7 @@ int read_map_units(const ScenarioSectionRef* section, uint32_t size, void*) {
             if (owner < kMaxPlayerSlots) {
                 starts[owner] = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
                 if (viewer_start(owner)) {
-                    set_view_start_from(x, y, game_screen_width());
+                    set_view_start_from(x, y, map_calls.game_screen_width());
                 }
             }
             continue;

@@ -51,6 +51,7 @@
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
 #include "port/svc/svc_screens.h"
+#include "port/view/port_game_view.h"
 #include "port/window/port_video.h"
 #include "port/window/port_window.h"
 #include "shell/appexi.h"
@@ -126,7 +127,7 @@ void check_machine() {
 }
 
 void play_one_game() {
-    set_screen_width(game_screen_width());
+    set_initial_view_width(current_view_width());
     enable_game_random(true);
     int ready = start_game();
     enable_game_random(false);
@@ -149,7 +150,7 @@ void play_one_game() {
     if (ready == 0) {
         refuse_unplayable_direct_game();
     }
-    set_screen_width(640);
+    set_initial_view_width(640);
     if (next != 5) {
         reset_game_setup(next);
     }

@@ -284,7 +284,7 @@ bool ask_little_virtual_memory() {
 //======================================================================================================
 // The error log
 //======================================================================================================
-void set_error_log_folder_for_test(const std::string& folder) {
+void set_error_log_folder(const std::string& folder) {
     std::lock_guard<std::recursive_mutex> lock(g_log_mutex);
     if (g_log_fd >= 0) {
         ::close(g_log_fd);

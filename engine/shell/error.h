@@ -40,4 +40,4 @@ void        close_error_log(bool close_file);
 bool        open_error_log_file();
 std::string error_log_path();
 // Points the error log at another folder (tests); "" goes back to the data folder's "Errors/".
-void set_error_log_folder_for_test(const std::string& folder);
+void set_error_log_folder(const std::string& folder);

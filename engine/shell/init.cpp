@@ -227,7 +227,7 @@ void engine_init() {
     set_dialog_background(&screen_bitmap);
     context_help_init();
     add_exit_callback(&context_help_free);
-    // The summary names only what was read: a part whose loader is not built says so on its own line.
+    // The summary names only what was read: a part whose loader is missing says so on its own line.
     std::string read = "the menus' fonts, the accelerator tables, the network texts";
     load_map_data();
     read += ", the map data";

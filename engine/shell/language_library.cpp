@@ -11,7 +11,6 @@
 #include "port/data/port_builtin.h"
 #include "port/formats/port_pe_resources.h"
 #include "port/start/port_startup_log.h"
-#include "port/svc/svc_presenter.h"
 #include "shell/error.h"
 
 namespace {
@@ -185,9 +184,16 @@ const uint8_t* load_accelerator_resource(int number, uint32_t* size) {
     return nullptr;
 }
 
+// The program embeds no resource files in its binary: the icons, cursors and dialogs the classic program
+// kept there come from the built-in files, so every resource of the program's own module is none.
 const uint8_t* load_resource_data(void* module, int number, int type, uint32_t* size) {
     (void)module;
-    return program_resource(number, type, size);
+    (void)number;
+    (void)type;
+    if (size != nullptr) {
+        *size = 0;
+    }
+    return nullptr;
 }
 
 bool read_dialog_template(const uint8_t* d, uint32_t size, ClassicDialogText* out) {

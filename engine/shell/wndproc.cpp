@@ -24,14 +24,16 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/hd/port_hd_tunables.h"
+#include "port/hud/port_hud_buttons.h"
+#include "port/hud/port_hud_input.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_front.h"
-#include "port/svc/svc_hud.h"
 #include "port/svc/svc_lan.h"
 #include "port/svc/svc_presenter.h"
+#include "port/units/port_big_selection.h"
 #include "port/view/port_function_keys.h"
 #include "port/view/port_game_view.h"
 #include "port/view/port_tv_mode.h"
@@ -184,7 +186,7 @@ bool game_function_key(uint32_t vk, bool repeat) {
         switch (action) {
             case 9:
                 if (!repeat) {
-                    view_cycle_subgroup(::key_state[kKeyShift] ? -1 : +1);
+                    cycle_selection_subgroup(::key_state[kKeyShift] ? -1 : +1);
                 }
                 return true;
             case 10:

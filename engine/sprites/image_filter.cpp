@@ -37,7 +37,7 @@ const ImageDrawFilter* image_draw_filter_at(int index) {
     return index >= 0 && index < filter_count ? filters[index] : nullptr;
 }
 
-void clear_image_draw_filters_for_test() {
+void clear_image_draw_filters() {
     filter_count = 0;
 }
 

@@ -24,11 +24,11 @@ struct ImageDrawFilter {
 // add_image_draw_filter: appends the filter (kept by address, so it must live as long as the program); false,
 // with the list unchanged and one line on standard error, when 16 are registered already. Filters register
 // once, from static initialisers too (the list is a constant-initialised array), and stay.
-bool add_image_draw_filter(const ImageDrawFilter* filter);
+bool                   add_image_draw_filter(const ImageDrawFilter* filter);
 int                    image_draw_filter_count();
 const ImageDrawFilter* image_draw_filter_at(int index);
 // Empties the list (tests, which give it back afterwards).
-void clear_image_draw_filters_for_test();
+void clear_image_draw_filters();
 // image_draw_filter: whether an image of this id and draw function may be drawn for the sprite's player.
 // Images of no filtered kind are always drawn; the others go through every registered filter in order.
 bool image_draw_filter(int image_id, int draw_function, int player);

@@ -625,14 +625,21 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                 if (op == kOpSprol && iscript_context.bullet != nullptr &&
                     iscript_hooks.bullet_source_unit != nullptr) {
                     CUnit* source = iscript_hooks.bullet_source_unit(iscript_context.bullet);
-                    if (source != nullptr && unit_uses_alternate_spark(source)) {
+                    if (source != nullptr) {
+                        report_missing_layer("unit_uses_alternate_spark",
+                                             iscript_hooks.unit_uses_alternate_spark != nullptr);
+                    }
+                    if (source != nullptr && iscript_hooks.unit_uses_alternate_spark != nullptr &&
+                        iscript_hooks.unit_uses_alternate_spark(source)) {
                         sprite_id = kAlternateSpark;
                     }
                 }
                 if (op == kOpGrdsprol) {
                     int at_x = normalise_coordinate(image->sprite->x) + image->x_offset + s8(2);
                     int at_y = image->sprite->y + image->y_offset + s8(3);
-                    if (!position_is_ground(at_x, at_y)) {
+                    report_missing_layer("position_is_ground", iscript_hooks.position_is_ground != nullptr);
+                    if (iscript_hooks.position_is_ground == nullptr ||
+                        !iscript_hooks.position_is_ground(at_x, at_y)) {
                         break;
                     }
                 }

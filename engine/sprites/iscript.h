@@ -118,6 +118,10 @@ struct IscriptObjectHooks {
     CSprite* (*flingy_sprite)(const CUnit* unit);
     void (*bullet_do_damage)(CBullet* bullet);
     CUnit* (*bullet_source_unit)(const CBullet* bullet);
+    // The units' half of sprol and grdsprol: whether a bullet's source sparks with the alternate sprite (its
+    // upgrades or its type ask for it), and whether a ground sprite may be placed at a map point.
+    bool (*unit_uses_alternate_spark)(const CUnit* unit);
+    bool (*position_is_ground)(int x, int y);
     void (*hide_target_marker)();
     int (*direction_to)(int dx, int dy);  // the 8-bit direction of a vector
     // The game's half, filled by game/ before main: the sound opcodes' sound at a map position, and the

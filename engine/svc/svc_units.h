@@ -13,12 +13,6 @@ struct CUnit;
 struct CFlingy;
 struct CSprite;
 
-// --- the script unit of animation scripts: what the unit subsystem does not do yet
-// sprol's replacement rule: true when the bullet source's upgrades or type ask for sprite 505.
-bool unit_uses_alternate_spark(const CUnit* unit);
-// position_is_ground: true when a grdsprol sprite may be placed at the point.
-bool position_is_ground(int x, int y);
-
 // --- the pathfinder's block --------------------------------------------------------------------------------
 // What the pathfinder reads and writes of a unit. The units subsystem installs its table of these routines;
 // until it does, every call reports once that units are not built yet and gives the refusing answer (no

@@ -11,7 +11,6 @@
 #include "game/game_view_calls.h"
 #include "map/map_calls.h"
 #include "port/base/port_alloc.h"
-#include "port/svc/svc_presenter.h"
 #include "video/cacheblit.h"
 #include "video/video_window_calls.h"
 #include "video/vidinimo.h"
@@ -36,8 +35,9 @@ bool      clip_on         = false;
 bool      custom_clip_set = false;
 KovelRect custom_clip     = {0, 0, 0, 0};
 
-uint32_t last_surface_generation = 0xFFFFFFFF;
-int      last_screen_width       = -1;
+// The presenter's frame is one buffer for the program's whole run, replaced in effect only when its width
+// changes: a faded-out screen is copied to it once for each width.
+int last_screen_width = -1;
 
 }  // namespace
 
@@ -234,11 +234,9 @@ void compose_screen_layers() {
     current_surface = &screen_bitmap;
     if (palette_faded_out()) {
         std::memset(screen_bitmap.data, 0, static_cast<size_t>(screen_bitmap.width) * screen_bitmap.height);
-        const uint32_t generation = presenter_surface_generation();
-        if (generation != last_surface_generation || screen_bitmap.width != last_screen_width) {
-            last_surface_generation = generation;
-            last_screen_width       = screen_bitmap.width;
-            const KovelRect whole   = {0, 0, screen_bitmap.width, screen_bitmap.height};
+        if (screen_bitmap.width != last_screen_width) {
+            last_screen_width     = screen_bitmap.width;
+            const KovelRect whole = {0, 0, screen_bitmap.width, screen_bitmap.height};
             copy_to_presenter(&whole, 1);
         }
     } else {
@@ -249,7 +247,9 @@ void compose_screen_layers() {
                 layer.flags &= static_cast<uint8_t>(~(kLayerRedraw | kLayerEveryPass | kLayerDrawnNow));
                 continue;
             }
-            if (!layer.on || presenter_draws_layer(i)) {
+            // The presenters draw none of the eight layers themselves: the GPU scene takes the game view's
+            // pieces as they are drawn (the scene recorder), and the zoomed view's layers are handled above.
+            if (!layer.on) {
                 continue;
             }
             if (i == kCursorLayer) {

@@ -89,7 +89,7 @@ struct LaunchOptions {
     std::string lab_out;
     std::string after;
     std::string renderer;
-    std::string state_hashes;  // the file every frame's state hash goes to (VANTRELL_STATE_HASHES's form)
+    std::string state_hashes;  // the file every frame's state hash goes to (--state-hashes)
     std::string sync_dump;     // FRAME,FOLDER of the state dump (VANTRELL_SYNC_DUMP's form)
     bool        help    = false;
     bool        version = false;

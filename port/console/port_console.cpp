@@ -19,7 +19,6 @@
 #include "port/console/port_console_hd.h"
 #include "port/console/port_console_skin.h"
 #include "port/console/port_console_spread.h"
-#include "port/svc/svc_hud.h"
 #include "port/view/port_game_view.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/base/program_state.h"
+#include "engine/console/console_layer_hooks.h"
 #include "engine/console/minimap_panel.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
@@ -20,7 +21,6 @@
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_texture.h"
 #include "port/hd/port_hd_tunables.h"
-#include "port/svc/svc_hud.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_present.h"
 
@@ -131,7 +131,7 @@ const ConsoleHdAccess& console_hd_access() {
     return test_access != nullptr ? *test_access : program_access();
 }
 
-void set_console_hd_access_for_test(const ConsoleHdAccess* access) {
+void set_console_hd_access(const ConsoleHdAccess* access) {
     test_access = access;
 }
 
@@ -438,6 +438,7 @@ int console_panel_shift(const DialogControl* dialog) {
 namespace {
 
 // The view tells the console before it lays the screen out for a new width.
-[[maybe_unused]] const bool kViewHookSet = (view_width_changing_hook = &on_view_width_changed, true);
+[[maybe_unused]] const bool kViewHookSet = (view_width_changing_hook        = &on_view_width_changed,
+                                            console_layer_hooks.panel_shift = &console_panel_shift, true);
 
 }  // namespace

@@ -67,7 +67,10 @@ const std::vector<ConsoleBox>& console_covered_boxes();
 const std::vector<uint8_t>&    console_wide_picture();
 bool                           console_decoration_list_in_use();
 bool                           console_decoration_drawing();
-// console_panel_shift (declared with the view's services): the x offset of a console dialog.
+// console_panel_shift: the x offset of a console dialog (null: of the classic layout), the view's standard
+// shift, or its part's offset while the console is spread; the console panel and the view ask it through
+// engine/console/console_layer_hooks.h.
+int console_panel_shift(const DialogControl* dialog);
 
 // --- the pictures, apart from the console, for tests and the benchmark -----------------------------------
 
@@ -101,5 +104,5 @@ struct ConsoleHdAccess {
     std::function<PortHdFile(const std::string& name)>    load;  // a file of the Vividset storage
 };
 const ConsoleHdAccess& console_hd_access();
-// set_console_hd_access_for_test: null gives the program's back.
-void set_console_hd_access_for_test(const ConsoleHdAccess* access);
+// set_console_hd_access: null gives the program's back.
+void set_console_hd_access(const ConsoleHdAccess* access);

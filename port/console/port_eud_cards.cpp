@@ -43,14 +43,14 @@ std::span<const EudCodePair> pairs() {
 
 }  // namespace
 
-void eud_set_code_pairs_for_tests(std::vector<EudCodePair> rows) {
+void eud_use_code_pairs(std::vector<EudCodePair> rows) {
     std::sort(rows.begin(), rows.end(),
               [](const EudCodePair& a, const EudCodePair& b) { return a.classic < b.classic; });
     test_pairs     = std::move(rows);
     test_pairs_set = true;
 }
 
-void eud_clear_code_pairs_for_tests() {
+void eud_use_build_code_pairs() {
     test_pairs.clear();
     test_pairs_set = false;
 }

@@ -31,7 +31,7 @@ bool eud_command_card_write(uint32_t position, uint32_t value);
 // eud_rebuild_remembered_cards: every set with a remembered pointer so, after each trigger pass.
 void eud_rebuild_command_card(uint32_t set);
 void eud_rebuild_remembered_cards();
-// eud_set_code_pairs_for_tests: other pairs than the build data's (tests); eud_clear_code_pairs_for_tests
+// eud_use_code_pairs: other pairs than the build data's (tests); eud_use_build_code_pairs
 // goes back to the build data.
-void eud_set_code_pairs_for_tests(std::vector<EudCodePair> rows);
-void eud_clear_code_pairs_for_tests();
+void eud_use_code_pairs(std::vector<EudCodePair> rows);
+void eud_use_build_code_pairs();

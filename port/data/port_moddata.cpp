@@ -1484,15 +1484,15 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     restore_mod_races(snapshot.races);
 }
 
-void reset_mod_tables_for_test() {
+void reset_mod_tables() {
     mod_tables() = empty_store();
     restore_mod_races(PortModRaceState{});
     reset_builtin_names();
     clear_mod_images();
     clear_mod_tilesets();
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
-    reset_hook_table_for_test();
-    reset_statuses_for_test();
+    reset_hook_table();
+    reset_statuses();
     std::lock_guard<std::mutex> lock(folders_mutex());
     mod_folders().clear();
 }

@@ -299,5 +299,5 @@ void               mod_data_fingerprint(uint8_t out[20]);
 void set_loaded_mod(const std::string& id, const std::string& name, const std::string& dependencies,
                     const uint8_t* fingerprint);
 
-// reset_mod_tables_for_test: an empty store (the classic files read again on next use), as at a new start.
-void reset_mod_tables_for_test();
+// reset_mod_tables: an empty store (the classic files read again on next use), as at a new start.
+void reset_mod_tables();

@@ -426,6 +426,6 @@ bool mod_channel_allowed(int index) {
     return settings_get_text("vantrell", "modChannel." + mod.id, allowed) && allowed == mod.folder;
 }
 
-void reset_mod_registry_for_test() {
+void reset_mod_registry() {
     registry() = Registry{};
 }

@@ -439,7 +439,7 @@ const PortGameHooks& scripts_game_hooks() {
     return game_in_use;
 }
 
-void reset_hook_table_for_test() {
+void reset_hook_table() {
     table_ = PortHookTable{};
     clear_hook_lookups();
 }

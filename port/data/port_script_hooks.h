@@ -127,5 +127,5 @@ const PortOrderHooks* scripts_order_hooks(int32_t order);
 // scripts_game_hooks: the game's hooks in use (empty functions and 24-frame periods without any).
 const PortGameHooks& scripts_game_hooks();
 
-// reset_hook_table_for_test: an empty table and lookups, as at a new start.
-void reset_hook_table_for_test();
+// reset_hook_table: an empty table and lookups, as at a new start.
+void reset_hook_table();

@@ -825,7 +825,7 @@ int64_t status_modifier_sum(const PortUnitStatuses& record, PortStatusModifier m
     return sum;
 }
 
-void reset_statuses_for_test() {
+void reset_statuses() {
     declarations = PortStatusDeclarations{};
     clear_status_records(0);
 }

@@ -266,5 +266,5 @@ enum PortStatusModifier : int32_t {
 // status_modifier_sum: over the occupied slots whose status exists, the field times the stacks.
 int64_t status_modifier_sum(const PortUnitStatuses& record, PortStatusModifier modifier);
 
-// reset_statuses_for_test: no declarations, tables or records, as at a new start.
-void reset_statuses_for_test();
+// reset_statuses: no declarations, tables or records, as at a new start.
+void reset_statuses();

@@ -289,7 +289,7 @@ const SheetPalette& sheet_palette() {
     return palette_store();
 }
 
-void set_sheet_palette_for_test(const SheetPalette& palette) {
+void set_sheet_palette(const SheetPalette& palette) {
     palette_store() = palette;
 }
 

@@ -88,8 +88,8 @@ private:
 // false with the message when either does not read. A loaded palette is kept for the run.
 bool                load_sheet_palette(std::string& error);
 const SheetPalette& sheet_palette();
-// set_sheet_palette_for_test: the palette in place of the game's files (an unloaded one: read them again).
-void set_sheet_palette_for_test(const SheetPalette& palette);
+// set_sheet_palette: the palette in place of the game's files (an unloaded one: read them again).
+void set_sheet_palette(const SheetPalette& palette);
 
 /*
 ==========

@@ -353,7 +353,7 @@ void font_load_all() {
     }
 }
 
-void font_reload_for_test() {
+void reload_fonts() {
     fonts_loaded = false;
     glyph_cache.clear();
     kerning_cache.clear();

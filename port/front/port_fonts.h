@@ -82,4 +82,4 @@ bool glyph_atlas_start_over_if_full();
 bool glyph_atlas_full();
 
 // Reloads the slots on the next call (tests that change the environment).
-void font_reload_for_test();
+void reload_fonts();

@@ -169,7 +169,7 @@ PortHudDesign* hud_design_slot() {
     return slot().get();
 }
 
-void drop_hud_design_for_test() {
+void drop_hud_design() {
     slot().reset();
 }
 

@@ -100,6 +100,6 @@ void apply_start_views(PortHudDesign& design, const PortHudSettings& settings);
 // The millisecond tick the design's file checks and animations are timed by.
 uint64_t hud_clock_ms();
 
-// drop_hud_design_for_test
+// drop_hud_design
 // Empties the slot, so that a test leaves no design behind for the next.
-void drop_hud_design_for_test();
+void drop_hud_design();

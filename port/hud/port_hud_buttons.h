@@ -3,8 +3,6 @@
 // Each press acts and answers true, or refuses with false and one of the short constant texts below.
 #pragma once
 
-#include "port/svc/svc_hud.h"  // press_hud_button, which the engine shell calls for its hotkeys
-
 struct CUnit;
 
 enum PortHudButton : int {
@@ -21,6 +19,9 @@ enum PortHudButton : int {
     kHudFollow    = 10,
 };
 
+// press_hud_button: one of the eleven buttons (the engine shell's hotkeys press the idle and army ones);
+// false with a short answer text when it is refused.
+bool        press_hud_button(int button, const char** answer = nullptr);
 int         hud_button_by_name(const char* name);  // without regard to case; -1 for none
 const char* hud_button_name(int button);           // "" above 10
 bool        press_hud_place(int place, const char** answer);

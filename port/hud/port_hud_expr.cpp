@@ -588,7 +588,7 @@ const std::vector<std::string>& hud_mode_keys() {
     return mode_keys();
 }
 
-void reset_hud_mode_keys_for_test() {
+void reset_hud_mode_keys() {
     mode_keys().clear();
 }
 

@@ -126,10 +126,10 @@ int hud_name_slot(std::string_view name);
 // The registered mode keys in slot order (key i has slot kHudModeSlotBase + i).
 const std::vector<std::string>& hud_mode_keys();
 
-// reset_hud_mode_keys_for_test
+// reset_hud_mode_keys
 // Empties the registry, so that a test that fills it leaves the next test the same process it found. The
 // program never calls it: a design's compiled slots rely on the registry only growing.
-void reset_hud_mode_keys_for_test();
+void reset_hud_mode_keys();
 
 // hud_value_number / hud_value_less / hud_value_equal
 // The number a value reads as (a text that is not wholly a number reads NaN), and the comparisons of the

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/base/port_start_hooks.h"
+#include "port/data/port_modlist.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
 #include "port/looks/port_looks_calls.h"
@@ -298,6 +299,15 @@ void make_builtin_looks() {
 }
 
 std::string looks_file_path() {
-    // Mods are not built: no mod is active, so the looks file is the data folder's.
+    // The active mod's looks file lies in its data folder (its own folder when it names none); a built-in
+    // entry has no folder, and then the looks file is the data folder's.
+    const PortModList& mods  = mod_list();
+    const int          index = active_mod_index();
+    if (index >= 0 && index < static_cast<int>(mods.mods.size())) {
+        const std::string folder = mod_data_folder(mods.mods[static_cast<size_t>(index)]);
+        if (!folder.empty()) {
+            return folder + "looks.json";
+        }
+    }
     return get_data_folder() + "looks.json";
 }

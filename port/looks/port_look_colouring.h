@@ -57,7 +57,7 @@ uint32_t look_aura_slot(int n);
 // push_look_plumes: the plume primitives of a looked unit's sprite, from its look's vents on the main image.
 void push_look_plumes(const CSprite* sprite, uint32_t word);
 // pack_looks_for_gpu: one 1,152-byte record per look id 1 and up; null and 0 when the looks are off, there
-// are none or their tables are not built. The buffer stays until the next call.
+// are none or their tables are not made. The buffer stays until the next call.
 const uint8_t* pack_looks_for_gpu(uint32_t* size);
 // push_look_light: the ground light of `look` for a looked sprite's entry (index: the entry's place, its
 // light's phase).

@@ -178,7 +178,7 @@ const ReplayHeader& current_replay_header();
 
 // store_replay_slots: the 12 classic slot records into the replay's player table, as a lobby that starts
 // while a replay plays puts its own there. replay_player_slot: a copy of that table's record of a slot
-// 0..11; false for any other (the own form's extended slots are not built).
+// 0..11; false for any other (the own form's extended slots are not built: NOT_BUILT(16)).
 void store_replay_slots(const PlayerSlot* slots);
 bool replay_player_slot(int slot, PlayerSlot* out);
 

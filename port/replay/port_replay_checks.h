@@ -76,5 +76,5 @@ using CheckpointKeeper = bool (*)();
 CheckpointKeeper set_checkpoint_keeper(CheckpointKeeper keeps);
 // replay_check_refused: the replay's extension was refused before the game: state 4 with the reason.
 void replay_check_refused(const char* why);
-// sync_dump_frame_for_test: the dump switch read again from the environment (tests).
+// reread_sync_dump_switch: the dump switch read again from the environment.
 void reread_sync_dump_switch();

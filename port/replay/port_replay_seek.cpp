@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <string>
 
 #include "engine/base/frame_counter.h"
 #include "engine/base/local_player.h"
@@ -40,7 +41,7 @@ struct SeekState {
 };
 SeekState seek;
 
-// The switch: read once from the environment (or given by a test), its pairs each run once per replay.
+// The scripted seeks: their text read once (or the pairs given by a test), each pair run once per replay.
 struct SeekSwitch {
     bool                           read = false;
     bool                           on   = false;
@@ -53,19 +54,25 @@ uint64_t steady_now() {
     return seek.clock != nullptr ? seek.clock() : plat::tick_count_ms();
 }
 
+// Made on first use: a static initialiser of the program may hand the text in before this file's own run.
+std::string& requested_seeks() {
+    static std::string text;
+    return text;
+}
+
 void read_seek_switch() {
     if (seek_switch.read) {
         return;
     }
-    seek_switch.read = true;
-    const char* text = std::getenv("VANTRELL_REPLAY_SEEKS");
-    if (text == nullptr || *text == '\0') {
+    seek_switch.read       = true;
+    const std::string text = requested_seeks();
+    if (text.empty()) {
         return;
     }
     std::vector<ReplaySeekRequest> requests;
     if (!parse_replay_seeks(text, &requests)) {
-        log_printf(replay_log(),
-                   "VANTRELL_REPLAY_SEEKS=\"%.64s\" is no list of AT:TARGET pairs: no seek runs", text);
+        log_printf(replay_log(), "the seeks \"%.64s\" are no list of AT:TARGET pairs: no seek runs",
+                   text.c_str());
         return;
     }
     seek_switch.on       = true;
@@ -300,6 +307,11 @@ uint32_t replay_seek_snapshots_taken() {
 
 int64_t replay_seek_first_frame() {
     return seek.first_frame;
+}
+
+void request_replay_seeks(std::string_view text) {
+    requested_seeks() = std::string(text);
+    seek_switch       = {};
 }
 
 void set_replay_seek_switch(bool on, const std::vector<ReplaySeekRequest>& requests) {

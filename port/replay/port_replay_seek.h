@@ -6,9 +6,9 @@
 // until the target is reached: the forward run. The snapshots start every 240 frames; whenever they hold
 // more than 768 MiB the interval doubles and the snapshots off the new interval go.
 //
-// Snapshots are taken only when something can ask for a seek: a HUD design with a seek bar, or the tools'
-// switch VANTRELL_REPLAY_SEEKS="AT:TARGET,..." (read once): when the replay first reaches frame AT it seeks
-// to TARGET, each pair once per replay, in the order their frames come.
+// Snapshots are taken only when something can ask for a seek: a HUD design with a seek bar, or scripted
+// seeks "AT:TARGET,..." (request_replay_seeks, read at the first use): when the replay first reaches frame AT
+// it seeks to TARGET, each pair once per replay, in the order their frames come.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +85,9 @@ struct ReplaySeekRequest {
     uint32_t target = 0;
 };
 bool parse_replay_seeks(std::string_view text, std::vector<ReplaySeekRequest>* out);
+// request_replay_seeks: the scripted seeks' text, parsed at the first use (a text that is no list of pairs
+// is logged to the replay log and runs no seek; an empty one runs none).
+void request_replay_seeks(std::string_view text);
 
 // Tests: the switch's seeks as if read from the variable (on: snapshots are taken, with or without
 // pairs); off forgets them and reads the variable again at the next use. The memory bound, and the

@@ -94,7 +94,7 @@ StateDomainWalker state_domain_walker(int32_t domain);
 // reset_state_domain_walkers: every domain back to the program's own walk.
 void reset_state_domain_walkers();
 // state_hash_missing_domains: the report bits of the domains that have no walk. Their hashes are left 0
-// and logged as not built: a missing walk never passes for an empty domain.
+// and logged as missing: a missing walk never passes for an empty domain.
 uint32_t state_hash_missing_domains();
 
 class PortWorkerPool;

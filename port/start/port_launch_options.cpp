@@ -816,7 +816,7 @@ const LaunchSetup& setup() {
 
 }  // namespace
 
-void set_data_folder_for_test(const std::string& folder) {
+void set_data_folder(const std::string& folder) {
     std::call_once(g_setup_once, [&] {
         g_setup =
             new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder(), folder));
@@ -844,7 +844,7 @@ namespace {
     return true;
 }();
 
-// The stand-ins of subsystems not built yet read what the launch asked of them through port/svc's table,
+// The stand-ins in port/svc read what the launch asked of them through port/svc's table,
 // filled before main as well.
 [[maybe_unused]] const bool kSvcStartHooksSet = [] {
     svc_start_hooks.bench_asked        = [] { return get_launch_options().bench; };

@@ -156,8 +156,8 @@ LaunchSetup make_launch_setup(std::string_view command_line, const std::string& 
 const LaunchOptions& launch_setup_options();
 bool                 build_launch_options();
 // Points this process's data folder at another folder, so that each test writes only into its own; the
-// process's record is built around it when it is not built yet, and no folder beside the program is made.
-void               set_data_folder_for_test(const std::string& folder);
+// process's record is made around it when it does not exist yet, and no folder beside the program is made.
+void               set_data_folder(const std::string& folder);
 const std::string& classic_command_line();
 std::string        program_data_path(std::string_view name);
 const std::string& get_program_folder();

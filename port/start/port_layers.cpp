@@ -54,7 +54,7 @@ const LayerDescriptor* layer_at(int index) {
     return index >= 0 && index < g_layer_count ? g_layers[index] : nullptr;
 }
 
-void clear_layers_for_test() {
+void clear_layers() {
     g_layer_count = 0;
 }
 

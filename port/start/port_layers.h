@@ -38,7 +38,7 @@ bool offer_wheel_to_layers(int32_t delta);
 int                    layer_count();
 const LayerDescriptor* layer_at(int index);
 // Empties the registry (tests; the program's layers are registered once before its entry).
-void clear_layers_for_test();
+void clear_layers();
 
 // --- the action ring ---------------------------------------------------------------------------------------
 inline constexpr int kActionRingSize = 4096;

@@ -2,7 +2,7 @@
 // (test harnesses, recorders loaded through VANTRELL_DLLS). `qm_observe` gives a constant table through which
 // such a tool reads the game's state and its units, converts classic addresses, saves the game, fixes the
 // next games' seed, reads the state hash and hooks itself into every game frame. Entries whose part of the
-// program is not built yet say so once and answer nothing (zeros, none).
+// program waits for another subsystem say so once, naming it, and answer nothing (zeros, none).
 #pragma once
 
 #include <cstddef>

@@ -32,12 +32,7 @@ std::string format_line(const char* format, ...) {
 }  // namespace
 
 std::string state_hashes_path() {
-    const LaunchOptions& o = get_launch_options();
-    if (!o.state_hashes.empty()) {
-        return o.state_hashes;
-    }
-    const char* path = std::getenv("VANTRELL_STATE_HASHES");
-    return path != nullptr ? std::string(path) : std::string();
+    return get_launch_options().state_hashes;
 }
 
 void state_hashes_frame() {

@@ -1,6 +1,6 @@
 // A run's state hashes and a replay's verdict.
 //
-// With `--state-hashes FILE` (or VANTRELL_STATE_HASHES) every frame's state hash is kept and, at the game's
+// With `--state-hashes FILE` every frame's state hash is kept and, at the game's
 // end, written to FILE one a line in hexadecimal. A replay played with a FILE that already exists checks
 // itself against it instead: FILE is the recorded game's, so that a recording and its replay are compared
 // by the program rather than by the caller. A replay that carries its own checkpoints is checked against

@@ -282,7 +282,7 @@ const char* system_facts_json_copy() {
     return g_json_buffer[0] != '\0' ? g_json_buffer : "{}";
 }
 
-void clear_system_facts_for_test() {
+void clear_system_facts() {
     std::lock_guard<std::mutex> lock(g_facts_mutex);
     g_facts.clear();
     g_text_buffer[0] = '\0';

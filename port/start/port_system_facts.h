@@ -47,4 +47,4 @@ std::string quote_fact_json(std::string_view value);
 std::string trim_blanks(std::string_view text);
 
 // Forgets every fact (tests only: the process keeps its facts for its whole life).
-void clear_system_facts_for_test();
+void clear_system_facts();

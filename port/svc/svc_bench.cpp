@@ -23,6 +23,7 @@ bool bench_start_pending_replay() {
     return false;
 }
 
+// NOT_BUILT(28).
 bool bench_is_running() {
     return false;  // finish_bench_game and bench_run_seed report that benchmark runs are not built
 }

@@ -6,8 +6,9 @@
 
 #include "engine/svc/svc_missing.h"
 
-// Without the live channel no tool can be told of input, nor ask the game to run unfocused.
+// Without the live channel no tool can be told of input, nor ask the game to run unfocused. (NOT_BUILT(27))
 void note_player_input() {}
+// NOT_BUILT(27)
 bool keeps_running_unfocused() {
     return false;
 }

@@ -4,7 +4,7 @@
 
 #include "engine/svc/svc_missing.h"
 
-// The front end is not built yet, so it never asks to be returned to.
+// The front end is not built yet, so it never asks to be returned to. (NOT_BUILT(21))
 bool take_front_return() {
     return false;
 }
@@ -14,9 +14,11 @@ bool fallback_glyph(uint32_t, int, FontGlyph*) {
     return false;
 }
 
+// NOT_BUILT(21): no front end runs, so none takes the window's messages.
 bool front_end_running() {
     return false;
 }
+// NOT_BUILT(21)
 intptr_t front_end_window_proc(void*, uint32_t, uint64_t, int64_t) {
     return 0;
 }
@@ -111,10 +113,12 @@ bool front_start_prepared() {
     return false;
 }
 
+// NOT_BUILT(21): no front end hands over a single-player start or a set-up choice.
 bool front_handed_single_player() {
     return false;
 }
 
+// NOT_BUILT(21)
 const char* front_pending_setup_choice() {
     return nullptr;
 }

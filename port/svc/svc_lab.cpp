@@ -3,6 +3,7 @@
 #include "engine/svc/svc_missing.h"
 #include "port/svc/svc_start_hooks.h"
 
+// NOT_BUILT(29): the launch's --lab-worker, which start_lab_worker refuses aloud.
 bool is_lab_worker() {
     return launch_asks_lab_worker();
 }

@@ -6,7 +6,8 @@
 #include <utility>
 
 // --- images and animation scripts ---------------------------------------------------------------------
-// No mod can be loaded before the mod data subsystem exists, so these answer "none" without a report.
+// Asked by the recording runs only, whose walk of a mod's button cards is not built: it answers no mod
+// (NOT_BUILT(17)). The images below are the mods' built images, read from the mod images' table.
 bool mod_data_active() {
     return false;
 }
@@ -51,15 +52,18 @@ const PortModConsoleRow* find_row(int kind, int number) {
 }
 }  // namespace
 
+// NOT_BUILT(17): mods' console rows are not loaded: only a test puts rows in place.
 bool mod_has_row(int kind, int number) {
     return find_row(kind, number) != nullptr;
 }
 
+// NOT_BUILT(17)
 bool mod_picture_drawn(int kind, int number) {
     const PortModConsoleRow* row = find_row(kind, number);
     return row != nullptr && row->drawn;
 }
 
-void set_mod_console_rows_for_test(std::vector<PortModConsoleRow> rows) {
+// NOT_BUILT(17)
+void set_mod_console_rows(std::vector<PortModConsoleRow> rows) {
     test_rows = std::move(rows);
 }

@@ -56,5 +56,5 @@ struct PortModConsoleRow {
     int  number = 0;
     bool drawn  = false;
 };
-// set_mod_console_rows_for_test: the rows the two answers read (an empty list: none, the program's own).
-void set_mod_console_rows_for_test(std::vector<PortModConsoleRow> rows);
+// set_mod_console_rows: the rows the two answers read (an empty list: none, the program's own).
+void set_mod_console_rows(std::vector<PortModConsoleRow> rows);

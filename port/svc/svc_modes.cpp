@@ -8,6 +8,7 @@
 #include "port/data/port_players.h"
 
 // --- the file layer's block ---------------------------------------------------------------------------
+// NOT_BUILT(20): a .vqm map is told apart so that the compiler's absence is reported.
 bool is_vqm_path(const char* path) {
     if (path == nullptr) {
         return false;
@@ -31,6 +32,7 @@ int chosen_start(int, uint8_t) {
     return -1;
 }
 
+// NOT_BUILT(20): no set-up chooses a start, so every start is drawn.
 bool start_is_chosen(int) {
     return false;
 }
@@ -49,6 +51,7 @@ uint8_t* mod_upgrade_byte(int, int, int) {
 // --- the pathfinder's block --------------------------------------------------------------------------------
 uint32_t rules_decision_flags = 0;
 
+// NOT_BUILT(20): the rules setting (its decision's flags and the pathfinder's budget).
 uint32_t rules_flags() {
     const char* budget = std::getenv("VANTRELL_PATH_BUDGET");
     return ((budget != nullptr && std::strcmp(budget, "117") == 0) ? 1u : 0u) | rules_decision_flags;

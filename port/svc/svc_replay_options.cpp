@@ -14,6 +14,7 @@ void set_replay_rules(bool own_rules, uint32_t flags, bool mod) {
     (void)flags;
 }
 
+// NOT_BUILT(20): no recorded rules were applied, so none are cleared.
 void clear_replay_rules() {}
 
 void set_replay_handicaps(const uint8_t* data, int count) {
@@ -34,6 +35,7 @@ void set_replay_mode(const uint8_t* data, size_t size) {
     }
 }
 
+// NOT_BUILT(20)
 const char* check_replay_mode() {
     return nullptr;
 }

@@ -10,7 +10,6 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "port/base/port_json.h"
-#include "port/svc/svc_presenter.h"
 
 namespace {
 
@@ -127,11 +126,6 @@ void cycle_selection_subgroup(int step) {
     subgroup  = ((step + subgroup) % k + k) % k;
     subgroups = k;
     focus_type(list, n, types[static_cast<size_t>(subgroup)]);
-}
-
-// The game window's subgroup key.
-void view_cycle_subgroup(int direction) {
-    cycle_selection_subgroup(direction);
 }
 
 int selection_page_start() {

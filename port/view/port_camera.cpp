@@ -200,7 +200,7 @@ bool update_camera(double* origin_x, double* origin_y, double* scale) {
         const int event   = cam.minimap_event;
         cam.minimap_event = 0;
         bool aimed        = false;
-        bool cutscene     = false;  // the live channel's cutscenes are not built
+        bool cutscene     = false;  // the live channel's cutscenes are not built: NOT_BUILT(27)
         bool anchor_ran   = false;
         if (event != 0 && (dx != 0 || dy != 0)) {
             cam.offset_x = cam.offset_y = 0;

@@ -10,6 +10,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/StatLB.h"
+#include "engine/console/console_layer_hooks.h"
 #include "engine/console/minimap_panel.h"
 #include "engine/console/placebox.h"
 #include "engine/console/statcmd.h"
@@ -18,6 +19,7 @@
 #include "engine/console/statres.h"
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
+#include "engine/dialogs/dialog_layer_hooks.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/fog_shade.h"
@@ -39,7 +41,6 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/scene/port_terrain_rings.h"
 #include "port/svc/svc_control.h"
-#include "port/svc/svc_hud.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_camera_trace.h"
@@ -729,20 +730,7 @@ int console_dialog_shift(const DialogControl* dialog) {
     if (std::strcmp(name, "statlb") == 0) {
         return 0;
     }
-    return console_panel_shift(dialog);
-}
-
-// The start-up's and the engine shell's questions (svc_presenter.h) and the console's shift (svc_hud.h).
-int game_screen_width() {
-    return current_view_width();
-}
-
-void set_screen_width(int width) {
-    set_initial_view_width(width);
-}
-
-int dialog_screen_shift(const DialogControl* dialog) {
-    return console_dialog_shift(dialog);
+    return console_layer_panel_shift(dialog);
 }
 
 void (*view_hud_side_insets)(double& left, double& right) = nullptr;
@@ -1190,6 +1178,7 @@ namespace {
 [[maybe_unused]] const bool kViewCallsSet =
     (map_calls.scale_by_zoom = scale_by_zoom, map_calls.full_view_height = full_view_height,
      map_calls.view_screen_to_map_point = view_screen_to_map_point,
-     map_calls.zoomed_view_map_rect     = zoomed_view_map_rect, true);
+     map_calls.zoomed_view_map_rect = zoomed_view_map_rect, map_calls.game_screen_width = current_view_width,
+     dialog_layer_hooks.screen_shift = console_dialog_shift, true);
 
 }  // namespace

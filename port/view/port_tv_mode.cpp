@@ -287,7 +287,8 @@ bool tv_aim(double* x, double* y, double* zoom) {
     view_size(&width, &height);
     set_tv_view_size(width, height);
     update_when_due();
-    // A watching seat's announced fights are the LAN room's, which is not built: no hint comes.
+    // A watching seat's announced fights are the LAN room's, which is not built: no hint comes
+    // (NOT_BUILT(25)).
     if (!tv.has_focus || now_seconds() < tv.hold_until) {
         return false;
     }

@@ -226,9 +226,11 @@ PalettedFrame& paletted_frame() {
 
 void present_frame() {
     // The per-pass polls of the live channel, the lab, presence and a LAN seat, and the stream encoder's
-    // frame, belong to subsystems that are not built; their passes have nothing to poll yet.
+    // frame, belong to subsystems that are not built; their passes have nothing to poll yet: NOT_BUILT(27),
+    // NOT_BUILT(29), NOT_BUILT(25).
     if (remote_input) {
-        // A browser driving the game keeps it running as if in front; the seat's stream is not built.
+        // A browser driving the game keeps it running as if in front; the seat's stream is not built:
+        // NOT_BUILT(25).
     }
     const bool gpu = gpu_presenter_running();
     if ((renderer == nullptr && !gpu) || suppressed) {

@@ -34,7 +34,8 @@ float present_transition_value(int which) {
     if (transition_source != nullptr) {
         return transition_source(which);
     }
-    // The front end's transitions are not built: the picture is never scaled, shifted or faded.
+    // The front end's transitions are not built: the picture is never scaled, shifted or faded
+    // (NOT_BUILT(21)).
     return which == 1 ? 0.0f : 1.0f;
 }
 

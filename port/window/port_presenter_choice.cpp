@@ -394,7 +394,7 @@ public:
     WindowStarter(SDL_Window* window, bool hidden) : window_(window), hidden_(hidden) {}
 
     bool start_gpu(const char* driver) override {
-        if (hang_for_test(driver)) {
+        if (hangs_on_purpose(driver)) {
             // A test stands in for a driver that never comes back: only the watchdog ends this.
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -430,7 +430,7 @@ public:
     }
 
 private:
-    static bool hang_for_test(const char* driver) {
+    static bool hangs_on_purpose(const char* driver) {
         const char* v = start_switches().hang_driver;
         return v != nullptr && driver != nullptr && std::strcmp(v, driver) == 0;
     }

@@ -132,7 +132,7 @@ void become_window(int display, int width, int height) {
 
 }  // namespace
 
-void set_display_list_for_test(const std::vector<DisplayFacts>& displays) {
+void set_display_list(const std::vector<DisplayFacts>& displays) {
     fake_displays = !displays.empty();
     fake_list     = displays;
 }

@@ -38,7 +38,7 @@ struct DisplayFacts {
 };
 
 // The displays in SDL's order; tests give their own list (and give SDL's back with an empty one).
-void                      set_display_list_for_test(const std::vector<DisplayFacts>& displays);
+void                      set_display_list(const std::vector<DisplayFacts>& displays);
 std::vector<DisplayFacts> current_displays();
 
 // The window's mode flags, read at set-up.

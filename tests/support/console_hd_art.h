@@ -34,12 +34,12 @@ public:
         access_.scale         = [] { return kScale; };
         access_.load          = [this](const std::string& name) { return files_.source().load(name); };
     }
-    ~ConsoleHdArt() { set_console_hd_access_for_test(nullptr); }
+    ~ConsoleHdArt() { set_console_hd_access(nullptr); }
     ConsoleHdArt(const ConsoleHdArt&)            = delete;
     ConsoleHdArt& operator=(const ConsoleHdArt&) = delete;
 
     // use: the console asks this art from now on (until the object goes).
-    void use() { set_console_hd_access_for_test(&access_); }
+    void use() { set_console_hd_access(&access_); }
     // put: a further file of the art (a console contents' frame set, say), its name as the store asks it.
     void put(const std::string& name, std::vector<uint8_t> bytes) { files_.put(name, std::move(bytes)); }
 

@@ -44,7 +44,7 @@ public:
 
 private:
     static void point_at(const std::string& folder) {
-        set_data_folder_for_test(folder);
+        set_data_folder(folder);
         plat::set_env(kTestDataFolderVariable, folder);
     }
 

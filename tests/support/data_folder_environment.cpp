@@ -35,7 +35,7 @@ public:
         // A copy started by run_in_child takes its test's folder, which the parent owns and checks.
         if (auto inherited = plat::get_env(test_support::kTestDataFolderVariable);
             inherited && !inherited->empty()) {
-            set_data_folder_for_test(*inherited);
+            set_data_folder(*inherited);
             return;
         }
         const char* base = std::getenv("VANTRELL_TEST_TMP");
@@ -52,7 +52,7 @@ public:
             plat::set_env(kDeathChildFolderVariable, children_);
         }
         own_ = pattern + "/";
-        set_data_folder_for_test(own_);
+        set_data_folder(own_);
         plat::set_env(test_support::kTestDataFolderVariable, own_);
         // The program makes its settings store once, in the data folder it starts with; so does this one,
         // before a test points the folder elsewhere for a while and a first settings read there keeps it.

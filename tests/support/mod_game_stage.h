@@ -64,7 +64,7 @@ protected:
         forget();
     }
     static void forget() {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         clear_mod_race_choices();
         clear_slot_mod_races();
         mod_rules_on = 0;
@@ -84,12 +84,12 @@ protected:
 class ModScriptGameStage : public ModGameStage {
 protected:
     void SetUp() override {
-        set_sheet_palette_for_test(SheetPalette{});
+        set_sheet_palette(SheetPalette{});
         ModGameStage::SetUp();
     }
     void TearDown() override {
         ModGameStage::TearDown();
-        set_sheet_palette_for_test(SheetPalette{});
+        set_sheet_palette(SheetPalette{});
         scripts_close_states();
         scripts_on        = 0;
         scripts_log_state = log_before_;

@@ -20,12 +20,12 @@ public:
     TestModsFolder() {
         settings_set_text("vantrell", "modsFolder", folder_.path());
         settings_set_text("vantrell", "mod", "");
-        reset_mod_registry_for_test();
+        reset_mod_registry();
     }
     ~TestModsFolder() {
         settings_set_text("vantrell", "modsFolder", "");
         settings_set_text("vantrell", "mod", "");
-        reset_mod_registry_for_test();
+        reset_mod_registry();
     }
     TestModsFolder(const TestModsFolder&)            = delete;
     TestModsFolder& operator=(const TestModsFolder&) = delete;

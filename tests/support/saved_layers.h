@@ -14,10 +14,10 @@ public:
         for (int i = 0; i < layer_count(); ++i) {
             kept_.push_back(layer_at(i));
         }
-        clear_layers_for_test();
+        clear_layers();
     }
     ~SavedLayers() {
-        clear_layers_for_test();
+        clear_layers();
         for (const LayerDescriptor* layer : kept_) {
             register_layer(layer);
         }

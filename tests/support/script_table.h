@@ -75,7 +75,7 @@ public:
 private:
     static void reset() {
         scripts_close_states();
-        reset_hook_table_for_test();
+        reset_hook_table();
         scripts_on = 0;
         scripts_clear_state(0);
         scripts_log_new_game();

@@ -203,11 +203,12 @@ TEST_F(CheckIncludes, HoldsEachIncludeToItsTierAndTheListOfUpwardTies) {
                  {},
                  {"check-includes:"}},
                 {"stand_in_reaching_into_ours",
-                 {{"luau/Parser.cpp", "#include \"luau/Parser.h\"\n#include \"port/lamp/port_lamp.h\"\n"
-                                      "#include \"engine/stones/stone.h\"\n"}},
+                 {{"luau/Parser.cpp",
+                   "#include \"luau/Parser.h\"\n#include \"port/lamp/port_lamp.h\"\n"
+                           "#include \"engine/stones/stone.h\"\n"}},
                  1,
                  {"luau/Parser.cpp includes \"port/lamp/port_lamp.h\": luau/ stands in for a dependency and "
-                  "includes nothing of ours but platform/",
+                          "includes nothing of ours but platform/",
                   "luau/Parser.cpp includes \"engine/stones/stone.h\": luau/"},
                  {"luau/Parser.h\""}},
     };
@@ -265,6 +266,65 @@ TEST_F(CheckIncludes, OrdersTheFoldersOfOneTierByTheirLevels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expect_run(run_tool("check-includes", write_tree(c.name, c.files)), c);
+    }
+}
+
+// svc holds only stand-ins: a function a header there declares and a folder outside it defines is a tie
+// made at link time, so it fails with the file and line of the definition; a call, a second declaration, a
+// record's member of the same name or an entry of a table of calls is none.
+TEST_F(CheckIncludes, FailsOnAFunctionOfSvcDefinedOutsideIt) {
+    const std::string engine = engine_readme("`stones`", "") + "| `svc/` | 1 | the stand-ins |  |\n";
+    const std::string port   = std::string(kPortReadme) + "| `svc/` | 1 | the stand-ins |  |\n";
+    const std::string trays =
+        "#pragma once\n// A comment naming int gone_tray(); is no declaration.\n"
+        "struct Tray {\n    int width();\n    int (*count_of)(int);\n};\n"
+        "int tray_count();\n[[nodiscard]] bool tray_open(int tray,\n                   const char** why = "
+        "nullptr);\n";
+    const std::string svc_source = "#include \"svc/svc_trays.h\"\nint tray_count() {\n    return 0;\n}\n";
+    const Case        cases[]    = {
+                  {"defined_in_svc",
+                   {{"engine/svc/svc_trays.h", trays}, {"engine/svc/svc_trays.cpp", svc_source}},
+                   0,
+                   {},
+                   {"check-includes:"}},
+                  {"calls_and_namesakes_elsewhere",
+                   {{"engine/svc/svc_trays.h", trays},
+                    {"engine/svc/svc_trays.cpp", svc_source},
+                    {"engine/towers/tower.cpp",
+                     "#include \"walls/wall.h\"\n#include \"stones/stone.h\"\nint tray_count();\n"
+                               "int Tray::width() { return tray_count(); }\nstruct Shelf {\n    int count_of(int n) { return n; "
+                               "}\n};\n"
+                               "int gone_tray() { return 1; }\n"}},
+                   0,
+                   {},
+                   {"check-includes:"}},
+                  {"defined_above",
+                   {{"engine/svc/svc_trays.h", trays},
+                    {"engine/towers/tower.cpp",
+                     "#include \"walls/wall.h\"\n#include \"stones/stone.h\"\n\nint tray_count() {\n    return 3;\n}\n"
+                               "bool tray_open(int tray,\n               const char** why) {\n    return tray > 0 && why;\n}\n"}},
+                   1,
+                   {"engine/towers/tower.cpp:4 defines tray_count, which engine/svc/svc_trays.h declares",
+                    "engine/towers/tower.cpp:7 defines tray_open, which engine/svc/svc_trays.h declares"},
+                   {}},
+                  {"port_svc_defined_in_the_beacon",
+                   {{"engine/README.md", engine},
+                    {"port/README.md", port},
+                    {"port/svc/svc_lamp.h", "#pragma once\nvoid lamp_lit(int* brightness);\n"},
+                    {"port/beacon/port_beacon.cpp",
+                     "#include \"port/lamp/port_lamp.h\"\n#include \"engine/towers/tower.h\"\nnamespace {\n"
+                               "int helper() { return 1; }\n}  // namespace\nvoid lamp_lit(int* brightness) { *brightness = "
+                               "helper(); }\n"}},
+                   1,
+                   {"port/beacon/port_beacon.cpp:6 defines lamp_lit, which port/svc/svc_lamp.h declares"},
+                   {"helper"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> files = c.files;
+        files.emplace("engine/README.md", engine);
+        files.emplace("port/README.md", kPortReadme);
+        expect_run(run_tool("check-includes", write_tree(c.name, files)), c);
     }
 }
 

@@ -1,14 +1,16 @@
 // tools/check-stubs, which the test command runs: it lists every stand-in with the subsystem it names and
 // fails, naming file and line, on one that names a built subsystem, on a report or a "not built" text that
-// names none, and on a README whose "## Not built yet" list differs from the table. Each case is a small tree
-// of its own in a temporary folder; the last test runs the tool on this tree.
+// names none, on a silent stand-in (a comment telling of something not built, a function of svc without a
+// report) that names none, and on a README whose "## Not built yet" list differs from the table. The first
+// cases are small trees of their own in a temporary folder; then stand-ins are planted in a copy of this
+// tree, and the last test runs the tool on this tree.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,11 +134,12 @@ TEST_F(CheckStubs, JudgesEachStandInByTheSubsystemItNames) {
            "template <const Group& G> void tray() { svc_not_built(G.subsystem, G.text); }\n"
            "void loop(NotBuilt subsystem, bool* said, const char* what) { not_built_once(subsystem, said, "
            "what); }\n"
-           "// A comment may say the lid is not built yet: it is no text the program shows.\n"}},
+           "// A comment may say the lid is not built yet when the code after it reports.\n"
+           "void lid() { svc_not_built(NOT_BUILT(3), \"the lid\"); }\n"}},
          0,
          {"subsystem 2, widget trays (not built): 1 stand-in\n  engine/tray/group.cpp:2  the trays\n",
-          "check-stubs: 1 stand-in, 0 faults"},
-         {"names no subsystem"}},
+          "check-stubs: 2 stand-ins, 0 faults"},
+         {"names no subsystem", "tells of something"}},
         {"texts",
          {{"port/lamp/note.cpp",
            "void note() {\n    std::fputs(\"vantrell: the lanterns are not built yet\\n\",\n"
@@ -185,33 +188,178 @@ TEST_F(CheckStubs, JudgesEachStandInByTheSubsystemItNames) {
     }
 }
 
-// The real tree: every stand-in names its subsystem and the README's list is the table's. That none names
-// subsystems 1 to 13 holds only once the work replacing the last of them has landed; until then the test
-// names them and is skipped.
+// Each kind of stand-in planted in a scratch copy of this tree (engine/, port/ and luau/ alike) makes the
+// tool fail and name the planted file and line; the copy unchanged passes. The copy is made once, each case
+// adds its files and takes them away again.
+struct Planted {
+    const char*              name;
+    std::string              path;  // a new file of the copy
+    std::string              text;
+    std::vector<std::string> said;  // each a line of the tool's output
+};
+
+class CheckStubsOnACopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        copy_ = fs::path(folder_.path()) / "tree";
+        fs::create_directories(copy_);
+        for (const char* part : {"engine", "port", "platform", "app", "luau"}) {
+            fs::copy(fs::path(VANTRELL_SOURCE_DIR) / part, copy_ / part, fs::copy_options::recursive);
+        }
+        fs::copy_file(fs::path(VANTRELL_SOURCE_DIR) / "README.md", copy_ / "README.md");
+    }
+
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void write(const fs::path& path, const std::string& text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    test_support::TempFolder folder_;
+    fs::path                 copy_;
+};
+
+TEST_F(CheckStubsOnACopy, EveryKindOfStandInIsFoundWithItsFileAndLine) {
+    const ToolRun clean = run_check_stubs(copy_.string());
+    ASSERT_EQ(clean.code, 0) << clean.out;
+
+    const Planted cases[] = {
+        {"a text worded otherwise",
+         "engine/tray/tray_text.cpp",
+         "#include <cstdio>\n\nvoid open_tray() {\n    std::fputs(\"vantrell: the tray is not yet "
+         "written\\n\", "
+         "stderr);\n}\n",
+         {"engine/tray/tray_text.cpp:4: the text \"vantrell: the tray is not yet written\\n\" names no "
+          "subsystem"}},
+        {"a text split over two literals",
+         "port/tray/port_tray.cpp",
+         "#include <cstdio>\n\nvoid show_tray() {\n    std::puts(\"the tray's lid is not \"\n              "
+         "\"built yet\");\n}\n",
+         {"port/tray/port_tray.cpp:4: the text \"the tray's lid is not built yet\" names no subsystem"}},
+        {"a report in luau/",
+         "luau/Tray.cpp",
+         "void tray_step() {\n    svc_not_built(\"the coroutine trays\");\n}\n",
+         {"luau/Tray.cpp:2: svc_not_built names no subsystem"}},
+        {"an unimplemented text in luau/",
+         "luau/TrayLib.cpp",
+         "const char* tray_error() {\n    return \"tray.open is unimplemented\";\n}\n",
+         {"luau/TrayLib.cpp:2: the text \"tray.open is unimplemented\" names no subsystem"}},
+        {"the record written out, naming a built subsystem",
+         "engine/tray/tray_record.cpp",
+         "void tray_record() {\n    svc_not_built(NotBuilt{5}, \"the tray's fog\");\n}\n",
+         {"engine/tray/tray_record.cpp:2: \"the tray's fog\" stands in for subsystem 5 (map, terrain, fog "
+          "and minimap), which is built"}},
+        {"the record made of a number the call does not show",
+         "engine/tray/tray_number.cpp",
+         "void tray_number(int n) {\n    svc_not_built(NotBuilt{n}, \"the trays\");\n}\n",
+         {"engine/tray/tray_number.cpp:2: svc_not_built names no subsystem"}},
+        {"a silent constant explained by a comment",
+         "engine/tray/tray_silent.cpp",
+         "// How many trays a unit carries.\n// Trays are not built: no unit carries any.\nint "
+         "tray_count(int) {\n"
+         "    return 0;\n}\n",
+         {"engine/tray/tray_silent.cpp:1: the comment \"How many trays a unit carries. Trays are not built: "
+          "no "
+          "unit carries any.\" tells of something not built but names no subsystem"}},
+        {"a silent stand-in marked for a built subsystem",
+         "port/tray/port_tray_mark.cpp",
+         "// NOT_BUILT(13): the trays' looks; every tray is grey.\nint tray_colour() {\n    return 0;\n}\n",
+         {"port/tray/port_tray_mark.cpp:1: \"NOT_BUILT(13): the trays' looks; every tray is grey.\" stands "
+          "in "
+          "for subsystem 13 (HD art, looks, lights and colours), which is built"}},
+        {"a silent function in svc",
+         "port/svc/svc_tray.cpp",
+         "#include \"port/svc/svc_tray.h\"\n\nint tray_depth() {\n    return 0;\n}\n",
+         {"port/svc/svc_tray.cpp:3: tray_depth answers without a report"}},
+        {"a silent function in engine/svc beside a reporting one",
+         "engine/svc/svc_tray.cpp",
+         "#include \"svc/svc_missing.h\"\n\nvoid tray_open() {\n    svc_not_built(NOT_BUILT(21), \"the "
+         "trays\");\n}\n\nbool tray_shown() { return false; }\n",
+         {"engine/svc/svc_tray.cpp:7: tray_shown answers without a report"}},
+    };
+    // All are planted at once: each is found at its own file and line.
+    for (const Planted& c : cases) {
+        write(copy_ / c.path, c.text);
+    }
+    const ToolRun run = run_check_stubs(copy_.string());
+    for (const Planted& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(copy_ / c.path);
+        EXPECT_EQ(run.code, 1) << run.out;
+        for (const std::string& text : c.said) {
+            EXPECT_NE(run.out.find("check-stubs: " + text), std::string::npos)
+                << "missing: " << text << "\nin:\n"
+                << run.out;
+        }
+    }
+
+    // What the same kinds look like once they name an unbuilt subsystem, or report: none is a fault, and
+    // each is listed under its subsystem with its file and line.
+    write(
+        copy_ / "engine/tray/tray_named.cpp",
+        "// NOT_BUILT(21): the trays' screen; no tray is shown.\nbool tray_on_screen() {\n    return "
+        "false;\n}\n"
+        "// The trays' lids are not built: the call reports.\nvoid lid() {\n    svc_not_built(NOT_BUILT(22), "
+        "\"the lids\");\n}\n");
+    write(copy_ / "port/svc/svc_tray.cpp", "// NOT_BUILT(25)\nbool tray_seat() {\n    return false;\n}\n");
+    const ToolRun named = run_check_stubs(copy_.string());
+    EXPECT_EQ(named.code, 0) << named.out;
+    EXPECT_NE(
+        named.out.find("  engine/tray/tray_named.cpp:1  NOT_BUILT(21): the trays' screen; no tray is shown."),
+        std::string::npos)
+        << named.out;
+    EXPECT_NE(named.out.find("  engine/tray/tray_named.cpp:7  the lids"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("  port/svc/svc_tray.cpp:1  NOT_BUILT(25)"), std::string::npos) << named.out;
+    fs::remove(copy_ / "engine/tray/tray_named.cpp");
+    fs::remove(copy_ / "port/svc/svc_tray.cpp");
+}
+
+// The table decides which subsystems are built, and the README's list follows it: a subsystem marked built
+// while its stand-ins remain fails at each of them, and svc's list of code still waiting to leave it only
+// shrinks.
+TEST_F(CheckStubsOnACopy, TheTableAndTheListsHoldTheTree) {
+    const fs::path    table  = copy_ / "engine/svc/README.md";
+    const fs::path    readme = copy_ / "README.md";
+    const std::string kept   = read(table);
+    const std::string shown  = read(readme);
+
+    std::string       built = kept;
+    const std::string row   = "| 21 | front-end shell, UI kit and text | no |";
+    ASSERT_NE(built.find(row), std::string::npos);
+    built.replace(built.find(row), row.size(), "| 21 | front-end shell, UI kit and text | yes |");
+    std::string  listed = shown;
+    const size_t line   = listed.find("- 21. ");
+    ASSERT_NE(line, std::string::npos);
+    listed.erase(line, listed.find('\n', line) + 1 - line);
+    write(table, built);
+    write(readme, listed);
+    const ToolRun run = run_check_stubs(copy_.string());
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_NE(run.out.find("port/svc/svc_front.cpp:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stands in for subsystem 21 (front-end shell, UI kit and text), which is built"),
+              std::string::npos)
+        << run.out;
+
+    std::string stale = kept + "- `port/svc/svc_none.cpp` `gone`: nothing answers to this line\n";
+    write(table, stale);
+    write(readme, shown);
+    const ToolRun shrunk = run_check_stubs(copy_.string());
+    EXPECT_EQ(shrunk.code, 1) << shrunk.out;
+    EXPECT_NE(shrunk.out.find("gone in port/svc/svc_none.cpp is listed as code still in svc"),
+              std::string::npos)
+        << shrunk.out;
+    write(table, kept);
+}
+
+// The real tree: every stand-in names an unbuilt subsystem, every silent one is marked, and the README's list
+// is the table's.
 TEST(CheckStubsOnTheTree, EveryStandInNamesAnUnbuiltSubsystem) {
     const ToolRun run = run_check_stubs(VANTRELL_SOURCE_DIR);
     ASSERT_NE(run.code, -1) << run.out;
-    EXPECT_NE(run.out.find(" stand-ins, "), std::string::npos) << run.out;
-    std::string offenders;
-    size_t      from = 0;
-    for (size_t at; (at = run.out.find("check-stubs: ", from)) != std::string::npos; from = at + 1) {
-        const std::string line  = run.out.substr(at, run.out.find('\n', at) - at);
-        const std::string after = line.substr(std::string("check-stubs: ").size());
-        if (!after.empty() && std::isdigit(static_cast<unsigned char>(after[0]))) {
-            continue;  // the count of stand-ins and faults
-        }
-        if (line.find("which is built") != std::string::npos) {
-            offenders += after.substr(0, after.find(": ")) + " ";
-        } else {
-            ADD_FAILURE() << line;
-        }
-    }
-    if (!offenders.empty()) {
-        GTEST_SKIP()
-            << "stand-ins of built subsystems remain (the fog, units, console and menus work replaces "
-               "them): "
-            << offenders;
-    }
+    EXPECT_NE(run.out.find(" stand-ins, 0 faults"), std::string::npos) << run.out;
     EXPECT_EQ(run.code, 0) << run.out;
 }
 

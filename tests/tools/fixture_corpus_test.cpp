@@ -255,7 +255,7 @@ TEST(FixtureCorpus, TheHudSeedsCompileAndDraw) {
         std::string message;
         EXPECT_GE(compile_hud_expr(store, text, message), 0) << text << ": " << message;
     }
-    reset_hud_mode_keys_for_test();
+    reset_hud_mode_keys();
     for (const auto& seed : seeds_of(tmp, "svg_path_fuzz")) {
         std::string text(seed.begin(), seed.end());
         EXPECT_FALSE(flatten_svg_path(text)->empty()) << text;

@@ -46,7 +46,7 @@ const std::string& get_data_folder() {
     return data_folder;
 }
 
-void set_data_folder_for_test(const std::string& folder) {
+void set_data_folder(const std::string& folder) {
     data_folder = folder;
 }
 

@@ -16,7 +16,7 @@
 
 struct CUnit;
 
-inline constexpr uint16_t kRequirementOffsetUnbuilt = 0xFFFF;  // the offset column is not built yet
+inline constexpr uint16_t kRequirementOffsetUnbuilt = 0xFFFF;  // the offset column is not made yet
 
 // Requirement error codes (24 is never set).
 enum : int32_t {

@@ -15,6 +15,7 @@
 #include "pathing/Sai_path.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "sprites/CSprite.h"
+#include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 #include "units/core/CUnitOrders.h"
@@ -162,9 +163,13 @@ bool terrain_allows_unit_at(int type, int32_t x, int32_t y) {
 }
 
 bool position_is_ground(int x, int y) {
-    // The animation scripts' ground test is the terrain test of the smallest ground type.
     return terrain_allows_unit_at(0, x, y);
 }
+
+namespace {
+[[maybe_unused]] const bool kScriptGroundHookSet =
+    (iscript_hooks.position_is_ground = position_is_ground, true);
+}  // namespace
 
 bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h) {
     const int32_t left  = (w - 1) / 2;

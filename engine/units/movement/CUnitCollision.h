@@ -38,6 +38,9 @@ bool tile_walkable_at(int32_t x, int32_t y);
 // terrain_allows_unit_at: the type's box at the point lies inside the map, the point is walkable and the box
 // lies on walkable ground only.
 bool terrain_allows_unit_at(int type, int32_t x, int32_t y);
+// position_is_ground: the animation scripts' ground test (grdsprol places its sprite only where it holds):
+// the terrain test of the smallest ground type.
+bool position_is_ground(int x, int y);
 // terrain_allows_box_at: the same for a w x h box centred at the point.
 bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h);
 /*

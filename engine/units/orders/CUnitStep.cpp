@@ -100,8 +100,8 @@ struct OrderRow {
     const char* hidden;
 };
 
-// The order table: which handler runs in which column. Handlers of unit parts that are not built yet
-// report so once and do nothing; the Die order, the inline idle and stop handlers and kill_unit are here.
+// The order table: which handler runs in which column. A handler name no unit part answers for is
+// reported once and does nothing; the Die order, the inline idle and stop handlers and kill_unit are here.
 const OrderRow kOrderRows[] = {
     {0, "order_die", nullptr, nullptr, kHiddenEveryFrame, "order_die"},
     {1, nullptr, nullptr, "order_stop", kHiddenCountdown, nullptr},
@@ -514,7 +514,7 @@ void unit_sprite_step(CUnit* u) {
     }
 }
 
-// Secondary orders whose handlers belong to unit parts not built yet.
+// The names of the secondary orders' handlers, which the unit parts answer for by name.
 const char* secondary_handler(int order) {
     switch (order) {
         case 37:

@@ -684,18 +684,12 @@ void reset_player_resources() {
 
 namespace {
 
-// VANTRELL_TEST_UNREGISTERED_MINERALS (tests only) leaves the minerals out, so that the rewind self-test's
-// tests see what a table nobody registered does to a rewind.
-bool minerals_left_out() {
-    return std::getenv("VANTRELL_TEST_UNREGISTERED_MINERALS") != nullptr;
-}
-
 // Game state outside the engine's data image: rewinds copy it with the rest.
 [[maybe_unused]] const bool kept_as_game_state =
     register_state_region(&player_unit_counts, sizeof player_unit_counts) &&
     register_state_region(&player_score_rows, sizeof player_score_rows) &&
     register_state_region(&unit_availability, sizeof unit_availability) &&
-    (minerals_left_out() || register_state_region(&player_minerals, sizeof player_minerals)) &&
+    register_state_region(&player_minerals, sizeof player_minerals) &&
     register_state_region(&player_gas, sizeof player_gas) &&
     register_state_region(&player_minerals_total, sizeof player_minerals_total) &&
     register_state_region(&player_gas_total, sizeof player_gas_total) &&

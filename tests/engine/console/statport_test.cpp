@@ -364,7 +364,7 @@ protected:
     void TearDown() override {
         Portrait::TearDown();
         mod_rules_on = 0;
-        reset_mod_tables_for_test();
+        reset_mod_tables();
     }
 };
 
@@ -377,7 +377,7 @@ TEST_F(ModPortrait, ARowAModEditedPlaysTheModsVideoWhileItsRulesAreOn) {
             ASSERT_TRUE(plat::write_file_atomic(folder + "faces/v0.smk", f.data.data(), f.data.size()));
         }
     }
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     const std::string types =
         R"({"portraits": {"vanguard": {"edit": 5, "idle": "faces/v", "talking": "faces/v"}}})";
     ASSERT_TRUE(read_mod_types("m", folder, &types, nullptr, nullptr)) << mod_error_text();

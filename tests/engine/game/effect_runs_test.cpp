@@ -60,11 +60,11 @@ struct EffectRuns : ::testing::Test {
         for (const TypeRow& r : scene_types()) {
             units_dat.armor[r.type] = 0;
         }
-        reset_statuses_for_test();
+        reset_statuses();
         mod_rules_on = 1;
     }
     void TearDown() override {
-        reset_statuses_for_test();
+        reset_statuses();
         set_weapon_mod_hooks(nullptr);
         mod_rules_on                  = 0;
         units_dat                     = saved_types;

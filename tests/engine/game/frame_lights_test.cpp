@@ -17,7 +17,6 @@
 #include "engine/video/vidblit.h"
 #include "port/base/port_json.h"
 #include "port/effects/port_lights.h"
-#include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_game_view.h"
@@ -56,14 +55,14 @@ protected:
         forget_render_view();
         forget_zoom();
         reset_camera();
-        set_screen_width(640);
+        set_initial_view_width(640);
         set_screen_buffer(nullptr);
         clear_screen_dirty();
         fight_game::FightGame::TearDown();
     }
 
     void start() {
-        set_screen_width(640);
+        set_initial_view_width(640);
         started_ = start_stepped_game();
         ASSERT_TRUE(started_);
         forget_view_fog_grid();

@@ -215,7 +215,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
 // A race of the loaded mod's data is taken by its id or its name, in any case: the slot plays the race's
 // base, and the choice waits for the game's set-up; a refused start leaves no choice behind.
 TEST_F(DirectStart, AModsRaceIsChosenByItsIdOrNameAndItsSlotPlaysItsBase) {
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     const std::string types = R"({"races": {"fen": {"name": "Wardens", "base": "velkar"},
                                             "hive": {"base": "skor"}}})";
     ASSERT_TRUE(read_mod_types("m", tmp_ / "", &types, nullptr, nullptr)) << mod_error_text();
@@ -235,7 +235,7 @@ TEST_F(DirectStart, AModsRaceIsChosenByItsIdOrNameAndItsSlotPlaysItsBase) {
     stop_network_provider();
     EXPECT_FALSE(start_game_from_options(options_of("--map MAP --race fen --computer-race ghost")));
     EXPECT_EQ(local_mod_race_choice(), 0);
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     EXPECT_FALSE(start_game_from_options(options_of("--map MAP --race fen")));
     EXPECT_NE(direct_start_refusal().find("no such race"), std::string::npos) << "without the mod's data";
 }

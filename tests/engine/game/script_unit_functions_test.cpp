@@ -51,7 +51,7 @@ struct ScriptUnitFunctions : ::testing::Test {
     }
     void TearDown() override {
         set_script_api_table({}, nullptr);
-        reset_statuses_for_test();
+        reset_statuses();
         mod_rules_on = 0;
     }
     // call: the lines one hook call of `body` leaves in the log, each bare, joined by " | ". The game's

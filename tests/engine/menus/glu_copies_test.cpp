@@ -154,7 +154,7 @@ protected:
             kovel_archive_close(types_);
         }
         if (own_data_) {
-            set_data_folder_for_test(data_folder_.path());
+            set_data_folder(data_folder_.path());
         }
         fight_game::FightGameOn<GlueStage>::TearDown();
     }
@@ -208,7 +208,7 @@ protected:
         if (k == 1 && joiner_lacks_map) {
             // A data folder of the joiner's own: no map of the host's is there to be found.
             own_data_.emplace();
-            set_data_folder_for_test(own_data_->path());
+            set_data_folder(own_data_->path());
         }
         load_types();
         ASSERT_FALSE(HasFailure());

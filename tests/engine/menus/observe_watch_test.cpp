@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/dialogs/end_dialogs.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -105,8 +106,10 @@ TEST_F(ObserveWatch, AComputerGameIsMadeWatchedUntilOneSideIsLeftAndKeptAsTheLas
         static int      passes_ended  = 0;
         static bool     observer      = false;
         static bool     seekable      = true;
+        static int      panel_kind    = -1;
+        static bool     panel_goes_on = false;
         static void (*console_pass)() = console_pass_hook;
-        end_digest = 0, end_frame = 0, passes_ended = 0;
+        end_digest = 0, end_frame = 0, passes_ended = 0, panel_kind = -1;
         // The viewer: looks at the HUD while watching, and leaves once the watch has paused at its end.
         console_pass_hook = [] {
             console_pass();
@@ -117,6 +120,8 @@ TEST_F(ObserveWatch, AComputerGameIsMadeWatchedUntilOneSideIsLeftAndKeptAsTheLas
             take_hud_snapshot(&snapshot);
             observer = snapshot.observer != 0;
             seekable = replay_seek_possible();
+            // The end panel of a watch offers to go on whoever won, since the viewer played no side.
+            panel_kind = end_panel_kind(false, &panel_goes_on);
             if (observe_state() == 4 && replay_playback_paused()) {
                 end_digest = test_support::frame_digest();
                 end_frame  = frame_counter;
@@ -169,6 +174,8 @@ TEST_F(ObserveWatch, AComputerGameIsMadeWatchedUntilOneSideIsLeftAndKeptAsTheLas
         ASSERT_EQ(observe_state(), 0);
         EXPECT_TRUE(observer) << "the HUD counts the viewer of a watch as an observer";
         EXPECT_FALSE(seekable) << "a watch cannot be sought";
+        EXPECT_EQ(panel_kind, 6) << "the end panel of a watch";
+        EXPECT_TRUE(panel_goes_on);
 
         const std::string log = front_log();
         EXPECT_NE(log.find("observe: watching " + observe_watch_path() + "\n"), std::string::npos) << log;

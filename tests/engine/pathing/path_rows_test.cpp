@@ -454,7 +454,7 @@ TEST_F(ContourRowsCheck, DamagedIndexIsLoggedAndThePlainAnswerWins) {
     const Found                       plain = plain_scan(list, w);
     ASSERT_GE(plain.size(), 2u);
     ASSERT_EQ(rows_scan(0, list, w), plain);
-    contour_rows_clear_masks_for_test(0);
+    contour_rows_clear_masks(0);
     ASSERT_TRUE(rows_scan(0, list, w).empty()) << "the damage must show without the check mode";
 
     set_finder_check_mode(true);

@@ -38,10 +38,10 @@ void register_numbered(std::integer_sequence<int, N...>) {
 class ExitCallbacks : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_exit_callbacks_for_test();
+        forget_exit_callbacks();
         g_calls.clear();
     }
-    void TearDown() override { reset_exit_callbacks_for_test(); }
+    void TearDown() override { forget_exit_callbacks(); }
 
     test_support::TestDataFolder data_;  // a fatal error writes its error file and start-up log there
 };
@@ -51,9 +51,9 @@ TEST_F(ExitCallbacks, RunNewestFirstOnceWithTheCode) {
     EXPECT_EQ(add_exit_callback(call_b), 1);
     EXPECT_EQ(add_exit_callback(call_b), 0);
     EXPECT_EQ(add_exit_callback(call_c), 1);
-    EXPECT_EQ(run_exit_callbacks_for_test(1), 3);
+    EXPECT_EQ(walk_exit_callbacks(1), 3);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"C1", "B1", "A1"}));
-    EXPECT_EQ(run_exit_callbacks_for_test(0), 0);
+    EXPECT_EQ(walk_exit_callbacks(0), 0);
 }
 
 TEST_F(ExitCallbacks, ThirtyThirdRegistrationIsFatal) {
@@ -132,7 +132,7 @@ TEST(FormatText, BoundsAndReportsTruncation) {
 
 TEST(ErrorLog, EntriesAppendAndALargeLogIsEmptiedAtTheNextOpen) {
     test_support::TempFolder tmp;
-    set_error_log_folder_for_test(tmp / "Errors");
+    set_error_log_folder(tmp / "Errors");
     begin_error_log_entry();
     write_error_log("%s\r\n", "first failure");
     close_error_log(true);
@@ -160,7 +160,7 @@ TEST(ErrorLog, EntriesAppendAndALargeLogIsEmptiedAtTheNextOpen) {
     write_error_log("after the limit\r\n");
     close_error_log(true);
     EXPECT_EQ(read_text_file(path), "after the limit\r\n");
-    set_error_log_folder_for_test("");
+    set_error_log_folder("");
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(StateLoop, QuitAndUnknownStatesEndWithCodeZeroAfterTheCallbacks) {
     for (int16_t state : {int16_t{2}, int16_t{11}, int16_t{-1}}) {
         EXPECT_EXIT(
             {
-                reset_exit_callbacks_for_test();
+                forget_exit_callbacks();
                 add_exit_callback([](uint8_t code) { std::fprintf(stderr, "exit callback %d\n", code); });
                 program_state = state;
                 engine_state_pass();

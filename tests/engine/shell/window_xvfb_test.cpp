@@ -93,7 +93,7 @@ TEST(WindowUnderXvfb, KeysAndClicksReachTheInputHandlers) {
         // The screenshot key saves the frame as a PNG named by the time, in the data folder.
         test_support::TempFolder shots;
         const std::string        kept_folder = get_data_folder();
-        set_data_folder_for_test(shots.path());
+        set_data_folder(shots.path());
         create_frame_palette();
         ASSERT_EQ(std::system((xdotool + " key Print").c_str()), 0);
         const auto shot_taken = [&] { return !plat::list_directory(shots.path()).empty(); };
@@ -103,7 +103,7 @@ TEST(WindowUnderXvfb, KeysAndClicksReachTheInputHandlers) {
         EXPECT_EQ(entries[0].name.rfind("KXScrnShot_", 0), 0u) << entries[0].name;
         EXPECT_EQ(entries[0].name.substr(entries[0].name.size() - 4), ".png");
         drop_frame_palette();
-        set_data_folder_for_test(kept_folder);
+        set_data_folder(kept_folder);
         plat::destroy_window(window);
     });
     if (asan != nullptr) {

@@ -36,7 +36,7 @@ TEST(MissingServices, EachReportsOnceThroughTheOneNotBuiltLineWithItsSubsystem) 
     test_support::TempFolder folder;
     // A copy of the program, since each service reports only the first time a process asks it.
     test_support::run_in_child([&] {
-        set_data_folder_for_test(folder.path());
+        set_data_folder(folder.path());
         open_startup_log(false, false, nullptr);
         ::testing::internal::CaptureStderr();
         char buffer[16];
@@ -48,9 +48,10 @@ TEST(MissingServices, EachReportsOnceThroughTheOneNotBuiltLineWithItsSubsystem) 
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "vantrell: a tool mode asked for by name: not built yet (subsystem 28)\n");
         const std::string logged = read_text(folder.path() + "vantrell_not_built.log");
-        for (const char* line : {"filter_profanity (chat lines are shown unmasked): not built yet (subsystem 21)\n",
-                                 "the subtitles option (read as on): not built yet (subsystem 22)\n",
-                                 "a tool mode asked for by name: not built yet (subsystem 28)\n"}) {
+        for (const char* line :
+             {"filter_profanity (chat lines are shown unmasked): not built yet (subsystem 21)\n",
+              "the subtitles option (read as on): not built yet (subsystem 22)\n",
+              "a tool mode asked for by name: not built yet (subsystem 28)\n"}) {
             EXPECT_EQ(count_of(logged, line), 1u) << line << " in:\n" << logged;
         }
     });

@@ -28,8 +28,7 @@
 #include "platform/folders.h"
 #include "platform/window.h"
 #include "port/base/port_json.h"
-#include "port/svc/svc_hud.h"
-#include "port/svc/svc_presenter.h"
+#include "port/console/port_console_spread.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_rate.h"
@@ -79,7 +78,7 @@ protected:
         forget_view_width();
         set_view_display_size(0, 0);
         set_console_hidden(false, false);
-        set_screen_width(640);
+        set_initial_view_width(640);
         set_screen_buffer(nullptr);
         clear_screen_dirty();
         fight_game::FightGame::TearDown();
@@ -88,7 +87,7 @@ protected:
     // A game on a screen `width` wide, its terrain painted so that every 8 x 8 picture differs, the whole map
     // seen, and the view at (x, y).
     void start(int width, int32_t x, int32_t y) {
-        set_screen_width(width);
+        set_initial_view_width(width);
         started_ = start_stepped_game();
         ASSERT_TRUE(started_);
         for (size_t i = 0; i < tileset.minitile_pictures.size(); ++i) {

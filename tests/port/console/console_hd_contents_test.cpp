@@ -63,9 +63,9 @@ protected:
         update_game_console();  // the HD console flag from the art's readiness
     }
     void TearDown() override {
-        set_mod_console_rows_for_test({});
+        set_mod_console_rows({});
         use_console_art({});
-        set_console_hd_access_for_test(nullptr);
+        set_console_hd_access(nullptr);
         replay_playing = false;
         ConsoleStage::TearDown();
         program_state = kept_state_;
@@ -156,7 +156,7 @@ TEST_F(ConsoleHdContents, AModsOwnPictureIsAnItemOfOneColourWithoutThePiecesAndR
     ASSERT_GE(buttons.size(), 2u);
     const int drawn     = buttons[0]->frame_base;
     const int not_drawn = buttons[1]->frame_base;
-    set_mod_console_rows_for_test({{0, drawn, true}, {0, not_drawn, false}});
+    set_mod_console_rows({{0, drawn, true}, {0, not_drawn, false}});
     EXPECT_TRUE(mod_picture_replaces_classic(0, drawn));
     EXPECT_FALSE(mod_picture_replaces_classic(0, not_drawn)) << "a row without its picture";
     EXPECT_FALSE(mod_picture_replaces_classic(1, drawn)) << "another kind";

@@ -34,7 +34,6 @@
 #include "port/start/port_demo_game.h"
 #include "port/start/port_layers.h"
 #include "port/svc/svc_moddata.h"
-#include "port/svc/svc_presenter.h"
 #include "port/view/port_game_view.h"
 #include "tests/support/console_stage.h"
 #include "tests/support/mods_folder.h"
@@ -433,7 +432,7 @@ TEST(ConsolePassDemo, TheResourceLinesMineralsShowTheDigitsOfTheNumberTheyRolled
     for (const int width : {640, 848}) {
         SCOPED_TRACE(width);
         test_support::GameScreen screen;
-        set_screen_width(width);
+        set_initial_view_width(width);
         DemoInstallSession session;
         ASSERT_TRUE(session.open(install, &error)) << error;
         load_game_fonts();  // the numbers' font, as the program's game start has it
@@ -491,7 +490,7 @@ TEST(ConsolePassDemo, TheResourceLinesMineralsShowTheDigitsOfTheNumberTheyRolled
         program_state             = kept;
         set_dialog_clock(nullptr);
         free_fonts();
-        set_screen_width(640);
+        set_initial_view_width(640);
         ASSERT_TRUE(game.ready) << game.error;
         ASSERT_GE(seen.size(), 5u);
         EXPECT_GT(seen.back().number, seen.front().number) << "the minerals never rose";

@@ -23,7 +23,6 @@
 #include "port/console/port_console_skin.h"
 #include "port/console/port_console_spread.h"
 #include "port/hd/port_hd_console.h"
-#include "port/svc/svc_hud.h"
 #include "port/svc/svc_moddata.h"
 #include "port/view/port_game_view.h"
 #include "tests/support/console_hd_art.h"
@@ -203,7 +202,7 @@ protected:
     }
     void TearDown() override {
         unspread_console();
-        set_console_hd_access_for_test(nullptr);
+        set_console_hd_access(nullptr);
         console_unload();
         set_initial_view_width(kClassicViewWidth);
         console_load();  // for the stage's own unload, at the classic width

@@ -32,7 +32,6 @@
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_demo_game.h"
-#include "port/svc/svc_presenter.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_present.h"
 #include "tests/port/hd/hd_demo_edition.h"
@@ -104,7 +103,7 @@ void play_wide(const std::string& install, const std::string& keep) {
     std::string              error;
     DemoInstallSession       session;
     ASSERT_TRUE(session.open(install, &error)) << error;
-    set_screen_width(kWidth);
+    set_initial_view_width(kWidth);
     DemoGameOptions o;
     o.map             = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
     o.seed            = 5;
@@ -180,7 +179,7 @@ void play_wide(const std::string& install, const std::string& keep) {
     const int16_t        kept = program_state;
     const DemoGameResult game = play_demo_game(o);
     program_state             = kept;
-    set_screen_width(640);
+    set_initial_view_width(640);
     EXPECT_TRUE(game.ready) << game.error;
     EXPECT_TRUE(captured);
 }

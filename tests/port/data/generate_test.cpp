@@ -149,7 +149,7 @@ TEST_F(Generate, WhatItReturnsBecomesRecordsAndARunOrAReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_hook_table_for_test();
+        reset_hook_table();
         const Outcome out = run(std::string("function gen(ctx) ") + c.body + " end\n");
         EXPECT_EQ(out.ok, c.ok) << out.error;
         EXPECT_EQ(out.records, c.records);
@@ -168,7 +168,7 @@ TEST_F(Generate, ANameThatIsNoFunctionAndScriptsThatDoNotLoadFail) {
     Outcome out = run("gen = 5\n");
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.error, "gen is no function of the mod's scripts");
-    reset_hook_table_for_test();
+    reset_hook_table();
     table_.file("a.lua", "error('the first file stops')\n");
     out = run("function gen(ctx) return {} end\n");
     EXPECT_FALSE(out.ok);
@@ -180,7 +180,7 @@ TEST_F(Generate, TheStepsBeforeTheBudgetRunOut) {
     const Outcome under = run("function gen(ctx) for i = 1, 9990000 do end return {} end\n");
     EXPECT_TRUE(under.ok) << under.error;
     EXPECT_EQ(under.records, "[]");
-    reset_hook_table_for_test();
+    reset_hook_table();
     const Outcome over = run("function gen(ctx) for i = 1, 10000001 do end return {} end\n");
     EXPECT_FALSE(over.ok);
     EXPECT_EQ(over.error, "scripts/gen.lua:1: ran past its budget of steps");
@@ -224,7 +224,7 @@ TEST_F(Generate, TheContextReachesTheScriptAsCtx) {
     };
     for (const Case& c : all) {
         SCOPED_TRACE(c.what);
-        reset_hook_table_for_test();
+        reset_hook_table();
         GenerateContext context = two_players();
         context.enemy           = c.enemy;
         if (c.with_map) {
@@ -254,13 +254,13 @@ TEST_F(Generate, TheMapsWalksAnswerFromTheGridAndChargeTheCellsTheyVisit) {
     EXPECT_EQ(out.records, "[3,-1,1,-1,1,true,false,false,false,true]");
 
     // A distance map over 16 million cells is more than the budget holds; a kept one costs nothing again.
-    reset_hook_table_for_test();
+    reset_hook_table();
     TileGrid huge({"##", "##"}, 16 * 1024 * 1024);
     context.grid             = &huge;
     const Outcome too_costly = run("function gen(ctx) return {ctx.map.walk(0, 0, 40, 40)} end\n", context);
     EXPECT_FALSE(too_costly.ok);
     EXPECT_EQ(too_costly.error, "scripts/gen.lua:1: ran past its budget of steps");
-    reset_hook_table_for_test();
+    reset_hook_table();
     TileGrid large({"##", "##"}, 4 * 1000 * 1000);
     context.grid = &large;
     const Outcome twice =
@@ -269,7 +269,7 @@ TEST_F(Generate, TheMapsWalksAnswerFromTheGridAndChargeTheCellsTheyVisit) {
             context);
     EXPECT_TRUE(twice.ok) << twice.error;
     EXPECT_EQ(twice.records, "[100]");
-    reset_hook_table_for_test();
+    reset_hook_table();
     TileGrid two_starts({"##", "##"}, 4 * 1000 * 1000);
     context.grid = &two_starts;
     const Outcome three_distance_maps =
@@ -299,7 +299,7 @@ TEST_F(Generate, RowsComeFromTheLookupAndTheBudgetsAreAsTheyWere) {
     EXPECT_EQ(scripts_call_budget, 123);
     EXPECT_EQ(scripts_frame_budget, 456);
     // An empty lookup finds nothing.
-    reset_hook_table_for_test();
+    reset_hook_table();
     context.row_lookup = nullptr;
     out                = run("function gen(ctx) return ctx.row('units', 'gen_base') end\n", context);
     EXPECT_FALSE(out.ok);

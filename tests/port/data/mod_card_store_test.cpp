@@ -33,7 +33,7 @@ constexpr const char* kRows = R"(
 class ModCardStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         std::string error;
         archive_path_ = folder_ / "tables.mpq";
         ASSERT_TRUE(fixture::write_mpq(archive_path_, fixture::mod_table_files(), &error)) << error;
@@ -44,7 +44,7 @@ protected:
         if (archive_ != nullptr) {
             kovel_archive_close(archive_);
         }
-        reset_mod_tables_for_test();
+        reset_mod_tables();
     }
 
     // read: one read of a types.json text as mod `id`; the message when it fails, else "".
@@ -182,7 +182,7 @@ TEST_F(ModCardStore, ABadButtonFailsTheReadWithItsMessage) {
          "cards takes an object, one member a card"},
     };
     for (const auto& c : cases) {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         EXPECT_EQ(read(std::string("{") + kRows + ", \"cards\": " + c.cards + "}"), c.message) << c.what;
     }
     EXPECT_NE(log().find("mods: cards ember_walker.train names no units nobody\n"), std::string::npos)

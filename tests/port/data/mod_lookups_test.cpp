@@ -72,12 +72,12 @@ std::vector<fixture::ArchiveFile> named_install() {
 
 class ModLookups : public ::testing::Test {
 protected:
-    void SetUp() override { reset_mod_tables_for_test(); }
+    void SetUp() override { reset_mod_tables(); }
     void TearDown() override {
         if (archive_ != nullptr) {
             kovel_archive_close(archive_);
         }
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         mod_rules_on = 0;
     }
     void open_install() {
@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(fixture::write_mpq(path, named_install(), &error)) << error;
         ASSERT_EQ(kovel_archive_open(path.c_str(), 1000, 0, &archive_), 1);
         ASSERT_TRUE(plat::create_directories(folder_ / "mod/", &error)) << error;
-        reset_mod_tables_for_test();
+        reset_mod_tables();
     }
     std::string read(const std::string& text, const std::string& id = "m") {
         return read_mod_types(id, folder_ / "mod/", &text, nullptr, nullptr) ? std::string()

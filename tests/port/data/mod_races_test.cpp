@@ -51,7 +51,7 @@ std::vector<fixture::ArchiveFile> race_install() {
 class ModRaces : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         std::string error;
         archive_path_ = folder_ / "tables.mpq";
         ASSERT_TRUE(fixture::write_mpq(archive_path_, race_install(), &error)) << error;
@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override {
         kovel_archive_close(archive_);
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         clear_pending_slot_races();
         clear_mod_race_choices();
         mod_rules_on = 0;
@@ -130,7 +130,7 @@ TEST_F(ModRaces, EachRaceReadsOrGivesItsMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         EXPECT_EQ(read(with_rows(c.races)), c.message);
     }
 }
@@ -184,7 +184,7 @@ TEST_F(ModRaces, RacesAreSortedByIdAndAtMost250) {
     EXPECT_EQ(find_mod_race("nobody"), 0);
     EXPECT_EQ(find_mod_race(""), 0);
 
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     std::string many = "{\"races\": {";
     for (int n = 0; n < 251; ++n) {
         many +=
@@ -347,11 +347,11 @@ TEST_F(ModRaces, RaceRulesAndAdvisorReadOrGiveTheirMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         EXPECT_EQ(read(races(c.race)), c.message);
     }
 
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     ASSERT_EQ(read(races(R"("rules": {"build": "warp"},
         "advisor": {"race": "skor", "lines": {"minerals": "reed_call", "build_error": 9}}}, "bare": {"base":
         "skor")")),

@@ -75,7 +75,7 @@ TEST_F(ModRegistry, ANewStartWithoutModsHasTheTwoBuiltInEntriesAndTheFirstIsActi
         test_support::TestModsFolder& mods = fresh();
         if (!made) {
             settings_set_text("vantrell", "modsFolder", mods / "not-there/");
-            reset_mod_registry_for_test();
+            reset_mod_registry();
         }
         ASSERT_EQ(mod_list().mods.size(), 2u) << made;
         EXPECT_TRUE(mod_problems().empty());
@@ -103,13 +103,13 @@ TEST_F(ModRegistry, ANewStartWithoutModsHasTheTwoBuiltInEntriesAndTheFirstIsActi
     // Without the setting, the mods folder is the data folder's.
     mods_.reset();
     settings_set_text("vantrell", "modsFolder", "");
-    reset_mod_registry_for_test();
+    reset_mod_registry();
     EXPECT_EQ(mods_folder(), settings_.folder() + "mods/");
     settings_set_text("vantrell", "modsFolder", "/somewhere/else");
-    reset_mod_registry_for_test();
+    reset_mod_registry();
     EXPECT_EQ(mods_folder(), "/somewhere/else/");
     settings_set_text("vantrell", "modsFolder", "");
-    reset_mod_registry_for_test();
+    reset_mod_registry();
 }
 
 TEST_F(ModRegistry, EachManifestGivesItsFieldsWithTheirDefaults) {

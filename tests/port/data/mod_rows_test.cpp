@@ -29,7 +29,7 @@ namespace {
 class ModRows : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         std::string error;
         ASSERT_TRUE(fixture::write_mpq(folder_ / "tables.mpq", fixture::mod_table_files(), &error)) << error;
         ASSERT_EQ(kovel_archive_open((folder_ / "tables.mpq").c_str(), 1000, 0, &archive_), 1);
@@ -39,7 +39,7 @@ protected:
         if (archive_ != nullptr) {
             kovel_archive_close(archive_);
         }
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         mod_rules_on = 0;
     }
     std::string data_folder() const { return folder_ / "mod/"; }

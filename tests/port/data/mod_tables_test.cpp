@@ -30,12 +30,12 @@ protected:
     void SetUp() override { open(fixture::mod_table_files()); }
     void TearDown() override {
         close();
-        reset_mod_tables_for_test();
+        reset_mod_tables();
     }
 
     void open(const std::vector<fixture::ArchiveFile>& files) {
         close();
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         std::string error;
         archive_path_ = folder_ / "tables.mpq";
         ASSERT_TRUE(fixture::write_mpq(archive_path_, files, &error)) << error;
@@ -257,7 +257,7 @@ TEST_F(ModTables, EachDocumentGivesItsRowsColumnsOrItsMessage) {
         {"no object", "[]", nullptr, nullptr, nullptr, 0, "types.json does not read: the file is no object"},
     };
     for (const RowCase& c : cases) {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         const std::string message = read(c.types);
         EXPECT_EQ(message, c.message) << c.what;
         if (c.table == nullptr || !message.empty()) {
@@ -347,7 +347,7 @@ TEST_F(ModTables, FileColumnsHoldTheModsNameAndNoteAMissingFile) {
 
     // A classic row's file columns hold the names of the classic string table.
     const PortModRow* sound = nullptr;
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     ASSERT_EQ(read(R"({"sounds": {"s": {"base": 0}}, "portraits": {"q": {"base": 0}}})"), "");
     sound = new_row(kModSounds, "s");
     ASSERT_NE(sound, nullptr);

@@ -27,7 +27,7 @@ class ScriptFiles : public ::testing::Test {
 protected:
     void TearDown() override {
         set_pushed_scripts(nullptr);
-        reset_hook_table_for_test();
+        reset_hook_table();
     }
 
     void write(const std::string& path, const std::string& text) {

@@ -27,7 +27,7 @@ const Scripts kHitAndTick = {{"a.lua", "function hit(e)\n    return e\nend\n"},
 class ScriptHooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         std::string error;
         archive_path_ = folder_ / "tables.mpq";
         ASSERT_TRUE(fixture::write_mpq(archive_path_, fixture::mod_table_files(), &error)) << error;
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override {
         kovel_archive_close(archive_);
-        reset_mod_tables_for_test();
+        reset_mod_tables();
     }
 
     // read: one mod's types.json with its scripts in a data folder of its own; the message, "" on success.
@@ -134,7 +134,7 @@ TEST_F(ScriptHooks, EachFaultOfADeclarationGivesItsMessageAndTakesNothing) {
         EXPECT_TRUE(table.files.empty() && table.functions.empty() && table.units.empty() &&
                     table.orders.empty() && table.games.empty() && table.generate.empty())
             << c.types;
-        reset_mod_tables_for_test();
+        reset_mod_tables();
     }
 }
 

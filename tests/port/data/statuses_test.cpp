@@ -22,7 +22,7 @@ namespace {
 class Statuses : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         std::string error;
         archive_path_ = folder_ / "tables.mpq";
         ASSERT_TRUE(fixture::write_mpq(archive_path_, fixture::mod_table_files(), &error)) << error;
@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override {
         kovel_archive_close(archive_);
-        reset_mod_tables_for_test();
+        reset_mod_tables();
     }
 
     // read: one types.json with a script that gives "ended"; the message, "" on success. A failed read is
@@ -197,7 +197,7 @@ TEST_F(Statuses, SoundDeclarationsKeepTheirValuesAsTheGameUsesThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         ASSERT_EQ(read(status(c.body)), "");
         ASSERT_EQ(status_declarations().statuses.size(), 1u);
         const PortStatus& s = status_declarations().statuses[0];

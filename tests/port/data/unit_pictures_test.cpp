@@ -20,7 +20,7 @@ namespace {
 class UnitPictures : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         std::string       error;
         const std::string archive_path = folder_ / "tables.mpq";
         ASSERT_TRUE(fixture::write_mpq(archive_path, fixture::mod_table_files(), &error)) << error;
@@ -32,7 +32,7 @@ protected:
         if (archive_ != nullptr) {
             kovel_archive_close(archive_);
         }
-        reset_mod_tables_for_test();
+        reset_mod_tables();
     }
 
     std::string read(const std::string& units, const std::string& id = "m") {
@@ -97,7 +97,7 @@ TEST_F(UnitPictures, AValueThatIsNeitherAPictureNorAUnitFailsTheRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.units);
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         EXPECT_EQ(read(c.units), c.error);
     }
 }

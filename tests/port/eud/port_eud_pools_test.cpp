@@ -46,7 +46,7 @@ protected:
         EudScene::SetUp();
     }
     void TearDown() override {
-        eud_clear_code_pairs_for_tests();
+        eud_use_build_code_pairs();
         EudScene::TearDown();
         // The tables a map made grow come back to their capacities.
         reset_images(false);
@@ -251,7 +251,7 @@ TEST_F(EudPools, ASetPointedAtTheMapsButtonRecordsIsRebuiltFromThem) {
         std::memcpy(r + 16, &text, 2);
     }
     publish(block);
-    eud_set_code_pairs_for_tests({{0x4A1000, 0x49F410}, {0x4A2000, 0x47C760}, {0x4A2008, 0x4A1234}});
+    eud_use_code_pairs({{0x4A1000, 0x49F410}, {0x4A2000, 0x47C760}, {0x4A2008, 0x4A1234}});
 
     EXPECT_TRUE(eud_write_dword(row, 3, 0));
     EXPECT_TRUE(eud_write_dword(row + 4, buttons, 0));
@@ -294,7 +294,7 @@ TEST_F(EudPools, ASetPointedAtTheMapsButtonRecordsIsRebuiltFromThem) {
 TEST_F(EudPools, TheCodeTablesLookupIsExactAndKeepsToTheKind) {
     EXPECT_TRUE(eud_code_pairs().empty()) << "no classic code address is in the build data";
     EXPECT_EQ(eud_classic_function_of(0x4A1000, RoutineKind::kButtonCondition), nullptr);
-    eud_set_code_pairs_for_tests({{0x4A2000, 0x47C760}, {0x4A1000, 0x49F410}});
+    eud_use_code_pairs({{0x4A2000, 0x47C760}, {0x4A1000, 0x49F410}});
     struct Case {
         uint32_t       address;
         RoutineKind    kind;

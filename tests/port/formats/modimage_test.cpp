@@ -30,14 +30,14 @@ namespace {
 class ModImages : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         saved_palette_ = sheet_palette();
         SheetPalette palette;
         palette.loaded = true;
         for (int i = 0; i < 256; ++i) {
             palette.colours[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), 0, 0};
         }
-        set_sheet_palette_for_test(palette);
+        set_sheet_palette(palette);
         std::string error;
         archive_path_ = folder_ / "tables.mpq";
         ASSERT_TRUE(fixture::write_mpq(archive_path_, fixture::mod_table_files(), &error)) << error;
@@ -46,9 +46,9 @@ protected:
     }
     void TearDown() override {
         kovel_archive_close(archive_);
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         clear_mod_image_jobs();
-        set_sheet_palette_for_test(saved_palette_);
+        set_sheet_palette(saved_palette_);
     }
     std::string data_folder() const { return folder_ / "mod/"; }
     std::string read(const std::string& text) {
@@ -127,7 +127,7 @@ TEST_F(ModImages, DirectionsAndFileKinds) {
         {R"({"base": 0, "grp": "ship.grp", "directions": 16})", "images i.directions is 17 or 32", false},
     };
     for (const Case& c : cases) {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         ASSERT_EQ(read(std::string(R"({"images": {"i": )") + c.row + "}}"), c.message) << c.row;
         if (c.message[0] == 0) {
             const int32_t id = id_of("i");
@@ -146,7 +146,7 @@ TEST_F(ModImages, OwnFramesGetOverlayTablesOfAtLeast32Frames) {
     write_grp("twenty.grp", 20);
     write_grp("forty.grp", 40);
     for (const auto& [file, frames] : {std::pair{"twenty.grp", 32u}, std::pair{"forty.grp", 40u}}) {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         ASSERT_EQ(read(std::string(R"({"images": {"i": {"base": 0, "grp": ")") + file +
                        R"(", "attack_overlay": 5, "shield_overlay": 0, "damage_overlay": 7}}})"),
                   "");
@@ -174,7 +174,7 @@ TEST_F(ModImages, DamagedGrpFiles) {
     // A frame table that points past the file's end: the frame becomes empty and reads nothing outside.
     std::vector<uint8_t> past = {1, 0, 4, 0, 4, 0, 0, 0, 4, 4, 0xF0, 0xFF, 0, 0};
     write("past.grp", past);
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     ASSERT_EQ(read(R"({"images": {"i": {"base": 0, "grp": "past.grp"}}})"), "");
     const GrpHeader* frames = mod_image_grp(id_of("i"));
     ASSERT_NE(frames, nullptr);
@@ -212,7 +212,7 @@ TEST_F(ModImages, ASheetImageHandsItsJobToTheModArtStore) {
     EXPECT_EQ(image->layers[kHdLayerDiffuse].blocks[at + 1], 90) << "the 2x level's true colour";
     set_mod_art_enabled(false);
 
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     ASSERT_EQ(read(R"({"images": {"i": {"base": 0, "grp": "ship.grp"}}})"), "");
     EXPECT_EQ(program_mod_art_store().state_of(id_of("i")), kModArtNone) << "a GRP image's entry goes";
 }

@@ -143,7 +143,7 @@ TEST(SheetColourGrid, PaletteOfEqualColoursAnswersTheLowestIndex) {
 TEST(SheetColourGrid, CanvasPixelsTakeThePlainSearchsIndex) {
     const SheetPalette saved   = sheet_palette();
     const SheetPalette palette = palette_of(kPalettes[1].make());
-    set_sheet_palette_for_test(palette);
+    set_sheet_palette(palette);
     constexpr int        kSide = 256;
     std::vector<uint8_t> rgba(static_cast<size_t>(kSide) * kSide * 4);
     std::mt19937         rng(7);
@@ -160,7 +160,7 @@ TEST(SheetColourGrid, CanvasPixelsTakeThePlainSearchsIndex) {
     PortSheetCanvas canvas;
     std::string     error;
     const bool      built = build_sheet_canvas(cells, rgba, nullptr, false, canvas, error);
-    set_sheet_palette_for_test(saved);
+    set_sheet_palette(saved);
     ASSERT_TRUE(built) << error;
     ASSERT_EQ(canvas.frames.size(), 1u);
     const PortSheetFrame& frame = canvas.frames[0];

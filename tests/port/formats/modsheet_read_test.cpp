@@ -44,7 +44,7 @@ class SheetReading : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = sheet_palette();
-        set_sheet_palette_for_test(grey_palette());
+        set_sheet_palette(grey_palette());
         // Opaque grey pictures of our own of a few sizes, and a 70 MB file that is too long to read.
         for (const char* size : {"8x8", "16x16", "16x32", "14x16", "16x33", "32x32", "64x64", "32x16"}) {
             command_output("convert -size " + std::string(size) + " xc:'rgba(120,120,120,1)' " +
@@ -55,7 +55,7 @@ protected:
         std::filesystem::resize_file(tmp_ / "huge.png", 70'000'000);
     }
     void TearDown() override {
-        set_sheet_palette_for_test(saved_);
+        set_sheet_palette(saved_);
         unsetenv("VANTRELL_MOD_SHEETS");
         mod_tables().error.clear();
     }

@@ -40,10 +40,10 @@ class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = sheet_palette();
-        set_sheet_palette_for_test(test_palette());
+        set_sheet_palette(test_palette());
     }
     void TearDown() override {
-        set_sheet_palette_for_test(saved_);
+        set_sheet_palette(saved_);
         unsetenv("VANTRELL_MOD_SHEETS");
     }
 

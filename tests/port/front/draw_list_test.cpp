@@ -325,7 +325,7 @@ TEST(Text, WidthsGlyphsAndTheUnderline) {
 TEST(Text, AMissingFontFileFallsBackToTheBuiltInFaces) {
     const char* kept = std::getenv("VANTRELL_FONT");
     setenv("VANTRELL_FONT", "/nonexistent/vantrell/no-such-face.ttf", 1);
-    font_reload_for_test();
+    reload_fonts();
     for (int32_t slot = 0; slot < kTrueTypeFontSlots; ++slot) {
         EXPECT_EQ(font_description(slot).rfind("Vantrell's ", 0), 0u) << slot;
     }
@@ -335,7 +335,7 @@ TEST(Text, AMissingFontFileFallsBackToTheBuiltInFaces) {
     } else {
         unsetenv("VANTRELL_FONT");
     }
-    font_reload_for_test();
+    reload_fonts();
 }
 
 TEST(Text, UpperCaseCoversLatinGreekAndCyrillic) {

@@ -180,7 +180,7 @@ protected:
         const std::string empty = "{}";
         ASSERT_TRUE(read_mod_types("m", folder_.path(), &empty, nullptr, nullptr)) << mod_error_text();
     }
-    void TearDown() override { reset_mod_tables_for_test(); }
+    void TearDown() override { reset_mod_tables(); }
     void write_png(const std::string& name, int32_t w, int32_t h, const std::vector<uint8_t>& rgba) {
         const std::vector<uint8_t> png = fixture::png_rgba_picture(w, h, rgba);
         std::string                error;

@@ -91,11 +91,11 @@ public:
         replay_playing = false;
         reset_hud_state();
         reset_stats_views();
-        drop_hud_design_for_test();
+        drop_hud_design();
         forget_hud_settings();
     }
     void TearDown() override {
-        drop_hud_design_for_test();
+        drop_hud_design();
         clear_hud_hits();
         take_hud_preview();
         reset_console_state();

@@ -12,8 +12,8 @@ namespace {
 // The registry of mode keys is process-wide; every test here leaves it empty for the next one.
 class HudExpr : public ::testing::Test {
 protected:
-    void SetUp() override { reset_hud_mode_keys_for_test(); }
-    void TearDown() override { reset_hud_mode_keys_for_test(); }
+    void SetUp() override { reset_hud_mode_keys(); }
+    void TearDown() override { reset_hud_mode_keys(); }
 };
 
 std::vector<PortHudValue> table_with(int slot, PortHudValue value) {

@@ -9,7 +9,7 @@
 #include "engine/map/minimap.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console.h"
-#include "port/svc/svc_hud.h"
+#include "port/hud/port_hud_input.h"
 #include "tests/port/hud/hud_input_probe.h"
 #include "tests/support/console_stage.h"
 

@@ -248,7 +248,7 @@ TEST_F(HudQueries, TheOperationsOnTheActiveDesign) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = "q" + std::to_string(index++);
-        drop_hud_design_for_test();
+        drop_hud_design();
         reset_console_state();
         clear_hud_hits();
         if (!c.style.empty()) {

@@ -150,7 +150,7 @@ TEST_F(HudSound, AGameStartCueIsHeardThroughTheMixer) {
     }
 
     // The same design with the setting "sound" left off reads no file.
-    drop_hud_design_for_test();
+    drop_hud_design();
     reset_console_state();
     settings_set_text("hud", "sound", "off");
     forget_hud_settings();

@@ -13,9 +13,9 @@ namespace {
 
 class HudValues : public ::testing::Test {
 protected:
-    void SetUp() override { reset_hud_mode_keys_for_test(); }
+    void SetUp() override { reset_hud_mode_keys(); }
     void TearDown() override {
-        reset_hud_mode_keys_for_test();
+        reset_hud_mode_keys();
         clear_scripts_hud_values();
     }
     // The snapshot is large (64 player rows, 9 card places): kept off the stack as the painter's callers do.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/engine_capacities.h"
+#include "engine/base/slot_looks.h"
 #include "engine/sprites/grpblit.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/video/vidinimo.h"
@@ -159,6 +160,27 @@ TEST_F(LookColouring, TheLookWordOfAUnit) {
     EXPECT_EQ(look_word_of_unit(unit_, true), 0u) << "255 hides every look";
     unit_look_bytes()[index] = 200;
     EXPECT_EQ(look_word_of_unit(unit_, true), static_cast<uint32_t>(paint)) << "an id past the list is none";
+}
+
+// The minimap draws a resource (a neutral player's mineral field or geyser) in its look's colour, through
+// the table of slot looks it asks; a resource without a look, or hidden from every look, keeps the
+// interface's colour it hands in.
+TEST_F(LookColouring, AResourcesMinimapDotTakesItsLooksColour) {
+    constexpr int kInterfaceColour = 99;
+    const int     rich             = define(R"({"name":"rich","units":[176]})");
+    unit_->owner                   = 11;
+    unit_->unit_type               = 176;
+    const int index                = static_cast<int>(unit_ - unit_table_base());
+    const int colour               = built(rich).minimap_colour;
+    ASSERT_NE(colour, 0);
+    ASSERT_NE(colour, kInterfaceColour);
+    EXPECT_EQ(slot_looks.look_minimap_colour_of_unit(unit_, kInterfaceColour), colour);
+    unit_look_bytes()[index] = kNoLookAtAll;
+    EXPECT_EQ(slot_looks.look_minimap_colour_of_unit(unit_, kInterfaceColour), kInterfaceColour);
+    unit_look_bytes()[index] = 0;
+    unit_->unit_type         = 177;
+    EXPECT_EQ(slot_looks.look_minimap_colour_of_unit(unit_, kInterfaceColour), kInterfaceColour)
+        << "another resource type has no look";
 }
 
 TEST_F(LookColouring, TheRemapIsRestoredAfterEachImage) {

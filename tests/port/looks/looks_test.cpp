@@ -8,11 +8,15 @@
 #include <sstream>
 #include <string>
 
+#include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/base/port_start_hooks.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/svc/svc_control.h"
 #include "tests/port/looks/look_test_support.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/mods_folder.h"
+#include "tests/support/settings_store.h"
 
 namespace {
 
@@ -210,6 +214,45 @@ TEST_F(Looks, TheWrittenFormReadsBackToTheSameLook) {
     EXPECT_EQ(text.substr(0, base.size() - 1), base.substr(0, base.size() - 1));
     EXPECT_NE(text.find("\"frame\":6"), std::string::npos);
     EXPECT_EQ(text.find("\"frame\":-1"), std::string::npos) << "any frame is left out";
+}
+
+// The looks file lies in the active mod's data folder, or in the mod's own folder when it names none; with
+// no mod active (or a built-in entry) it is the data folder's. Each mod's file holds a look of its own, so
+// the look that loads shows which file was read.
+TEST_F(Looks, TheLooksFileIsTheActiveModsOne) {
+    test_support::TestSettingsStore settings;  // its own data folder, in place of the fixture's
+    test_support::TestModsFolder    mods;
+    const std::string               data = get_data_folder() + "looks.json";
+    const std::string with_data = mods.add("fens", R"({"id": "fens", "name": "Fens", "data": "data"})");
+    const std::string own       = mods.add("reeds", R"({"id": "reeds", "name": "Reeds"})");
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(with_data + "data", &error)) << error;
+    write_text(data, R"({"looks":[{"name":"from-data","glow":0.1}]})");
+    write_text(with_data + "data/looks.json", R"({"looks":[{"name":"from-fens","glow":0.1}]})");
+    write_text(with_data + "looks.json", R"({"looks":[{"name":"beside-fens-data","glow":0.1}]})");
+    write_text(own + "looks.json", R"({"looks":[{"name":"from-reeds","glow":0.1}]})");
+    struct Case {
+        const char* mod;
+        std::string file;
+        const char* look;
+    };
+    const Case cases[] = {
+        {"", data, "from-data"},
+        {"fens", with_data + "data/looks.json", "from-fens"},
+        {"reeds", own + "looks.json", "from-reeds"},
+        {"no-such-mod", data, "from-data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mod);
+        mods.use(c.mod);
+        reload_looks();
+        EXPECT_EQ(looks_file_path(), c.file);
+        EXPECT_EQ(looks_source(), c.file);
+        for (const char* name : {"from-data", "from-fens", "beside-fens-data", "from-reeds"}) {
+            EXPECT_EQ(find_look(name) != 0, std::string(name) == c.look) << name;
+        }
+    }
+    mods.use("");
 }
 
 TEST_F(Looks, ThePrecedenceOfTheSources) {

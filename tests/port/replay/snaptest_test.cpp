@@ -59,15 +59,16 @@ protected:
 
     // The program, headless, with the self-test's setting and its own data folder; `game` is the rest of
     // its command line. The exit code; what it said goes to `said`.
-    int run(const std::string& data, const std::string& env, const std::string& game, std::string* said) {
+    int run(const std::string& data, const std::string& env, const std::string& game, std::string* said,
+            const char* program = VANTRELL_PROGRAM) {
         plat::create_directories(data);
         const std::string out = tmp_ / "out.txt";
         const std::string line =
             "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u DISPLAY -u WAYLAND_DISPLAY -u "
             "VANTRELL_SNAPTEST "
             "-u VANTRELL_SNAPPROBE VANTRELL_QUIET=1 VANTRELL_WINDOW=hidden ASAN_OPTIONS=detect_leaks=0 " +
-            env + " '" + VANTRELL_PROGRAM + "' --data '" + data + "' --install classic --install-folder '" +
-            install_ + "/' " + game + " > '" + out + "' 2>&1";
+            env + " '" + program + "' --data '" + data + "' --install classic --install-folder '" + install_ +
+            "/' " + game + " > '" + out + "' 2>&1";
         const int status = std::system(line.c_str());
         *said            = text_of(out);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -117,8 +118,9 @@ TEST_F(SnaptestProgram, TheDemoGameAndItsReplayRewindExactly) {
 TEST_F(SnaptestProgram, ATableLeftUnregisteredDiffersAndIsNamed) {
     const std::string data = tmp_ / "data/";
     std::string       said;
+    // The program the tests start, with its switch that leaves the minerals out of the game state.
     ASSERT_EQ(run(data, "VANTRELL_SNAPTEST=1200,600 VANTRELL_TEST_UNREGISTERED_MINERALS=1",
-                  demo_game(2400, tmp_ / "left-out.rep"), &said),
+                  demo_game(2400, tmp_ / "left-out.rep"), &said, VANTRELL_SWITCHED_PROGRAM),
               0)
         << said;
     const std::string report = text_of(data + "snaptest.txt");

@@ -104,6 +104,28 @@ TEST(StateRegions, RegistrationsJoinTheListAsTheyCame) {
     EXPECT_EQ(state_region_bytes(), bytes);
 }
 
+// A table taken out of the game state leaves the span list at once and stays out when it registers again;
+// an array at the same place and the other regions stay.
+TEST(StateRegions, AWithdrawnRegionLeavesTheListAndStaysOut) {
+    static uint8_t kept[64];
+    static uint8_t left_out[128];
+    static int32_t rows = 2;
+    register_state_region(kept, sizeof kept);
+    register_state_region(left_out, sizeof left_out);
+    refresh_state_region_list();
+    ASSERT_EQ(spans_at(left_out), 1);
+    EXPECT_TRUE(withdraw_state_region(left_out));
+    EXPECT_TRUE(state_region_list_needs_rebuild());
+    refresh_state_region_list();
+    EXPECT_EQ(spans_at(left_out), 0);
+    EXPECT_EQ(spans_at(kept), 1);
+    register_state_region(left_out, sizeof left_out);
+    register_state_array(left_out, sizeof left_out, 64, &rows);
+    refresh_state_region_list();
+    EXPECT_EQ(spans_at(left_out), 1) << "the array at the place of the withdrawn region stays";
+    EXPECT_TRUE(withdraw_state_region(nullptr));
+}
+
 TEST(StateRegions, ALateRegistrationIsAppendedBehindTheExistingPages) {
     static uint8_t early[10000];
     static uint8_t late[300];

@@ -25,7 +25,6 @@
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_check.h"
-#include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_gpu_presenter.h"
@@ -1826,7 +1825,7 @@ protected:
         forget_zoom();
         reset_camera();
         forget_view_width();
-        set_screen_width(640);
+        set_initial_view_width(640);
         set_screen_buffer(nullptr);
         clear_screen_dirty();
         std::copy(std::begin(layers_), std::end(layers_), screen_layers);
@@ -1836,7 +1835,7 @@ protected:
     // The game (of the fight map, or the map at `path`) started on a screen `width` wide with the whole map
     // seen and the view at (x, y).
     void start(int width, int32_t x, int32_t y, const std::string& path = {}) {
-        set_screen_width(width);
+        set_initial_view_width(width);
         started_ = start_stepped_game(path);
         ASSERT_TRUE(started_);
         for (uint32_t& flags : map_tile_flags) {

@@ -58,9 +58,10 @@ struct Finished {
 };
 
 // start_program: the program with these arguments and environment words (NAME=VALUE), in the folder,
-// its standard output and error into files of the folder. No display unless the words give one.
+// its standard output and error into files of the folder. No display unless the words give one. The tests'
+// own build of it (vantrell-switched) reads their switches.
 Child start_program(const std::string& folder, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env = {}) {
+                    const std::vector<std::string>& env = {}, const char* program = VANTRELL_PROGRAM) {
     static int runs = 0;
     Child      child;
     const int  n   = ++runs;
@@ -68,8 +69,8 @@ Child start_program(const std::string& folder, const std::vector<std::string>& a
     child.err_path = folder + "err" + std::to_string(n) + ".txt";
     child.pid      = ::fork();
     if (child.pid == 0) {
-        for (const char* name : {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "VANTRELL_STATE_HASHES",
-                                 "VANTRELL_SYNC_DUMP", "WAYLAND_DISPLAY", "DISPLAY", "VANTRELL_WINDOW"}) {
+        for (const char* name : {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "VANTRELL_SYNC_DUMP",
+                                 "WAYLAND_DISPLAY", "DISPLAY", "VANTRELL_WINDOW"}) {
             ::unsetenv(name);
         }
         ::setenv("VANTRELL_QUIET", "1", 1);
@@ -85,12 +86,12 @@ Child start_program(const std::string& folder, const std::vector<std::string>& a
         ::dup2(out, 1);
         ::dup2(err, 2);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(VANTRELL_PROGRAM));
+        argv.push_back(const_cast<char*>(program));
         for (const std::string& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        ::execv(VANTRELL_PROGRAM, argv.data());
+        ::execv(program, argv.data());
         ::_exit(127);
     }
     return child;
@@ -118,8 +119,8 @@ Finished finish(const Child& child, int seconds = kGenerousSeconds) {
 }
 
 Finished run_program(const std::string& folder, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {}) {
-    return finish(start_program(folder, args, env));
+                     const std::vector<std::string>& env = {}, const char* program = VANTRELL_PROGRAM) {
+    return finish(start_program(folder, args, env, program));
 }
 
 // has_ended: the child has ended; it is left to be waited for, so that its exit code can still be read.
@@ -552,9 +553,10 @@ TEST_F(CommandLine, AnExtendedGameKeepsItsOwnReplayWhichPlaysCheckedByItsStateHa
     // The large map is over 256 tiles a side: its game is extended, and its replay takes the own form.
     const std::string replay   = tmp_.path() + "mire.rep";
     const std::string live     = tmp_.path() + "live.hashes";
-    const Finished    recorded = run_program(
-           tmp_.path(), game({"--map", map("(8)Great Mire.kxm"), "--seed", "4", "--record", "240," + replay}),
-           {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + live});
+    const Finished    recorded = run_program(tmp_.path(),
+                                             game({"--map", map("(8)Great Mire.kxm"), "--seed", "4", "--record",
+                                                   "240," + replay, "--state-hashes", live}),
+                                             {"VANTRELL_WINDOW=hidden"});
     ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
     const std::string file = read_text(replay);
     // The magic block holds its 4 bytes stored raw after the checksum, the piece count and the piece size.
@@ -590,8 +592,8 @@ TEST_F(CommandLine, AnExtendedGameKeepsItsOwnReplayWhichPlaysCheckedByItsStateHa
 
     // Played back, every checkpoint is compared and equal, and the frames' hashes are the recording's.
     const std::string played_hashes = tmp_.path() + "played.hashes";
-    const Finished    played        = run_program(tmp_.path(), game({"--replay", replay}),
-                                                  {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + played_hashes});
+    const Finished    played        = run_program(
+                  tmp_.path(), game({"--replay", replay, "--state-hashes", played_hashes}), {"VANTRELL_WINDOW=hidden"});
     EXPECT_EQ(played.code, 0) << played.out << played.err;
     EXPECT_EQ(played.err, "");
     EXPECT_NE(read_text(data() + "vantrell_replay.log").find("checked 10 of 10: the game it recorded\n"),
@@ -656,9 +658,10 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
     // the playback saves the game again there, into the temporary folder, as the program's own form.
     const std::string replay   = tmp_.path() + "mire.rep";
     const std::string live     = tmp_.path() + "live.hashes";
-    const Finished    recorded = run_program(
-           tmp_.path(), game({"--map", map("(8)Great Mire.kxm"), "--seed", "4", "--record", "240," + replay}),
-           {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + live});
+    const Finished    recorded = run_program(tmp_.path(),
+                                             game({"--map", map("(8)Great Mire.kxm"), "--seed", "4", "--record",
+                                                   "240," + replay, "--state-hashes", live}),
+                                             {"VANTRELL_WINDOW=hidden"});
     ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
     std::string   saving       = read_text(replay);
     const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
@@ -693,8 +696,9 @@ TEST_F(CommandLine, AnExtendedGameSavedInItsReplayLoadsAsTheGameSavedAndGoesOnWi
     // Loaded in a fresh process, the game proves it is the one saved and goes on with the hashes of the
     // game that was never saved.
     const std::string loaded_hashes = tmp_.path() + "loaded.hashes";
-    const Finished    loaded        = run_program(tmp_.path(), game({"--load", save, "--record", "240"}),
-                                                  {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + loaded_hashes});
+    const Finished    loaded =
+        run_program(tmp_.path(), game({"--load", save, "--record", "240", "--state-hashes", loaded_hashes}),
+                    {"VANTRELL_WINDOW=hidden"});
     ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
     EXPECT_NE(
         read_text(data() + "vantrell_save.log").find("loaded at frame 120: the state is the game saved\n"),
@@ -747,12 +751,12 @@ TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRu
     constexpr int     kFrameCap = 60000;
     const std::string replay    = tmp_.path() + "eight.rep";
     const std::string hashes    = tmp_.path() + "eight.hashes";
-    const Finished    f =
-        finish(start_program(tmp_.path(),
-                             game({"--map", map("(8)Reed Marches.kxm"), "--bench", "--players", "8", "--seed",
-                                   "4", "--record", std::to_string(kFrameCap) + "," + replay}),
-                             {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes}),
-               4 * kGenerousSeconds);
+    const Finished    f         = finish(
+                   start_program(tmp_.path(),
+                                 game({"--map", map("(8)Reed Marches.kxm"), "--bench", "--players", "8", "--seed", "4",
+                                       "--record", std::to_string(kFrameCap) + "," + replay, "--state-hashes", hashes}),
+                                 {"VANTRELL_WINDOW=hidden"}),
+                   4 * kGenerousSeconds);
     ASSERT_EQ(f.code, 0) << f.out << f.err;
     ASSERT_NE(f.out.find("the game ended at frame "), std::string::npos) << f.out;
     int players   = 0;
@@ -813,18 +817,20 @@ TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback
         // trigger that fired later must fire again.
         {"sought back to the first snapshot", "1000:10", "sought from frame 1000 to frame 10\n"},
         {"sought back from far to the start", "3000:200", "sought from frame 3000 to frame 200\n"},
-        {"a switch of no pairs", "3000-1000", "is no list of AT:TARGET pairs: no seek runs\n"},
+        {"a switch of no pairs", "3000-1000", "are no list of AT:TARGET pairs: no seek runs\n"},
     };
     std::string straight;
     int         n = 0;
     for (const Run& r : runs) {
         SCOPED_TRACE(r.what);
         const std::string        hashes = tmp_.path() + "run" + std::to_string(++n) + ".hashes";
-        std::vector<std::string> env    = {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes};
+        std::vector<std::string> env    = {"VANTRELL_WINDOW=hidden"};
         if (!r.seeks.empty()) {
             env.push_back("VANTRELL_REPLAY_SEEKS=" + r.seeks);
         }
-        const Finished played = run_program(tmp_.path(), game({"--replay", replay, "--record", "4500"}), env);
+        const Finished played =
+            run_program(tmp_.path(), game({"--replay", replay, "--record", "4500", "--state-hashes", hashes}),
+                        env, VANTRELL_SWITCHED_PROGRAM);
         EXPECT_EQ(played.code, 0) << played.out << played.err;
         const std::string text = read_text(hashes);
         EXPECT_EQ(line_count(text), 4500u);
@@ -846,8 +852,9 @@ TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback
                           {"VANTRELL_WINDOW=hidden"})
                   .code,
               0);
-    const Finished sought = run_program(tmp_.path(), game({"--replay", mire}),
-                                        {"VANTRELL_WINDOW=hidden", "VANTRELL_REPLAY_SEEKS=400:30"});
+    const Finished sought =
+        run_program(tmp_.path(), game({"--replay", mire}),
+                    {"VANTRELL_WINDOW=hidden", "VANTRELL_REPLAY_SEEKS=400:30"}, VANTRELL_SWITCHED_PROGRAM);
     EXPECT_EQ(sought.code, 0) << sought.out << sought.err;
     const std::string log = read_text(data() + "vantrell_replay.log");
     EXPECT_NE(log.find("sought from frame 400 to frame 30\n"), std::string::npos) << log;
@@ -861,14 +868,14 @@ TEST_F(CommandLine, AReplaySoughtByTheSwitchWritesTheHashesOfItsStraightPlayback
 // to before it must leave the living units naming exactly what they named then, so that the units removed
 // later are forgotten by every one of them again.
 TEST_F(CommandLine, AReplaySoughtBackPlaysEveryFrameOfTheRecordedGameAgain) {
-    const std::string replay   = tmp_.path() + "fight.rep";
-    const std::string hashes   = tmp_.path() + "fight.hashes";
-    const Finished    recorded = finish(
-           start_program(
-               tmp_.path(),
-               game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "3", "--record", "7100," + replay}),
-               {"VANTRELL_WINDOW=hidden", "VANTRELL_STATE_HASHES=" + hashes}),
-           4 * kGenerousSeconds);
+    const std::string replay = tmp_.path() + "fight.rep";
+    const std::string hashes = tmp_.path() + "fight.hashes";
+    const Finished    recorded =
+        finish(start_program(tmp_.path(),
+                             game({"--map", map("(2)Fen Crossing.kxm"), "--ums", "--seed", "3", "--record",
+                                   "7100," + replay, "--state-hashes", hashes}),
+                             {"VANTRELL_WINDOW=hidden"}),
+               4 * kGenerousSeconds);
     ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
     const std::string n = std::to_string(line_count(read_text(hashes)));
     ASSERT_EQ(n, "7100");
@@ -877,7 +884,8 @@ TEST_F(CommandLine, AReplaySoughtBackPlaysEveryFrameOfTheRecordedGameAgain) {
         SCOPED_TRACE(pairs);
         const Finished played =
             finish(start_program(tmp_.path(), game({"--replay", replay, "--state-hashes", hashes}),
-                                 {"VANTRELL_WINDOW=hidden", std::string("VANTRELL_REPLAY_SEEKS=") + pairs}),
+                                 {"VANTRELL_WINDOW=hidden", std::string("VANTRELL_REPLAY_SEEKS=") + pairs},
+                                 VANTRELL_SWITCHED_PROGRAM),
                    4 * kGenerousSeconds);
         EXPECT_EQ(played.code, 0) << played.out << played.err;
         EXPECT_NE(played.out.find("replay check: " + n + " of " + n + " frames' state hashes equal\n"),

@@ -105,8 +105,7 @@ TEST_F(ExtendedProgram, SixtyFourComputersPlayAndTheirReplayGivesEveryFrameAgain
     const std::string replay = tmp_.path() + "sixty-four.rep";
     const std::string hashes = tmp_.path() + "sixty-four.hashes";
     const Finished    f = run({"--map", map(fixture::kSixtyFourMapName), "--computers", "64", "--seed", "5",
-                               "--record", std::to_string(kFrames) + "," + replay},
-                              {"VANTRELL_STATE_HASHES=" + hashes});
+                               "--record", std::to_string(kFrames) + "," + replay, "--state-hashes", hashes});
     ASSERT_EQ(f.code, 0) << f.out << f.err;
     int players = 0;
     for (const std::string& line : lines_of(f.out)) {
@@ -122,7 +121,7 @@ TEST_F(ExtendedProgram, SixtyFourComputersPlayAndTheirReplayGivesEveryFrameAgain
     ASSERT_GT(frames, 0u) << f.out;
     // Played back, its own checkpoints agree and every frame's hash comes again, byte for byte.
     const std::string again  = tmp_.path() + "again.hashes";
-    const Finished    played = run({"--replay", replay}, {"VANTRELL_STATE_HASHES=" + again});
+    const Finished    played = run({"--replay", replay, "--state-hashes", again});
     EXPECT_EQ(played.code, 0) << played.out << played.err;
     EXPECT_NE(played.out.find(" frames' state hashes equal\n"), std::string::npos)
         << played.out << played.err;

@@ -20,7 +20,7 @@ protected:
         program_state = 3;
     }
     void TearDown() override {
-        clear_layers_for_test();
+        clear_layers();
         program_state = saved_state_;
     }
     int16_t                   saved_state_ = 0;

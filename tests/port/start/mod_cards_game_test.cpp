@@ -85,7 +85,7 @@ struct Seen {
 class ModCardsGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         mod_rules_on = 0;
         std::string error;
         ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
@@ -97,7 +97,7 @@ protected:
         // The next test starts as a run that never loaded a mod, and its scripts never logged a line.
         mods_.use("");
         load_mod_data();
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         mod_rules_on = 0;
         set_requirement_mod_hooks(nullptr);
         scripts_close_states();
@@ -228,10 +228,10 @@ TEST_F(ModCardsGame, TheHallsCardTrainsTheModsWardenAndItsReplayTrainsItAgain) {
     const std::string output = tmp_ / "program.out";
     const std::string hashes = tmp_ / "program.hashes";
     const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME VANTRELL_WINDOW=hidden VANTRELL_STATE_HASHES='" +
-        hashes + "' '" + VANTRELL_PROGRAM + "' --data '" + data + "' --install classic --install-folder '" +
-        program + "/' --mod demo-mod --replay '" + settings_.folder() + "maps/replays/LastReplay.rep' > '" +
-        output + "' 2>&1";
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME VANTRELL_WINDOW=hidden '" +
+        std::string(VANTRELL_PROGRAM) + "' --data '" + data + "' --install classic --install-folder '" +
+        program + "/' --mod demo-mod --replay '" + settings_.folder() +
+        "maps/replays/LastReplay.rep' --state-hashes '" + hashes + "' > '" + output + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(plat::read_file(output, bytes, nullptr));

@@ -80,9 +80,9 @@ protected:
         scripts_log_state = log_before_;
     }
     static void forget() {
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         // The sheets' colours are the install's, which the next test writes again.
-        set_sheet_palette_for_test(SheetPalette{});
+        set_sheet_palette(SheetPalette{});
         mod_rules_on = 0;
         set_requirement_mod_hooks(nullptr);
     }

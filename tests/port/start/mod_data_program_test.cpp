@@ -33,8 +33,9 @@ protected:
         const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
         return run(name,
                    mod + " --map " + in_quotes(map) + " --ums --seed 3 --record " + std::to_string(kFrames) +
-                       "," + in_quotes(tmp_ / (name + ".rep")),
-                   "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")));
+                       "," + in_quotes(tmp_ / (name + ".rep")) + " --state-hashes " +
+                       in_quotes(tmp_ / (name + ".hashes")),
+                   "");
     }
 };
 
@@ -83,8 +84,10 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModEndsTheRu
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
     // checks its own checkpoints as it plays. Another process plays the game again from it: the hashes it
     // writes of every frame are the game's again, and so are the lines of its scripts and the end.
-    const std::string replayed = run("replayed", "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep"),
-                                     "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"));
+    const std::string replayed = run("replayed",
+                                     "--mod demo-mod --replay " + in_quotes(tmp_ / "demo.rep") +
+                                         " --state-hashes " + in_quotes(tmp_ / "replayed.hashes"),
+                                     "");
     EXPECT_TRUE(std::regex_search(replayed, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state "
                                                        "hashes equal\n")))
         << replayed;

@@ -31,8 +31,9 @@ protected:
         EXPECT_EQ(run_program(name,
                               "--mod demo-mod --map " + in_quotes(map) + " --computers 1 " + races +
                                   " --seed 3 --record " + std::to_string(frames) + "," +
-                                  in_quotes(tmp_ / (name + ".rep")),
-                              "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")), &out),
+                                  in_quotes(tmp_ / (name + ".rep")) + " --state-hashes " +
+                                  in_quotes(tmp_ / (name + ".hashes")),
+                              "", &out),
                   0)
             << out;
     }
@@ -67,8 +68,10 @@ TEST_F(ModRaceProgram, TheModsRacePlaysFromTheCommandLineAndItsReplayAgrees) {
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
     // checks its own checkpoints as it plays; the hashes it writes of every frame are the game's again.
     std::string replayed;
-    EXPECT_EQ(run_program("marsh", "--mod demo-mod --replay " + in_quotes(tmp_ / "marsh.rep"),
-                          "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"), &replayed),
+    EXPECT_EQ(run_program("marsh",
+                          "--mod demo-mod --replay " + in_quotes(tmp_ / "marsh.rep") + " --state-hashes " +
+                              in_quotes(tmp_ / "replayed.hashes"),
+                          "", &replayed),
               0)
         << replayed;
     EXPECT_TRUE(std::regex_search(replayed, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state "
@@ -125,8 +128,10 @@ TEST_F(ModRaceProgram, TheWarpRacePlaysFromTheCommandLineAndItsReplayAgrees) {
     EXPECT_NE(mods_log("tide").find("is a computer of Tidewright\n"), std::string::npos) << mods_log("tide");
     expect_another_game_than_velkar("tide", kTideVelkarFrames);
     std::string replayed;
-    EXPECT_EQ(run_program("tide", "--mod demo-mod --replay " + in_quotes(tmp_ / "tide.rep"),
-                          "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "replayed.hashes"), &replayed),
+    EXPECT_EQ(run_program("tide",
+                          "--mod demo-mod --replay " + in_quotes(tmp_ / "tide.rep") + " --state-hashes " +
+                              in_quotes(tmp_ / "replayed.hashes"),
+                          "", &replayed),
               0)
         << replayed;
     EXPECT_EQ(hashes("replayed"), hashes("tide"));

@@ -318,9 +318,9 @@ TEST_F(ModScriptWalkProgram, TwoProcessesOfTheProgramWriteTheSameScriptLinesAndH
         std::string out;
         ASSERT_EQ(run_program(name,
                               "--mod walk-mod --map " + in_quotes(map) + " --ums --seed 3 --record " +
-                                  std::to_string(kFrames) + "," + in_quotes(tmp_ / (name + ".rep")),
-                              "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")), &out,
-                              write_walk_mod),
+                                  std::to_string(kFrames) + "," + in_quotes(tmp_ / (name + ".rep")) +
+                                  " --state-hashes " + in_quotes(tmp_ / (name + ".hashes")),
+                              "", &out, write_walk_mod),
                   0)
             << out;
     }

@@ -19,13 +19,12 @@ protected:
     std::string fight(const std::string& name, const std::string& mod, const std::string& environment) {
         const std::string map = plat::classic_to_native(install_ + "/" + fixture::kDemoFightMapName);
         std::string       out;
-        EXPECT_EQ(
-            run_program(name,
-                        mod + " --map " + in_quotes(map) + " --ums --seed 3 --record 960," +
-                            in_quotes(tmp_ / (name + ".rep")),
-                        "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")) + " " + environment,
-                        &out),
-            0)
+        EXPECT_EQ(run_program(name,
+                              mod + " --map " + in_quotes(map) + " --ums --seed 3 --record 960," +
+                                  in_quotes(tmp_ / (name + ".rep")) + " --state-hashes " +
+                                  in_quotes(tmp_ / (name + ".hashes")),
+                              environment, &out),
+                  0)
             << out;
         return out;
     }
@@ -79,8 +78,10 @@ TEST_F(ModStatusesProgram, AnAttackOrderWithADamageBlockPlaysAnotherFightWhoseRe
     ASSERT_EQ(hashes("struck").size(), hashes("plain").size());
     EXPECT_NE(hashes("struck"), hashes("plain"));
     std::string out;
-    EXPECT_EQ(run_program("struck-replay", "--mod demo-struck --replay " + in_quotes(tmp_ / "struck.rep"),
-                          "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / "struck-replay.hashes"), &out),
+    EXPECT_EQ(run_program("struck-replay",
+                          "--mod demo-struck --replay " + in_quotes(tmp_ / "struck.rep") +
+                              " --state-hashes " + in_quotes(tmp_ / "struck-replay.hashes"),
+                          "", &out),
               0)
         << out;
     EXPECT_EQ(hashes("struck-replay"), hashes("struck"))

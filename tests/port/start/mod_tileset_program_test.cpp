@@ -35,9 +35,9 @@ protected:
                                                     "}}}}}"));
         };
         std::string out;
-        const int   code =
-            run_program(name, "--mod reeds " + options,
-                        "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes")), &out, reeds_mod);
+        const int   code = run_program(
+              name, "--mod reeds " + options + " --state-hashes " + in_quotes(tmp_ / (name + ".hashes")), "",
+              &out, reeds_mod);
         EXPECT_EQ(code, 0) << name << ":\n" << out;
         EXPECT_NE(mods_log(name).find("mods: tileset fenmoor: 0 colours, flags of 1 group and 0 megatiles, "
                                       "0 pictures\n"),

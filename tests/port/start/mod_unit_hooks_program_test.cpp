@@ -19,16 +19,16 @@ protected:
         return "--mod demo-mod --map " + in_quotes(map) + " --ums --seed 3 --record 4000," +
                in_quotes(tmp_ / (name + ".rep"));
     }
-    std::string hashes_word(const std::string& name) const {
-        return "VANTRELL_STATE_HASHES=" + in_quotes(tmp_ / (name + ".hashes"));
+    std::string hashes_option(const std::string& name) const {
+        return " --state-hashes " + in_quotes(tmp_ / (name + ".hashes"));
     }
 };
 
 TEST_F(ModUnitHooksProgram, TheHalvingHookChangesTheFightAndItsReplayGivesEveryHashAgain) {
     std::string out;
-    ASSERT_EQ(run_program("halved", fight_options("halved"), hashes_word("halved"), &out), 0) << out;
+    ASSERT_EQ(run_program("halved", fight_options("halved") + hashes_option("halved"), "", &out), 0) << out;
     // The same mod with every on_damaged taken out of its types.json.
-    ASSERT_EQ(run_program("whole", fight_options("whole"), hashes_word("whole"), &out,
+    ASSERT_EQ(run_program("whole", fight_options("whole") + hashes_option("whole"), "", &out,
                           [](const std::string& mods) {
                               const std::string types = mods + "demo-mod/data/types.json";
                               std::string       text  = read_text(types);
@@ -49,9 +49,11 @@ TEST_F(ModUnitHooksProgram, TheHalvingHookChangesTheFightAndItsReplayGivesEveryH
     ASSERT_FALSE(hashes("whole").empty());
     EXPECT_NE(hashes("halved"), hashes("whole"));
     // The halved game's replay plays the same frames to the same hashes.
-    ASSERT_EQ(run_program("replayed", "--mod demo-mod --replay " + in_quotes(tmp_ / "halved.rep"),
-                          hashes_word("replayed"), &out),
-              0)
+    ASSERT_EQ(
+        run_program("replayed",
+                    "--mod demo-mod --replay " + in_quotes(tmp_ / "halved.rep") + hashes_option("replayed"),
+                    "", &out),
+        0)
         << out;
     EXPECT_EQ(hashes("replayed"), hashes("halved"));
 }

@@ -47,7 +47,7 @@ namespace {
 // Long enough for the computers to start their scripts and their armies to meet.
 constexpr uint32_t kFrameCap = 600;
 
-// The hashes file of a run (VANTRELL_STATE_HASHES): one hexadecimal hash per line.
+// The hashes file of a run (--state-hashes): one hexadecimal hash per line.
 std::vector<uint64_t> read_hashes_file(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::string          error;
@@ -295,9 +295,9 @@ TEST_F(DemoGame, TheProgramsGameIsThisProcesssGameAndItsReplayPlaysBackHereFrame
     plat::create_directories(data);
     const std::string line =
         "env -u VANTRELL_GAME -u VANTRELL_TEST_STARTUP -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_QUIET=1 "
-        "VANTRELL_WINDOW=hidden VANTRELL_STATE_HASHES='" +
-        hashes + "' '" + VANTRELL_PROGRAM + "' --data '" + data + "' --install classic --install-folder '" +
-        program_install + "/' --map '" +
+        "VANTRELL_WINDOW=hidden '" +
+        std::string(VANTRELL_PROGRAM) + "' --state-hashes '" + hashes + "' --data '" + data +
+        "' --install classic --install-folder '" + program_install + "/' --map '" +
         plat::classic_to_native(program_install + "/" + fixture::kDemoFightMapName) +
         "' --ums --seed 3 --record " + std::to_string(kFrameCap) + ",'" + replay + "' > '" + output +
         "' 2>&1";

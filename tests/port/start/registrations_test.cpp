@@ -113,7 +113,7 @@ TEST(Registrations, ARegistryThatIsFullRefusesWithOneLine) {
     for (int i = 0; i < image_draw_filter_count(); ++i) {
         kept.push_back(image_draw_filter_at(i));
     }
-    clear_image_draw_filters_for_test();
+    clear_image_draw_filters();
     for (int i = 0; i < kMaxImageDrawFilters; ++i) {
         EXPECT_TRUE(add_image_draw_filter(&kFillerFilter));
     }
@@ -121,7 +121,7 @@ TEST(Registrations, ARegistryThatIsFullRefusesWithOneLine) {
     EXPECT_FALSE(add_image_draw_filter(&kFilterTooMany));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "image draw filters: the list is full (16); \"one filter too many\" is left out\n");
-    clear_image_draw_filters_for_test();
+    clear_image_draw_filters();
     for (const ImageDrawFilter* f : kept) {
         add_image_draw_filter(f);
     }

@@ -9,11 +9,11 @@ namespace {
 class SystemFacts : public ::testing::Test {
 protected:
     void SetUp() override {
-        clear_system_facts_for_test();
+        clear_system_facts();
         saved_home_ = plat::get_env("HOME");
     }
     void TearDown() override {
-        clear_system_facts_for_test();
+        clear_system_facts();
         if (saved_home_) {
             plat::set_env("HOME", *saved_home_);
         }

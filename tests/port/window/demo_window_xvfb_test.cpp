@@ -180,14 +180,13 @@ ProgramRun start_demo_program(const std::string& root, const std::string& instal
             ::setenv("DISPLAY", display.c_str(), 1);
         }
         ::setenv("VANTRELL_WINDOW", mode.c_str(), 1);
-        ::setenv("VANTRELL_STATE_HASHES", run.hashes.c_str(), 1);
         const int fd = ::open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
         const std::string folder = install + "/";
         ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", run.data.c_str(), "--install", "classic",
                 "--install-folder", folder.c_str(), "--map", map.c_str(), "--ums", "--seed", "5", "--record",
-                record.c_str(), static_cast<char*>(nullptr));
+                record.c_str(), "--state-hashes", run.hashes.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return run;

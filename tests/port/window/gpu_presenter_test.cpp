@@ -75,10 +75,10 @@ struct LayersKept {
         for (int i = 0; i < layer_count(); ++i) {
             before.push_back(layer_at(i));
         }
-        clear_layers_for_test();
+        clear_layers();
     }
     ~LayersKept() {
-        clear_layers_for_test();
+        clear_layers();
         for (const LayerDescriptor* l : before) {
             register_layer(l);
         }

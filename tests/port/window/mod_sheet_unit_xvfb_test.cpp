@@ -105,8 +105,8 @@ protected:
         forget();
     }
     static void forget() {
-        reset_mod_tables_for_test();
-        set_sheet_palette_for_test(SheetPalette{});
+        reset_mod_tables();
+        set_sheet_palette(SheetPalette{});
         mod_rules_on = 0;
         set_requirement_mod_hooks(nullptr);
     }

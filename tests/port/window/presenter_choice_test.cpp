@@ -74,7 +74,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_EQ(presenter_watchdogs_running(), 0);
-        clear_system_facts_for_test();
+        clear_system_facts();
     }
     PresenterChoiceInput input(const char* asked = "") const {
         PresenterChoiceInput in;

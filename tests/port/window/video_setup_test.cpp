@@ -184,7 +184,7 @@ protected:
         window = static_cast<SDL_Window*>(
             plat::create_game_window(&test_support::no_window_procedure, "VantrellVideo", true, &error));
         ASSERT_NE(window, nullptr) << error;
-        set_display_list_for_test(kDisplays);
+        set_display_list(kDisplays);
         // A wide game view shown before leaves its frame width, and the window's size follows the frame.
         set_frame_width(640);
         // The default window follows the run's view width, which an earlier test may have fixed.
@@ -193,7 +193,7 @@ protected:
     void TearDown() override {
         stop_video_window();
         forget_view_width();
-        set_display_list_for_test({});
+        set_display_list({});
         restore("VANTRELL_WINDOW", saved_window);
         restore("VANTRELL_GAME_SIZE", saved_size);
         read_window_mode();

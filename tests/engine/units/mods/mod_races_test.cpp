@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         std::memcpy(saved_slots_, player_slots, sizeof player_slots);
         saved_local_ = local_player_slot;
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         for (int s = 0; s < kClassicPlayerSlots; ++s) {
             player_slots[s].type = kSlotInactive;
             player_slots[s].race = kRaceVelkar;
@@ -62,7 +62,7 @@ protected:
         replay_playing    = false;
         clear_mod_race_choices();
         clear_pending_slot_races();
-        reset_mod_tables_for_test();
+        reset_mod_tables();
         reset_unit_availability();
         mod_rules_on = 0;
     }

@@ -40,11 +40,11 @@ struct UnitStatuses : ::testing::Test {
     Scene scene;
     void  SetUp() override {
         scene.start();
-        reset_statuses_for_test();
+        reset_statuses();
         mod_rules_on = 1;
     }
     void TearDown() override {
-        reset_statuses_for_test();
+        reset_statuses();
         set_weapon_mod_hooks(nullptr);
         mod_rules_on = 0;
     }
