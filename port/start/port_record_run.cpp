@@ -204,7 +204,8 @@ void finish_record_run() {
     }
     if (replay_run) {
         ReplayVerdict verdict = replay_verdict(frame_counter, file_check);
-        if (stopping) {
+        // A replay held on its last frame (its end-of-game box open) was played whole when the signal came.
+        if (stopping && frame_counter < replay_frame_count()) {
             verdict = cut_short_verdict(frame_counter, replay_frame_count(), plat::stop_signal(), verdict);
         }
         std::printf("%s\n", verdict.line.c_str());
