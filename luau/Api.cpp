@@ -921,6 +921,9 @@ int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc) {
         return LUA_OK;
     } catch (const LuaThrow& thrown) {
         int status = thrown.status;
+        if (L->callbacks.debugprotectederror != nullptr) {
+            L->callbacks.debugprotectederror(L);
+        }
         close_upvalues(L, func);
         L->ci         = oldCi;
         L->nCcalls    = oldCalls;

@@ -171,10 +171,10 @@ namespace {
 
 CallInfo& push_frame(lua_State* L) {
     if (L->ci + 1 >= L->cisize) {
-        if (L->cisize >= kMaxCallFrames) {
+        if (L->ci + 1 >= kMaxCallFrames) {
             run_error(L, "stack overflow");
         }
-        int32_t size = L->cisize * 2;
+        int32_t size = L->cisize * 2 < kMaxCallFrames ? L->cisize * 2 : kMaxCallFrames;
         auto*   cis  = static_cast<CallInfo*>(mem_realloc(L, L->cis, sizeof(CallInfo) * L->cisize,
                                                           sizeof(CallInfo) * static_cast<size_t>(size)));
         L->cis       = cis;
@@ -635,6 +635,14 @@ TValue vm_concat(lua_State* L, int first, int last) {
                    (L->stack[j - 1].tt == LUA_TSTRING || L->stack[j - 1].tt == LUA_TNUMBER)) {
                 --j;
             }
+            // Luau's longest string bounds the join before any of it is made.
+            size_t length = acc.tt == LUA_TSTRING ? as_string(acc)->len : 32;
+            for (int m = j; m <= i; ++m) {
+                length += L->stack[m].tt == LUA_TSTRING ? as_string(L->stack[m])->len : 32;
+            }
+            if (length > kMaxStringLength + 32 * static_cast<size_t>(i - j + 2)) {
+                run_error(L, "string length overflow");
+            }
             std::string text;
             for (int m = j; m <= i; ++m) {
                 const TValue& piece = L->stack[m];
@@ -1091,17 +1099,28 @@ reentry:
                 TValue& limit = base[a];
                 TValue& step  = base[a + 1];
                 TValue& index = base[a + 2];
+                // A numeric text counts as its number, as in arithmetic; the loop then holds the number.
+                double n = 0;
                 if (index.tt != LUA_TNUMBER) {
-                    VM_PROTECT(run_error(L, "invalid 'for' initial value (number expected, got %s)",
-                                         type_name_of(base[a + 2])));
+                    if (!to_arith_number(index, &n)) {
+                        VM_PROTECT(run_error(L, "invalid 'for' initial value (number expected, got %s)",
+                                             type_name_of(base[a + 2])));
+                    }
+                    index = make_number(n);
                 }
                 if (limit.tt != LUA_TNUMBER) {
-                    VM_PROTECT(
-                        run_error(L, "invalid 'for' limit (number expected, got %s)", type_name_of(base[a])));
+                    if (!to_arith_number(limit, &n)) {
+                        VM_PROTECT(run_error(L, "invalid 'for' limit (number expected, got %s)",
+                                             type_name_of(base[a])));
+                    }
+                    limit = make_number(n);
                 }
                 if (step.tt != LUA_TNUMBER) {
-                    VM_PROTECT(run_error(L, "invalid 'for' step (number expected, got %s)",
-                                         type_name_of(base[a + 1])));
+                    if (!to_arith_number(step, &n)) {
+                        VM_PROTECT(run_error(L, "invalid 'for' step (number expected, got %s)",
+                                             type_name_of(base[a + 1])));
+                    }
+                    step = make_number(n);
                 }
                 double s    = step.v.n;
                 bool   runs = s > 0 ? index.v.n <= limit.v.n : limit.v.n <= index.v.n;

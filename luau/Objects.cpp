@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "luau/State.h"
 
@@ -151,13 +153,55 @@ std::string number_to_text(double n) {
     if (n == 0) {
         return std::signbit(n) ? "-0" : "0";
     }
+    // The shortest digits that read back to the same number, then placed as Luau places them: in fixed
+    // form while the point falls from five places before the first digit to 21 after it, else as d.ddde+XX.
     char buffer[64];
-    if (n == std::floor(n) && std::fabs(n) < 1e15) {
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::fixed, 0);
-        return std::string(buffer, result.ptr);
+    auto             result = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::scientific);
+    std::string_view sci(buffer, static_cast<size_t>(result.ptr - buffer));
+    std::string      out;
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
     }
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-    return std::string(buffer, result.ptr);
+    size_t      e = sci.find('e');
+    std::string digits(1, sci[0]);
+    if (e > 1) {
+        digits.append(sci.substr(2, e - 2));
+    }
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    int count = static_cast<int>(digits.size());
+    int dot   = exponent + 1;  // the point's place after the first digit
+    if (dot > -6 && dot <= 21) {
+        if (dot <= 0) {
+            out += "0.";
+            out.append(static_cast<size_t>(-dot), '0');
+            out += digits;
+        } else if (dot >= count) {
+            out += digits;
+            out.append(static_cast<size_t>(dot - count), '0');
+        } else {
+            out += digits.substr(0, static_cast<size_t>(dot));
+            out += '.';
+            out += digits.substr(static_cast<size_t>(dot));
+        }
+        return out;
+    }
+    out += digits[0];
+    if (count > 1) {
+        out += '.';
+        out += digits.substr(1);
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) {
+        out += '0';
+    }
+    out += std::to_string(magnitude);
+    return out;
 }
 
 bool text_to_number(std::string_view text, double* out) {
@@ -267,7 +311,7 @@ void resize_string_table(lua_State* L, uint32_t newSize) {
 }  // namespace
 
 TString* new_string(lua_State* L, const char* text, size_t len) {
-    if (len > 0x7fffffff) {
+    if (len > kMaxStringLength) {
         run_error(L, "string length overflow");
     }
     uint32_t h = hash_bytes(text, len);

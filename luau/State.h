@@ -14,6 +14,9 @@
 
 namespace Luau {
 
+// The longest string a state makes, as Luau's: a longer result is refused before it is built.
+inline constexpr size_t kMaxStringLength = size_t{1} << 30;
+
 // Object types beyond the script-visible ones of lua_Type.
 inline constexpr uint8_t kTypeUpval = 6;
 inline constexpr uint8_t kTypeProto = 7;

@@ -64,6 +64,9 @@ struct lua_Callbacks {
     // as one call with the count, in place of that many calls of the interrupt; it must end as they would
     // have, raising the error and leaving the state they would. Nothing is charged without an interrupt.
     void (*charge)(lua_State* L, int64_t steps) = nullptr;
+    // Called when a protected call ends in an error, before its frames are unwound, so that a host can walk
+    // them with lua_getinfo (a traceback); it must neither call into the state nor raise.
+    void (*debugprotectederror)(lua_State* L) = nullptr;
 };
 
 struct lua_Debug {

@@ -93,10 +93,16 @@ TEST(LuauRunTable, EveryScriptPrintsItsStoredOutput) {
     }
 }
 
+// The runner's error line is followed by its stack trace; the table stores the line alone.
+std::string without_trace(const std::string& output) {
+    size_t at = output.find("\nstacktrace:\n");
+    return at == std::string::npos ? output : output.substr(0, at + 1);
+}
+
 TEST(LuauRunTable, TheRunnerPrintsTheSameAndFailsOnlyOnAnError) {
     for (const RunFile& file : run_files()) {
         ChildRun run = run_in_folder(std::string("'") + VANTRELL_LUAU_RUNNER + "' " + file.name);
-        EXPECT_EQ(run.output, file.expected) << file.name;
+        EXPECT_EQ(without_trace(run.output), file.expected) << file.name;
         luau_test::ScriptState state;
         bool                   fails = !state.run(file.source, file.name).ok;
         EXPECT_EQ(run.exitCode, fails ? 1 : 0) << file.name;
@@ -123,6 +129,9 @@ TEST(LuauRunTable, OracleRowsPrintTheSameInTheClassicLua) {
     EXPECT_GE(oracles, 3);
 }
 
+constexpr const char* kUsage =
+    "usage: vantrell-luau [--budget N|none] [--memory N|none] [--sandbox | --readout] FILE... [-a ARG...]\n";
+
 TEST(LuauRunTable, TheRunnerRefusesBadArgumentsAndMissingFiles) {
     struct Case {
         std::string arguments;
@@ -130,13 +139,18 @@ TEST(LuauRunTable, TheRunnerRefusesBadArgumentsAndMissingFiles) {
         std::string output;
     };
     const Case cases[] = {
-        {"", 2, "usage: vantrell-luau [--budget N] [--memory N] [--sandbox | --readout] FILE...\n"},
+        {"", 2, kUsage},
         {"--sandbox --memory 5 strings.luau", 2,
          "vantrell-luau: a sandboxed script has the game's 64 MiB; --memory does not apply\n"},
-        {"--budget", 2, "vantrell-luau: --budget takes a whole number of steps\n"},
-        {"--memory -5 strings.luau", 2, "vantrell-luau: --memory takes a whole number of bytes\n"},
+        {"--budget", 2,
+         std::string("vantrell-luau: --budget takes a whole number of steps or none\n") + kUsage},
+        {"--memory -5 strings.luau", 2,
+         std::string("vantrell-luau: --memory takes a whole number of bytes or none\n") + kUsage},
+        {"--verbose strings.luau", 2, std::string("vantrell-luau: unknown option --verbose\n") + kUsage},
         {"no-such-file.luau", 1, "no-such-file.luau: cannot open the file\n"},
-        {"--budget 3 closures.luau", 1, "closures.luau:5: ran past its budget of steps\n"},
+        {"--budget 3 closures.luau", 1,
+         "closures.luau:5: ran past its budget of steps\nstacktrace:\nclosures.luau:5 function counter\n"
+         "closures.luau:10\n"},
         {"--memory 2000 strings.luau", 1, "strings.luau: not enough memory\n"},
     };
     for (const Case& c : cases) {
