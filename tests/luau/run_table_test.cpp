@@ -218,4 +218,75 @@ TEST(LuauRunTable, TheRunnerRunsModScriptsInTheGamesSandbox) {
     }
 }
 
+// The runner as a script author calls it: its help, the script's arguments, a failure's line and stack
+// trace, and the game's limits by default, which --budget and --memory raise or lift.
+TEST(LuauRunTable, TheRunnerTakesArgumentsReportsTracesAndHoldsTheGamesLimits) {
+    struct Case {
+        const char* arguments;  // before and after the file's name, split at "|"
+        const char* script;
+        int         exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"--help|", "", 0, "usage: vantrell-luau [--budget N|none] [--memory N|none] [--sandbox | --readout] FILE... "
+                           "[-a ARG...]\nRuns each Luau script"},
+        {"|-a one 'two words' 3", "print(select('#', ...), ...)\nlocal a, b = ...\nprint(b .. '!')\n", 0,
+         "3\tone\ttwo words\t3\ntwo words!\n"},
+        {"|", "print(...)\n", 0, "\n"},
+        {"|",
+         "local function inner(x)\n    error('boom ' .. x)\nend\nlocal function outer()\n    inner(7)\nend\n"
+         "outer()\n",
+         1,
+         "s.luau:2: boom 7\nstacktrace:\n[C] function error\ns.luau:2 function inner\ns.luau:5 function outer\n"
+         "s.luau:7\n"},
+        {"|", "local t = nil\nprint(t.x)\n", 1, "s.luau:2: attempt to index nil with 'x'\nstacktrace:\ns.luau:2\n"},
+        {"|", "local n = 0\nwhile true do n += 1 end\n", 1, "s.luau:2: ran past its budget of steps\n"},
+        {"--budget 5000000|", "local n = 0\nfor i = 1, 2000000 do n += 1 end\nprint(n)\n", 0, "2000000\n"},
+        {"--budget none|", "local n = 0\nfor i = 1, 3000000 do n += 1 end\nprint(n)\n", 0, "3000000\n"},
+        {"--budget none|", "local t = {}\nfor i = 1, 1e9 do t[i] = ('x'):rep(1000) .. i end\n", 1,
+         "not enough memory\n"},
+        {"--budget none --memory 200000000|",
+         "local t = {}\nfor i = 1, 100000 do t[i] = ('x'):rep(1000) .. i end\nprint(#t)\n", 0, "100000\n"},
+        {"--memory none|", "local s = ('x'):rep(2^26)\nprint(#(s .. s))\n", 0, "134217728\n"},
+        {"|", "print(pcall(string.rep, 'x', 2e9))\n", 0, "false\tresulting string too large\n"},
+        {"|",
+         "local function d(n) if n == 0 then return 0 end return 1 + d(n - 1) end\nprint(pcall(d, 19000))\n"
+         "print(pcall(d, 30000))\nprint(d(30000))\n",
+         1, "true\t19000\nfalse\ts.luau:1: stack overflow\ns.luau:1: stack overflow\nstacktrace:\n"},
+        {"--sandbox|",
+         "local function d(n) if n == 0 then return 0 end return 1 + d(n - 1) end\nprint(pcall(d, 19000))\n"
+         "print(pcall(d, 30000))\nprint(pcall(string.rep, 'x', 2e9))\nprint(pcall(string.rep, 'x', 2^27))\n",
+         0,
+         "frame 0: true 19000\nframe 0: false s.luau:1: stack overflow\nframe 0: false resulting string too large\n"
+         "frame 0: false not enough memory\n"},
+        {"--sandbox|", "print(collectgarbage, gcinfo, getfenv, setfenv, loadstring, newproxy, type(math.deg))\n", 0,
+         "frame 0: nil nil nil nil nil nil function\n"},
+    };
+    for (const Case& c : cases) {
+        test_support::TempFolder folder;
+        std::filesystem::path    file = folder / "s.luau";
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << c.script;
+        }
+        std::string arguments = c.arguments;
+        size_t      bar       = arguments.find('|');
+        std::string command   = std::string("cd '") + file.parent_path().string() + "' && '" +
+                              VANTRELL_LUAU_RUNNER + "' " + arguments.substr(0, bar) +
+                              (arguments.rfind("--help", 0) == 0 ? "" : " s.luau ") + arguments.substr(bar + 1) +
+                              " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char        buffer[4096];
+        size_t      n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            output.append(buffer, n);
+        }
+        int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << c.script;
+        EXPECT_EQ(output.substr(0, std::string(c.output).size()), c.output) << c.script;
+    }
+}
+
 }  // namespace
