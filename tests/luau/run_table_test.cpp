@@ -228,8 +228,9 @@ TEST(LuauRunTable, TheRunnerTakesArgumentsReportsTracesAndHoldsTheGamesLimits) {
         const char* output;
     };
     const Case cases[] = {
-        {"--help|", "", 0, "usage: vantrell-luau [--budget N|none] [--memory N|none] [--sandbox | --readout] FILE... "
-                           "[-a ARG...]\nRuns each Luau script"},
+        {"--help|", "", 0,
+         "usage: vantrell-luau [--budget N|none] [--memory N|none] [--sandbox | --readout] FILE... "
+         "[-a ARG...]\nRuns each Luau script"},
         {"|-a one 'two words' 3", "print(select('#', ...), ...)\nlocal a, b = ...\nprint(b .. '!')\n", 0,
          "3\tone\ttwo words\t3\ntwo words!\n"},
         {"|", "print(...)\n", 0, "\n"},
@@ -237,9 +238,11 @@ TEST(LuauRunTable, TheRunnerTakesArgumentsReportsTracesAndHoldsTheGamesLimits) {
          "local function inner(x)\n    error('boom ' .. x)\nend\nlocal function outer()\n    inner(7)\nend\n"
          "outer()\n",
          1,
-         "s.luau:2: boom 7\nstacktrace:\n[C] function error\ns.luau:2 function inner\ns.luau:5 function outer\n"
+         "s.luau:2: boom 7\nstacktrace:\n[C] function error\ns.luau:2 function inner\ns.luau:5 function "
+         "outer\n"
          "s.luau:7\n"},
-        {"|", "local t = nil\nprint(t.x)\n", 1, "s.luau:2: attempt to index nil with 'x'\nstacktrace:\ns.luau:2\n"},
+        {"|", "local t = nil\nprint(t.x)\n", 1,
+         "s.luau:2: attempt to index nil with 'x'\nstacktrace:\ns.luau:2\n"},
         {"|", "local n = 0\nwhile true do n += 1 end\n", 1, "s.luau:2: ran past its budget of steps\n"},
         {"--budget 5000000|", "local n = 0\nfor i = 1, 2000000 do n += 1 end\nprint(n)\n", 0, "2000000\n"},
         {"--budget none|", "local n = 0\nfor i = 1, 3000000 do n += 1 end\nprint(n)\n", 0, "3000000\n"},
@@ -257,9 +260,11 @@ TEST(LuauRunTable, TheRunnerTakesArgumentsReportsTracesAndHoldsTheGamesLimits) {
          "local function d(n) if n == 0 then return 0 end return 1 + d(n - 1) end\nprint(pcall(d, 19000))\n"
          "print(pcall(d, 30000))\nprint(pcall(string.rep, 'x', 2e9))\nprint(pcall(string.rep, 'x', 2^27))\n",
          0,
-         "frame 0: true 19000\nframe 0: false s.luau:1: stack overflow\nframe 0: false resulting string too large\n"
+         "frame 0: true 19000\nframe 0: false s.luau:1: stack overflow\nframe 0: false resulting string too "
+         "large\n"
          "frame 0: false not enough memory\n"},
-        {"--sandbox|", "print(collectgarbage, gcinfo, getfenv, setfenv, loadstring, newproxy, type(math.deg))\n", 0,
+        {"--sandbox|",
+         "print(collectgarbage, gcinfo, getfenv, setfenv, loadstring, newproxy, type(math.deg))\n", 0,
          "frame 0: nil nil nil nil nil nil function\n"},
     };
     for (const Case& c : cases) {
@@ -273,8 +278,8 @@ TEST(LuauRunTable, TheRunnerTakesArgumentsReportsTracesAndHoldsTheGamesLimits) {
         size_t      bar       = arguments.find('|');
         std::string command   = std::string("cd '") + file.parent_path().string() + "' && '" +
                               VANTRELL_LUAU_RUNNER + "' " + arguments.substr(0, bar) +
-                              (arguments.rfind("--help", 0) == 0 ? "" : " s.luau ") + arguments.substr(bar + 1) +
-                              " 2>&1";
+                              (arguments.rfind("--help", 0) == 0 ? "" : " s.luau ") +
+                              arguments.substr(bar + 1) + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;
