@@ -53,6 +53,8 @@ const char* type_word(int type, const char* other) {
             return "table";
         case LUA_TFUNCTION:
             return "function";
+        case LUA_TUSERDATA:
+            return "userdata";
         default:
             return other;
     }
@@ -317,12 +319,7 @@ void close_upvalues(lua_State* L, int level) {
 // ----------------------------------------------------------------------------------------------
 
 const TValue* metamethod(lua_State* L, const TValue& v, TMS event) {
-    Table* mt = nullptr;
-    if (v.tt == LUA_TTABLE) {
-        mt = as_table(v)->metatable;
-    } else if (v.tt == LUA_TSTRING) {
-        mt = L->stringMeta;
-    }
+    Table* mt = v.tt == LUA_TSTRING ? L->stringMeta : own_metatable(v);
     if (mt == nullptr) {
         return nullptr;
     }
@@ -501,24 +498,35 @@ TValue vm_arith(lua_State* L, const TValue& a, const TValue& b, TMS op) {
     run_error(L, "attempt to perform arithmetic (%s) on %s and %s", opname, t1, t2);
 }
 
-bool vm_equal(lua_State* L, const TValue& a, const TValue& b) {
-    if (a.tt != b.tt) {
-        return false;
-    }
-    if (a.tt != LUA_TTABLE || a.v.gc == b.v.gc) {
-        return raw_equal(a, b);
-    }
-    const TValue* tm = metamethod(L, a, TM_EQ);
+namespace {
+
+// Both operands' metamethod for the event when they share it (as Luau asks of ==, < and <=): its result,
+// or -1 when either lacks it or theirs differ.
+int shared_tm_result(lua_State* L, const TValue& a, const TValue& b, TMS event) {
+    const TValue* tm = metamethod(L, a, event);
     if (tm == nullptr) {
-        tm = metamethod(L, b, TM_EQ);
+        return -1;
     }
-    if (tm == nullptr) {
-        return false;
+    const TValue* other = metamethod(L, b, event);
+    if (other == nullptr || !raw_equal(*tm, *other)) {
+        return -1;
     }
     int32_t savedTop = L->top;
     TValue  result   = call_tm(L, *tm, a, b);
     restore_top(L, savedTop);
-    return !is_falsy(result);
+    return is_falsy(result) ? 0 : 1;
+}
+
+}  // namespace
+
+bool vm_equal(lua_State* L, const TValue& a, const TValue& b) {
+    if (a.tt != b.tt) {
+        return false;
+    }
+    if ((a.tt != LUA_TTABLE && a.tt != LUA_TUSERDATA) || a.v.gc == b.v.gc) {
+        return raw_equal(a, b);
+    }
+    return shared_tm_result(L, a, b, TM_EQ) == 1;
 }
 
 namespace {
@@ -533,16 +541,14 @@ int compare_strings(TString* a, TString* b) {
 }
 
 bool compare_meta(lua_State* L, const TValue& a, const TValue& b, TMS event, const char* symbol) {
-    if (a.tt == b.tt && a.tt == LUA_TTABLE) {
-        const TValue* tm = metamethod(L, a, event);
-        if (tm == nullptr) {
-            tm = metamethod(L, b, event);
+    if (a.tt == b.tt) {
+        int result = shared_tm_result(L, a, b, event);
+        if (result >= 0) {
+            return result != 0;
         }
-        if (tm != nullptr) {
-            int32_t savedTop = L->top;
-            TValue  result   = call_tm(L, *tm, a, b);
-            restore_top(L, savedTop);
-            return !is_falsy(result);
+        // Without "__le", a <= b is not (b < a).
+        if (event == TM_LE && (result = shared_tm_result(L, b, a, TM_LT)) >= 0) {
+            return result == 0;
         }
     }
     run_error(L, "attempt to compare %s %s %s", type_name_of(a), symbol, type_name_of(b));
@@ -575,7 +581,7 @@ TValue vm_length(lua_State* L, const TValue& v) {
         return make_number(as_string(v)->len);
     }
     const TValue* tm = metamethod(L, v, TM_LEN);
-    if (tm != nullptr && v.tt == LUA_TTABLE) {
+    if (tm != nullptr && (v.tt == LUA_TTABLE || v.tt == LUA_TUSERDATA)) {
         int32_t savedTop = L->top;
         TValue  result   = call_tm(L, *tm, v, v, 1);
         restore_top(L, savedTop);
@@ -614,7 +620,9 @@ TValue vm_tostring(lua_State* L, const TValue& v) {
         return result;
     }
     // The object's serial, never its address: the text is the same on every machine.
-    uint32_t serial = v.tt == LUA_TTABLE ? as_table(v)->serial : as_closure(v)->serial;
+    uint32_t serial = v.tt == LUA_TTABLE      ? as_table(v)->serial
+                      : v.tt == LUA_TUSERDATA ? as_udata(v)->serial
+                                              : as_closure(v)->serial;
     char     buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s: 0x%08x", type_name_of(v), serial);
     return make_gc(new_string(L, buffer));

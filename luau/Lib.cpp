@@ -182,6 +182,21 @@ int base_type(lua_State* L) {
     return 1;
 }
 
+// As type, but a userdata whose metatable names its type in "__type" gives that name.
+int base_typeof(lua_State* L) {
+    check_any(L, 1);
+    const TValue& v = *index_to_value(L, 1);
+    if (v.tt == LUA_TUSERDATA && as_udata(v)->metatable != nullptr) {
+        const TValue* name = table_get_str(as_udata(v)->metatable, new_string(L, "__type"));
+        if (name->tt == LUA_TSTRING) {
+            push_value(L, *name);
+            return 1;
+        }
+    }
+    lua_pushstring(L, lua_typename(L, v.tt));
+    return 1;
+}
+
 int base_tostring(lua_State* L) {
     check_any(L, 1);
     luaL_tolstring(L, 1, nullptr);
@@ -363,6 +378,24 @@ int base_loadstring(lua_State* L) {
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
+}
+
+// newproxy([withMetatable]): a fresh userdata, with an empty metatable of its own when asked.
+int base_newproxy(lua_State* L) {
+    int t = lua_type(L, 1);
+    if (t != LUA_TNONE && t != LUA_TNIL && t != LUA_TBOOLEAN) {
+        type_error(L, 1, "nil or boolean");
+    }
+    Table* mt = nullptr;
+    if (lua_toboolean(L, 1)) {
+        lua_createtable(L, 0, 0);
+        mt = as_table(L->stack[L->top - 1]);
+    }
+    TValue u;
+    u.v.gc = new_udata(L, mt);
+    u.tt   = LUA_TUSERDATA;
+    push_value(L, u);
+    return 1;
 }
 
 int base_assert(lua_State* L) {
@@ -1042,7 +1075,7 @@ int str_format(lua_State* L) {
     std::string out;
     size_t      charged = 0;
     size_t      probed  = 0;
-    int         arg = 1;
+    int         arg     = 1;
     for (size_t i = 0; i < format.size(); ++i) {
         char c = format[i];
         if (c != '%') {
@@ -1668,7 +1701,7 @@ int luaopen_base(lua_State* L) {
     static const Reg base[] = {
         {"print", base_print},
         {"type", base_type},
-        {"typeof", base_type},
+        {"typeof", base_typeof},
         {"tostring", base_tostring},
         {"tonumber", base_tonumber},
         {"rawget", base_rawget},
@@ -1689,6 +1722,7 @@ int luaopen_base(lua_State* L) {
         {"getfenv", base_getfenv},
         {"setfenv", base_setfenv},
         {"loadstring", base_loadstring},
+        {"newproxy", base_newproxy},
         {nullptr, nullptr},
     };
     lua_pushvalue(L, LUA_GLOBALSINDEX);

@@ -155,7 +155,7 @@ std::string number_to_text(double n) {
     }
     // The shortest digits that read back to the same number, then placed as Luau places them: in fixed
     // form while the point falls from five places before the first digit to 21 after it, else as d.ddde+XX.
-    char buffer[64];
+    char             buffer[64];
     auto             result = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::scientific);
     std::string_view sci(buffer, static_cast<size_t>(result.ptr - buffer));
     std::string      out;
@@ -364,6 +364,8 @@ uint32_t hash_value(const TValue& key) {
             return as_table(key)->serial * 2654435761u;
         case LUA_TFUNCTION:
             return as_closure(key)->serial * 2654435761u;
+        case LUA_TUSERDATA:
+            return as_udata(key)->serial * 2654435761u;
         default:
             return 0;
     }
@@ -651,6 +653,15 @@ Closure* new_lclosure(lua_State* L, Proto* p) {
     return c;
 }
 
+Udata* new_udata(lua_State* L, Table* metatable) {
+    auto* u = static_cast<Udata*>(mem_realloc(L, nullptr, 0, sizeof(Udata)));
+    std::memset(static_cast<void*>(u), 0, sizeof(Udata));
+    link_new_object(L, u, LUA_TUSERDATA);
+    u->serial    = ++L->serial;
+    u->metatable = metatable;
+    return u;
+}
+
 // --- the collector
 // -------------------------------------------------------------------------------------------- Stop-the-world
 // mark and sweep, run only at the VM's safepoints, where every live value is in the stack, the globals, the
@@ -673,6 +684,9 @@ struct Marker {
                 break;
             case LUA_TFUNCTION:
                 static_cast<Closure*>(o)->gclist = gray;
+                break;
+            case LUA_TUSERDATA:
+                static_cast<Udata*>(o)->gclist = gray;
                 break;
             case kTypeProto:
                 static_cast<Proto*>(o)->gclist = gray;
@@ -727,6 +741,12 @@ struct Marker {
                     }
                     break;
                 }
+                case LUA_TUSERDATA: {
+                    auto* u = static_cast<Udata*>(o);
+                    gray    = u->gclist;
+                    mark(u->metatable);
+                    break;
+                }
                 case kTypeProto: {
                     auto* p = static_cast<Proto*>(o);
                     gray    = p->gclist;
@@ -766,6 +786,9 @@ void free_object(lua_State* L, GCObject* o) {
         }
         case kTypeUpval:
             mem_free(L, o, sizeof(UpVal));
+            break;
+        case LUA_TUSERDATA:
+            mem_free(L, o, sizeof(Udata));
             break;
         case kTypeProto: {
             auto* p = static_cast<Proto*>(o);

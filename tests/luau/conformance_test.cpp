@@ -156,6 +156,43 @@ nil	[string "return +"]:1: Expected identifier when parsing expression, got '+'
 false	chunk:1: inside
 false	missing argument #1 to 'loadstring' (string expected)
 )~"},
+    {"base", "newproxy's userdata: identity, its own metatable and its errors",
+     R"~(local a, b = newproxy(), newproxy(true)
+print(type(a), typeof(b), getmetatable(a), type(getmetatable(b)), a == a, a == b, getmetatable(b) ~= getmetatable(newproxy(true)))
+local mt = getmetatable(b)
+mt.__index = function(_, k) return k .. '!' end
+mt.__tostring = function() return 'proxy' end
+mt.__type = 'Thing'
+mt.__len = function() return 7 end
+mt.__call = function(_, x) return x * 2 end
+print(b.hello, tostring(b), typeof(b), type(b), #b, b(21))
+local c = newproxy(true)
+mt.__eq = function() return true end
+getmetatable(c).__eq = mt.__eq
+print(b == c, b == a, rawequal(b, c))
+local t = {[a] = 1, [b] = 2} print(t[a], t[b])
+print(tostring(a):match('^userdata: 0x%x+$') ~= nil, tostring(a) ~= tostring(newproxy()))
+mt.__metatable = 'locked' print(getmetatable(b))
+print(pcall(function() return a.x end))
+print(pcall(function() a.x = 1 end))
+print(pcall(function() return a + 1 end))
+print(pcall(function() return #a end))
+print(pcall(newproxy, 1))
+print(pcall(setmetatable, a, {}))
+)~",
+     R"~(userdata	userdata	nil	table	true	false	true
+hello!	proxy	Thing	userdata	7	42
+true	false	false
+1	2
+true	true
+locked
+false	case:17: attempt to index userdata with 'x'
+false	case:18: attempt to index userdata with 'x'
+false	case:19: attempt to perform arithmetic (add) on userdata and number
+false	case:20: attempt to get length of a userdata value
+false	invalid argument #1 to 'newproxy' (nil or boolean expected, got number)
+false	invalid argument #1 to 'setmetatable' (table expected, got userdata)
+)~"},
     {"base", "assert, select, tonumber, tostring, rawlen and type errors",
      R"~(print(pcall(assert))
 print(pcall(assert, false))
@@ -393,6 +430,25 @@ true	true
 false	invalid argument #2 to 'random' (interval is empty)
 false	invalid argument #3 to 'clamp' (max must be greater than or equal to min)
 false	invalid argument #1 to 'floor' (number expected, got string)
+)~"},
+    {"metatables", "==, < and <= call a metamethod only when both operands share it",
+     R"~(local A = {__eq = function() return true end, __lt = function() return true end}
+local B = {__eq = function() return true end, __lt = A.__lt}
+local a1, a2, b1, n = setmetatable({}, A), setmetatable({}, A), setmetatable({}, B), {}
+print(a1 == a2, a1 == b1, a1 == n, n == a1, a1 ~= n)
+print(a1 < b1, pcall(function() return a1 < n end))
+print(pcall(function() return n < a1 end))
+print(a1 <= a2, pcall(function() return a1 <= n end))
+local C = {__le = function() return false end}
+print(setmetatable({}, C) <= setmetatable({}, C), pcall(function() return setmetatable({}, C) < setmetatable({}, C) end))
+print(pcall(function() return a1 < 1 end))
+)~",
+     R"~(true	false	false	false	true
+true	false	case:5: attempt to compare table < table
+false	case:6: attempt to compare table < table
+false	false	case:7: attempt to compare table <= table
+false	false	case:9: attempt to compare table < table
+false	case:10: attempt to compare table < number
 )~"},
     {"errors", "runtime error texts carry the position",
      R"~(print(pcall(function() local t = nil return t.x end))
