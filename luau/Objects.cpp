@@ -2,7 +2,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -204,6 +206,45 @@ std::string number_to_text(double n) {
     return out;
 }
 
+namespace {
+
+// Whether a well-formed number text beyond a double's range is beyond it on the large side: the place of its
+// first significant digit, with the exponent applied, is above the units.
+bool beyond_range_is_large(std::string_view digits, bool hex) {
+    char   mark = hex ? 'p' : 'e';
+    size_t end  = 0;
+    while (end < digits.size() && std::tolower(static_cast<unsigned char>(digits[end])) != mark) {
+        ++end;
+    }
+    std::string_view mantissa = digits.substr(0, end);
+    size_t           point    = mantissa.find('.');
+    if (point == std::string_view::npos) {
+        point = mantissa.size();
+    }
+    int64_t place = 0;
+    for (size_t j = 0; j < mantissa.size(); ++j) {
+        if (j != point && mantissa[j] != '0') {
+            place = j < point ? static_cast<int64_t>(point - 1 - j) : -static_cast<int64_t>(j - point);
+            break;
+        }
+    }
+    int64_t          exponent = 0;
+    std::string_view text     = end < digits.size() ? digits.substr(end + 1) : std::string_view();
+    bool             negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    for (char c : text) {
+        if (exponent < 1000000) {
+            exponent = exponent * 10 + (c - '0');
+        }
+    }
+    exponent = negative ? -exponent : exponent;
+    return (hex ? place * 4 : place) + exponent > 0;
+}
+
+}  // namespace
+
 bool text_to_number(std::string_view text, double* out) {
     auto is_space = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -223,35 +264,48 @@ bool text_to_number(std::string_view text, double* out) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
-        double value = 0;
-        for (char c : body.substr(2)) {
-            int digit;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else {
+    // Infinity and not-a-number by name, in any case, as the C library's reading of a number takes them.
+    auto named = [&](std::string_view name) {
+        if (body.size() != name.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(body[i])) != name[i]) {
                 return false;
             }
-            value = value * 16 + digit;
         }
-        *out = negative ? -value : value;
+        return true;
+    };
+    if (named("inf") || named("infinity")) {
+        *out = negative ? -HUGE_VAL : HUGE_VAL;
         return true;
     }
-    // Only digits and a point start a number: from_chars would also take "inf" and "nan" as names.
-    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.')) {
+    if (named("nan")) {
+        *out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    bool             hex    = body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
+    std::string_view digits = hex ? body.substr(2) : body;
+    // A sign, a space or a second prefix after the prefix is no number; nor is an empty one.
+    if (digits.empty() ||
+        !(std::isxdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.')) {
         return false;
     }
-    double value = 0;
-    auto result  = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    if (!hex && !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.')) {
+        return false;
+    }
+    double value  = 0;
+    auto   format = hex ? std::chars_format::hex : std::chars_format::general;
+    auto   result = std::from_chars(digits.data(), digits.data() + digits.size(), value, format);
     if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) {
         return false;
     }
-    if (result.ptr != body.data() + body.size()) {
+    if (result.ptr != digits.data() + digits.size()) {
         return false;
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+        // Past the range of a double: an infinity when it is too large, zero when too small, as strtod.
+        value = beyond_range_is_large(digits, hex) ? HUGE_VAL : 0.0;
     }
     *out = negative ? -value : value;
     return true;

@@ -128,6 +128,19 @@ print(tonumber(tostring(0.1 + 0.2)) == 0.1 + 0.2, tonumber('1e21') == 1e21)
 1000000000000000	1e+21	-0
 true	true
 )~"},
+    {"number text", "reading numbers: out of range, hexadecimal fractions and exponents, names",
+     R"~(print(tonumber('1e400'), tonumber('-1e400'), tonumber('1e-400'), '1e400' + 0, tonumber(('9'):rep(400)), tonumber('0.' .. ('0'):rep(400) .. '1'))
+print(tonumber('0x1p4'), tonumber('0x1.8'), tonumber('-0x10'), tonumber('0xA.8p1'), tonumber('0x1p-2000'), tonumber('0x1p2000'), tonumber('0x.8'))
+print(tonumber('0x'), tonumber('0x-1'), tonumber('0x 1'), tonumber('0xg'), tonumber('1e'), tonumber('--1'), tonumber('+5'), tonumber('.5e1'), tonumber('.'), tonumber('5e+2'))
+print(tonumber('inf'), tonumber('-Infinity'), tonumber('INF'), tonumber('nan') ~= tonumber('nan'), tonumber('infinit'), tonumber('nanx'), ' inf ' + 1)
+print(tonumber(('1'):rep(30) .. 'e-330'), tonumber('123456789e-9999999999'), tonumber('0.0e99999'), tonumber('4e-324'))
+)~",
+     R"~(inf	-inf	0	inf	inf	0
+16	1.5	-16	21	0	inf	0.5
+nil	nil	nil	nil	nil	nil	5	5	nil	500
+inf	-inf	inf	true	nil	nil	inf
+1.1111111111111111e-301	0	0	5e-324
+)~"},
     {"base", "collectgarbage, gcinfo, getfenv, setfenv and loadstring",
      R"~(print(collectgarbage(), collectgarbage('collect'), type(collectgarbage('count')), collectgarbage('count') > 0)
 print(pcall(collectgarbage, 'step'))
@@ -214,7 +227,7 @@ false	why
 3
 false	invalid argument #1 to 'select' (index out of range)
 b
-35	31	10	nil	nil	nil
+35	31	10	nil	nil	inf
 false	invalid argument #2 to 'tonumber' (base out of range)
 false	missing argument #1
 false	missing argument #1
