@@ -796,7 +796,24 @@ reentry:
             case Op::CloseUpvals:
                 close_upvalues(L, ci->base + static_cast<int32_t>(a));
                 break;
-            case Op::GetTable:
+            case Op::GetTable: {
+                // The array part read by a whole number key, the most common table read, before the rest.
+                const TValue* t   = &base[insn_b(insn)];
+                const TValue* key = &base[insn_c(insn)];
+                if (t->tt == LUA_TTABLE && key->tt == LUA_TNUMBER) {
+                    Table*  h = as_table(*t);
+                    int32_t index;
+                    if (double_to_int(key->v.n, &index) &&
+                        static_cast<uint32_t>(index) - 1 < static_cast<uint32_t>(h->sizearray)) {
+                        const TValue* v = &h->array[index - 1];
+                        if (v->tt != LUA_TNIL || h->metatable == nullptr) {
+                            base[a] = *v;
+                            break;
+                        }
+                    }
+                }
+                [[fallthrough]];
+            }
             case Op::GetTableKS:
             case Op::GetTableN: {
                 // Operands are read in place on the fast paths and copied for the slow ones, whose
@@ -834,7 +851,20 @@ reentry:
                 base[a] = r;
                 break;
             }
-            case Op::SetTable:
+            case Op::SetTable: {
+                const TValue* t   = &base[insn_b(insn)];
+                const TValue* key = &base[insn_c(insn)];
+                if (t->tt == LUA_TTABLE && key->tt == LUA_TNUMBER) {
+                    Table*  h = as_table(*t);
+                    int32_t index;
+                    if (h->metatable == nullptr && !h->readonly && double_to_int(key->v.n, &index) &&
+                        static_cast<uint32_t>(index) - 1 < static_cast<uint32_t>(h->sizearray)) {
+                        h->array[index - 1] = base[a];
+                        break;
+                    }
+                }
+                [[fallthrough]];
+            }
             case Op::SetTableKS:
             case Op::SetTableN: {
                 const TValue* t  = &base[insn_b(insn)];

@@ -205,8 +205,9 @@ std::string run_file(const std::string& path, const Limits& limits) {
     if (L == nullptr) {
         return path + ": not enough memory";
     }
-    Luau::lua_callbacks(L)->userdata  = &run;
-    Luau::lua_callbacks(L)->interrupt           = run_interrupt;
+    Luau::lua_callbacks(L)->userdata = &run;
+    // Without a budget no step is counted, so none pays for the call.
+    Luau::lua_callbacks(L)->interrupt           = run.counting ? run_interrupt : nullptr;
     Luau::lua_callbacks(L)->debugprotectederror = record_trace;
     last_trace.clear();
     std::string failure;
