@@ -808,35 +808,33 @@ int table_maxn(lua_State* L) {
     return 1;
 }
 
-// The sort's comparison: the comparator's answer, or a < b.
-bool sort_less(lua_State* L, int a, int b) {
+// The sort's comparison: the comparator's answer, or x < y. The values are copies: the comparator may
+// move the stack or change the table.
+bool sort_less(lua_State* L, TValue x, TValue y) {
     charge_steps(L, 1);
-    // Relative indexes name the values before the comparator is pushed.
-    int top = lua_gettop(L);
-    if (a < 0) {
-        a = top + a + 1;
+    TValue comparator = *index_to_value(L, 2);
+    if (comparator.tt == LUA_TFUNCTION) {
+        ensure_stack(L, 3);
+        int32_t func       = L->top;
+        L->stack[L->top++] = comparator;
+        L->stack[L->top++] = x;
+        L->stack[L->top++] = y;
+        call_value(L, func, 1);
+        bool less = !is_falsy(L->stack[func]);
+        L->top    = func;
+        return less;
     }
-    if (b < 0) {
-        b = top + b + 1;
+    if (x.tt == LUA_TNUMBER && y.tt == LUA_TNUMBER) {
+        return x.v.n < y.v.n;
     }
-    if (lua_type(L, 2) == LUA_TFUNCTION) {
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, a);
-        lua_pushvalue(L, b);
-        lua_call(L, 2, 1);
-        bool r = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
-        return r;
-    }
-    TValue x = *index_to_value(L, a);
-    TValue y = *index_to_value(L, b);
     return vm_less(L, x, y);
 }
 
-// Quicksort in place through the table (the values stay reachable while the comparator runs), with the
-// middle element as pivot and insertion sort below 8 elements: a fixed algorithm, so the same order
-// everywhere for comparators that call equal elements unordered.
-void sort_range(lua_State* L, int lo, int hi) {
+// Quicksort in place through the table (the values stay reachable while the comparator runs: each one
+// compared is in the table or on the stack), with the middle element as pivot and insertion sort below 8
+// elements: a fixed algorithm, so the same order everywhere for comparators that call equal elements
+// unordered. Reads are raw and go straight to the table.
+void sort_range(lua_State* L, Table* t, int lo, int hi) {
     while (hi - lo >= 8) {
         int mid = lo + (hi - lo) / 2;
         lua_rawgeti(L, 1, mid);  // the pivot, at the top
@@ -844,24 +842,12 @@ void sort_range(lua_State* L, int lo, int hi) {
         int i     = lo;
         int j     = hi;
         while (i <= j) {
-            for (;;) {
-                lua_rawgeti(L, 1, i);
-                bool less = sort_less(L, -1, pivot);
-                lua_pop(L, 1);
-                if (!less) {
-                    break;
-                }
+            while (sort_less(L, *table_get_int(t, i), *index_to_value(L, pivot))) {
                 if (++i > hi) {
                     luaL_error(L, "invalid order function for sorting");
                 }
             }
-            for (;;) {
-                lua_rawgeti(L, 1, j);
-                bool less = sort_less(L, pivot, -1);
-                lua_pop(L, 1);
-                if (!less) {
-                    break;
-                }
+            while (sort_less(L, *index_to_value(L, pivot), *table_get_int(t, j))) {
                 if (--j < lo) {
                     luaL_error(L, "invalid order function for sorting");
                 }
@@ -877,22 +863,20 @@ void sort_range(lua_State* L, int lo, int hi) {
         }
         lua_pop(L, 1);
         if (j - lo < hi - i) {
-            sort_range(L, lo, j);
+            sort_range(L, t, lo, j);
             lo = i;
         } else {
-            sort_range(L, i, hi);
+            sort_range(L, t, i, hi);
             hi = j;
         }
     }
     for (int i = lo + 1; i <= hi; ++i) {
         for (int j = i; j > lo; --j) {
-            lua_rawgeti(L, 1, j);
-            lua_rawgeti(L, 1, j - 1);
-            bool less = sort_less(L, -2, -1);
-            if (!less) {
-                lua_pop(L, 2);
+            if (!sort_less(L, *table_get_int(t, j), *table_get_int(t, j - 1))) {
                 break;
             }
+            lua_rawgeti(L, 1, j);
+            lua_rawgeti(L, 1, j - 1);
             lua_rawseti(L, 1, j);
             lua_rawseti(L, 1, j - 1);
         }
@@ -907,7 +891,7 @@ int table_sort(lua_State* L) {
         type_error(L, 2, "function");
     }
     lua_settop(L, 2);
-    sort_range(L, 1, n);
+    sort_range(L, t, 1, n);
     return 0;
 }
 

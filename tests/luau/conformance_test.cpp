@@ -255,6 +255,26 @@ false	invalid argument #2 to 'foreach' (function expected, got number)
 false	invalid argument #1 to 'foreachi' (table expected, got nil)
 false	missing argument #1 to 'getn' (table expected)
 )~"},
+    {"table", "sort: a comparator that fails or is no order, collections while it runs, metamethods",
+     R"~(local t = {} for i = 1, 50 do t[i] = (i * 37) % 50 end
+print(pcall(table.sort, t, function(a, b) return true end))
+print(pcall(table.sort, {5, 2, 8, 1}, function(a, b) error('cmp', 0) end))
+local s = {} for i = 1, 300 do s[i] = string.rep('k', 50) .. ((i * 7919) % 300) end
+table.sort(s, function(a, b) collectgarbage() return a < b end)
+local ok = true for i = 2, #s do ok = ok and s[i - 1] <= s[i] end print(ok, #s, s[1], s[300])
+local V = {__lt = function(a, b) return a.v < b.v end}
+local w = {} for i = 1, 30 do w[i] = setmetatable({v = (i * 13) % 30}, V) end
+table.sort(w) print(w[1].v, w[15].v, w[30].v)
+print(pcall(table.sort, table.freeze({3, 2, 1})))
+print(pcall(table.sort, {1, 2}, 5))
+)~",
+     R"~(false	invalid order function for sorting
+false	cmp
+true	300	kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk0	kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk99
+0	14	29
+false	attempt to modify a readonly table
+false	invalid argument #2 to 'sort' (function expected, got number)
+)~"},
     {"table", "the rest of the library and its errors",
      R"~(local t = {1, 2, 3}
 table.insert(t, 4) table.insert(t, 1, 0)
