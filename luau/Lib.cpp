@@ -435,7 +435,9 @@ int base_pcall(lua_State* L) {
 }
 
 int base_xpcall(lua_State* L) {
-    check_any(L, 2);
+    if (lua_type(L, 2) != LUA_TFUNCTION) {
+        type_error(L, 2, "function");
+    }
     // f, handler, args... becomes handler, f, args...: the handler stays below the call.
     lua_pushvalue(L, 2);
     lua_insert(L, 1);

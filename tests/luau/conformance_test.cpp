@@ -235,6 +235,53 @@ false	missing argument #1
 false	invalid argument #1 to 'setmetatable' (table expected, got number)
 false	missing argument #1 to 'ipairs' (table expected)
 )~"},
+    {"base", "raw access, next, pairs, xpcall, unpack, error and the metatable guard",
+     R"~(print(pcall(rawget, 1, 1))
+print(pcall(rawget, {}))
+print(pcall(rawset, {}, nil, 1))
+print(pcall(rawset, {}, 0/0, 1))
+print(pcall(rawset, {}, 1))
+print(pcall(rawequal, 1))
+print(pcall(next, {}, 'nokey'))
+print(pcall(next, 1))
+print(pcall(pairs, nil))
+print(pcall(xpcall, print))
+print(pcall(xpcall, error, 1))
+print(xpcall(function(...) return select('#', ...), ... end, print, 1, 2))
+print(xpcall(error, function(m) return 'handled ' .. m end, 'x'))
+print(pcall(unpack, 1))
+print(pcall(tostring, setmetatable({}, {__tostring = function() return 1 end})))
+print(rawget(setmetatable({}, {__index = function() return 1 end}), 'x'), rawset({}, 'a', 1).a, rawequal(1, 1.0))
+print(pcall(error))
+print(pcall(error, 'm', 2))
+print(select('#', unpack({1, 2, 3}, 2)), unpack({1, 2, 3}, 2, 3))
+print(pcall(select, 'x'))
+local t = setmetatable({}, {__metatable = false}) print(getmetatable(t), pcall(setmetatable, t, {}))
+print(pcall(setmetatable, {}))
+)~",
+     R"~(false	invalid argument #1 to 'rawget' (table expected, got number)
+false	missing argument #2
+false	table index is nil
+false	table index is NaN
+false	missing argument #3
+false	missing argument #2
+false	invalid key to 'next'
+false	invalid argument #1 to 'next' (table expected, got number)
+false	invalid argument #1 to 'pairs' (table expected, got nil)
+false	missing argument #2 to 'xpcall' (function expected)
+false	invalid argument #2 to 'xpcall' (function expected, got number)
+true	2	1	2
+false	handled x
+false	invalid argument #1 to 'unpack' (table expected, got number)
+false	'__tostring' must return a string
+nil	1	true
+false	nil
+false	case:18: m
+2	2	3
+false	invalid argument #1 to 'select' (number expected, got string)
+false	false	cannot change a protected metatable
+false	missing argument #2 to 'setmetatable' (nil or table expected)
+)~"},
     {"table", "getn, foreach and foreachi",
      R"~(print(table.getn({1, 2, 3}), table.getn({}))
 print(table.foreachi({'a', 'b', 'c'}, function(i, v) print(i, v) if v == 'b' then return 'stopped at ' .. i end end))
