@@ -1068,41 +1068,55 @@ int str_format(lua_State* L) {
             out.push_back(c);
             continue;
         }
-        if (++i >= format.size()) {
-            luaL_error(L, "invalid conversion '%%' to 'format'");
-        }
-        if (format[i] == '%') {
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
             out.push_back('%');
             continue;
         }
+        // As Luau: the item's argument must be there before its form is read.
+        if (++arg > lua_gettop(L)) {
+            luaL_error(L, "missing argument #%d", arg);
+        }
+        if (i + 1 < format.size() && format[i + 1] == '*') {
+            ++i;
+            size_t      len = 0;
+            const char* s   = luaL_tolstring(L, arg, &len);
+            out.append(s, len);
+            lua_pop(L, 1);
+            grow_work(L, out, charged, probed);
+            continue;
+        }
+        ++i;
         std::string flags;
         while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr) {
             flags.push_back(format[i++]);
         }
-        int width = 0;
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
-            width = width * 10 + (format[i++] - '0');
-            if (width > 99) {
-                luaL_error(L, "invalid conversion to 'format'");
-            }
+        if (flags.size() >= 6) {
+            luaL_error(L, "invalid format (repeated flags)");
         }
+        // At most two digits of width and two of precision.
+        auto two_digits = [&]() {
+            int value = 0;
+            for (int d = 0; d < 2 && i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]));
+                 ++d) {
+                value = value * 10 + (format[i++] - '0');
+            }
+            return value;
+        };
+        int width     = two_digits();
         int precision = -1;
         if (i < format.size() && format[i] == '.') {
             ++i;
-            precision = 0;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
-                precision = precision * 10 + (format[i++] - '0');
-                if (precision > 99) {
-                    luaL_error(L, "invalid conversion to 'format'");
-                }
-            }
+            precision = two_digits();
+        }
+        if (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
+            luaL_error(L, "invalid format (width or precision too long)");
         }
         if (i >= format.size()) {
-            luaL_error(L, "invalid conversion to 'format'");
+            luaL_error(L, "invalid option '%%' to 'format'");
         }
         char        conversion = format[i];
         std::string piece;
-        ++arg;
         switch (conversion) {
             case 'd':
             case 'i': {
@@ -1145,6 +1159,18 @@ int str_format(lua_State* L) {
                         }
                     }
                 }
+                if (precision >= 0 && static_cast<int>(piece.size()) < precision) {
+                    piece.insert(0, static_cast<size_t>(precision) - piece.size(), '0');
+                }
+                // The alternative form, as printf's: 0x or 0X before a hexadecimal other than zero, a leading
+                // zero on an octal.
+                if (flags.find('#') != std::string::npos) {
+                    if (conversion != 'o' && v != 0) {
+                        piece.insert(0, conversion == 'X' ? "0X" : "0x");
+                    } else if (conversion == 'o' && piece[0] != '0') {
+                        piece.insert(0, "0");
+                    }
+                }
                 break;
             }
             case 'c':
@@ -1163,14 +1189,14 @@ int str_format(lua_State* L) {
                 }
                 break;
             }
-            case 's':
-            case '*': {
-                check_any(L, arg);
+            case '*':
+                luaL_error(L, "'%%*' does not take a form");
+            case 's': {
                 size_t      len = 0;
                 const char* s   = luaL_tolstring(L, arg, &len);
                 piece.assign(s, len);
                 lua_pop(L, 1);
-                if (precision >= 0 && conversion == 's' && piece.size() > static_cast<size_t>(precision)) {
+                if (precision >= 0 && piece.size() > static_cast<size_t>(precision)) {
                     piece.resize(static_cast<size_t>(precision));
                 }
                 break;
@@ -1197,14 +1223,18 @@ int str_format(lua_State* L) {
                 break;
             }
             default:
-                luaL_error(L, "invalid conversion '%%%c' to 'format'", conversion);
+                luaL_error(L, "invalid option '%%%c' to 'format'", conversion);
         }
         if (static_cast<int>(piece.size()) < width) {
             size_t pad = static_cast<size_t>(width) - piece.size();
             if (flags.find('-') != std::string::npos) {
                 piece.append(pad, ' ');
-            } else if (flags.find('0') != std::string::npos && conversion != 's' && conversion != '*') {
-                size_t at = !piece.empty() && (piece[0] == '-' || piece[0] == '+') ? 1 : 0;
+            } else if (flags.find('0') != std::string::npos && conversion != 's') {
+                // The zeros go after a sign or a 0x prefix.
+                size_t at = !piece.empty() && (piece[0] == '-' || piece[0] == '+' || piece[0] == ' ') ? 1 : 0;
+                if (piece.size() > 1 && piece[0] == '0' && (piece[1] == 'x' || piece[1] == 'X')) {
+                    at = 2;
+                }
                 piece.insert(at, pad, '0');
             } else {
                 piece.insert(0, pad, ' ');

@@ -425,6 +425,33 @@ false	invalid argument #1 to 'char' (value out of range)
 false	invalid argument #2 to 'format' (number expected, got string)
 false	missing argument #1 to 'rep' (string expected)
 )~"},
+    {"string", "format's items: flags, width and precision, %*, and the errors of a form",
+     R"~(print(string.format('%-5d|%05.1f|%.3s|%5.2s|%%|%-+5d|% d|%08d|%+06.1f', 3, 2.25, 'abcdef', 'xyz', 4, 5, -5, 2.5))
+print(string.format('%#x|%#X|%#o|%#x|%.4x|%#8x|%-#8x|%#08x|%x', 255, 255, 8, 0, 10, 255, 255, 255, 4294967295))
+print(string.format('%*-%*|%*', 1.5, 'x', nil), string.format('%99d', 1):len(), string.format('%.99f', 0.5):len())
+print(pcall(string.format, '%d'))
+print(pcall(string.format, '%s'))
+print(pcall(string.format, '%0100d', 1))
+print(pcall(string.format, '%.100f', 1))
+print(pcall(string.format, '%------d', 1))
+print(pcall(string.format, '%z', 1))
+print(pcall(string.format, '%5*', 1))
+print(pcall(string.format, '%*'))
+print(pcall(string.format, '%d', 'x'))
+)~",
+     R"~(3    |002.2|abc|   xy|%|+4   | 5|-0000005|+002.5
+0xff|0XFF|010|0|000a|    0xff|0xff    |0x0000ff|ffffffff
+1.5-x|nil	99	101
+false	missing argument #2
+false	missing argument #2
+false	invalid format (width or precision too long)
+false	invalid format (width or precision too long)
+false	invalid format (repeated flags)
+false	invalid option '%z' to 'format'
+false	'%*' does not take a form
+false	missing argument #2
+false	invalid argument #2 to 'format' (number expected, got string)
+)~"},
     {"bit32", "every function",
      R"~(print(bit32.band(0xF0, 0x3C), bit32.bor(1, 2, 4), bit32.bxor(5, 3), bit32.bnot(0), bit32.btest(2, 3))
 print(bit32.lshift(1, 31), bit32.rshift(-1, 28), bit32.arshift(-16, 2), bit32.lrotate(0x80000001, 1), bit32.rrotate(1, 1))
