@@ -192,6 +192,11 @@ print(pcall(function() return a + 1 end))
 print(pcall(function() return #a end))
 print(pcall(newproxy, 1))
 print(pcall(setmetatable, a, {}))
+local keep = newproxy(true) getmetatable(keep).tag = 'kept'
+local held = {} for i = 1, 3000 do local p = newproxy(true) getmetatable(p).v = i if i % 1000 == 0 then held[p] = i end end
+collectgarbage('collect')
+local sum = 0 for p, i in pairs(held) do sum += getmetatable(p).v - i end
+print(getmetatable(keep).tag, type(keep), sum)
 )~",
      R"~(userdata	userdata	nil	table	true	false	true
 hello!	proxy	Thing	userdata	7	42
@@ -205,6 +210,7 @@ false	case:19: attempt to perform arithmetic (add) on userdata and number
 false	case:20: attempt to get length of a userdata value
 false	invalid argument #1 to 'newproxy' (nil or boolean expected, got number)
 false	invalid argument #1 to 'setmetatable' (table expected, got userdata)
+kept	userdata	0
 )~"},
     {"base", "assert, select, tonumber, tostring, rawlen and type errors",
      R"~(print(pcall(assert))
