@@ -162,6 +162,18 @@ TEST(LuauRunTable, TheRunnerRefusesBadArgumentsAndMissingFiles) {
 
 // --sandbox runs a file as the game runs a mod script's top: the sandbox's libraries, print into the scripts'
 // log (written out after the run), the game's budget and 64 MiB; --readout gives the readout's sandbox.
+// The runner starts about as fast as the classic Lua only while it loads none of the window's, sound's or
+// video's libraries: the dynamic loader lists what it would load (LD_TRACE_LOADED_OBJECTS, as ldd asks it).
+TEST(LuauRunTable, TheRunnerLoadsNoLibraryOfTheWindowSoundOrVideo) {
+    ChildRun run = run_in_folder(std::string("LD_TRACE_LOADED_OBJECTS=1 '") + VANTRELL_LUAU_RUNNER + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NE(run.output.find("libc.so"), std::string::npos) << "no list of libraries:\n" << run.output;
+    for (const char* library :
+         {"libSDL2", "libvulkan", "libX11", "libwayland", "libasound", "libpulse", "libavcodec", "libdrm"}) {
+        EXPECT_EQ(run.output.find(library), std::string::npos) << library << " is loaded:\n" << run.output;
+    }
+}
+
 TEST(LuauRunTable, TheRunnerRunsModScriptsInTheGamesSandbox) {
     struct Case {
         const char* arguments;
