@@ -1,6 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "bench/bench_reference.h"
@@ -29,6 +34,11 @@ const Workload kWorkloads[] = {
      "local P = {} P.__index = P function P.new(x) return setmetatable({x = x}, P) end "
      "function P:get() return self.x end function P:add(v) self.x = self.x + v end "
      "local p = P.new(0) local y = 0 for i = 1, 300000 do p:add(1) y = p:get() end return y"},
+    {"closures",
+     "local function counter() local n = 0 return function(d) n = n + d return n end end "
+     "local s = 0 for i = 1, 20000 do local c = counter() for k = 1, 10 do s = s + c(k) end end "
+     "local function apply(f, x) return f(x) end "
+     "for i = 1, 200000 do s = s + apply(function(v) return v + i end, 1) end return s"},
     {"string_building",
      "local parts = {} for i = 1, 50000 do parts[#parts + 1] = 'item' .. i end "
      "local s = table.concat(parts, ',') local t = '' for i = 1, 2000 do t = t .. 'x' end return #s + #t"},
@@ -130,5 +140,48 @@ void BM_LuauInterruptCost(benchmark::State& state) {
     bench_support::report_time(state, times, "no_interrupt");
 }
 BENCHMARK(BM_LuauInterruptCost)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+extern "C" char** environ;
+
+// Starts a program on the given script and waits for it; false when it did not run to a clean exit.
+bool run_program(const char* program, const std::string& script) {
+    const char* argv[] = {program, script.c_str(), nullptr};
+    pid_t       pid    = 0;
+    if (posix_spawn(&pid, program, nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The runner's start-up: `vantrell-luau` on a short script, beside `lua5.1` on the same
+// script ("time_vs_lua51"), each a whole process from its start to its exit.
+void BM_LuauRunnerStartBesideLua51(benchmark::State& state) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("vantrell-luau-bench-" + std::to_string(static_cast<long>(getpid())));
+    std::filesystem::create_directories(folder);
+    std::string script = (folder / "start.lua").string();
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << "local t = {} for i = 1, 10 do t[i] = i end\n";
+    }
+    PairTimes times;
+    for (auto _ : state) {
+        bool ours      = false;
+        bool reference = false;
+        bench_support::time_pair(
+            state, times, [&] { ours = run_program(VANTRELL_LUAU_RUNNER, script); },
+            [&] { reference = run_program("/usr/bin/lua5.1", script); });
+        if (!ours || !reference) {
+            state.SkipWithError("a runner failed");
+            break;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    bench_support::report_time(state, times, "lua51");
+}
+BENCHMARK(BM_LuauRunnerStartBesideLua51)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -441,7 +441,7 @@ int lua_next(lua_State* L, int index) {
 
 int lua_getmetatable(lua_State* L, int index) {
     TValue v  = *index_to_value(L, index);
-    Table* mt = v.tt == LUA_TTABLE ? as_table(v)->metatable : (v.tt == LUA_TSTRING ? L->stringMeta : nullptr);
+    Table* mt = v.tt == LUA_TSTRING ? L->stringMeta : own_metatable(v);
     if (mt == nullptr) {
         return 0;
     }
@@ -921,6 +921,9 @@ int lua_pcall(lua_State* L, int nargs, int nresults, int errfunc) {
         return LUA_OK;
     } catch (const LuaThrow& thrown) {
         int status = thrown.status;
+        if (L->callbacks.debugprotectederror != nullptr) {
+            L->callbacks.debugprotectederror(L);
+        }
         close_upvalues(L, func);
         L->ci         = oldCi;
         L->nCcalls    = oldCalls;
@@ -1013,7 +1016,9 @@ void lua_setplainobjects(lua_State* L, int enabled) {
 
 const void* lua_topointer(lua_State* L, int index) {
     const TValue* v = index_to_value(L, index);
-    return v->tt == LUA_TTABLE || v->tt == LUA_TFUNCTION ? static_cast<const void*>(v->v.gc) : nullptr;
+    return v->tt == LUA_TTABLE || v->tt == LUA_TFUNCTION || v->tt == LUA_TUSERDATA
+               ? static_cast<const void*>(v->v.gc)
+               : nullptr;
 }
 
 namespace {

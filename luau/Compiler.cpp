@@ -583,6 +583,31 @@ private:
         for (AstExpr* var : node->vars) {
             targets.push_back(lvalue(var));
         }
+        // Every target's table and key are taken before any store: a table or key read straight from a
+        // local's register that an earlier store of this statement changes is copied aside first.
+        auto assigned_local = [&](uint8_t reg) {
+            for (const LValue& t : targets) {
+                if (t.kind == LValue::Local && t.reg == reg) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (LValue& t : targets) {
+            if (t.kind != LValue::IndexName && t.kind != LValue::IndexExpr) {
+                continue;
+            }
+            if (assigned_local(t.reg)) {
+                uint8_t copy = alloc_reg(node->location);
+                emit_abc(Op::Move, copy, t.reg, 0, node->location);
+                t.reg = copy;
+            }
+            if (t.kind == LValue::IndexExpr && assigned_local(t.key)) {
+                uint8_t copy = alloc_reg(node->location);
+                emit_abc(Op::Move, copy, t.key, 0, node->location);
+                t.key = copy;
+            }
+        }
         int     count = static_cast<int>(node->vars.size);
         uint8_t base  = alloc_reg(node->location, count);
         expr_list(node->values, base, count, false);

@@ -53,6 +53,8 @@ const char* type_word(int type, const char* other) {
             return "table";
         case LUA_TFUNCTION:
             return "function";
+        case LUA_TUSERDATA:
+            return "userdata";
         default:
             return other;
     }
@@ -171,10 +173,10 @@ namespace {
 
 CallInfo& push_frame(lua_State* L) {
     if (L->ci + 1 >= L->cisize) {
-        if (L->cisize >= kMaxCallFrames) {
+        if (L->ci + 1 >= kMaxCallFrames) {
             run_error(L, "stack overflow");
         }
-        int32_t size = L->cisize * 2;
+        int32_t size = L->cisize * 2 < kMaxCallFrames ? L->cisize * 2 : kMaxCallFrames;
         auto*   cis  = static_cast<CallInfo*>(mem_realloc(L, L->cis, sizeof(CallInfo) * L->cisize,
                                                           sizeof(CallInfo) * static_cast<size_t>(size)));
         L->cis       = cis;
@@ -317,12 +319,7 @@ void close_upvalues(lua_State* L, int level) {
 // ----------------------------------------------------------------------------------------------
 
 const TValue* metamethod(lua_State* L, const TValue& v, TMS event) {
-    Table* mt = nullptr;
-    if (v.tt == LUA_TTABLE) {
-        mt = as_table(v)->metatable;
-    } else if (v.tt == LUA_TSTRING) {
-        mt = L->stringMeta;
-    }
+    Table* mt = v.tt == LUA_TSTRING ? L->stringMeta : own_metatable(v);
     if (mt == nullptr) {
         return nullptr;
     }
@@ -501,24 +498,35 @@ TValue vm_arith(lua_State* L, const TValue& a, const TValue& b, TMS op) {
     run_error(L, "attempt to perform arithmetic (%s) on %s and %s", opname, t1, t2);
 }
 
-bool vm_equal(lua_State* L, const TValue& a, const TValue& b) {
-    if (a.tt != b.tt) {
-        return false;
-    }
-    if (a.tt != LUA_TTABLE || a.v.gc == b.v.gc) {
-        return raw_equal(a, b);
-    }
-    const TValue* tm = metamethod(L, a, TM_EQ);
+namespace {
+
+// Both operands' metamethod for the event when they share it (as Luau asks of ==, < and <=): its result,
+// or -1 when either lacks it or theirs differ.
+int shared_tm_result(lua_State* L, const TValue& a, const TValue& b, TMS event) {
+    const TValue* tm = metamethod(L, a, event);
     if (tm == nullptr) {
-        tm = metamethod(L, b, TM_EQ);
+        return -1;
     }
-    if (tm == nullptr) {
-        return false;
+    const TValue* other = metamethod(L, b, event);
+    if (other == nullptr || !raw_equal(*tm, *other)) {
+        return -1;
     }
     int32_t savedTop = L->top;
     TValue  result   = call_tm(L, *tm, a, b);
     restore_top(L, savedTop);
-    return !is_falsy(result);
+    return is_falsy(result) ? 0 : 1;
+}
+
+}  // namespace
+
+bool vm_equal(lua_State* L, const TValue& a, const TValue& b) {
+    if (a.tt != b.tt) {
+        return false;
+    }
+    if ((a.tt != LUA_TTABLE && a.tt != LUA_TUSERDATA) || a.v.gc == b.v.gc) {
+        return raw_equal(a, b);
+    }
+    return shared_tm_result(L, a, b, TM_EQ) == 1;
 }
 
 namespace {
@@ -533,16 +541,14 @@ int compare_strings(TString* a, TString* b) {
 }
 
 bool compare_meta(lua_State* L, const TValue& a, const TValue& b, TMS event, const char* symbol) {
-    if (a.tt == b.tt && a.tt == LUA_TTABLE) {
-        const TValue* tm = metamethod(L, a, event);
-        if (tm == nullptr) {
-            tm = metamethod(L, b, event);
+    if (a.tt == b.tt) {
+        int result = shared_tm_result(L, a, b, event);
+        if (result >= 0) {
+            return result != 0;
         }
-        if (tm != nullptr) {
-            int32_t savedTop = L->top;
-            TValue  result   = call_tm(L, *tm, a, b);
-            restore_top(L, savedTop);
-            return !is_falsy(result);
+        // Without "__le", a <= b is not (b < a).
+        if (event == TM_LE && (result = shared_tm_result(L, b, a, TM_LT)) >= 0) {
+            return result == 0;
         }
     }
     run_error(L, "attempt to compare %s %s %s", type_name_of(a), symbol, type_name_of(b));
@@ -575,7 +581,7 @@ TValue vm_length(lua_State* L, const TValue& v) {
         return make_number(as_string(v)->len);
     }
     const TValue* tm = metamethod(L, v, TM_LEN);
-    if (tm != nullptr && v.tt == LUA_TTABLE) {
+    if (tm != nullptr && (v.tt == LUA_TTABLE || v.tt == LUA_TUSERDATA)) {
         int32_t savedTop = L->top;
         TValue  result   = call_tm(L, *tm, v, v, 1);
         restore_top(L, savedTop);
@@ -614,7 +620,9 @@ TValue vm_tostring(lua_State* L, const TValue& v) {
         return result;
     }
     // The object's serial, never its address: the text is the same on every machine.
-    uint32_t serial = v.tt == LUA_TTABLE ? as_table(v)->serial : as_closure(v)->serial;
+    uint32_t serial = v.tt == LUA_TTABLE      ? as_table(v)->serial
+                      : v.tt == LUA_TUSERDATA ? as_udata(v)->serial
+                                              : as_closure(v)->serial;
     char     buffer[64];
     std::snprintf(buffer, sizeof buffer, "%s: 0x%08x", type_name_of(v), serial);
     return make_gc(new_string(L, buffer));
@@ -634,6 +642,14 @@ TValue vm_concat(lua_State* L, int first, int last) {
             while (j - 1 >= first &&
                    (L->stack[j - 1].tt == LUA_TSTRING || L->stack[j - 1].tt == LUA_TNUMBER)) {
                 --j;
+            }
+            // Luau's longest string bounds the join before any of it is made.
+            size_t length = acc.tt == LUA_TSTRING ? as_string(acc)->len : 32;
+            for (int m = j; m <= i; ++m) {
+                length += L->stack[m].tt == LUA_TSTRING ? as_string(L->stack[m])->len : 32;
+            }
+            if (length > kMaxStringLength + 32 * static_cast<size_t>(i - j + 2)) {
+                run_error(L, "string length overflow");
             }
             std::string text;
             for (int m = j; m <= i; ++m) {
@@ -780,7 +796,24 @@ reentry:
             case Op::CloseUpvals:
                 close_upvalues(L, ci->base + static_cast<int32_t>(a));
                 break;
-            case Op::GetTable:
+            case Op::GetTable: {
+                // The array part read by a whole number key, the most common table read, before the rest.
+                const TValue* t   = &base[insn_b(insn)];
+                const TValue* key = &base[insn_c(insn)];
+                if (t->tt == LUA_TTABLE && key->tt == LUA_TNUMBER) {
+                    Table*  h = as_table(*t);
+                    int32_t index;
+                    if (double_to_int(key->v.n, &index) &&
+                        static_cast<uint32_t>(index) - 1 < static_cast<uint32_t>(h->sizearray)) {
+                        const TValue* v = &h->array[index - 1];
+                        if (v->tt != LUA_TNIL || h->metatable == nullptr) {
+                            base[a] = *v;
+                            break;
+                        }
+                    }
+                }
+                [[fallthrough]];
+            }
             case Op::GetTableKS:
             case Op::GetTableN: {
                 // Operands are read in place on the fast paths and copied for the slow ones, whose
@@ -818,7 +851,20 @@ reentry:
                 base[a] = r;
                 break;
             }
-            case Op::SetTable:
+            case Op::SetTable: {
+                const TValue* t   = &base[insn_b(insn)];
+                const TValue* key = &base[insn_c(insn)];
+                if (t->tt == LUA_TTABLE && key->tt == LUA_TNUMBER) {
+                    Table*  h = as_table(*t);
+                    int32_t index;
+                    if (h->metatable == nullptr && !h->readonly && double_to_int(key->v.n, &index) &&
+                        static_cast<uint32_t>(index) - 1 < static_cast<uint32_t>(h->sizearray)) {
+                        h->array[index - 1] = base[a];
+                        break;
+                    }
+                }
+                [[fallthrough]];
+            }
             case Op::SetTableKS:
             case Op::SetTableN: {
                 const TValue* t  = &base[insn_b(insn)];
@@ -1091,17 +1137,28 @@ reentry:
                 TValue& limit = base[a];
                 TValue& step  = base[a + 1];
                 TValue& index = base[a + 2];
+                // A numeric text counts as its number, as in arithmetic; the loop then holds the number.
+                double n = 0;
                 if (index.tt != LUA_TNUMBER) {
-                    VM_PROTECT(run_error(L, "invalid 'for' initial value (number expected, got %s)",
-                                         type_name_of(base[a + 2])));
+                    if (!to_arith_number(index, &n)) {
+                        VM_PROTECT(run_error(L, "invalid 'for' initial value (number expected, got %s)",
+                                             type_name_of(base[a + 2])));
+                    }
+                    index = make_number(n);
                 }
                 if (limit.tt != LUA_TNUMBER) {
-                    VM_PROTECT(
-                        run_error(L, "invalid 'for' limit (number expected, got %s)", type_name_of(base[a])));
+                    if (!to_arith_number(limit, &n)) {
+                        VM_PROTECT(run_error(L, "invalid 'for' limit (number expected, got %s)",
+                                             type_name_of(base[a])));
+                    }
+                    limit = make_number(n);
                 }
                 if (step.tt != LUA_TNUMBER) {
-                    VM_PROTECT(run_error(L, "invalid 'for' step (number expected, got %s)",
-                                         type_name_of(base[a + 1])));
+                    if (!to_arith_number(step, &n)) {
+                        VM_PROTECT(run_error(L, "invalid 'for' step (number expected, got %s)",
+                                             type_name_of(base[a + 1])));
+                    }
+                    step = make_number(n);
                 }
                 double s    = step.v.n;
                 bool   runs = s > 0 ? index.v.n <= limit.v.n : limit.v.n <= index.v.n;

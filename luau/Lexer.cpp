@@ -546,7 +546,10 @@ bool Lexer::read_escape(std::string& out) {
                 out += char(value);
                 return true;
             }
-            return false;
+            // Any other character stands for itself ("\ " is a space), as in Luau and Lua 5.1.
+            out += c;
+            consume();
+            return true;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "luau/Compiler.h"
 #include "luau/LibSupport.h"
 #include "luau/State.h"
 
@@ -77,7 +78,7 @@ Table* check_table(lua_State* L, int arg) {
 
 void check_any(lua_State* L, int arg) {
     if (lua_type(L, arg) == LUA_TNONE) {
-        luaL_error(L, "missing argument #%d to '%s'", arg, running_name(L));
+        luaL_error(L, "missing argument #%d", arg);
     }
 }
 
@@ -178,6 +179,21 @@ int base_print(lua_State* L) {
 int base_type(lua_State* L) {
     check_any(L, 1);
     lua_pushstring(L, lua_typename(L, lua_type(L, 1)));
+    return 1;
+}
+
+// As type, but a userdata whose metatable names its type in "__type" gives that name.
+int base_typeof(lua_State* L) {
+    check_any(L, 1);
+    const TValue& v = *index_to_value(L, 1);
+    if (v.tt == LUA_TUSERDATA && as_udata(v)->metatable != nullptr) {
+        const TValue* name = table_get_str(as_udata(v)->metatable, new_string(L, "__type"));
+        if (name->tt == LUA_TSTRING) {
+            push_value(L, *name);
+            return 1;
+        }
+    }
+    lua_pushstring(L, lua_typename(L, v.tt));
     return 1;
 }
 
@@ -298,6 +314,90 @@ int base_getmetatable(lua_State* L) {
     return 1;
 }
 
+int base_collectgarbage(lua_State* L) {
+    std::string_view option = lua_type(L, 1) <= LUA_TNIL ? std::string_view("collect") : check_string(L, 1);
+    if (option == "collect") {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        lua_pushinteger(L, 0);
+        return 1;
+    }
+    if (option == "count") {
+        lua_pushnumber(L, lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0);
+        return 1;
+    }
+    luaL_error(L, "collectgarbage must be called with 'count' or 'collect'");
+}
+
+int base_gcinfo(lua_State* L) {
+    lua_pushinteger(L, lua_gc(L, LUA_GCCOUNT, 0));
+    return 1;
+}
+
+// The function or level getfenv and setfenv name: a level must be a running frame.
+void check_env_target(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TFUNCTION) {
+        return;
+    }
+    int level = lua_type(L, 1) <= LUA_TNIL ? 1 : check_int(L, 1);
+    if (level < 0) {
+        arg_error(L, 1, "level must be non-negative");
+    }
+    lua_Debug ar;
+    if (level > 0 && lua_getinfo(L, level, "f", &ar) == 0) {
+        arg_error(L, 1, "invalid level");
+    }
+}
+
+// Every function of a state reads the one table of globals: that table is each function's environment.
+int base_getfenv(lua_State* L) {
+    check_env_target(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
+int base_setfenv(lua_State* L) {
+    check_env_target(L);
+    check_table(L, 2);
+    if (!lua_rawequal(L, 2, LUA_GLOBALSINDEX)) {
+        luaL_error(L, "'setfenv' cannot change environment of given object");
+    }
+    if (lua_type(L, 1) == LUA_TFUNCTION) {
+        lua_pushvalue(L, 1);
+        return 1;
+    }
+    return 0;
+}
+
+int base_loadstring(lua_State* L) {
+    std::string_view source = check_string(L, 1);
+    std::string name     = lua_type(L, 2) <= LUA_TNIL ? std::string(source) : std::string(check_string(L, 2));
+    std::string bytecode = compile(source);
+    if (luau_load(L, name.c_str(), bytecode.data(), bytecode.size(), 0) == 0) {
+        return 1;
+    }
+    lua_pushnil(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// newproxy([withMetatable]): a fresh userdata, with an empty metatable of its own when asked.
+int base_newproxy(lua_State* L) {
+    int t = lua_type(L, 1);
+    if (t != LUA_TNONE && t != LUA_TNIL && t != LUA_TBOOLEAN) {
+        type_error(L, 1, "nil or boolean");
+    }
+    Table* mt = nullptr;
+    if (lua_toboolean(L, 1)) {
+        lua_createtable(L, 0, 0);
+        mt = as_table(L->stack[L->top - 1]);
+    }
+    TValue u;
+    u.v.gc = new_udata(L, mt);
+    u.tt   = LUA_TUSERDATA;
+    push_value(L, u);
+    return 1;
+}
+
 int base_assert(lua_State* L) {
     check_any(L, 1);
     if (lua_toboolean(L, 1)) {
@@ -335,7 +435,9 @@ int base_pcall(lua_State* L) {
 }
 
 int base_xpcall(lua_State* L) {
-    check_any(L, 2);
+    if (lua_type(L, 2) != LUA_TFUNCTION) {
+        type_error(L, 2, "function");
+    }
     // f, handler, args... becomes handler, f, args...: the handler stays below the call.
     lua_pushvalue(L, 2);
     lua_insert(L, 1);
@@ -510,7 +612,7 @@ int table_concat(lua_State* L) {
         if ((k - i) % 16 == 15) {
             charge_steps(L, 1);
         }
-        if (out.size() > 0x7fffffff) {
+        if (out.size() > kMaxStringLength) {
             luaL_error(L, "string length overflow");
         }
         grow_work(L, out, charged, probed);
@@ -652,6 +754,47 @@ int table_move(lua_State* L) {
     return 1;
 }
 
+int table_getn(lua_State* L) {
+    check_table(L, 1);
+    lua_pushinteger(L, lua_objlen(L, 1));
+    return 1;
+}
+
+// foreach and foreachi call f(key, value) for each entry and stop at the first result that is not nil.
+int table_foreach(lua_State* L) {
+    check_table(L, 1);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -3);
+        lua_pushvalue(L, -3);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1)) {
+            return 1;
+        }
+        lua_pop(L, 2);
+    }
+    return 0;
+}
+
+int table_foreachi(lua_State* L) {
+    check_table(L, 1);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    int n = lua_objlen(L, 1);
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, 2);
+        lua_pushinteger(L, i);
+        lua_rawgeti(L, 1, i);
+        lua_call(L, 2, 1);
+        if (!lua_isnil(L, -1)) {
+            return 1;
+        }
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
 int table_maxn(lua_State* L) {
     Table*  t = check_table(L, 1);
     double  m = 0;
@@ -667,35 +810,33 @@ int table_maxn(lua_State* L) {
     return 1;
 }
 
-// The sort's comparison: the comparator's answer, or a < b.
-bool sort_less(lua_State* L, int a, int b) {
+// The sort's comparison: the comparator's answer, or x < y. The values are copies: the comparator may
+// move the stack or change the table.
+bool sort_less(lua_State* L, TValue x, TValue y) {
     charge_steps(L, 1);
-    // Relative indexes name the values before the comparator is pushed.
-    int top = lua_gettop(L);
-    if (a < 0) {
-        a = top + a + 1;
+    TValue comparator = *index_to_value(L, 2);
+    if (comparator.tt == LUA_TFUNCTION) {
+        ensure_stack(L, 3);
+        int32_t func       = L->top;
+        L->stack[L->top++] = comparator;
+        L->stack[L->top++] = x;
+        L->stack[L->top++] = y;
+        call_value(L, func, 1);
+        bool less = !is_falsy(L->stack[func]);
+        L->top    = func;
+        return less;
     }
-    if (b < 0) {
-        b = top + b + 1;
+    if (x.tt == LUA_TNUMBER && y.tt == LUA_TNUMBER) {
+        return x.v.n < y.v.n;
     }
-    if (lua_type(L, 2) == LUA_TFUNCTION) {
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, a);
-        lua_pushvalue(L, b);
-        lua_call(L, 2, 1);
-        bool r = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
-        return r;
-    }
-    TValue x = *index_to_value(L, a);
-    TValue y = *index_to_value(L, b);
     return vm_less(L, x, y);
 }
 
-// Quicksort in place through the table (the values stay reachable while the comparator runs), with the
-// middle element as pivot and insertion sort below 8 elements: a fixed algorithm, so the same order
-// everywhere for comparators that call equal elements unordered.
-void sort_range(lua_State* L, int lo, int hi) {
+// Quicksort in place through the table (the values stay reachable while the comparator runs: each one
+// compared is in the table or on the stack), with the middle element as pivot and insertion sort below 8
+// elements: a fixed algorithm, so the same order everywhere for comparators that call equal elements
+// unordered. Reads are raw and go straight to the table.
+void sort_range(lua_State* L, Table* t, int lo, int hi) {
     while (hi - lo >= 8) {
         int mid = lo + (hi - lo) / 2;
         lua_rawgeti(L, 1, mid);  // the pivot, at the top
@@ -703,24 +844,12 @@ void sort_range(lua_State* L, int lo, int hi) {
         int i     = lo;
         int j     = hi;
         while (i <= j) {
-            for (;;) {
-                lua_rawgeti(L, 1, i);
-                bool less = sort_less(L, -1, pivot);
-                lua_pop(L, 1);
-                if (!less) {
-                    break;
-                }
+            while (sort_less(L, *table_get_int(t, i), *index_to_value(L, pivot))) {
                 if (++i > hi) {
                     luaL_error(L, "invalid order function for sorting");
                 }
             }
-            for (;;) {
-                lua_rawgeti(L, 1, j);
-                bool less = sort_less(L, pivot, -1);
-                lua_pop(L, 1);
-                if (!less) {
-                    break;
-                }
+            while (sort_less(L, *index_to_value(L, pivot), *table_get_int(t, j))) {
                 if (--j < lo) {
                     luaL_error(L, "invalid order function for sorting");
                 }
@@ -736,22 +865,20 @@ void sort_range(lua_State* L, int lo, int hi) {
         }
         lua_pop(L, 1);
         if (j - lo < hi - i) {
-            sort_range(L, lo, j);
+            sort_range(L, t, lo, j);
             lo = i;
         } else {
-            sort_range(L, i, hi);
+            sort_range(L, t, i, hi);
             hi = j;
         }
     }
     for (int i = lo + 1; i <= hi; ++i) {
         for (int j = i; j > lo; --j) {
-            lua_rawgeti(L, 1, j);
-            lua_rawgeti(L, 1, j - 1);
-            bool less = sort_less(L, -2, -1);
-            if (!less) {
-                lua_pop(L, 2);
+            if (!sort_less(L, *table_get_int(t, j), *table_get_int(t, j - 1))) {
                 break;
             }
+            lua_rawgeti(L, 1, j);
+            lua_rawgeti(L, 1, j - 1);
             lua_rawseti(L, 1, j);
             lua_rawseti(L, 1, j - 1);
         }
@@ -766,7 +893,7 @@ int table_sort(lua_State* L) {
         type_error(L, 2, "function");
     }
     lua_settop(L, 2);
-    sort_range(L, 1, n);
+    sort_range(L, t, 1, n);
     return 0;
 }
 
@@ -822,28 +949,25 @@ int str_lower(lua_State* L) {
 }
 
 int str_rep(lua_State* L) {
-    std::string      text(check_string(L, 1));
-    int              n   = check_int(L, 2);
-    std::string_view sep = lua_type(L, 3) <= LUA_TNIL ? std::string_view() : check_string(L, 3);
+    std::string_view text = check_string(L, 1);
+    int              n    = check_int(L, 2);
     if (n <= 0) {
         lua_pushstring(L, "");
         return 1;
     }
-    double total = static_cast<double>(text.size()) * n + static_cast<double>(sep.size()) * (n - 1);
-    if (total > 0x7fffffff) {
-        luaL_error(L, "string length overflow");
+    // Refused before any allocation is tried, as Luau refuses a text past its longest string.
+    if (text.size() > kMaxStringLength / static_cast<size_t>(n)) {
+        luaL_error(L, "resulting string too large");
     }
+    size_t total = text.size() * static_cast<size_t>(n);
     // Asked of the state's allocator first, so that a size past the state's limit fails as memory.
-    void* probe = mem_realloc(L, nullptr, 0, static_cast<size_t>(total) + 1);
-    mem_free(L, probe, static_cast<size_t>(total) + 1);
-    charge_steps(L, byte_steps(static_cast<size_t>(total)));
+    void* probe = mem_realloc(L, nullptr, 0, total + 1);
+    mem_free(L, probe, total + 1);
+    charge_steps(L, byte_steps(total));
     std::string out;
-    out.reserve(static_cast<size_t>(total));
+    out.reserve(total);
     for (int i = 0; i < n; ++i) {
-        if (i > 0) {
-            out.append(sep);
-        }
-        out += text;
+        out.append(text);
     }
     lua_pushlstring(L, out.data(), out.size());
     return 1;
@@ -937,48 +1061,62 @@ int str_format(lua_State* L) {
     std::string out;
     size_t      charged = 0;
     size_t      probed  = 0;
-    int         arg = 1;
+    int         arg     = 1;
     for (size_t i = 0; i < format.size(); ++i) {
         char c = format[i];
         if (c != '%') {
             out.push_back(c);
             continue;
         }
-        if (++i >= format.size()) {
-            luaL_error(L, "invalid conversion '%%' to 'format'");
-        }
-        if (format[i] == '%') {
+        if (i + 1 < format.size() && format[i + 1] == '%') {
+            ++i;
             out.push_back('%');
             continue;
         }
+        // As Luau: the item's argument must be there before its form is read.
+        if (++arg > lua_gettop(L)) {
+            luaL_error(L, "missing argument #%d", arg);
+        }
+        if (i + 1 < format.size() && format[i + 1] == '*') {
+            ++i;
+            size_t      len = 0;
+            const char* s   = luaL_tolstring(L, arg, &len);
+            out.append(s, len);
+            lua_pop(L, 1);
+            grow_work(L, out, charged, probed);
+            continue;
+        }
+        ++i;
         std::string flags;
         while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr) {
             flags.push_back(format[i++]);
         }
-        int width = 0;
-        while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
-            width = width * 10 + (format[i++] - '0');
-            if (width > 99) {
-                luaL_error(L, "invalid conversion to 'format'");
-            }
+        if (flags.size() >= 6) {
+            luaL_error(L, "invalid format (repeated flags)");
         }
+        // At most two digits of width and two of precision.
+        auto two_digits = [&]() {
+            int value = 0;
+            for (int d = 0; d < 2 && i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]));
+                 ++d) {
+                value = value * 10 + (format[i++] - '0');
+            }
+            return value;
+        };
+        int width     = two_digits();
         int precision = -1;
         if (i < format.size() && format[i] == '.') {
             ++i;
-            precision = 0;
-            while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
-                precision = precision * 10 + (format[i++] - '0');
-                if (precision > 99) {
-                    luaL_error(L, "invalid conversion to 'format'");
-                }
-            }
+            precision = two_digits();
+        }
+        if (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i]))) {
+            luaL_error(L, "invalid format (width or precision too long)");
         }
         if (i >= format.size()) {
-            luaL_error(L, "invalid conversion to 'format'");
+            luaL_error(L, "invalid option '%%' to 'format'");
         }
         char        conversion = format[i];
         std::string piece;
-        ++arg;
         switch (conversion) {
             case 'd':
             case 'i': {
@@ -1021,6 +1159,18 @@ int str_format(lua_State* L) {
                         }
                     }
                 }
+                if (precision >= 0 && static_cast<int>(piece.size()) < precision) {
+                    piece.insert(0, static_cast<size_t>(precision) - piece.size(), '0');
+                }
+                // The alternative form, as printf's: 0x or 0X before a hexadecimal other than zero, a leading
+                // zero on an octal.
+                if (flags.find('#') != std::string::npos) {
+                    if (conversion != 'o' && v != 0) {
+                        piece.insert(0, conversion == 'X' ? "0X" : "0x");
+                    } else if (conversion == 'o' && piece[0] != '0') {
+                        piece.insert(0, "0");
+                    }
+                }
                 break;
             }
             case 'c':
@@ -1039,14 +1189,14 @@ int str_format(lua_State* L) {
                 }
                 break;
             }
-            case 's':
-            case '*': {
-                check_any(L, arg);
+            case '*':
+                luaL_error(L, "'%%*' does not take a form");
+            case 's': {
                 size_t      len = 0;
                 const char* s   = luaL_tolstring(L, arg, &len);
                 piece.assign(s, len);
                 lua_pop(L, 1);
-                if (precision >= 0 && conversion == 's' && piece.size() > static_cast<size_t>(precision)) {
+                if (precision >= 0 && piece.size() > static_cast<size_t>(precision)) {
                     piece.resize(static_cast<size_t>(precision));
                 }
                 break;
@@ -1073,14 +1223,18 @@ int str_format(lua_State* L) {
                 break;
             }
             default:
-                luaL_error(L, "invalid conversion '%%%c' to 'format'", conversion);
+                luaL_error(L, "invalid option '%%%c' to 'format'", conversion);
         }
         if (static_cast<int>(piece.size()) < width) {
             size_t pad = static_cast<size_t>(width) - piece.size();
             if (flags.find('-') != std::string::npos) {
                 piece.append(pad, ' ');
-            } else if (flags.find('0') != std::string::npos && conversion != 's' && conversion != '*') {
-                size_t at = !piece.empty() && (piece[0] == '-' || piece[0] == '+') ? 1 : 0;
+            } else if (flags.find('0') != std::string::npos && conversion != 's') {
+                // The zeros go after a sign or a 0x prefix.
+                size_t at = !piece.empty() && (piece[0] == '-' || piece[0] == '+' || piece[0] == ' ') ? 1 : 0;
+                if (piece.size() > 1 && piece[0] == '0' && (piece[1] == 'x' || piece[1] == 'X')) {
+                    at = 2;
+                }
                 piece.insert(at, pad, '0');
             } else {
                 piece.insert(0, pad, ' ');
@@ -1096,6 +1250,112 @@ int str_format(lua_State* L) {
 
 // --- math
 // -----------------------------------------------------------------------------------------------------
+
+int math_deg(lua_State* L) {
+    lua_pushnumber(L, check_number(L, 1) * (180.0 / 3.141592653589793));
+    return 1;
+}
+int math_rad(lua_State* L) {
+    lua_pushnumber(L, check_number(L, 1) * (3.141592653589793 / 180.0));
+    return 1;
+}
+int math_map(lua_State* L) {
+    double x      = check_number(L, 1);
+    double inMin  = check_number(L, 2);
+    double inMax  = check_number(L, 3);
+    double outMin = check_number(L, 4);
+    double outMax = check_number(L, 5);
+    lua_pushnumber(L, outMin + (x - inMin) * (outMax - outMin) / (inMax - inMin));
+    return 1;
+}
+int math_lerp(lua_State* L) {
+    double a = check_number(L, 1);
+    double b = check_number(L, 2);
+    double t = check_number(L, 3);
+    // Exact at both ends.
+    lua_pushnumber(L, t == 1 ? b : a + (b - a) * t);
+    return 1;
+}
+int math_isnan(lua_State* L) {
+    double x = check_number(L, 1);
+    lua_pushboolean(L, x != x);
+    return 1;
+}
+int math_isinf(lua_State* L) {
+    lua_pushboolean(L, std::isinf(check_number(L, 1)));
+    return 1;
+}
+int math_isfinite(lua_State* L) {
+    lua_pushboolean(L, std::isfinite(check_number(L, 1)));
+    return 1;
+}
+
+// Perlin's improved gradient noise in three dimensions, over his permutation; 0 at every whole point.
+const unsigned char kNoisePermutation[256] = {
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,
+    69,  142, 8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,
+    94,  252, 219, 203, 117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136,
+    171, 168, 68,  175, 74,  165, 71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122,
+    60,  211, 133, 230, 220, 105, 92,  41,  55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161,
+    1,   216, 80,  73,  209, 76,  132, 187, 208, 89,  18,  169, 200, 196, 135, 130, 116, 188, 159, 86,
+    164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, 124, 123, 5,   202, 38,  147, 118, 126,
+    255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189, 28,  42,  223, 183, 170, 213,
+    119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,   129, 22,  39,  253,
+    19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,  242, 193,
+    238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,
+    222, 114, 67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180,
+};
+
+float noise_fade(float t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
+float noise_lerp(float t, float a, float b) {
+    return a + t * (b - a);
+}
+float noise_grad(unsigned char hash, float x, float y, float z) {
+    int   h = hash & 15;
+    float u = h < 8 ? x : y;
+    float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
+    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+}
+float perlin(float x, float y, float z) {
+    auto  p  = [](int i) { return static_cast<int>(kNoisePermutation[i & 255]); };
+    float fx = std::floor(x);
+    float fy = std::floor(y);
+    float fz = std::floor(z);
+    int   X  = static_cast<int>(fx) & 255;
+    int   Y  = static_cast<int>(fy) & 255;
+    int   Z  = static_cast<int>(fz) & 255;
+    x -= fx;
+    y -= fy;
+    z -= fz;
+    float u  = noise_fade(x);
+    float v  = noise_fade(y);
+    float w  = noise_fade(z);
+    int   A  = p(X) + Y;
+    int   AA = p(A) + Z;
+    int   AB = p(A + 1) + Z;
+    int   B  = p(X + 1) + Y;
+    int   BA = p(B) + Z;
+    int   BB = p(B + 1) + Z;
+    auto  g  = [&](int i, float gx, float gy, float gz) {
+        return noise_grad(static_cast<unsigned char>(p(i)), gx, gy, gz);
+    };
+    return noise_lerp(w,
+                      noise_lerp(v, noise_lerp(u, g(AA, x, y, z), g(BA, x - 1, y, z)),
+                                 noise_lerp(u, g(AB, x, y - 1, z), g(BB, x - 1, y - 1, z))),
+                      noise_lerp(v, noise_lerp(u, g(AA + 1, x, y, z - 1), g(BA + 1, x - 1, y, z - 1)),
+                                 noise_lerp(u, g(AB + 1, x, y - 1, z - 1), g(BB + 1, x - 1, y - 1, z - 1))));
+}
+int math_noise(lua_State* L) {
+    double x = check_number(L, 1);
+    double y = opt_number(L, 2, 0.0);
+    double z = opt_number(L, 3, 0.0);
+    lua_pushnumber(
+        L, static_cast<double>(perlin(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z))));
+    return 1;
+}
 
 int math_abs(lua_State* L) {
     lua_pushnumber(L, std::fabs(check_number(L, 1)));
@@ -1457,7 +1717,7 @@ int luaopen_base(lua_State* L) {
     static const Reg base[] = {
         {"print", base_print},
         {"type", base_type},
-        {"typeof", base_type},
+        {"typeof", base_typeof},
         {"tostring", base_tostring},
         {"tonumber", base_tonumber},
         {"rawget", base_rawget},
@@ -1473,6 +1733,12 @@ int luaopen_base(lua_State* L) {
         {"select", base_select},
         {"next", base_next},
         {"unpack", table_unpack},
+        {"collectgarbage", base_collectgarbage},
+        {"gcinfo", base_gcinfo},
+        {"getfenv", base_getfenv},
+        {"setfenv", base_setfenv},
+        {"loadstring", base_loadstring},
+        {"newproxy", base_newproxy},
         {nullptr, nullptr},
     };
     lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -1492,11 +1758,12 @@ int luaopen_base(lua_State* L) {
 
 int luaopen_table(lua_State* L) {
     static const Reg table[] = {
-        {"insert", table_insert}, {"remove", table_remove},     {"concat", table_concat},
-        {"sort", table_sort},     {"unpack", table_unpack},     {"pack", table_pack},
-        {"freeze", table_freeze}, {"isfrozen", table_isfrozen}, {"clear", table_clear},
-        {"find", table_find},     {"create", table_create},     {"clone", table_clone},
-        {"move", table_move},     {"maxn", table_maxn},         {nullptr, nullptr},
+        {"insert", table_insert},   {"remove", table_remove},     {"concat", table_concat},
+        {"sort", table_sort},       {"unpack", table_unpack},     {"pack", table_pack},
+        {"freeze", table_freeze},   {"isfrozen", table_isfrozen}, {"clear", table_clear},
+        {"find", table_find},       {"create", table_create},     {"clone", table_clone},
+        {"move", table_move},       {"maxn", table_maxn},         {"getn", table_getn},
+        {"foreach", table_foreach}, {"foreachi", table_foreachi}, {nullptr, nullptr},
     };
     open_library(L, "table", table);
     return 1;
@@ -1510,6 +1777,7 @@ int luaopen_string(lua_State* L) {
     };
     open_library(L, "string", string);
     set_functions(L, "string", kStringPatternFunctions);
+    set_functions(L, "string", kStringPackFunctions);
     // Strings index the string table, so that ("x"):upper() works.
     Table* meta = new_table(L, 0, 2);
     push_value(L, make_gc(meta));
@@ -1551,6 +1819,14 @@ int luaopen_math(lua_State* L) {
         {"frexp", math_frexp},
         {"random", math_random},
         {"randomseed", math_randomseed},
+        {"deg", math_deg},
+        {"rad", math_rad},
+        {"noise", math_noise},
+        {"map", math_map},
+        {"lerp", math_lerp},
+        {"isnan", math_isnan},
+        {"isinf", math_isinf},
+        {"isfinite", math_isfinite},
         {nullptr, nullptr},
     };
     seed_random(L, 0);

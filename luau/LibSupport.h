@@ -48,5 +48,7 @@ void open_library(lua_State* L, const char* name, const Reg* regs);
 
 // The string library's pattern functions (find, match, gmatch, gsub, split), in LibString.cpp.
 extern const Reg kStringPatternFunctions[];
+// string.pack, unpack and packsize, in LibPack.cpp.
+extern const Reg kStringPackFunctions[];
 
 }  // namespace Luau

@@ -2,7 +2,11 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
 
 #include "luau/State.h"
 
@@ -151,14 +155,95 @@ std::string number_to_text(double n) {
     if (n == 0) {
         return std::signbit(n) ? "-0" : "0";
     }
-    char buffer[64];
-    if (n == std::floor(n) && std::fabs(n) < 1e15) {
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::fixed, 0);
-        return std::string(buffer, result.ptr);
+    // The shortest digits that read back to the same number, then placed as Luau places them: in fixed
+    // form while the point falls from five places before the first digit to 21 after it, else as d.ddde+XX.
+    char             buffer[64];
+    auto             result = std::to_chars(buffer, buffer + sizeof buffer, n, std::chars_format::scientific);
+    std::string_view sci(buffer, static_cast<size_t>(result.ptr - buffer));
+    std::string      out;
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
     }
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-    return std::string(buffer, result.ptr);
+    size_t      e = sci.find('e');
+    std::string digits(1, sci[0]);
+    if (e > 1) {
+        digits.append(sci.substr(2, e - 2));
+    }
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    int count = static_cast<int>(digits.size());
+    int dot   = exponent + 1;  // the point's place after the first digit
+    if (dot > -6 && dot <= 21) {
+        if (dot <= 0) {
+            out += "0.";
+            out.append(static_cast<size_t>(-dot), '0');
+            out += digits;
+        } else if (dot >= count) {
+            out += digits;
+            out.append(static_cast<size_t>(dot - count), '0');
+        } else {
+            out += digits.substr(0, static_cast<size_t>(dot));
+            out += '.';
+            out += digits.substr(static_cast<size_t>(dot));
+        }
+        return out;
+    }
+    out += digits[0];
+    if (count > 1) {
+        out += '.';
+        out += digits.substr(1);
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) {
+        out += '0';
+    }
+    out += std::to_string(magnitude);
+    return out;
 }
+
+namespace {
+
+// Whether a well-formed number text beyond a double's range is beyond it on the large side: the place of its
+// first significant digit, with the exponent applied, is above the units.
+bool beyond_range_is_large(std::string_view digits, bool hex) {
+    char   mark = hex ? 'p' : 'e';
+    size_t end  = 0;
+    while (end < digits.size() && std::tolower(static_cast<unsigned char>(digits[end])) != mark) {
+        ++end;
+    }
+    std::string_view mantissa = digits.substr(0, end);
+    size_t           point    = mantissa.find('.');
+    if (point == std::string_view::npos) {
+        point = mantissa.size();
+    }
+    int64_t place = 0;
+    for (size_t j = 0; j < mantissa.size(); ++j) {
+        if (j != point && mantissa[j] != '0') {
+            place = j < point ? static_cast<int64_t>(point - 1 - j) : -static_cast<int64_t>(j - point);
+            break;
+        }
+    }
+    int64_t          exponent = 0;
+    std::string_view text     = end < digits.size() ? digits.substr(end + 1) : std::string_view();
+    bool             negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    for (char c : text) {
+        if (exponent < 1000000) {
+            exponent = exponent * 10 + (c - '0');
+        }
+    }
+    exponent = negative ? -exponent : exponent;
+    return (hex ? place * 4 : place) + exponent > 0;
+}
+
+}  // namespace
 
 bool text_to_number(std::string_view text, double* out) {
     auto is_space = [](char c) {
@@ -179,35 +264,48 @@ bool text_to_number(std::string_view text, double* out) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
-        double value = 0;
-        for (char c : body.substr(2)) {
-            int digit;
-            if (c >= '0' && c <= '9') {
-                digit = c - '0';
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else {
+    // Infinity and not-a-number by name, in any case, as the C library's reading of a number takes them.
+    auto named = [&](std::string_view name) {
+        if (body.size() != name.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(body[i])) != name[i]) {
                 return false;
             }
-            value = value * 16 + digit;
         }
-        *out = negative ? -value : value;
+        return true;
+    };
+    if (named("inf") || named("infinity")) {
+        *out = negative ? -HUGE_VAL : HUGE_VAL;
         return true;
     }
-    // Only digits and a point start a number: from_chars would also take "inf" and "nan" as names.
-    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body.front())) || body.front() == '.')) {
+    if (named("nan")) {
+        *out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    bool             hex    = body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
+    std::string_view digits = hex ? body.substr(2) : body;
+    // A sign, a space or a second prefix after the prefix is no number; nor is an empty one.
+    if (digits.empty() ||
+        !(std::isxdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.')) {
         return false;
     }
-    double value = 0;
-    auto result  = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    if (!hex && !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.')) {
+        return false;
+    }
+    double value  = 0;
+    auto   format = hex ? std::chars_format::hex : std::chars_format::general;
+    auto   result = std::from_chars(digits.data(), digits.data() + digits.size(), value, format);
     if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) {
         return false;
     }
-    if (result.ptr != body.data() + body.size()) {
+    if (result.ptr != digits.data() + digits.size()) {
         return false;
+    }
+    if (result.ec == std::errc::result_out_of_range) {
+        // Past the range of a double: an infinity when it is too large, zero when too small, as strtod.
+        value = beyond_range_is_large(digits, hex) ? HUGE_VAL : 0.0;
     }
     *out = negative ? -value : value;
     return true;
@@ -267,7 +365,7 @@ void resize_string_table(lua_State* L, uint32_t newSize) {
 }  // namespace
 
 TString* new_string(lua_State* L, const char* text, size_t len) {
-    if (len > 0x7fffffff) {
+    if (len > kMaxStringLength) {
         run_error(L, "string length overflow");
     }
     uint32_t h = hash_bytes(text, len);
@@ -320,6 +418,8 @@ uint32_t hash_value(const TValue& key) {
             return as_table(key)->serial * 2654435761u;
         case LUA_TFUNCTION:
             return as_closure(key)->serial * 2654435761u;
+        case LUA_TUSERDATA:
+            return as_udata(key)->serial * 2654435761u;
         default:
             return 0;
     }
@@ -607,6 +707,15 @@ Closure* new_lclosure(lua_State* L, Proto* p) {
     return c;
 }
 
+Udata* new_udata(lua_State* L, Table* metatable) {
+    auto* u = static_cast<Udata*>(mem_realloc(L, nullptr, 0, sizeof(Udata)));
+    std::memset(static_cast<void*>(u), 0, sizeof(Udata));
+    link_new_object(L, u, LUA_TUSERDATA);
+    u->serial    = ++L->serial;
+    u->metatable = metatable;
+    return u;
+}
+
 // --- the collector
 // -------------------------------------------------------------------------------------------- Stop-the-world
 // mark and sweep, run only at the VM's safepoints, where every live value is in the stack, the globals, the
@@ -629,6 +738,9 @@ struct Marker {
                 break;
             case LUA_TFUNCTION:
                 static_cast<Closure*>(o)->gclist = gray;
+                break;
+            case LUA_TUSERDATA:
+                static_cast<Udata*>(o)->gclist = gray;
                 break;
             case kTypeProto:
                 static_cast<Proto*>(o)->gclist = gray;
@@ -683,6 +795,12 @@ struct Marker {
                     }
                     break;
                 }
+                case LUA_TUSERDATA: {
+                    auto* u = static_cast<Udata*>(o);
+                    gray    = u->gclist;
+                    mark(u->metatable);
+                    break;
+                }
                 case kTypeProto: {
                     auto* p = static_cast<Proto*>(o);
                     gray    = p->gclist;
@@ -722,6 +840,9 @@ void free_object(lua_State* L, GCObject* o) {
         }
         case kTypeUpval:
             mem_free(L, o, sizeof(UpVal));
+            break;
+        case LUA_TUSERDATA:
+            mem_free(L, o, sizeof(Udata));
             break;
         case kTypeProto: {
             auto* p = static_cast<Proto*>(o);

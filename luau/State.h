@@ -14,9 +14,12 @@
 
 namespace Luau {
 
+// The longest string a state makes, as Luau's: a longer result is refused before it is built.
+inline constexpr size_t kMaxStringLength = size_t{1} << 30;
+
 // Object types beyond the script-visible ones of lua_Type.
-inline constexpr uint8_t kTypeUpval = 6;
-inline constexpr uint8_t kTypeProto = 7;
+inline constexpr uint8_t kTypeUpval = 7;
+inline constexpr uint8_t kTypeProto = 8;
 
 struct GCObject {
     GCObject* gcnext;
@@ -64,6 +67,13 @@ struct Table : GCObject {
     int32_t  nodecap;
     int32_t* buckets;  // bucketcount heads (a power of 2), or null
     int32_t  bucketcount;
+};
+
+// A userdata without a payload, as newproxy makes: an identity that may carry a metatable.
+struct Udata : GCObject {
+    uint32_t  serial;
+    Table*    metatable;
+    GCObject* gclist;
 };
 
 struct Proto;
@@ -226,6 +236,15 @@ inline Table* as_table(const TValue& v) {
 inline Closure* as_closure(const TValue& v) {
     return static_cast<Closure*>(v.v.gc);
 }
+inline Udata* as_udata(const TValue& v) {
+    return static_cast<Udata*>(v.v.gc);
+}
+// The metatable a value carries of its own: a table's or a userdata's (strings share the state's).
+inline Table* own_metatable(const TValue& v) {
+    return v.tt == LUA_TTABLE      ? as_table(v)->metatable
+           : v.tt == LUA_TUSERDATA ? as_udata(v)->metatable
+                                   : nullptr;
+}
 // Raw equality: the same number, boolean, string (interned) or object.
 inline bool raw_equal(const TValue& a, const TValue& b) {
     if (a.tt != b.tt) {
@@ -350,9 +369,10 @@ TValue        vm_concat(lua_State* L, int first, int last);
 TValue        vm_tostring(lua_State* L, const TValue& v);
 const TValue* metamethod(lua_State* L, const TValue& v, TMS event);
 
-void gc_collect(lua_State* L);
-void free_all_objects(lua_State* L);
-void link_new_object(lua_State* L, GCObject* o, uint8_t tt);
+void   gc_collect(lua_State* L);
+void   free_all_objects(lua_State* L);
+void   link_new_object(lua_State* L, GCObject* o, uint8_t tt);
+Udata* new_udata(lua_State* L, Table* metatable);
 // At a safepoint: collects when the bytes allocated passed the threshold.
 inline void gc_check(lua_State* L) {
     if (L->totalbytes >= L->gcthreshold) {

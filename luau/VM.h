@@ -42,6 +42,7 @@ enum lua_Type {
     LUA_TSTRING   = 3,
     LUA_TTABLE    = 4,
     LUA_TFUNCTION = 5,
+    LUA_TUSERDATA = 6,
 };
 
 inline constexpr int LUA_MULTRET       = -1;
@@ -64,6 +65,9 @@ struct lua_Callbacks {
     // as one call with the count, in place of that many calls of the interrupt; it must end as they would
     // have, raising the error and leaving the state they would. Nothing is charged without an interrupt.
     void (*charge)(lua_State* L, int64_t steps) = nullptr;
+    // Called when a protected call ends in an error, before its frames are unwound, so that a host can walk
+    // them with lua_getinfo (a traceback); it must neither call into the state nor raise.
+    void (*debugprotectederror)(lua_State* L) = nullptr;
 };
 
 struct lua_Debug {
@@ -106,16 +110,16 @@ inline void lua_pushcfunction(lua_State* L, lua_CFunction fn, const char* debugn
     lua_pushcclosurek(L, fn, debugname, 0, nullptr);
 }
 
-int           lua_type(lua_State* L, int index);
-const char*   lua_typename(lua_State* L, int type);
-int           lua_isnumber(lua_State* L, int index);
-int           lua_isstring(lua_State* L, int index);
-double        lua_tonumberx(lua_State* L, int index, int* isnum);
-int           lua_tointegerx(lua_State* L, int index, int* isnum);
-int           lua_toboolean(lua_State* L, int index);
-const char*   lua_tolstring(lua_State* L, int index, size_t* len);
-int           lua_objlen(lua_State* L, int index);
-int           lua_rawequal(lua_State* L, int a, int b);
+int         lua_type(lua_State* L, int index);
+const char* lua_typename(lua_State* L, int type);
+int         lua_isnumber(lua_State* L, int index);
+int         lua_isstring(lua_State* L, int index);
+double      lua_tonumberx(lua_State* L, int index, int* isnum);
+int         lua_tointegerx(lua_State* L, int index, int* isnum);
+int         lua_toboolean(lua_State* L, int index);
+const char* lua_tolstring(lua_State* L, int index, size_t* len);
+int         lua_objlen(lua_State* L, int index);
+int         lua_rawequal(lua_State* L, int a, int b);
 // lua_topointer: the object's identity for the host (sets of values seen); null for values that are no
 // object. Never shown to a script.
 const void* lua_topointer(lua_State* L, int index);
@@ -144,19 +148,19 @@ void        lua_createtable(lua_State* L, int narray, int nhash);
 inline void lua_newtable(lua_State* L) {
     lua_createtable(L, 0, 0);
 }
-int        lua_gettable(lua_State* L, int index);
-int        lua_getfield(lua_State* L, int index, const char* key);
-int        lua_rawget(lua_State* L, int index);
-int        lua_rawgeti(lua_State* L, int index, int n);
-void       lua_settable(lua_State* L, int index);
-void       lua_setfield(lua_State* L, int index, const char* key);
-void       lua_rawset(lua_State* L, int index);
-void       lua_rawseti(lua_State* L, int index, int n);
-int        lua_next(lua_State* L, int index);
-int        lua_getmetatable(lua_State* L, int index);
-int        lua_setmetatable(lua_State* L, int index);
-void       lua_setreadonly(lua_State* L, int index, int enabled);
-int        lua_getreadonly(lua_State* L, int index);
+int  lua_gettable(lua_State* L, int index);
+int  lua_getfield(lua_State* L, int index, const char* key);
+int  lua_rawget(lua_State* L, int index);
+int  lua_rawgeti(lua_State* L, int index, int n);
+void lua_settable(lua_State* L, int index);
+void lua_setfield(lua_State* L, int index, const char* key);
+void lua_rawset(lua_State* L, int index);
+void lua_rawseti(lua_State* L, int index, int n);
+int  lua_next(lua_State* L, int index);
+int  lua_getmetatable(lua_State* L, int index);
+int  lua_setmetatable(lua_State* L, int index);
+void lua_setreadonly(lua_State* L, int index, int enabled);
+int  lua_getreadonly(lua_State* L, int index);
 // lua_rawiter: pushes the key and value of the table's first entry at or after place `iter` of the walk
 // (0 to begin; the walk's order is lua_next's) and returns the place after it, or -1, pushing nothing, at
 // the end. The entry at a returned place p is found again as lua_rawiter(L, index, p - 1) while the table

@@ -1,10 +1,8 @@
 #include "platform/message_box.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace plat {
 
@@ -58,20 +56,7 @@ int show_message_box(BoxKind kind, const std::string& title, const std::string& 
 
 namespace {
 
-void write_stderr(const char* text) {
-    if (text != nullptr) {
-        ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
-        (void)ignored;
-    }
-}
-
-}  // namespace
-
-void show_fault_box(BoxKind kind, const char* title, const char* text) {
-    write_stderr(title);
-    write_stderr(": ");
-    write_stderr(text);
-    write_stderr("\n");
+void show_fault_in_box(BoxKind kind, const char* title, const char* text) {
     if (!has_display()) {
         return;
     }
@@ -79,6 +64,12 @@ void show_fault_box(BoxKind kind, const char* title, const char* text) {
                    : kind == BoxKind::warning ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
     SDL_ShowSimpleMessageBox(flags, title, text, nullptr);
+}
+
+}  // namespace
+
+void show_faults_in_boxes() {
+    set_fault_box_shower(show_fault_in_box);
 }
 
 }  // namespace plat

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+#include "platform/fault_box.h"
 
-enum class BoxKind { error, warning, information };
+namespace plat {
 
 struct BoxButton {
     int         id = 0;
@@ -20,9 +20,9 @@ struct BoxButton {
 int show_message_box(BoxKind kind, const std::string& title, const std::string& text,
                      const std::vector<BoxButton>& buttons);
 
-// Shows a box with one OK button, for a fault the program cannot go on from. The text always goes to
-// standard error as well, and the box is only tried when there is a display, so that a run in a terminal or
-// in CI still says what happened and never waits. Allocates nothing: it also reports running out of memory.
-void show_fault_box(BoxKind kind, const char* title, const char* text);
+// Makes show_fault_box (platform/fault_box.h) show each fault in a box with one OK button as well, after its
+// text went to standard error. The box is only tried when there is a display, so that a run in a terminal or
+// in CI still says what happened and never waits. A program with a window calls it first thing at its start.
+void show_faults_in_boxes();
 
 }  // namespace plat

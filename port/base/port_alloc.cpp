@@ -17,9 +17,9 @@
 #define VANTRELL_UNPOISON(start, bytes) ((void)(start), (void)(bytes))
 #endif
 
+#include "platform/fault_box.h"
 #include "platform/last_error.h"
 #include "platform/memory.h"
-#include "platform/message_box.h"
 #include "port/base/port_error.h"
 
 namespace {

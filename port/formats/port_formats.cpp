@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "engine/base/compress.h"
+#include "platform/fault_box.h"
 #include "platform/little_endian.h"
-#include "platform/message_box.h"
 
 namespace {
 

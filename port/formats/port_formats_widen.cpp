@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_box.h"
 #include "platform/little_endian.h"
-#include "platform/message_box.h"
 
 #include "platform/little_endian.h"
 #include "port/base/port_alloc.h"

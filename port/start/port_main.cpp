@@ -12,6 +12,7 @@
 #include "engine/svc/svc_missing.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/threads.h"
 #include "port/base/port_locale.h"
@@ -286,6 +287,8 @@ int start_engine() {
 // port_main
 //======================================================================================================
 int port_main(int argc, char** argv) {
+    // First of all, so that a fault from here on is shown in a box as well as on standard error.
+    plat::show_faults_in_boxes();
     plat::set_process_arguments(argc, argv);
     std::vector<std::string> args(argv, argv + argc);
     // Help, the version and a mistyped option are answered before anything is opened or made, so that

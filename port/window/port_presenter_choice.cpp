@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fault_box.h"
 #include "platform/files.h"
-#include "platform/message_box.h"
 #include "platform/window.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"

@@ -32,7 +32,7 @@ const RejectRow kRejects[] = {
     {"if x then\n  y()\nelse\n  z()\n", "Expected 'end' (to close 'if' at line 1), got <eof>", 5, true},
     {"while x do\n", "Expected 'end' (to close 'while' at line 1), got <eof>", 2, true},
     {"repeat\n  x()\n", "Expected 'until' (to close 'repeat' at line 1), got <eof>", 3, true},
-    {"local s = \"a\\qb\"", "String literal contains malformed escape sequence", 1, false},
+    {"local s = \"a\\u48b\"", "String literal contains malformed escape sequence", 1, false},
     {"local s = \"\\x4\"", "String literal contains malformed escape sequence", 1, false},
     {"local s = \"\\u{110000}\"", "String literal contains malformed escape sequence", 1, false},
     {"local s = \"\\300\"", "String literal contains malformed escape sequence", 1, true},

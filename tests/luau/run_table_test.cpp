@@ -93,10 +93,16 @@ TEST(LuauRunTable, EveryScriptPrintsItsStoredOutput) {
     }
 }
 
+// The runner's error line is followed by its stack trace; the table stores the line alone.
+std::string without_trace(const std::string& output) {
+    size_t at = output.find("\nstacktrace:\n");
+    return at == std::string::npos ? output : output.substr(0, at + 1);
+}
+
 TEST(LuauRunTable, TheRunnerPrintsTheSameAndFailsOnlyOnAnError) {
     for (const RunFile& file : run_files()) {
         ChildRun run = run_in_folder(std::string("'") + VANTRELL_LUAU_RUNNER + "' " + file.name);
-        EXPECT_EQ(run.output, file.expected) << file.name;
+        EXPECT_EQ(without_trace(run.output), file.expected) << file.name;
         luau_test::ScriptState state;
         bool                   fails = !state.run(file.source, file.name).ok;
         EXPECT_EQ(run.exitCode, fails ? 1 : 0) << file.name;
@@ -123,6 +129,9 @@ TEST(LuauRunTable, OracleRowsPrintTheSameInTheClassicLua) {
     EXPECT_GE(oracles, 3);
 }
 
+constexpr const char* kUsage =
+    "usage: vantrell-luau [--budget N|none] [--memory N|none] [--sandbox | --readout] FILE... [-a ARG...]\n";
+
 TEST(LuauRunTable, TheRunnerRefusesBadArgumentsAndMissingFiles) {
     struct Case {
         std::string arguments;
@@ -130,13 +139,18 @@ TEST(LuauRunTable, TheRunnerRefusesBadArgumentsAndMissingFiles) {
         std::string output;
     };
     const Case cases[] = {
-        {"", 2, "usage: vantrell-luau [--budget N] [--memory N] [--sandbox | --readout] FILE...\n"},
+        {"", 2, kUsage},
         {"--sandbox --memory 5 strings.luau", 2,
          "vantrell-luau: a sandboxed script has the game's 64 MiB; --memory does not apply\n"},
-        {"--budget", 2, "vantrell-luau: --budget takes a whole number of steps\n"},
-        {"--memory -5 strings.luau", 2, "vantrell-luau: --memory takes a whole number of bytes\n"},
+        {"--budget", 2,
+         std::string("vantrell-luau: --budget takes a whole number of steps or none\n") + kUsage},
+        {"--memory -5 strings.luau", 2,
+         std::string("vantrell-luau: --memory takes a whole number of bytes or none\n") + kUsage},
+        {"--verbose strings.luau", 2, std::string("vantrell-luau: unknown option --verbose\n") + kUsage},
         {"no-such-file.luau", 1, "no-such-file.luau: cannot open the file\n"},
-        {"--budget 3 closures.luau", 1, "closures.luau:5: ran past its budget of steps\n"},
+        {"--budget 3 closures.luau", 1,
+         "closures.luau:5: ran past its budget of steps\nstacktrace:\nclosures.luau:5 function counter\n"
+         "closures.luau:10\n"},
         {"--memory 2000 strings.luau", 1, "strings.luau: not enough memory\n"},
     };
     for (const Case& c : cases) {
@@ -148,6 +162,18 @@ TEST(LuauRunTable, TheRunnerRefusesBadArgumentsAndMissingFiles) {
 
 // --sandbox runs a file as the game runs a mod script's top: the sandbox's libraries, print into the scripts'
 // log (written out after the run), the game's budget and 64 MiB; --readout gives the readout's sandbox.
+// The runner starts about as fast as the classic Lua only while it loads none of the window's, sound's or
+// video's libraries: the dynamic loader lists what it would load (LD_TRACE_LOADED_OBJECTS, as ldd asks it).
+TEST(LuauRunTable, TheRunnerLoadsNoLibraryOfTheWindowSoundOrVideo) {
+    ChildRun run = run_in_folder(std::string("LD_TRACE_LOADED_OBJECTS=1 '") + VANTRELL_LUAU_RUNNER + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NE(run.output.find("libc.so"), std::string::npos) << "no list of libraries:\n" << run.output;
+    for (const char* library :
+         {"libSDL2", "libvulkan", "libX11", "libwayland", "libasound", "libpulse", "libavcodec", "libdrm"}) {
+        EXPECT_EQ(run.output.find(library), std::string::npos) << library << " is loaded:\n" << run.output;
+    }
+}
+
 TEST(LuauRunTable, TheRunnerRunsModScriptsInTheGamesSandbox) {
     struct Case {
         const char* arguments;
@@ -190,6 +216,82 @@ TEST(LuauRunTable, TheRunnerRunsModScriptsInTheGamesSandbox) {
         }
         std::string command = std::string("cd '") + file.parent_path().string() + "' && '" +
                               VANTRELL_LUAU_RUNNER + "' " + c.arguments + " mod.luau 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char        buffer[4096];
+        size_t      n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            output.append(buffer, n);
+        }
+        int status = pclose(pipe);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.exitCode) << c.script;
+        EXPECT_EQ(output.substr(0, std::string(c.output).size()), c.output) << c.script;
+    }
+}
+
+// The runner as a script author calls it: its help, the script's arguments, a failure's line and stack
+// trace, and the game's limits by default, which --budget and --memory raise or lift.
+TEST(LuauRunTable, TheRunnerTakesArgumentsReportsTracesAndHoldsTheGamesLimits) {
+    struct Case {
+        const char* arguments;  // before and after the file's name, split at "|"
+        const char* script;
+        int         exitCode;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"--help|", "", 0,
+         "usage: vantrell-luau [--budget N|none] [--memory N|none] [--sandbox | --readout] FILE... "
+         "[-a ARG...]\nRuns each Luau script"},
+        {"|-a one 'two words' 3", "print(select('#', ...), ...)\nlocal a, b = ...\nprint(b .. '!')\n", 0,
+         "3\tone\ttwo words\t3\ntwo words!\n"},
+        {"|", "print(...)\n", 0, "\n"},
+        {"|",
+         "local function inner(x)\n    error('boom ' .. x)\nend\nlocal function outer()\n    inner(7)\nend\n"
+         "outer()\n",
+         1,
+         "s.luau:2: boom 7\nstacktrace:\n[C] function error\ns.luau:2 function inner\ns.luau:5 function "
+         "outer\n"
+         "s.luau:7\n"},
+        {"|", "local t = nil\nprint(t.x)\n", 1,
+         "s.luau:2: attempt to index nil with 'x'\nstacktrace:\ns.luau:2\n"},
+        {"|", "local n = 0\nwhile true do n += 1 end\n", 1, "s.luau:2: ran past its budget of steps\n"},
+        {"--budget 5000000|", "local n = 0\nfor i = 1, 2000000 do n += 1 end\nprint(n)\n", 0, "2000000\n"},
+        {"--budget none|", "local n = 0\nfor i = 1, 3000000 do n += 1 end\nprint(n)\n", 0, "3000000\n"},
+        {"--budget none|", "local t = {}\nfor i = 1, 1e9 do t[i] = ('x'):rep(1000) .. i end\n", 1,
+         "not enough memory\n"},
+        {"--budget none --memory 200000000|",
+         "local t = {}\nfor i = 1, 100000 do t[i] = ('x'):rep(1000) .. i end\nprint(#t)\n", 0, "100000\n"},
+        {"--memory none|", "local s = ('x'):rep(2^26)\nprint(#(s .. s))\n", 0, "134217728\n"},
+        {"|", "print(pcall(string.rep, 'x', 2e9))\n", 0, "false\tresulting string too large\n"},
+        {"|",
+         "local function d(n) if n == 0 then return 0 end return 1 + d(n - 1) end\nprint(pcall(d, 19000))\n"
+         "print(pcall(d, 30000))\nprint(d(30000))\n",
+         1, "true\t19000\nfalse\ts.luau:1: stack overflow\ns.luau:1: stack overflow\nstacktrace:\n"},
+        {"--sandbox|",
+         "local function d(n) if n == 0 then return 0 end return 1 + d(n - 1) end\nprint(pcall(d, 19000))\n"
+         "print(pcall(d, 30000))\nprint(pcall(string.rep, 'x', 2e9))\nprint(pcall(string.rep, 'x', 2^27))\n",
+         0,
+         "frame 0: true 19000\nframe 0: false s.luau:1: stack overflow\nframe 0: false resulting string too "
+         "large\n"
+         "frame 0: false not enough memory\n"},
+        {"--sandbox|",
+         "print(collectgarbage, gcinfo, getfenv, setfenv, loadstring, newproxy, type(math.deg))\n", 0,
+         "frame 0: nil nil nil nil nil nil function\n"},
+    };
+    for (const Case& c : cases) {
+        test_support::TempFolder folder;
+        std::filesystem::path    file = folder / "s.luau";
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << c.script;
+        }
+        std::string arguments = c.arguments;
+        size_t      bar       = arguments.find('|');
+        std::string command   = std::string("cd '") + file.parent_path().string() + "' && '" +
+                              VANTRELL_LUAU_RUNNER + "' " + arguments.substr(0, bar) +
+                              (arguments.rfind("--help", 0) == 0 ? "" : " s.luau ") +
+                              arguments.substr(bar + 1) + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;

@@ -1,13 +1,17 @@
-// vantrell-luau FILE...: runs each script in a fresh state with the VM's libraries and `print`, as Luau's own
-// command-line runner does, so that mod authors can try their scripts outside the game. Exit 0 when every
-// file ran to its end; otherwise 1, each failure reported on standard error as "FILE:LINE: message".
+// vantrell-luau [options] FILE... [-a ARG...]: runs each script in a fresh state with the six libraries
+// (base, table, string, bit32, utf8, math) and `print`, as Luau's own command-line runner does, so that mod
+// authors can try their scripts outside the game. By default a file runs within the game's limits for a
+// script's top: 1,000,000 steps and 64 MiB. Exit 0 when every file ran to its end; 1 when one did not, each
+// failure on standard error as "FILE:LINE: message" followed by its stack trace; 2 on a wrong call.
 //
-//   --budget N   stop a file after N steps (the safepoints the game's step budgets count)
-//   --memory N   refuse allocations past N bytes held by one file's state
-//   --sandbox    run each file as the game runs a mod script's top: in the scripts' sandbox, compiled as the
-//                game compiles it, within 64 MiB and 1,000,000 steps (or --budget's); what it prints goes to
-//                the scripts' log, whose lines are written to standard output as the game logs them
-//   --readout    as --sandbox, in the readout's smaller sandbox and its budget of 100,000 steps
+//   --budget N|none   stop a file after N steps (the safepoints the game's step budgets count), or never
+//   --memory N|none   refuse allocations past N bytes held by one file's state, or set no cap
+//   --sandbox         run each file as the game runs a mod script's top: in the scripts' sandbox, compiled
+//                     as the game compiles it, within 64 MiB and 1,000,000 steps (or --budget's); what it
+//                     prints goes to the scripts' log, whose lines are written to standard output
+//   --readout         as --sandbox, in the readout's smaller sandbox and its budget of 100,000 steps
+//   -a, --program-args  the words after it are the scripts' arguments, their `...`
+//   -h, --help        this text
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +28,54 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: vantrell-luau [--budget N|none] [--memory N|none] [--sandbox | --readout] FILE... [-a ARG...]\n";
+
+constexpr int64_t kUnset = -2;  // not given: the game's limit
+constexpr int64_t kNone  = -1;  // lifted
+
 struct Limits {
-    int64_t budget  = -1;  // steps left; below 0 from the start: no budget
-    int64_t memory  = -1;  // bytes a state may hold; -1: no cap
-    bool    sandbox = false;
-    bool    readout = false;
+    int64_t                  budget  = kUnset;  // steps a file may take
+    int64_t                  memory  = kUnset;  // bytes a file's state may hold
+    bool                     sandbox = false;
+    bool                     readout = false;
+    std::vector<std::string> args;  // the scripts' `...`
 };
+
+// The frames of the last protected call that failed, innermost first, as Luau's runner prints them.
+std::string last_trace;
+
+void record_trace(Luau::lua_State* L) {
+    last_trace.clear();
+    Luau::lua_Debug ar;
+    for (int level = 0; Luau::lua_getinfo(L, level, "sln", &ar) != 0; ++level) {
+        std::string line = ar.short_src;
+        if (ar.currentline > 0) {
+            line += ":" + std::to_string(ar.currentline);
+        }
+        if (ar.name != nullptr) {
+            line += std::string(" function ") + ar.name;
+        }
+        last_trace += line + "\n";
+    }
+}
+
+// The failure's text: its message, then the stack trace when the frames were seen.
+std::string with_trace(const std::string& message) {
+    if (last_trace.empty()) {
+        return message;
+    }
+    std::string text = message + "\nstacktrace:\n" + last_trace;
+    text.pop_back();
+    return text;
+}
+
+int push_args(Luau::lua_State* L, const Limits& limits) {
+    for (const std::string& arg : limits.args) {
+        Luau::lua_pushlstring(L, arg.data(), arg.size());
+    }
+    return static_cast<int>(limits.args.size());
+}
 
 struct Run {
     int64_t stepsLeft = 0;
@@ -79,6 +125,10 @@ int open_libraries(Luau::lua_State* L) {
 }
 
 bool parse_count(const char* text, int64_t* out) {
+    if (std::strcmp(text, "none") == 0) {
+        *out = kNone;
+        return true;
+    }
     char* end   = nullptr;
     errno       = 0;
     long long v = std::strtoll(text, &end, 10);
@@ -103,22 +153,26 @@ std::string run_sandboxed(const std::string& path, const std::string& source, co
     if (L == nullptr) {
         return path + ": not enough memory";
     }
-    int64_t budget       = limits.budget >= 0 ? limits.budget
-                           : limits.readout   ? kScriptsReadoutSteps
-                                              : kScriptsTopSteps;
+    int64_t budget       = limits.budget == kNone ? INT64_MAX
+                           : limits.budget >= 0   ? limits.budget
+                           : limits.readout       ? kScriptsReadoutSteps
+                                                  : kScriptsTopSteps;
     scripts_call_budget  = budget;
     scripts_frame_budget = budget;
     scripts_no_game_yet  = limits.readout ? 0 : 1;
     scripts_log_state    = ScriptsLog{};
     std::string failure;
     std::string bytecode;
+    Luau::lua_callbacks(L)->debugprotectederror = record_trace;
+    last_trace.clear();
     if (!scripts_open_sandbox(L, limits.readout, &failure)) {
         failure = path + ": " + failure;
     } else if (compile_script(path, source, &bytecode, &failure)) {
         std::string chunk = "=" + path;
-        if (Luau::luau_load(L, chunk.c_str(), bytecode.data(), bytecode.size(), 0) != 0 ||
-            Luau::lua_pcall(L, 0, 0, 0) != 0) {
+        if (Luau::luau_load(L, chunk.c_str(), bytecode.data(), bytecode.size(), 0) != 0) {
             failure = error_text(L, path);
+        } else if (Luau::lua_pcall(L, push_args(L, limits), 0, 0) != 0) {
+            failure = with_trace(error_text(L, path));
         }
     }
     for (const std::string& line : scripts_log_state.lines) {
@@ -144,15 +198,18 @@ std::string run_file(const std::string& path, const Limits& limits) {
     }
 
     Run run;
-    run.cap            = limits.memory;
-    run.counting       = limits.budget >= 0;
-    run.stepsLeft      = limits.budget;
+    run.cap            = limits.memory == kUnset ? kScriptsStateBytes : limits.memory;
+    run.counting       = limits.budget != kNone;
+    run.stepsLeft      = limits.budget == kUnset ? kScriptsTopSteps : limits.budget;
     Luau::lua_State* L = Luau::lua_newstate(run_alloc, &run);
     if (L == nullptr) {
         return path + ": not enough memory";
     }
-    Luau::lua_callbacks(L)->userdata  = &run;
-    Luau::lua_callbacks(L)->interrupt = run_interrupt;
+    Luau::lua_callbacks(L)->userdata = &run;
+    // Without a budget no step is counted, so none pays for the call.
+    Luau::lua_callbacks(L)->interrupt           = run.counting ? run_interrupt : nullptr;
+    Luau::lua_callbacks(L)->debugprotectederror = record_trace;
+    last_trace.clear();
     std::string failure;
     Luau::lua_pushcfunction(L, open_libraries, "openlibs");
     if (Luau::lua_pcall(L, 0, 0, 0) != 0) {
@@ -160,9 +217,10 @@ std::string run_file(const std::string& path, const Limits& limits) {
     } else {
         std::string bytecode = Luau::compile(source);
         std::string chunk    = "=" + path;
-        if (Luau::luau_load(L, chunk.c_str(), bytecode.data(), bytecode.size(), 0) != 0 ||
-            Luau::lua_pcall(L, 0, 0, 0) != 0) {
+        if (Luau::luau_load(L, chunk.c_str(), bytecode.data(), bytecode.size(), 0) != 0) {
             failure = error_text(L, path);
+        } else if (Luau::lua_pcall(L, push_args(L, limits), 0, 0) != 0) {
+            failure = with_trace(error_text(L, path));
         }
     }
     std::fflush(stdout);
@@ -177,11 +235,29 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::fputs(
+                "Runs each Luau script in a fresh state with the base, table, string, bit32, utf8 and math\n"
+                "libraries, within the game's limits for a script's top unless told otherwise.\n"
+                "  --budget N|none   the steps a file may take (default 1000000)\n"
+                "  --memory N|none   the bytes a file's state may hold (default 67108864)\n"
+                "  --sandbox         in the game's scripts' sandbox, as the game runs a mod script\n"
+                "  --readout         in the readout's smaller sandbox (100000 steps)\n"
+                "  -a, --program-args ARG...  the scripts' arguments, their `...`\n"
+                "Exit 0 when every file ran to its end, 1 when one failed, 2 on a wrong call.\n",
+                stdout);
+            return 0;
+        }
+        if (arg == "-a" || arg == "--program-args") {
+            limits.args.assign(argv + i + 1, argv + argc);
+            break;
+        }
         if (arg == "--budget" || arg == "--memory") {
             int64_t value = 0;
             if (i + 1 >= argc || !parse_count(argv[i + 1], &value)) {
-                std::fprintf(stderr, "vantrell-luau: %s takes a whole number of %s\n", arg.c_str(),
-                             arg == "--budget" ? "steps" : "bytes");
+                std::fprintf(stderr, "vantrell-luau: %s takes a whole number of %s or none\n%s", arg.c_str(),
+                             arg == "--budget" ? "steps" : "bytes", kUsage);
                 return 2;
             }
             (arg == "--budget" ? limits.budget : limits.memory) = value;
@@ -189,16 +265,18 @@ int main(int argc, char** argv) {
         } else if (arg == "--sandbox" || arg == "--readout") {
             limits.sandbox = true;
             limits.readout = limits.readout || arg == "--readout";
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "vantrell-luau: unknown option %s\n%s", arg.c_str(), kUsage);
+            return 2;
         } else {
             files.push_back(arg);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr,
-                     "usage: vantrell-luau [--budget N] [--memory N] [--sandbox | --readout] FILE...\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    if (limits.sandbox && limits.memory >= 0) {
+    if (limits.sandbox && limits.memory != kUnset) {
         std::fprintf(stderr,
                      "vantrell-luau: a sandboxed script has the game's 64 MiB; --memory does not apply\n");
         return 2;
