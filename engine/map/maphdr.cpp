@@ -1,9 +1,12 @@
 #include "map/maphdr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/slot_looks.h"
 #include "map/map_game_calls.h"
@@ -440,6 +443,13 @@ const ScenarioSectionList& game_data_list(const ScenarioVersion* version) {
     return version->lists[map_game_calls.uses_map_settings() ? kMapSettingsList : kMeleeList];
 }
 
+// No start location for any player before a map's game data is read: each UNIT section of it adds its
+// own to those of the sections before it.
+void clear_start_locations() {
+    std::fill(std::begin(start_locations), std::end(start_locations), MapPoint16{});
+    std::fill(extended_start_locations(), extended_start_locations() + (kMaxPlayerSlots - 8), MapPoint16{});
+}
+
 }  // namespace
 
 int read_scenario_header(const char* path, ScenarioHeader* header) {
@@ -485,6 +495,7 @@ int read_scenario_game_data(const char* path) {
         slot_looks.save_default_player_colours();
         note_map_being_read(path);
         reset_extended_players();
+        clear_start_locations();
         result = run_section_list(data, size, list.entries, list.count, nullptr);
     }
     kovel_file_unload(data);
@@ -515,6 +526,7 @@ int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, Scen
     if (kind == kReadGameData) {
         const ScenarioSectionList& list = game_data_list(version);
         slot_looks.save_default_player_colours();
+        clear_start_locations();
         return run_section_list(data, size, list.entries, list.count, nullptr);
     }
     return 0;
