@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "port/data/port_data_links.h"
 
 namespace {
@@ -52,6 +54,43 @@ void set_out(uint32_t* out, uint32_t value) {
     }
 }
 
+// StormLib makes room for the hash and block tables the archive's header claims before it reads them: a
+// damaged or crafted map claiming hundreds of millions of entries would have it ask for gigabytes. No map
+// or data archive holds tables near this size (StormLib itself makes none above half a million entries).
+constexpr uint32_t kMostTableEntries = 1u << 22;
+
+// Whether the first archive header in the file, where StormLib looks for it (at every 512-byte step, or
+// where a user-data header points), claims tables of a size an archive can have. A file without a header
+// passes: StormLib refuses it itself.
+bool tables_within_bounds(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return true;  // StormLib reports why the file does not open
+    }
+    bool  within = true;
+    off_t at     = 0;
+    for (int steps = 0; steps < (1 << 20); ++steps, at += 512) {
+        uint8_t header[32];
+        if (::pread(fd, header, sizeof header, at) != static_cast<ssize_t>(sizeof header)) {
+            break;
+        }
+        if (std::memcmp(header, "MPQ\x1B", 4) == 0) {
+            const off_t inner = at + static_cast<off_t>(plat::read_le32(header + 8));
+            if (::pread(fd, header, sizeof header, inner) != static_cast<ssize_t>(sizeof header) ||
+                std::memcmp(header, "MPQ\x1A", 4) != 0) {
+                continue;
+            }
+        } else if (std::memcmp(header, "MPQ\x1A", 4) != 0) {
+            continue;
+        }
+        within = plat::read_le32(header + 24) <= kMostTableEntries &&
+                 plat::read_le32(header + 28) <= kMostTableEntries;
+        break;
+    }
+    ::close(fd);
+    return within;
+}
+
 }  // namespace
 
 MpqKeepDescriptorZero::MpqKeepDescriptorZero()
@@ -73,6 +112,10 @@ MpqArchive mpq_open_archive(const char* path, uint32_t* out_error) {
     HANDLE                archive = nullptr;
     const DWORD           flags =
         STREAM_FLAG_READ_ONLY | MPQ_OPEN_NO_LISTFILE | MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
+    if (path != nullptr && !tables_within_bounds(path)) {
+        set_out(out_error, data_links::kErrorFileCorrupt);
+        return nullptr;
+    }
     SetLastError(ERROR_SUCCESS);
     if (!SFileOpenArchive(path, 0, flags, &archive)) {
         set_out(out_error, windows_error_of(GetLastError()));
