@@ -58,10 +58,11 @@ void set_out(uint32_t* out, uint32_t value) {
 // damaged or crafted map claiming hundreds of millions of entries would have it ask for gigabytes. No map
 // or data archive holds tables near this size (StormLib itself makes none above half a million entries).
 constexpr uint32_t kMostTableEntries = 1u << 22;
+constexpr uint16_t kMostSectorShift  = 15;
 
 // Whether the first archive header in the file, where StormLib looks for it (at every 512-byte step, or
-// where a user-data header points), claims tables of a size an archive can have. A file without a header
-// passes: StormLib refuses it itself.
+// where a user-data header points), claims tables and sectors of a size an archive can have. A file without a
+// header passes: StormLib refuses it itself.
 bool tables_within_bounds(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -83,8 +84,11 @@ bool tables_within_bounds(const char* path) {
         } else if (std::memcmp(header, "MPQ\x1A", 4) != 0) {
             continue;
         }
+        // The sector size is 512 shifted by the header's word at 14: past 2^15 it is no sector size an
+        // archive uses, and from 2^23 on it wraps to 0, which StormLib then divides by.
         within = plat::read_le32(header + 24) <= kMostTableEntries &&
-                 plat::read_le32(header + 28) <= kMostTableEntries;
+                 plat::read_le32(header + 28) <= kMostTableEntries &&
+                 plat::read_le16(header + 14) <= kMostSectorShift;
         break;
     }
     ::close(fd);

@@ -320,6 +320,10 @@ TEST_F(KovelFileTest, BrokenArchivesGiveAClearError) {
             {word == 24 ? "a hash table of 184 million entries" : "a block table of 184 million entries",
              huge, true});
     }
+    // A sector size of 512 << 23, which wraps to 0 and would be divided by.
+    std::vector<uint8_t> no_sector = good;
+    plat::write_le16(no_sector.data() + 14, 23);
+    cases.push_back({"a sector size that wraps to 0", no_sector, true});
     // The same behind a user-data header that points at the archive's header 512 bytes on.
     std::vector<uint8_t> shelled(512, 0);
     std::memcpy(shelled.data(), "MPQ\x1B", 4);
