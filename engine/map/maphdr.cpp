@@ -1,6 +1,7 @@
 #include "map/maphdr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -316,6 +317,23 @@ namespace {
 KovelArchive* map_archive = nullptr;
 // Map archives sit in the search list above the game's data, so that a map's own files win.
 constexpr uint32_t kMapArchivePriority = 9000;
+
+// A map whose archive, or a file of it, the data layer refused for its structures says why on standard
+// error, as a malformed section does: players trade maps, and "unreadable" alone leaves them guessing.
+void report_refused_archive(const char* path) {
+    if (const char* why = kovel_last_refusal(); *why != 0) {
+        std::fprintf(stderr, "map: %s: the archive is refused: %s; the map is not loaded\n", path, why);
+    }
+}
+
+// kovel_archive_open for a map, reporting a refusal.
+int open_map_file(const char* path, KovelArchive** out) {
+    if (kovel_archive_open(path, kMapArchivePriority, 0, out) != 0) {
+        return 1;
+    }
+    report_refused_archive(path);
+    return 0;
+}
 }  // namespace
 
 KovelArchive* current_map_archive() {
@@ -337,7 +355,7 @@ int open_map_archive_checked(const char* path, uint32_t* kind, int keep, KovelAr
         return 0;
     }
     KovelArchive* opened = nullptr;
-    if (kovel_archive_open(path, kMapArchivePriority, 0, &opened) == 0) {
+    if (open_map_file(path, &opened) == 0) {
         return 0;
     }
     ConditionSearch search{opened, 0};
@@ -374,7 +392,7 @@ int open_current_map_archive(char* folder_out, uint32_t length) {
         kovel_set_last_error(kInvalidParameter);
         return 0;
     }
-    return kovel_archive_open(path, kMapArchivePriority, 0, &map_archive);
+    return open_map_file(path, &map_archive);
 }
 
 // --- the readers -----------------------------------------------------------------------------------------
@@ -391,7 +409,7 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
         name = std::string(path) + "\\" + kScenarioFileName;
     } else {
         close_map_archive();
-        if (kovel_archive_open(path, kMapArchivePriority, 0, &map_archive) == 0) {
+        if (open_map_file(path, &map_archive) == 0) {
             map_archive = nullptr;
             return nullptr;
         }
@@ -424,6 +442,7 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
     if (kovel_file_load_ex(current_mission_index != 0 ? nullptr : map_archive, name.c_str(), &block, &length,
                            0, current_mission_index != 0 ? KOVEL_OPEN_LOOSE : 0, nullptr) == 0 ||
         block == nullptr) {
+        report_refused_archive(path);
         close_map_archive();
         return nullptr;
     }
