@@ -267,7 +267,8 @@ bool mpq_file_info(MpqArchive archive, MpqFile file, uint32_t* out_flags, uint32
     DWORD          flags       = 0;
     ULONGLONG      byte_offset = 0;
     ULONGLONG      header      = 0;
-    if (state_of(archive) == nullptr || !SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr) ||
+    if (state_of(archive) == nullptr ||
+        !SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr) ||
         !SFileGetFileInfo(file, SFileInfoByteOffset, &byte_offset, sizeof(byte_offset), nullptr) ||
         !SFileGetFileInfo(state_of(archive)->storm, SFileMpqHeaderOffset, &header, sizeof(header), nullptr)) {
         return false;

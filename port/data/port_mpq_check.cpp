@@ -202,8 +202,8 @@ std::string check_tables(int fd, uint64_t header_at, Layout* layout) {
     if (end < 0 || !read_at(fd, header, sizeof header, header_at) || std::memcmp(header, "MPQ\x1A", 4) != 0) {
         return "the archive's header cannot be read";
     }
-    layout->header_at = header_at;
-    layout->end       = static_cast<uint64_t>(end);
+    layout->header_at    = header_at;
+    layout->end          = static_cast<uint64_t>(end);
     const uint16_t shift = plat::read_le16(header + 14);
     if (shift > kMostSectorShift) {
         return format("the header's sector size 512 << %u is none an archive uses", shift);
@@ -211,7 +211,7 @@ std::string check_tables(int fd, uint64_t header_at, Layout* layout) {
     layout->sector_size = 512u << shift;
     std::vector<uint8_t> hashes;
     std::vector<uint8_t> blocks;
-    std::string          refused = read_table(fd, *layout, header, 16, 24, kHashTableKey, "hash table", &hashes);
+    std::string refused = read_table(fd, *layout, header, 16, 24, kHashTableKey, "hash table", &hashes);
     if (refused.empty()) {
         refused = read_table(fd, *layout, header, 20, 28, kBlockTableKey, "block table", &blocks);
     }
@@ -267,8 +267,8 @@ std::string check_block(int fd, const Layout& layout, uint32_t index, std::strin
         }
         return {};
     }
-    const uint32_t sectors = static_cast<uint32_t>((uint64_t{block.plain_size} + layout.sector_size - 1) /
-                                                   layout.sector_size);
+    const uint32_t sectors =
+        static_cast<uint32_t>((uint64_t{block.plain_size} + layout.sector_size - 1) / layout.sector_size);
     const uint32_t entries = sectors + 1 + ((block.flags & kFileSectorCrc) != 0 ? 1 : 0);
     const uint64_t table   = uint64_t{entries} * 4;
     if (table > block.stored_size) {
@@ -297,7 +297,8 @@ std::string check_block(int fd, const Layout& layout, uint32_t index, std::strin
         if (i >= sectors) {
             continue;  // the checksums, never read
         }
-        const uint32_t plain  = i + 1 < sectors ? layout.sector_size : block.plain_size - i * layout.sector_size;
+        const uint32_t plain =
+            i + 1 < sectors ? layout.sector_size : block.plain_size - i * layout.sector_size;
         const uint32_t stored = to - from;
         if (stored == 0 || stored > plain) {
             return format("%s: sector %u stores %u bytes of %u", file.c_str(), i, stored, plain);

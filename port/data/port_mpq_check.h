@@ -15,11 +15,11 @@
 namespace mpq_check {
 
 // The hash kinds of the format's string hash: table position, the two name checks, and the file key.
-inline constexpr uint32_t kHashOffset   = 0;
-inline constexpr uint32_t kHashNameA    = 1;
-inline constexpr uint32_t kHashNameB    = 2;
-inline constexpr uint32_t kHashFileKey  = 3;
-inline constexpr uint32_t kHashTableKey = 0xC3AF3770;  // the file key of "(hash table)"
+inline constexpr uint32_t kHashOffset    = 0;
+inline constexpr uint32_t kHashNameA     = 1;
+inline constexpr uint32_t kHashNameB     = 2;
+inline constexpr uint32_t kHashFileKey   = 3;
+inline constexpr uint32_t kHashTableKey  = 0xC3AF3770;  // the file key of "(hash table)"
 inline constexpr uint32_t kBlockTableKey = 0xEC83B3A3;  // the file key of "(block table)"
 
 // Block flags a map or data archive may carry.
