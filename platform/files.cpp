@@ -2,16 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/write_through.h"
 
 namespace plat {
 
@@ -270,31 +273,82 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size, s
         }
         done += static_cast<size_t>(n);
     }
-    if ((kSyncWrites && ::fsync(fd) != 0) || ::close(fd) != 0) {
+    if (!sync_file_data(fd) || ::close(fd) != 0) {
         if (error) {
             *error = errno_text("cannot flush", temp);
         }
         ::unlink(temp.c_str());
         return false;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    return replace_with_temporary(temp, path, error);
+}
+
+bool sync_file_data(int fd) {
+    return !kSyncWrites || ::fsync(fd) == 0;
+}
+
+bool replace_with_temporary(const std::string& temporary, const std::string& target, std::string* error) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         if (error) {
-            *error = errno_text("cannot replace", path);
+            *error = errno_text("cannot replace", target);
         }
-        ::unlink(temp.c_str());
+        ::unlink(temporary.c_str());
         return false;
     }
     // The rename itself must reach the disk before the caller counts the file as written.
     if (!kSyncWrites) {
         return true;
     }
-    std::string folder = parent_folder(path);
-    int         dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = parent_folder(target);
+    const int dir_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd >= 0) {
         ::fsync(dir_fd);
         ::close(dir_fd);
     }
     return true;
+}
+
+std::string stream_temporary_name(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".new" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++counter);
+}
+
+int remove_stale_temporaries(const std::string& folder) {
+    int removed = 0;
+    for (const DirEntry& entry : list_directory(folder.empty() ? "." : folder)) {
+        if (entry.is_directory) {
+            continue;
+        }
+        // "<target>.new<pid>-<n>": the writer's process id between ".new" and the last '-'.
+        const size_t at   = entry.name.rfind(".new");
+        const size_t dash = entry.name.rfind('-');
+        if (at == std::string::npos || at == 0 || dash == std::string::npos || dash < at + 5 ||
+            dash + 1 == entry.name.size()) {
+            continue;
+        }
+        const std::string_view pid_text(entry.name.data() + at + 4, dash - at - 4);
+        const std::string_view serial(entry.name.data() + dash + 1, entry.name.size() - dash - 1);
+        const auto             all_digits = [](std::string_view t) {
+            return !t.empty() && t.size() <= 10 &&
+                   std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (!all_digits(pid_text) || !all_digits(serial)) {
+            continue;
+        }
+        const long pid = std::strtol(std::string(pid_text).c_str(), nullptr, 10);
+        if (pid <= 0 || pid > INT32_MAX) {
+            continue;
+        }
+        // Signal 0 only asks whether the process exists; EPERM is a running process of another user.
+        if (pid == static_cast<long>(::getpid()) || ::kill(static_cast<pid_t>(pid), 0) == 0 ||
+            errno != ESRCH) {
+            continue;
+        }
+        if (::unlink(join_path(folder, entry.name).c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool write_file_atomic(const std::string& path, std::string_view text, std::string* error) {

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/fatal_error.h"
 #include "platform/files.h"
+#include "platform/write_through.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
 
@@ -22,9 +24,20 @@ struct PendingWrite {
 std::mutex                pending_lock;
 std::vector<PendingWrite> pending_writes;
 
+// The folders this process has written into; the first write into each removes the temporaries a killed
+// earlier run left there.
+std::set<std::string> swept_folders;
+
 std::string temporary_name_of(const std::string& target) {
-    static unsigned counter = 0;
-    return target + ".new" + std::to_string(++counter);
+    const std::string folder = plat::parent_folder(target);
+    {
+        std::lock_guard<std::mutex> hold(pending_lock);
+        if (!swept_folders.insert(folder).second) {
+            return plat::stream_temporary_name(target);
+        }
+    }
+    plat::remove_stale_temporaries(folder);
+    return plat::stream_temporary_name(target);
 }
 
 }  // namespace
@@ -80,8 +93,10 @@ bool pfclose(FILE* file) {
             }
         }
     }
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const bool closed  = std::fclose(file) == 0;
+    bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    // A written file reaches the disk before it takes its target's place.
+    flushed           = flushed && (pending.file == nullptr || plat::sync_file_data(fileno(file)));
+    const bool closed = std::fclose(file) == 0;
     if (pending.file == nullptr) {
         return closed;
     }
@@ -89,11 +104,7 @@ bool pfclose(FILE* file) {
         plat::remove_file(pending.temporary);
         return false;
     }
-    if (!plat::rename_file(pending.temporary, pending.target)) {
-        plat::remove_file(pending.temporary);
-        return false;
-    }
-    return true;
+    return plat::replace_with_temporary(pending.temporary, pending.target);
 }
 
 void pfabandon(FILE* file) {

@@ -1,6 +1,7 @@
 #include "base/tbl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -136,8 +137,23 @@ StringTable* tbl_load_resolve(const char* name, uint64_t* slots, size_t count, T
     return table;
 }
 
-bool data_text_conversions_match(const char* format, const char* conversions) {
+namespace {
+
+// Reads a run of digits as a field width or precision, saturating far above any buffer.
+uint32_t read_field(const char*& p) {
+    uint64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*p - '0'), 0x7FFFFFFF);
+        ++p;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+// Whether the format asks for exactly the conversions named (or fewer); *widest is the largest width or
+// precision any of them gives.
+bool scan_conversions(const char* format, const char* conversions, uint32_t* widest) {
     size_t used = 0;
+    *widest     = 0;
     for (const char* p = format; *p != 0; ++p) {
         if (*p != '%') {
             continue;
@@ -149,14 +165,10 @@ bool data_text_conversions_match(const char* format, const char* conversions) {
         while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0') {
             ++p;
         }
-        while (*p >= '0' && *p <= '9') {
-            ++p;
-        }
+        *widest = std::max(*widest, read_field(p));
         if (*p == '.') {
             ++p;
-            while (*p >= '0' && *p <= '9') {
-                ++p;
-            }
+            *widest = std::max(*widest, read_field(p));
         }
         const char expected = conversions != nullptr ? conversions[used] : 0;
         if (*p == 0 || expected == 0 || !conversion_allowed(*p, expected)) {
@@ -167,6 +179,15 @@ bool data_text_conversions_match(const char* format, const char* conversions) {
     return true;
 }
 
+std::atomic<bool> wide_field_reported{false};
+
+}  // namespace
+
+bool data_text_conversions_match(const char* format, const char* conversions) {
+    uint32_t widest = 0;
+    return scan_conversions(format, conversions, &widest);
+}
+
 int format_data_text(char* buffer, size_t size, const char* format, const char* conversions, ...) {
     if (buffer == nullptr || size == 0) {
         return 0;
@@ -175,7 +196,19 @@ int format_data_text(char* buffer, size_t size, const char* format, const char* 
         buffer[0] = 0;
         return 0;
     }
-    if (!data_text_conversions_match(format, conversions)) {
+    uint32_t widest = 0;
+    if (!scan_conversions(format, conversions, &widest)) {
+        std::snprintf(buffer, size, "%s", format);
+        return static_cast<int>(std::strlen(buffer));
+    }
+    // A width or precision wider than the buffer would only pad past its end (a crafted text asks for
+    // gigabytes that vsnprintf would still count out): such a text shows unformatted.
+    if (widest >= size) {
+        if (!wide_field_reported.exchange(true)) {
+            std::fprintf(stderr,
+                         "a data text asks for a field of %u characters in a buffer of %zu, shown as it is\n",
+                         static_cast<unsigned>(widest), size);
+        }
         std::snprintf(buffer, size, "%s", format);
         return static_cast<int>(std::strlen(buffer));
     }

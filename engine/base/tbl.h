@@ -37,8 +37,9 @@ StringTable* tbl_load_resolve(const char* name, uint64_t* slots, size_t count, T
  format_data_text: formats a text of the game's data as a printf format with the arguments the caller
  names in `conversions` (one letter per argument, in order: 's' text, 'd' int, 'u' unsigned). A data text
  whose conversions differ from those (another type, more of them, '*' or 'n') is copied unformatted,
- since a crafted text would otherwise read arguments that were never passed. The output always ends with a
- NUL within size; the result is the length written.
+ since a crafted text would otherwise read arguments that were never passed; so is one whose field width or
+ precision is not below size (it would only pad past the buffer), the first such text logged to stderr. The
+ output always ends with a NUL within size; the result is the length written.
 */
 int format_data_text(char* buffer, size_t size, const char* format, const char* conversions, ...);
 // data_text_conversions_match: whether the format asks for exactly the conversions named (or fewer).

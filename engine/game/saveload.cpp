@@ -335,6 +335,11 @@ bool write_sections(FILE* file, bool with_commands) {
 // replay carries; the cap keeps a damaged save from making room for a claim no game could have written.
 constexpr uint64_t kSavedStringsMaxBytes = 64u << 20;
 
+// Whether the save being read kept the power list and the field sprites (its layout is 3 or later).
+bool saved_power_list_kept() {
+    return read_save_layout_version() >= 3;
+}
+
 bool enter(FILE* file, uint32_t tag, const char* name) {
     if (enter_save_section(file, tag) != 1) {
         return refuse(std::string("the ") + name + " section is missing or damaged");
@@ -503,7 +508,8 @@ bool restore_sections(FILE* file) {
         }
         bool ok = false;
         if (t.tag == kTagUnits) {
-            ok = load_units(file, kSaveSubVersion, &why) && load_unit_extras(file, &why);
+            ok = load_units(file, kSaveSubVersion, &why) &&
+                 load_unit_extras(file, &why, saved_power_list_kept());
         } else if (t.tag == kTagBullets) {
             ok = load_bullets(file, kSaveSubVersion, &why) && load_bullet_order(file, &why);
             if (ok && !load_bullet_memory(file)) {
@@ -586,18 +592,23 @@ bool restore_sections(FILE* file) {
     if (!finish_units_load(&why, true)) {
         return refuse("the units could not finish their restore: " + why);
     }
+    const bool power_kept = saved_power_list_kept();
     if (!game_replay_calls.apply_saved_lists()) {
-        rebuild_power_sources();
+        if (!power_kept) {
+            rebuild_power_sources();
+        }
         return refuse(game_replay_calls.own_sections_error());
     }
     // The saved tables name the remembered buildings among the game's sprites; this program keeps them in
     // their own room.
     take_back_remembered_buildings();
-    // The power sources are linked again, with new field sprites and their idle order, only now: the
-    // saving game did it once it had written its tables and taken back its remembered buildings, so the
-    // fields take the same sprites from the same free lists and the orders the same order records. Made
-    // before the saved lists were applied, the fields would have taken sprites the lists then hand out again.
-    rebuild_power_sources();
+    // A save of the older layout kept neither the power list nor the field sprites: its sources are linked
+    // again, with new field sprites and their idle order, only now, as the game that wrote it did once it
+    // had written its tables and taken back its remembered buildings, so the fields take the same sprites
+    // from the same free lists and the orders the same order records.
+    if (!power_kept) {
+        rebuild_power_sources();
+    }
     return true;
 }
 
@@ -877,14 +888,14 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
     if (!ok) {
         refuse("the save's header could not be written");
     }
-    // The state hash the own sections keep is the game's as it runs, before anything below touches it.
+    // The state hash the own sections keep is the game's as it runs.
     game_replay_calls.capture_own_state_record();
-    // The power fields' sprites are left out of the saved tables and made again, as a loaded game makes them.
-    remove_power_sources();
+    // Saving reads the game and changes nothing of it: the power sources keep their field sprites, links and
+    // orders (the tables hold them as they are), and the remembered buildings lent to the sprite table for
+    // the writing go back to their own room, so the game goes on as if it had never been saved.
     lend_remembered_buildings();
     ok = ok && write_sections(file, with_commands != 0);
     take_back_remembered_buildings();
-    rebuild_power_sources();
     // The old save of that name is replaced only by a whole new one: a failed write is dropped and the old
     // file stays as it was.
     if (!ok) {

@@ -1,9 +1,13 @@
 #include "map/maphdr.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/slot_looks.h"
 #include "map/map_game_calls.h"
@@ -314,6 +318,24 @@ namespace {
 KovelArchive* map_archive = nullptr;
 // Map archives sit in the search list above the game's data, so that a map's own files win.
 constexpr uint32_t kMapArchivePriority = 9000;
+
+// A map whose archive, or a file of it, the data layer refused for its structures says why on standard
+// error, as a malformed section does: players trade maps, and "unreadable" alone leaves them guessing.
+void report_refused_archive(const char* path) {
+    if (const char* why = kovel_last_refusal(); *why != 0) {
+        note_map_refusal(std::string("the archive is refused: ") + why);
+        std::fprintf(stderr, "map: %s: the archive is refused: %s; the map is not loaded\n", path, why);
+    }
+}
+
+// kovel_archive_open for a map, reporting a refusal.
+int open_map_file(const char* path, KovelArchive** out) {
+    if (kovel_archive_open(path, kMapArchivePriority, 0, out) != 0) {
+        return 1;
+    }
+    report_refused_archive(path);
+    return 0;
+}
 }  // namespace
 
 KovelArchive* current_map_archive() {
@@ -335,7 +357,7 @@ int open_map_archive_checked(const char* path, uint32_t* kind, int keep, KovelAr
         return 0;
     }
     KovelArchive* opened = nullptr;
-    if (kovel_archive_open(path, kMapArchivePriority, 0, &opened) == 0) {
+    if (open_map_file(path, &opened) == 0) {
         return 0;
     }
     ConditionSearch search{opened, 0};
@@ -372,7 +394,7 @@ int open_current_map_archive(char* folder_out, uint32_t length) {
         kovel_set_last_error(kInvalidParameter);
         return 0;
     }
-    return kovel_archive_open(path, kMapArchivePriority, 0, &map_archive);
+    return open_map_file(path, &map_archive);
 }
 
 // --- the readers -----------------------------------------------------------------------------------------
@@ -389,7 +411,7 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
         name = std::string(path) + "\\" + kScenarioFileName;
     } else {
         close_map_archive();
-        if (kovel_archive_open(path, kMapArchivePriority, 0, &map_archive) == 0) {
+        if (open_map_file(path, &map_archive) == 0) {
             map_archive              = nullptr;
             const std::string native = plat::classic_to_native(path);
             note_map_refusal(plat::directory_exists(native) ? "it is a folder, not a map"
@@ -427,6 +449,7 @@ uint8_t* load_scenario_of(const char* path, uint32_t* size, uint32_t* kind) {
     if (kovel_file_load_ex(current_mission_index != 0 ? nullptr : map_archive, name.c_str(), &block, &length,
                            0, current_mission_index != 0 ? KOVEL_OPEN_LOOSE : 0, nullptr) == 0 ||
         block == nullptr) {
+        report_refused_archive(path);
         note_map_refusal("the archive holds no scenario (" + name + ") that reads");
         close_map_archive();
         return nullptr;
@@ -445,6 +468,13 @@ bool path_given(const char* path) {
 
 const ScenarioSectionList& game_data_list(const ScenarioVersion* version) {
     return version->lists[map_game_calls.uses_map_settings() ? kMapSettingsList : kMeleeList];
+}
+
+// No start location for any player before a map's game data is read: each UNIT section of it adds its
+// own to those of the sections before it.
+void clear_start_locations() {
+    std::fill(std::begin(start_locations), std::end(start_locations), MapPoint16{});
+    std::fill(extended_start_locations(), extended_start_locations() + (kMaxPlayerSlots - 8), MapPoint16{});
 }
 
 }  // namespace
@@ -497,6 +527,7 @@ int read_scenario_game_data(const char* path) {
         slot_looks.save_default_player_colours();
         note_map_being_read(path);
         reset_extended_players();
+        clear_start_locations();
         result = run_section_list(data, size, list.entries, list.count, nullptr);
     }
     kovel_file_unload(data);
@@ -527,6 +558,7 @@ int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, Scen
     if (kind == kReadGameData) {
         const ScenarioSectionList& list = game_data_list(version);
         slot_looks.save_default_player_colours();
+        clear_start_locations();
         return run_section_list(data, size, list.entries, list.count, nullptr);
     }
     return 0;

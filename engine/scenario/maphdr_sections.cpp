@@ -1,7 +1,9 @@
 // The handlers of the scenario's sections: each checks its section's size, copies the body with
 // read_section_body (which refuses a body past the file's end) and writes the engine's tables.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "ai/AiTowns.h"
@@ -298,7 +300,10 @@ int read_map_units(const ScenarioSectionRef* section, uint32_t size, void*) {
     if (size % 36 != 0 || !copy_body(section, &body)) {
         return 0;
     }
-    MapPoint16               starts[kMaxPlayerSlots] = {};
+    // A map may hold more than one UNIT section: each adds its start locations to those read before it.
+    MapPoint16 starts[kMaxPlayerSlots] = {};
+    std::copy(std::begin(start_locations), std::end(start_locations), starts);
+    std::copy(extended_start_locations(), extended_start_locations() + (kMaxPlayerSlots - 8), starts + 8);
     std::vector<MapUnitLink> tunnels, addons;
     bool                     extended    = extended_players_enabled;
     int                      owner_limit = extended ? kMaxPlayerSlots : 8;

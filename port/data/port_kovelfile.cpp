@@ -207,6 +207,9 @@ bool loose_file_read(KovelFile* file, uint8_t* buffer, uint32_t count, uint32_t*
     return done == count;
 }
 
+// Why this thread's last open was refused for the archive's structures.
+thread_local std::string last_refusal;
+
 struct Lock {
     std::unique_lock<std::recursive_mutex> hold{layer().lock};
 };
@@ -243,8 +246,16 @@ Found open_in_archive(KovelArchive* archive, const char* name, uint32_t flags, v
             return Found::no;
         }
     } else {
-        uint32_t error = 0;
-        mpq            = mpq_open_file(archive->mpq, name, layer().locale, &error);
+        uint32_t    error = 0;
+        std::string refused;
+        mpq = mpq_open_file(archive->mpq, name, layer().locale, &error, &refused);
+        if (mpq == nullptr && !refused.empty()) {
+            // The archive holds the name but its data is damaged: never taken from another archive instead.
+            last_refusal = std::string(last_part(archive->path)) + ": " + refused;
+            kovel_file_log(name, flags, "-");
+            set_last_error(data_links::kErrorFileCorrupt);
+            return Found::failed;
+        }
         if (mpq == nullptr) {
             return Found::no;
         }
@@ -293,7 +304,8 @@ int kovel_archive_open(const char* path, uint32_t priority, uint32_t flags, Kove
         return 0;
     }
     *out = nullptr;
-    Lock        lock;
+    Lock lock;
+    last_refusal.clear();
     MpqArchive  mpq        = nullptr;
     bool        is_storage = std::strcmp(path, kVividsetArchiveName) == 0;
     std::string opened     = path;
@@ -317,7 +329,7 @@ int kovel_archive_open(const char* path, uint32_t priority, uint32_t flags, Kove
         }
         plat::close_file(probe);
         uint32_t error = 0;
-        mpq            = mpq_open_archive(opened.c_str(), &error);
+        mpq            = mpq_open_archive(opened.c_str(), &error, &last_refusal);
         if (mpq == nullptr) {
             set_last_error(KOVEL_ERROR_NOT_ARCHIVE);
             return 0;
@@ -365,6 +377,7 @@ int kovel_file_open_ex(KovelArchive* archive, const char* name, uint32_t flags, 
     }
     *out = nullptr;
     Lock lock;
+    last_refusal.clear();
     switch (classify_mod_name(name)) {
         case ModName::refused:
             kovel_file_log(name, flags, "-");
@@ -418,6 +431,10 @@ int kovel_file_open_ex(KovelArchive* archive, const char* name, uint32_t flags, 
     kovel_file_log(name, flags, "-");
     set_last_error(data_links::kErrorFileNotFound);
     return 0;
+}
+
+const char* kovel_last_refusal() {
+    return last_refusal.c_str();
 }
 
 int kovel_file_open(const char* name, KovelFile** out) {

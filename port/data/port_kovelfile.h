@@ -57,6 +57,14 @@ int kovel_archive_close(KovelArchive* archive);
 */
 int kovel_file_open_ex(KovelArchive* archive, const char* name, uint32_t flags, void** out);
 
+/*
+ kovel_last_refusal: why the last kovel_archive_open or kovel_file_open_ex on this thread was refused for
+ the archive's own structures (a damaged or crafted table, block or sector), or "" when it was not. Such an
+ archive is not opened (KOVEL_ERROR_NOT_ARCHIVE); such a file is not opened nor looked for in other
+ archives (ERROR_FILE_CORRUPT).
+*/
+const char* kovel_last_refusal();
+
 // kovel_file_open: loose files are allowed only while no archive is open.
 int kovel_file_open(const char* name, KovelFile** out);
 

@@ -4,10 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "port/data/port_data_links.h"
+#include "port/data/port_mpq_check.h"
 
 namespace {
 
@@ -52,6 +56,65 @@ void set_out(uint32_t* out, uint32_t value) {
     }
 }
 
+// StormLib makes room for the hash and block tables the archive's header claims before it reads them: a
+// damaged or crafted map claiming hundreds of millions of entries would have it ask for gigabytes. No map
+// or data archive holds tables near this size (StormLib itself makes none above half a million entries).
+constexpr uint32_t kMostTableEntries = 1u << 22;
+constexpr uint16_t kMostSectorShift  = 15;
+
+// Why the first archive header in the file, where StormLib looks for it (at every 512-byte step, or where a
+// user-data header points), claims tables or sectors of a size no archive has; empty when it does not. A
+// file without a header passes: StormLib refuses it itself.
+std::string header_refusal(int fd) {
+    off_t at = 0;
+    for (int steps = 0; steps < (1 << 20); ++steps, at += 512) {
+        uint8_t header[32];
+        if (::pread(fd, header, sizeof header, at) != static_cast<ssize_t>(sizeof header)) {
+            break;
+        }
+        if (std::memcmp(header, "MPQ\x1B", 4) == 0) {
+            const off_t inner = at + static_cast<off_t>(plat::read_le32(header + 8));
+            if (::pread(fd, header, sizeof header, inner) != static_cast<ssize_t>(sizeof header) ||
+                std::memcmp(header, "MPQ\x1A", 4) != 0) {
+                continue;
+            }
+        } else if (std::memcmp(header, "MPQ\x1A", 4) != 0) {
+            continue;
+        }
+        // The sector size is 512 shifted by the header's word at 14: past 2^15 it is no sector size an
+        // archive uses, and from 2^23 on it wraps to 0, which StormLib then divides by.
+        if (plat::read_le32(header + 24) > kMostTableEntries) {
+            return "the header claims a hash table larger than any archive holds";
+        }
+        if (plat::read_le32(header + 28) > kMostTableEntries) {
+            return "the header claims a block table larger than any archive holds";
+        }
+        if (plat::read_le16(header + 14) > kMostSectorShift) {
+            return "the header's sector size is none an archive uses";
+        }
+        break;
+    }
+    return {};
+}
+
+// An open archive: StormLib's handle, and a descriptor of the same file with the layout checked from it,
+// against which each file is checked before StormLib reads it.
+struct ArchiveState {
+    HANDLE            storm = nullptr;
+    int               fd    = -1;
+    mpq_check::Layout layout;
+};
+
+ArchiveState* state_of(MpqArchive archive) {
+    return static_cast<ArchiveState*>(archive);
+}
+
+void set_reason(std::string* out, std::string text) {
+    if (out) {
+        *out = std::move(text);
+    }
+}
+
 }  // namespace
 
 MpqKeepDescriptorZero::MpqKeepDescriptorZero()
@@ -67,35 +130,96 @@ MpqKeepDescriptorZero::~MpqKeepDescriptorZero() {
     }
 }
 
-MpqArchive mpq_open_archive(const char* path, uint32_t* out_error) {
+MpqArchive mpq_open_archive(const char* path, uint32_t* out_error, std::string* out_reason) {
     KeepStormError        keep;
     MpqKeepDescriptorZero zero;
-    HANDLE                archive = nullptr;
-    const DWORD           flags =
+    set_reason(out_reason, {});
+    const DWORD flags =
         STREAM_FLAG_READ_ONLY | MPQ_OPEN_NO_LISTFILE | MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
+    // Our own descriptor of the file, above the standard three: StormLib may close 0 when an open fails.
+    int fd = -1;
+    if (path != nullptr) {
+        const int opened = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (opened >= 0) {
+            fd = ::fcntl(opened, F_DUPFD_CLOEXEC, 3);
+            ::close(opened);
+        }
+    }
+    auto refuse = [&](std::string why) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        set_out(out_error, data_links::kErrorFileCorrupt);
+        set_reason(out_reason, std::move(why));
+        return nullptr;
+    };
+    if (fd >= 0) {
+        if (std::string why = header_refusal(fd); !why.empty()) {
+            return refuse(why);
+        }
+    }
+    HANDLE archive = nullptr;
     SetLastError(ERROR_SUCCESS);
     if (!SFileOpenArchive(path, 0, flags, &archive)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         set_out(out_error, windows_error_of(GetLastError()));
         return nullptr;
     }
+    // The tables are checked where StormLib found the header, so that both read the same ones.
+    ULONGLONG header_at = 0;
+    auto*     state     = new ArchiveState;
+    state->storm        = archive;
+    std::string why     = "the archive cannot be read again to be checked";
+    if (fd >= 0 && SFileGetFileInfo(archive, SFileMpqHeaderOffset, &header_at, sizeof header_at, nullptr)) {
+        why = mpq_check::check_tables(fd, header_at, &state->layout);
+    }
+    if (!why.empty()) {
+        SFileCloseArchive(archive);
+        delete state;
+        return refuse(why);
+    }
+    state->fd = fd;
     set_out(out_error, 0);
-    return archive;
+    return state;
 }
 
 void mpq_close_archive(MpqArchive archive) {
     KeepStormError keep;
-    if (archive) {
-        SFileCloseArchive(archive);
+    if (ArchiveState* state = state_of(archive)) {
+        SFileCloseArchive(state->storm);
+        ::close(state->fd);
+        delete state;
     }
 }
 
-MpqFile mpq_open_file(MpqArchive archive, const char* name, uint16_t locale, uint32_t* out_error) {
+MpqFile mpq_open_file(MpqArchive archive, const char* name, uint16_t locale, uint32_t* out_error,
+                      std::string* out_reason) {
     KeepStormError keep;
+    set_reason(out_reason, {});
+    ArchiveState* state = state_of(archive);
+    if (state == nullptr || name == nullptr) {
+        set_out(out_error, data_links::kErrorInvalidParameter);
+        return nullptr;
+    }
     SFileSetLocale(locale);
     HANDLE file = nullptr;
     SetLastError(ERROR_SUCCESS);
-    if (!SFileOpenFileEx(archive, name, SFILE_OPEN_FROM_MPQ, &file)) {
+    if (!SFileOpenFileEx(state->storm, name, SFILE_OPEN_FROM_MPQ, &file)) {
         set_out(out_error, windows_error_of(GetLastError()));
+        return nullptr;
+    }
+    // The block StormLib found for the name is checked before any of its data is read.
+    DWORD       index = 0;
+    std::string why   = "the file's block cannot be found to be checked";
+    if (SFileGetFileInfo(file, SFileInfoFileIndex, &index, sizeof index, nullptr)) {
+        why = mpq_check::check_block(state->fd, state->layout, index, name);
+    }
+    if (!why.empty()) {
+        SFileCloseFile(file);
+        set_out(out_error, data_links::kErrorFileCorrupt);
+        set_reason(out_reason, std::move(why));
         return nullptr;
     }
     set_out(out_error, 0);
@@ -143,9 +267,10 @@ bool mpq_file_info(MpqArchive archive, MpqFile file, uint32_t* out_flags, uint32
     DWORD          flags       = 0;
     ULONGLONG      byte_offset = 0;
     ULONGLONG      header      = 0;
-    if (!SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr) ||
+    if (state_of(archive) == nullptr ||
+        !SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr) ||
         !SFileGetFileInfo(file, SFileInfoByteOffset, &byte_offset, sizeof(byte_offset), nullptr) ||
-        !SFileGetFileInfo(archive, SFileMpqHeaderOffset, &header, sizeof(header), nullptr)) {
+        !SFileGetFileInfo(state_of(archive)->storm, SFileMpqHeaderOffset, &header, sizeof(header), nullptr)) {
         return false;
     }
     set_out(out_flags, flags);

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 using MpqArchive = void*;
 using MpqFile    = void*;
 
-// Opens an archive read-only, without its list file or attributes, as format version 1.
+// Opens an archive read-only, without its list file or attributes, as format version 1. Its header, hash
+// and block tables are checked from the file's bytes first (port_mpq_check.h); an archive they refuse is
+// not opened: the error is ERROR_FILE_CORRUPT and *out_reason, when given, says why.
 // MpqKeepDescriptorZero: StormLib closes descriptor 0 when its first open of an archive fails (0 is its
 // closed-handle value on POSIX), which would close whatever uses 0 then: the standard input, or, once that
 // was closed, an archive or file opened later. A copy is held while StormLib opens or creates an archive
@@ -24,11 +27,13 @@ private:
     int saved_;
 };
 
-MpqArchive mpq_open_archive(const char* path, uint32_t* out_error);
+MpqArchive mpq_open_archive(const char* path, uint32_t* out_error, std::string* out_reason = nullptr);
 void       mpq_close_archive(MpqArchive archive);
 
-// Opens a file of an archive as StormLib finds it for the locale.
-MpqFile  mpq_open_file(MpqArchive archive, const char* name, uint16_t locale, uint32_t* out_error);
+// Opens a file of an archive as StormLib finds it for the locale. Its block's sectors are checked first; a
+// file they refuse is not opened: the error is ERROR_FILE_CORRUPT and *out_reason, when given, says why.
+MpqFile  mpq_open_file(MpqArchive archive, const char* name, uint16_t locale, uint32_t* out_error,
+                       std::string* out_reason = nullptr);
 void     mpq_close_file(MpqFile file);
 uint32_t mpq_file_size(MpqFile file);
 void     mpq_seek_file(MpqFile file, uint32_t position);

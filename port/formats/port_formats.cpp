@@ -404,6 +404,7 @@ bool defined(uint32_t layout) {
 
 struct SectionState {
     bool              sections_on = false;
+    uint32_t          layout      = 0;   // reading: the layout version of the file's tag, 0 before any
     long              open_at     = -1;  // file position of the open section's header
     long              end_at      = 0;   // reading: where the open section ends
     SaveSectionHeader header{};          // writing: the header being written; reading: the entered one
@@ -796,6 +797,7 @@ int end_save_section(FILE* file) {
 
 int read_save_format_tag(FILE* file) {
     g_sections.sections_on = false;
+    g_sections.layout      = 0;
     g_sections.open_at     = -1;
     if (file == nullptr) {
         return 0;
@@ -811,7 +813,12 @@ int read_save_format_tag(FILE* file) {
         return 0;
     }
     g_sections.sections_on = true;
+    g_sections.layout      = plat::read_le32(version);
     return 1;
+}
+
+uint32_t read_save_layout_version() {
+    return g_sections.layout;
 }
 
 int enter_save_section(FILE* file, uint32_t tag) {

@@ -134,7 +134,8 @@ struct SaveSectionHeader {
 };
 
 inline constexpr uint32_t kSaveSectionHeaderSize = 20;
-inline constexpr uint32_t kSaveLayoutVersion     = 2;
+// 3: the unit section's extension record ends with the power list, and the field sprites are saved.
+inline constexpr uint32_t kSaveLayoutVersion = 3;
 
 // The tag number of four characters, as they lie in the file ("UNIT").
 constexpr uint32_t save_section_tag(const char (&name)[5]) {
@@ -147,11 +148,13 @@ int write_save_format_tag(FILE* file);
 int begin_save_section(FILE* file, uint32_t tag);
 int end_save_section(FILE* file);
 
-int     read_save_format_tag(FILE* file);
-int     enter_save_section(FILE* file, uint32_t tag);
-int     open_save_section(FILE* file, uint32_t tag);  // 1 entered, 0 not there, -1 failed
-int     leave_save_section(FILE* file);
-int64_t save_section_length();
+int read_save_format_tag(FILE* file);
+// read_save_layout_version: the layout version of the tag read last (0 for a file from before sections).
+uint32_t read_save_layout_version();
+int      enter_save_section(FILE* file, uint32_t tag);
+int      open_save_section(FILE* file, uint32_t tag);  // 1 entered, 0 not there, -1 failed
+int      leave_save_section(FILE* file);
+int64_t  save_section_length();
 // save_section_version: the open section's layout version (1 for every section this program writes).
 uint16_t save_section_version();
 

@@ -58,8 +58,8 @@ static_assert(sizeof(OwnStateRecord) == kStateRecordSize);
 
 // own_sections_apply: whether the running game's saves carry the own sections.
 bool own_sections_apply();
-// capture_own_state_record: the state record of the moment of saving, taken before the save changes
-// anything of the game (it removes and remakes the power fields' sprites around the writing).
+// capture_own_state_record: the state record of the moment of saving, taken before the tables are
+// written.
 void capture_own_state_record();
 // write_own_pre_sections / write_own_state_section: at their places in the save; true when written (or
 // when the game needs none). A failure leaves its reason in own_sections_error.

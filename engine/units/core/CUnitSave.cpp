@@ -32,6 +32,10 @@ struct PendingLoad {
     std::vector<uint8_t>  marks;
     std::vector<uint8_t>  extras;
     bool                  has_extras = false;
+    // The power list the extension record kept (a save of an older layout keeps none).
+    bool   has_power_list = false;
+    CUnit* power_head     = nullptr;
+    bool   power_dirty    = false;
 };
 PendingLoad pending;
 
@@ -300,6 +304,12 @@ bool save_unit_extras(FILE* file, std::string* error) {
         (kept_count != 0 && write_compressed_block(kept.data(), kept.size(), file) == 0)) {
         return save_refusal(error, "unit extras: the free records cannot be written");
     }
+    // The power list stays as it is in the game that saves: its head and whether the power of the buildings
+    // is to be worked out again (the sources' links and field sprites are in their records).
+    if (!write_saved_u32(file, unit_to_id(unit_core_calls.power_list_head())) ||
+        !write_saved_u32(file, unit_core_calls.power_is_dirty() ? 1 : 0)) {
+        return save_refusal(error, "unit extras: the power list cannot be written");
+    }
     return true;
 }
 
@@ -427,7 +437,7 @@ bool load_units(FILE* file, int version, std::string* error) {
     return true;
 }
 
-bool load_unit_extras(FILE* file, std::string* error) {
+bool load_unit_extras(FILE* file, std::string* error, bool with_power_list) {
     uint32_t count = 0;
     if (!read_saved_u32(file, &count)) {
         return refuse_load(error, "the extension record's count is missing");
@@ -500,6 +510,17 @@ bool load_unit_extras(FILE* file, std::string* error) {
         u->generation = generations[slot - 1];
         list_append(unit_table.free_list, u);
     }
+    if (with_power_list) {
+        uint32_t dirty = 0;
+        if (!read_unit_ref(file, &pending.power_head) || !read_saved_u32(file, &dirty) || dirty > 1) {
+            return refuse_load(error, "the power list is missing or names no unit slot");
+        }
+        if (pending.power_head != nullptr && pending.marks[unit_index(pending.power_head) - 1] == 0) {
+            return refuse_load(error, "the power list's head is a free record");
+        }
+        pending.has_power_list = true;
+        pending.power_dirty    = dirty != 0;
+    }
     return true;
 }
 
@@ -523,8 +544,16 @@ bool finish_units_load(std::string* error, bool power_later) {
     }
     // The records were filled from bytes: the reference index is built afresh from them.
     invalidate_unit_reference_index();
-    pending = {};
-    // Power fields are not saved: every completed source is linked again with a new field sprite.
+    const PendingLoad loaded = pending;
+    pending                  = {};
+    if (loaded.has_power_list) {
+        if (!unit_core_calls.restore_power_list(loaded.power_head, loaded.power_dirty)) {
+            return refuse_load(error, "the power list loops, breaks its back links or holds no power source");
+        }
+        return true;
+    }
+    // A save that kept no power list kept no field sprites either: every completed source is linked again
+    // with a new one.
     if (!power_later) {
         unit_core_calls.rebuild_power_sources();
     }

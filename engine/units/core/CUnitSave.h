@@ -15,7 +15,9 @@
 // record), then the free records that hold more than that (a dead unit's fields, which the next unit in
 // the record partly takes over) as a u32 count and one compressed block of (its 1-based number, classic
 // record, extras): a loaded game hands the same records, with the same ids and the same leftovers, to its
-// next units.
+// next units. Last come the power list's head (a unit id, 0 for none) and whether the buildings' power is
+// yet to be worked out (a u32, 0 or 1): the sources keep their links and field sprites in their records, so
+// a loaded game goes on with the list the saving game had.
 //
 // Loading clears the table first. A record block that is short or damaged, a slot outside the table, not
 // marked or out of order, a number naming no record of its table, or a list that loops, breaks its back
@@ -40,9 +42,11 @@ bool save_unit_extras(FILE* file, std::string* error = nullptr);
 bool load_units(FILE* file, int version, std::string* error = nullptr);
 // load_unit_extras: reads the extension record of the section just loaded, for finish_units_load, and puts
 // back the free list in its saved order with the free records' generations; a free list that does not name
-// every record the section left free exactly once is refused.
-bool load_unit_extras(FILE* file, std::string* error = nullptr);
-// finish_units_load: recounts the units in use and applies the extension record when one was read; then,
-// unless `power_later`, links the completed power sources again with their idle order. A whole game's load
-// passes `power_later` and does that itself once the other tables' free lists are back in their saved order.
+// every record the section left free exactly once is refused. `with_power_list`: the record ends with the
+// power list (every save of the current layout; older ones kept none).
+bool load_unit_extras(FILE* file, std::string* error = nullptr, bool with_power_list = true);
+// finish_units_load: recounts the units in use and applies the extension record when one was read; the
+// power list it kept is put back as it was saved. Without one, unless `power_later`, the completed power
+// sources are linked again with new field sprites and their idle order; a whole game's load of an older
+// save passes `power_later` and does that itself once the other tables' free lists are back.
 bool finish_units_load(std::string* error = nullptr, bool power_later = false);

@@ -94,6 +94,9 @@ struct UnitCoreCalls {
     void (*mark_power_dirty)();
     void (*rebuild_power_sources)();
     void (*remove_power_source)(CUnit* unit);
+    CUnit* (*power_list_head)();
+    bool (*power_is_dirty)();
+    bool (*restore_power_list)(CUnit* head, bool dirty);
     void (*show_power_fields)();
     void (*unit_finish_burrow)(CUnit* unit);
     bool (*find_spawn_spot)(CUnit* producer, int32_t* x, int32_t* y);

@@ -675,6 +675,25 @@ void rebuild_power_sources() {
     }
 }
 
+CUnit* power_list_head() {
+    return power.head;
+}
+
+bool restore_power_list(CUnit* head, bool dirty) {
+    power.head        = nullptr;
+    power.dirty       = dirty;
+    int32_t      left = unit_table.capacity;
+    const CUnit* prev = nullptr;
+    for (const CUnit* s = head; s != nullptr; s = s->variant3.power.next) {
+        if (left-- <= 0 || !is_power_source(s->unit_type) || s->variant3.power.prev != prev) {
+            return false;
+        }
+        prev = s;
+    }
+    power.head = head;
+    return true;
+}
+
 void order_power_source_start(CUnit* u) {
     add_power_source(u);
     unit_return_to_idle(u);

@@ -63,10 +63,17 @@ void   hide_power_fields();
 // update_powered_buildings: only in a frame after the dirty flag was set: every grounded building that
 // needs power is disabled or enabled by its owner's fields, playing its power-off or power-on animation.
 void update_powered_buildings();
-// remove_power_sources / rebuild_power_sources: around writing a saved game (and after loading one) the
-// completed sources leave the list with their field sprites, then join it again.
+// remove_power_sources / rebuild_power_sources: the completed sources leave the list with their field
+// sprites, then join it again with new field sprites and their idle order; a load of a saved game that kept
+// no power list links its sources so.
 void remove_power_sources();
 void rebuild_power_sources();
+// A saved game keeps the power list as it stands: each source's links and field sprite in its own record,
+// the list's head and whether the buildings' power is yet to be worked out here. restore_power_list puts
+// them back once the units are loaded; false, with the list left empty, for a head that is no power source
+// or a list that loops or breaks its back links.
+CUnit* power_list_head();
+bool   restore_power_list(CUnit* head, bool dirty);
 
 // --- recall
 // recall_if_eligible: recalls the unit when it is the caster's own visible, movable non-building unit that

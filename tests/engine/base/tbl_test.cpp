@@ -95,4 +95,47 @@ TEST(DataTextFormats, ConversionsOtherThanTheCallsShowTheTextUnformatted) {
     EXPECT_STREQ(small, "Skor");
 }
 
+TEST(DataTextFormats, FieldsWiderThanTheBufferShowTheTextUnformattedAndAreLoggedOnce) {
+    const struct {
+        const char* format;
+        const char* expected;  // null: formatted, the length given
+        size_t      length;
+    } cases[] = {
+        {"%0s|", "Skor|", 0},
+        {"%255s", nullptr, 255},
+        {"%.255s", "Skor", 0},
+        {"%256s", "%256s", 0},
+        {"%.256s", "%.256s", 0},
+        {"%02147483647s", "%02147483647s", 0},
+        {"%.2147483647s", "%.2147483647s", 0},
+        {"%01911938477s", "%01911938477s", 0},
+        {"%99999999999999999999s", "%99999999999999999999s", 0},  // past any integer
+        {"%s %-2147483647d", "%s %-2147483647d", 0},              // the second conversion's width
+        {"%*s", "%*s", 0},  // a negative width passed as an argument: never read
+        {"%-*s", "%-*s", 0},
+        {"%.*s", "%.*s", 0},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        char      out[256];
+        const int length = format_data_text(out, sizeof out, c.format, "sd", "Skor", -7);
+        if (c.expected != nullptr) {
+            EXPECT_STREQ(out, c.expected);
+            EXPECT_EQ(length, static_cast<int>(std::strlen(c.expected)));
+        } else {
+            EXPECT_EQ(length, static_cast<int>(c.length));
+            EXPECT_EQ(std::string(out), std::string(251, ' ') + "Skor");
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    // Once per process: an earlier test in the same run may already have logged it.
+    size_t reports = 0;
+    for (size_t at = log.find("asks for a field"); at != std::string::npos;
+         at        = log.find("asks for a field", at + 1)) {
+        ++reports;
+    }
+    EXPECT_LE(reports, 1u) << log;
+}
+
 }  // namespace

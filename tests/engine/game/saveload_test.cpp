@@ -39,6 +39,7 @@
 #include "platform/files.h"
 #include "port/base/port_workers.h"
 #include "port/data/port_kovelfile.h"
+#include "port/formats/port_formats.h"
 #include "port/looks/port_map_colours.h"
 #include "port/replay/port_state_hash.h"
 #include "port/svc/svc_modes.h"
@@ -453,8 +454,8 @@ TEST_F(SavedGame, ASaveCutOrWithDamagedFramingIsRefusedAtItsOpenAndTheRunningGam
     b[m.record + 1] ^= 0x01;
     cases.push_back({"a damaged record block", b});
     b = save;
-    put_le32(b, m.tag + 8, 3);
-    cases.push_back({"a layout version above 2", b});
+    put_le32(b, m.tag + 8, kSaveLayoutVersion + 1);
+    cases.push_back({"a layout version above this program's", b});
     b = save;
     std::memcpy(&b[m.at("SPRT").header], "THNG", 4);
     cases.push_back({"a section out of order", b});

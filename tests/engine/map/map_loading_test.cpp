@@ -2,6 +2,7 @@
 // set-up, the tileset, then the game data with its terrain and regions. Broken maps are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -250,6 +251,71 @@ TEST_F(MapLoading, TheMapsUnitsArePlacedForTheSlotsThatPlay) {
     EXPECT_EQ(start_locations[0].x, 640);
     EXPECT_EQ(start_locations[0].y, 1000);
     EXPECT_EQ(start_locations[1].x, 0) << "player 1 has no start location";
+}
+
+// A map may carry its placed units in more than one UNIT section: each section places its units and adds
+// its start locations to those of the sections before it, and a map loaded after it keeps none of them.
+TEST_F(MapLoading, EveryUnitSectionAddsItsUnitsAndStartLocations) {
+    using namespace unit_scene;
+    fixture::ScenarioPlan first = lowlands();
+    first.owners                = {6, 6, 6, 6, 6, 6, 6, 6, 0, 0, 0, 7};
+    first.units                 = {
+                        {1, 640, 1000, kStartLocation, 0, 0, 0},
+                        {2, 320, 600, kStartLocation, 0, 0, 1},
+                        {3, 200, 200, kSoldier, 0, 0, 0},
+    };
+    fixture::ScenarioPlan second = first;
+    second.units                 = {
+                        {4, 900, 300, kStartLocation, 0, 0, 2},
+                        {5, 960, 700, kStartLocation, 0, 0, 1},  // a later section's start for the same player wins
+                        {6, 400, 400, kSoldier, 0, 0, 2},
+    };
+    // The second section is the UNIT section of a scenario of its own, appended whole after the first map's.
+    std::vector<uint8_t> two_sections = fixture::write_scenario(first);
+    {
+        const std::vector<uint8_t> more = fixture::write_scenario(second);
+        std::vector<uint8_t>       body;
+        for (size_t at = 0; at + 8 <= more.size();) {
+            const uint32_t length =
+                more[at + 4] | more[at + 5] << 8 | more[at + 6] << 16 | uint32_t{more[at + 7]} << 24;
+            if (std::memcmp(&more[at], "UNIT", 4) == 0) {
+                body.assign(more.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                            more.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+            }
+            at += 8 + length;
+        }
+        ASSERT_EQ(body.size(), 3u * 36);
+        const std::vector<uint8_t> section = fixture::scenario_section("UNIT", body);
+        two_sections.insert(two_sections.end(), section.begin(), section.end());
+    }
+    fixture::ScenarioPlan after  = first;
+    after.units                  = {{7, 100, 100, kStartLocation, 0, 0, 3}};
+    const std::string path_two   = write_map(two_sections, "two_sections.kxm");
+    const std::string path_after = write_map(fixture::write_scenario(after), "after.kxm");
+    ScenarioHeader    header{};
+    ASSERT_EQ(load_whole_map(path_two, &header), 1);
+    const struct {
+        int      slot;
+        uint16_t x, y;
+    } starts[] = {{0, 640, 1000}, {1, 960, 700}, {2, 900, 300}, {3, 0, 0}};
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(start_locations[c.slot].x, c.x);
+        EXPECT_EQ(start_locations[c.slot].y, c.y);
+    }
+    std::vector<std::pair<int, int>> placed;  // type, owner
+    for (CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
+        placed.emplace_back(unit->unit_type, unit_owner(unit));
+    }
+    std::sort(placed.begin(), placed.end());
+    EXPECT_EQ(placed, (std::vector<std::pair<int, int>>{{kSoldier, 0}, {kSoldier, 2}}));
+
+    ASSERT_EQ(load_whole_map(path_after, &header), 1);
+    for (int slot = 0; slot < 8; ++slot) {
+        SCOPED_TRACE(slot);
+        const bool starts_here = slot == 3;
+        EXPECT_EQ(start_locations[slot].x, starts_here ? 100 : 0) << "a start kept from the map before";
+    }
 }
 
 TEST_F(MapLoading, BrokenMapsAreRefusedWithoutHarm) {

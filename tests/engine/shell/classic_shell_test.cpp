@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -13,6 +17,7 @@
 #include "engine/svc/svc_dialogs.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/write_through.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_builtin.h"
@@ -52,6 +57,64 @@ TEST(ClassicFiles, WrittenStreamsReplaceTheirTargetOnlyWhenClosed) {
     EXPECT_EQ(pfgetc(both), 'x');
     EXPECT_TRUE(pfclose(both));
     EXPECT_EQ(pfopen((tmp.path() + "missing").c_str(), kPfopenRead), nullptr);
+}
+
+// A write killed part-way leaves its temporary beside the untouched target; the next process to write into
+// that folder removes it, and keeps the temporaries of a writer still running and every other file.
+TEST(ClassicFiles, AKilledWriteLeavesTheOldFileAndItsTemporaryGoesAtTheNextWrite) {
+    test_support::TempFolder tmp;
+    const std::string        path = tmp.path() + "Fen.snx";
+    ASSERT_TRUE(plat::write_file_atomic(path, std::string_view("old save")));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        FILE* out = pfopen(path.c_str(), kPfopenReadWrite);
+        if (out != nullptr && fwrite_all("half a new sa", 13, out) && std::fflush(out) == 0) {
+            (void)!::write(ready[1], "w", 1);
+        }
+        for (;;) {
+            ::pause();  // killed here, mid-write
+        }
+    }
+    ::close(ready[1]);
+    pollfd     wait_for{ready[0], POLLIN, 0};
+    char       mark  = 0;
+    const bool wrote = ::poll(&wait_for, 1, 30000) == 1 && ::read(ready[0], &mark, 1) == 1;
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ::close(ready[0]);
+    ASSERT_TRUE(wrote) << "the writer never wrote";
+
+    std::vector<uint8_t> seen;
+    ASSERT_TRUE(plat::read_file(path, seen));
+    EXPECT_EQ(std::string(seen.begin(), seen.end()), "old save") << "a killed write leaves the old file";
+    // The writer's temporary carries its process id; its serial follows this process's earlier writes.
+    std::string left;
+    for (const plat::DirEntry& entry : plat::list_directory(tmp.path())) {
+        if (entry.name.rfind("Fen.snx.new" + std::to_string(writer) + "-", 0) == 0) {
+            left = tmp.path() + entry.name;
+        }
+    }
+    ASSERT_FALSE(left.empty()) << "the killed write left no temporary";
+
+    // Beside it: a running writer's temporary (this test's own parent runs) and files only like one.
+    const std::vector<std::string> kept = {"Fen.snx.new" + std::to_string(::getppid()) + "-4",
+                                           "notes.new.txt", "Fen.snx.new-1", "Fen.snx.newer", "a.new12x-3"};
+    for (const std::string& name : kept) {
+        ASSERT_TRUE(plat::write_file_atomic(tmp.path() + name, std::string_view("x")));
+    }
+    FILE* next = pfopen((tmp.path() + "Ash.snx").c_str(), kPfopenWrite);
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(plat::file_exists(left)) << "the stale temporary is still there";
+    EXPECT_TRUE(pfclose(next));
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(plat::file_exists(tmp.path() + name)) << name;
+    }
+    EXPECT_EQ(plat::remove_stale_temporaries(tmp.path()), 0);
 }
 
 TEST(ClassicFiles, AnUnknownModeIsFatal) {

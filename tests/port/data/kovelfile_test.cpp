@@ -11,6 +11,7 @@
 #include "platform/file_handle.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/little_endian.h"
 #include "platform/threads.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_kovelfile.h"
@@ -293,6 +294,7 @@ TEST_F(KovelFileTest, BrokenArchivesGiveAClearError) {
     struct Case {
         const char*          what;
         std::vector<uint8_t> bytes;
+        bool                 refused = false;  // never opened: else it may open and read what it can
     };
     std::vector<Case> cases;
     cases.push_back({"not an archive", fixture::bytes_of("plain text, not an MPQ archive at all")});
@@ -310,12 +312,35 @@ TEST_F(KovelFileTest, BrokenArchivesGiveAClearError) {
         scrambled[i] ^= 0x5A;
     }
     cases.push_back({"scrambled tables and data", scrambled});
+    // Tables of more entries than any archive holds: refused before room is made for them (about 3 GB).
+    for (const size_t word : {size_t{24}, size_t{28}}) {
+        std::vector<uint8_t> huge = good;
+        plat::write_le32(huge.data() + word, 0x0B000000);
+        cases.push_back(
+            {word == 24 ? "a hash table of 184 million entries" : "a block table of 184 million entries",
+             huge, true});
+    }
+    // A sector size of 512 << 23, which wraps to 0 and would be divided by.
+    std::vector<uint8_t> no_sector = good;
+    plat::write_le16(no_sector.data() + 14, 23);
+    cases.push_back({"a sector size that wraps to 0", no_sector, true});
+    // The same behind a user-data header that points at the archive's header 512 bytes on.
+    std::vector<uint8_t> shelled(512, 0);
+    std::memcpy(shelled.data(), "MPQ\x1B", 4);
+    plat::write_le32(shelled.data() + 8, 512);
+    shelled.insert(shelled.end(), good.begin(), good.end());
+    plat::write_le32(shelled.data() + 512 + 24, 0x0B000000);
+    cases.push_back({"a huge hash table behind a user-data header", shelled, true});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = tmp / "broken.mpq";
         ASSERT_TRUE(plat::write_file_atomic(path, c.bytes.data(), c.bytes.size()));
         KovelArchive* archive = nullptr;
-        if (kovel_archive_open(path.c_str(), 1, 0, &archive) == 0) {
+        const int     opened  = kovel_archive_open(path.c_str(), 1, 0, &archive);
+        if (c.refused) {
+            EXPECT_EQ(opened, 0);
+        }
+        if (opened == 0) {
             EXPECT_EQ(last_error(), KOVEL_ERROR_NOT_ARCHIVE);
             continue;
         }

@@ -429,7 +429,7 @@ TEST(SaveSections, WrittenHeadersArePatchedToTheirLengthsAndCounts) {
 
     auto bytes = all_bytes(f.get());
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "VANTRELL");
-    EXPECT_EQ(le32(bytes, 8), 2u);
+    EXPECT_EQ(le32(bytes, 8), kSaveLayoutVersion);
     EXPECT_EQ(le32(bytes, 12), kUnit);
     EXPECT_EQ(bytes[16] | (bytes[17] << 8), 1);
     EXPECT_EQ(le32(bytes, 20), 30u);
@@ -482,15 +482,18 @@ TEST(SaveSections, FilesWithoutTheTagReadWithoutSections) {
         std::vector<uint8_t> bytes;
         int                  result;
         long                 position;
+        uint32_t             layout;  // the version read_save_layout_version then gives
     };
+    std::vector<uint8_t> v4      = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L', 4, 0, 0, 0};
     std::vector<uint8_t> v3      = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L', 3, 0, 0, 0};
     std::vector<uint8_t> v2      = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L', 2, 0, 0, 0};
     const Case           cases[] = {
-                  {"classic file", bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 1, 0},
-                  {"short classic file", bytes_of({1, 2, 3}), 1, 0},
-                  {"version 3", v3, 0, 12},
-                  {"version 2", v2, 1, 12},
-                  {"tag without version", std::vector<uint8_t>(v2.begin(), v2.begin() + 10), 0, 10},
+                  {"classic file", bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 1, 0, 0},
+                  {"short classic file", bytes_of({1, 2, 3}), 1, 0, 0},
+                  {"version 4", v4, 0, 12, 0},
+                  {"version 3", v3, 1, 12, 3},
+                  {"version 2", v2, 1, 12, 2},
+                  {"tag without version", std::vector<uint8_t>(v2.begin(), v2.begin() + 10), 0, 10, 0},
     };
     for (const auto& c : cases) {
         File f(std::tmpfile());
@@ -498,6 +501,7 @@ TEST(SaveSections, FilesWithoutTheTagReadWithoutSections) {
         std::rewind(f.get());
         EXPECT_EQ(read_save_format_tag(f.get()), c.result) << c.what;
         EXPECT_EQ(std::ftell(f.get()), c.position) << c.what;
+        EXPECT_EQ(read_save_layout_version(), c.layout) << c.what;
         if (c.position == 0) {
             EXPECT_EQ(enter_save_section(f.get(), kUnit), 1) << c.what;
             EXPECT_EQ(open_save_section(f.get(), kUnit), 0) << c.what;

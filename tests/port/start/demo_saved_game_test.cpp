@@ -18,6 +18,9 @@
 #include "engine/motion/CThingy.h"
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/units/core/CUnitStatus.h"
+#include "engine/units/mods/RaceRules.h"
+#include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
@@ -176,10 +179,9 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
     }
 }
 
-// One game of the demo's second seed, saved again and again as its towns grow and its power sources stand:
-// each save, loaded, goes on with the hashes of the game that saved it. A saving game frees and remakes the
-// sources' field sprites and gives them their idle order; the loaded game must do that once, and only after
-// the saved free lists are back, or the fields take other sprites and the orders other records.
+// One game of the demo's second seed, saved again and again as its towns grow: each save, loaded, goes on
+// with the hashes of the game that saved it, whose free lists, records and orders the save keeps as they
+// are.
 TEST_F(DemoSavedGame, EachOfManySavesOfOneGrowingGameLoadsAndGoesOnAsTheGameThatSavedIt) {
     // Far enough apart that each save's frames after it come before the next save.
     const std::vector<uint32_t> save_frames = {3000, 6000, 7699, 9500, 10600};
@@ -215,6 +217,67 @@ TEST_F(DemoSavedGame, EachOfManySavesOfOneGrowingGameLoadsAndGoesOnAsTheGameThat
         ASSERT_NO_FATAL_FAILURE(play_loaded_game(saves[save_frame], save_frame, hashes, what));
         end_loaded_game();
     }
+}
+
+// The completed power sources standing (a save must keep them, their field sprites and their orders, as
+// they are).
+int standing_power_sources() {
+    int n = 0;
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        n += is_power_source(u->unit_type) && (u->status & kUnitCompleted) ? 1 : 0;
+    }
+    return n;
+}
+
+// Saving reads the game and writes a file; it changes nothing of the game. An Aurelic melee game saved at
+// frame 2000 and again at 4000, its power sources standing, goes on frame for frame as the same game never
+// saved, the replay it leaves (which holds no save) plays back with every frame's hash again, and the save
+// loaded goes on with those hashes too.
+TEST_F(DemoSavedGame, AGameThatSavesGoesOnAsTheSameGameNeverSavedAndItsReplayPlaysBackAlike) {
+    DemoGameOptions options;
+    options.map             = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.melee_computers = 1;
+    options.race            = "aurelic";
+    options.computer_race   = "aurelic";
+    options.seed            = 2;
+    options.frame_cap       = 6000;
+    options.hash_frames     = true;
+    std::map<uint32_t, uint64_t> by_frame;
+    options.after_frame          = [&by_frame](uint32_t frame) { by_frame[frame] = game_state_hash(); };
+    const DemoGameResult unsaved = play_demo_game(options);
+    ASSERT_TRUE(unsaved.ready) << unsaved.error;
+
+    struct Saved {
+        uint32_t frame;
+        int      power_sources;
+        int      result;
+    };
+    std::vector<Saved> saves;
+    options.after_frame = [&](uint32_t frame) {
+        if (frame == 2000 || frame == 4000) {
+            const std::string path = tmp_ / ("same_" + std::to_string(frame) + ".snx");
+            set_save_path_override(path.c_str());
+            const int sources = standing_power_sources();
+            saves.push_back({frame, sources, save_game(1, "Same", 0)});
+            set_save_path_override(nullptr);
+        }
+    };
+    const DemoGameResult saving = play_demo_game(options);
+    ASSERT_TRUE(saving.ready) << saving.error;
+    ASSERT_EQ(saves.size(), 2u) << "the game ended before its saves";
+    for (const Saved& save : saves) {
+        EXPECT_EQ(save.result, 1) << "frame " << save.frame << ": " << saved_game_error();
+        EXPECT_GT(save.power_sources, 0) << "frame " << save.frame << ": no power source stood";
+    }
+    test_support::expect_same_digests(unsaved.hashes, saving.hashes, "the game that saved");
+
+    const DemoGameResult replayed = play_demo_replay(data_.path() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    test_support::expect_same_digests(saving.hashes, replayed.hashes, "its replay played back");
+
+    // The save keeps the power sources as they stood: loaded, the game goes on as the one never saved.
+    ASSERT_NO_FATAL_FAILURE(play_loaded_game(tmp_ / "same_4000.snx", 4000, by_frame, "loaded at frame 4000"));
+    end_loaded_game();
 }
 
 }  // namespace

@@ -397,12 +397,15 @@ TEST_F(RaceRulesGame, APowerSourcesListSurvivesASaveAndLoad) {
             if (frame == 1) {
                 const CUnit* hall = unit_of(me, kVelkarHall);
                 ASSERT_NE(hall, nullptr);
-                ASSERT_NE(place_completed_unit(c.source, hall->position_x, hall->position_y + 160, me),
-                              nullptr);
+                CUnit* source = place_completed_unit(c.source, hall->position_x, hall->position_y + 160, me);
+                ASSERT_NE(source, nullptr);
+                // The fixture's classic power building idles with the stop order, where the game's data
+                // gives it the power order: it joins the power list here as that order joins it.
+                add_power_source(source);
                 near_forge_ = place_completed_unit(forge, hall->position_x + 64, hall->position_y + 160, me);
                 ASSERT_NE(near_forge_, nullptr);
             } else if (frame == 40) {
-                powered_before = !(near_forge_->status & kUnitDisabled);
+                powered_before = !(near_forge_->status & kUnitDisabled) && first_power_source() != nullptr;
                 set_save_path_override(path.c_str());
                 if (save_game(1, "Tidewright", 0) != 1) {
                     save_error = saved_game_error();

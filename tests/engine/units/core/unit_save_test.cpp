@@ -271,6 +271,10 @@ TEST_F(UnitSave, AnEmptyTableWritesOnlyItsMarksCountAndHeads) {
     uint32_t kept = 0xEE;
     ASSERT_EQ(std::fread(&kept, 4, 1, f.get()), 1u);
     EXPECT_EQ(kept, 0u) << "no free record holds anything to keep";
+    uint32_t power[2] = {0xEE, 0xEE};
+    ASSERT_EQ(std::fread(power, 4, 2, f.get()), 2u);
+    EXPECT_EQ(power[0], 0u) << "no power list";
+    EXPECT_EQ(power[1], 0u) << "nothing to work out";
     EXPECT_EQ(std::ftell(f.get()), static_cast<long>(bytes.size()));
     std::string error;
     ASSERT_TRUE(load_unit_section(bytes, 3, &error)) << error;
@@ -669,14 +673,16 @@ TEST_F(UnitSave, AComputerPlayersLinkOfEveryKindLoads) {
     EXPECT_EQ(unit_section(), good);
 }
 
-// The free records' part of the extension record, which ends the section: the free list's numbers, every
-// record's generation, and the free records kept whole (slot, classic record, extras).
+// The free records' part of the extension record: the free list's numbers, every record's generation, and
+// the free records kept whole (slot, classic record, extras); then the power list's two words end the
+// section.
 struct FreePart {
     std::vector<uint8_t>  head;  // the section before it
     std::vector<uint32_t> order;
     std::vector<uint8_t>  generations;
     uint32_t              kept_count = 0;
     std::vector<uint8_t>  kept;
+    uint32_t              power[2] = {};  // the list's head and its dirty word
 };
 
 constexpr size_t kKeptEntry = 4 + kUnitSavedSize;  // and the extras of layout 4
@@ -704,7 +710,8 @@ FreePart split_free_part(const std::vector<uint8_t>& bytes) {
     EXPECT_EQ(std::fread(&p.kept_count, 4, 1, f.get()), 1u);
     p.kept.resize(p.kept_count * (kKeptEntry + per_record));
     EXPECT_TRUE(p.kept.empty() || read_compressed_block(p.kept.data(), p.kept.size(), f.get()) == 1);
-    EXPECT_EQ(std::ftell(f.get()), static_cast<long>(bytes.size())) << "the free part ends the section";
+    EXPECT_EQ(std::fread(p.power, 4, 2, f.get()), 2u);
+    EXPECT_EQ(std::ftell(f.get()), static_cast<long>(bytes.size())) << "the power list ends the section";
     return p;
 }
 
@@ -717,6 +724,7 @@ std::vector<uint8_t> join_free_part(const FreePart& p) {
     if (!p.kept.empty()) {
         EXPECT_NE(write_compressed_block(p.kept.data(), p.kept.size(), f.get()), 0u);
     }
+    std::fwrite(p.power, 4, 2, f.get());
     return file_bytes(f.get());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -319,6 +321,65 @@ TEST_F(Aurelic, ALoadedUnitTableLinksItsSourcesAgain) {
     EXPECT_EQ(first_power_source(), a);
     EXPECT_NE(a->variant2.power.field_sprite, nullptr);
     EXPECT_TRUE(position_is_powered(kPoweredHut, 40 * 32, 40 * 32, 0));
+}
+
+// A loaded game puts back the power list its save kept: a list whose head is no power source, that loops
+// or whose back links break is refused and leaves the list empty.
+TEST_F(Aurelic, ASavedPowerListIsPutBackOnlyWhenItIsWhole) {
+    use_field_with_clear_corners();
+    CUnit* a   = put(kPowerSourceType, 40 * 32, 40 * 32, 0);
+    CUnit* b   = put(kPowerSourceType, 50 * 32, 40 * 32, 0);
+    CUnit* hut = put(kPoweredHut, 60 * 32, 40 * 32, 0);
+    ASSERT_TRUE(a != nullptr && b != nullptr && hut != nullptr);
+    const auto link = [](CUnit* u, CUnit* prev, CUnit* next) {
+        u->variant3.power.prev = prev;
+        u->variant3.power.next = next;
+    };
+    const struct {
+        const char*             what;
+        std::function<CUnit*()> lay;  // links the records and names the head
+        bool                    whole;
+    } cases[] = {
+        {"two sources",
+         [&] {
+             link(b, nullptr, a);
+             link(a, b, nullptr);
+             return b;
+         },
+         true},
+        {"an empty list", [&] { return nullptr; }, true},
+        {"a head that is no source",
+         [&] {
+             link(hut, nullptr, a);
+             link(a, hut, nullptr);
+             return hut;
+         },
+         false},
+        {"a loop",
+         [&] {
+             link(b, a, a);
+             link(a, b, b);
+             return b;
+         },
+         false},
+        {"a broken back link",
+         [&] {
+             link(b, nullptr, a);
+             link(a, nullptr, nullptr);
+             return b;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUnit* head = c.lay();
+        EXPECT_EQ(restore_power_list(head, true), c.whole);
+        EXPECT_EQ(first_power_source(), c.whole ? head : nullptr);
+        EXPECT_TRUE(power_is_dirty()) << "the dirty word is kept";
+        link(a, nullptr, nullptr);
+        link(b, nullptr, nullptr);
+        restore_power_list(nullptr, false);
+    }
 }
 
 TEST_F(Aurelic, TheLocalPlayersFieldsShowWhileAskedAndHideAgain) {
