@@ -17,7 +17,6 @@
 #include "port/base/port_settings.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
-#include "port/svc/svc_presenter.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
 #include "tools/fixture/fixture_demo.h"
@@ -79,14 +78,14 @@ inline void open_demo_view(std::vector<uint8_t>* screen, int width) {
         palette_fade_in(0);
     }
     settings_set_number("vantrell", "zoomMax", 4);
-    set_screen_width(width);
+    set_initial_view_width(width);
 }
 
 inline void close_demo_view() {
     forget_render_view();
     forget_zoom();
     reset_camera();
-    set_screen_width(640);
+    set_initial_view_width(640);
     set_screen_buffer(nullptr);
 }
 

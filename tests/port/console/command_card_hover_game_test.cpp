@@ -21,7 +21,7 @@
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"
-#include "port/svc/svc_presenter.h"
+#include "port/view/port_game_view.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/demo_placement.h"
 #include "tests/support/temp_folder.h"
@@ -92,7 +92,7 @@ TEST(CommandCardHoverGame, ATooltipShowsWholeOnTheScreenAndGoesWithTheMarkWhenTh
     for (const int width : {640, 848}) {
         SCOPED_TRACE(width);
         test_support::GameScreen screen;
-        set_screen_width(width);
+        set_initial_view_width(width);
         look_at_card(install, width);
     }
 }
