@@ -360,8 +360,9 @@ bool take_option(const LaunchOptionSpec& entry, const std::string& word, Command
     return false;
 }
 
-// The options whose subsystems are not built: given, each ends the run and names what it waits for, so
-// that a run is never quietly another than the one asked for. The names are those of the README's list.
+// The options that wait for subsystems still to come: given, each ends the run and names what it waits
+// for, so that a run is never quietly another than the one asked for. The names are those of the README's
+// list.
 constexpr const char*   kModChecker       = "Mod checker and translations";
 constexpr const char*   kModes            = "Game modes, maps and teams";
 constexpr const char*   kLanRoom          = "LAN room server, seats and streaming";

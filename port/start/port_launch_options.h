@@ -55,8 +55,9 @@ struct LaunchOptionSpec {
 // The table in the parse's order.
 std::span<const LaunchOptionSpec> launch_option_table();
 
-// An option whose subsystem is not built yet: its name and the subsystem it waits for, as the README's
-// list of what is not built names it. Given, it ends the program with kExitNotBuilt (port_main.h).
+// An option that waits for a subsystem still to come: its name and the subsystem it waits for, as the
+// README's list of what is still to come names it. Given, it ends the program with kExitNotBuilt
+// (port_main.h).
 struct WaitingOption {
     const char* name;
     NotBuilt    subsystem;

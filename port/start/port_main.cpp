@@ -86,7 +86,7 @@ void play_unseen_replay_hidden() {
     log_startup_step("window", "no display and no VANTRELL_WINDOW: the replay plays hidden");
 }
 
-// The first option given whose subsystem is not built, or null.
+// The first option given that waits for a subsystem still to come, or null.
 const WaitingOption* first_waiting_option(const std::vector<LaunchWord>& words) {
     for (const LaunchWord& word : words) {
         if (word.option != nullptr) {

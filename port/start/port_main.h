@@ -13,8 +13,8 @@ int port_main(int argc, char** argv);
 
 // The exit code of a command line with an option the program does not know, as shells use for misuse.
 inline constexpr int kExitUnknownOption = 2;
-// The exit code of a run that asked for an option whose subsystem is not built yet (the help marks each
-// "waits for"): a script can tell "not there yet" from a failure of what is there.
+// The exit code of a run that asked for an option that waits for a subsystem still to come (the help marks
+// each "waits for"): a script can tell "not there yet" from a failure of what is there.
 inline constexpr int kExitNotBuilt = 3;
 
 // answer_without_starting: `--help`, `--version`, an unknown option or a missing or unreadable value
