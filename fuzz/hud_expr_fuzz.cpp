@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         table_from(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
 
     // The registry is process-wide and only grows; each input starts from an empty one.
-    reset_hud_mode_keys_for_test();
+    reset_hud_mode_keys();
     PortHudExpr store;
     std::string message;
     int         index = compile_hud_expr(store, text, message);

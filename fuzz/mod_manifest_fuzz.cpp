@@ -21,7 +21,7 @@ const std::string& mods_root() {
         if (folder.empty()) {
             return std::string();
         }
-        set_data_folder_for_test(folder);
+        set_data_folder(folder);
         const std::string mods = folder + "mods/";
         if (!plat::create_directories(mods + "base-mod") || !plat::create_directories(mods + "fuzzed") ||
             !plat::write_file_atomic(
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!plat::write_file_atomic(mods + "fuzzed/mod.json", data, size)) {
         __builtin_trap();
     }
-    reset_mod_registry_for_test();
+    reset_mod_registry();
     rescan_mods();
     const PortModList& list = mod_list();
     for (size_t i = 0; i < list.mods.size(); ++i) {

@@ -21,7 +21,7 @@ bool open_install() {
         return false;
     }
     // The notes of the reader go to the mods' log, in a data folder of the run's own.
-    set_data_folder_for_test(folder);
+    set_data_folder(folder);
     std::string   error;
     KovelArchive* archive = nullptr;
     return fixture::write_mpq(folder + "tables.mpq", fixture::mod_table_files(), &error) &&
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!opened) {
         __builtin_trap();
     }
-    reset_mod_tables_for_test();
+    reset_mod_tables();
     const std::string folder = fuzz_support::run_folder("mod_types_fuzz") + "mod/";
     const std::string text(reinterpret_cast<const char*>(data), size);
     const bool        first = read_mod_types("first", folder, &text, nullptr, nullptr);

@@ -74,7 +74,7 @@ struct Setup {
 
     explicit Setup(const std::string& folder) {
         std::string error;
-        set_data_folder_for_test(folder + "data");
+        set_data_folder(folder + "data");
         const std::string       install = folder + "install";
         fixture::ClassicInstall demo    = fixture::demo_install();
         demo.maps.push_back({kMapName, fixture::eight_computer_scenario(kMapSide)});

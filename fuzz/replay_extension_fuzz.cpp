@@ -20,7 +20,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string& folder = fuzz_support::run_folder("vantrell-replay-extension-fuzz");
     static const bool         ready  = [] {
-        set_data_folder_for_test(folder);
+        set_data_folder(folder);
         return true;
     }();
     if (!ready || folder.empty() || size > UINT32_MAX) {

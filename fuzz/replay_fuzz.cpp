@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string& folder = fuzz_support::run_folder("vantrell-replay-fuzz");
     static const bool         ready  = [] {
-        set_data_folder_for_test(folder);
+        set_data_folder(folder);
         expansion_mode = 1;
         return true;
     }();

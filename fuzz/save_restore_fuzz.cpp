@@ -72,7 +72,7 @@ struct Setup {
 
     explicit Setup(const std::string& folder) {
         std::string error;
-        set_data_folder_for_test(folder + "data");
+        set_data_folder(folder + "data");
         const std::string install = folder + "install";
         if (!fixture::write_classic_install(install, fixture::demo_install(), &error) ||
             !session.open(install, &error)) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -498,8 +499,10 @@ void init_classic_globals() {
     }
     record_main_thread_id();
     // A manual-reset event, not signalled; the classic text names it, which matters only between
-    // processes on the classic platform.
-    auto* event = new plat::Event(true, false);
+    // processes on the classic platform. A second start of the globals gives a new one and frees the old.
+    static std::unique_ptr<plat::Event> league_event;
+    league_event       = std::make_unique<plat::Event>(true, false);
+    plat::Event* event = league_event.get();
     std::memcpy(map.port_address_of(kLeagueEventHandle), &event, sizeof event);
     classic_u32(kInstructionSetGlobal) = __builtin_cpu_supports("avx2") ? 2u : 1u;
     if (auto dump = plat::get_env("VANTRELL_DUMP_DATA"); dump && !dump->empty() && dump->size() <= 259) {

@@ -146,7 +146,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --bench --players 3 --ai-levels I2", nullptr, 3, 6, "rr", 6, "i2"},
                {"--map MAP --computers 8x", "--computers \"8x\"", 0, 0, nullptr, 0},
                {"--map MAP --computers 9x --ai-levels 77", "--computers \"9x\"", 0, 0, nullptr, 0},
-               {"--map DIR/nowhere.kxm --ai-levels 77", "0x80000007", 0, 0, nullptr, 0},
+               {"--map DIR/nowhere.kxm --ai-levels 77", "no such file", 0, 0, nullptr, 0},
                {"--map MAP --computers 65", "--computers \"65\"", 0, 0, nullptr, 0},
                {"--map MAP --computers -1", "--computers \"-1\"", 0, 0, nullptr, 0},
                {"--map MAP --bench --players 1", "--players \"1\"", 0, 0, nullptr, 0},
@@ -156,7 +156,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --handicaps 90", "--handicaps", 0, 0, nullptr, 0},
                {"--map MAP --mutators boost", "--mutators", 0, 0, nullptr, 0},
                {"--canvas jungle", "--canvas", 0, 0, nullptr, 0},
-               {"--map DIR/nowhere.kxm", "0x80000007", 0, 0, nullptr, 0},
+               {"--map DIR/nowhere.kxm", "no such file", 0, 0, nullptr, 0},
                {"--replay DIR/nowhere.rep --map MAP", "replay", 0, 0, nullptr, 0},
                {"--load DIR/nowhere.snx --map MAP", "saved game", 0, 0, nullptr, 0},
                {"", "no --replay", 0, 0, nullptr, 0},
@@ -280,7 +280,8 @@ TEST_F(DirectStart, TheDemoInstallsMapsAreGamesOfTheirKind) {
     EXPECT_EQ(player_slots[2].type, kSlotComputer);
     stop_network_provider();
     EXPECT_FALSE(start_game_from_options(options_of("--ums --map " + armies)));
-    EXPECT_NE(direct_start_refusal().find("0x8000000C"), std::string::npos) << direct_start_refusal();
+    EXPECT_NE(direct_start_refusal().find("the map has no human player's slot"), std::string::npos)
+        << direct_start_refusal();
     ASSERT_TRUE(start_game_from_options(options_of("--computers 7 --map " + towns)))
         << direct_start_refusal();
     // The player takes the first seat; the seven computers take the others when the game starts.
