@@ -26,6 +26,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
@@ -35,6 +36,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test_support::coloured_thousandths;
+using test_support::read_text;
+using test_support::shell_line;
+using test_support::shell_text;
 
 // A hang guard only: the sanitized program on lavapipe beside other tests is slow to bring each screen.
 constexpr int kStepSeconds = 240;
@@ -64,31 +69,6 @@ Placement placement(int window_w, int window_h, const Frame& f) {
     }
     const double s = std::min(static_cast<double>(window_w) / f.w, static_cast<double>(window_h) / f.h);
     return {s, std::floor((window_w - f.w * s) / 2), std::floor((window_h - f.h * s) / 2)};
-}
-
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!plat::read_file(path, bytes)) {
-        return {};
-    }
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string shell_text(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
-            out += buffer;
-        }
-        ::pclose(p);
-    }
-    return out;
-}
-
-std::string shell_line(const std::string& command) {
-    const std::string out = shell_text(command);
-    return out.substr(0, out.find('\n'));
 }
 
 int luminance(const uint8_t* c) {
@@ -274,17 +254,6 @@ std::string upper(std::string text) {
 
 // --- the screens -----------------------------------------------------------------------------------------
 
-int coloured_thousandths(const test_support::Picture& p) {
-    if (p.w == 0) {
-        return 0;
-    }
-    size_t coloured = 0;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-        const int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
-        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 64;
-    }
-    return static_cast<int>(coloured * 1000 / (size_t(p.w) * p.h));
-}
 bool is_menu(const test_support::Picture& p) {
     return p.w > 0 && coloured_thousandths(p) < 10;
 }
@@ -360,74 +329,11 @@ std::array<int, 4> score_name_box(int row) {
     return {119, 104 + 38 * row, 256, 124 + 38 * row};
 }
 
-class DemoScreens : public ::testing::Test {
+class DemoScreens : public test_support::ShownProgramTest {
 protected:
-    void SetUp() override {
-        if (!server_.start(kDisplay)) {
-            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
-        }
-        display_ = server_.name();
-        install_ = tmp_ / "install";
-        data_    = tmp_ / "data/";
-        output_  = tmp_ / "output.txt";
-        ASSERT_EQ(std::system(
-                      (std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install_ + " > /dev/null").c_str()),
-                  0);
-        ASSERT_TRUE(plat::create_directories(data_));
-    }
+    DemoScreens() : ShownProgramTest(kDisplay) {}
 
-    void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void start_program() {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            for (const char* name :
-                 {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY", "VANTRELL_CINEMATIC"}) {
-                ::unsetenv(name);
-            }
-            ::setenv("DISPLAY", display_.c_str(), 1);
-            ::setenv("VANTRELL_WINDOW", "windowed", 1);
-            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string folder = install_ + "/";
-            ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
-                    "--install-folder", folder.c_str(), "--seed", "4", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-
-    bool ended() {
-        if (pid_ <= 0) {
-            return true;
-        }
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            pid_       = -1;
-            return true;
-        }
-        return false;
-    }
-
-    test_support::Picture capture(const std::string& keep) {
-        if (window_.empty()) {
-            window_ = shell_line("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell$'");
-            if (window_.empty()) {
-                return {};
-            }
-        }
-        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
-                            .c_str()) != 0) {
-            return {};
-        }
-        return test_support::load_picture(keep);
-    }
+    void start_program() { ShownProgramTest::start_program({"--seed", "4"}); }
 
     // wait_for_screen: polls the window until its capture fits and (unless a game runs) holds still, and
     // keeps it as test-output/demo-screens-NAME.png; a failure naming the step when the program ended or the
@@ -465,9 +371,6 @@ protected:
         return false;
     }
 
-    void xdotool(const std::string& arguments) {
-        ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
-    }
     // Whether two captures show the same apart from the box the cursor may take at the pointer: the
     // program's cursor animates over some screens, which would keep a screen from ever holding still.
     bool same_apart_from_pointer(const test_support::Picture& a, const test_support::Picture& b) const {
@@ -520,13 +423,7 @@ protected:
     // The pointer parked in the frame's top-left corner, away from every word read.
     void park() { xdotool(move_to(kMenuFrame, 2, 2)); }
 
-    test_support::TempFolder     tmp_;
-    test_support::VirtualDisplay server_;
-    std::string                  display_, install_, data_, output_, window_;
-    pid_t                        pid_       = -1;
-    int                          exit_code_ = -1;
-    int                          pointer_x_ = -1, pointer_y_ = -1;  // in the window; -1 before a move
-    test_support::Picture        last_;
+    int pointer_x_ = -1, pointer_y_ = -1;  // in the window; -1 before a move
 };
 
 void expect_reads(const test_support::Picture& p, const std::string& what, const std::array<int, 4>& box,

@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
@@ -32,6 +33,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test_support::changed_thousandths;
+using test_support::coloured_thousandths;
+using test_support::read_text;
+using test_support::shell_line;
+using test_support::shell_text;
 
 // A hang guard only: the sanitizer build and lavapipe make every screen slow to come, the more so beside
 // the other shuffled shards of a loaded machine, and a step that waits is done the moment its screen shows.
@@ -74,52 +80,6 @@ Placement placement(int window_w, int window_h, const Frame& f) {
     }
     const double s = std::min(static_cast<double>(window_w) / f.w, static_cast<double>(window_h) / f.h);
     return {s, std::floor((window_w - f.w * s) / 2), std::floor((window_h - f.h * s) / 2)};
-}
-
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!plat::read_file(path, bytes)) {
-        return {};
-    }
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string shell_line(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
-            out += buffer;
-        }
-        ::pclose(p);
-    }
-    return out.substr(0, out.find('\n'));
-}
-
-// The share of pixels two captures of the same size differ in, in thousandths (1000 for different sizes).
-int changed_thousandths(const test_support::Picture& a, const test_support::Picture& b) {
-    if (a.w != b.w || a.h != b.h || a.w == 0) {
-        return 1000;
-    }
-    size_t changed = 0;
-    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
-        changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
-    }
-    return static_cast<int>(changed * 1000 / (size_t(a.w) * a.h));
-}
-
-// The share of strongly coloured pixels, in thousandths: the menus of the demo install are grey, the game's
-// map and console are not.
-int coloured_thousandths(const test_support::Picture& p) {
-    if (p.w == 0) {
-        return 0;
-    }
-    size_t coloured = 0;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-        const int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
-        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 64;
-    }
-    return static_cast<int>(coloured * 1000 / (size_t(p.w) * p.h));
 }
 
 bool is_menu(const test_support::Picture& p) {
@@ -341,86 +301,21 @@ struct GameInput {
 };
 
 // The program in its window, and what the walk has seen of it.
-class MenusWalk : public ::testing::Test {
+class MenusWalk : public test_support::ShownProgramTest {
 protected:
-    void SetUp() override {
-        if (!server_.start(kDisplay)) {
-            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
-        }
-        display_ = server_.name();
-        install_ = tmp_ / "install";
-        data_    = tmp_ / "data/";
-        output_  = tmp_ / "output.txt";
-        ASSERT_EQ(std::system(
-                      (std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install_ + " > /dev/null").c_str()),
-                  0);
-        ASSERT_TRUE(plat::create_directories(data_));
-    }
+    MenusWalk() : ShownProgramTest(kDisplay) {}
 
-    void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
+    // start_program: the program on the install with the walk's seed, under `renderer` when given; every
+    // frame's state hash of the game played is kept, so that its replay can be checked.
     void start_program(const char* renderer = nullptr) {
-        renderer_ = renderer;
-        start_    = Clock::now();
-        hashes_   = tmp_ / "game.hashes";
-        pid_      = ::fork();
-        if (pid_ == 0) {
-            for (const char* name :
-                 {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY", "VANTRELL_CINEMATIC"}) {
-                ::unsetenv(name);
-            }
-            ::setenv("DISPLAY", display_.c_str(), 1);
-            ::setenv("VANTRELL_WINDOW", "windowed", 1);
-            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string folder = install_ + "/";
-            // Every frame's state hash of the game played is kept, so that its replay can be checked.
-            if (renderer != nullptr) {
-                ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
-                        "--install-folder", folder.c_str(), "--seed", kSeed, "--state-hashes",
-                        hashes_.c_str(), "--renderer", renderer, static_cast<char*>(nullptr));
-            } else {
-                ::execl(VANTRELL_PROGRAM, VANTRELL_PROGRAM, "--data", data_.c_str(), "--install", "classic",
-                        "--install-folder", folder.c_str(), "--seed", kSeed, "--state-hashes",
-                        hashes_.c_str(), static_cast<char*>(nullptr));
-            }
-            ::_exit(127);
+        renderer_                      = renderer;
+        start_                         = Clock::now();
+        hashes_                        = tmp_ / "game.hashes";
+        std::vector<std::string> words = {"--seed", kSeed, "--state-hashes", hashes_};
+        if (renderer != nullptr) {
+            words.insert(words.end(), {"--renderer", renderer});
         }
-    }
-
-    bool ended() {
-        if (pid_ <= 0) {
-            return true;
-        }
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            // A signal is told as a shell tells it (128 + the signal), so that a kill by the system shows.
-            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            pid_       = -1;
-            return true;
-        }
-        return false;
-    }
-
-    // The window's capture, kept as the step's picture; empty while no window or no capture is there.
-    test_support::Picture capture(const std::string& keep) {
-        if (window_.empty()) {
-            window_ = shell_line("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell$'");
-            if (window_.empty()) {
-                return {};
-            }
-        }
-        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
-                            .c_str()) != 0) {
-            return {};
-        }
-        return test_support::load_picture(keep);
+        ShownProgramTest::start_program(words);
     }
 
     // wait_for_screen: polls the window until its capture holds still (the same twice in a row, so that a
@@ -502,10 +397,6 @@ protected:
     }
     void click(const Frame& f, int x, int y) { xdotool(move_to(f, x, y) + " click 1"); }
     void click(const Frame& f, const int (&at)[2]) { click(f, at[0], at[1]); }
-    void xdotool(const std::string& arguments) {
-        ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
-    }
-
     // wait_for_file: a file the program writes, by a test on the data folder's entries.
     bool wait_for_file(const std::string& folder, const std::function<bool(const std::string&)>& wanted) {
         const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
@@ -545,18 +436,13 @@ protected:
         return {};
     }
 
-    test_support::TempFolder     tmp_;
-    test_support::VirtualDisplay server_;
-    std::set<std::string>        screenshots_;
-    std::string                  display_, install_, data_, output_, window_, hashes_;
-    pid_t                        pid_       = -1;
-    int                          exit_code_ = -1;
-    const char*                  renderer_  = nullptr;  // the program's --renderer, kept for a restart
-    bool                         restarted_ = false;
-    int                          stirs_     = 0;
-    std::string                  prefix_;  // of the captures' names: one walk's set apart from another's
-    Clock::time_point            start_;
-    test_support::Picture        last_;
+    std::set<std::string> screenshots_;
+    std::string           hashes_;
+    const char*           renderer_  = nullptr;  // the program's --renderer, kept for a restart
+    bool                  restarted_ = false;
+    int                   stirs_     = 0;
+    std::string           prefix_;  // of the captures' names: one walk's set apart from another's
+    Clock::time_point     start_;
 };
 
 // The places of the controls the walk uses, in the menus' 640 x 480 frame: the built-in screens' layout.

@@ -24,6 +24,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
@@ -31,6 +32,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test_support::changed_thousandths;
+using test_support::coloured_thousandths;
+using test_support::read_text;
+using test_support::shell_line;
+using test_support::shell_text;
 
 // A hang guard only: the sanitizer build on a loaded machine, drawing through the CPU's Vulkan, makes
 // every screen slow to come; a step is done the moment what it waits for shows.
@@ -63,47 +69,6 @@ constexpr Point kSecondRow{60, 105};   // the replays list: the AutoSave folder,
 // The replays screen's information of the chosen entry, which shows once a row is chosen.
 constexpr int kEntryAbout[4] = {328, 58, 624, 100};
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    return plat::read_file(path, bytes) ? std::string(bytes.begin(), bytes.end()) : std::string();
-}
-
-std::string first_line(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
-            out += buffer;
-        }
-        ::pclose(p);
-    }
-    return out.substr(0, out.find('\n'));
-}
-
-// The share of pixels two captures of one size differ in, in thousandths (1000 for different sizes).
-int changed_thousandths(const test_support::Picture& a, const test_support::Picture& b) {
-    if (a.w != b.w || a.h != b.h || a.w == 0) {
-        return 1000;
-    }
-    size_t changed = 0;
-    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
-        changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
-    }
-    return static_cast<int>(changed * 1000 / (size_t(a.w) * a.h));
-}
-
-// The demo's menus are grey, its game's map and console are not: the share of strongly coloured pixels.
-int coloured_thousandths(const test_support::Picture& p) {
-    if (p.w == 0) {
-        return 0;
-    }
-    size_t coloured = 0;
-    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-        const int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
-        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 64;
-    }
-    return static_cast<int>(coloured * 1000 / (size_t(p.w) * p.h));
-}
 bool is_menu(const test_support::Picture& p) {
     return p.w != 0 && coloured_thousandths(p) < 10;
 }
@@ -155,82 +120,15 @@ int outline_thousandths(const test_support::Picture& during, const test_support:
     return static_cast<int>(drawn * 1000 / static_cast<int>(line.size()));
 }
 
-class ProgramWindow : public ::testing::Test {
+class ProgramWindow : public test_support::ShownProgramTest {
 protected:
-    void SetUp() override {
-        if (!server_.start(kDisplay)) {
-            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
-        }
-        display_ = server_.name();
-        install_ = tmp_ / "install";
-        data_    = tmp_ / "data/";
-        output_  = tmp_ / "output.txt";
-        ASSERT_EQ(std::system(
-                      (std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install_ + " > /dev/null").c_str()),
-                  0);
-        ASSERT_TRUE(plat::create_directories(data_));
-    }
+    ProgramWindow() : ShownProgramTest(kDisplay) {}
 
-    void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // start_program: the program in a shown window on the install, with the words given after the install.
+    // start_program: the program on the install with the test's seed and the words given.
     void start_program(const std::vector<std::string>& words) {
-        std::vector<std::string> all = {VANTRELL_PROGRAM,   "--data",       data_,    "--install", "classic",
-                                        "--install-folder", install_ + "/", "--seed", kSeed};
+        std::vector<std::string> all = {"--seed", kSeed};
         all.insert(all.end(), words.begin(), words.end());
-        window_.clear();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            for (const char* name :
-                 {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY", "VANTRELL_CINEMATIC"}) {
-                ::unsetenv(name);
-            }
-            ::setenv("DISPLAY", display_.c_str(), 1);
-            ::setenv("VANTRELL_WINDOW", "windowed", 1);
-            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            std::vector<char*> argv;
-            for (std::string& w : all) {
-                argv.push_back(w.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(VANTRELL_PROGRAM, argv.data());
-            ::_exit(127);
-        }
-    }
-
-    bool ended() {
-        if (pid_ <= 0) {
-            return true;
-        }
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            pid_       = -1;
-            return true;
-        }
-        return false;
-    }
-
-    // The window's capture, kept under the step's name; empty while there is no window or no capture.
-    test_support::Picture capture(const std::string& keep) {
-        if (window_.empty()) {
-            window_ = first_line("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell$'");
-            if (window_.empty()) {
-                return {};
-            }
-        }
-        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
-                            .c_str()) != 0) {
-            return {};
-        }
-        return test_support::load_picture(keep);
+        ShownProgramTest::start_program(all);
     }
 
     // wait_for: polls the window until its capture `fits`, held unchanged for `held` first (a fade, a slide
@@ -278,9 +176,6 @@ protected:
         return false;
     }
 
-    void xdotool(const std::string& arguments) {
-        ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
-    }
     // A place in the window: the game's frame fills it, the menus' stands in its middle.
     std::string move_to(int x, int y) const {
         return "mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y);
@@ -298,12 +193,7 @@ protected:
         return exit_code_;
     }
 
-    test_support::TempFolder     tmp_;
-    test_support::VirtualDisplay server_;
-    std::string                  display_, install_, data_, output_, window_, prefix_;
-    pid_t                        pid_       = -1;
-    int                          exit_code_ = -1;
-    test_support::Picture        last_;
+    std::string prefix_;  // of the captures' names: one walk's set apart from another's
 };
 
 // A game recorded in the data folder, as a player's last game is kept there, is found on the replays

@@ -1,0 +1,175 @@
+// The real program in a shown window on a virtual X server (Xvfb), on the demo install vantrell-fixture
+// writes, for tests that walk it as a player does: they start it with their own words, capture its window
+// and drive it with xdotool. Each test's fixture derives from ShownProgramTest with its own display size;
+// the steps it waits for (a still screen, a log line, a file) are its own.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/window_stage.h"
+
+namespace test_support {
+
+// A file's bytes as text; empty when it does not read.
+inline std::string read_text(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    return plat::read_file(path, bytes) ? std::string(bytes.begin(), bytes.end()) : std::string();
+}
+
+// What a shell command prints on standard output, and its first line.
+inline std::string shell_text(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr) {
+            out += buffer;
+        }
+        ::pclose(p);
+    }
+    return out;
+}
+inline std::string shell_line(const std::string& command) {
+    const std::string out = shell_text(command);
+    return out.substr(0, out.find('\n'));
+}
+
+// The share of pixels two captures of one size differ in, in thousandths (1000 for different sizes).
+inline int changed_thousandths(const Picture& a, const Picture& b) {
+    if (a.w != b.w || a.h != b.h || a.w == 0) {
+        return 1000;
+    }
+    size_t changed = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+        changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
+    return static_cast<int>(changed * 1000 / (size_t(a.w) * a.h));
+}
+
+// The share of strongly coloured pixels, in thousandths: the demo install's menus are grey, the game's map
+// and console are not.
+inline int coloured_thousandths(const Picture& p) {
+    if (p.w == 0) {
+        return 0;
+    }
+    size_t coloured = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+        const int r = p.rgb[i], g = p.rgb[i + 1], b = p.rgb[i + 2];
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 64;
+    }
+    return static_cast<int>(coloured * 1000 / (size_t(p.w) * p.h));
+}
+
+class ShownProgramTest : public ::testing::Test {
+protected:
+    // `display`: the virtual screen's size and depth ("1024x768x24"); the window's size follows from it.
+    explicit ShownProgramTest(const char* display) : display_size_(display) {}
+
+    void SetUp() override {
+        if (!server_.start(display_size_)) {
+            SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
+        }
+        display_ = server_.name();
+        install_ = tmp_ / "install";
+        data_    = tmp_ / "data/";
+        output_  = tmp_ / "output.txt";
+        ASSERT_EQ(std::system(
+                      (std::string(VANTRELL_FIXTURE_TOOL) + " classic " + install_ + " > /dev/null").c_str()),
+                  0);
+        ASSERT_TRUE(plat::create_directories(data_));
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // start_program: the program in a shown window on the install and the data folder, with the words given
+    // after them; its standard output and error go to output_. A new program has a new window.
+    void start_program(const std::vector<std::string>& words) {
+        std::vector<std::string> all = {VANTRELL_PROGRAM, "--data",           data_,         "--install",
+                                        "classic",        "--install-folder", install_ + "/"};
+        all.insert(all.end(), words.begin(), words.end());
+        window_.clear();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            for (const char* name :
+                 {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY", "VANTRELL_CINEMATIC"}) {
+                ::unsetenv(name);
+            }
+            ::setenv("DISPLAY", display_.c_str(), 1);
+            ::setenv("VANTRELL_WINDOW", "windowed", 1);
+            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            std::vector<char*> argv;
+            for (std::string& w : all) {
+                argv.push_back(w.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(VANTRELL_PROGRAM, argv.data());
+            ::_exit(127);
+        }
+    }
+
+    // ended: whether the program has ended; its code then in exit_code_, a signal told as a shell tells it
+    // (128 + the signal), so that a kill by the system shows.
+    bool ended() {
+        if (pid_ <= 0) {
+            return true;
+        }
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pid_       = -1;
+            return true;
+        }
+        return false;
+    }
+
+    // The window's capture, kept under `keep`; empty while there is no window or no capture.
+    Picture capture(const std::string& keep) {
+        if (window_.empty()) {
+            window_ = shell_line("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell$'");
+            if (window_.empty()) {
+                return {};
+            }
+        }
+        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
+                            .c_str()) != 0) {
+            return {};
+        }
+        return load_picture(keep);
+    }
+
+    void xdotool(const std::string& arguments) {
+        ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
+    }
+
+    const char*    display_size_;
+    TempFolder     tmp_;
+    VirtualDisplay server_;
+    std::string    display_, install_, data_, output_, window_;
+    pid_t          pid_       = -1;
+    int            exit_code_ = -1;
+    Picture        last_;
+};
+
+}  // namespace test_support
