@@ -365,10 +365,10 @@ TEST(HudCheckTool, ANumberJsonCannotHoldIsWrittenNull) {
               ".rects.bar[2] > 1e308 and any(.layers[]; .m[4] == null)");
 }
 
-// "--hud-check" with nothing after it is no tool run: the program starts as without it, and here, with no
-// install, ends as such a start does. It runs from a copy in the test's folder, so that the data folder it
-// makes beside itself is the test's.
-TEST(HudCheckTool, HudCheckAloneIsNoToolRun) {
+// "--hud-check" with nothing after it is a tool run without its design: the program says what the tool
+// needs and ends with code 2, as for any option without its value, and starts no game. It runs from a copy
+// in the test's folder, so that a data folder it might make beside itself is the test's.
+TEST(HudCheckTool, HudCheckAloneAsksForItsDesign) {
     test_support::TempFolder tmp;
     const std::string        program = tmp / "vantrell";
     std::error_code          error;
@@ -377,11 +377,11 @@ TEST(HudCheckTool, HudCheckAloneIsNoToolRun) {
         ASSERT_TRUE(std::filesystem::copy_file(VANTRELL_PROGRAM, program, error)) << error.message();
     }
     const CheckRun run = run_program(tmp, "--hud-check", program);
-    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_EQ(run.code, 2) << run.out << run.err;
     const std::string said = run.out + run.err;
-    EXPECT_EQ(said.find("--hud-check:"), std::string::npos) << said;
+    EXPECT_NE(said.find("--hud-check needs its value"), std::string::npos) << said;
     EXPECT_EQ(said.find("\"plays\""), std::string::npos) << said;
-    EXPECT_NE(said.find("Vantrell needs Dunmarrow's files"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Vantrell needs Dunmarrow's files"), std::string::npos) << said;
 }
 
 // The designs that ship with the program fit every common screen shape without a message.

@@ -55,13 +55,25 @@ struct BoxCase {
 };
 
 // Where a layer's box lands inside its panel: insets, given edges and riders on a meter.
+// A negative size never reaches the painter: reading the design refuses it, naming the layer and the member.
+TEST(HudItems, ALayersNegativeSizeIsRefusedWhenTheDesignIsRead) {
+    PortHudLayout layout;
+    PortHudReport report;
+    EXPECT_FALSE(load_hud_documents(panel_layout(R"({"rect":true,"x":5,"w":-4})"), "", PortHudChoices{},
+                                    layout, report, {}));
+    std::string errors;
+    for (const std::string& error : report.errors) {
+        errors += error + "\n";
+    }
+    EXPECT_NE(errors.find("\"w\" is -4; a size is 0 or more"), std::string::npos) << errors;
+}
+
 TEST(HudItems, LayersArePlacedInsideTheirPanel) {
     const BoxCase cases[] = {
         {"an inset on every side", R"({"rect":true,"inset":[10,10,10,10]})", 0, 10, 10, 180, 80},
         {"a width from the right inset", R"({"rect":true,"inset":[null,0,8,0],"w":40})", 0, 152, 0, 40, 100},
         {"a height from the bottom inset", R"({"rect":true,"inset":[0,null,0,6],"h":20})", 0, 0, 74, 200, 20},
         {"no inset fills the panel", R"({"rect":true})", 0, 0, 0, 200, 100},
-        {"a negative size is none", R"({"rect":true,"x":5,"w":-4})", 0, 5, 0, 0, 100},
         {"a rider on a meter from the left",
          R"({"id":"bar","rect":true,"x":20,"y":0,"w":100,"h":10,"meter":0.25},{"rect":true,"ride":"bar","w":10,"h":10})",
          1, 40, 0, 10, 10},
