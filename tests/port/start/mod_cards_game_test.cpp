@@ -223,7 +223,8 @@ TEST_F(ModCardsGame, TheHallsCardTrainsTheModsWardenAndItsReplayTrainsItAgain) {
     std::string       error;
     ASSERT_TRUE(fixture::write_mods_folder(data + "mods", &error)) << error;
     ASSERT_EQ(
-        std::system((std::string(VANTRELL_FIXTURE_TOOL) + " classic '" + program + "' > /dev/null").c_str()),
+        std::system(
+            (std::string(VANTRELL_FIXTURE_TOOL) + " classic-numbered '" + program + "' > /dev/null").c_str()),
         0);
     const std::string output = tmp_ / "program.out";
     const std::string hashes = tmp_ / "program.hashes";
