@@ -31,6 +31,8 @@ const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
 const PortLogChannel kScriptsFileLog         = {"vantrell_scripts.log", kLogFresh, ""};
 constexpr uint64_t   kScriptsFileLinesInGame = 100000;
 uint64_t             scripts_file_lines      = 0;
+// The file is a game's: scripts run outside one (a tool's sandbox, a check) keep their lines in memory.
+bool scripts_file_in_game = false;
 
 // The math functions whose results differ between machines or runtime libraries: the sandbox replaces or
 // refuses each, and the compiler is told that none of them is built in, so a call always reaches the
@@ -476,19 +478,22 @@ void scripts_log(std::string_view text, bool error) {
         scripts_log_state.lines.pop_front();
     }
     scripts_log_state.total++;
-    if (scripts_file_lines < kScriptsFileLinesInGame) {
-        log_write_line(kScriptsFileLog, line);
-    } else if (scripts_file_lines == kScriptsFileLinesInGame) {
-        log_write_line(kScriptsFileLog, "the scripts' further lines of this game are not written here");
+    if (scripts_file_in_game) {
+        if (scripts_file_lines < kScriptsFileLinesInGame) {
+            log_write_line(kScriptsFileLog, line);
+        } else if (scripts_file_lines == kScriptsFileLinesInGame) {
+            log_write_line(kScriptsFileLog, "the scripts' further lines of this game are not written here");
+        }
+        ++scripts_file_lines;
     }
-    ++scripts_file_lines;
     if (error && ++scripts_log_state.game_errors <= kScriptsLoggedErrors) {
         log_printf(kModsLog, "scripts: %s", line.c_str());
     }
 }
 
 void scripts_log_new_game() {
-    scripts_file_lines = 0;
+    scripts_file_in_game = true;
+    scripts_file_lines   = 0;
     scripts_log_state.lines.clear();
     scripts_log_state.game_errors = 0;
 }
