@@ -197,6 +197,24 @@ void copy_ordered(char* to, const char* from, int size, bool little) {
     }
 }
 
+// A float or double's bytes in the format's order, appended; and read back from bytes in that order.
+template <typename T>
+void append_ordered(std::string& out, T value, bool little) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    char ordered[sizeof(T)];
+    copy_ordered(ordered, bytes, sizeof(T), little);
+    out.append(ordered, sizeof(T));
+}
+template <typename T>
+T read_ordered(const char* from, bool little) {
+    char bytes[sizeof(T)];
+    copy_ordered(bytes, from, sizeof(T), little);
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+}
+
 int str_pack(lua_State* L) {
     Format f;
     f.text = check_string(L, 1);
@@ -233,24 +251,12 @@ int str_pack(lua_State* L) {
                 pack_int(out, v, f.little, size, negative);
                 break;
             }
-            case Kind::Float: {
-                float v = static_cast<float>(check_number(L, ++arg));
-                char  bytes[4];
-                std::memcpy(bytes, &v, 4);
-                char ordered[4];
-                copy_ordered(ordered, bytes, 4, f.little);
-                out.append(ordered, 4);
+            case Kind::Float:
+                append_ordered(out, static_cast<float>(check_number(L, ++arg)), f.little);
                 break;
-            }
-            case Kind::Double: {
-                double v = check_number(L, ++arg);
-                char   bytes[8];
-                std::memcpy(bytes, &v, 8);
-                char ordered[8];
-                copy_ordered(ordered, bytes, 8, f.little);
-                out.append(ordered, 8);
+            case Kind::Double:
+                append_ordered(out, check_number(L, ++arg), f.little);
                 break;
-            }
             case Kind::Fixed: {
                 std::string_view s = check_string(L, ++arg);
                 if (s.size() > static_cast<size_t>(size)) {
@@ -349,24 +355,14 @@ int str_unpack(lua_State* L) {
                 ++n;
                 break;
             }
-            case Kind::Float: {
-                char bytes[4];
-                copy_ordered(bytes, data.data() + at, 4, f.little);
-                float v;
-                std::memcpy(&v, bytes, 4);
-                lua_pushnumber(L, static_cast<double>(v));
+            case Kind::Float:
+                lua_pushnumber(L, static_cast<double>(read_ordered<float>(data.data() + at, f.little)));
                 ++n;
                 break;
-            }
-            case Kind::Double: {
-                char bytes[8];
-                copy_ordered(bytes, data.data() + at, 8, f.little);
-                double v;
-                std::memcpy(&v, bytes, 8);
-                lua_pushnumber(L, v);
+            case Kind::Double:
+                lua_pushnumber(L, read_ordered<double>(data.data() + at, f.little));
                 ++n;
                 break;
-            }
             case Kind::Fixed:
                 lua_pushlstring(L, data.data() + at, static_cast<size_t>(size));
                 ++n;
