@@ -8,6 +8,9 @@
 
 #include <string>
 
+#include "engine/base/local_player.h"
+#include "engine/console/msglines.h"
+#include "engine/map/minimap.h"
 #include "engine/shell/mod_data.h"
 #include "engine/world/map_state.h"
 #include "platform/files.h"
@@ -60,8 +63,10 @@ protected:
 TEST_F(ModScriptReveal, TheRevealedGroundLosesItsFogForTenSecondsAndTheReplayAgrees) {
     // Player 5's bits of the reveal's centre tile, frame by frame once the place is known.
     std::string said;
-    uint64_t    seen = 0;
-    int32_t     tile = -1;
+    bool        shown_line = false;  // the message on the local seat's message lines
+    bool        pinged     = false;  // a ping on the minimap in the local seat's colour
+    uint64_t    seen       = 0;
+    int32_t     tile       = -1;
     uint32_t    revealed =
         0;  // frames on which the tile's not-visible and not-explored bits of player 5 are off
     uint32_t             fogged_after  = 0;
@@ -85,6 +90,12 @@ TEST_F(ModScriptReveal, TheRevealedGroundLosesItsFogForTenSecondsAndTheReplayAgr
         if (tile < 0 || static_cast<size_t>(tile) >= map_tile_flags.size()) {
             return;
         }
+        for (const char* line : message_lines.text) {
+            shown_line = shown_line || std::string(line).rfind("scouting player 2 at ", 0) == 0;
+        }
+        for (const MinimapPing& ping : minimap_pings) {
+            pinged = pinged || (ping.active != 0 && ping.kind == static_cast<uint8_t>(local_player_slot));
+        }
         const uint32_t word = map_tile_flags[static_cast<size_t>(tile)];
         if ((word & ((1u << 5) | (1u << 13))) == 0) {
             ++revealed;
@@ -101,6 +112,8 @@ TEST_F(ModScriptReveal, TheRevealedGroundLosesItsFogForTenSecondsAndTheReplayAgr
     ASSERT_GE(tile, 0) << said;
     EXPECT_NE(said.find(" true\n"), std::string::npos) << said;
     EXPECT_NE(said.find("the mode says: scouting player 2 at "), std::string::npos) << said;
+    EXPECT_TRUE(shown_line) << "a message for every player shows on the watching seat's lines";
+    EXPECT_TRUE(pinged);
     EXPECT_GT(fogged_before, 0u)
         << "the ground lies in player 5's fog until the vision frame after the reveal";
     // The reveal runs 240 frames from frame 47; the vision frames come every 100 frames.
