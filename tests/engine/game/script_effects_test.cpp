@@ -9,6 +9,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/console/msglines.h"
 #include "engine/game/script_api.h"
 #include "engine/game/script_effects.h"
 #include "engine/game/script_frame.h"
@@ -317,6 +318,33 @@ function not_unit() vq.readout.fx('x', 'glow') end
     lua_close(L);
 }
 
+// The local seat's effects: a sound's row by name or number, a ping in the local seat's colour, and the
+// minimap's size once it has a picture.
+TEST_F(ScriptEffects, SoundsPingsAndTheMinimapReadTheirArguments) {
+    EXPECT_EQ(run("vq.sound(0, 100, 100) vq.sound(1, -5, 1e300)"), "") << "sound 0 and a place off the map";
+    EXPECT_EQ(run("vq.sound('no_such_sound', 1, 2)"), "no sounds is named no_such_sound");
+    EXPECT_NE(run("vq.sound(1, 'here', 2)").find("number"), std::string::npos);
+    for (MinimapPing& ping : minimap_pings) {
+        ping.active = 0;
+    }
+    local_player_slot = 3;
+    EXPECT_EQ(run("vq.ping(320, 320)"), "");
+    int pings = 0;
+    for (const MinimapPing& ping : minimap_pings) {
+        pings += ping.active != 0 && ping.kind == 3 ? 1 : 0;
+    }
+    EXPECT_EQ(pings, 1);
+    for (MinimapPing& ping : minimap_pings) {
+        ping.active = 0;
+    }
+    const MinimapScale scale = minimap_scale;
+    minimap_scale            = {1, 1, 16, 128, 96};
+    minimap_composite.assign(128 * 96, 0);
+    EXPECT_EQ(run("local m = vq.minimap() print(m.width, m.height, m.scale)"), "128 96 16");
+    minimap_composite.clear();
+    minimap_scale = scale;
+}
+
 // The texts of the mode: placeholders from values or the players list, searched from the front each time.
 TEST_F(ScriptEffects, MessagesFillTheirPlaceholdersAndReachTheirPlayers) {
     struct Case {
@@ -336,6 +364,20 @@ TEST_F(ScriptEffects, MessagesFillTheirPlaceholdersAndReachTheirPlayers) {
         SCOPED_TRACE(c.call);
         EXPECT_EQ(run(c.call), c.line);
     }
+    // The line shows only where the local seat is among its players; the log has it on every copy.
+    auto on_lines = [](const std::string& text) {
+        for (const char* line : message_lines.text) {
+            if (text == line) {
+                return true;
+            }
+        }
+        return false;
+    };
+    local_player_slot = 0;
+    EXPECT_EQ(run("vq.message('for three', {3}) vq.message('for zero', {players = {0, 4}})"),
+              "the mode says: for three | the mode says: for zero");
+    EXPECT_FALSE(on_lines("for three"));
+    EXPECT_TRUE(on_lines("for zero"));
     EXPECT_EQ(run("vq.message('x', {players = {'a'}})"),
               "a players list holds the players' numbers, and its 1st is not a number");
 }
