@@ -183,7 +183,7 @@ void scripts_apply_reveals() {
         const int32_t         cy      = reveal.y / 32;
         const int32_t         r       = reveal.radius;
         uint32_t              classic = 0;
-        VisionMask128         wide;
+        VisionMask128         wide{};
         for (int p = 0; p < count; ++p) {
             if (!players.test(static_cast<size_t>(p))) {
                 continue;

@@ -203,6 +203,32 @@ TEST_F(ScriptEffects, AWideGameKeepsEveryPlayerOfARevealApart) {
     EXPECT_EQ(scripts_reveal_players(1), only({33}));
 }
 
+// In a game of 65 slots the players from 8 on are cleared in the extended grids, each by its own bit.
+TEST_F(ScriptEffects, AWideGameClearsTheExtendedGridsForItsPlayers) {
+    extended_players_enabled = true;
+    reset_extended_vision();
+    VisionMask128* fog        = extended_fog_grid();
+    VisionMask128* unexplored = extended_unexplored_grid();
+    ASSERT_NE(fog, nullptr);
+    ASSERT_NE(unexplored, nullptr);
+    const size_t        centre = static_cast<size_t>(3 * map_size.width_tiles + 3);
+    const size_t        away   = static_cast<size_t>(10 * map_size.width_tiles + 10);
+    const VisionMask128 before = fog[centre];
+    ASSERT_TRUE(before.has(33) && before.has(64) && before.has(9));
+    scripts_clear_state(unit_table.capacity);
+    scripts_on = 1;
+    ASSERT_TRUE(scripts_add_reveal(100, 100, 1, 24, only({1, 33, 64})));
+    scripts_apply_reveals();
+    EXPECT_FALSE(fog[centre].has(33));
+    EXPECT_FALSE(fog[centre].has(64));
+    EXPECT_FALSE(unexplored[centre].has(33));
+    EXPECT_TRUE(fog[centre].has(9)) << "player 9 is not in the list";
+    EXPECT_EQ(tile(3, 3), kAllFog & ~0x202u) << "player 1 in the classic word";
+    EXPECT_EQ(fog[away], before);
+    extended_players_enabled = false;
+    reset_extended_vision();
+}
+
 // vq.reveal's arguments: the radius kept between 32 and 4,096 pixels, the seconds as frames, the players list
 // read first, and the room of 32.
 TEST_F(ScriptEffects, VqRevealKeepsItsArgumentsInRange) {
