@@ -404,6 +404,14 @@ TEST_F(ScriptEffects, MessagesFillTheirPlaceholdersAndReachTheirPlayers) {
               "the mode says: for three | the mode says: for zero");
     EXPECT_FALSE(on_lines("for three"));
     EXPECT_TRUE(on_lines("for zero"));
+    // Each filled placeholder is charged by the text it searches: a "%s" that every value brings back in
+    // costs little in a short text and runs past the hook's budget in a long one.
+    EXPECT_EQ(run("local v = {} for i = 1, 2000 do v[i] = '%s' end vq.message('%s', {values = v})"),
+              "the mode says: %s");
+    EXPECT_NE(run("local v = {} for i = 1, 2000 do v[i] = '%s' end "
+                  "vq.message('%s' .. string.rep('x', 64000), {values = v})")
+                  .find("ran past its budget of steps"),
+              std::string::npos);
     EXPECT_EQ(run("vq.message('x', {players = {'a'}})"),
               "a players list holds the players' numbers, and its 1st is not a number");
 }
