@@ -11,6 +11,7 @@
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "ai/Teams.h"
+#include "units/core/unit_events.h"
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
@@ -65,3 +66,16 @@ constinit const UnitAiNotices unit_ai_notices = {
     .force_has_computer           = force_has_computer,
     .force_has_human              = force_has_human,
 };
+
+namespace {
+
+// A unit that lost life, or that a weapon's hit reached, carries its air and ground strength anew.
+void strength_after_damage(const UnitDamaged& damage, void*) {
+    if (damage.kind == UnitDamaged::Kind::weapon_hit || damage.kind == UnitDamaged::Kind::hit_points_lost) {
+        update_unit_strength(damage.unit);
+    }
+}
+[[maybe_unused]] const bool kStrengthHearsDamage =
+    (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/hud_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
@@ -215,11 +216,11 @@ void sound_timer_event(DialogEvent*) {
     sound_timer_tick();
 }
 
+bool attack_notice_quiet() {
+    return attack_notice_cooldown == 0;
+}
+
 void notice_under_attack(CUnit* unit) {
-    // The HUD hears of the attack before the engine decides on its own alert, which it mirrors.
-    if (unit != nullptr) {
-        hud_notices.unit_attacked(unit, attack_notice_cooldown == 0);
-    }
     if (unit == nullptr || unit->owner != local_player_slot || replay_playing) {
         return;
     }
@@ -638,7 +639,6 @@ void fill_unit_sound_notices() {
     };
     unit_notices.play_unit_click_sound        = play_unit_click_sound;
     unit_notices.play_unit_select_sound       = play_unit_select_sound;
-    unit_notices.notice_under_attack          = notice_under_attack;
     unit_notices.notice_alert                 = notice_alert;
     unit_notices.player_notice                = player_notice;
     unit_notices.player_race_notice           = player_race_notice;
@@ -651,5 +651,14 @@ void fill_unit_sound_notices() {
     unit_notices.announce_flag_event          = announce_flag_event;
 }
 [[maybe_unused]] const bool kUnitSoundNoticesSet = (fill_unit_sound_notices(), true);
+
+// A hit the local player may hear of sounds the under-attack alert.
+void attack_notice_heard(const UnitDamaged& damage, void*) {
+    if (damage.noticed) {
+        notice_under_attack(damage.unit);
+    }
+}
+[[maybe_unused]] const bool kAttackNoticeHeard =
+    (unit_damaged.listen(UnitDamagedPlace::attack_notice, attack_notice_heard), true);
 
 }  // namespace

@@ -34,7 +34,6 @@ constexpr UnitNotices kSilentNotices = {
     .play_sound_at_point          = nothing_for_sound_at_point,
     .play_unit_click_sound        = nothing_for_unit,
     .play_unit_select_sound       = nothing_for_unit,
-    .notice_under_attack          = nothing_for_mutable_unit,
     .notice_alert                 = nothing_for_mutable_unit,
     .player_notice                = nothing_for_three,
     .player_race_notice           = nothing_for_unit_text_player,

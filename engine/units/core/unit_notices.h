@@ -37,7 +37,6 @@ struct UnitNotices {
     void (*play_sound_at_point)(int sound, int32_t x, int32_t y);
     void (*play_unit_click_sound)(const CUnit* unit);
     void (*play_unit_select_sound)(const CUnit* unit);
-    void (*notice_under_attack)(CUnit* unit);
     // A unit that changed hands (a rescue) sounds the alert: it flashes where the local player hears it.
     void (*notice_alert)(CUnit* unit);
     void (*player_notice)(int player, int sound, int text);

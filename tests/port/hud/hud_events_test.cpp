@@ -20,6 +20,7 @@
 #include "engine/net/CommandExec.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/hud_notices.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/core/unit_notices.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
@@ -177,7 +178,11 @@ TEST_F(HudEvents, ReplayAttackAlertsComeAtMostEvery238Frames) {
     const Row attacks[] = {{1000, near}, {1000, theirs}, {1000, far}, {1100, far}, {1237, far}, {1300, far}};
     for (const Row& a : attacks) {
         frame_counter = a.frame;
-        unit_notices.notice_under_attack(a.unit);
+        UnitDamaged hit{};
+        hit.unit    = a.unit;
+        hit.kind    = UnitDamaged::Kind::harmless_hit;
+        hit.noticed = true;
+        unit_damaged.raise(hit);
     }
     const std::vector<PortHudEvent> seen = events_after(base);
     ASSERT_EQ(seen.size(), 2u) << "on screen, another player's and 100 or 237 frames later: none";

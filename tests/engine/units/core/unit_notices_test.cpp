@@ -53,7 +53,6 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     EXPECT_EQ(unit_notices.selection_emptied, &on_selection_emptied);
     EXPECT_EQ(unit_notices.play_unit_click_sound, &play_unit_click_sound);
     EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
-    EXPECT_EQ(unit_notices.notice_under_attack, &notice_under_attack);
     EXPECT_EQ(unit_notices.player_notice, &player_notice);
     EXPECT_EQ(unit_notices.player_race_notice, &player_race_notice);
     EXPECT_EQ(unit_notices.notice_construction_complete, &notice_construction_complete);
