@@ -75,6 +75,12 @@ void strength_after_damage(const UnitDamaged& damage, void*) {
         update_unit_strength(damage.unit);
     }
 }
+// A killed unit leaves every structure of the computer players.
+void forget_killed_unit(const UnitKilled& killed, void*) {
+    ai_forget_unit(killed.unit, false);
+}
+[[maybe_unused]] const bool kForgetKilledUnits =
+    (unit_killed.listen(UnitKilledPlace::computer_players, forget_killed_unit), true);
 [[maybe_unused]] const bool kStrengthHearsDamage =
     (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
 

@@ -717,7 +717,6 @@ void scripts_channel_ticks() {
 // Constant-initialised: the entries are in place before any code of the units runs.
 constinit const UnitScriptCalls unit_script_calls = {
     .scripts_damage_hook     = scripts_damage_hook,
-    .scripts_unit_died       = scripts_unit_died,
     .scripts_cast_hook       = scripts_cast_hook,
     .scripts_order_not_ready = scripts_order_not_ready,
     .scripts_use_charge      = scripts_use_charge,
@@ -738,6 +737,14 @@ void scripts_hear_hit(const UnitDamaged& hit, void*) {
         scripts_unit_hit(hit.unit, hit.weapon, hit.attacker, hit.attacking_player, 0, 0);
     }
 }
+// A unit's first death queues the scripts' death hooks while the program's own rules are on.
+void scripts_hear_death(const UnitKilled& killed, void*) {
+    if (mod_rules_on != 0 && killed.first) {
+        scripts_unit_died(killed.unit);
+    }
+}
+[[maybe_unused]] const bool kScriptsHearDeaths =
+    (unit_killed.listen(UnitKilledPlace::scripts, scripts_hear_death), true);
 [[maybe_unused]] const bool kScriptsHearHits =
     (unit_damaged.listen(UnitDamagedPlace::scripts, scripts_hear_hit), true);
 

@@ -47,5 +47,18 @@ enum class UnitDamagedPlace {
 };
 extern EventList<UnitDamaged, UnitDamagedPlace> unit_damaged;
 
+// A unit was killed: its order queue is empty and it dies (or, removed silently, vanishes) from its next
+// step. A unit killed again while already dying is told again, with `first` false.
+struct UnitKilled {
+    CUnit* unit  = nullptr;
+    bool   first = true;  // the unit was not dying yet
+};
+enum class UnitKilledPlace {
+    scripts,           // the mod's scripts queue their death hooks, once per unit
+    computer_players,  // the computer players take the unit out of their towns, captains and pools
+    count
+};
+extern EventList<UnitKilled, UnitKilledPlace> unit_killed;
+
 // Life and shields the unit has lost since before the hit, as it stands now (8.8).
 int32_t unit_damage_taken(const UnitDamaged& event);

@@ -16,7 +16,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
-#include "tests/support/damage_watch.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -83,7 +83,7 @@ const WeaponModHooks kTestHooks = {
     [](const CUnit*, int32_t a) { return hook_log.armour != kUnchanged ? hook_log.armour : a; },
 };
 
-// The mod layer's place on the hits' list, held by the test's listener while it lives.
+// The mod layer's place on the damages' list, held by the test's listener while it lives.
 struct ModHitListener {
     ModHitListener()
         : kept(unit_damaged.context_at(UnitDamagedPlace::mod_statuses)),
@@ -286,7 +286,7 @@ TEST_F(WeaponEffects, EachWayOfLosingLifeRaisesOneUnitDamagedThatEveryPlaceHears
         }
         CUnit* target      = place(kSoldier, 300, 340, 0);
         target->hit_points = c.life;
-        test_support::DamageWatch watch;
+        test_support::DamageWatch watch(unit_damaged);
         switch (c.how) {
             case How::weapon:
                 unit_take_weapon_damage(target, 20 * 256, c.weapon, 1, 0, c.attacker, c.attacker->owner);
@@ -313,7 +313,7 @@ TEST_F(WeaponEffects, EachWayOfLosingLifeRaisesOneUnitDamagedThatEveryPlaceHears
             EXPECT_EQ(h.event.noticed, c.noticed);
             EXPECT_EQ(h.event.killed, c.killed);
             EXPECT_EQ(h.event.amount, c.amount);
-            EXPECT_EQ(h.taken, c.taken);
+            EXPECT_EQ(h.seen, c.taken);
             EXPECT_EQ(h.event.weapon, c.how == How::life ? -1 : c.weapon);
         }
         EXPECT_EQ(target->hit_points == 0, c.killed);
