@@ -45,7 +45,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .notice_disabled_unit         = notice_disabled_unit,
     .notice_marked_unit           = notice_marked_unit,
     .ai_burrowed_unit_check       = ai_burrowed_unit_check,
-    .ai_record_kind               = ai_record_kind,
     .ai_region_is_clear           = ai_region_is_clear,
     .ai_allows_search             = ai_allows_search,
     .ai_retarget                  = ai_retarget,

@@ -55,7 +55,6 @@ struct UnitAiNotices {
 
     // --- captains, soldiers and guards
     // -----------------------------------------------------------------------
-    int (*ai_record_kind)(const CUnit* unit);
     bool (*ai_region_is_clear)(int player, uint16_t region);
     bool (*ai_allows_search)(CUnit* unit);
     void (*ai_retarget)(CUnit* unit, CUnit* target);
