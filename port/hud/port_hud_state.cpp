@@ -294,6 +294,8 @@ void note_unit_attacked(const CUnit* unit, bool quiet) {
     }
 }
 
+namespace {
+
 // A hit that sounds the engine's under-attack alert, heard before the engine decides on the alert, which
 // the HUD mirrors.
 void hud_hears_damage(const UnitDamaged& damage, void*) {
@@ -302,11 +304,25 @@ void hud_hears_damage(const UnitDamaged& damage, void*) {
     }
 }
 
+}  // namespace
+
 void note_unit_completion(const CUnit* unit, int which) {
     if (unit != nullptr && unit->owner == hud_shown_player()) {
         record_hud_event(which == 0 ? kHudResearchDone : kHudUnitDone, unit, -1);
     }
 }
+
+namespace {
+
+// which: 0 a research or an upgrade finished, 1 a unit is ready, 2 a building is complete.
+void hud_hears_completion(const UnitCompleted& done, void*) {
+    const int which = done.kind == UnitCompleted::Kind::building ? 2
+                      : done.kind == UnitCompleted::Kind::unit   ? 1
+                                                                 : 0;
+    note_unit_completion(done.unit, which);
+}
+
+}  // namespace
 
 void note_player_notice(int player, int notice) {
     if (player != local_player_slot || replay_playing) {
@@ -413,7 +429,7 @@ void install_hud_notices() {
     hud_notices.game_set_up      = set_up_hud_for_game;
     hud_notices.frame_logic_done = finish_hud_frame;
     unit_damaged.listen(UnitDamagedPlace::hud, hud_hears_damage);
-    hud_notices.unit_completion       = note_unit_completion;
+    unit_completed.listen(UnitCompletedPlace::hud, hud_hears_completion);
     hud_notices.player_notice         = note_player_notice;
     hud_notices.hotkey_group          = note_hotkey_group;
     replay_seek_calls.seek_taken      = note_seek_taken;

@@ -19,6 +19,9 @@ inline int32_t seen_when_heard(const UnitDamaged& event) {
 inline int32_t seen_when_heard(const UnitKilled&) {
     return 0;
 }
+inline int32_t seen_when_heard(const UnitCompleted&) {
+    return 0;
+}
 
 template <class Event, class Place>
 class EventWatch {
@@ -70,7 +73,8 @@ private:
     std::array<Wrapped, kPlaces> wrapped_{};
 };
 
-using DamageWatch = EventWatch<UnitDamaged, UnitDamagedPlace>;
-using KilledWatch = EventWatch<UnitKilled, UnitKilledPlace>;
+using DamageWatch    = EventWatch<UnitDamaged, UnitDamagedPlace>;
+using KilledWatch    = EventWatch<UnitKilled, UnitKilledPlace>;
+using CompletedWatch = EventWatch<UnitCompleted, UnitCompletedPlace>;
 
 }  // namespace test_support

@@ -60,5 +60,20 @@ enum class UnitKilledPlace {
 };
 extern EventList<UnitKilled, UnitKilledPlace> unit_killed;
 
+// A unit's work came to its end: a building stands complete, a unit is ready, or a building finished a
+// research or an upgrade. Only what is shown hears it: nothing here changes the game.
+struct UnitCompleted {
+    enum class Kind : uint8_t { building, unit, research, upgrade };
+    const CUnit* unit         = nullptr;  // the building, the unit, or the building that researched
+    Kind         kind         = Kind::unit;
+    int          builder_type = -1;  // the unit type that put a building up (for a building)
+};
+enum class UnitCompletedPlace {
+    hud,     // the HUD's completion events
+    notice,  // the sounds: the local player's notice
+    count
+};
+extern EventList<UnitCompleted, UnitCompletedPlace> unit_completed;
+
 // Life and shields the unit has lost since before the hit, as it stands now (8.8).
 int32_t unit_damage_taken(const UnitDamaged& event);

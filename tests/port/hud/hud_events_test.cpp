@@ -21,7 +21,6 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/hud_notices.h"
 #include "engine/units/core/unit_events.h"
-#include "engine/units/core/unit_notices.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
@@ -219,8 +218,8 @@ TEST_F(HudEvents, OutcomesNoticesGroupsAndSelectionsRecordTheirEvents) {
     set_acting_player(1);
     recall_hotkey_group_command(2);  // another player's command
     clear_acting_player();
-    unit_notices.notice_research_complete(u);
-    unit_notices.notice_construction_complete(u, kWorker);
+    unit_completed.raise({u, UnitCompleted::Kind::research});
+    unit_completed.raise({u, UnitCompleted::Kind::building, kWorker});
     note_stats_view(true, 1);
     const std::vector<PortHudEvent> seen           = events_after(base);
     const std::vector<int>          kinds_expected = {

@@ -13,6 +13,7 @@
 #include "engine/game/right_click_input.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
 #include "engine/units/core/CUnitOwner.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/core/unit_notices.h"
 #include "engine/units/record/CUnit.h"
 #include "tests/support/unit_scene.h"
@@ -55,17 +56,16 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
     EXPECT_EQ(unit_notices.player_notice, &player_notice);
     EXPECT_EQ(unit_notices.player_race_notice, &player_race_notice);
-    EXPECT_EQ(unit_notices.notice_construction_complete, &notice_construction_complete);
-    EXPECT_EQ(unit_notices.notice_unit_ready, &notice_unit_ready);
     EXPECT_EQ(unit_notices.notice_placement_refused, &notice_placement_refused);
     EXPECT_EQ(unit_notices.show_unit_error_text, &show_unit_error_text);
-    EXPECT_EQ(unit_notices.notice_research_complete, &notice_research_complete);
-    EXPECT_EQ(unit_notices.notice_upgrade_complete, &notice_upgrade_complete);
     EXPECT_EQ(unit_notices.announce_flag_event, &announce_flag_event);
     EXPECT_EQ(unit_notices.show_status_text, &show_status_text);
     EXPECT_EQ(unit_notices.show_system_message, &show_system_message);
     EXPECT_EQ(unit_notices.show_beep_message, &show_beep_message);
     EXPECT_EQ(unit_notices.show_error_line, &show_error_line);
+    // The game's sounds hear the units' events in their own places.
+    EXPECT_NE(unit_damaged.listener_at(UnitDamagedPlace::attack_notice), nullptr);
+    EXPECT_NE(unit_completed.listener_at(UnitCompletedPlace::notice), nullptr);
 }
 
 // What a unit does reaches the console and the sounds through the table, with the unit concerned.
