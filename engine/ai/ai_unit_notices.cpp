@@ -80,6 +80,12 @@ void forget_killed_unit(const UnitKilled& killed, void*) {
 }
 [[maybe_unused]] const bool kForgetKilledUnits =
     (unit_killed.listen(UnitKilledPlace::computer_players, forget_killed_unit), true);
+// A unit that changed hands joins its new owner's computer player.
+void take_in_new_unit(const UnitOwnerChanged& change, void*) {
+    ai_unit_changed(change.unit);
+}
+[[maybe_unused]] const bool kTakeInNewUnits =
+    (unit_owner_changed.listen(UnitOwnerChangedPlace::computer_players, take_in_new_unit), true);
 [[maybe_unused]] const bool kStrengthHearsDamage =
     (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
 

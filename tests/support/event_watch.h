@@ -22,6 +22,9 @@ inline int32_t seen_when_heard(const UnitKilled&) {
 inline int32_t seen_when_heard(const UnitCompleted&) {
     return 0;
 }
+inline int32_t seen_when_heard(const UnitOwnerChanged&) {
+    return 0;
+}
 
 template <class Event, class Place>
 class EventWatch {

@@ -75,5 +75,19 @@ enum class UnitCompletedPlace {
 };
 extern EventList<UnitCompleted, UnitCompletedPlace> unit_completed;
 
+// A unit passed to another player (its subunit passes after it, told on its own). Raised once the unit
+// stands in its new owner's lists and counts; the computer players forgot it before the change.
+struct UnitOwnerChanged {
+    CUnit* unit = nullptr;
+    int    from = 0;
+    int    to   = 0;
+};
+enum class UnitOwnerChangedPlace {
+    console,           // the console rebuilds its panels
+    computer_players,  // the new owner's computer player takes the unit in
+    count
+};
+extern EventList<UnitOwnerChanged, UnitOwnerChangedPlace> unit_owner_changed;
+
 // Life and shields the unit has lost since before the hit, as it stands now (8.8).
 int32_t unit_damage_taken(const UnitDamaged& event);

@@ -16,6 +16,7 @@
 #include "engine/units/core/unit_events.h"
 #include "engine/units/core/unit_notices.h"
 #include "engine/units/record/CUnit.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -87,9 +88,20 @@ TEST(UnitNotices, AUnitsChangesReachTheTablesEntries) {
     EXPECT_EQ(heard[0].second, soldier);
     EXPECT_GT(dirty_marks, before);
 
-    const int owned = dirty_marks;
+    // The change of owner is told on its own event, with the owners before and after.
+    test_support::EventWatch<UnitOwnerChanged, UnitOwnerChangedPlace> owners(unit_owner_changed);
+    EXPECT_TRUE(owners.filled(UnitOwnerChangedPlace::console));
+    EXPECT_TRUE(owners.filled(UnitOwnerChangedPlace::computer_players));
     set_unit_owner(soldier, 1, true);
-    EXPECT_GT(dirty_marks, owned) << "a new owner rebuilds the console";
+    ASSERT_EQ(owners.heard.size(), 2u);
+    EXPECT_EQ(owners.heard[0].place, UnitOwnerChangedPlace::console);
+    EXPECT_EQ(owners.heard[1].place, UnitOwnerChangedPlace::computer_players);
+    EXPECT_EQ(owners.heard[0].event.unit, soldier);
+    EXPECT_EQ(owners.heard[0].event.from, 0);
+    EXPECT_EQ(owners.heard[0].event.to, 1);
+    EXPECT_EQ(soldier->owner, 1) << "heard once the unit is its new owner's";
+    set_unit_owner(soldier, 1, true);
+    EXPECT_EQ(owners.heard.size(), 2u) << "the same owner again is no change";
     EXPECT_EQ(heard.size(), 1u);
     heard.clear();
 }
