@@ -21,7 +21,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .ai_unit_produced             = ai_unit_produced,
     .ai_forget_unit               = ai_forget_unit,
     .update_unit_strength         = update_unit_strength,
-    .hallucination_is_damaged     = hallucination_is_damaged,
     .ai_unit_pool_capacity        = ai_unit_pool_capacity,
     .request_target_mark_reset    = request_target_mark_reset,
     .ai_building_placed           = ai_building_placed,

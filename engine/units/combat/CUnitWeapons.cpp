@@ -172,7 +172,7 @@ bool unit_is_weak_type_106(const CUnit* unit) {
 
 bool target_can_hit_back(const CUnit* unit, const CUnit* target) {
     if (unit == nullptr || target == nullptr || !unit_is_enemy_of_unit(unit, target) ||
-        unit_ai_notices.hallucination_is_damaged(target)) {
+        hallucination_is_damaged(target)) {
         return false;
     }
     if (target->unit_type == kShelterType && transport_has_cargo(target)) {
