@@ -88,8 +88,10 @@ TEST(HudFrameRecords, ADrawnFrameAndItsHitTestsLookUpNoMemberByName) {
             const char* layout;
             const char* style;
         } designs[] = {
-            {"mech-span.json", "styles/mech-gunmetal.json"},  {"mech-span-min.json", "styles/mech-graphite.json"},
-            {"mech-flank.json", "styles/mech-blackout.json"}, {"mech-flank-right.json", "styles/mech-gunmetal.json"},
+            {"mech-span.json", "styles/mech-gunmetal.json"},
+            {"mech-span-min.json", "styles/mech-graphite.json"},
+            {"mech-flank.json", "styles/mech-blackout.json"},
+            {"mech-flank-right.json", "styles/mech-gunmetal.json"},
             {"velkar-r9.json", "styles/velkar-r8.json"},
         };
         const PortHudSnapshot snapshot = busy_snapshot();
@@ -98,7 +100,8 @@ TEST(HudFrameRecords, ADrawnFrameAndItsHitTestsLookUpNoMemberByName) {
             SCOPED_TRACE(d.layout);
             PortHudLayout layout;
             PortHudReport report;
-            ASSERT_TRUE(load_hud_design_files(builtin(d.layout), builtin(d.style), "", {}, layout, report, ""));
+            ASSERT_TRUE(
+                load_hud_design_files(builtin(d.layout), builtin(d.style), "", {}, layout, report, ""));
             PortHudPainter painter;
             hud_painter_set_layout(painter, &layout);
             hud_painter_set_screen(painter, kWidth, kHeight);
@@ -114,10 +117,13 @@ TEST(HudFrameRecords, ADrawnFrameAndItsHitTestsLookUpNoMemberByName) {
                          snapshot, key++, true, {});
                 test_support::finish_on_presenter(cb);
                 ASSERT_FALSE(hud_hits().empty());
+                const uint64_t drawn = json_member_calls();
                 ask_every_hit();
-                const uint64_t lookups = json_member_calls() - before;
-                std::cout << d.layout << " frame " << frame << ": " << lookups << " member lookups\n";
-                EXPECT_EQ(lookups, 0u);
+                const uint64_t asked = json_member_calls();
+                std::cout << d.layout << " frame " << frame << ": " << drawn - before << " lookups drawing, "
+                          << asked - drawn << " asking the hits\n";
+                EXPECT_EQ(drawn - before, 0u) << "drawing";
+                EXPECT_EQ(asked - drawn, 0u) << "asking the hits";
             }
             release_hud_texture(target);
             bind_hud_layout(nullptr);
