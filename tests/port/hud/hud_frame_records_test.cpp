@@ -8,6 +8,7 @@
 #include <string>
 
 #include "port/base/port_json.h"
+#include "port/hud/port_hud_design.h"
 #include "port/hud/port_hud_files.h"
 #include "port/hud/port_hud_gpu.h"
 #include "port/hud/port_hud_input.h"
@@ -16,6 +17,7 @@
 #include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_selection.h"
+#include "port/hud/port_hud_words.h"
 #include "port/window/port_gpu_presenter.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
@@ -75,6 +77,109 @@ void ask_every_hit() {
         }
     }
     hud_design_has_stats_view("side");
+}
+
+// The members a layer's record holds, as its document gives them: a member of another kind than the one
+// read keeps the default, as the frame's own reading of the document did.
+TEST(HudFrameRecords, ALayersRecordHoldsItsMembersWithTheirDefaults) {
+    const struct {
+        const char* json;
+        int32_t     align;
+        bool        additive;
+        const char* image;  // null: "image" is no string
+        bool        crop;
+        size_t      places;
+        int32_t     view;
+        double      backing;
+    } cases[] = {
+        {"{}", 1, false, nullptr, false, 0, 0, 0.38},
+        {R"({"align":"left","blend":"add","image":"plate","crop":[1,2,3,4]})", 0, true, "plate", true, 0, 0,
+         0.38},
+        {R"({"align":"right","blend":"screen","image":7,"crop":[1,2,3]})", 2, false, nullptr, false, 0, 0,
+         0.38},
+        {R"({"align":3,"places":[[0,0,10,10],{"x":1,"y":2,"w":3,"h":4},[1,2,3],"x"]})", 1, false, nullptr,
+         false, 2, 0, 0.38},
+        {R"({"view":"popup","backing":2})", 1, false, nullptr, false, 0, 1, 1.0},
+        {R"({"view":"side","backing":"x"})", 1, false, nullptr, false, 0, 0, 0.38},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        PortHudLayer layer;
+        ASSERT_TRUE(json_parse(c.json, layer.json));
+        read_hud_layer_members(layer);
+        const PortHudLayerMembers& m = layer.members;
+        EXPECT_EQ(m.align, c.align);
+        EXPECT_EQ(m.additive, c.additive);
+        EXPECT_EQ(m.hasImage, c.image != nullptr);
+        EXPECT_EQ(m.image, c.image != nullptr ? c.image : "");
+        EXPECT_EQ(m.hasCrop, c.crop);
+        EXPECT_EQ(m.places.size(), c.places);
+        EXPECT_EQ(m.stats.view, c.view);
+        EXPECT_EQ(m.stats.backing, c.backing);
+    }
+}
+
+// A design as it is built from its joined document carries each layer's and asset's record.
+TEST(HudFrameRecords, BuildingADesignFillsEveryLayersAndAssetsRecord) {
+    PortJson document;
+    ASSERT_TRUE(json_parse(
+        R"({"assets":{"sheet":{"file":"s.png","frames":{"cols":4,"rows":0,"count":6,"fps":8,"loop":false},)"
+        R"("slice":[1,2,3,4],"scale":2,"pixelated":true,"placeholder":"none"},"plain":{"file":"p.png"}},)"
+        R"("panels":[{"id":"p","layers":[)"
+        R"({"slot":"selection","grid":{"cell":[40,30],"tabs":"right","tabW":10,"cols":[2,6],"rows":4}},)"
+        R"({"slot":"players","split":true,"rowH":[10,50],"align":"right"},)"
+        R"({"slot":"stats","view":"popup","rowH":[30,20],"backing":0.5},)"
+        R"({"image":"sheet","blend":"add","crop":[0,0,8,8]}]}]})",
+        document));
+    PortHudLayout layout;
+    build_hud_layout(document, layout);
+    ASSERT_EQ(layout.panels.size(), 1u);
+    const std::vector<PortHudLayer>& l = layout.panels[0].layers;
+    ASSERT_EQ(l.size(), 4u);
+    const PortHudGridParams& grid = l[0].members.grid;
+    EXPECT_TRUE(grid.usable);
+    EXPECT_EQ(grid.cell_w, 40);
+    EXPECT_EQ(grid.cell_h, 30);
+    EXPECT_EQ(grid.tabs, 1);
+    EXPECT_EQ(grid.tab_w, 10);
+    EXPECT_EQ(grid.cols_lo, 2);
+    EXPECT_EQ(grid.cols_hi, 6);
+    EXPECT_EQ(grid.rows, 4);
+    EXPECT_TRUE(l[1].members.rows.split);
+    EXPECT_EQ(l[1].members.rows.row_min, 10);
+    EXPECT_EQ(l[1].members.rows.row_max, 50);
+    EXPECT_EQ(l[1].members.align, 2);
+    EXPECT_EQ(l[1].members.alignText, "right");
+    EXPECT_EQ(l[2].members.stats.view, 1);
+    EXPECT_EQ(l[2].members.stats.limits.min, 30);
+    EXPECT_EQ(l[2].members.stats.limits.max, 30) << "the most is never below the least";
+    EXPECT_EQ(l[2].members.stats.backing, 0.5);
+    EXPECT_TRUE(l[3].members.additive);
+    EXPECT_EQ(l[3].members.image, "sheet");
+    EXPECT_TRUE(l[3].members.hasCrop);
+    EXPECT_EQ(l[3].members.crop[2], 8);
+
+    ASSERT_EQ(layout.assets.size(), 2u);
+    const PortHudAssetMembers& sheet = layout.assets[0].members;
+    EXPECT_TRUE(sheet.sheet);
+    EXPECT_EQ(sheet.cols, 4);
+    EXPECT_EQ(sheet.rows, 1) << "a side below 1 counts as 1";
+    EXPECT_TRUE(sheet.hasCount);
+    EXPECT_EQ(sheet.count, 6);
+    EXPECT_EQ(sheet.fps, 8);
+    EXPECT_FALSE(sheet.loop);
+    EXPECT_TRUE(sheet.hasSlice);
+    EXPECT_EQ(sheet.slice[3], 4);
+    EXPECT_EQ(sheet.scale, 2);
+    EXPECT_TRUE(sheet.pixelated);
+    EXPECT_TRUE(sheet.noPlaceholder);
+    const PortHudAssetMembers& plain = layout.assets[1].members;
+    EXPECT_FALSE(plain.sheet);
+    EXPECT_FALSE(plain.hasSlice);
+    EXPECT_TRUE(plain.loop);
+    EXPECT_EQ(plain.scale, 1);
+    EXPECT_FALSE(plain.pixelated);
+    EXPECT_FALSE(plain.noPlaceholder);
 }
 
 TEST(HudFrameRecords, ADrawnFrameAndItsHitTestsLookUpNoMemberByName) {
