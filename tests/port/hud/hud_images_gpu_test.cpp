@@ -133,7 +133,7 @@ TEST_F(GpuHudImages, APixelatedLayerIsItsPicturePlacedAsTheCpuPlacesIt) {
         PortHudImage* image = nullptr;
         PortHudLayer  layer;
         ASSERT_TRUE(json_parse(R"({"image":"grid"})", layer.json));
-    read_hud_layer_members(layer);
+        read_hud_layer_members(layer);
         read_hud_layer_members(layer);
         ASSERT_NE(find_layer_image(layout_, layer, image), nullptr);
         ASSERT_NE(image, nullptr);

@@ -364,10 +364,10 @@ TEST(HudImageFiles, LayersNamingOneFileShareOneImage) {
     layout.assets.push_back(asset_of(R"({"file":"gone.png"})"));
     layout.assets[2].name = "gone";
     PortHudLayer one, two, gone, none;
-    one.json        = parsed(R"({"image":"pic"})");
-    two.json        = parsed(R"({"image":"again"})");
-    gone.json       = parsed(R"({"image":"gone"})");
-    none.json       = parsed(R"({"image":7})");
+    one.json  = parsed(R"({"image":"pic"})");
+    two.json  = parsed(R"({"image":"again"})");
+    gone.json = parsed(R"({"image":"gone"})");
+    none.json = parsed(R"({"image":7})");
     for (PortHudLayer* layer : {&one, &two, &gone, &none}) {
         read_hud_layer_members(*layer);
     }
