@@ -8,9 +8,15 @@
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "platform/folders.h"
+#include "port/hud/port_hud_console_slots.h"
 #include "port/hud/port_hud_expr.h"
+#include "port/hud/port_hud_files.h"
+#include "port/hud/port_hud_grid.h"
 #include "port/hud/port_hud_path.h"
+#include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_values.h"
+#include "port/hud/port_hud_words.h"
 
 namespace {
 
@@ -164,5 +170,133 @@ void BM_HudPathFlatten(benchmark::State& state) {
     bench_support::report_speed(state, times, "uncached");
 }
 BENCHMARK(BM_HudPathFlatten);
+
+// What one HUD frame and the pointer's questions read of a design's layers, for every layer of the largest
+// built-in design: whether it blends additively, its image and crop, a slot's alignment and places, and a
+// selection's grid, a players slot's rows or a stats slot's limits laid out from them. Ours reads the typed
+// members made at load; the reference reads the layer's document by member name, as every frame did before,
+// then lays out the same boxes. speed_vs_documents is how many times faster the frame's reads became.
+struct LayerReads {
+    double                         sum = 0;
+    std::vector<PortHudPlayersRow> rows;
+    PortHudPlayerRow               players[4];
+};
+
+void read_from_members(const PortHudLayout& layout, LayerReads& r) {
+    for (const PortHudPanel& panel : layout.panels) {
+        for (const PortHudLayer& layer : panel.layers) {
+            const PortHudLayerMembers& m = layer.members;
+            r.sum += m.additive ? 1 : 0;
+            if (layer.kind == kHudLayerImage) {
+                r.sum += double(m.image.size()) + (m.hasCrop ? m.crop[2] : 0);
+            }
+            if (layer.kind != kHudLayerSlot) {
+                continue;
+            }
+            r.sum += m.align + double(m.alignText.size());
+            PortHudSlotFrame frame;
+            frame.width  = 300;
+            frame.height = 120;
+            for (const PortHudBox& box : slot_places(layer, frame, 3)) {
+                r.sum += box.w;
+            }
+            if (layer.slot == kHudSlotSelection) {
+                PortHudSelectionGrid grid;
+                hud_selection_grid(m.grid, 300, 120, 12, grid);
+                r.sum += grid.cell_width;
+            } else if (layer.slot == kHudSlotPlayers) {
+                hud_players_rows(m.rows, 300, 120, r.players, r.rows);
+                r.sum += double(r.rows.size());
+            } else if (layer.slot == kHudSlotStats) {
+                r.sum += m.stats.view + m.stats.limits.max + m.stats.backing;
+            }
+        }
+    }
+}
+
+void read_from_documents(const PortHudLayout& layout, LayerReads& r) {
+    for (const PortHudPanel& panel : layout.panels) {
+        for (const PortHudLayer& layer : panel.layers) {
+            const PortJson& blend = json_member(layer.json, "blend");
+            r.sum += blend.kind == kJsonString && blend.text == "add" ? 1 : 0;
+            if (layer.kind == kHudLayerImage) {
+                const PortJson& image = json_member(layer.json, "image");
+                const PortJson& crop  = json_member(layer.json, "crop");
+                r.sum += double(image.kind == kJsonString ? image.text.size() : 0) +
+                         (crop.kind == kJsonArray && crop.elements.size() >= 4
+                              ? json_number_or(crop.elements[2], 0)
+                              : 0);
+            }
+            if (layer.kind != kHudLayerSlot) {
+                continue;
+            }
+            const PortJson&   align = json_member(layer.json, "align");
+            const std::string a     = align.kind == kJsonString ? align.text : "";
+            r.sum += (a == "right" ? 2 : a == "left" ? 0 : 1) + double(a.size());
+            std::vector<PortHudBox> boxes;
+            const PortJson&         places = json_member(layer.json, "places");
+            for (size_t i = 0; i < json_count(places); ++i) {
+                const PortJson& e = json_element(places, i);
+                if ((e.kind == kJsonArray || e.kind == kJsonObject) && json_count(e) >= 4) {
+                    const auto number = [&](size_t k) {
+                        return e.kind == kJsonArray ? json_number_or(json_element(e, k), 0)
+                                                    : json_number_or(e.members[k].value, 0);
+                    };
+                    boxes.push_back({number(0), number(1), number(2), number(3)});
+                }
+            }
+            for (int i = int(boxes.size()); i < 3; ++i) {
+                boxes.push_back({i * 100.0, 0, 100, 120});
+            }
+            for (const PortHudBox& box : boxes) {
+                r.sum += box.w;
+            }
+            if (layer.slot == kHudSlotSelection) {
+                PortHudSelectionGrid grid;
+                hud_selection_grid(json_member(layer.json, "grid"), 300, 120, 12, grid);
+                r.sum += grid.cell_width;
+            } else if (layer.slot == kHudSlotPlayers) {
+                hud_players_rows(layer.json, 300, 120, r.players, r.rows);
+                r.sum += double(r.rows.size());
+            } else if (layer.slot == kHudSlotStats) {
+                int            view = 0;
+                StatsRowLimits limits;
+                double         backing = 0;
+                read_stats_slot_params(layer.json, &view, &limits, &backing);
+                r.sum += view + limits.max + backing;
+            }
+        }
+    }
+}
+
+void BM_HudFrameLayerReads(benchmark::State& state) {
+    const std::string huds = plat::program_folder() + "huds/";
+    PortHudLayout     layout;
+    PortHudReport     report;
+    if (!load_hud_design_files(huds + "velkar-r9.json", huds + "styles/velkar-r8.json", "", {}, layout,
+                               report, "")) {
+        state.SkipWithError("the built-in design did not load (are the designs beside the program?)");
+        return;
+    }
+    LayerReads ours, reference;
+    for (int i = 0; i < 4; ++i) {
+        ours.players[i].team = reference.players[i].team = i / 2;
+    }
+    read_from_members(layout, ours);
+    read_from_documents(layout, reference);
+    if (ours.sum != reference.sum) {
+        state.SkipWithError("the members and the documents disagree");
+        return;
+    }
+    PairTimes times;
+    for (auto _ : state) {
+        bench_support::time_pair(
+            state, times, [&] { read_from_members(layout, ours); },
+            [&] { read_from_documents(layout, reference); });
+    }
+    benchmark::DoNotOptimize(ours.sum + reference.sum);
+    bench_support::report_speed(state, times, "documents");
+}
+BENCHMARK(BM_HudFrameLayerReads)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

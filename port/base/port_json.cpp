@@ -701,7 +701,17 @@ const PortJson& json_absent() {
     return kSharedAbsent;
 }
 
+namespace {
+// Thread-local so that counting needs no lock and one thread's lookups never show in another's figure.
+thread_local uint64_t member_calls = 0;
+}  // namespace
+
+uint64_t json_member_calls() {
+    return member_calls;
+}
+
 const PortJson& json_member(const PortJson& value, std::string_view name) {
+    ++member_calls;
     if (value.kind != kJsonObject) {
         return kSharedAbsent;
     }

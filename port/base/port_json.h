@@ -72,6 +72,11 @@ std::string json_quote(std::string_view text);
 // The value of an object's first member with exactly this name; the shared absent value otherwise.
 const PortJson& json_member(const PortJson& value, std::string_view name);
 
+// json_member_calls
+// How many json_member lookups this thread has made since it started. Tests and benchmarks read it around
+// a stretch of code to hold that code to typed records read once at load, never to documents.
+uint64_t json_member_calls();
+
 // json_element
 // An array's element at `index`; the shared absent value for any other kind or an index past the end.
 const PortJson& json_element(const PortJson& value, size_t index);

@@ -134,9 +134,7 @@ void fill_triangle(const PortHudSlotFrame& frame, double base, double tip, doubl
 }
 
 int text_align(const PortHudLayer& layer) {
-    const PortJson&   align = json_member(layer.json, "align");
-    const std::string a     = align.kind == kJsonString ? align.text : "";
-    return a == "right" ? 2 : a == "left" ? 0 : 1;
+    return layer.members.align;
 }
 
 std::string decimal(int64_t value) {
@@ -268,9 +266,8 @@ void draw_replay_button(const PortHudLayer& layer, const PortHudSlotFrame& frame
     if (snapshot.button_grey[control] != 0) {
         colour.a *= 0.32f;
     }
-    const double      h = frame.height, w = frame.width;
-    const PortJson&   a     = json_member(layer.json, "align");
-    const std::string align = a.kind == kJsonString ? a.text : "";
+    const double       h = frame.height, w = frame.width;
+    const std::string& align = layer.members.alignText;
     if (kind == kHudSlotTv || kind == kHudSlotFollow) {
         const double size = 0.4 * h;
         if (size <= 0) {
@@ -431,7 +428,7 @@ bool draw_selection_grid(const PortHudLayout& layout, const PortHudLayer& layer,
         return false;
     }
     PortHudSelectionGrid grid;
-    if (!hud_selection_grid(json_member(layer.json, "grid"), frame.width, frame.height, size, grid) ||
+    if (!hud_selection_grid(layer.members.grid, frame.width, frame.height, size, grid) ||
         grid.per_page <= 0) {
         return false;
     }
@@ -531,7 +528,8 @@ void draw_players_panel(const PortHudLayout& layout, const PortHudLayer& layer, 
                         const PortHudSnapshot& snapshot) {
     std::vector<PortHudPlayersRow> rows;
     const int32_t                  count = std::clamp(snapshot.player_count, 0, kHudPlayerRows);
-    hud_players_rows(layer.json, frame.width, frame.height, std::span(snapshot.players, size_t(count)), rows);
+    hud_players_rows(layer.members.rows, frame.width, frame.height,
+                     std::span(snapshot.players, size_t(count)), rows);
     const PortHudColour text   = palette_colour(layout, "text", "#e4eef6");
     const PortHudColour figure = palette_colour(layout, "figure", "#f2f8ff");
     const PortHudColour label  = palette_colour(layout, "label", "#8fa3b4");
@@ -871,18 +869,7 @@ PortHudBox fit_rect_with_slack(double cw, double ch, double x, double y, double 
 }
 
 std::vector<PortHudBox> slot_places(const PortHudLayer& layer, const PortHudSlotFrame& frame, int count) {
-    std::vector<PortHudBox> boxes;
-    const PortJson&         places = json_member(layer.json, "places");
-    for (size_t i = 0; i < json_count(places); ++i) {
-        const PortJson& e = json_element(places, i);
-        if ((e.kind == kJsonArray || e.kind == kJsonObject) && json_count(e) >= 4) {
-            const auto number = [&](size_t k) {
-                return e.kind == kJsonArray ? json_number_or(json_element(e, k), 0)
-                                            : json_number_or(e.members[k].value, 0);
-            };
-            boxes.push_back({number(0), number(1), number(2), number(3)});
-        }
-    }
+    std::vector<PortHudBox> boxes = layer.members.places;
     for (int i = int(boxes.size()); i < count; ++i) {
         const double cw = frame.width / count;
         boxes.push_back({i * cw, 0, cw, frame.height});
@@ -1050,13 +1037,12 @@ void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& l
             draw_players_panel(layout, layer, frame, snapshot);
             break;
         case kHudSlotStats: {
-            int            view = 0;
-            StatsRowLimits limits;
-            double         backing = 0;
-            read_stats_slot_params(layer.json, &view, &limits, &backing);
-            const StatsViewBox box = {frame.matrix.tx,   frame.matrix.ty, frame.scale, w, h,
-                                      float(frame.alpha)};
-            StatsColours       stats;
+            const int             view    = layer.members.stats.view;
+            const StatsRowLimits& limits  = layer.members.stats.limits;
+            const double          backing = layer.members.stats.backing;
+            const StatsViewBox    box     = {frame.matrix.tx,   frame.matrix.ty, frame.scale, w, h,
+                                             float(frame.alpha)};
+            StatsColours          stats;
             stats.textColour   = to_draw(colours.text, 1);
             stats.titleColour  = to_draw(colours.figure, 1);
             stats.mutedColour  = to_draw(colours.label, 1);

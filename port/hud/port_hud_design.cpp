@@ -15,6 +15,28 @@
 
 namespace {
 
+bool finite_number(const PortJson& value) {
+    return value.kind == kJsonNumber && std::isfinite(value.number);
+}
+
+// An image's box (x, y, w, h) from an array of at least four: an element that is no finite number is 0.
+bool read_box_numbers(const PortJson& value, double (&out)[4]) {
+    if (value.kind != kJsonArray || value.elements.size() < 4) {
+        return false;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        out[i] = finite_number(value.elements[i]) ? value.elements[i].number : 0;
+    }
+    return true;
+}
+
+// A sheet's columns or rows: numbers below 1 count as 1, and a huge one is clamped before it becomes an
+// integer so that columns times rows stays a frame number.
+int32_t sheet_side(const PortJson& value) {
+    const double n = finite_number(value) ? value.number : 1;
+    return static_cast<int32_t>(std::clamp(n, 1.0, 32768.0));
+}
+
 std::string text_of(const PortJson& object, std::string_view name) {
     return json_string_or(json_member(object, name), "");
 }
@@ -134,6 +156,7 @@ void build_layer(const PortJson& layer, size_t position, PortHudPanel& panel, Po
     }
     collect_prop_values(layer, out.exprs, true, l.values);
     l.json = json_copy(layer);
+    read_hud_layer_members(l);
     panel.layers.push_back(std::move(l));
 }
 
@@ -322,6 +345,60 @@ void collect_prop_values(const PortJson& object, PortHudExpr& store, bool skip_t
     }
 }
 
+void read_hud_layer_members(PortHudLayer& layer) {
+    PortHudLayerMembers& m     = layer.members;
+    const PortJson&      json  = layer.json;
+    const PortJson&      align = json_member(json, "align");
+    m.alignText                = align.kind == kJsonString ? align.text : "";
+    m.align                    = m.alignText == "right" ? 2 : m.alignText == "left" ? 0 : 1;
+    const PortJson& blend      = json_member(json, "blend");
+    m.additive                 = blend.kind == kJsonString && blend.text == "add";
+    const PortJson& image      = json_member(json, "image");
+    m.hasImage                 = image.kind == kJsonString;
+    m.image                    = m.hasImage ? image.text : "";
+    m.hasCrop                  = read_box_numbers(json_member(json, "crop"), m.crop);
+    m.grid                     = read_hud_grid_params(json_member(json, "grid"));
+    m.rows                     = read_hud_rows_params(json);
+    m.places.clear();
+    const PortJson& places = json_member(json, "places");
+    for (size_t i = 0; i < json_count(places); ++i) {
+        const PortJson& e = json_element(places, i);
+        if ((e.kind == kJsonArray || e.kind == kJsonObject) && json_count(e) >= 4) {
+            const auto number = [&](size_t k) {
+                return e.kind == kJsonArray ? json_number_or(json_element(e, k), 0)
+                                            : json_number_or(e.members[k].value, 0);
+            };
+            m.places.push_back({number(0), number(1), number(2), number(3)});
+        }
+    }
+    m.stats = read_stats_slot(json);
+}
+
+void read_hud_asset_members(PortHudAsset& asset) {
+    PortHudAssetMembers& m      = asset.members;
+    const PortJson&      json   = asset.json;
+    const PortJson&      frames = json_member(json, "frames");
+    m.sheet                     = frames.kind == kJsonObject;
+    m.cols                      = sheet_side(json_member(frames, "cols"));
+    m.rows                      = sheet_side(json_member(frames, "rows"));
+    const PortJson& count       = json_member(frames, "count");
+    m.hasCount                  = finite_number(count);
+    m.count                     = m.hasCount ? count.number : 0;
+    const PortJson& fps         = json_member(frames, "fps");
+    m.hasFps                    = finite_number(fps);
+    m.fps                       = m.hasFps ? fps.number : 0;
+    const PortJson& loop        = json_member(frames, "loop");
+    m.loop                      = !(loop.kind == kJsonBool && !loop.flag);
+    m.hasCrop                   = read_box_numbers(json_member(json, "crop"), m.crop);
+    m.hasSlice                  = read_box_numbers(json_member(json, "slice"), m.slice);
+    const PortJson& scale       = json_member(json, "scale");
+    m.scale                     = finite_number(scale) ? scale.number : 1;
+    const PortJson& pixelated   = json_member(json, "pixelated");
+    m.pixelated                 = pixelated.kind == kJsonBool && pixelated.flag;
+    const PortJson& placeholder = json_member(json, "placeholder");
+    m.noPlaceholder             = placeholder.kind == kJsonString && placeholder.text == "none";
+}
+
 void build_hud_layout(const PortJson& layout, PortHudLayout& out) {
     out.name       = text_of(layout, "name");
     out.race       = json_string_or(json_member(layout, "race"), "velkar");
@@ -332,8 +409,13 @@ void build_hud_layout(const PortJson& layout, PortHudLayout& out) {
     out.band             = json_is_finite_number(band) && band.number > 0 ? band.number : 0;
     build_start_states(json_member(layout, "start"), out.start);
     for (const PortJsonMember& m : json_member(layout, "assets").members) {
-        out.assets.push_back({m.name, text_of(m.value, "art"), text_of(m.value, "file"),
-                              text_of(m.value, "audio"), json_copy(m.value)});
+        out.assets.push_back({m.name,
+                              text_of(m.value, "art"),
+                              text_of(m.value, "file"),
+                              text_of(m.value, "audio"),
+                              json_copy(m.value),
+                              {}});
+        read_hud_asset_members(out.assets.back());
     }
     for (const PortJson& panel : json_member(layout, "panels").elements) {
         build_panel(panel, out);

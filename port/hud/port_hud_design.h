@@ -15,8 +15,10 @@
 #include "port/base/port_json.h"
 #include "port/hud/port_hud_colour.h"
 #include "port/hud/port_hud_expr.h"
+#include "port/hud/port_hud_grid.h"
 #include "port/hud/port_hud_music.h"
 #include "port/hud/port_hud_option.h"
+#include "port/hud/port_hud_stats_view.h"
 
 // One member of a panel or layer that names a HUD property: the property's number, the value as written,
 // and the template its text compiled to (-1 for a value that binds nothing).
@@ -38,6 +40,22 @@ enum PortHudLayerKind : int32_t {
     kHudLayerChart = 8,
 };
 
+// What the renderer, the native slots and the input read of a layer's own members, read once when the
+// design is built so that no frame looks a member up by its name.
+struct PortHudLayerMembers {
+    int32_t                 align = 1;         // "align": 0 "left", 2 "right", 1 any other or none
+    std::string             alignText;         // "align" as written when a string, else ""
+    bool                    additive = false;  // "blend" is "add"
+    bool                    hasImage = false;  // "image" is a string
+    std::string             image;
+    bool                    hasCrop = false;  // "crop" is an array of at least four (x, y, w, h)
+    double                  crop[4] = {0, 0, 0, 0};
+    PortHudGridParams       grid;
+    PortHudRowsParams       rows;
+    std::vector<PortHudBox> places;  // the "places" entries of at least four numbers, in order
+    PortHudStatsSlot        stats;
+};
+
 struct PortHudLayer {
     std::string                   id;
     std::string                   name;  // "panel.layer", or "" for a layer without an id
@@ -50,6 +68,7 @@ struct PortHudLayer {
     int32_t                       ride      = -1;  // the earlier layer of the panel this one rides on
     std::vector<PortHudPropValue> values;
     PortJson                      json;
+    PortHudLayerMembers           members;  // read from `json`
 };
 
 enum PortHudTipPlacement : int32_t {
@@ -86,12 +105,32 @@ struct PortHudPanel {
     bool                          musicPanel   = false;
 };
 
+// What the images read of an asset's members, read once when the design is built.
+struct PortHudAssetMembers {
+    bool    sheet         = false;  // "frames" is an object: a sheet of cells
+    int32_t cols          = 1;      // its "cols" and "rows", each a number within [1, 32768] (1 otherwise)
+    int32_t rows          = 1;
+    bool    hasCount      = false;  // its "count", a finite number
+    double  count         = 0;
+    bool    hasFps        = false;  // its "fps", a finite number
+    double  fps           = 0;
+    bool    loop          = true;   // false only for its "loop" false
+    bool    hasCrop       = false;  // "crop" and "slice": arrays of at least four numbers
+    double  crop[4]       = {0, 0, 0, 0};
+    bool    hasSlice      = false;
+    double  slice[4]      = {0, 0, 0, 0};
+    double  scale         = 1;      // "scale", a finite number
+    bool    pixelated     = false;  // "pixelated" true
+    bool    noPlaceholder = false;  // "placeholder" "none"
+};
+
 struct PortHudAsset {
-    std::string name;
-    std::string art;
-    std::string file;
-    std::string audio;
-    PortJson    json;
+    std::string         name;
+    std::string         art;
+    std::string         file;
+    std::string         audio;
+    PortJson            json;
+    PortHudAssetMembers members{};  // read from `json`
 };
 
 // A view on or off when the design starts: "stats.page" with the page's number, the others 1 or 0.
@@ -200,6 +239,11 @@ struct PortHudLayout {
 // "layers" and, when told, "text". A text holding "{" is compiled into the store.
 void collect_prop_values(const PortJson& object, PortHudExpr& store, bool skip_text,
                          std::vector<PortHudPropValue>& out);
+
+// read_hud_layer_members / read_hud_asset_members
+// The typed members of a layer or an asset, read from its `json`; build_hud_layout calls them for each.
+void read_hud_layer_members(PortHudLayer& layer);
+void read_hud_asset_members(PortHudAsset& asset);
 
 // build_hud_layout
 // Fills the record from the checked layout document. The record's options, lights, light colour, palette

@@ -36,16 +36,47 @@ PortHudBox placed(const PortHudBox& local, bool mirrored, double column_width, d
 
 }  // namespace
 
+PortHudRowsParams read_hud_rows_params(const PortJson& props) {
+    PortHudRowsParams params;
+    const PortJson&   split = json_member(props, "split");
+    params.split            = split.kind == kJsonBool && split.flag;
+    read_pair(props, "rowH", params.row_min, params.row_max);
+    return params;
+}
+
+PortHudGridParams read_hud_grid_params(const PortJson& props) {
+    PortHudGridParams params;
+    const PortJson&   cell = json_member(props, "cell");
+    params.usable          = props.kind == kJsonObject && cell.kind == kJsonArray && json_count(cell) >= 2;
+    params.cell_w          = json_number_or(json_element(cell, 0), 0);
+    params.cell_h          = json_number_or(json_element(cell, 1), 0);
+    const std::string tabs = json_string_or(json_member(props, "tabs"), "");
+    params.tabs            = tabs == "right" ? 1 : tabs == "none" ? 2 : 0;
+    params.tab_w           = json_number_or(json_member(props, "tabW"), 24);
+    read_pair(props, "cols", params.cols_lo, params.cols_hi);
+    params.rows = json_number_or(json_member(props, "rows"), 3);
+    return params;
+}
+
 void hud_players_rows(const PortJson& props, double width, double height,
+                      std::span<const PortHudPlayerRow> players, std::vector<PortHudPlayersRow>& rows) {
+    hud_players_rows(read_hud_rows_params(props), width, height, players, rows);
+}
+
+bool hud_selection_grid(const PortJson& props, double width, double height, int count,
+                        PortHudSelectionGrid& grid) {
+    return hud_selection_grid(read_hud_grid_params(props), width, height, count, grid);
+}
+
+void hud_players_rows(const PortHudRowsParams& params, double width, double height,
                       std::span<const PortHudPlayerRow> players, std::vector<PortHudPlayersRow>& rows) {
     rows.clear();
     if (players.empty()) {
         return;
     }
-    const PortJson& split_value = json_member(props, "split");
-    const bool      split       = split_value.kind == kJsonBool && split_value.flag;
-    const size_t    count       = players.size();
-    bool            one_team    = true;
+    const bool   split    = params.split;
+    const size_t count    = players.size();
+    bool         one_team = true;
     for (const PortHudPlayerRow& player : players) {
         one_team = one_team && player.team == players[0].team;
     }
@@ -55,9 +86,8 @@ void hud_players_rows(const PortJson& props, double width, double height,
         columns[right ? 1 : 0].push_back(static_cast<int32_t>(i));
     }
 
-    double row_min = 20;
-    double row_max = 40;
-    read_pair(props, "rowH", row_min, row_max);
+    const double row_min = params.row_min;
+    double       row_max = params.row_max;
     // A fit beyond one more than the players changes nothing below, so bounding it there keeps a huge or
     // NaN measure (a row height of -3, say) away from the integer conversion without changing any layout.
     const int limit = static_cast<int>(std::min<size_t>(count, kHudPlayerRows * 1024)) + 1;
@@ -125,32 +155,24 @@ void hud_players_rows(const PortJson& props, double width, double height,
     }
 }
 
-bool hud_selection_grid(const PortJson& props, double width, double height, int count,
+bool hud_selection_grid(const PortHudGridParams& params, double width, double height, int count,
                         PortHudSelectionGrid& grid) {
     grid = PortHudSelectionGrid();
-    if (props.kind != kJsonObject) {
+    if (!params.usable) {
         return false;
     }
-    const PortJson& cell = json_member(props, "cell");
-    if (cell.kind != kJsonArray || json_count(cell) < 2) {
-        return false;
-    }
-    const double e = json_number_or(json_element(cell, 0), 0);
-    const double f = json_number_or(json_element(cell, 1), 0);
+    const double e = params.cell_w;
+    const double f = params.cell_h;
     if (!(e > 0) || !(f > 0)) {
         return false;
     }
-    const std::string tabs  = json_string_or(json_member(props, "tabs"), "");
-    const bool        none  = tabs == "none";
-    const bool        right = tabs == "right";
-    const double      g     = none ? 0 : json_number_or(json_member(props, "tabW"), 24);
+    const bool   none  = params.tabs == 2;
+    const bool   right = params.tabs == 1;
+    const double g     = none ? 0 : params.tab_w;
 
-    double cols_lo = 8;
-    double cols_hi = 8;
-    read_pair(props, "cols", cols_lo, cols_hi);
-    const int lo       = whole_within(cols_lo, 1, kHudGridMaxSpan);
-    const int hi       = std::max(lo, whole_within(cols_hi, 1, kHudGridMaxSpan));
-    const int rows     = whole_within(json_number_or(json_member(props, "rows"), 3), 1, kHudGridMaxSpan);
+    const int lo       = whole_within(params.cols_lo, 1, kHudGridMaxSpan);
+    const int hi       = std::max(lo, whole_within(params.cols_hi, 1, kHudGridMaxSpan));
+    const int rows     = whole_within(params.rows, 1, kHudGridMaxSpan);
     const int columns  = whole_within(std::floor((width - g - 4) / e), lo, hi);
     const int per_page = columns * rows;
     const int pages =

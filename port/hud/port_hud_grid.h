@@ -48,16 +48,47 @@ struct PortHudSelectionGrid {
     bool    tabs_shown  = false;
 };
 
+// A players slot's members as read once from its layer: "split" (true only for the bool true) and "rowH",
+// the least and most row height (a pair whose elements that are no number keep these defaults).
+struct PortHudRowsParams {
+    bool   split   = false;
+    double row_min = 20;
+    double row_max = 40;
+};
+
+// A selection slot's "grid" as read once: "cell" (its two numbers, 0 for one that is none; usable only when
+// "grid" is an object and "cell" an array of two or more), "tabs" (0 left, 1 right, 2 none), "tabW", "cols"
+// (least and most) and "rows", each with its default when missing or of another kind.
+struct PortHudGridParams {
+    bool    usable  = false;
+    double  cell_w  = 0;
+    double  cell_h  = 0;
+    int32_t tabs    = 0;
+    double  tab_w   = 24;
+    double  cols_lo = 8;
+    double  cols_hi = 8;
+    double  rows    = 3;
+};
+
+PortHudRowsParams read_hud_rows_params(const PortJson& props);
+PortHudGridParams read_hud_grid_params(const PortJson& props);
+
 // The most columns and rows per page a selection grid takes, whatever its "cols" and "rows" ask.
 inline constexpr int kHudGridMaxSpan = 256;
 
 // hud_players_rows
 // The rows of a players slot of `width` by `height` for the snapshot's players (their count and teams).
+// The members are read from `props` (the layer) or given as read once.
+void hud_players_rows(const PortHudRowsParams& params, double width, double height,
+                      std::span<const PortHudPlayerRow> players, std::vector<PortHudPlayersRow>& rows);
 void hud_players_rows(const PortJson& props, double width, double height,
                       std::span<const PortHudPlayerRow> players, std::vector<PortHudPlayersRow>& rows);
 
 // hud_selection_grid
 // The grid of a selection slot for `count` entries; false when it cannot be laid out ("cell" missing or not
 // above 0, or a box too small for any cell), the grid then zero with one page.
+// The members are read from `props` (the layer's "grid") or given as read once.
+bool hud_selection_grid(const PortHudGridParams& params, double width, double height, int count,
+                        PortHudSelectionGrid& grid);
 bool hud_selection_grid(const PortJson& props, double width, double height, int count,
                         PortHudSelectionGrid& grid);

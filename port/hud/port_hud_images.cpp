@@ -46,31 +46,8 @@ void log_refused(const std::string& name, const std::string& why) {
     SDL_Log("Vantrell: the HUD's image \"%s\" %s; its placeholder shows", name.c_str(), why.c_str());
 }
 
-const PortJson& frames_of(const PortHudAsset& asset) {
-    return json_member(asset.json, "frames");
-}
-
-double number_or(const PortJson& value, double otherwise) {
-    return value.kind == kJsonNumber && std::isfinite(value.number) ? value.number : otherwise;
-}
-
-// A sheet's columns and rows: numbers below 1 count as 1, and a huge one is clamped before it becomes an
-// integer so that columns times rows stays a frame number.
-int32_t sheet_side(const PortJson& frames, const char* key) {
-    const double n = number_or(json_member(frames, key), 1);
-    return static_cast<int32_t>(std::clamp(n, 1.0, 32768.0));
-}
-
-bool read_rect(const PortJson& value, PortHudImageRect& out) {
-    if (value.kind != kJsonArray || value.elements.size() < 4) {
-        return false;
-    }
-    double n[4];
-    for (size_t i = 0; i < 4; ++i) {
-        n[i] = number_or(value.elements[i], 0);
-    }
-    out = {n[0], n[1], n[2], n[3]};
-    return true;
+PortHudImageRect rect_of(const double (&n)[4]) {
+    return {n[0], n[1], n[2], n[3]};
 }
 
 void colour_indices(PortHudImage& image, const uint8_t rgb[768]) {
@@ -330,9 +307,8 @@ void release_hud_images() {
 
 const PortHudAsset* find_layer_image(const PortHudLayout& layout, const PortHudLayer& layer,
                                      PortHudImage*& image) {
-    image                    = nullptr;
-    const PortJson&   name   = json_member(layer.json, "image");
-    const std::string wanted = name.kind == kJsonString ? name.text : std::string();
+    image                     = nullptr;
+    const std::string& wanted = layer.members.image;
     for (const PortHudAsset& asset : layout.assets) {
         if (asset.name != wanted) {
             continue;
@@ -352,22 +328,21 @@ const PortHudAsset* find_layer_image(const PortHudLayout& layout, const PortHudL
 }
 
 int32_t hud_image_frame(const PortHudAsset& asset, const PortHudImage& image, double seconds) {
-    const PortJson& frames = frames_of(asset);
-    const PortJson& loopv  = json_member(frames, "loop");
-    const bool      loop   = !(loopv.kind == kJsonBool && !loopv.flag);
-    int64_t         count  = 0;
-    double          fps    = 0;
+    const PortHudAssetMembers& m     = asset.members;
+    const bool                 loop  = m.loop;
+    int64_t                    count = 0;
+    double                     fps   = 0;
     if (image.video != nullptr) {
         count = image.frameCount;
         fps   = image.fps;
     } else {
-        if (frames.kind != kJsonObject) {
+        if (!m.sheet) {
             return 0;
         }
-        const int64_t cells = int64_t(sheet_side(frames, "cols")) * sheet_side(frames, "rows");
-        const double  given = number_or(json_member(frames, "count"), double(cells));
+        const int64_t cells = int64_t(m.cols) * m.rows;
+        const double  given = m.hasCount ? m.count : double(cells);
         count               = static_cast<int64_t>(std::clamp(given, 0.0, double(cells)));
-        fps                 = number_or(json_member(frames, "fps"), kDefaultFps);
+        fps                 = m.hasFps ? m.fps : kDefaultFps;
     }
     if (count < 2 || !(fps > 0) || !(seconds >= 0)) {
         return 0;
@@ -391,13 +366,15 @@ uint64_t hud_layer_image_colours(const PortHudLayout& layout, const PortHudLayer
 
 std::vector<PortHudImageCell> hud_image_cells(const PortHudAsset& asset, const PortHudLayer& layer,
                                               const PortHudImage& image, int32_t frame, double w, double h) {
-    PortHudImageRect s{0, 0, double(image.width), double(image.height)};
-    if (!read_rect(json_member(layer.json, "crop"), s)) {
-        read_rect(json_member(asset.json, "crop"), s);
+    PortHudImageRect           s{0, 0, double(image.width), double(image.height)};
+    const PortHudAssetMembers& m = asset.members;
+    if (layer.members.hasCrop) {
+        s = rect_of(layer.members.crop);
+    } else if (m.hasCrop) {
+        s = rect_of(m.crop);
     }
-    const PortJson& frames = frames_of(asset);
-    if (image.video == nullptr && frames.kind == kJsonObject) {
-        const int32_t cols = sheet_side(frames, "cols"), rows = sheet_side(frames, "rows");
+    if (image.video == nullptr && m.sheet) {
+        const int32_t cols = m.cols, rows = m.rows;
         const double  cw = s.w / cols, ch = s.h / rows;
         s.x += (frame % cols) * cw;
         s.y += ((frame / cols) % rows) * ch;
@@ -405,19 +382,19 @@ std::vector<PortHudImageCell> hud_image_cells(const PortHudAsset& asset, const P
         s.h = ch;
     }
     std::vector<PortHudImageCell> cells;
-    PortHudImageRect              slice;
-    if (!read_rect(json_member(asset.json, "slice"), slice)) {
+    if (!m.hasSlice) {
         cells.push_back({s, {0, 0, w, h}});
         return cells;
     }
-    const double a  = number_or(json_member(asset.json, "scale"), 1);
-    const double lr = (slice.x + slice.w) * a, tb = (slice.y + slice.h) * a;
-    const double fx    = w < lr ? std::min(1.0, w / lr) : 1;
-    const double fy    = h < tb ? std::min(1.0, h / tb) : 1;
-    const double dx[4] = {0, slice.x * a * fx, w - slice.w * a * fx, w};
-    const double dy[4] = {0, slice.y * a * fy, h - slice.h * a * fy, h};
-    const double sx[4] = {s.x, s.x + slice.x, s.x + s.w - slice.w, s.x + s.w};
-    const double sy[4] = {s.y, s.y + slice.y, s.y + s.h - slice.h, s.y + s.h};
+    const PortHudImageRect slice = rect_of(m.slice);
+    const double           a     = m.scale;
+    const double           lr = (slice.x + slice.w) * a, tb = (slice.y + slice.h) * a;
+    const double           fx    = w < lr ? std::min(1.0, w / lr) : 1;
+    const double           fy    = h < tb ? std::min(1.0, h / tb) : 1;
+    const double           dx[4] = {0, slice.x * a * fx, w - slice.w * a * fx, w};
+    const double           dy[4] = {0, slice.y * a * fy, h - slice.h * a * fy, h};
+    const double           sx[4] = {s.x, s.x + slice.x, s.x + s.w - slice.w, s.x + s.w};
+    const double           sy[4] = {s.y, s.y + slice.y, s.y + s.h - slice.h, s.y + s.h};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const PortHudImageCell cell{{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]},
@@ -487,10 +464,9 @@ bool draw_layer_image(const PortHudLayerJob& job, gpu::Texture* scratch, int32_t
     if (!upload_hud_image(job.commands, *image, frame)) {
         return false;
     }
-    PortHudRenderer& r         = hud_renderer();
-    const PortJson&  pixelated = json_member(asset->json, "pixelated");
-    gpu::Sampler*    sampler = pixelated.kind == kJsonBool && pixelated.flag ? gpu_presenter().nearestSampler
-                                                                             : gpu_presenter().linearSampler;
+    PortHudRenderer& r = hud_renderer();
+    gpu::Sampler*    sampler =
+        asset->members.pixelated ? gpu_presenter().nearestSampler : gpu_presenter().linearSampler;
     gpu::ColorTargetInfo info;
     info.texture          = scratch;
     info.load_op          = gpu::LoadOp::kClear;

@@ -116,7 +116,7 @@ void press_players_slot(const PortHudHit& hit, double x, double y) {
     PortHudSnapshot snapshot;
     hud_input_calls().snapshot(&snapshot);
     std::vector<PortHudPlayersRow> rows;
-    hud_players_rows(layer->json, hit.width, hit.height,
+    hud_players_rows(layer->members.rows, hit.width, hit.height,
                      std::span<const PortHudPlayerRow>(snapshot.players, size_t(snapshot.player_count)),
                      rows);
     for (const PortHudPlayersRow& row : rows) {
@@ -141,11 +141,9 @@ void press_stats_hit(const PortHudHit& hit, double x, double y) {
     if (layer == nullptr) {
         return;
     }
-    int            view = 0;
-    StatsRowLimits limits;
-    double         backing = 0;
-    read_stats_slot_params(layer->json, &view, &limits, &backing);
-    PortHudSnapshot snapshot;
+    const int             view   = layer->members.stats.view;
+    const StatsRowLimits& limits = layer->members.stats.limits;
+    PortHudSnapshot       snapshot;
     hud_input_calls().snapshot(&snapshot);
     click_stats_slot(view, hit.width, hit.height, limits, x, y, snapshot);
 }
@@ -155,11 +153,9 @@ bool stats_slot_takes(const PortHudHit& hit, double x, double y) {
     if (layer == nullptr) {
         return false;
     }
-    int            view = 0;
-    StatsRowLimits limits;
-    double         backing = 0;
-    read_stats_slot_params(layer->json, &view, &limits, &backing);
-    PortHudSnapshot snapshot;
+    const int             view   = layer->members.stats.view;
+    const StatsRowLimits& limits = layer->members.stats.limits;
+    PortHudSnapshot       snapshot;
     hud_input_calls().snapshot(&snapshot);
     return stats_slot_wants_point(view, hit.width, hit.height, limits, x, y, snapshot);
 }

@@ -208,7 +208,7 @@ void update_replay_bar_tip(const PortHudHit& hit, double x, double y, const Port
             }
             std::vector<PortHudPlayersRow> rows;
             hud_players_rows(
-                layer->json, hit.width, hit.height,
+                layer->members.rows, hit.width, hit.height,
                 std::span<const PortHudPlayerRow>(snapshot.players, size_t(snapshot.player_count)), rows);
             const auto holds = [x, y](const PortHudBox& b) {
                 return x >= b.x && y >= b.y && x <= b.x + b.w && y <= b.y + b.h;
@@ -236,13 +236,11 @@ void update_replay_bar_tip(const PortHudHit& hit, double x, double y, const Port
             if (layer == nullptr) {
                 break;
             }
-            int            view = 0;
-            StatsRowLimits limits;
-            double         backing = 0;
-            read_stats_slot_params(layer->json, &view, &limits, &backing);
-            std::string text, key;
-            StatsHit    box;
-            const int   found =
+            const int             view   = layer->members.stats.view;
+            const StatsRowLimits& limits = layer->members.stats.limits;
+            std::string           text, key;
+            StatsHit              box;
+            const int             found =
                 stats_slot_tooltip(view, hit.width, hit.height, limits, x, y, snapshot, &text, &key, &box);
             if (found >= 0) {
                 tip.title = text;

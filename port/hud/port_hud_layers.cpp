@@ -82,12 +82,11 @@ PortColour byte_colour(int r, int g, int b) {
 }
 
 const PortHudAsset* layer_asset(const PortHudLayout& layout, const PortHudLayer& layer) {
-    const PortJson& name = json_member(layer.json, "image");
-    if (name.kind != kJsonString) {
+    if (!layer.members.hasImage) {
         return nullptr;
     }
     for (const PortHudAsset& asset : layout.assets) {
-        if (asset.name == name.text) {
+        if (asset.name == layer.members.image) {
             return &asset;
         }
     }
@@ -388,8 +387,7 @@ void draw_image_placeholder(const PortHudLayout& layout, const PortHudLayer& lay
                             double v, double m) {
     const PortHudAsset* asset = layer_asset(layout, layer);
     if (asset != nullptr) {
-        const PortJson& placeholder = json_member(asset->json, "placeholder");
-        if (placeholder.kind == kJsonString && placeholder.text == "none") {
+        if (asset->members.noPlaceholder) {
             return;
         }
     }

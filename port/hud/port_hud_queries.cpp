@@ -70,8 +70,7 @@ bool hud_design_has_stats_view(std::string_view view) {
                if (layer.kind != kHudLayerSlot || layer.slot != kHudSlotStats) {
                    return false;
                }
-               const PortJson& member = json_member(layer.json, "view");
-               return member.kind == kJsonString && member.text == view;
+               return layer.members.stats.named && layer.members.stats.viewName == view;
            });
 }
 

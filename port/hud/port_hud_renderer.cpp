@@ -55,8 +55,7 @@ const PortHudLayer* item_layer(const PortHudLayout& layout, const PortHudPaintIt
 }
 
 bool layer_additive(const PortHudLayer& layer) {
-    const PortJson& blend = json_member(layer.json, "blend");
-    return blend.kind == kJsonString && blend.text == "add";
+    return layer.members.additive;
 }
 
 bool action_dimmed(int32_t action, const PortHudLook& look) {

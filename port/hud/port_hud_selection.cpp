@@ -54,7 +54,7 @@ bool selection_slot_grid(const PortHudHit& hit, PortHudSelectionGrid* grid, int*
     if (hit.slot != kHudSlotSelection || layer == nullptr || count <= 1) {
         return false;
     }
-    if (!hud_selection_grid(json_member(layer->json, "grid"), hit.width, hit.height, count, *grid) ||
+    if (!hud_selection_grid(layer->members.grid, hit.width, hit.height, count, *grid) ||
         grid->per_page <= 0 || grid->columns <= 0) {
         return false;
     }

@@ -80,6 +80,18 @@ StatsHit        hit_test_stats_side_view(double length, const StatsRowLimits& li
                                          const PortHudSnapshot& snapshot, double width);
 
 // --- a HUD design's stats slot
+// A stats slot's members as read once from its layer: the view ("popup" 1, else 0) and the name "view" gives
+// when it is a string, the view's row limits as "rowH" changes them, and "backing" (0.38 when no finite
+// number, else kept within [0, 1]).
+struct PortHudStatsSlot {
+    int32_t        view = 0;
+    StatsRowLimits limits;
+    double         backing = 0.38;
+    bool           named   = false;
+    std::string    viewName;
+};
+PortHudStatsSlot read_stats_slot(const PortJson& slot);
+
 void read_stats_slot_params(const PortJson& slot, int* view, StatsRowLimits* limits, double* backing);
 void draw_stats_view_in_slot(int view, const StatsViewBox& box, const StatsColours& colours, double backing,
                              const StatsRowLimits& limits, const PortHudSnapshot& snapshot);

@@ -36,6 +36,7 @@ PortHudLayer slot_layer(const char* kind, const char* json = "{}") {
     PortHudLayer layer;
     layer.slot = hud_slot_kind_by_name(kind);
     EXPECT_TRUE(json_parse(json, layer.json));
+    read_hud_layer_members(layer);
     return layer;
 }
 

@@ -55,10 +55,12 @@ protected:
         grid.name = "grid";
         grid.file = "grid.png";
         EXPECT_TRUE(json_parse(asset, grid.json)) << asset;
+        read_hud_asset_members(grid);
         layout_.assets.push_back(std::move(grid));
         PortHudLayer layer;
         layer.kind = kHudLayerImage;
         EXPECT_TRUE(json_parse(R"({"image":"grid"})", layer.json));
+        read_hud_layer_members(layer);
         PortHudPaintItem item;
         item.kind = kHudLayerImage;
         item.look = &default_hud_look();
@@ -131,6 +133,8 @@ TEST_F(GpuHudImages, APixelatedLayerIsItsPicturePlacedAsTheCpuPlacesIt) {
         PortHudImage* image = nullptr;
         PortHudLayer  layer;
         ASSERT_TRUE(json_parse(R"({"image":"grid"})", layer.json));
+        read_hud_layer_members(layer);
+        read_hud_layer_members(layer);
         ASSERT_NE(find_layer_image(layout_, layer, image), nullptr);
         ASSERT_NE(image, nullptr);
         const std::vector<PortHudImageCell> cells =
@@ -156,6 +160,7 @@ TEST_F(GpuHudImages, APixelatedLayerIsItsPicturePlacedAsTheCpuPlacesIt) {
     PortHudImage* image = nullptr;
     PortHudLayer  layer;
     ASSERT_TRUE(json_parse(R"({"image":"grid"})", layer.json));
+    read_hud_layer_members(layer);
     find_layer_image(layout_, layer, image);
     ASSERT_NE(image, nullptr);
     EXPECT_NE(image->texture.texture, nullptr);

@@ -37,6 +37,7 @@ PortHudAsset asset_of(const std::string& json) {
     asset.json = parsed(json);
     asset.file = json_member(asset.json, "file").text;
     asset.art  = json_member(asset.json, "art").text;
+    read_hud_asset_members(asset);
     return asset;
 }
 
@@ -363,10 +364,13 @@ TEST(HudImageFiles, LayersNamingOneFileShareOneImage) {
     layout.assets.push_back(asset_of(R"({"file":"gone.png"})"));
     layout.assets[2].name = "gone";
     PortHudLayer one, two, gone, none;
-    one.json        = parsed(R"({"image":"pic"})");
-    two.json        = parsed(R"({"image":"again"})");
-    gone.json       = parsed(R"({"image":"gone"})");
-    none.json       = parsed(R"({"image":7})");
+    one.json  = parsed(R"({"image":"pic"})");
+    two.json  = parsed(R"({"image":"again"})");
+    gone.json = parsed(R"({"image":"gone"})");
+    none.json = parsed(R"({"image":7})");
+    for (PortHudLayer* layer : {&one, &two, &gone, &none}) {
+        read_hud_layer_members(*layer);
+    }
     PortHudImage *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
     EXPECT_EQ(find_layer_image(layout, one, a), &layout.assets[0]);
     EXPECT_EQ(find_layer_image(layout, two, b), &layout.assets[1]);
@@ -488,6 +492,7 @@ TEST(HudImageCells, CropsSheetsAndSlicesPlaceTheirCells) {
     for (const Case& c : cases) {
         PortHudLayer layer;
         layer.json = parsed(c.layer);
+        read_hud_layer_members(layer);
         const std::vector<PortHudImageCell> cells =
             hud_image_cells(asset_of(c.asset), layer, image, c.frame, c.w, c.h);
         const std::vector<Cell>& wanted = c.cells;

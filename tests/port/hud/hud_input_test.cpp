@@ -181,6 +181,7 @@ PortHudHit box_hit(double x, double y, double w, double h, int slot, int action,
 PortHudLayer layer_with(const char* json) {
     PortHudLayer layer;
     EXPECT_TRUE(json_parse(json, layer.json)) << json;
+    read_hud_layer_members(layer);
     return layer;
 }
 

@@ -15,6 +15,7 @@ DrawnGrid draw_grid(const char* layer_json) {
     PortHudLayer layer;
     layer.slot = kHudSlotSelection;
     EXPECT_TRUE(json_parse(layer_json, layer.json));
+    read_hud_layer_members(layer);
     PortHudSlotFrame frame;
     frame.width  = 600;
     frame.height = 200;
