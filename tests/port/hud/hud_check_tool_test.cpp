@@ -323,6 +323,26 @@ TEST(HudCheckTool, AColourThatIsNoColourAndANegativeSizeAreRefusedWithTheFileThe
     }
 }
 
+// A design folder and its package, refused for a style colour that is none: the message names the style's
+// file, for a package the file inside the package rather than the folder it is unpacked to.
+TEST(HudCheckTool, AFolderOrAPackageNamesTheFileOfEachRefusal) {
+    test_support::TempFolder tmp;
+    fixture::HudDesignFiles  design = fixture::small_hud_design("Warden deck");
+    design.style                    = R"({"kind":"hud-style","version":1,"palette":{"plate":"#GGHHII"}})";
+    ASSERT_TRUE(fixture::write_hud_design_folder(tmp / "deck/", design));
+    hud_test::write_bytes(tmp / "deck.hud", fixture::hud_design_package(design, true));
+    const std::string colour =
+        ": Style \"palette\": \"plate\" is \"#GGHHII\", no colour (#rgb, #rrggbb or #rrggbbaa).";
+    for (const std::string& place : {tmp / "deck", tmp / "deck.hud"}) {
+        SCOPED_TRACE(place);
+        const CheckRun run = run_check(tmp, "'" + place + "'");
+        EXPECT_EQ(run.code, 1) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        expect_jq(tmp / "out.json",
+                  ".plays == false and .errors == [" + json_quote(place + "/style.json" + colour) + "]");
+    }
+}
+
 TEST(HudCheckTool, AFileThatDoesNotReadEndsWithTwoAndOneLineOnStandardError) {
     test_support::TempFolder tmp;
     hud_test::write_text(tmp / "plain.json", hud_test::kPlainLayout);
