@@ -79,10 +79,12 @@ void copy_block(const CBitmap& from, int fx, int fy, CBitmap* to, int tx, int ty
     }
 }
 
+// The box goes onto the screen through the screen's own blit, as a dialog's picture does: while the GPU
+// draws the scene, that blit is part of the scene too, so the box shows whole where it reaches past the
+// console over the game view, which the scene's picture covers.
 void draw_help_layer(void*, const LayerArea*) {
     if (help.shown) {
-        copy_block(help.box, 0, 0, current_surface, help.rect.x, help.rect.y, help.rect.width,
-                   help.rect.height);
+        draw_bitmap_rect(&help.box, help.rect.x, help.rect.y, {0, 0, help.rect.width, help.rect.height});
     }
 }
 

@@ -11,6 +11,7 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/shell_calls.h"
+#include "base/tbl.h"
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
@@ -632,11 +633,26 @@ void chat_room_poll(DialogControl* dialog) {
 
 // --- settings shown ---
 
+}  // namespace
+
+void chat_map_size_text(char* out, size_t room, const char* text, int width, int height) {
+    if (text == nullptr) {
+        text = "";
+    }
+    // The map list formats the same text with the two sizes; a text that asks for none is a caption.
+    if (std::strchr(text, '%') != nullptr && data_text_conversions_match(text, "dd")) {
+        format_data_text(out, room, text, "dd", width, height);
+    } else {
+        std::snprintf(out, room, "%s %dx%d", text, width, height);
+    }
+}
+
+namespace {
+
 void show_settings() {
     const GameSettings& g = game_settings;
     char                text[1024];
-    std::snprintf(text, sizeof text, "%s %ux%u", glue_string(kTextMapSize),
-                  static_cast<unsigned>(g.map_width), static_cast<unsigned>(g.map_height));
+    chat_map_size_text(text, sizeof text, glue_string(kTextMapSize), g.map_width, g.map_height);
     set_label(kMapSizeLabel, text);
     const char* name = template_name(g.game_type, g.sub_type);
     set_label(kTemplateLabel, name != nullptr ? name : "");

@@ -5,6 +5,7 @@
 // on every pass of its modal run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct DialogControl;
@@ -69,6 +70,10 @@ int chat_label_proc(DialogControl* c, DialogEvent* event);
 // --- what the network layer calls ---
 // chat_room_add_message: sender a network id 0..7 (the own id gives an own line), 8 a system line, -1 a
 // system line of the second style; any other sender is ignored.
+// chat_map_size_text: the room's map size line from the map size text: formatted with the width and the
+// height when it asks for those (as the map list shows it), else the text as a caption with "WxH" after it;
+// a text asking for anything else (a crafted one) is a caption too.
+void chat_map_size_text(char* out, size_t room, const char* text, int width, int height);
 void chat_room_add_message(int sender, const char* text);
 // chat_room_add_line: style 0 own, 1 another player, 2 and 3 system.
 void chat_room_add_line(const char* text, int style);

@@ -197,9 +197,11 @@ int run_hud_check(const std::vector<std::string>& words) {
     std::string              style_file  = options.style;
     std::vector<std::string> unpack_warnings;
     std::string              folder;
+    bool                     package = false;
     if (!options.design.empty() && plat::directory_exists(options.design)) {
         folder = plat::with_trailing_separator(options.design);
     } else if (options.design.size() > 4 && plat::ascii_iends_with(options.design, ".hud")) {
+        package = true;
         if (!unpack_package_for_check(options.design, folder, unpack_warnings)) {
             return fail("--hud-check: the package %s does not unpack\n", options.design);
         }
@@ -233,6 +235,16 @@ int run_hud_check(const std::vector<std::string>& words) {
     const bool    plays =
         load_hud_design_files(layout_file, style_file, options.light, lookup, layout, messages, "");
     messages.warnings.insert(messages.warnings.begin(), unpack_warnings.begin(), unpack_warnings.end());
+    if (package) {
+        // A package's documents are named inside it, not in the folder it is unpacked to for the check.
+        for (std::vector<std::string>* list : {&messages.errors, &messages.warnings}) {
+            for (std::string& message : *list) {
+                if (message.compare(0, folder.size(), folder) == 0) {
+                    message = options.design + "/" + message.substr(folder.size());
+                }
+            }
+        }
+    }
 
     std::string report = std::string("{\"plays\":") + (plays ? "true" : "false") + ",\"errors\":[";
     append_strings(report, messages.errors);

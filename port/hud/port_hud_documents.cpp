@@ -1,6 +1,7 @@
 #include "port/hud/port_hud_documents.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "port/base/port_json.h"
@@ -56,11 +57,49 @@ bool read_style(PortJson& style, const PortHudChoices& choices, PortHudLayout& o
     return true;
 }
 
-}  // namespace
+// Where the style's messages stand in the report: from the first to the end of each range.
+struct StyleMessages {
+    size_t errors_from   = 0;
+    size_t errors_to     = 0;
+    size_t warnings_from = 0;
+    size_t warnings_to   = 0;
+};
 
-bool load_hud_documents(const std::string& layout_text, const std::string& style_text,
-                        const PortHudChoices& choices, PortHudLayout& out, PortHudReport& report,
-                        const std::vector<std::string>& parts_texts) {
+// The parts file a message is about, when it begins "Parts file N" with N counted from 1; else none.
+const std::string* parts_file_of(const std::string& message, const std::vector<std::string>& parts) {
+    constexpr std::string_view kLead = "Parts file ";
+    if (message.compare(0, kLead.size(), kLead) != 0) {
+        return nullptr;
+    }
+    size_t number = 0;
+    size_t at     = kLead.size();
+    for (; at < message.size() && message[at] >= '0' && message[at] <= '9' && number <= parts.size(); ++at) {
+        number = number * 10 + static_cast<size_t>(message[at] - '0');
+    }
+    if (at == kLead.size() || number == 0 || number > parts.size()) {
+        return nullptr;
+    }
+    return &parts[number - 1];
+}
+
+void name_messages(std::vector<std::string>& messages, size_t from, size_t style_from, size_t style_to,
+                   const PortHudDocumentFiles& files) {
+    for (size_t i = from; i < messages.size(); ++i) {
+        const std::string* file = &files.layout;
+        if (i >= style_from && i < style_to) {
+            file = &files.style;
+        } else if (const std::string* part = parts_file_of(messages[i], files.parts)) {
+            file = part;
+        }
+        if (!file->empty()) {
+            messages[i] = *file + ": " + messages[i];
+        }
+    }
+}
+
+bool join_documents(const std::string& layout_text, const std::string& style_text,
+                    const PortHudChoices& choices, PortHudLayout& out, PortHudReport& report,
+                    const std::vector<std::string>& parts_texts, StyleMessages& style_messages) {
     PortJson    layout;
     std::string error;
     if (!json_parse(layout_text, layout, &error)) {
@@ -70,11 +109,16 @@ bool load_hud_documents(const std::string& layout_text, const std::string& style
     const bool has_style = !style_text.empty();
     PortJson   style;
     if (has_style) {
-        if (!json_parse(style_text, style, &error)) {
+        style_messages.errors_from   = report.errors.size();
+        style_messages.warnings_from = report.warnings.size();
+        const bool read              = json_parse(style_text, style, &error);
+        if (!read) {
             report_hud_error(report, "The style is not JSON: " + error);
-            return false;
         }
-        if (!read_style(style, choices, out, report)) {
+        const bool checked         = read && read_style(style, choices, out, report);
+        style_messages.errors_to   = report.errors.size();
+        style_messages.warnings_to = report.warnings.size();
+        if (!checked) {
             return false;
         }
     }
@@ -109,4 +153,20 @@ bool load_hud_documents(const std::string& layout_text, const std::string& style
     }
     build_hud_layout(working, out);
     return true;
+}
+
+}  // namespace
+
+bool load_hud_documents(const std::string& layout_text, const std::string& style_text,
+                        const PortHudChoices& choices, PortHudLayout& out, PortHudReport& report,
+                        const std::vector<std::string>& parts_texts, const PortHudDocumentFiles* files) {
+    const size_t  errors_from   = report.errors.size();
+    const size_t  warnings_from = report.warnings.size();
+    StyleMessages style;
+    const bool    plays = join_documents(layout_text, style_text, choices, out, report, parts_texts, style);
+    if (files != nullptr) {
+        name_messages(report.errors, errors_from, style.errors_from, style.errors_to, *files);
+        name_messages(report.warnings, warnings_from, style.warnings_from, style.warnings_to, *files);
+    }
+    return plays;
 }

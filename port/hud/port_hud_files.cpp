@@ -78,19 +78,21 @@ bool load_hud_design_files(const std::string& layout_file, const std::string& st
     }
     const std::string        folder = folder_of_path(layout_file);
     std::vector<std::string> parts_texts;
+    PortHudDocumentFiles     files{layout_file, style_file, {}};
     for (const PortHudListedFile& file : list_parts_files(folder)) {
         std::string text;
         if (!read_hud_file(file.path, text)) {
             report_hud_warning(report, "The parts file " + file.path + " does not read.");
         }
         parts_texts.push_back(std::move(text));
+        files.parts.push_back(file.path);
     }
 
     PortHudChoices choices;
     choices.light     = light;
     choices.selection = selection;
     PortHudReport first;
-    bool          plays = load_hud_documents(layout_text, style_text, choices, out, first, parts_texts);
+    bool plays = load_hud_documents(layout_text, style_text, choices, out, first, parts_texts, &files);
     report.errors.insert(report.errors.end(), first.errors.begin(), first.errors.end());
     report.warnings.insert(report.warnings.end(), first.warnings.begin(), first.warnings.end());
 
@@ -105,7 +107,7 @@ bool load_hud_design_files(const std::string& layout_file, const std::string& st
             out = PortHudLayout{};
             report.errors.clear();
             report.warnings.clear();
-            plays = load_hud_documents(layout_text, style_text, choices, out, report, parts_texts);
+            plays = load_hud_documents(layout_text, style_text, choices, out, report, parts_texts, &files);
         }
     }
     out.filesFolder = folder + "files/";

@@ -34,8 +34,9 @@ bool read_hud_file(const std::string& path, std::string& text);
 
 // load_hud_design_files
 // Resets `out` and loads the design whose layout document is `layout_file`: true when it plays. Messages
-// are appended to the report; a second load for the option values empties it first, so that only that
-// load's messages remain. An empty lookup loads once with every option at its default.
+// are appended to the report, each beginning with the file it is about; a second load for the option values
+// empties it first, so that only that load's messages remain. An empty lookup loads once with every option at
+// its default.
 bool load_hud_design_files(const std::string& layout_file, const std::string& style_file,
                            const std::string& light, const PortHudOptionLookup& options, PortHudLayout& out,
                            PortHudReport& report, const std::string& selection);

@@ -158,6 +158,35 @@ protected:
     int32_t      saved_turn_  = 0;
 };
 
+// The map size line takes the map size text as the map list does: a text of the two sizes is formatted with
+// them; a caption gets the sizes after it; a text asking for other arguments is never formatted with them.
+TEST(ChatRoomMapSize, TheSizeTextIsFormattedWhenItAsksForTheSizesAndACaptionOtherwise) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"%d x %d", "96 x 64"},
+        {"Size: %dx%d tiles", "Size: 96x64 tiles"},
+        {"%d wide", "96 wide"},
+        {"Map Size:", "Map Size: 96x64"},
+        {"", " 96x64"},
+        {"100%% %d", "100% 96"},
+        {"%s by %s", "%s by %s 96x64"},
+        {"%d %n", "%d %n 96x64"},
+        {"%d %d %d", "%d %d %d 96x64"},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        chat_map_size_text(out, sizeof out, c.text, 96, 64);
+        EXPECT_STREQ(out, c.shown) << c.text;
+    }
+    char small[6];
+    chat_map_size_text(small, sizeof small, "%d x %d", 1234, 5678);
+    EXPECT_STREQ(small, "1234 ") << "cut to its room";
+    chat_map_size_text(small, sizeof small, nullptr, 8, 8);
+    EXPECT_STREQ(small, " 8x8");
+}
+
 TEST_F(ChatRoom, RowsFollowTheSlotsAndOnlyTheHostsMenusTakeChoices) {
     script = {
         on_screen(3, 11),

@@ -243,43 +243,59 @@ TEST(HudCheckTool, ADesignThatDoesNotPlayEndsWithOneAndReportsOnlyItsMessages) {
         "all(.errors[]; type == \"string\") and any(.errors[]; contains(\"$nowhere\"))");
 }
 
-// A colour that is no colour and a size below nothing are refused, each message naming the document's
-// place, the member and why; the forms a colour has and a size of 0 play.
-TEST(HudCheckTool, AColourThatIsNoColourAndANegativeSizeAreRefusedWithTheMemberAndTheReason) {
+// A colour that is no colour and a size below nothing are refused, each message naming the file it stands
+// in (the layout's or the style's), the document's place, the member and why; the forms a colour has and a
+// size of 0 play.
+TEST(HudCheckTool, AColourThatIsNoColourAndANegativeSizeAreRefusedWithTheFileTheMemberAndTheReason) {
     const auto layout = [](const std::string& panel, const std::string& layer) {
         return R"({"version":3,"screen":1080,"panels":[{"id":"bar","ax":"left","ay":"top","x":0,"y":0,)" +
                panel + R"(,"layers":[)" + layer +
                R"({"slot":"menu"},{"slot":"diplomacy"},{"slot":"messaging"}]}]})";
     };
     const std::string sized = R"("w":300,"h":40)";
+    enum class In { kLayout, kStyle };
     const struct {
         const char* what;
         std::string layout;
-        std::string style;    // empty: none
-        const char* message;  // null: the design plays
+        std::string style;         // empty: none
+        In          in;            // the file the message names
+        const char* message;       // null: the design plays
+        bool        whole = true;  // false: the message begins so (the parser's own words follow)
     } cases[] = {
-        {"a panel 5 wide to the left", layout(R"("w":-5,"h":40)", ""), "",
+        {"a panel 5 wide to the left", layout(R"("w":-5,"h":40)", ""), "", In::kLayout,
          "Panel \"bar\": \"w\" is -5; a size is 0 or more."},
-        {"a panel of height below 0", layout(R"("w":300,"h":-0.5)", ""), "",
+        {"a panel of height below 0", layout(R"("w":300,"h":-0.5)", ""), "", In::kLayout,
          "Panel \"bar\": \"h\" is -0.5; a size is 0 or more."},
-        {"a layer of width below 0", layout(sized, R"({"rect":true,"w":-5,"h":4},)"), "",
+        {"a layer of width below 0", layout(sized, R"({"rect":true,"w":-5,"h":4},)"), "", In::kLayout,
          "Layer 1 of \"bar\": \"w\" is -5; a size is 0 or more."},
-        {"a fill of no hex digits", layout(sized, R"({"rect":true,"fill":"#GGHHII"},)"), "",
+        {"a fill of no hex digits", layout(sized, R"({"rect":true,"fill":"#GGHHII"},)"), "", In::kLayout,
          "Layer 1 of \"bar\": \"fill\" is \"#GGHHII\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
-        {"a text colour of five digits", layout(sized, R"({"text":"x","color":"#12345"},)"), "",
+        {"a text colour of five digits", layout(sized, R"({"text":"x","color":"#12345"},)"), "", In::kLayout,
          "Layer 1 of \"bar\": \"color\" is \"#12345\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
         {"a glow colour in a list", layout(sized, R"({"rect":true,"glowColor":["#fff","#zz0000"]},)"), "",
+         In::kLayout,
          "Layer 1 of \"bar\": \"glowColor\" is \"#zz0000\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
+        {"a layout's fault beside a style that plays", layout(R"("w":-5,"h":40)", ""),
+         R"({"kind":"hud-style","version":1,"palette":{"plate":"#30363C"}})", In::kLayout,
+         "Panel \"bar\": \"w\" is -5; a size is 0 or more."},
         {"a palette entry", layout(sized, ""),
-         R"({"kind":"hud-style","version":1,"palette":{"plate":"#GGHHII"}})",
+         R"({"kind":"hud-style","version":1,"palette":{"plate":"#GGHHII"}})", In::kStyle,
          "Style \"palette\": \"plate\" is \"#GGHHII\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
         {"a style look's fill", layout(sized, ""),
-         R"({"kind":"hud-style","version":1,"looks":{"plate":{"fill":"#GGHHII"}}})",
+         R"({"kind":"hud-style","version":1,"looks":{"plate":{"fill":"#GGHHII"}}})", In::kStyle,
          "Style look \"plate\": \"fill\" is \"#GGHHII\", no colour (#rgb, #rrggbb or #rrggbbaa)."},
+        {"a tooltip 5 wide to the left", layout(sized, ""),
+         R"({"kind":"hud-style","version":1,"tooltip":{"maxWidth":-5}})", In::kStyle,
+         "Style \"tooltip\": \"maxWidth\" is a number of units, 0 or more."},
+        {"a width in a style's look", layout(sized, ""),
+         R"({"kind":"hud-style","version":1,"looks":{"plate":{"w":-5}}})", In::kStyle,
+         "Style look \"plate\": a style does not place or name things; \"w\" belongs to the layout."},
+        {"a style that is not JSON", layout(sized, ""), R"({"kind":"hud-style",)", In::kStyle,
+         "The style is not JSON: ", false},
         {"every form of a colour, a size of 0",
          layout(R"("w":0,"h":0)",
                 R"({"rect":true,"fill":"#abc","stroke":"#a0b0c0","glowColor":"#a0b0c0ff"},)"),
-         R"({"kind":"hud-style","version":1,"palette":{"plate":"#30363C"}})", nullptr},
+         R"({"kind":"hud-style","version":1,"palette":{"plate":"#30363C"}})", In::kLayout, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,19 +303,43 @@ TEST(HudCheckTool, AColourThatIsNoColourAndANegativeSizeAreRefusedWithTheMemberA
         hud_test::write_text(tmp / "hud.json", c.layout);
         std::string words = "'" + tmp / "hud.json" + "'";
         if (!c.style.empty()) {
-            hud_test::write_text(tmp / "style.json", c.style);
-            words += " --style '" + tmp / "style.json" + "'";
+            hud_test::write_text(tmp / "look.json", c.style);
+            words += " --style '" + tmp / "look.json" + "'";
         }
-        const CheckRun run = run_check(tmp, words);
+        const std::string file = c.in == In::kLayout ? tmp / "hud.json" : tmp / "look.json";
+        const CheckRun    run  = run_check(tmp, words);
         EXPECT_EQ(run.err, "");
         if (c.message == nullptr) {
             EXPECT_EQ(run.code, 0) << run.out;
             expect_jq(tmp / "out.json", ".plays == true and .errors == []");
         } else {
             EXPECT_EQ(run.code, 1) << run.out;
-            expect_jq(tmp / "out.json",
-                      ".plays == false and any(.errors[]; . == " + json_quote(c.message) + ")");
+            const std::string line = json_quote(file + ": " + c.message);
+            expect_jq(tmp / "out.json", ".plays == false and any(.errors[]; " +
+                                            (c.whole ? ". == " + line : "startswith(" + line + ")") + ")");
         }
+        // Every message names a file of the design.
+        expect_jq(tmp / "out.json", "all(.errors[], .warnings[]; startswith(" + json_quote(tmp / "") + "))");
+    }
+}
+
+// A design folder and its package, refused for a style colour that is none: the message names the style's
+// file, for a package the file inside the package rather than the folder it is unpacked to.
+TEST(HudCheckTool, AFolderOrAPackageNamesTheFileOfEachRefusal) {
+    test_support::TempFolder tmp;
+    fixture::HudDesignFiles  design = fixture::small_hud_design("Warden deck");
+    design.style                    = R"({"kind":"hud-style","version":1,"palette":{"plate":"#GGHHII"}})";
+    ASSERT_TRUE(fixture::write_hud_design_folder(tmp / "deck/", design));
+    hud_test::write_bytes(tmp / "deck.hud", fixture::hud_design_package(design, true));
+    const std::string colour =
+        ": Style \"palette\": \"plate\" is \"#GGHHII\", no colour (#rgb, #rrggbb or #rrggbbaa).";
+    for (const std::string& place : {tmp / "deck", tmp / "deck.hud"}) {
+        SCOPED_TRACE(place);
+        const CheckRun run = run_check(tmp, "'" + place + "'");
+        EXPECT_EQ(run.code, 1) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        expect_jq(tmp / "out.json",
+                  ".plays == false and .errors == [" + json_quote(place + "/style.json" + colour) + "]");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/fog_shade.h"
@@ -1667,6 +1668,80 @@ TEST_F(SceneReference, UnderTheConsolesSeeThroughPartsTheFogIsTheEnginesOwn) {
         EXPECT_GT(through, 20000) << "the see-through part shows the screen's own pixels";
     }
     stop_gpu_presenter();
+}
+
+// A context help box (a tooltip) standing on the console and reaching past it over the view, above the
+// console and over its see-through part, shows whole while the GPU draws the scene: the frame shown is the
+// engine's own drawing, box and all, though the scene's picture covers the view where the box lies.
+TEST_F(SceneReference, AContextHelpBoxOverTheConsoleAndTheViewShowsWholeUnderTheScene) {
+    test_support::TestDataFolder folder;
+    test_support::pin_lavapipe();
+    const ScreenLayer kept_layer = screen_layers[kContextHelpLayer];
+    context_help_init();
+    CBitmap* box = context_help_bitmap();
+    for (size_t i = 0; i < static_cast<size_t>(box->width) * box->height; ++i) {
+        box->data[i] = static_cast<uint8_t>(0x80 + (i * 5 + i / box->width) % 37);
+    }
+    // From the console's left panel (rows from 320, columns below 64) up over the view and right over the
+    // see-through part beside the panel.
+    constexpr int kLeft = 10, kTop = 290, kRight = 129, kBottom = 349;
+    context_help_set_rect(kLeft, kTop, kRight, kBottom);
+    const auto draw = [](Stage& stage) {
+        EXPECT_TRUE(begin_scene());
+        draw_terrain(96, 64);
+        ConsoleOverView::draw_panels(stage.pixels());
+        const ScreenLayer& layer = screen_layers[kContextHelpLayer];
+        const LayerArea    area  = screen_layer_area(layer);
+        layer.draw(layer.user, &area);
+        const PixelMask* mask = game_view_mask();
+        ASSERT_NE(mask, nullptr);
+        finish_scene_frame(mask->bytes, mask->width, mask->height);
+    };
+    std::vector<uint8_t> engine;
+    {
+        Stage           stage(kSceneModeScreen, false);
+        ConsoleOverView console;
+        draw(stage);
+        take_scene_list();
+        engine = stage.pixels();
+    }
+    for (const auto& [x, y] : {std::pair{kLeft, kTop}, std::pair{kRight, kBottom}, std::pair{40, 330}}) {
+        ASSERT_EQ(engine[static_cast<size_t>(y) * scene_test::kWidth + x],
+                  box->data[static_cast<size_t>(y - kTop) * box->width + (x - kLeft)])
+            << "the engine drew the box at " << x << "," << y;
+    }
+
+    ASSERT_TRUE(start_gpu_presenter(nullptr, "vulkan", false)) << presenter_error_text();
+    {
+        Stage           stage(kSceneModeScreen, true);
+        ConsoleOverView console;
+        draw(stage);
+        FrameCopy frame(stage.pixels());
+        request_present();
+        present_frame();
+        ASSERT_TRUE(gpu_scene_outputs().sceneOnGpu) << "the GPU drew the scene";
+        const uint8_t* composed  = composed_frame();
+        const uint8_t* cover     = cover_mask_bytes();
+        int            differ    = 0;
+        int            box_under = 0;  // the box's pixels the scene's picture covers
+        for (int y = 0; y < scene_test::kHeight; ++y) {
+            for (int x = 0; x < scene_test::kWidth; ++x) {
+                const size_t at     = static_cast<size_t>(y) * scene_test::kWidth + x;
+                const bool   in_box = x >= kLeft && x <= kRight && y >= kTop && y <= kBottom;
+                box_under += in_box && cover[at] != 0 ? 1 : 0;
+                if (composed[at] != engine[at] && differ++ < 8) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": the engine drew " << int(engine[at])
+                                  << ", the frame shows " << int(composed[at])
+                                  << (in_box ? " (in the box)" : "");
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(box_under, 3000) << "the box reaches over the covered view";
+    }
+    stop_gpu_presenter();
+    context_help_free();
+    screen_layers[kContextHelpLayer] = kept_layer;
 }
 
 namespace {

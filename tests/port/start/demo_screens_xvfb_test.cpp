@@ -473,6 +473,9 @@ TEST_F(DemoScreens, TheMainMenuAndTheScoreScreenReadInTheDemosEnglish) {
     ASSERT_TRUE(wait_for_screen("demo-maps", [](const test_support::Picture& p) {
         return reads_in(p, {90, 114, 300, 128});
     }));
+    // The list leads each map's name with its players in parentheses, which the demo font draws. (The
+    // list's row bands lie in the row's box, so only its words are read here.)
+    EXPECT_EQ(upper(read_box(last_, kMenuFrame, {34, 101, 300, 110}).text), "(2)FEN CROSSING.KXM");
     click(kMenuFrame, kDemoMapRow);
     ASSERT_TRUE(wait_for_screen("demo-map", [](const test_support::Picture& p) {
         return reads_in(p, {328, 58, 624, 100});

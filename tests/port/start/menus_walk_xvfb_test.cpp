@@ -29,6 +29,8 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_demo_art.h"
+#include "tools/fixture/fixture_menus.h"
 
 namespace {
 
@@ -219,8 +221,12 @@ ShownFrame compare_shown_frame(const test_support::Picture& window, const test_s
     return r;
 }
 
-// The game menu over the game: its frame's light yellow top edge across the middle of the view.
+// The game menu over the game: its frame's top edge across the middle of the view.
 constexpr int kGameMenuEdge[4] = {272, 45, 510, 58};
+// A band of the menu's ground between its buttons, and how dark it is: the menu blends what lies under it
+// with its dark ground, so the game shows through dimly and the menu's light labels read on it.
+constexpr int kGameMenuGround[4]   = {290, 166, 500, 204};
+constexpr int kDarkGroundLuminance = 80;
 
 // The pixels of a box of the frame that pass a test of their colour.
 int pixels_in(const test_support::Picture& p, const Frame& f, const int (&frame_box)[4],
@@ -235,8 +241,15 @@ int pixels_in(const test_support::Picture& p, const Frame& f, const int (&frame_
     return n;
 }
 
+// The tiles' frame colour of the demo's palette.
 bool menu_edge_colour(const uint8_t* c) {
-    return c[0] >= 235 && c[1] >= 215 && c[2] >= 90 && c[2] <= 150;
+    static const std::vector<uint8_t> palette = fixture::demo_palette();
+    const uint8_t*                    edge = &palette[4 * static_cast<size_t>(fixture::tile_piece_colour(1))];
+    return std::abs(c[0] - edge[0]) <= 6 && std::abs(c[1] - edge[1]) <= 6 && std::abs(c[2] - edge[2]) <= 6;
+}
+
+int luminance(const uint8_t* c) {
+    return (c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000;
 }
 
 bool shows_game_menu(const test_support::Picture& p) {
@@ -697,6 +710,13 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     const MenuOverConsole over = menu_over_console(last_);
     EXPECT_GE(over.edge, kLowerEdgePixels) << "the console covers the game menu's lower edge";
     EXPECT_GE(over.label, kLabelPixels) << "the console covers the game menu's End Mission";
+    // Its ground is dark: the view under it shows dimmed, not in its own colours.
+    const int ground_pixels =
+        (kGameMenuGround[2] - kGameMenuGround[0]) * (kGameMenuGround[3] - kGameMenuGround[1]);
+    EXPECT_GE(pixels_in(last_, kGameFrame, kGameMenuGround,
+                        [](const uint8_t* c) { return luminance(c) <= kDarkGroundLuminance; }),
+              ground_pixels * 9 / 10)
+        << "the game menu's ground is not dark";
     xdotool("key e");
     ASSERT_TRUE(wait_for_screen("10-end-mission", is_game, false));
     xdotool("key q");

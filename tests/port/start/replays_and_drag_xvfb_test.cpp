@@ -56,6 +56,12 @@ constexpr auto kHeldFor = std::chrono::milliseconds(3000);
 // its area: a playing replay's hall and ground there change little, the dialog nearly all of it.
 constexpr int kEndDialog[4]  = {180, 160, 460, 300};
 constexpr int kEndDialogArea = (460 - 180) * (300 - 160);
+// The end-of-game dialog's button in the menus' frame (its left, top, right and bottom outline), and the part
+// of its foot that lies over the console's raised left top (its columns and rows there): the dialog lies
+// over the console, so its outline shows there whole.
+constexpr int kEndButton[4]       = {176, 296, 311, 323};
+constexpr int kButtonOnConsole[4] = {176, 316, 259, 323};
+constexpr int kWholeOutline       = 900;  // thousandths of an edge
 
 // Places in the menus' 640 x 480 frame: the built-in screens' layout.
 struct Point {
@@ -257,6 +263,19 @@ TEST_F(ProgramWindow, TheReplaysScreenPlaysAKeptReplayToItsEnd) {
         },
         kHeldFor))
         << "no replay played to its end under the end-of-game dialog";
+    // Where the button's foot lies the console was drawn while the replay played, not the map; the button's
+    // outline runs on down over it, its bottom edge and its left edge's lower end.
+    const int left = kButtonOnConsole[0] + kMenuLeft, right = kButtonOnConsole[2] + kMenuLeft;
+    const int top = kButtonOnConsole[1], bottom = kButtonOnConsole[3];
+    int       console_columns = 0;
+    for (int x = left; x <= right; ++x) {
+        console_columns += playing.colour_at(x, bottom) != playing.colour_at(x, kEndButton[1] - 4) ? 1 : 0;
+    }
+    EXPECT_EQ(console_columns, right - left + 1) << "the console does not lie under the button's foot";
+    EXPECT_GE(outline_thousandths(last_, playing, {left, bottom}, {right, bottom}), kWholeOutline)
+        << "the console covers the end-of-game button's bottom edge";
+    EXPECT_GE(outline_thousandths(last_, playing, {left, top}, {left, bottom}), kWholeOutline)
+        << "the console covers the end-of-game button's left edge";
 
     end_program();
     EXPECT_NE(read_text(output_).find("replay played: " + std::to_string(kRecordFrames) + " frames"),
