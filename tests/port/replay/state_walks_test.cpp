@@ -43,6 +43,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_workers.h"
+#include "port/data/port_statuses.h"
 #include "port/eud/port_eud.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_state_hash.h"
@@ -303,6 +304,81 @@ TEST(StateWalks, EachUnitsWalkTakesTheTypesFlagsAsTheyStandThen) {
         std::memcpy(made[i]->variant2.words, kept[i].words + 4, 24);
         std::memcpy(made[i]->variant3.words, kept[i].words + 7, 16);
     }
+}
+
+namespace {
+
+constexpr int32_t kStatusUnits = 1700;
+
+uint64_t status_records_hash() {
+    StateHasher hasher;
+    hasher.seed = state_domain_seed(kDomainObjects);
+    hash_status_records(&hasher);
+    return hasher_finish(&hasher);
+}
+
+// A record given to a unit as the game gives it: the extent widened to its place first.
+PortUnitStatuses& status_record_at(int32_t place) {
+    widen_record_extent(&status_units_extent, place);
+    return status_unit_records()[place];
+}
+
+void fill_status_records() {
+    clear_status_records(kStatusUnits);
+    PortUnitStatuses& r       = status_record_at(kStatusUnits - 3);
+    r.owner                   = 7;
+    r.count                   = 1;
+    r.slots[0]                = PortStatusSlot{1, 24, 1, 0, 0};
+    status_record_at(0).owner = 1;
+}
+
+}  // namespace
+
+TEST(StateWalks, EveryStatusRecordCountsInTheHashAndNotHowFarTheGameReachedInTheTable) {
+    fill_status_records();
+    const uint64_t base = status_records_hash();
+    const struct {
+        const char*           what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a record past the places in use", [] { status_record_at(kStatusUnits / 2).owner = 9; }},
+        {"the table's last record", [] { status_record_at(kStatusUnits - 1).countdowns[2] = 3; }},
+        {"a slot of a record in use", [] { status_record_at(kStatusUnits - 3).slots[0].frames_left = 23; }},
+        {"a second slot of a record in use", [] { status_record_at(kStatusUnits - 3).slots[1].index = 1; }},
+        {"the first record's aura countdown", [] { status_record_at(0).countdowns[0] = 1; }},
+        {"the record next to the first", [] { status_record_at(1).owner = 2; }},
+    };
+    std::vector<uint64_t> seen = {base};
+    for (const auto& c : cases) {
+        fill_status_records();
+        ASSERT_EQ(status_records_hash(), base) << c.what;
+        c.change();
+        const uint64_t changed = status_records_hash();
+        for (const uint64_t other : seen) {
+            EXPECT_NE(changed, other) << c.what;
+        }
+        seen.push_back(changed);
+    }
+
+    // Places reached and emptied again, or records found by a load's pass over them, hash as the records.
+    fill_status_records();
+    status_record_at(kStatusUnits / 3).owner = 4;
+    status_unit_records()[kStatusUnits / 3]  = PortUnitStatuses{};
+    EXPECT_EQ(status_records_hash(), base);
+    fill_status_records();
+    status_units_extent = {};
+    EXPECT_NE(status_records_hash(), base) << "the test's extent is the one the hash reads";
+    find_status_units_extent();
+    EXPECT_EQ(status_records_hash(), base);
+    EXPECT_EQ(status_units_extent.first, 0);
+    EXPECT_EQ(status_units_extent.end, kStatusUnits - 2);
+
+    // An extent past the capacity (a smaller game after a larger one) reads no record outside it.
+    fill_status_records();
+    status_units_extent = {0, kStatusUnits * 4};
+    EXPECT_EQ(status_records_hash(), base);
+    clear_status_records(0);
+    EXPECT_EQ(status_units_extent.end, status_units_extent.first);
 }
 
 TEST(StateWalks, TheClassicPlayersDomainIsAFixedSequence) {
