@@ -381,6 +381,86 @@ TEST(StateWalks, EveryStatusRecordCountsInTheHashAndNotHowFarTheGameReachedInThe
     EXPECT_EQ(status_units_extent.end, status_units_extent.first);
 }
 
+namespace {
+
+struct AiDomainWords {
+    uint64_t hash          = 0;
+    uint64_t guards_words  = 0;  // the guard posts' part
+    uint64_t towns_words   = 0;  // the towns' part with their workers' and buildings' pools
+    uint64_t threads_words = 0;  // the script threads' part
+};
+
+AiDomainWords ai_domain_words() {
+    StateHasher hasher;
+    hasher.seed = state_domain_seed(kDomainAi);
+    hash_ai_domain(&hasher);
+    std::vector<StateDumpMark> marks;
+    StateHasher                marker;
+    std::FILE*                 sink = std::tmpfile();
+    marker.dump                     = sink;
+    marker.marks                    = &marks;
+    hash_ai_domain(&marker);
+    std::fclose(sink);
+    AiDomainWords out;
+    out.hash = hasher_finish(&hasher);
+    for (size_t m = 0; m < marks.size(); ++m) {
+        const uint64_t words =
+            (m + 1 < marks.size() ? marks[m + 1].first_word : marker.count) - marks[m].first_word;
+        if (marks[m].table == kWalkAiParts) {
+            if (marks[m].slot == 1) {
+                out.guards_words = words;
+            } else if (marks[m].slot == 3) {
+                out.towns_words = words;
+            } else if (marks[m].slot == 5) {
+                out.threads_words = words;
+            }
+        }
+    }
+    return out;
+}
+
+void fresh_ai_pools() {
+    init_guards();
+    init_captains(0);
+    init_towns();
+    init_ai_thread_pool();
+}
+
+}  // namespace
+
+TEST(StateWalks, WidePoolsHashTheirRecordsAloneWhetherTheirSaveNamedTheFreshOnesOrEncodedThem) {
+    const EngineCapacities kept = engine_capacities;
+    set_extended_capacities(262144);
+    fresh_ai_pools();
+    const AiDomainWords made = ai_domain_words();
+    // The pools' fresh records are no words of their own: each part is a few words where the pools hold
+    // some megabytes.
+    EXPECT_LT(made.guards_words, 64u);
+    EXPECT_LT(made.towns_words, 64u);
+    EXPECT_LT(made.threads_words, 64u);
+    // After a load no record of the towns' pools counts as fresh, and their save encodes every one.
+    town_pools_loaded();
+    EXPECT_EQ(ai_domain_words().hash, made.hash);
+
+    // A town taken from its pool: the record and the pool's free list change, in the played and the
+    // loaded form alike.
+    fresh_ai_pools();
+    ASSERT_NE(new_town(0, 320, 320), nullptr);
+    const AiDomainWords one_town = ai_domain_words();
+    EXPECT_NE(one_town.hash, made.hash);
+    town_pools_loaded();
+    EXPECT_EQ(ai_domain_words().hash, one_town.hash);
+    ASSERT_NE(new_town(1, 640, 320), nullptr);
+    EXPECT_NE(ai_domain_words().hash, one_town.hash);
+
+    // At the classic capacities the pools hash as their save's bytes, fresh records too.
+    engine_capacities = kept;
+    fresh_ai_pools();
+    const AiDomainWords classic = ai_domain_words();
+    EXPECT_GT(classic.guards_words, static_cast<uint64_t>(ai_unit_pool_capacity()) * 4);
+    EXPECT_GT(classic.towns_words, static_cast<uint64_t>(ai_unit_pool_capacity()) * 8);
+}
+
 TEST(StateWalks, TheClassicPlayersDomainIsAFixedSequence) {
     const bool saved         = extended_players_enabled;
     extended_players_enabled = false;
