@@ -13,20 +13,11 @@
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
-#include "engine/shell/mod_data.h"
-#include "engine/units/core/CUnitRequirements.h"
-#include "port/base/port_rules.h"
-#include "port/base/port_settings.h"
+#include "bench/bench_loaded_mod.h"
 #include "port/base/port_workers.h"
-#include "port/data/port_moddata.h"
-#include "port/data/port_modlist.h"
-#include "port/data/port_modraces.h"
-#include "port/data/port_script_calls.h"
-#include "port/data/port_script_state.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
 #include "tools/fixture/fixture_demo.h"
-#include "tools/fixture/fixture_mods.h"
 
 namespace {
 
@@ -72,42 +63,6 @@ void time_domains(DomainTimes& times, uint64_t* sink) {
     ++times.hashes;
 }
 
-// The fixture's mods written beside the demo install and one of them loaded as a start with --mod loads it;
-// on the way out the program is left as one that never loaded a mod.
-class LoadedMod {
-public:
-    bool load(const char* id, std::string* error) {
-        const std::string folder = bench_support::demo_folder().root + "/mods/";
-        if (!fixture::write_mods_folder(folder, error)) {
-            return false;
-        }
-        settings_set_text("vantrell", "modsFolder", folder);
-        settings_set_text("vantrell", "mod", id);
-        reset_mod_registry();
-        rescan_mods();
-        load_mod_data();
-        if (active_mod_id() != id || mod_rules_on == 0) {
-            *error = "the mod " + std::string(id) + " did not load: " + mod_error_text();
-            return false;
-        }
-        return true;
-    }
-    ~LoadedMod() {
-        settings_set_text("vantrell", "mod", "");
-        rescan_mods();
-        load_mod_data();
-        settings_set_text("vantrell", "modsFolder", "");
-        reset_mod_registry();
-        reset_mod_tables();
-        clear_mod_race_choices();
-        clear_slot_mod_races();
-        mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
-        scripts_close_states();
-        scripts_on = 0;
-    }
-};
-
 void hash_game(benchmark::State& state, const char* map, bool watcher, const char* mod = nullptr,
                uint32_t seed = 3) {
     DemoInstallSession session;
@@ -115,8 +70,8 @@ void hash_game(benchmark::State& state, const char* map, bool watcher, const cha
     if (!bench_support::open_demo_game(state, session, map, &options)) {
         return;
     }
-    LoadedMod   loaded;
-    std::string error;
+    bench_support::LoadedMod loaded;
+    std::string              error;
     if (mod != nullptr && !loaded.load(mod, &error)) {
         state.SkipWithError(error.c_str());
         return;

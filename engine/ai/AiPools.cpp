@@ -275,6 +275,10 @@ size_t AiPoolImageOut::records_in_run(size_t size, size_t left) const {
 }
 
 void AiPoolImageOut::take_fresh(size_t size, size_t first, size_t count) {
+    as_records(size);
+    if (block.record_size == size && block.take_fresh_records(first, count)) {
+        return;
+    }
     take_runs(size, first, count, [size, count](size_t at, size_t n, uint8_t* out) {
         std::memset(out, 0, n * size);
         for (size_t i = at; i < at + n; ++i, out += size) {

@@ -115,6 +115,7 @@ struct AiPoolImageOut {
     // writes records index .. index + n - 1 into their n * size bytes of room.
     template <typename Run>
     void take_runs(size_t size, size_t first, size_t count, Run run) {
+        as_records(size);
         for (size_t i = first; i < count;) {
             const size_t n = records_in_run(size, count - i);
             run(i, n, take(n * size));
@@ -123,6 +124,13 @@ struct AiPoolImageOut {
     }
     // records_in_run: how many of `left` records of `size` bytes the next take gives room for at once.
     size_t records_in_run(size_t size, size_t left) const;
+    // as_records: past the classic capacities the block is a pool of records of `size` bytes, which a
+    // record sink takes record by record (its fresh ones by number); set once, before the first record.
+    void as_records(size_t size) {
+        if (!classic && size >= 8 && size <= kCompressedRunRoom && block.offset == 0 && block.used == 0) {
+            block.record_size = size;
+        }
+    }
     // take_fresh: records `first` .. `count` - 1 of a pool of `count`, of `size` bytes each, as the pool's
     // set-up made them and no take since touched them: each its links to the next record's number and the
     // previous one's (0 where there is none), zeros after them. Written a run at a time.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <algorithm>
+
 #include "ai/AiPools.h"
 #include "ai/AiScript.h"
 #include "ai/AiTowns.h"
@@ -86,12 +88,15 @@ save_ai_threads
 ==========
 */
 int save_ai_threads(FILE* file) {
-    const int            capacity = ai_thread_capacity();
-    AiPoolImageOut       out(kSavedThreadSize * static_cast<size_t>(capacity), file);
-    for (int i = 0; i < capacity; ++i) {
-        const AiScriptThread& t = ai_script_threads[i];
-        encode_thread(t.running ? t : saved_free_thread(t), out.take(kSavedThreadSize));
-    }
+    const int      capacity = ai_thread_capacity();
+    AiPoolImageOut out(kSavedThreadSize * static_cast<size_t>(capacity), file);
+    // Record by record: past the classic capacities the state hash takes the free threads that lie in pool
+    // order as the set-up linked them by number rather than as their bytes.
+    out.take_records(kSavedThreadSize, static_cast<size_t>(std::max(capacity, 0)),
+                     [](size_t i, uint8_t* room) {
+                         const AiScriptThread& t = ai_script_threads[i];
+                         encode_thread(t.running ? t : saved_free_thread(t), room);
+                     });
     if (out.finish(index_of(ai_thread_free_list.head)) == 0) {
         return 0;
     }

@@ -115,13 +115,18 @@ uint32_t crc32_update(uint32_t crc, const void* data, size_t size) {
 }
 
 namespace {
-thread_local CompressedBlockSink block_sink         = nullptr;
-thread_local void*               block_sink_context = nullptr;
+thread_local CompressedBlockSink         block_sink         = nullptr;
+thread_local void*                       block_sink_context = nullptr;
+thread_local const CompressedRecordSink* record_sink        = nullptr;
 }  // namespace
 
 void set_compressed_block_sink(CompressedBlockSink sink, void* context) {
     block_sink         = sink;
     block_sink_context = context;
+}
+
+void set_compressed_record_sink(const CompressedRecordSink* sink) {
+    record_sink = sink;
 }
 
 CompressedBlockOut::CompressedBlockOut(size_t size_, FILE* file_)
@@ -131,7 +136,8 @@ CompressedBlockOut::CompressedBlockOut(size_t size_, FILE* file_)
       room(kCompressedRunRoom),
       used(0),
       offset(0),
-      sunk(block_sink != nullptr) {
+      sunk(block_sink != nullptr),
+      records_to(block_sink != nullptr ? record_sink : nullptr) {
     if (!sunk) {
         whole.resize(size);
         run  = whole.data();
@@ -154,15 +160,44 @@ void CompressedBlockOut::flush_run() {
         overrun = true;
     }
     if (give > 0) {
-        block_sink(run, give, offset, size, block_sink_context);
+        if (record_size != 0 && records_to != nullptr && offset % record_size == 0 &&
+            give % record_size == 0) {
+            records_to->runs(run, offset / record_size, give / record_size, record_size, size / record_size,
+                             block_sink_context);
+        } else {
+            // A run of no whole records is no pool's: the block is refused rather than handed in two forms.
+            if (record_size != 0 && records_to != nullptr) {
+                overrun = true;
+            } else {
+                block_sink(run, give, offset, size, block_sink_context);
+            }
+        }
     }
     offset += give;
     used = 0;
 }
 
+bool CompressedBlockOut::take_fresh_records(size_t first, size_t count) {
+    if (!sunk || record_size == 0 || records_to == nullptr || first > count) {
+        return false;
+    }
+    if (used > 0) {
+        flush_run();
+    }
+    if (offset != first * record_size || count * record_size > size) {
+        overrun = true;
+        return true;
+    }
+    if (count > first) {
+        records_to->fresh(first, count - first, record_size, size / record_size, block_sink_context);
+    }
+    offset = count * record_size;
+    return true;
+}
+
 void CompressedBlockOut::bytes(const void* data, size_t n) {
     const auto* from = static_cast<const uint8_t*>(data);
-    if (sunk && used == 0 && n >= kCompressedRunRoom && n <= size - offset) {
+    if (sunk && record_size == 0 && used == 0 && n >= kCompressedRunRoom && n <= size - offset) {
         block_sink(from, n, offset, size, block_sink_context);  // a long run needs no copy
         offset += n;
         return;

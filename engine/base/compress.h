@@ -32,6 +32,19 @@ using CompressedBlockSink = void (*)(const void* data, size_t length, size_t off
                                      void* context);
 void set_compressed_block_sink(CompressedBlockSink sink, void* context);
 
+// CompressedRecordSink
+// Beside a block sink, what takes a block that is a pool of records (a CompressedBlockOut whose record_size
+// is set) record by record instead of the block sink: runs hands records first .. first + n - 1 as their
+// bytes, fresh names records first .. first + n - 1 that are as a pool's set-up makes them (each linked to
+// the next record's number and the previous one's, zeros after) by number alone, so that they are never made
+// as bytes. Both in order, from record 0 to the last, of a pool of `count` records of `size` bytes, with the
+// block sink's context. Null (the start): such blocks go to the block sink as any other.
+struct CompressedRecordSink {
+    void (*runs)(const uint8_t* data, size_t first, size_t n, size_t size, size_t count, void* context);
+    void (*fresh)(size_t first, size_t n, size_t size, size_t count, void* context);
+};
+void set_compressed_record_sink(const CompressedRecordSink* sink);
+
 // CompressedBlockOut
 // One block of `size` bytes made piece by piece: take(n) gives room for the next n bytes (at most
 // kCompressedRunRoom), which the caller fills before its next call; finish() writes the block and answers as
@@ -56,17 +69,25 @@ struct CompressedBlockOut {
     void     bytes(const void* data, size_t n);
     void     zeros(size_t n);
     uint32_t finish();
+    // take_fresh_records: records first .. count - 1 of a block of records, which are as their pool's set-up
+    // made them, handed to the record sink by number. False, with nothing taken, when no record sink takes
+    // this block (the caller makes their bytes then).
+    bool take_fresh_records(size_t first, size_t count);
 
-    size_t               size;
-    FILE*                file;
-    uint8_t*             run;     // the pieces being filled: the buffer below, or the gathered range
-    size_t               room;    // the bytes run can hold
-    size_t               used;    // the bytes of run filled
-    size_t               offset;  // the block's bytes already handed on before run
-    bool                 sunk;    // a sink takes the runs
-    bool                 overrun = false;
-    std::vector<uint8_t> whole;
-    uint8_t              buffer[kCompressedRunRoom];
+    size_t   size;
+    FILE*    file;
+    uint8_t* run;     // the pieces being filled: the buffer below, or the gathered range
+    size_t   room;    // the bytes run can hold
+    size_t   used;    // the bytes of run filled
+    size_t   offset;  // the block's bytes already handed on before run
+    bool     sunk;    // a sink takes the runs
+    bool     overrun = false;
+    // The size of the block's records while it is a pool of them, taken a whole record at a time (0: a
+    // block of bytes); set before the first byte is taken.
+    size_t                      record_size = 0;
+    const CompressedRecordSink* records_to  = nullptr;  // the record sink when the block was begun
+    std::vector<uint8_t>        whole;
+    uint8_t                     buffer[kCompressedRunRoom];
 
 private:
     void flush_run();

@@ -251,12 +251,12 @@ int32_t scripts_deal_damage(CUnit* unit, int32_t steps, int damage_type, CUnit* 
     }
     const int32_t  life  = std::min(unit->hit_points, d);
     const uint32_t index = unit_index(unit);
-    if (index >= 1 && static_cast<int32_t>(index) < script_state_capacity) {
+    if (index >= 1 && index <= static_cast<uint32_t>(script_state_capacity)) {
         const CUnit* attacker = source;
         if (source != nullptr && type_has(source, kTypeSubunit) && source->subunit != nullptr) {
             attacker = source->subunit;
         }
-        script_state().last_attackers[index - 1] = attacker != nullptr ? unit_to_id(attacker) : 0;
+        scripts_note_last_attacker(index, attacker != nullptr ? unit_to_id(attacker) : 0);
     }
     unit_lose_hit_points(unit, d, source, player, true);
     unit->shields -= s;

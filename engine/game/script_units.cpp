@@ -552,7 +552,7 @@ void scripts_note_attacker(CUnit* target, CUnit* attacker) {
     if (is_subunit(attacker) && attacker->subunit != nullptr) {
         credited = attacker->subunit;
     }
-    script_state().last_attackers[index - 1] = unit_to_id(credited);
+    scripts_note_last_attacker(index, unit_to_id(credited));
 }
 
 void scripts_unit_hit(CUnit* target, int weapon, CUnit* attacker, int attacking_player, int32_t damage,

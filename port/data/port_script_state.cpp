@@ -7,8 +7,9 @@
 
 #include "port/data/port_script_hooks.h"
 
-int32_t script_state_capacity = 0;
-uint8_t scripts_on            = 0;
+int32_t      script_state_capacity = 0;
+uint8_t      scripts_on            = 0;
+RecordExtent script_units_extent;
 
 namespace {
 
@@ -83,6 +84,7 @@ std::vector<ScriptStateArea> script_state_areas() {
         {reveal_wides, sizeof reveal_wides, 0, nullptr},
         {last_attackers, sizeof last_attackers, sizeof last_attackers[0], &script_state_capacity},
         {unit_records, sizeof unit_records, sizeof unit_records[0], &script_state_capacity},
+        {&script_units_extent, sizeof script_units_extent, 0, nullptr},
     };
 }
 
@@ -99,12 +101,14 @@ void scripts_clear_state(int32_t unit_capacity) {
     std::memset(&header_area, 0, sizeof header_area);
     std::memset(&dead_area, 0, sizeof dead_area);
     script_state_capacity = std::clamp(unit_capacity, 0, kScriptUnitRoom);
+    script_units_extent   = {};
 }
 
 ScriptUnitRecord* scripts_unit_record(uint32_t index, uint32_t unit) {
     if (index == 0 || index > static_cast<uint32_t>(script_state_capacity)) {
         return nullptr;
     }
+    widen_record_extent(&script_units_extent, static_cast<int32_t>(index - 1));
     ScriptUnitRecord& record = unit_records[index - 1];
     if (record.unit != unit) {
         std::memset(&record, 0, sizeof record);
@@ -119,6 +123,24 @@ ScriptUnitRecord* scripts_find_unit_record(uint32_t index, uint32_t unit) {
     }
     ScriptUnitRecord& record = unit_records[index - 1];
     return record.unit == unit ? &record : nullptr;
+}
+
+void scripts_note_last_attacker(uint32_t index, uint32_t attacker) {
+    if (index == 0 || index > static_cast<uint32_t>(script_state_capacity)) {
+        return;
+    }
+    widen_record_extent(&script_units_extent, static_cast<int32_t>(index - 1));
+    last_attackers[index - 1] = attacker;
+}
+
+void scripts_find_units_extent() {
+    static constexpr ScriptUnitRecord kEmpty{};
+    script_units_extent = {};
+    for (int32_t i = 0; i < script_state_capacity; ++i) {
+        if (last_attackers[i] != 0 || std::memcmp(&unit_records[i], &kEmpty, sizeof kEmpty) != 0) {
+            widen_record_extent(&script_units_extent, i);
+        }
+    }
 }
 
 void scripts_clear_unit_record(uint32_t index) {

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "port/data/port_record_extent.h"
+
 // The rooms of the areas.
 inline constexpr int32_t kScriptUnitRoom       = 262144;
 inline constexpr int32_t kScriptEventRoom      = 1024;
@@ -180,6 +182,9 @@ ScriptRevealWide scripts_wide_players(const std::bitset<65>& players);
 std::bitset<65>  scripts_reveal_players(int32_t index);
 // The units the block covers: min(the engine's unit capacity, 262,144) at the last clear.
 extern int32_t script_state_capacity;
+// The places of the unit records and last attackers that may be other than zero: widened by every record
+// handed out and attacker noted, by a load to what it gave; emptied by a clear.
+extern RecordExtent script_units_extent;
 
 // One area as state regions register it: a plain region (element 0) or an array of `element` bytes whose
 // covered length follows *count.
@@ -189,7 +194,8 @@ struct ScriptStateArea {
     uint64_t       element;
     const int32_t* count;
 };
-// script_state_areas: the seven areas, in the order they are registered at start-up.
+// script_state_areas: the seven areas and the units' extent, in the order they are registered at start-up.
+// The extent travels with the records, so that a rewind gives back records it still bounds.
 std::vector<ScriptStateArea> script_state_areas();
 
 // The scripts are on for the running game: its rules are the program's own and the mod declares something
@@ -205,6 +211,12 @@ void scripts_clear_state(int32_t unit_capacity);
 ScriptUnitRecord* scripts_unit_record(uint32_t index, uint32_t unit);
 // scripts_find_unit_record: the record only when it belongs to the unit already; null otherwise.
 ScriptUnitRecord* scripts_find_unit_record(uint32_t index, uint32_t unit);
+// scripts_note_last_attacker: the last attacker of the unit at a 1-based table index inside the block's
+// capacity becomes `attacker` (a UnitId, 0 for none); nothing outside it.
+void scripts_note_last_attacker(uint32_t index, uint32_t attacker);
+// scripts_find_units_extent: the extent as the records and attackers the block holds now (after a load
+// wrote them whole).
+void scripts_find_units_extent();
 // scripts_clear_unit_record
 // A record made for a new unit starts empty: while the scripts are on, the record at the 1-based table index
 // (inside the block's capacity) becomes zero, id, flags, countdown, order entries and values.

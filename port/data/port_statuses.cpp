@@ -12,8 +12,9 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_script_hooks.h"
 
-int32_t status_unit_capacity = 0;
-int32_t effect_run_count     = 0;
+int32_t      status_unit_capacity = 0;
+RecordExtent status_units_extent;
+int32_t      effect_run_count = 0;
 
 namespace {
 
@@ -645,10 +646,21 @@ PortEffectRun* effect_runs() {
     return run_list;
 }
 
+void find_status_units_extent() {
+    static constexpr PortUnitStatuses kEmpty{};
+    status_units_extent = {};
+    for (int32_t i = 0; i < status_unit_capacity; ++i) {
+        if (std::memcmp(&unit_records[i], &kEmpty, sizeof kEmpty) != 0) {
+            widen_record_extent(&status_units_extent, i);
+        }
+    }
+}
+
 void clear_status_records(int32_t unit_capacity) {
     const int32_t units = std::clamp(std::max(unit_capacity, status_unit_capacity), 0, kStatusUnitRoom);
     std::memset(static_cast<void*>(unit_records), 0, sizeof unit_records[0] * static_cast<size_t>(units));
     status_unit_capacity = std::clamp(unit_capacity, 0, kStatusUnitRoom);
+    status_units_extent  = {};
     std::memset(static_cast<void*>(run_list), 0, sizeof run_list);
     effect_run_count = 0;
     tables           = PortStatusTables{};

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "port/data/port_record_extent.h"
+
 struct PortJson;
 struct PortModRowRef;
 
@@ -213,6 +215,12 @@ static_assert(sizeof(PortUnitStatuses) == 60);
 // The unit records, for table indexes 1 .. status_unit_capacity (record i - 1 for index i).
 PortUnitStatuses* status_unit_records();
 extern int32_t    status_unit_capacity;
+// The places of the records that may be other than zero: widened by every record given to a unit (and by
+// whoever writes a record another way, through widen_record_extent), by a load to what it gave; emptied by
+// a clear. Game state beside the records, so that a rewind gives back an extent that bounds them.
+extern RecordExtent status_units_extent;
+// find_status_units_extent: the extent as the records hold now (after a load wrote them whole).
+void find_status_units_extent();
 
 // One effect run: an order's blocks carried out over frames for one shot. The saved game keeps the runs in
 // this form byte for byte.

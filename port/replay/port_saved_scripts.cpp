@@ -323,19 +323,44 @@ bool scripts_read_saved(FILE* file) {
     std::copy(in.wides.begin(), in.wides.end(), script_reveal_wides());
     std::copy(in.attackers.begin(), in.attackers.end(), block.last_attackers);
     *block.dead = in.dead;
+    scripts_find_units_extent();
     return true;
 }
+
+namespace {
+
+bool units_place_empty(const ScriptStateBlock& block, int32_t place) {
+    static constexpr ScriptUnitRecord kEmpty{};
+    return block.last_attackers[place] == 0 &&
+           std::memcmp(&block.unit_records[place], &kEmpty, sizeof kEmpty) == 0;
+}
+
+}  // namespace
 
 void hash_script_state(StateHasher* hasher) {
     if (!scripts_apply()) {
         return;
     }
     const ScriptStateBlock& block = script_state();
-    const auto units           = static_cast<size_t>(std::clamp(script_state_capacity, 0, kScriptUnitRoom));
-    const ScriptStateHeader& h = block.header_area->header;
+    const int32_t           units = std::clamp(script_state_capacity, 0, kScriptUnitRoom);
+    // Only the places that hold something: the extent bounds them, and is cut to the first and last place
+    // other than zero, so that the words depend on the records alone (a copy whose extent grew wider, a
+    // rewind or a load hash alike). The capacity, the first place and the lengths name the rest as zeros.
+    RecordExtent used = record_extent_in(script_units_extent, units);
+    while (used.first < used.end && units_place_empty(block, used.first)) {
+        ++used.first;
+    }
+    while (used.end > used.first && units_place_empty(block, used.end - 1)) {
+        --used.end;
+    }
+    const auto               first = static_cast<size_t>(used.first);
+    const auto               count = static_cast<size_t>(used.end - used.first);
+    const ScriptStateHeader& h     = block.header_area->header;
     hasher_mark(hasher, kWalkScriptState, 0);
-    hasher_feed_bytes(hasher, block.unit_records, units * sizeof(ScriptUnitRecord));
-    hasher_feed_bytes(hasher, block.last_attackers, units * sizeof(uint32_t));
+    hasher_feed(hasher, static_cast<uint64_t>(units));
+    hasher_feed(hasher, first);
+    hasher_feed_bytes(hasher, block.unit_records + first, count * sizeof(ScriptUnitRecord));
+    hasher_feed_bytes(hasher, block.last_attackers + first, count * sizeof(uint32_t));
     hasher_feed_bytes(hasher, block.header_area, sizeof(ScriptHeaderArea));
     hasher_feed_bytes(hasher, block.events,
                       std::min<size_t>(h.event_count, kScriptEventRoom) * sizeof(ScriptEvent));

@@ -181,6 +181,7 @@ bool read_statuses_section(FILE* file) {
         }
     }
     std::copy(records.begin(), records.end(), status_unit_records());
+    find_status_units_extent();
     std::fill(effect_runs(), effect_runs() + kEffectRunRoom, PortEffectRun{});
     std::copy(runs.begin(), runs.end(), effect_runs());
     effect_run_count = static_cast<int32_t>(runs.size());

@@ -23,6 +23,7 @@
 #include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/compress.h"
+#include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_state_hash.h"
@@ -51,11 +52,131 @@ constexpr int32_t kStepCount = static_cast<int32_t>(std::size(kSteps));
 
 // A block arrives in runs; fed as hasher_feed_bytes feeds the whole block: its length, its whole words,
 // then its last bytes in a word's low bytes. A word cut between two runs is carried to the next.
+//
+// A pool of records past the classic capacities arrives record by record (CompressedRecordSink), and most
+// of a large pool is fresh: never taken, each record linked to its neighbours in index order. Its words are
+// its length, the bytes of its records up to the last one that is not fresh (as the bytes of any block),
+// and that record count: the fresh rest is named by the count alone. Whether the pool's save wrote a record
+// as fresh or encoded it does not matter (a loaded pool knows no fresh records): an encoded record that is
+// fresh waits, and is fed as its bytes only when a record that is not follows it.
+constexpr size_t kNoRecord = SIZE_MAX;
+
 struct BlockFeed {
     StateHasher* hasher;
     uint64_t     carry       = 0;
     size_t       carry_bytes = 0;
+    size_t       waiting     = kNoRecord;  // the first of the fresh records not fed yet
 };
+
+void feed_carried(BlockFeed* feed, const uint8_t* bytes, size_t length) {
+    while (feed->carry_bytes != 0 && length > 0) {
+        feed->carry |= static_cast<uint64_t>(*bytes++) << (8 * feed->carry_bytes);
+        --length;
+        if (++feed->carry_bytes == 8) {
+            hasher_feed(feed->hasher, feed->carry);
+            feed->carry       = 0;
+            feed->carry_bytes = 0;
+        }
+    }
+    const size_t whole = length / 8;
+    hasher_feed_le_words(feed->hasher, bytes, whole);
+    for (size_t i = whole * 8; i < length; ++i) {
+        feed->carry |= static_cast<uint64_t>(bytes[i]) << (8 * feed->carry_bytes++);
+    }
+}
+
+void feed_last_carry(BlockFeed* feed) {
+    if (feed->carry_bytes != 0) {
+        hasher_feed(feed->hasher, feed->carry);
+        feed->carry       = 0;
+        feed->carry_bytes = 0;
+    }
+}
+
+// Record i of a pool of count as the pool's set-up makes it (AiPoolImageOut::take_fresh's form).
+void write_fresh_record(uint8_t* out, size_t i, size_t size, size_t count) {
+    std::memset(out, 0, size);
+    plat::write_le32(out, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
+    plat::write_le32(out + 4, static_cast<uint32_t>(i));
+}
+
+bool record_is_fresh(const uint8_t* record, size_t i, size_t size, size_t count) {
+    if (plat::read_le32(record) != (i + 1 < count ? static_cast<uint32_t>(i + 2) : 0) ||
+        plat::read_le32(record + 4) != static_cast<uint32_t>(i)) {
+        return false;
+    }
+    uint8_t any = 0;
+    for (size_t k = 8; k < size; ++k) {
+        any |= record[k];
+    }
+    return any == 0;
+}
+
+void begin_records(BlockFeed* feed, size_t first, size_t size, size_t count) {
+    if (first == 0) {
+        hasher_feed(feed->hasher, size * count);
+        feed->carry       = 0;
+        feed->carry_bytes = 0;
+        feed->waiting     = kNoRecord;
+    }
+}
+
+// The waiting fresh records first .. end - 1 fed as their bytes, a record that is not fresh following them.
+void feed_waiting(BlockFeed* feed, size_t end, size_t size, size_t count) {
+    if (feed->waiting == kNoRecord) {
+        return;
+    }
+    uint8_t record[kCompressedRunRoom];
+    for (size_t i = feed->waiting; i < end; ++i) {
+        write_fresh_record(record, i, size, count);
+        feed_carried(feed, record, size);
+    }
+    feed->waiting = kNoRecord;
+}
+
+void end_records(BlockFeed* feed, size_t end, size_t count) {
+    if (end == count) {
+        feed_last_carry(feed);
+        hasher_feed(feed->hasher, feed->waiting == kNoRecord ? count : feed->waiting);
+        feed->waiting = kNoRecord;
+    }
+}
+
+void feed_record_run(const uint8_t* data, size_t first, size_t n, size_t size, size_t count, void* context) {
+    auto* feed = static_cast<BlockFeed*>(context);
+    begin_records(feed, first, size, count);
+    // Runs of records that are not fresh are fed in one piece each.
+    size_t from = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (!record_is_fresh(data + k * size, first + k, size, count)) {
+            continue;
+        }
+        if (k > from) {
+            feed_waiting(feed, first + from, size, count);
+            feed_carried(feed, data + from * size, (k - from) * size);
+        }
+        if (feed->waiting == kNoRecord || k > from) {
+            feed->waiting = first + k;
+        }
+        from = k + 1;
+    }
+    if (n > from) {
+        feed_waiting(feed, first + from, size, count);
+        feed_carried(feed, data + from * size, (n - from) * size);
+    }
+    end_records(feed, first + n, count);
+}
+
+void feed_fresh_records(size_t first, size_t n, size_t size, size_t count, void* context) {
+    auto* feed = static_cast<BlockFeed*>(context);
+    begin_records(feed, first, size, count);
+    if (feed->waiting == kNoRecord) {
+        feed->waiting = first;
+    }
+    end_records(feed, first + n, count);
+}
+
+constexpr CompressedRecordSink kRecordFeed = {feed_record_run, feed_fresh_records};
 
 void feed_block_run(const void* data, size_t length, size_t offset, size_t size, void* context) {
     auto*        feed  = static_cast<BlockFeed*>(context);
@@ -124,7 +245,9 @@ void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
     BlockFeed feed{hasher};
     if (file != nullptr) {
         set_compressed_block_sink(feed_block_run, &feed);
+        set_compressed_record_sink(&kRecordFeed);
         saved = part.save(file) == 1;
+        set_compressed_record_sink(nullptr);
         set_compressed_block_sink(nullptr, nullptr);
         // The flush brings the size up to the stream's position.
         saved = std::fflush(file) == 0 && std::ferror(file) == 0 && saved;

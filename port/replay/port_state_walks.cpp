@@ -937,6 +937,28 @@ void sprite_words(WordBlock& hasher, const CSprite* sprite, const SpriteTables& 
 
 }  // namespace
 
+void hash_status_records(StateHasher* hasher) {
+    static constexpr PortUnitStatuses kEmpty{};
+    const PortUnitStatuses* const     records = status_unit_records();
+    const auto                        empty   = [records](int32_t place) {
+        return std::memcmp(&records[place], &kEmpty, sizeof kEmpty) == 0;
+    };
+    // As the scripts' records: the places from the first to the last that holds anything, found inside the
+    // extent that bounds them, so that the words depend on the records alone.
+    RecordExtent used = record_extent_in(status_units_extent, status_unit_capacity);
+    while (used.first < used.end && empty(used.first)) {
+        ++used.first;
+    }
+    while (used.end > used.first && empty(used.end - 1)) {
+        --used.end;
+    }
+    hasher_mark(hasher, kWalkStatuses, 0);
+    hasher_feed(hasher, static_cast<uint64_t>(std::max(status_unit_capacity, 0)));
+    hasher_feed(hasher, static_cast<uint64_t>(used.first));
+    hasher_feed_bytes(hasher, records + used.first,
+                      static_cast<size_t>(used.end - used.first) * sizeof(PortUnitStatuses));
+}
+
 void hash_objects_domain(StateHasher* hasher) {
     hash_in_chunks(
         hasher, bullet_table.capacity, kWalkChunk, &bullet_lists,
@@ -987,9 +1009,7 @@ void hash_objects_domain(StateHasher* hasher) {
     hash_script_state(hasher);
     // So do the statuses on units, while a mod's tables of them are live.
     if (mod_rules_on != 0 && status_tables().live) {
-        hasher_mark(hasher, kWalkStatuses, 0);
-        hasher_feed_bytes(hasher, status_unit_records(),
-                          static_cast<size_t>(status_unit_capacity) * sizeof(PortUnitStatuses));
+        hash_status_records(hasher);
     }
 }
 

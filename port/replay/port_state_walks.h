@@ -85,6 +85,9 @@ const char* state_walk_table_name(uint32_t table);
 void hash_units_domain(StateHasher* hasher);
 void hash_players_domain(StateHasher* hasher);
 void hash_objects_domain(StateHasher* hasher);
+// hash_status_records: the statuses on units for the objects domain (while a mod's tables of them are
+// live): the capacity, then the records from the first place to the last that holds anything.
+void hash_status_records(StateHasher* hasher);
 void hash_map_domain(StateHasher* hasher);
 void hash_sprites_domain(StateHasher* hasher);
 // hash_ai_domain: the computer players' saved chunk, part by part, with each AI record's unused request

@@ -25,7 +25,8 @@ namespace {
 // as many as the game's unit capacity.
 [[maybe_unused]] const bool records_kept =
     register_state_array(status_unit_records(), sizeof(PortUnitStatuses) * kStatusUnitRoom,
-                         sizeof(PortUnitStatuses), &status_unit_capacity);
+                         sizeof(PortUnitStatuses), &status_unit_capacity) &&
+    register_state_region(&status_units_extent, sizeof status_units_extent);
 
 const PortStatus* status_at(int32_t index) {
     const PortStatusTables& t = status_tables();
@@ -280,6 +281,7 @@ PortUnitStatuses* unit_statuses_make(const CUnit* unit) {
     if (index == 0 || index > static_cast<uint32_t>(status_unit_capacity)) {
         return nullptr;
     }
+    widen_record_extent(&status_units_extent, static_cast<int32_t>(index - 1));
     PortUnitStatuses& record = status_unit_records()[index - 1];
     const UnitId      id     = unit_to_id(unit);
     if (record.owner != id) {

@@ -2,6 +2,7 @@
 // and their blocks in saved games at the classic and at wider capacities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -297,3 +298,92 @@ TEST(AiPoolNumbers, ARecordIsNumberedByItsPlaceAndEverythingOutsideTheBlockIsNon
 }
 
 }  // namespace
+
+namespace {
+
+// What a record sink and a block sink were handed: the records' bytes (fresh ones made from their numbers)
+// with the places where the record sink named fresh records, or the block sink's bytes.
+struct PoolTaken {
+    std::vector<uint8_t> records;
+    std::vector<uint8_t> blocks;
+    size_t               fresh_from = SIZE_MAX;
+    size_t               next       = 0;  // the record the next call must start at
+    bool                 in_order   = true;
+};
+
+}  // namespace
+
+TEST_F(AiPools, PastTheClassicCapacitiesARecordSinkTakesEncodedRecordsAsBytesAndFreshOnesByNumber) {
+    static constexpr CompressedRecordSink kSink = {
+        [](const uint8_t* data, size_t first, size_t n, size_t size, size_t, void* context) {
+            auto* t = static_cast<PoolTaken*>(context);
+            t->in_order &= first == t->next;
+            t->next = first + n;
+            t->records.insert(t->records.end(), data, data + n * size);
+        },
+        [](size_t first, size_t n, size_t size, size_t count, void* context) {
+            auto* t = static_cast<PoolTaken*>(context);
+            t->in_order &= first == t->next;
+            t->next       = first + n;
+            t->fresh_from = std::min(t->fresh_from, first);
+            for (size_t i = first; i < first + n; ++i) {
+                std::vector<uint8_t> r(size, 0);
+                r[0] = i + 1 < count ? static_cast<uint8_t>(i + 2) : 0;
+                r[4] = static_cast<uint8_t>(i);
+                t->records.insert(t->records.end(), r.begin(), r.end());
+            }
+        }};
+    const struct {
+        size_t size, count, encoded;
+    } cases[] = {{24, 200, 0}, {44, 150, 133}, {460, 40, 7}, {20, 3, 3}, {40, 1, 0}};
+    for (const bool classic : {true, false}) {
+        if (classic) {
+            reset_engine_capacities();
+        } else {
+            set_extended_capacities(3400);
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(classic ? "classic " : "wider ") + std::to_string(c.size) + " x " +
+                         std::to_string(c.count) + " from " + std::to_string(c.encoded));
+            const auto make = [&](FILE* file) {
+                AiPoolImageOut out(c.size * c.count, file);
+                out.take_records(c.size, c.encoded, [&](size_t i, uint8_t* room) {
+                    std::memset(room, static_cast<int>(i + 1), c.size);
+                });
+                out.take_fresh(c.size, c.encoded, c.count);
+                return out.finish(0x44332211u);
+            };
+            PoolTaken taken;
+            set_compressed_block_sink(
+                [](const void* data, size_t length, size_t, size_t, void* context) {
+                    const auto* d = static_cast<const uint8_t*>(data);
+                    static_cast<PoolTaken*>(context)->blocks.insert(
+                        static_cast<PoolTaken*>(context)->blocks.end(), d, d + length);
+                },
+                &taken);
+            set_compressed_record_sink(&kSink);
+            test_support::File sunk(std::tmpfile());
+            const int          made = make(sunk.get());
+            set_compressed_record_sink(nullptr);
+            set_compressed_block_sink(nullptr, nullptr);
+            EXPECT_EQ(made, 1);
+            EXPECT_EQ(std::ftell(sunk.get()), 0) << "a sunk block writes nothing";
+            test_support::File file(std::tmpfile());
+            ASSERT_EQ(make(file.get()), 1) << "without sinks the block is written as before";
+            std::rewind(file.get());
+            std::vector<uint8_t> image(c.size * c.count + 4);
+            ASSERT_EQ(read_ai_pool_image(image.data(), c.size * c.count, file.get()), 1);
+            if (classic) {
+                // One block of records and word, handed as bytes: the classic form never changes.
+                EXPECT_TRUE(taken.records.empty());
+                EXPECT_EQ(taken.blocks, image);
+                continue;
+            }
+            EXPECT_TRUE(taken.in_order);
+            EXPECT_EQ(taken.next, c.count);
+            EXPECT_EQ(taken.fresh_from, c.encoded < c.count ? c.encoded : SIZE_MAX);
+            EXPECT_EQ(taken.records, std::vector<uint8_t>(image.begin(), image.end() - 4));
+            EXPECT_EQ(taken.blocks, std::vector<uint8_t>({0x11, 0x22, 0x33, 0x44})) << "the word alone";
+        }
+    }
+}

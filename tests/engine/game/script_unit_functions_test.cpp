@@ -245,6 +245,24 @@ TEST_F(ScriptUnitFunctions, DamageGoesThroughShieldsFromAWholePointArmourAndTheT
     EXPECT_EQ(script_state().last_attackers[unit_index(target) - 1], 0u);
 }
 
+// The table hands its second unit the last place: its damage keeps its last attacker as any other unit's.
+TEST_F(ScriptUnitFunctions, TheUnitAtTheTablesLastPlaceKeepsItsLastAttackerToo) {
+    ScriptTable table;
+    table.load(unit_table.capacity);
+    CUnit* last = nullptr;
+    CUnit* any  = nullptr;
+    for (int k = 0; k < 4 && last == nullptr; ++k) {
+        CUnit* u = finished(kSoldier, 400 + 40 * k, 1200, 0);
+        ASSERT_NE(u, nullptr);
+        (unit_index(u) == static_cast<uint32_t>(script_state_capacity) ? last : any) = u;
+    }
+    ASSERT_NE(last, nullptr) << "no unit took the table's last place";
+    CUnit* source = any != nullptr ? any : finished(kSoldier, 600, 1200, 1);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(scripts_deal_damage(last, 256, 3, source, 1), 256);
+    EXPECT_EQ(script_state().last_attackers[unit_index(last) - 1], unit_to_id(source));
+}
+
 TEST_F(ScriptUnitFunctions, MoveSetsAUnitOnTheFreePlaceNearestAndRefusesBuildings) {
     CUnit* soldier = finished(kSoldier, 300, 300, 0);
     CUnit* hall    = finished(kHall, 800, 800, 0);

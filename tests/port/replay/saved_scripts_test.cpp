@@ -343,3 +343,93 @@ TEST_F(SavedScripts, TheStateHashSeesOneKeptValueWhileTheScriptsAreOn) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t script_state_hash() {
+    StateHasher hasher;
+    hasher.seed = state_domain_seed(kDomainObjects);
+    hash_script_state(&hasher);
+    return hasher_finish(&hasher);
+}
+
+}  // namespace
+
+TEST_F(SavedScripts, EveryUnitPlaceOfTheBlockCountsInTheHashWhereverAGameLeftIt) {
+    fill_block();
+    const uint64_t base = script_state_hash();
+    // Each change touches one place only; the block of the base game uses places 3 and its attacker only.
+    const struct {
+        const char*           what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a record at the table's last place",
+         [] { keep(scripts_unit_record(kUnits, kUnits)->values[0], 1, kKeptNumber, 1); }},
+        {"a record at the table's first place", [] { scripts_unit_record(1, 1)->tick_countdown = 4; }},
+        {"a record in the middle, far from any other",
+         [] { scripts_unit_record(kUnits / 2, 77)->owned = 1; }},
+        {"a value of the one record in use",
+         [] { keep(scripts_unit_record(3, 3 | (4u << 11))->values[0], 1, kKeptNumber, 3.5); }},
+        {"an order entry of the one record in use",
+         [] { scripts_unit_record(3, 3 | (4u << 11))->orders[3].charges = 1; }},
+        {"the attacker of the record in use", [] { scripts_note_last_attacker(3, 10); }},
+        {"an attacker past every record", [] { scripts_note_last_attacker(kUnits - 1, 9); }},
+        {"an attacker at the table's last place", [] { scripts_note_last_attacker(kUnits, 9); }},
+    };
+    std::vector<uint64_t> seen = {base};
+    for (const auto& c : cases) {
+        scripts_clear_state(kUnits);
+        fill_block();
+        ASSERT_EQ(script_state_hash(), base) << c.what;
+        c.change();
+        const uint64_t changed = script_state_hash();
+        for (const uint64_t other : seen) {
+            EXPECT_NE(changed, other) << c.what;
+        }
+        seen.push_back(changed);
+    }
+}
+
+TEST_F(SavedScripts, TheHashTakesTheRecordsAloneAndNotHowFarTheGameHasReachedInTheTable) {
+    fill_block();
+    const uint64_t base = script_state_hash();
+    // Places handed out and emptied again: the records are those of the base game, and so is the hash.
+    scripts_unit_record(kUnits, 5);
+    scripts_clear_unit_record(kUnits);
+    scripts_note_last_attacker(1, 4);
+    scripts_note_last_attacker(1, 0);
+    EXPECT_EQ(script_state_hash(), base);
+
+    // A load finds the places the records use from the records themselves.
+    save("game.sav", nullptr);
+    scripts_clear_state(kUnits);
+    EXPECT_NE(script_state_hash(), base);
+    ASSERT_EQ(load("game.sav"), "");
+    EXPECT_EQ(script_state_hash(), base);
+    keep(scripts_unit_record(3, 3 | (4u << 11))->values[1], 2, kKeptBoolean, 0);
+    EXPECT_NE(script_state_hash(), base) << "a loaded record still counts";
+
+    // The capacity is part of the state: a table of other room with the same records hashes apart.
+    scripts_clear_state(kUnits);
+    fill_block();
+    script_state_capacity = kUnits - 1;
+    EXPECT_NE(script_state_hash(), base);
+    script_state_capacity = kUnits;
+}
+
+TEST_F(SavedScripts, AnAttackerIsNotedForEveryPlaceOfTheBlockAndNowhereElse) {
+    const struct {
+        uint32_t index;
+        bool     kept;
+    } cases[] = {{0, false}, {1, true}, {kUnits / 3, true}, {kUnits, true}, {kUnits + 1, false}};
+    for (const auto& c : cases) {
+        scripts_clear_state(kUnits);
+        scripts_note_last_attacker(c.index, 42);
+        const Bytes bytes = block_bytes();
+        const bool  any   = bytes != Bytes(bytes.size(), 0);
+        EXPECT_EQ(any, c.kept) << c.index;
+        if (c.kept) {
+            EXPECT_EQ(script_state().last_attackers[c.index - 1], 42u) << c.index;
+        }
+    }
+}

@@ -43,6 +43,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_workers.h"
+#include "port/data/port_statuses.h"
 #include "port/eud/port_eud.h"
 #include "port/formats/port_formats.h"
 #include "port/replay/port_state_hash.h"
@@ -303,6 +304,161 @@ TEST(StateWalks, EachUnitsWalkTakesTheTypesFlagsAsTheyStandThen) {
         std::memcpy(made[i]->variant2.words, kept[i].words + 4, 24);
         std::memcpy(made[i]->variant3.words, kept[i].words + 7, 16);
     }
+}
+
+namespace {
+
+constexpr int32_t kStatusUnits = 1700;
+
+uint64_t status_records_hash() {
+    StateHasher hasher;
+    hasher.seed = state_domain_seed(kDomainObjects);
+    hash_status_records(&hasher);
+    return hasher_finish(&hasher);
+}
+
+// A record given to a unit as the game gives it: the extent widened to its place first.
+PortUnitStatuses& status_record_at(int32_t place) {
+    widen_record_extent(&status_units_extent, place);
+    return status_unit_records()[place];
+}
+
+void fill_status_records() {
+    clear_status_records(kStatusUnits);
+    PortUnitStatuses& r       = status_record_at(kStatusUnits - 3);
+    r.owner                   = 7;
+    r.count                   = 1;
+    r.slots[0]                = PortStatusSlot{1, 24, 1, 0, 0};
+    status_record_at(0).owner = 1;
+}
+
+}  // namespace
+
+TEST(StateWalks, EveryStatusRecordCountsInTheHashAndNotHowFarTheGameReachedInTheTable) {
+    fill_status_records();
+    const uint64_t base = status_records_hash();
+    const struct {
+        const char*           what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a record past the places in use", [] { status_record_at(kStatusUnits / 2).owner = 9; }},
+        {"the table's last record", [] { status_record_at(kStatusUnits - 1).countdowns[2] = 3; }},
+        {"a slot of a record in use", [] { status_record_at(kStatusUnits - 3).slots[0].frames_left = 23; }},
+        {"a second slot of a record in use", [] { status_record_at(kStatusUnits - 3).slots[1].index = 1; }},
+        {"the first record's aura countdown", [] { status_record_at(0).countdowns[0] = 1; }},
+        {"the record next to the first", [] { status_record_at(1).owner = 2; }},
+    };
+    std::vector<uint64_t> seen = {base};
+    for (const auto& c : cases) {
+        fill_status_records();
+        ASSERT_EQ(status_records_hash(), base) << c.what;
+        c.change();
+        const uint64_t changed = status_records_hash();
+        for (const uint64_t other : seen) {
+            EXPECT_NE(changed, other) << c.what;
+        }
+        seen.push_back(changed);
+    }
+
+    // Places reached and emptied again, or records found by a load's pass over them, hash as the records.
+    fill_status_records();
+    status_record_at(kStatusUnits / 3).owner = 4;
+    status_unit_records()[kStatusUnits / 3]  = PortUnitStatuses{};
+    EXPECT_EQ(status_records_hash(), base);
+    fill_status_records();
+    status_units_extent = {};
+    EXPECT_NE(status_records_hash(), base) << "the test's extent is the one the hash reads";
+    find_status_units_extent();
+    EXPECT_EQ(status_records_hash(), base);
+    EXPECT_EQ(status_units_extent.first, 0);
+    EXPECT_EQ(status_units_extent.end, kStatusUnits - 2);
+
+    // An extent past the capacity (a smaller game after a larger one) reads no record outside it.
+    fill_status_records();
+    status_units_extent = {0, kStatusUnits * 4};
+    EXPECT_EQ(status_records_hash(), base);
+    clear_status_records(0);
+    EXPECT_EQ(status_units_extent.end, status_units_extent.first);
+}
+
+namespace {
+
+struct AiDomainWords {
+    uint64_t hash          = 0;
+    uint64_t guards_words  = 0;  // the guard posts' part
+    uint64_t towns_words   = 0;  // the towns' part with their workers' and buildings' pools
+    uint64_t threads_words = 0;  // the script threads' part
+};
+
+AiDomainWords ai_domain_words() {
+    StateHasher hasher;
+    hasher.seed = state_domain_seed(kDomainAi);
+    hash_ai_domain(&hasher);
+    std::vector<StateDumpMark> marks;
+    StateHasher                marker;
+    std::FILE*                 sink = std::tmpfile();
+    marker.dump                     = sink;
+    marker.marks                    = &marks;
+    hash_ai_domain(&marker);
+    std::fclose(sink);
+    AiDomainWords out;
+    out.hash = hasher_finish(&hasher);
+    for (size_t m = 0; m < marks.size(); ++m) {
+        const uint64_t words =
+            (m + 1 < marks.size() ? marks[m + 1].first_word : marker.count) - marks[m].first_word;
+        if (marks[m].table == kWalkAiParts) {
+            if (marks[m].slot == 1) {
+                out.guards_words = words;
+            } else if (marks[m].slot == 3) {
+                out.towns_words = words;
+            } else if (marks[m].slot == 5) {
+                out.threads_words = words;
+            }
+        }
+    }
+    return out;
+}
+
+void fresh_ai_pools() {
+    init_guards();
+    init_captains(0);
+    init_towns();
+    init_ai_thread_pool();
+}
+
+}  // namespace
+
+TEST(StateWalks, WidePoolsHashTheirRecordsAloneWhetherTheirSaveNamedTheFreshOnesOrEncodedThem) {
+    const EngineCapacities kept = engine_capacities;
+    set_extended_capacities(262144);
+    fresh_ai_pools();
+    const AiDomainWords made = ai_domain_words();
+    // The pools' fresh records are no words of their own: each part is a few words where the pools hold
+    // some megabytes.
+    EXPECT_LT(made.guards_words, 64u);
+    EXPECT_LT(made.towns_words, 64u);
+    EXPECT_LT(made.threads_words, 64u);
+    // After a load no record of the towns' pools counts as fresh, and their save encodes every one.
+    town_pools_loaded();
+    EXPECT_EQ(ai_domain_words().hash, made.hash);
+
+    // A town taken from its pool: the record and the pool's free list change, in the played and the
+    // loaded form alike.
+    fresh_ai_pools();
+    ASSERT_NE(new_town(0, 320, 320), nullptr);
+    const AiDomainWords one_town = ai_domain_words();
+    EXPECT_NE(one_town.hash, made.hash);
+    town_pools_loaded();
+    EXPECT_EQ(ai_domain_words().hash, one_town.hash);
+    ASSERT_NE(new_town(1, 640, 320), nullptr);
+    EXPECT_NE(ai_domain_words().hash, one_town.hash);
+
+    // At the classic capacities the pools hash as their save's bytes, fresh records too.
+    engine_capacities = kept;
+    fresh_ai_pools();
+    const AiDomainWords classic = ai_domain_words();
+    EXPECT_GT(classic.guards_words, static_cast<uint64_t>(ai_unit_pool_capacity()) * 4);
+    EXPECT_GT(classic.towns_words, static_cast<uint64_t>(ai_unit_pool_capacity()) * 8);
 }
 
 TEST(StateWalks, TheClassicPlayersDomainIsAFixedSequence) {
