@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/script_areas.h"
 #include "motion/CFlingy.h"
 #include "port/data/port_moddata.h"
 #include "sound/snd.h"
@@ -177,7 +178,7 @@ constexpr PortScriptFunction kRows[] = {
     {"sound", unbuilt<29>, "(sound, x, y)", "a sound played at a place"},
     {"show", unbuilt<30>, "(sprite, x, y, elevation?)", "a sprite shown at a place, as a block's show"},
     {"overlay", unbuilt<31>, "(u, image)", "an image played over the unit"},
-    {"area", unbuilt<32>,
+    {"area", script_area,
      "(id, {shape, x, y, radius | w, h | x2, y2 | points, color, players, fill, edge, edge_width, dash, "
      "soft, pulse, fade} | nil)",
      "an area marked on the map, which a unit coming near can reveal; set again to move or update it and nil "
