@@ -220,13 +220,15 @@ void areas_frame() {
             int32_t box[4];
             area_bounds(area, ox, oy, box);
             const uint32_t at = static_cast<uint32_t>(ground_block.size() * 4);
-            area_ground_record(area, area_fade_units(area, scan, local), ox, oy, now, ground_block);
+            // The ground shader samples at map pixels, so the record keeps map coordinates; only the
+            // primitive's box is on the screen.
+            area_ground_record(area, area_fade_units(area, scan, local), 0, 0, now, ground_block);
             record_scene_area(box[0], box[1], box[2], box[3], at);
             ground_painted = true;
             if (area.look.outside.style == kMarkOutsideTint && area.look.outside.layer == kMarkLayerGround) {
                 for (const AreaTintMark& mark : area_outside_marks(area, scan, local, now)) {
                     const uint32_t mark_at = static_cast<uint32_t>(ground_block.size() * 4);
-                    area_tint_record(mark, ox, oy, ground_block);
+                    area_tint_record(mark, 0, 0, ground_block);
                     const int half = static_cast<int>(mark.radius + 1);
                     record_scene_area(static_cast<int>(mark.x - ox) - half,
                                       static_cast<int>(mark.y - oy) - half, 2 * half, 2 * half, mark_at);
@@ -527,7 +529,9 @@ bool areas_draw(float x, float y, float w, float h) {
     }
     AreaView view;
     view.x = x, view.y = y, view.w = w, view.h = h;
-    if (!camera_view(&view.origin_x, &view.origin_y, &view.scale) || view.scale <= 0) {
+    // camera_view's answer says whether the camera still moves; its values hold either way.
+    camera_view(&view.origin_x, &view.origin_y, &view.scale);
+    if (!(view.scale > 0)) {
         view.origin_x = screen_position_x, view.origin_y = screen_position_y, view.scale = 1;
     }
     double left = 0, right = 0;
