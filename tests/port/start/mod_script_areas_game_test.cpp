@@ -83,11 +83,21 @@ TEST_F(ModScriptAreas, AreasAreKeptDrawnAndListedAndTheGamesHashesStayTheSame) {
     set_areas_clock(game_clock);
     size_t               most_areas = 0, listed = 0;
     int                  drawn = 0, present = 0, errors = 0;
-    bool                 box_gone = false;
-    const DemoGameResult marked   = play_demo_game(fight(kFrames, [&](uint32_t frame) {
+    bool                 box_gone = false, watched = false;
+    int                  lit    = 0;
+    const DemoGameResult marked = play_demo_game(fight(kFrames, [&](uint32_t frame) {
         game_ms    = 1 + uint64_t{frame} * 42;
         errors     = scripts_log_state.game_errors;
         most_areas = std::max(most_areas, map_areas().size());
+        // The ground pass, as the view's drawing of the sprites runs it (this game draws no view), with the
+        // ripple area's scan of the game's units; the local slot of this game sees none of them, so none
+        // lights the area or is watched for crossings.
+        areas_frame();
+        const std::vector<AreaUnit>& scan = areas_scan_units(areas_local_player(), game_ms);
+        watched                           = watched || !scan.empty();
+        for (const AreaUnit& unit : scan) {
+            lit += unit.seen ? 1 : 0;
+        }
         std::vector<MinimapShape> shapes;
         listed = std::max(listed, static_cast<size_t>(areas_minimap_list(shapes)));
         // The marks layer's hook over a view of the game, as the frame's layers draw it.
@@ -105,6 +115,9 @@ TEST_F(ModScriptAreas, AreasAreKeptDrawnAndListedAndTheGamesHashesStayTheSame) {
     EXPECT_EQ(listed, 1u) << "only the look's minimap square is listed";
     EXPECT_GT(present, 0);
     EXPECT_EQ(drawn, present) << "every frame with areas draws them";
+    EXPECT_TRUE(watched);
+    EXPECT_EQ(lit, 0);
+    EXPECT_TRUE(map_areas().empty() || map_areas().front().sides.empty());
     EXPECT_TRUE(box_gone) << "the removed box faded and was erased";
     ASSERT_EQ(marked.hashes.size(), plain.hashes.size());
     EXPECT_EQ(marked.hashes, plain.hashes) << "areas change nothing of the game";
