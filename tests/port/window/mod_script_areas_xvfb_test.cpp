@@ -84,16 +84,28 @@ protected:
         mod_rules_on = 0;
     }
 
+    void show(const char* mode, const std::string& keep);
+
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        tmp_;
     test_support::TestModsFolder    mods_;
     std::string                     install_ = tmp_ / "install";
 };
 
-TEST_F(ModScriptAreasShown, TheGpuScenePaintsAGroundAreaAtItsPlace) {
+// The GPU scene on ("gpu"), the ground pass paints the disc under the sprites; recorded but drawn by the
+// engine ("screen"), the marks layer's over pass draws it whole over the game view.
+TEST_F(ModScriptAreasShown, AGroundAreaIsPaintedAtItsPlaceWithGpuDrawingOnAndOff) {
+    for (const char* mode : {"gpu", "screen"}) {
+        SCOPED_TRACE(mode);
+        show(mode, std::string("mod-script-area-") + mode + ".png");
+    }
+}
+
+void ModScriptAreasShown::show(const char* mode, const std::string& keep) {
+    const bool                      gpu_drawing = std::string(mode) == "gpu";
     test_support::ChildLeakCheckOff leak_check_off;
     test_support::run_in_child([&] {
-        plat::set_env("VANTRELL_GPU_SCENE", "gpu");
+        plat::set_env("VANTRELL_GPU_SCENE", mode);
         test_support::XvfbWindow x;
         if (!x.start_server("800x600x24")) {
             SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
@@ -149,13 +161,13 @@ TEST_F(ModScriptAreasShown, TheGpuScenePaintsAGroundAreaAtItsPlace) {
             hall_x = hall->position_x - left;
             hall_y = hall->position_y - top;
             shot   = test_support::present_and_capture(x.display(), "VantrellAreasX",
-                                                           test_support::test_output_path("mod-script-area.png"));
+                                                           test_support::test_output_path(keep));
         };
         const DemoGameResult game = play_demo_game(o);
         ASSERT_TRUE(game.ready) << game.error;
         ASSERT_EQ(shown, kShownFrames) << "the local player's hall was never shown";
         EXPECT_GE(areas, 1u);
-        EXPECT_TRUE(painted) << "the ground pass painted no area";
+        EXPECT_EQ(painted, gpu_drawing) << "the ground pass paints only when the GPU scene draws";
         if (shot.w == 0) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }
@@ -172,8 +184,11 @@ TEST_F(ModScriptAreasShown, TheGpuScenePaintsAGroundAreaAtItsPlace) {
             }
         }
         EXPECT_GT(near, 200u) << "no area round the hall at " << hall_x << "," << hall_y << " in "
-                              << test_support::test_output_path("mod-script-area.png");
+                              << test_support::test_output_path(keep);
         EXPECT_LT(far, near / 20) << "the area's colour spreads past its edge";
+        // The hall stands over a ground area; the over pass draws over it.
+        EXPECT_EQ(magenta(shot.colour_at(hall_x, hall_y)), !gpu_drawing)
+            << test_support::test_output_path(keep);
     });
 }
 
