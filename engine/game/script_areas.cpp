@@ -479,7 +479,6 @@ void areas_clear() {
     areas.clear();
     scan.clear();
     scanned = false;
-    set_minimap_shapes({});
 }
 
 void areas_erase_removed(uint64_t now) {

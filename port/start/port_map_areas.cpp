@@ -239,9 +239,13 @@ void areas_frame() {
             ground_block.empty() ? nullptr : reinterpret_cast<const float*>(ground_block.data()),
             static_cast<uint32_t>(ground_block.size() * 4));
     }
+    // The minimap's shapes are the areas' while they list any, and emptied once when they stop, so that a
+    // list another part set is left alone.
+    static bool               listed = false;
     std::vector<MinimapShape> shapes;
     areas_minimap_list(shapes);
-    if (!shapes.empty() || !minimap_shapes().empty()) {
+    if (!shapes.empty() || listed) {
+        listed = !shapes.empty();
         set_minimap_shapes(std::move(shapes));
     }
 }
