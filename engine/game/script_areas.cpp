@@ -402,6 +402,9 @@ uint64_t areas_now() {
 
 int script_area(lua_State* L) {
     scripts_guard(L, "vq.area", script_guard_of("area"));
+    if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TNUMBER) {
+        luaL_typeerror(L, 1, "string");
+    }
     const std::string id = name_text(L, 1);
     if (lua_isnoneornil(L, 2)) {
         areas_remove(id);

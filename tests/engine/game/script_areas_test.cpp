@@ -123,6 +123,12 @@ TEST_F(ScriptAreas, FaultyTablesRaiseTheirMessageAndChangeNothing) {
         EXPECT_EQ(call(c.body), c.error) << c.body;
         EXPECT_TRUE(map_areas().empty()) << c.body;
     }
+    // An id that is no text nor number, and a second argument that is no table, are type errors.
+    for (const char* body : {R"(vq.area(nil, {}))", R"(vq.area({}, {}))", R"(vq.area("a", 5))"}) {
+        areas_clear();
+        EXPECT_NE(call(body), "") << body;
+        EXPECT_TRUE(map_areas().empty()) << body;
+    }
 }
 
 TEST_F(ScriptAreas, TablesAreReadWithDefaultsAndRanges) {
