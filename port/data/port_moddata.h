@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "port/base/port_json.h"
+#include "port/data/port_marks.h"
 #include "port/data/port_modcards.h"
 #include "port/data/port_modchecks.h"
-#include "port/data/port_marks.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_unitpictures.h"
 
