@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/script_areas.h"
 #include "motion/CFlingy.h"
 #include "port/data/port_moddata.h"
 #include "sound/snd.h"
@@ -186,7 +187,7 @@ constexpr PortScriptFunction kRows[] = {
     {"sound", script_sound, "(sound, x, y)", "a sound played at a place"},
     {"show", script_show, "(sprite, x, y, elevation?)", "a sprite shown at a place, as a block's show"},
     {"overlay", script_overlay, "(u, image)", "an image played over the unit"},
-    {"area", unbuilt<32>,
+    {"area", script_area,
      "(id, {shape, x, y, radius | w, h | x2, y2 | points, color, players, fill, edge, edge_width, dash, "
      "soft, pulse, fade} | nil)",
      "an area marked on the map, which a unit coming near can reveal; set again to move or update it and nil "

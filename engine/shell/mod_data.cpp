@@ -10,6 +10,7 @@
 #include "base/state_regions.h"
 #include "console/statbtn.h"
 #include "game/script_api.h"
+#include "game/script_areas.h"
 #include "game/sound_command.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
@@ -152,6 +153,7 @@ void scripts_game_made() {
     scripts_log_new_game();
     scripts_log_state.frame = 0;
     scripts_clear_decisions();
+    areas_clear();
     scripts_trace_on = get_launch_options().mode_trace ? 1 : 0;
     scripts_close_states();
     scripts_on = 0;

@@ -1495,6 +1495,7 @@ void sprite_draw(CSprite* sprite) {
 
 void draw_all_sprites() {
     deferred_bar_count = 0;
+    sprite_ground_calls.before_sprites();
     sprite_light_calls.begin_frame_lights();
     slot_looks.collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {

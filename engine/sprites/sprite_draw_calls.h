@@ -42,6 +42,13 @@ struct SpriteLightCalls {
 };
 extern const SpriteLightCalls sprite_light_calls;
 
+// What the frame's sprites tell the modern layer before they are drawn: the map areas' ground pass, which
+// paints under them. The areas' drawing defines it.
+struct SpriteGroundCalls {
+    void (*before_sprites)();
+};
+extern const SpriteGroundCalls sprite_ground_calls;
+
 // What the team circles ask of the teams (ai/): how many players a team holds (4, 3 or 2), which caps the
 // circles a sprite carries. The teams define it.
 struct SpriteTeamCalls {

@@ -1305,6 +1305,11 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
         }
     }
 
+    // The looks of the map areas come before the tables.
+    if (!read_marks(json_member(current.json, "marks"), current.text)) {
+        return false;
+    }
+
     // Each table's rows: this read's edits kept aside, its new rows appended in name order and given ids.
     std::array<std::vector<PortModRow>, kModTableCount> edits;
     std::array<size_t, kModTableCount>                  first_new{};
@@ -1453,6 +1458,7 @@ void save_mod_tables(PortModTablesSnapshot& snapshot) {
     snapshot.mod_load_index    = store.mod_load_index;
     snapshot.load_folders      = store.load_folders;
     snapshot.requirements      = store.requirements;
+    snapshot.marks             = store.marks;
     snapshot.races             = save_mod_races();
 }
 
@@ -1478,6 +1484,7 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     store.mod_load_index    = snapshot.mod_load_index;
     store.load_folders      = snapshot.load_folders;
     store.requirements      = snapshot.requirements;
+    store.marks             = snapshot.marks;
     // The scripts and hooks of the loads after the snapshot go with their rows.
     drop_script_loads_after(static_cast<int32_t>(snapshot.mod_load_index));
     drop_statuses_after(snapshot.mod_load_index);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "port/base/port_json.h"
+#include "port/data/port_marks.h"
 #include "port/data/port_modcards.h"
 #include "port/data/port_modchecks.h"
 #include "port/data/port_modraces.h"
@@ -160,6 +161,7 @@ struct PortModTables {
     PortModCards                              cards;               // of every read, in the order read
     std::map<int32_t, std::string>            edited_unit_names;   // by unit type id
     PortUnitPictureMap                        unit_pictures;       // the units' own console pictures
+    PortMarks                                 marks;               // the looks of the map areas
     uint32_t                                  mod_load_index = 0;  // of the last read
     std::map<uint32_t, std::string>           load_folders;        // the data folder of each read
     std::array<int32_t, kModTableCount>       row_counts{};        // the engine's used rows of each table
@@ -208,6 +210,7 @@ struct PortModTablesSnapshot {
     PortModCards                                        cards;
     std::map<int32_t, std::string>                      edited_unit_names;
     PortUnitPictureMap                                  unit_pictures;
+    PortMarks                                           marks;
     std::array<int32_t, kModTableCount>                 row_counts{};
     uint32_t                                            mod_load_index = 0;
     std::map<uint32_t, std::string>                     load_folders;

@@ -21,6 +21,7 @@
 #include "port/scene/port_full_scene.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
+#include "port/start/port_map_areas.h"
 #include "port/svc/svc_control.h"
 #include "tests/port/looks/look_test_support.h"
 #include "tests/port/scene/full_scene_support.h"
@@ -569,6 +570,83 @@ TEST_F(FullScene, ScriptAreasOnTheGpuEqualTheReferenceAndFollowTheirRules) {
     for (int x = 60; x < 220; ++x) {
         const int along = vx + x + vy + 250 + 1;  // the sample's centre: + 0.5 on both axes
         expect_mix(x, 250, 0xFFFF00, along % 20 < 10 ? 1.0f : 0.0f, "the dashed outline");
+    }
+}
+
+// The ground pass's own records of every shape, and a tint mark's, read by the reference and the GPU alike:
+// each paints its colour inside at its fill and leaves the ground outside as it was.
+TEST_F(FullScene, TheGroundPassRecordsOfEveryShapePaintAsTheReference) {
+    const int      vx = 96, vy = 64;
+    const uint64_t now  = 5000;
+    const auto     make = [&](int32_t shape, uint32_t colour) {
+        PortArea area;
+        area.shape  = shape;
+        area.colour = colour;
+        area.fill   = 1;
+        area.edge   = 0;
+        area.made   = now;
+        return area;
+    };
+    PortArea circle = make(kAreaCircle, 0xFF0000);
+    circle.x = vx + 80, circle.y = vy + 80, circle.radius = 40;
+    PortArea ring = make(kAreaRing, 0x00FF00);
+    ring.x = vx + 200, ring.y = vy + 80, ring.radius = 40, ring.edge = 1, ring.edge_width = 4;
+    PortArea rect = make(kAreaRect, 0x0000FF);
+    rect.x = vx + 300, rect.y = vy + 40, rect.w = 80, rect.h = 60;
+    PortArea polygon = make(kAreaPolygon, 0xFFFF00);
+    polygon.points   = {{vx + 420.0, vy + 40.0}, {vx + 520.0, vy + 40.0}, {vx + 470.0, vy + 140.0}};
+    PortArea line    = make(kAreaLine, 0x00FFFF);
+    line.x = vx + 40, line.y = vy + 250, line.x2 = vx + 240, line.y2 = vy + 250, line.edge = 1,
+    line.edge_width = 4;
+    std::vector<Area> areas;
+    for (const PortArea* area : {&circle, &ring, &rect, &polygon, &line}) {
+        std::vector<uint32_t> block;
+        area_ground_record(*area, {}, 0, 0, now, block);
+        Area values;
+        values.v.resize(block.size());
+        std::memcpy(values.v.data(), block.data(), block.size() * 4);
+        areas.push_back(values);
+    }
+    std::vector<uint32_t> tint;
+    area_tint_record(AreaTintMark{vx + 600.0, vy + 250.0, 20, 0.5, 0xFF00FF}, 0, 0, tint);
+    Area tint_values;
+    tint_values.v.resize(tint.size());
+    std::memcpy(tint_values.v.data(), tint.data(), tint.size() * 4);
+    areas.push_back(tint_values);
+
+    Stage                stage(kSceneModeScreen, false);
+    const PortSceneList* list = record_areas(stage, areas, vx, vy);
+    ASSERT_NE(list, nullptr);
+    expect_gpu_equals_reference(*list);
+    Samples plain, drawn;
+    run_until(*list, 0, &plain);
+    run_until(*list, list->primCount, &drawn);
+    struct Case {
+        const char* what;
+        int         x, y;
+        uint32_t    colour;
+        float       k;
+    };
+    const std::vector<Case> cases = {
+        {"the circle's middle", 80, 80, 0xFF0000, 1},
+        {"beside the circle", 80, 130, 0xFF0000, 0},
+        {"the ring's edge", 240, 80, 0x00FF00, 1},
+        {"inside the ring", 200, 80, 0x00FF00, 0},
+        {"the rect's middle", 340, 70, 0x0000FF, 1},
+        {"the polygon's middle", 470, 70, 0xFFFF00, 1},
+        {"on the line", 140, 250, 0x00FFFF, 1},
+        {"off the line", 140, 270, 0x00FFFF, 0},
+        {"the tint mark's centre", 600, 250, 0xFF00FF, 0.5f},
+    };
+    for (const Case& c : cases) {
+        const uint32_t was     = plain.rgb(c.x, c.y);
+        const uint32_t now_rgb = drawn.rgb(c.x, c.y);
+        for (int ch = 0; ch < 3; ++ch) {
+            const float want =
+                channel(was, ch) +
+                (static_cast<float>((c.colour >> (16 - 8 * ch)) & 0xFF) / 255.0f - channel(was, ch)) * c.k;
+            EXPECT_NEAR(channel(now_rgb, ch), want, 0.04f) << c.what << " channel " << ch;
+        }
     }
 }
 
