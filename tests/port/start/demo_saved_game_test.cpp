@@ -20,6 +20,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnitStatus.h"
 #include "engine/units/mods/RaceRules.h"
+#include "engine/units/races/CUnitAurelic.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/replay/port_state_hash.h"
@@ -229,6 +230,16 @@ int standing_power_sources() {
     return n;
 }
 
+// The power sources the race's buildings draw power from: each completed power building joins them from
+// its own idle order, without a save's rebuild.
+int listed_power_sources() {
+    int n = 0;
+    for (const CUnit* u = first_power_source(); u != nullptr; u = next_power_source(u)) {
+        ++n;
+    }
+    return n;
+}
+
 // Saving reads the game and writes a file; it changes nothing of the game. An Aurelic melee game saved at
 // frame 2000 and again at 4000, its power sources standing, goes on frame for frame as the same game never
 // saved, the replay it leaves (which holds no save) plays back with every frame's hash again, and the save
@@ -250,6 +261,7 @@ TEST_F(DemoSavedGame, AGameThatSavesGoesOnAsTheSameGameNeverSavedAndItsReplayPla
     struct Saved {
         uint32_t frame;
         int      power_sources;
+        int      listed;
         int      result;
     };
     std::vector<Saved> saves;
@@ -258,7 +270,8 @@ TEST_F(DemoSavedGame, AGameThatSavesGoesOnAsTheSameGameNeverSavedAndItsReplayPla
             const std::string path = tmp_ / ("same_" + std::to_string(frame) + ".snx");
             set_save_path_override(path.c_str());
             const int sources = standing_power_sources();
-            saves.push_back({frame, sources, save_game(1, "Same", 0)});
+            const int listed  = listed_power_sources();
+            saves.push_back({frame, sources, listed, save_game(1, "Same", 0)});
             set_save_path_override(nullptr);
         }
     };
@@ -268,6 +281,8 @@ TEST_F(DemoSavedGame, AGameThatSavesGoesOnAsTheSameGameNeverSavedAndItsReplayPla
     for (const Saved& save : saves) {
         EXPECT_EQ(save.result, 1) << "frame " << save.frame << ": " << saved_game_error();
         EXPECT_GT(save.power_sources, 0) << "frame " << save.frame << ": no power source stood";
+        EXPECT_EQ(save.listed, save.power_sources)
+            << "frame " << save.frame << ": a power source never joined";
     }
     test_support::expect_same_digests(unsaved.hashes, saving.hashes, "the game that saved");
 
