@@ -221,10 +221,6 @@ uint32_t unit_strength(const CUnit* unit, int kind) {
                                  static_cast<uint64_t>(full));
 }
 
-bool hallucination_is_damaged(const CUnit* unit) {
-    return (unit->status & kUnitHallucination) && whole_life(unit) < std::max<int32_t>(full_life(unit), 1);
-}
-
 void update_unit_strength(CUnit* unit) {
     unit->air_strength    = static_cast<uint16_t>(unit_strength(unit, kStrengthAir));
     unit->ground_strength = static_cast<uint16_t>(unit_strength(unit, kStrengthGround));

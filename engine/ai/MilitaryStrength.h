@@ -40,9 +40,6 @@ uint32_t unit_type_strength(const CUnit* unit, int kind);
 uint32_t unit_strength(const CUnit* unit, int kind);
 // update_unit_strength: stores both strengths in the unit.
 void update_unit_strength(CUnit* unit);
-// hallucination_is_damaged: a hallucination whose life (whole points and shields) is below its full life:
-// it is worth nothing and threatens nothing.
-bool hallucination_is_damaged(const CUnit* unit);
 
 // --- what the captains read: threats and per-region sums ----------------------------------------------
 struct AiCaptain;

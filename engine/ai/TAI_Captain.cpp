@@ -837,7 +837,7 @@ bool army_has_order96_unit(const CUnit* unit) {
 }
 
 int ai_record_kind(const CUnit* unit) {
-    return unit != nullptr && unit->ai != nullptr ? unit->ai->kind : 0;
+    return unit != nullptr ? ai_link_kind(unit->ai) : 0;
 }
 
 // --- the saved form ---

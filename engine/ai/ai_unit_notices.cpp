@@ -11,6 +11,7 @@
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "ai/Teams.h"
+#include "units/core/unit_events.h"
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
@@ -20,7 +21,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .ai_unit_produced             = ai_unit_produced,
     .ai_forget_unit               = ai_forget_unit,
     .update_unit_strength         = update_unit_strength,
-    .hallucination_is_damaged     = hallucination_is_damaged,
     .ai_unit_pool_capacity        = ai_unit_pool_capacity,
     .request_target_mark_reset    = request_target_mark_reset,
     .ai_building_placed           = ai_building_placed,
@@ -44,7 +44,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .notice_disabled_unit         = notice_disabled_unit,
     .notice_marked_unit           = notice_marked_unit,
     .ai_burrowed_unit_check       = ai_burrowed_unit_check,
-    .ai_record_kind               = ai_record_kind,
     .ai_region_is_clear           = ai_region_is_clear,
     .ai_allows_search             = ai_allows_search,
     .ai_retarget                  = ai_retarget,
@@ -65,3 +64,28 @@ constinit const UnitAiNotices unit_ai_notices = {
     .force_has_computer           = force_has_computer,
     .force_has_human              = force_has_human,
 };
+
+namespace {
+
+// A unit that lost life, or that a weapon's hit reached, carries its air and ground strength anew.
+void strength_after_damage(const UnitDamaged& damage, void*) {
+    if (damage.kind == UnitDamaged::Kind::weapon_hit || damage.kind == UnitDamaged::Kind::hit_points_lost) {
+        update_unit_strength(damage.unit);
+    }
+}
+// A killed unit leaves every structure of the computer players.
+void forget_killed_unit(const UnitKilled& killed, void*) {
+    ai_forget_unit(killed.unit, false);
+}
+[[maybe_unused]] const bool kForgetKilledUnits =
+    (unit_killed.listen(UnitKilledPlace::computer_players, forget_killed_unit), true);
+// A unit that changed hands joins its new owner's computer player.
+void take_in_new_unit(const UnitOwnerChanged& change, void*) {
+    ai_unit_changed(change.unit);
+}
+[[maybe_unused]] const bool kTakeInNewUnits =
+    (unit_owner_changed.listen(UnitOwnerChangedPlace::computer_players, take_in_new_unit), true);
+[[maybe_unused]] const bool kStrengthHearsDamage =
+    (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
+
+}  // namespace

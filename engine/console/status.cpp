@@ -34,6 +34,7 @@
 #include "svc/svc_console.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/hud_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
 #include "video/vidblit.h"
@@ -636,5 +637,12 @@ void fill_unit_console_notices() {
     unit_notices.stat_txt_string           = stat_txt_string;
 }
 [[maybe_unused]] const bool kUnitConsoleNoticesSet = (fill_unit_console_notices(), true);
+
+// A unit that changed hands shows other panels.
+void owner_change_heard(const UnitOwnerChanged&, void*) {
+    console_mark_dirty();
+}
+[[maybe_unused]] const bool kOwnerChangeHeard =
+    (unit_owner_changed.listen(UnitOwnerChangedPlace::console, owner_change_heard), true);
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/hud_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
@@ -215,11 +216,11 @@ void sound_timer_event(DialogEvent*) {
     sound_timer_tick();
 }
 
+bool attack_notice_quiet() {
+    return attack_notice_cooldown == 0;
+}
+
 void notice_under_attack(CUnit* unit) {
-    // The HUD hears of the attack before the engine decides on its own alert, which it mirrors.
-    if (unit != nullptr) {
-        hud_notices.unit_attacked(unit, attack_notice_cooldown == 0);
-    }
     if (unit == nullptr || unit->owner != local_player_slot || replay_playing) {
         return;
     }
@@ -487,7 +488,6 @@ void init_game_sounds(bool load) {
 }
 
 void notice_construction_complete(const CUnit* unit, int builder_type) {
-    hud_notices.unit_completion(unit, 2);
     if (!notice_heard(unit)) {
         return;
     }
@@ -505,7 +505,6 @@ void notice_build_site_lost(const CUnit* unit) {
 }
 
 void notice_unit_ready(const CUnit* unit) {
-    hud_notices.unit_completion(unit, 1);
     if (!notice_heard(unit) || speech_muted || unit->unit_type == 73 || unit->unit_type == 85) {
         return;
     }
@@ -547,14 +546,12 @@ void show_unit_error_text(const CUnit* unit, int text) {
 }
 
 void notice_research_complete(const CUnit* unit) {
-    hud_notices.unit_completion(unit, 0);
     if (notice_heard(unit)) {
         sound_flat_notice(123 + unit_race(unit));
     }
 }
 
 void notice_upgrade_complete(const CUnit* unit) {
-    hud_notices.unit_completion(unit, 0);
     if (notice_heard(unit)) {
         sound_flat_notice(131 + unit_race(unit));
     }
@@ -636,20 +633,43 @@ void fill_unit_sound_notices() {
     unit_notices.play_sound_at_point = [](int sound, int32_t x, int32_t y) {
         play_sound_at_point(sound, x, y);
     };
-    unit_notices.play_unit_click_sound        = play_unit_click_sound;
-    unit_notices.play_unit_select_sound       = play_unit_select_sound;
-    unit_notices.notice_under_attack          = notice_under_attack;
-    unit_notices.notice_alert                 = notice_alert;
-    unit_notices.player_notice                = player_notice;
-    unit_notices.player_race_notice           = player_race_notice;
-    unit_notices.notice_construction_complete = notice_construction_complete;
-    unit_notices.notice_unit_ready            = notice_unit_ready;
-    unit_notices.notice_placement_refused     = notice_placement_refused;
-    unit_notices.show_unit_error_text         = show_unit_error_text;
-    unit_notices.notice_research_complete     = notice_research_complete;
-    unit_notices.notice_upgrade_complete      = notice_upgrade_complete;
-    unit_notices.announce_flag_event          = announce_flag_event;
+    unit_notices.play_unit_click_sound    = play_unit_click_sound;
+    unit_notices.play_unit_select_sound   = play_unit_select_sound;
+    unit_notices.notice_alert             = notice_alert;
+    unit_notices.player_notice            = player_notice;
+    unit_notices.player_race_notice       = player_race_notice;
+    unit_notices.notice_placement_refused = notice_placement_refused;
+    unit_notices.show_unit_error_text     = show_unit_error_text;
+    unit_notices.announce_flag_event      = announce_flag_event;
 }
 [[maybe_unused]] const bool kUnitSoundNoticesSet = (fill_unit_sound_notices(), true);
+
+// A hit the local player may hear of sounds the under-attack alert.
+void attack_notice_heard(const UnitDamaged& damage, void*) {
+    if (damage.noticed) {
+        notice_under_attack(damage.unit);
+    }
+}
+// A finished building, unit, research or upgrade sounds the local player's notice.
+void completion_heard(const UnitCompleted& done, void*) {
+    switch (done.kind) {
+        case UnitCompleted::Kind::building:
+            notice_construction_complete(done.unit, done.builder_type);
+            break;
+        case UnitCompleted::Kind::unit:
+            notice_unit_ready(done.unit);
+            break;
+        case UnitCompleted::Kind::research:
+            notice_research_complete(done.unit);
+            break;
+        case UnitCompleted::Kind::upgrade:
+            notice_upgrade_complete(done.unit);
+            break;
+    }
+}
+[[maybe_unused]] const bool kCompletionHeard =
+    (unit_completed.listen(UnitCompletedPlace::notice, completion_heard), true);
+[[maybe_unused]] const bool kAttackNoticeHeard =
+    (unit_damaged.listen(UnitDamagedPlace::attack_notice, attack_notice_heard), true);
 
 }  // namespace

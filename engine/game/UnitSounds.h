@@ -45,7 +45,10 @@ void sound_timer_event(DialogEvent* event);
 // notice_under_attack: the under-attack notice of a unit that was hit by another player. The local
 // player's unit sounds the alert once per 100 ticks, and not again while a unit within 352 pixels of an
 // alert is still counting down; nothing here changes the game.
-void                 notice_under_attack(CUnit* unit);
+void notice_under_attack(CUnit* unit);
+// attack_notice_quiet: the alert's own countdown is over (a unit's countdown aside), so the next hit on the
+// local player's unit may sound it.
+bool                 attack_notice_quiet();
 inline constexpr int kAttackNoticeTicks = 100;
 // unit_hp_in_middle_band: the unit's whole hit points lie between 34 and 66 percent of its maximum.
 bool unit_hp_in_middle_band(const CUnit* unit);

@@ -17,6 +17,7 @@
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
 #include "game/saveload.h"
+#include "game/script_effects.h"
 #include "game/script_frame.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
@@ -202,6 +203,8 @@ void game_logic_frame() {
         refresh_reveal_flags();
         // The computers that see the whole map see it again after every refresh.
         apply_vision_cheat();
+        // The scripts' timed reveals clear the fog the engine has just laid.
+        scripts_apply_reveals();
         step_time_end(kStepVision, begun);
     }
     unit_step_state.vision_frame = periodic_frame;

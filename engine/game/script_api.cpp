@@ -76,6 +76,20 @@ int script_release(lua_State* L);
 int script_owned(lua_State* L);
 int script_make(lua_State* L);
 
+// The effects' handlers (script_effects.cpp) and the presentation's (script_presentation.cpp).
+int script_sound(lua_State* L);
+int script_show(lua_State* L);
+int script_overlay(lua_State* L);
+int script_ping(lua_State* L);
+int script_reveal(lua_State* L);
+int script_minimap(lua_State* L);
+int script_readout_effect(lua_State* L);
+int script_message(lua_State* L);
+int script_hud(lua_State* L);
+int script_timer(lua_State* L);
+int script_banner(lua_State* L);
+int script_counter(lua_State* L);
+
 namespace {
 
 // The guards of the functions, by the two lists of those that the top refuses; every other row has none.
@@ -133,11 +147,6 @@ int unbuilt(lua_State* L) {
     luaL_error(L, "%s is not built yet", full.c_str());  // NOT_BUILT(18)
 }
 
-int readout_fx_unbuilt(lua_State* L) {
-    scripts_guard(L, "vq.readout.fx", kGuardTop);
-    luaL_error(L, "vq.readout.fx is not built yet");  // NOT_BUILT(18)
-}
-
 constexpr PortScriptFunction kRows[] = {
     {"units", script_units, "{x, y, radius, type, owner, enemies_of, allies_of, buildings, max}",
      "the units that live, in the area given or on the whole map, as a list of unit numbers"},
@@ -174,9 +183,9 @@ constexpr PortScriptFunction kRows[] = {
     {"has_status", script_has_status, "(u, status)", "the stacks of a status it has, 0 for none"},
     {"statuses", script_statuses, "(u)",
      "the statuses on it, each {id, name, left, duration, stacks, icon, good}, the longest-held first"},
-    {"sound", unbuilt<29>, "(sound, x, y)", "a sound played at a place"},
-    {"show", unbuilt<30>, "(sprite, x, y, elevation?)", "a sprite shown at a place, as a block's show"},
-    {"overlay", unbuilt<31>, "(u, image)", "an image played over the unit"},
+    {"sound", script_sound, "(sound, x, y)", "a sound played at a place"},
+    {"show", script_show, "(sprite, x, y, elevation?)", "a sprite shown at a place, as a block's show"},
+    {"overlay", script_overlay, "(u, image)", "an image played over the unit"},
     {"area", unbuilt<32>,
      "(id, {shape, x, y, radius | w, h | x2, y2 | points, color, players, fill, edge, edge_width, dash, "
      "soft, pulse, fade} | nil)",
@@ -213,19 +222,19 @@ constexpr PortScriptFunction kRows[] = {
     {"owned", script_owned, "(u)", "whether the mode owns the unit"},
     {"win", script_win, "(players)", "those players win, as a trigger's Victory does"},
     {"lose", script_lose, "(players)", "those players lose, as Defeat does"},
-    {"message", unbuilt<57>, "(text | key, players | {values, players})",
+    {"message", script_message, "(text | key, players | {values, players})",
      "a line on the game's message line; presentation, the same game with it or without"},
-    {"hud", unbuilt<58>, "(key, value)", "a value the HUD format draws as mode.<key>; presentation"},
-    {"timer", unbuilt<59>, "(id, {label, ends | seconds | up, style, anchor, tone} | nil)",
+    {"hud", script_hud, "(key, value)", "a value the HUD format draws as mode.<key>; presentation"},
+    {"timer", script_timer, "(id, {label, ends | seconds | up, style, anchor, tone} | nil)",
      "a countdown over the game, set again to update and nil to clear; presentation"},
-    {"banner", unbuilt<60>, "(id, {title, lines, seconds, anchor, tone} | nil)",
+    {"banner", script_banner, "(id, {title, lines, seconds, anchor, tone} | nil)",
      "a title with lines over the game, which goes by itself; presentation"},
-    {"counter", unbuilt<61>, "(id, {label, value, of, style, anchor, tone} | n | nil)",
+    {"counter", script_counter, "(id, {label, value, of, style, anchor, tone} | n | nil)",
      "a count over the game, as the fifth wave of 25; a number alone sets the count; presentation"},
-    {"ping", unbuilt<62>, "(x, y)", "a ping on the minimap, as an ally's is"},
-    {"reveal", unbuilt<63>, "(x, y, radius, seconds?, players?)",
+    {"ping", script_ping, "(x, y)", "a ping on the minimap, as an ally's is"},
+    {"reveal", script_reveal, "(x, y, radius, seconds?, players?)",
      "the ground round the place shown for that long"},
-    {"minimap", unbuilt<64>, "()",
+    {"minimap", script_minimap, "()",
      "the minimap's picture: {width, height, scale}, the map pixels one of its pixels covers; false before "
      "there is one"},
 };
@@ -430,7 +439,7 @@ const PortScriptFunction* script_api_row(const char* name) {
 }
 
 void install_script_api() {
-    set_script_api_table(kRows, readout_fx_unbuilt);
+    set_script_api_table(kRows, script_readout_effect);
 }
 
 ScriptGuard script_guard_of(const char* name) {

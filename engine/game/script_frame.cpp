@@ -31,17 +31,20 @@ uint32_t living_id(uint32_t id) {
 
 void count_down_reveals() {
     ScriptStateHeader&  h       = header();
-    ScriptReveal* const reveals = script_state().reveals;
-    uint16_t            kept    = 0;
+    ScriptReveal* const     reveals = script_state().reveals;
+    ScriptRevealWide* const wides   = script_reveal_wides();
+    uint16_t                kept    = 0;
     for (uint16_t i = 0; i < h.reveal_count && i < kScriptRevealRoom; ++i) {
         ScriptReveal reveal = reveals[i];
         if (reveal.frames_left != 0 && --reveal.frames_left == 0) {
             continue;
         }
+        wides[kept]     = wides[i];
         reveals[kept++] = reveal;
     }
     for (uint16_t i = kept; i < h.reveal_count && i < kScriptRevealRoom; ++i) {
         reveals[i] = ScriptReveal{};
+        wides[i]   = ScriptRevealWide{};
     }
     h.reveal_count = kept;
 }

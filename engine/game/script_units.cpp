@@ -21,6 +21,7 @@
 #include "sprites/unit_links.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/DatTables.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_script_calls.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -716,9 +717,35 @@ void scripts_channel_ticks() {
 // Constant-initialised: the entries are in place before any code of the units runs.
 constinit const UnitScriptCalls unit_script_calls = {
     .scripts_damage_hook     = scripts_damage_hook,
-    .scripts_unit_hit        = scripts_unit_hit,
-    .scripts_unit_died       = scripts_unit_died,
     .scripts_cast_hook       = scripts_cast_hook,
     .scripts_order_not_ready = scripts_order_not_ready,
     .scripts_use_charge      = scripts_use_charge,
 };
+
+namespace {
+
+// A weapon's hit runs the scripts' hit hooks while the program's own rules are on; a hit the scripts spared
+// tells them of no damage.
+void scripts_hear_hit(const UnitDamaged& hit, void*) {
+    if (mod_rules_on == 0) {
+        return;
+    }
+    if (hit.kind == UnitDamaged::Kind::weapon_hit) {
+        scripts_unit_hit(hit.unit, hit.weapon, hit.attacker, hit.attacking_player, hit.dealt,
+                         unit_damage_taken(hit));
+    } else if (hit.kind == UnitDamaged::Kind::spared_hit) {
+        scripts_unit_hit(hit.unit, hit.weapon, hit.attacker, hit.attacking_player, 0, 0);
+    }
+}
+// A unit's first death queues the scripts' death hooks while the program's own rules are on.
+void scripts_hear_death(const UnitKilled& killed, void*) {
+    if (mod_rules_on != 0 && killed.first) {
+        scripts_unit_died(killed.unit);
+    }
+}
+[[maybe_unused]] const bool kScriptsHearDeaths =
+    (unit_killed.listen(UnitKilledPlace::scripts, scripts_hear_death), true);
+[[maybe_unused]] const bool kScriptsHearHits =
+    (unit_damaged.listen(UnitDamagedPlace::scripts, scripts_hear_hit), true);
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "port/base/port_rules.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_data_links.h"
+#include "port/data/port_mode_hud.h"
 #include "port/data/port_modes.h"
 #include "port/data/port_modimages.h"
 #include "port/data/port_modlist.h"
@@ -142,12 +143,13 @@ std::string load_summary() {
 }();
 
 // scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
-// HUD values, the scripts' log and the trace's records of the last game gone, the last game's states
+// HUD values and the mode HUD's items, the scripts' log and the trace's records of the last game gone, the last game's states
 // closed, and the scripts on with fresh states only when the game plays by the mod's rules and the mod
 // declares something to run.
 void scripts_game_made() {
     scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
     clear_scripts_hud_values();
+    clear_mode_hud_items();
     scripts_log_new_game();
     scripts_log_state.frame = 0;
     scripts_clear_decisions();

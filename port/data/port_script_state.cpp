@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "port/data/port_script_hooks.h"
 
@@ -17,6 +18,7 @@ ScriptUnitRecord unit_records[kScriptUnitRoom];
 ScriptEvent      events[kScriptEventRoom];
 ScriptChannel    channels[kScriptChannelRoom];
 ScriptReveal     reveals[kScriptRevealRoom];
+ScriptRevealWide reveal_wides[kScriptRevealRoom];
 uint32_t         last_attackers[kScriptUnitRoom];
 ScriptHeaderArea header_area;
 ScriptDeadArea   dead_area;
@@ -24,8 +26,8 @@ ScriptDeadArea   dead_area;
 const ScriptStateBlock kBlock = {unit_records,   events,       channels,  reveals,
                                  last_attackers, &header_area, &dead_area};
 
-// Ordered by key, so that nothing about them depends on how a hash container lays them out.
-std::map<std::string, std::string, std::less<>> hud_values;
+// The HUD keys in the order they first came, at most kScriptHudValueRoom.
+std::vector<std::pair<std::string, std::string>> hud_values;
 
 }  // namespace
 
@@ -43,6 +45,34 @@ const ScriptStateBlock& script_state() {
     return kBlock;
 }
 
+ScriptRevealWide* script_reveal_wides() {
+    return reveal_wides;
+}
+
+ScriptRevealWide scripts_wide_players(const std::bitset<65>& players) {
+    ScriptRevealWide wide{};
+    for (size_t p = 32; p < 65; ++p) {
+        if (players.test(p)) {
+            wide.players[(p - 32) / 32] |= uint32_t{1} << ((p - 32) % 32);
+        }
+    }
+    return wide;
+}
+
+std::bitset<65> scripts_reveal_players(int32_t index) {
+    std::bitset<65> players;
+    if (index < 0 || index >= kScriptRevealRoom) {
+        return players;
+    }
+    for (size_t p = 0; p < 32; ++p) {
+        players[p] = ((reveals[index].players >> p) & 1) != 0;
+    }
+    for (size_t p = 32; p < 65; ++p) {
+        players[p] = ((reveal_wides[index].players[(p - 32) / 32] >> ((p - 32) % 32)) & 1) != 0;
+    }
+    return players;
+}
+
 std::vector<ScriptStateArea> script_state_areas() {
     return {
         {channels, sizeof channels, 0, nullptr},
@@ -50,6 +80,7 @@ std::vector<ScriptStateArea> script_state_areas() {
         {events, sizeof events, 0, nullptr},
         {&header_area, sizeof header_area, 0, nullptr},
         {reveals, sizeof reveals, 0, nullptr},
+        {reveal_wides, sizeof reveal_wides, 0, nullptr},
         {last_attackers, sizeof last_attackers, sizeof last_attackers[0], &script_state_capacity},
         {unit_records, sizeof unit_records, sizeof unit_records[0], &script_state_capacity},
     };
@@ -64,6 +95,7 @@ void scripts_clear_state(int32_t unit_capacity) {
     std::memset(events, 0, sizeof events);
     std::memset(channels, 0, sizeof channels);
     std::memset(reveals, 0, sizeof reveals);
+    std::memset(reveal_wides, 0, sizeof reveal_wides);
     std::memset(&header_area, 0, sizeof header_area);
     std::memset(&dead_area, 0, sizeof dead_area);
     script_state_capacity = std::clamp(unit_capacity, 0, kScriptUnitRoom);
@@ -102,12 +134,30 @@ bool scripts_unit_owned(uint32_t index, uint32_t unit) {
 }
 
 std::string scripts_hud_value(std::string_view key) {
-    const auto found = hud_values.find(key);
-    return found != hud_values.end() ? found->second : std::string();
+    for (const auto& [held, text] : hud_values) {
+        if (held == key) {
+            return text;
+        }
+    }
+    return std::string();
 }
 
-void set_scripts_hud_value(std::string_view key, std::string_view text) {
-    hud_values.insert_or_assign(std::string(key), std::string(text));
+bool set_scripts_hud_value(std::string_view key, std::string_view text) {
+    for (auto& [held, value] : hud_values) {
+        if (held == key) {
+            value = text;
+            return true;
+        }
+    }
+    if (static_cast<int32_t>(hud_values.size()) >= kScriptHudValueRoom) {
+        return false;
+    }
+    hud_values.emplace_back(std::string(key), std::string(text));
+    return true;
+}
+
+size_t scripts_hud_value_count() {
+    return hud_values.size();
 }
 
 void clear_scripts_hud_values() {

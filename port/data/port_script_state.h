@@ -12,6 +12,7 @@
 // on the main thread.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -119,6 +120,14 @@ struct ScriptReveal {
 };
 static_assert(sizeof(ScriptReveal) == 16);
 
+// A reveal's players past the record's 32-bit word: players 32 to 63, then player 64 in bit 0 of the second
+// word. A record's word keeps bit n for player n only, so a game of more than 32 slots keeps the rest here,
+// at the same index as the record: a reveal never reaches a player its list does not name.
+struct ScriptRevealWide {
+    uint32_t players[2];
+};
+static_assert(sizeof(ScriptRevealWide) == 8);
+
 struct ScriptStateHeader {
     uint32_t  frame;
     uint16_t  tick_countdown;
@@ -163,6 +172,12 @@ struct ScriptStateBlock {
 };
 // script_state: the game's block.
 const ScriptStateBlock& script_state();
+// script_reveal_wides: the wide words of the reveals, kScriptRevealRoom, beside the block's records.
+ScriptRevealWide* script_reveal_wides();
+// scripts_wide_players: the wide words of a set of the 65 players; scripts_reveal_players: the whole set of
+// reveal `index`, its record's word and its wide words.
+ScriptRevealWide scripts_wide_players(const std::bitset<65>& players);
+std::bitset<65>  scripts_reveal_players(int32_t index);
 // The units the block covers: min(the engine's unit capacity, 262,144) at the last clear.
 extern int32_t script_state_capacity;
 
@@ -198,7 +213,11 @@ void scripts_clear_unit_record(uint32_t index);
 bool scripts_unit_owned(uint32_t index, uint32_t unit);
 
 // The texts the scripts set for HUD keys (vq.hud); not game state, and emptied when a game is made.
+// At most 64 keys, kept in the order they first came; a key set again keeps its place.
+inline constexpr int32_t kScriptHudValueRoom = 64;
 // scripts_hud_value: the key's text, or the empty text.
 std::string scripts_hud_value(std::string_view key);
-void        set_scripts_hud_value(std::string_view key, std::string_view text);
-void        clear_scripts_hud_values();
+// set_scripts_hud_value: the key's text (an empty one too); false, and nothing kept, for a 65th key.
+bool   set_scripts_hud_value(std::string_view key, std::string_view text);
+size_t scripts_hud_value_count();
+void   clear_scripts_hud_values();

@@ -11,6 +11,7 @@
 #include "luau/Compiler.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
+#include "port/base/port_start_hooks.h"
 
 using namespace Luau;
 
@@ -31,8 +32,10 @@ const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
 const PortLogChannel kScriptsFileLog         = {"vantrell_scripts.log", kLogFresh, ""};
 constexpr uint64_t   kScriptsFileLinesInGame = 100000;
 uint64_t             scripts_file_lines      = 0;
-// The file is a game's: scripts run outside one (a tool's sandbox, a check) keep their lines in memory.
-bool scripts_file_in_game = false;
+// The file is a game's, in the data folder that game was made with: scripts run outside one (a tool's
+// sandbox, a check), or after the program has moved to another data folder, keep their lines in memory.
+bool        scripts_file_in_game = false;
+std::string scripts_file_folder;
 
 // The math functions whose results differ between machines or runtime libraries: the sandbox replaces or
 // refuses each, and the compiler is told that none of them is built in, so a call always reaches the
@@ -478,7 +481,7 @@ void scripts_log(std::string_view text, bool error) {
         scripts_log_state.lines.pop_front();
     }
     scripts_log_state.total++;
-    if (scripts_file_in_game) {
+    if (scripts_file_in_game && get_data_folder() == scripts_file_folder) {
         if (scripts_file_lines < kScriptsFileLinesInGame) {
             log_write_line(kScriptsFileLog, line);
         } else if (scripts_file_lines == kScriptsFileLinesInGame) {
@@ -493,6 +496,7 @@ void scripts_log(std::string_view text, bool error) {
 
 void scripts_log_new_game() {
     scripts_file_in_game = true;
+    scripts_file_folder  = get_data_folder();
     scripts_file_lines   = 0;
     scripts_log_state.lines.clear();
     scripts_log_state.game_errors = 0;

@@ -9,6 +9,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
+#include "engine/game/UnitSounds.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/los.h"
@@ -18,6 +19,7 @@
 #include "engine/units/core/CUnitDisplay.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/hud_notices.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "port/hud/port_hud_replaybar.h"
@@ -292,11 +294,35 @@ void note_unit_attacked(const CUnit* unit, bool quiet) {
     }
 }
 
+namespace {
+
+// A hit that sounds the engine's under-attack alert, heard before the engine decides on the alert, which
+// the HUD mirrors.
+void hud_hears_damage(const UnitDamaged& damage, void*) {
+    if (damage.noticed) {
+        note_unit_attacked(damage.unit, attack_notice_quiet());
+    }
+}
+
+}  // namespace
+
 void note_unit_completion(const CUnit* unit, int which) {
     if (unit != nullptr && unit->owner == hud_shown_player()) {
         record_hud_event(which == 0 ? kHudResearchDone : kHudUnitDone, unit, -1);
     }
 }
+
+namespace {
+
+// which: 0 a research or an upgrade finished, 1 a unit is ready, 2 a building is complete.
+void hud_hears_completion(const UnitCompleted& done, void*) {
+    const int which = done.kind == UnitCompleted::Kind::building ? 2
+                      : done.kind == UnitCompleted::Kind::unit   ? 1
+                                                                 : 0;
+    note_unit_completion(done.unit, which);
+}
+
+}  // namespace
 
 void note_player_notice(int player, int notice) {
     if (player != local_player_slot || replay_playing) {
@@ -402,10 +428,10 @@ void finish_hud_frame() {
 void install_hud_notices() {
     hud_notices.game_set_up      = set_up_hud_for_game;
     hud_notices.frame_logic_done = finish_hud_frame;
-    hud_notices.unit_attacked    = note_unit_attacked;
-    hud_notices.unit_completion  = note_unit_completion;
-    hud_notices.player_notice    = note_player_notice;
-    hud_notices.hotkey_group     = note_hotkey_group;
+    unit_damaged.listen(UnitDamagedPlace::hud, hud_hears_damage);
+    unit_completed.listen(UnitCompletedPlace::hud, hud_hears_completion);
+    hud_notices.player_notice         = note_player_notice;
+    hud_notices.hotkey_group          = note_hotkey_group;
     replay_seek_calls.seek_taken      = note_seek_taken;
     replay_seek_calls.seek_running    = note_seek_running;
     replay_seek_calls.show_stats_view = set_stats_view;

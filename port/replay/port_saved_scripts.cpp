@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/compress.h"
+#include "engine/base/player_slot.h"
 #include "engine/base/saved_values.h"
 #include "engine/units/record/CUnit.h"
 #include "port/base/port_rules.h"
@@ -165,6 +166,7 @@ struct ReadSection {
     std::vector<ScriptEvent>      events;
     std::vector<ScriptChannel>    channels;
     std::vector<ScriptReveal>     reveals;
+    std::vector<ScriptRevealWide> wides;
     std::vector<uint32_t>         attackers;
     ScriptDeadArea                dead{};
 };
@@ -226,7 +228,7 @@ bool read_section(FILE* file, int32_t capacity, ReadSection& in) {
             return fail("the saved game's scripts section is cut short or damaged");
         }
     }
-    if (header.version == 3) {
+    if (header.version >= 3) {
         if (!read_raw(file, &in.dead.count, sizeof in.dead.count, end)) {
             return fail("the saved game's scripts section is cut short");
         }
@@ -242,6 +244,12 @@ bool read_section(FILE* file, int32_t capacity, ReadSection& in) {
         if (!check_dead(in.dead, h.name_count)) {
             return false;
         }
+    }
+    // Version 4 keeps the players 32 to 64 of each reveal after the rest; an older save's reveals name none.
+    in.wides.assign(h.reveal_count, ScriptRevealWide{});
+    if (header.version >= 4 &&
+        !read_raw(file, in.wides.data(), in.wides.size() * sizeof(ScriptRevealWide), end)) {
+        return fail("the saved game's scripts section is cut short");
     }
     if (std::ftell(file) != end) {
         return fail("the saved game's scripts section holds other than its contents");
@@ -279,7 +287,9 @@ bool write_scripts_section(FILE* file) {
                    std::min<size_t>(h.reveal_count, kScriptRevealRoom) * sizeof(ScriptReveal)) ||
         (units != 0 && write_compressed_block(block.last_attackers, units * sizeof(uint32_t), file) == 0) ||
         !write_saved_u32(file, dead) ||
-        !write_raw(file, block.dead->entries, dead * sizeof(ScriptDeadValues))) {
+        !write_raw(file, block.dead->entries, dead * sizeof(ScriptDeadValues)) ||
+        !write_raw(file, script_reveal_wides(),
+                   std::min<size_t>(h.reveal_count, kScriptRevealRoom) * sizeof(ScriptRevealWide))) {
         return fail("the scripts' state could not be written");
     }
     return true;
@@ -310,6 +320,7 @@ bool scripts_read_saved(FILE* file) {
     std::copy(in.events.begin(), in.events.end(), block.events);
     std::copy(in.channels.begin(), in.channels.end(), block.channels);
     std::copy(in.reveals.begin(), in.reveals.end(), block.reveals);
+    std::copy(in.wides.begin(), in.wides.end(), script_reveal_wides());
     std::copy(in.attackers.begin(), in.attackers.end(), block.last_attackers);
     *block.dead = in.dead;
     return true;
@@ -332,6 +343,12 @@ void hash_script_state(StateHasher* hasher) {
                       std::min<size_t>(h.channel_count, kScriptChannelRoom) * sizeof(ScriptChannel));
     hasher_feed_bytes(hasher, block.reveals,
                       std::min<size_t>(h.reveal_count, kScriptRevealRoom) * sizeof(ScriptReveal));
+    // The players past 32 of the reveals count only in a game that has them, so that a smaller game's
+    // hashes stay as they were.
+    if (extended_players_enabled) {
+        hasher_feed_bytes(hasher, script_reveal_wides(),
+                          std::min<size_t>(h.reveal_count, kScriptRevealRoom) * sizeof(ScriptRevealWide));
+    }
     const uint32_t dead = std::min<uint32_t>(block.dead->count, kScriptDeadRoom);
     hasher_feed_bytes(hasher, block.dead, sizeof(uint32_t) + dead * sizeof(ScriptDeadValues));
 }

@@ -12,6 +12,12 @@ void set_readout_source(const ReadoutSource& given) {
     source = given;
 }
 
+bool readout_fx_apply(const CUnit*, const char*, const PortJson*, std::string* error) {
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout effects");
+    *error = "the unit readout is not built yet";  // NOT_BUILT(18)
+    return false;
+}
+
 bool unit_readout_lines(const CUnit* unit, UnitReadout* readout) {
     if (source.active) {
         return source.lines != nullptr && source.lines(unit, readout);

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct CUnit;
+struct PortJson;
 
 struct ReadoutStatus {
     bool        shown  = true;  // shown on the unit at all
@@ -49,6 +50,12 @@ std::vector<int8_t> status_icon_strokes(int icon);
 // mod_icon_strokes: one of the 14 mod icons as count-prefixed polylines of (x, y) points in a 16-unit grid,
 // ended by a count of 0; empty above 13 or for none.
 std::vector<int8_t> mod_icon_strokes(int icon);
+
+// readout_fx_apply
+// One effect on the unit's readout (glow, glint, time, hold, text, rate, every, size, light) with its
+// arguments as JSON (null for none); false with the refusal in `error` for an operation or argument it does
+// not take. While the readout is not built yet every effect is refused with that plain text.
+bool readout_fx_apply(const CUnit* unit, const char* operation, const PortJson* arguments, std::string* error);
 
 // mod_readout_shown: a mod's unit readout is shown for the single selected unit.
 bool mod_readout_shown();

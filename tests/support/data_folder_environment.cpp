@@ -2,6 +2,7 @@
 // every run would share; a test that leaves anything there wrote outside its own folder and fails the run.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,29 @@
 namespace {
 
 constexpr const char* kDeathChildFolderVariable = "VANTRELL_DEATH_CHILD_TMP";
+
+// Looks into the program's data folder after every test, so that what a test left there is named with the
+// test that left it: at the end of a shuffled run of hundreds, the file alone says nothing of who wrote it.
+class LeftoverWatch : public ::testing::EmptyTestEventListener {
+public:
+    explicit LeftoverWatch(const std::string& folder) : folder_(folder) {}
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        for (const std::string& name : test_support::entries_below(folder_)) {
+            if (std::find(seen_.begin(), seen_.end(), name) == seen_.end()) {
+                seen_.push_back(name);
+                (*found_) +=
+                    "\n  " + name + " (first seen after " + test.test_suite_name() + "." + test.name() + ")";
+            }
+        }
+    }
+    // The list lives outside the listener, which gtest owns and deletes.
+    void report_into(std::string* found) { found_ = found; }
+
+private:
+    std::string              folder_;
+    std::vector<std::string> seen_;
+    std::string*             found_ = nullptr;
+};
 
 class DataFolderEnvironment : public ::testing::Environment {
 public:
@@ -57,6 +81,9 @@ public:
         // The program makes its settings store once, in the data folder it starts with; so does this one,
         // before a test points the folder elsewhere for a while and a first settings read there keeps it.
         program_settings();
+        auto* watch = new LeftoverWatch(own_);
+        watch->report_into(&found_);
+        ::testing::UnitTest::GetInstance()->listeners().Append(watch);
     }
 
     void TearDown() override {
@@ -68,9 +95,11 @@ public:
             return;
         }
         const std::vector<std::string> left = test_support::entries_below(own_);
-        std::string                    list;
+        std::string                    list = found_;
         for (const std::string& name : left) {
-            list += "\n  " + name;
+            if (found_.find("\n  " + name + " (") == std::string::npos) {
+                list += "\n  " + name;
+            }
         }
         EXPECT_TRUE(left.empty()) << "tests wrote into the program's data folder instead of their own:"
                                   << list;
@@ -81,6 +110,7 @@ public:
 private:
     std::string own_;
     std::string children_;
+    std::string found_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =

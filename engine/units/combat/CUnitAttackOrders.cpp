@@ -310,8 +310,7 @@ void order_guard_start(CUnit* u) {
             return;
         }
         if (u->ai != nullptr) {
-            order_unit(u, unit_ai_notices.ai_record_kind(u) == kAiLinkGuard ? kOrderComputerGuardPost
-                                                                            : kOrderComputerIdle);
+            order_unit(u, ai_link_kind(u->ai) == kAiLinkGuard ? kOrderComputerGuardPost : kOrderComputerIdle);
             return;
         }
     }
@@ -692,7 +691,7 @@ void order_computer_return_to_guard(CUnit* u) {
     if (u->ai == nullptr) {
         return;
     }
-    if (unit_ai_notices.ai_record_kind(u) != kAiLinkGuard) {
+    if (ai_link_kind(u->ai) != kAiLinkGuard) {
         order_unit(u, kOrderComputerIdle);
         return;
     }

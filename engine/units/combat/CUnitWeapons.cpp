@@ -28,7 +28,7 @@
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_script_calls.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
@@ -86,6 +86,10 @@ int direction_gap(int a, int b) {
 }
 
 }  // namespace
+
+const WeaponModHooks* weapon_mod_hooks() {
+    return mod_hooks;
+}
 
 void set_weapon_mod_hooks(const WeaponModHooks* hooks) {
     mod_hooks = hooks;
@@ -168,7 +172,7 @@ bool unit_is_weak_type_106(const CUnit* unit) {
 
 bool target_can_hit_back(const CUnit* unit, const CUnit* target) {
     if (unit == nullptr || target == nullptr || !unit_is_enemy_of_unit(unit, target) ||
-        unit_ai_notices.hallucination_is_damaged(target)) {
+        hallucination_is_damaged(target)) {
         return false;
     }
     if (target->unit_type == kShelterType && transport_has_cargo(target)) {
@@ -649,6 +653,15 @@ void unit_strike_target(CUnit* unit) {
     unit_take_weapon_damage(target, amount * 256, weapon, 1, unit->facing, unit, unit->owner);
 }
 
+namespace {
+
+// What taking a unit's life came to: nothing (it had none left), life lost quietly or with the
+// under-attack notice, or the unit's death.
+enum class LifeLoss { none, quiet, noticed, killed };
+LifeLoss take_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int attacking_player, bool notify);
+
+}  // namespace
+
 void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divisor, int direction,
                              CUnit* attacker, int attacking_player) {
     if (target == nullptr || target->hit_points <= 0 || (target->status & kUnitInvincible) ||
@@ -676,10 +689,15 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
         }
         // A script that answers no damage spares the unit whole, without the least hit every other gets.
         if (damage == 0 && asked != 0) {
-            if (mod_hooks != nullptr && mod_hooks->hit != nullptr) {
-                mod_hooks->hit(target, weapon, attacker, attacking_player, 0);
-            }
-            unit_script_calls.scripts_unit_hit(target, weapon, attacker, attacking_player, 0, 0);
+            UnitDamaged spared{};
+            spared.unit             = target;
+            spared.attacker         = attacker;
+            spared.attacking_player = attacking_player;
+            spared.weapon           = weapon;
+            spared.life_before      = target->hit_points;
+            spared.shields_before   = target->shields;
+            spared.kind             = UnitDamaged::Kind::spared_hit;
+            unit_damaged.raise(spared);
             return;
         }
     }
@@ -717,7 +735,7 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
     if (s == 0) {
         d = std::max<int32_t>(d, 128);
     }
-    unit_lose_hit_points(target, d, attacker, attacking_player, weapon != kWeaponSilentHit);
+    const LifeLoss loss = take_hit_points(target, d, attacker, attacking_player, weapon != kWeaponSilentHit);
     target->shields -= s;
     if (target->shields < 0) {
         target->shields = 0;
@@ -725,19 +743,44 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
     if (damage_type != 0 && target->shields > 0) {
         unit_show_shield_hit(target, direction);
     }
-    unit_ai_notices.update_unit_strength(target);
-    if (mod_hooks != nullptr && mod_hooks->hit != nullptr) {
-        mod_hooks->hit(target, weapon, attacker, attacking_player, d + s);
-    }
-    if (mod_rules_on != 0) {
-        const int32_t taken = life_before - target->hit_points + shields_before - target->shields;
-        unit_script_calls.scripts_unit_hit(target, weapon, attacker, attacking_player, damage, taken);
-    }
+    UnitDamaged hit{};
+    hit.unit             = target;
+    hit.attacker         = attacker;
+    hit.attacking_player = attacking_player;
+    hit.weapon           = weapon;
+    hit.amount           = d + s;
+    hit.dealt            = damage;
+    hit.life_before      = life_before;
+    hit.shields_before   = shields_before;
+    hit.kind             = UnitDamaged::Kind::weapon_hit;
+    hit.killed           = target->hit_points == 0;
+    hit.noticed          = loss == LifeLoss::noticed;
+    unit_damaged.raise(hit);
 }
 
 void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int attacking_player, bool notify) {
-    if (target->hit_points == 0) {
+    const int32_t  life_before = target->hit_points;
+    const LifeLoss loss        = take_hit_points(target, damage, attacker, attacking_player, notify);
+    if (loss == LifeLoss::none || loss == LifeLoss::killed) {
         return;
+    }
+    UnitDamaged lost{};
+    lost.unit             = target;
+    lost.attacker         = attacker;
+    lost.attacking_player = attacking_player;
+    lost.amount           = damage;
+    lost.life_before      = life_before;
+    lost.shields_before   = target->shields;
+    lost.kind             = UnitDamaged::Kind::hit_points_lost;
+    lost.noticed          = loss == LifeLoss::noticed;
+    unit_damaged.raise(lost);
+}
+
+namespace {
+
+LifeLoss take_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int attacking_player, bool notify) {
+    if (target->hit_points == 0) {
+        return LifeLoss::none;
     }
     unit_notify_attacked(target, attacker, notify);
     if ((cheat_flags() & 0x4) && attacking_player >= 0 && attacking_player < kClassicPlayerSlots &&
@@ -746,15 +789,12 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
     }
     if (damage < target->hit_points) {
         target->hit_points -= damage;
-        unit_ai_notices.update_unit_strength(target);
         if ((target->status & kUnitCompleted) && target->sprite != nullptr &&
             sprite_damage_point_count(target->sprite) != 0) {
             unit_update_damage_overlays(target);
         }
-        if (notify && attacker != nullptr && attacker->owner != target->owner) {
-            unit_notices.notice_under_attack(target);
-        }
-        return;
+        return notify && attacker != nullptr && attacker->owner != target->owner ? LifeLoss::noticed
+                                                                                 : LifeLoss::quiet;
     }
     if (!(units_dat.flags[target->unit_type] & kTypeBuilding)) {
         for (uint32_t id : target->loaded_units) {
@@ -772,13 +812,24 @@ void unit_lose_hit_points(CUnit* target, int32_t damage, CUnit* attacker, int at
     if (attacker != nullptr && unit_is_enemy_of_unit(attacker, target)) {
         credit_kill_to_parent(attacker);
     }
+    return LifeLoss::killed;
 }
+
+}  // namespace
 
 void unit_hit_without_damage(CUnit* target, int weapon, int direction, CUnit* attacker) {
     unit_notify_attacked(target, attacker, weapon != kWeaponSilentHit);
-    if (attacker != nullptr && attacker->owner != target->owner) {
-        unit_notices.notice_under_attack(target);
-    }
+    UnitDamaged hit{};
+    hit.unit             = target;
+    hit.attacker         = attacker;
+    hit.attacking_player = attacker != nullptr ? attacker->owner : -1;
+    hit.weapon           = weapon;
+    hit.life_before      = target->hit_points;
+    hit.shields_before   = target->shields;
+    hit.kind             = UnitDamaged::Kind::harmless_hit;
+    hit.noticed          = attacker != nullptr && attacker->owner != target->owner;
+    // Heard before the shield's flash: a hit that takes nothing alerts the moment it lands.
+    unit_damaged.raise(hit);
     if (units_dat.shields_enabled[target->unit_type] && target->shields >= 256 && weapon_is_valid(weapon) &&
         weapons_dat.damage_type[weapon] != kDamageIndependent) {
         unit_show_shield_hit(target, direction);

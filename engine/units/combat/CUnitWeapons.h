@@ -41,7 +41,7 @@ Mod hooks
 The mod layer installs these while a mod's scripts handle weapons; a null table or a null hook is a game
 without them, which keeps every classic result. `fire` answers true to cancel a launch; `cooldown`,
 `damage` and `armour` answer the changed value (the damage before the divisor, the armour in 8.8 points,
-at least 0); `hit` learns a hit and its total (hit points plus shields taken, 8.8).
+at least 0). The hits themselves the mod layer hears on units/core/unit_events.h's list.
 ==========
 */
 struct WeaponModHooks {
@@ -49,9 +49,9 @@ struct WeaponModHooks {
     int (*cooldown)(const CUnit* unit, int cooldown);
     int32_t (*damage)(CUnit* target, int weapon, CUnit* attacker, int attacking_player, int32_t damage);
     int32_t (*armour)(const CUnit* target, int32_t armour);
-    void (*hit)(CUnit* target, int weapon, CUnit* attacker, int attacking_player, int32_t total);
 };
-void set_weapon_mod_hooks(const WeaponModHooks* hooks);  // null: no mod
+void                  set_weapon_mod_hooks(const WeaponModHooks* hooks);  // null: no mod
+const WeaponModHooks* weapon_mod_hooks();
 
 // The unit whose type carries the weapons: a subunit of the subunit type, else the unit.
 CUnit*       unit_weapon_holder(CUnit* unit);

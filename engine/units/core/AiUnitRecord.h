@@ -20,3 +20,9 @@ struct AiUnitRecord {
     AiUnitRecord* prev;
     uint8_t       kind;
 };
+
+// The kind of a unit's AI link (CUnit::ai), 0 for a unit without one: read from the link's own head, so the
+// units need not ask the computer players.
+inline int ai_link_kind(const AiUnitRecord* link) {
+    return link != nullptr ? link->kind : 0;
+}

@@ -27,8 +27,8 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
-#include "units/core/unit_script_calls.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -582,10 +582,8 @@ int finish_and_place_unit(CUnit* u) {
 }
 
 void kill_unit(CUnit* u) {
-    // A unit already on its way out (its order is Die) was told to the scripts when it was first killed.
-    if (mod_rules_on != 0 && u->order_id != kOrderDie) {
-        unit_script_calls.scripts_unit_died(u);
-    }
+    // A unit already on its way out (its order is Die) was killed before.
+    const UnitKilled killed{u, u->order_id != kOrderDie};
     if ((units_dat.flags[u->unit_type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
         unit_core_calls.drop_carried_powerup(u);
     }
@@ -605,7 +603,7 @@ void kill_unit(CUnit* u) {
             u->order_process_timer = 0;
         }
     }
-    unit_ai_notices.ai_forget_unit(u, false);
+    unit_killed.raise(killed);
 }
 
 void remove_unit_silently(CUnit* u) {

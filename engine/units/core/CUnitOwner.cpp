@@ -16,6 +16,7 @@
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
@@ -102,6 +103,7 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
         return;
     }
     unit_ai_notices.ai_forget_unit(u, false);
+    const int  from   = u->owner;
     const bool marked = unit_is_morphing_building(u);
     if (marked) {
         u->status |= kUnitCompleted;
@@ -135,11 +137,10 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
         restore_selection_marks();
     }
     unit_core_calls.unit_drop_allied_targets(u);
-    unit_notices.console_dirty();
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(u->unit_type) == kPowerRace) {
         unit_core_calls.mark_power_dirty();
     }
-    unit_ai_notices.ai_unit_changed(u);
+    unit_owner_changed.raise({u, from, p});
     if (u->subunit != nullptr && (units_dat.flags[u->subunit->unit_type] & kTypeSubunit)) {
         set_unit_owner(u->subunit, p, keep);
     }

@@ -1,4 +1,7 @@
 #include "units/core/CUnitQueries.h"
+
+#include <algorithm>
+
 #include "port/data/port_modlookups.h"
 
 #include "base/local_player.h"
@@ -301,4 +304,14 @@ bool unit_is_idle_worker(const CUnit* u) {
     return u != nullptr && (units_dat.flags[u->unit_type] & kTypeWorker) != 0 &&
            (u->status & kUnitCompleted) != 0 && u->owner == local_player_slot &&
            u->order_id == units_dat.idle_order[u->unit_type];
+}
+
+bool hallucination_is_damaged(const CUnit* unit) {
+    if (!(unit->status & kUnitHallucination)) {
+        return false;
+    }
+    const bool    shields = units_dat.shields_enabled[unit->unit_type] != 0;
+    const int32_t life    = ((unit->hit_points + 255) >> 8) + (shields ? unit->shields >> 8 : 0);
+    const int32_t full    = (unit_max_hit_points(unit) >> 8) + (shields ? unit_max_shields(unit) : 0);
+    return life < std::max<int32_t>(full, 1);
 }

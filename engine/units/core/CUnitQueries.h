@@ -54,3 +54,6 @@ std::string unit_display_name(const CUnit* unit);
 // unit_is_idle_worker: a completed worker of the local player standing in its type's idle order, so
 // the console can say it has nothing to gather.
 bool unit_is_idle_worker(const CUnit* unit);
+// hallucination_is_damaged: a hallucination whose life (whole points and shields) is below its full life:
+// it is worth nothing and threatens nothing.
+bool hallucination_is_damaged(const CUnit* unit);

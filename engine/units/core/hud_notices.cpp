@@ -3,8 +3,6 @@
 namespace {
 
 void nothing() {}
-void nothing_for_unit(const CUnit*, bool) {}
-void nothing_for_completion(const CUnit*, int) {}
 void nothing_for_notice(int, int) {}
 void nothing_for_group(int, bool) {}
 
@@ -13,8 +11,6 @@ void nothing_for_group(int, bool) {}
 HudNotices hud_notices = {
     .game_set_up      = nothing,
     .frame_logic_done = nothing,
-    .unit_attacked    = nothing_for_unit,
-    .unit_completion  = nothing_for_completion,
     .player_notice    = nothing_for_notice,
     .hotkey_group     = nothing_for_group,
 };

@@ -19,7 +19,6 @@ struct UnitAiNotices {
     void (*ai_unit_produced)(CUnit* unit);
     void (*ai_forget_unit)(CUnit* unit, bool from_attack);
     void (*update_unit_strength)(CUnit* unit);
-    bool (*hallucination_is_damaged)(const CUnit* unit);
     // The pools' record count, which decides how a saved unit's link is numbered.
     int32_t (*ai_unit_pool_capacity)();
     void (*request_target_mark_reset)();
@@ -55,7 +54,6 @@ struct UnitAiNotices {
 
     // --- captains, soldiers and guards
     // -----------------------------------------------------------------------
-    int (*ai_record_kind)(const CUnit* unit);
     bool (*ai_region_is_clear)(int player, uint16_t region);
     bool (*ai_allows_search)(CUnit* unit);
     void (*ai_retarget)(CUnit* unit, CUnit* target);

@@ -37,17 +37,12 @@ struct UnitNotices {
     void (*play_sound_at_point)(int sound, int32_t x, int32_t y);
     void (*play_unit_click_sound)(const CUnit* unit);
     void (*play_unit_select_sound)(const CUnit* unit);
-    void (*notice_under_attack)(CUnit* unit);
     // A unit that changed hands (a rescue) sounds the alert: it flashes where the local player hears it.
     void (*notice_alert)(CUnit* unit);
     void (*player_notice)(int player, int sound, int text);
     void (*player_race_notice)(const CUnit* unit, int text, int player);
-    void (*notice_construction_complete)(const CUnit* unit, int builder_type);
-    void (*notice_unit_ready)(const CUnit* unit);
     void (*notice_placement_refused)(const CUnit* unit);
     void (*show_unit_error_text)(const CUnit* unit, int text);
-    void (*notice_research_complete)(const CUnit* unit);
-    void (*notice_upgrade_complete)(const CUnit* unit);
     // A flag of a capture game picked up (125), back home (127) or captured (129), in the player's name.
     void (*announce_flag_event)(int kind, int player);
 

@@ -1,9 +1,9 @@
-// What the units ask of the mod's scripts while they step: whether a hit's damage changes, that a hit
-// landed, that a unit dies, whether a unit's order casts through its scripts in place of its weapon, and
-// the charges of a charged order around the order dispatcher's behaviour. The scripts live in the game's
-// folder above the units, which defines this table with its routines (each entry carries the routine's own
-// name); the units call these entries only while the program's own rules are on, and every routine does
-// nothing while the game's scripts are off.
+// What the units ask of the mod's scripts while they step: whether a hit's damage changes,
+// whether a unit's order casts through its scripts in place of its weapon, and the charges of a charged order
+// around the order dispatcher's behaviour. The scripts live in the game's folder above the units, which
+// defines this table with its routines (each entry carries the routine's own name); the units call these
+// entries only while the program's own rules are on, and every routine does nothing while the game's scripts
+// are off.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,6 @@ struct UnitScriptCalls {
     // The damage (8.8) a unit is about to take after the statuses changed it, as the scripts leave it.
     int32_t (*scripts_damage_hook)(CUnit* target, int weapon, CUnit* attacker, int attacking_player,
                                    int32_t damage);
-    // A hit was dealt: damage is what the scripts left (before armour), taken the shields and life lost.
-    void (*scripts_unit_hit)(CUnit* target, int weapon, CUnit* attacker, int attacking_player, int32_t damage,
-                             int32_t taken);
-    void (*scripts_unit_died)(CUnit* unit);
     // True when the unit's order was a scripted toggle or channel: the weapon is not fired.
     bool (*scripts_cast_hook)(CUnit* unit);
     // True when the unit's charged order has no charge: the unit went back to idle and the order does not

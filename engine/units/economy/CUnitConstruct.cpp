@@ -21,6 +21,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
@@ -127,7 +128,7 @@ bool unit_build_step(CUnit* u, int32_t gain, bool strict) {
         finish_unit(u);
     }
     if (!(u->status & kUnitGroundedBuilding)) {
-        unit_notices.notice_unit_ready(u);
+        unit_completed.raise({u, UnitCompleted::Kind::unit});
     } else if (unit_type_race(u->unit_type) == 1) {
         unit_attach_nearby_addon(u);
     }
@@ -343,7 +344,7 @@ void finish_construct_order(CUnit* u, CUnit* b) {
     play(u, 12);
     if (b != nullptr) {
         b->connected_unit = nullptr;
-        unit_notices.notice_construction_complete(u, u->unit_type);
+        unit_completed.raise({u, UnitCompleted::Kind::building, u->unit_type});
         if (((b->status & kUnitCompleted) && is_gas_building_type(b->unit_type) && b->owner == u->owner) ||
             is_mineral_field(b)) {
             order_unit_at_unit(u, 79, b);

@@ -11,6 +11,7 @@
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
 #include "units/core/research_bits.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/movement/CUnitMove.h"
@@ -173,7 +174,7 @@ void order_research(CUnit* b) {
         if (before != 0 && !get_tech_researched(b->owner, tech) && !fast_build()) {
             return;
         }
-        unit_notices.notice_research_complete(b);
+        unit_completed.raise({b, UnitCompleted::Kind::research});
         set_tech_researched(b->owner, tech, 1);
         unit_notices.console_dirty();
         clear_tech_in_progress(tech, b->owner);
@@ -192,7 +193,7 @@ void order_upgrade(CUnit* b) {
         if (before != 0 && level(b, upgrade) < target && !fast_build()) {
             return;
         }
-        unit_notices.notice_upgrade_complete(b);
+        unit_completed.raise({b, UnitCompleted::Kind::upgrade});
         if (level(b, upgrade) < target && level(b, upgrade) < get_upgrade_max(b->owner, upgrade)) {
             set_upgrade_level(b->owner, upgrade, static_cast<uint8_t>(target));
             apply_upgrade_to_units(b, upgrade);

@@ -13,6 +13,7 @@
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
+#include "units/core/unit_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMove.h"
 #include "units/record/CUnit.h"
@@ -231,11 +232,18 @@ int32_t hook_armour(const CUnit* target, int32_t armour) {
     return status_armor(target, armour);
 }
 
-void hook_hit(CUnit* target, int weapon, CUnit* attacker, int player, int32_t) {
-    weapon_hit_status(target, weapon, attacker, player);
-}
+constexpr WeaponModHooks kStatusHooks = {hook_fire, hook_cooldown, hook_damage, hook_armour};
 
-constexpr WeaponModHooks kStatusHooks = {hook_fire, hook_cooldown, hook_damage, hook_armour, hook_hit};
+// A weapon's hit, spared or not, gives its statuses while the statuses' weapon hooks are in place.
+void status_hit_heard(const UnitDamaged& hit, void*) {
+    if (weapon_mod_hooks() != &kStatusHooks ||
+        (hit.kind != UnitDamaged::Kind::weapon_hit && hit.kind != UnitDamaged::Kind::spared_hit)) {
+        return;
+    }
+    weapon_hit_status(hit.unit, hit.weapon, hit.attacker, hit.attacking_player);
+}
+[[maybe_unused]] const bool kStatusHitHeard =
+    (unit_damaged.listen(UnitDamagedPlace::mod_statuses, status_hit_heard), true);
 
 int32_t scaled(int32_t value, int64_t sum, int64_t least) {
     return static_cast<int32_t>(static_cast<int64_t>(value) * std::max<int64_t>(least, 100 + sum) / 100);

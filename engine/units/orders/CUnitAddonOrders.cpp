@@ -23,6 +23,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
@@ -356,7 +357,7 @@ void order_construct_addon(CUnit* u) {
             if (!(addon->status & kUnitCompleted)) {
                 return;
             }
-            unit_notices.notice_construction_complete(u, u->unit_type);
+            unit_completed.raise({u, UnitCompleted::Kind::building, u->unit_type});
             unit_attach_addon(u, addon);
         } else if (!(addon->status & kUnitCompleted)) {
             unit_cancel_construction(addon);

@@ -28,6 +28,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
@@ -424,7 +425,7 @@ void order_merge_finish(CUnit* u) {
     unit_update_movement_layer(u);
     unit_set_button_set(u, u->unit_type);
     unit_notices.console_dirty();
-    unit_notices.notice_unit_ready(u);
+    unit_completed.raise({u, UnitCompleted::Kind::unit});
     queue_unit_order_plain(u, units_dat.idle_order[u->unit_type], false);
     end_uninterruptible_order(u);
 }

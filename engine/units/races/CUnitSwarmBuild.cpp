@@ -20,6 +20,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
@@ -426,7 +427,7 @@ void order_grow_building(CUnit* u) {
             break;
         case 5:
             play(u, 15);
-            unit_notices.notice_construction_complete(u, u->unit_type);
+            unit_completed.raise({u, UnitCompleted::Kind::building, u->unit_type});
             u->order_state = 6;
             break;
         default: {

@@ -21,6 +21,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
@@ -195,7 +196,7 @@ void order_morph_unit(CUnit* u) {
             if (queued == 41 || queued == 42) {
                 unit_ai_notices.ai_unit_produced(u);
             }
-            unit_notices.notice_unit_ready(u);
+            unit_completed.raise({u, UnitCompleted::Kind::unit});
             u->build_queue[u->build_queue_slot] = kNoUnitType;
             if (units_dat.construction_image[queued] != 0) {
                 unit_replace_main_image(u, true);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -341,6 +342,20 @@ TEST_F(ScriptsSandbox, TheEdgeCasesOfTheBudgetsAndTheSandbox) {
         EXPECT_EQ(c.observe(), c.expected) << c.what;
         TearDown();
     }
+}
+
+// The scripts' file belongs to the game and the data folder it was made in: once the program points at
+// another folder, lines logged outside a game (a tool's sandbox, a check) stay in memory.
+TEST_F(ScriptsSandbox, TheScriptsFileIsWrittenOnlyInTheFolderOfTheGame) {
+    {
+        test_support::TestDataFolder game;
+        scripts_log_new_game();
+    }
+    // The game's folder is gone; a sandbox run in the program's own folder prints.
+    test_support::TestDataFolder after;
+    scripts_log("after the game", false);
+    EXPECT_FALSE(std::filesystem::exists(after / "vantrell_scripts.log"));
+    EXPECT_EQ(scripts_log_state.lines.back(), "frame 0: after the game");
 }
 
 TEST_F(ScriptsSandbox, ErrorLinesPastTheGamesTwoHundredthReachOnlyTheScriptsLog) {

@@ -20,7 +20,7 @@
 #include "engine/net/CommandExec.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/hud_notices.h"
-#include "engine/units/core/unit_notices.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
@@ -177,7 +177,11 @@ TEST_F(HudEvents, ReplayAttackAlertsComeAtMostEvery238Frames) {
     const Row attacks[] = {{1000, near}, {1000, theirs}, {1000, far}, {1100, far}, {1237, far}, {1300, far}};
     for (const Row& a : attacks) {
         frame_counter = a.frame;
-        unit_notices.notice_under_attack(a.unit);
+        UnitDamaged hit{};
+        hit.unit    = a.unit;
+        hit.kind    = UnitDamaged::Kind::harmless_hit;
+        hit.noticed = true;
+        unit_damaged.raise(hit);
     }
     const std::vector<PortHudEvent> seen = events_after(base);
     ASSERT_EQ(seen.size(), 2u) << "on screen, another player's and 100 or 237 frames later: none";
@@ -214,8 +218,8 @@ TEST_F(HudEvents, OutcomesNoticesGroupsAndSelectionsRecordTheirEvents) {
     set_acting_player(1);
     recall_hotkey_group_command(2);  // another player's command
     clear_acting_player();
-    unit_notices.notice_research_complete(u);
-    unit_notices.notice_construction_complete(u, kWorker);
+    unit_completed.raise({u, UnitCompleted::Kind::research});
+    unit_completed.raise({u, UnitCompleted::Kind::building, kWorker});
     note_stats_view(true, 1);
     const std::vector<PortHudEvent> seen           = events_after(base);
     const std::vector<int>          kinds_expected = {

@@ -38,6 +38,7 @@ Bytes block_bytes() {
     add(b.events, sizeof(ScriptEvent) * kScriptEventRoom);
     add(b.channels, sizeof(ScriptChannel) * kScriptChannelRoom);
     add(b.reveals, sizeof(ScriptReveal) * kScriptRevealRoom);
+    add(script_reveal_wides(), sizeof(ScriptRevealWide) * kScriptRevealRoom);
     add(b.last_attackers, sizeof(uint32_t) * kUnits);
     add(b.header_area, sizeof(ScriptHeaderArea));
     add(b.dead, sizeof(ScriptDeadArea));
@@ -68,18 +69,19 @@ void fill_block() {
     r->orders[0]      = {141, 2, kScriptOrderHasCharges, 30, 5};
     keep(r->values[0], 1, kKeptNumber, 3);
     keep(r->values[1], 2, kKeptBoolean, 1);
-    h.event_count           = 3;
-    b.events[0]             = {kScriptEventHit, 1, 5, 3, 9, 4000, 0, 0, 100, 200, 256 * 12, 256 * 10};
-    b.events[1]             = {kScriptEventDeath, 2, 0, 9, 3, 12, 0, 0, -4, 8, 0, 0};
-    b.events[2]             = {kScriptEventChannelStop, 1, 1000, 3, 0, 0, 6, 0, 50, 60, 0, 11};
-    h.channel_count         = 2;
-    b.channels[0]           = {3, 9, 141, 4, 0, 2, 300, 400, 290, 410, 1, {0, 0, 0}};
-    b.channels[1]           = {7, 0, 1023, 1, 48, 0, -1, -1, 0, 0, 2, {0, 0, 0}};
-    h.reveal_count          = 1;
-    b.reveals[0]            = {640, 320, 4, 96, 0x5};
-    b.last_attackers[2]     = 9;
-    b.dead->count           = 2;
-    b.dead->entries[0].unit = 11;
+    h.event_count            = 3;
+    b.events[0]              = {kScriptEventHit, 1, 5, 3, 9, 4000, 0, 0, 100, 200, 256 * 12, 256 * 10};
+    b.events[1]              = {kScriptEventDeath, 2, 0, 9, 3, 12, 0, 0, -4, 8, 0, 0};
+    b.events[2]              = {kScriptEventChannelStop, 1, 1000, 3, 0, 0, 6, 0, 50, 60, 0, 11};
+    h.channel_count          = 2;
+    b.channels[0]            = {3, 9, 141, 4, 0, 2, 300, 400, 290, 410, 1, {0, 0, 0}};
+    b.channels[1]            = {7, 0, 1023, 1, 48, 0, -1, -1, 0, 0, 2, {0, 0, 0}};
+    h.reveal_count           = 1;
+    b.reveals[0]             = {640, 320, 4, 96, 0x5};
+    script_reveal_wides()[0] = {{0x2, 0x1}};  // players 33 and 64
+    b.last_attackers[2]      = 9;
+    b.dead->count            = 2;
+    b.dead->entries[0].unit  = 11;
     keep(b.dead->entries[0].values[0], 1, kKeptNumber, -2);
     b.dead->entries[1].unit = 12;
 }
@@ -95,6 +97,7 @@ struct SectionParts {
     std::vector<ScriptEvent>      events;
     std::vector<ScriptChannel>    channels;
     std::vector<ScriptReveal>     reveals;
+    std::vector<ScriptRevealWide> wides;
     std::vector<uint32_t>         attackers = std::vector<uint32_t>(kUnits);
     std::vector<ScriptDeadValues> dead;
     uint32_t                      dead_count = 0;
@@ -108,6 +111,7 @@ SectionParts parts_of_block() {
     p.events.assign(b.events, b.events + p.header.header.event_count);
     p.channels.assign(b.channels, b.channels + p.header.header.channel_count);
     p.reveals.assign(b.reveals, b.reveals + p.header.header.reveal_count);
+    p.wides.assign(script_reveal_wides(), script_reveal_wides() + p.header.header.reveal_count);
     p.attackers.assign(b.last_attackers, b.last_attackers + kUnits);
     p.dead.assign(b.dead->entries, b.dead->entries + b.dead->count);
     p.dead_count = b.dead->count;
@@ -169,6 +173,9 @@ protected:
             raw(&p.dead_count, 4);
             raw(p.dead.data(), p.dead.size() * sizeof(ScriptDeadValues));
         }
+        if (p.version >= 4) {
+            raw(p.wides.data(), p.wides.size() * sizeof(ScriptRevealWide));
+        }
     }
     // load: the file's section read into the block; the reason when it is refused, else "".
     std::string load(const std::string& name) {
@@ -221,6 +228,17 @@ TEST_F(SavedScripts, ASavedBlockLoadsBackByteForByteAndOlderVersionsWithWhatThey
     EXPECT_EQ(block_bytes(), before);
     EXPECT_EQ(script_state().header_area->header.frame, 500u);
     EXPECT_EQ(script_state().header_area->header.started, 1);
+    EXPECT_TRUE(scripts_reveal_players(0).test(64)) << "player 64 of the reveal came back";
+    EXPECT_TRUE(scripts_reveal_players(0).test(33));
+    EXPECT_FALSE(scripts_reveal_players(0).test(1)) << "player 33 is not player 1";
+
+    SectionParts three = parts_of_block();
+    three.version      = 3;
+    save("three.sav", &three);
+    ASSERT_EQ(load("three.sav"), "");
+    EXPECT_EQ(script_state().dead->count, 2u);
+    EXPECT_EQ(script_state().reveals[0].radius, 4);
+    EXPECT_EQ(scripts_reveal_players(0).count(), 2u) << "a version 3 reveal names players 0 and 2 alone";
 
     SectionParts two = parts_of_block();
     two.version      = 2;
@@ -256,8 +274,8 @@ TEST_F(SavedScripts, EachDamagedSectionIsRefusedWithItsReasonAndLeavesTheBlockCl
         std::function<void(SectionParts&)> damage;
         const char*                        reason;
     } cases[] = {
-        {"a later version", [](SectionParts& p) { p.version = 4; },
-         "the saved game's scripts section is of version 4, which this build does not read"},
+        {"a later version", [](SectionParts& p) { p.version = 5; },
+         "the saved game's scripts section is of version 5, which this build does not read"},
         {"another capacity", [](SectionParts& p) { p.capacity = 3400; },
          "the saved game's scripts were kept for 3400 units, and this game has room for 1700"},
         {"another record size", [](SectionParts& p) { p.record_size = 140; },

@@ -12,9 +12,11 @@
 #include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -79,10 +81,21 @@ const WeaponModHooks kTestHooks = {
         return hook_log.damage != kUnchanged ? hook_log.damage : d;
     },
     [](const CUnit*, int32_t a) { return hook_log.armour != kUnchanged ? hook_log.armour : a; },
-    [](CUnit*, int, CUnit*, int, int32_t total) {
-        ++hook_log.hits;
-        hook_log.hit_total = total;
-    },
+};
+
+// The mod layer's place on the damages' list, held by the test's listener while it lives.
+struct ModHitListener {
+    ModHitListener()
+        : kept(unit_damaged.context_at(UnitDamagedPlace::mod_statuses)),
+          listener(unit_damaged.listen(UnitDamagedPlace::mod_statuses, [](const UnitDamaged& hit, void*) {
+              if (hit.kind == UnitDamaged::Kind::weapon_hit || hit.kind == UnitDamaged::Kind::spared_hit) {
+                  ++hook_log.hits;
+                  hook_log.hit_total = hit.amount;
+              }
+          })) {}
+    ~ModHitListener() { unit_damaged.listen(UnitDamagedPlace::mod_statuses, listener, kept); }
+    void*                                              kept;
+    EventList<UnitDamaged, UnitDamagedPlace>::Listener listener;
 };
 
 TEST_F(WeaponEffects, ModHooksChangeFiringCooldownDamageAndArmourAndLearnEachHit) {
@@ -104,6 +117,7 @@ TEST_F(WeaponEffects, ModHooksChangeFiringCooldownDamageAndArmourAndLearnEachHit
         {"a cooldown past the limit is clamped", {0, false, 900}, 19 * 256, 250},
     };
     set_weapon_mod_hooks(&kTestHooks);
+    const ModHitListener hits;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         hook_log      = c.answers;
@@ -217,6 +231,96 @@ TEST_F(WeaponEffects, TheUnderAttackAlertSoundsOncePerIntervalForTheLocalPlayers
     // A hallucination's harmless shot alerts like a real one.
     unit_hit_without_damage(mine, kTestWeapon, 0, attacker);
     EXPECT_EQ(mine->attack_notify_timer, kAttackNoticeTicks);
+}
+
+TEST_F(WeaponEffects, EachWayOfLosingLifeRaisesOneUnitDamagedThatEveryPlaceHearsInOrder) {
+    local_player_slot = 0;
+    replay_playing    = false;
+    CUnit* ally       = place(kSoldier, 320, 300, 0);
+    CUnit* enemy      = place(kSoldier, 340, 300, 1);
+    ASSERT_NE(enemy, nullptr);
+    using Kind = UnitDamaged::Kind;
+    enum class How { weapon, life, harmless };
+    struct Case {
+        const char* what;
+        How         how;
+        int         weapon;
+        CUnit*      attacker;
+        int32_t     life;  // the target's life before (8.8)
+        bool        notify;
+        // What is raised: none, or one event like this.
+        bool    raised;
+        Kind    kind;
+        bool    noticed;
+        bool    killed;
+        int32_t amount;
+        int32_t taken;
+    };
+    const Case cases[] = {
+        {"an enemy's weapon hit", How::weapon, kTestWeapon, enemy, 100 * 256, true, true, Kind::weapon_hit,
+         true, false, 19 * 256, 19 * 256},
+        {"a silent hit (of independent damage: its least) alerts nobody", How::weapon, kWeaponSilentHit,
+         enemy, 100 * 256, true, true, Kind::weapon_hit, false, false, 128, 128},
+        {"a hit of its own side alerts nobody", How::weapon, kTestWeapon, ally, 100 * 256, true, true,
+         Kind::weapon_hit, false, false, 19 * 256, 19 * 256},
+        {"a fatal hit is heard, dead", How::weapon, kTestWeapon, enemy, 10 * 256, true, true,
+         Kind::weapon_hit, false, true, 19 * 256, 10 * 256},
+        {"life lost to an enemy", How::life, -1, enemy, 100 * 256, true, true, Kind::hit_points_lost, true,
+         false, 5 * 256, 5 * 256},
+        {"life lost quietly", How::life, -1, enemy, 100 * 256, false, true, Kind::hit_points_lost, false,
+         false, 5 * 256, 5 * 256},
+        {"life lost without an attacker", How::life, -1, nullptr, 100 * 256, true, true,
+         Kind::hit_points_lost, false, false, 5 * 256, 5 * 256},
+        {"life lost to death is the death's, not a damage", How::life, -1, enemy, 3 * 256, true, false,
+         Kind::hit_points_lost, false, true, 0, 0},
+        {"an enemy hallucination's hit", How::harmless, kTestWeapon, enemy, 100 * 256, true, true,
+         Kind::harmless_hit, true, false, 0, 0},
+        {"an own hallucination's hit", How::harmless, kTestWeapon, ally, 100 * 256, true, true,
+         Kind::harmless_hit, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The alert of an earlier hit has counted down: this one may sound it again.
+        for (int i = 0; i < 2 * kAttackNoticeTicks; ++i) {
+            sound_timer_tick();
+        }
+        CUnit* target      = place(kSoldier, 300, 340, 0);
+        target->hit_points = c.life;
+        test_support::DamageWatch watch(unit_damaged);
+        switch (c.how) {
+            case How::weapon:
+                unit_take_weapon_damage(target, 20 * 256, c.weapon, 1, 0, c.attacker, c.attacker->owner);
+                break;
+            case How::life:
+                unit_lose_hit_points(target, 5 * 256, c.attacker,
+                                     c.attacker != nullptr ? c.attacker->owner : -1, c.notify);
+                break;
+            case How::harmless:
+                unit_hit_without_damage(target, c.weapon, 0, c.attacker);
+                break;
+        }
+        if (!c.raised) {
+            EXPECT_TRUE(watch.heard.empty());
+            continue;
+        }
+        ASSERT_EQ(watch.heard.size(), test_support::DamageWatch::kPlaces) << "one raise, every place once";
+        for (std::size_t i = 0; i < watch.heard.size(); ++i) {
+            const test_support::DamageWatch::Heard& h = watch.heard[i];
+            EXPECT_EQ(h.place, static_cast<UnitDamagedPlace>(i)) << "the places hear in their order";
+            EXPECT_EQ(h.event.unit, target);
+            EXPECT_EQ(h.event.attacker, c.attacker);
+            EXPECT_EQ(h.event.kind, c.kind);
+            EXPECT_EQ(h.event.noticed, c.noticed);
+            EXPECT_EQ(h.event.killed, c.killed);
+            EXPECT_EQ(h.event.amount, c.amount);
+            EXPECT_EQ(h.seen, c.taken);
+            EXPECT_EQ(h.event.weapon, c.how == How::life ? -1 : c.weapon);
+        }
+        EXPECT_EQ(target->hit_points == 0, c.killed);
+        if (c.noticed) {
+            EXPECT_EQ(target->attack_notify_timer, kAttackNoticeTicks) << "the sounds heard the alert";
+        }
+    }
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "engine/game/right_click_input.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
 #include "engine/units/core/CUnitOwner.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/core/unit_notices.h"
 #include "engine/units/record/CUnit.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -53,20 +55,18 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     EXPECT_EQ(unit_notices.selection_emptied, &on_selection_emptied);
     EXPECT_EQ(unit_notices.play_unit_click_sound, &play_unit_click_sound);
     EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
-    EXPECT_EQ(unit_notices.notice_under_attack, &notice_under_attack);
     EXPECT_EQ(unit_notices.player_notice, &player_notice);
     EXPECT_EQ(unit_notices.player_race_notice, &player_race_notice);
-    EXPECT_EQ(unit_notices.notice_construction_complete, &notice_construction_complete);
-    EXPECT_EQ(unit_notices.notice_unit_ready, &notice_unit_ready);
     EXPECT_EQ(unit_notices.notice_placement_refused, &notice_placement_refused);
     EXPECT_EQ(unit_notices.show_unit_error_text, &show_unit_error_text);
-    EXPECT_EQ(unit_notices.notice_research_complete, &notice_research_complete);
-    EXPECT_EQ(unit_notices.notice_upgrade_complete, &notice_upgrade_complete);
     EXPECT_EQ(unit_notices.announce_flag_event, &announce_flag_event);
     EXPECT_EQ(unit_notices.show_status_text, &show_status_text);
     EXPECT_EQ(unit_notices.show_system_message, &show_system_message);
     EXPECT_EQ(unit_notices.show_beep_message, &show_beep_message);
     EXPECT_EQ(unit_notices.show_error_line, &show_error_line);
+    // The game's sounds hear the units' events in their own places.
+    EXPECT_NE(unit_damaged.listener_at(UnitDamagedPlace::attack_notice), nullptr);
+    EXPECT_NE(unit_completed.listener_at(UnitCompletedPlace::notice), nullptr);
 }
 
 // What a unit does reaches the console and the sounds through the table, with the unit concerned.
@@ -88,9 +88,20 @@ TEST(UnitNotices, AUnitsChangesReachTheTablesEntries) {
     EXPECT_EQ(heard[0].second, soldier);
     EXPECT_GT(dirty_marks, before);
 
-    const int owned = dirty_marks;
+    // The change of owner is told on its own event, with the owners before and after.
+    test_support::EventWatch<UnitOwnerChanged, UnitOwnerChangedPlace> owners(unit_owner_changed);
+    EXPECT_TRUE(owners.filled(UnitOwnerChangedPlace::console));
+    EXPECT_TRUE(owners.filled(UnitOwnerChangedPlace::computer_players));
     set_unit_owner(soldier, 1, true);
-    EXPECT_GT(dirty_marks, owned) << "a new owner rebuilds the console";
+    ASSERT_EQ(owners.heard.size(), 2u);
+    EXPECT_EQ(owners.heard[0].place, UnitOwnerChangedPlace::console);
+    EXPECT_EQ(owners.heard[1].place, UnitOwnerChangedPlace::computer_players);
+    EXPECT_EQ(owners.heard[0].event.unit, soldier);
+    EXPECT_EQ(owners.heard[0].event.from, 0);
+    EXPECT_EQ(owners.heard[0].event.to, 1);
+    EXPECT_EQ(soldier->owner, 1) << "heard once the unit is its new owner's";
+    set_unit_owner(soldier, 1, true);
+    EXPECT_EQ(owners.heard.size(), 2u) << "the same owner again is no change";
     EXPECT_EQ(heard.size(), 1u);
     heard.clear();
 }

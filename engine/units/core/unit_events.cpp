@@ -1,0 +1,13 @@
+#include "units/core/unit_events.h"
+
+#include "units/record/CUnit.h"
+
+// Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
+constinit EventList<UnitDamaged, UnitDamagedPlace>           unit_damaged;
+constinit EventList<UnitKilled, UnitKilledPlace>             unit_killed;
+constinit EventList<UnitCompleted, UnitCompletedPlace>       unit_completed;
+constinit EventList<UnitOwnerChanged, UnitOwnerChangedPlace> unit_owner_changed;
+
+int32_t unit_damage_taken(const UnitDamaged& event) {
+    return event.life_before - event.unit->hit_points + event.shields_before - event.unit->shields;
+}
