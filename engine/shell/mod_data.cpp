@@ -20,6 +20,7 @@
 #include "port/base/port_start_calls.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_mode_hud.h"
+#include "port/data/port_modes.h"
 #include "port/data/port_modimages.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modreqs.h"
@@ -315,9 +316,12 @@ void load_mod_data() {
     mod_rules_on = 0;
     set_requirement_mod_hooks(nullptr);
     drop_mod_scripts();
-    const PortModList& list  = mod_list();
-    int                index = active_mod_index();
-    const std::string  asked = data_links::mod_option();
+    const PortModList& list = mod_list();
+    // The installed modes are read with the mods they come from, so that each listed mode and each one left
+    // out is told in the mods' log once per run, before any game asks for one.
+    installed_modes();
+    int               index = active_mod_index();
+    const std::string asked = data_links::mod_option();
     if (!asked.empty()) {
         index = -1;
         for (size_t i = 0; i < list.mods.size(); ++i) {

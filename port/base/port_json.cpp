@@ -748,6 +748,22 @@ double json_number_or(const PortJson& value, double fallback) {
     return value.kind == kJsonNumber ? value.number : fallback;
 }
 
+int32_t json_int32_or(const PortJson& value, int32_t fallback) {
+    if (value.kind != kJsonNumber || std::isnan(value.number)) {
+        return fallback;
+    }
+    // Compared as doubles before any conversion: both ends are exact in a double.
+    constexpr double low  = static_cast<double>(std::numeric_limits<int32_t>::min());
+    constexpr double high = static_cast<double>(std::numeric_limits<int32_t>::max());
+    if (value.number <= low) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    if (value.number >= high) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(std::trunc(value.number));
+}
+
 PortJson& json_copy_assign(PortJson& destination, const PortJson& source) {
     if (&destination == &source) {
         return destination;

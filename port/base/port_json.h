@@ -90,6 +90,11 @@ size_t json_count(const PortJson& value);
 std::string json_string_or(const PortJson& value, std::string_view fallback);
 double      json_number_or(const PortJson& value, double fallback);
 
+// json_int32_or
+// A number truncated toward zero and held within the int32 range (so 1e300 and the reader's infinities give
+// the range's ends rather than an undefined conversion); the fallback for every other kind.
+int32_t json_int32_or(const PortJson& value, int32_t fallback);
+
 // json_absent
 // The shared absent value: lives for the whole run and is never modified.
 const PortJson& json_absent();

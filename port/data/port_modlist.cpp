@@ -11,6 +11,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_data_links.h"
+#include "port/data/port_modes.h"
 
 namespace {
 
@@ -428,4 +429,6 @@ bool mod_channel_allowed(int index) {
 
 void reset_mod_registry() {
     registry() = Registry{};
+    // The modes were read from the list just forgotten; a new one of the same size must not keep them.
+    reset_mode_list();
 }

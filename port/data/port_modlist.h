@@ -80,6 +80,6 @@ void allow_mod_channel(int index);
 // folder it is in now.
 bool mod_channel_allowed(int index);
 
-// reset_mod_registry: forgets the list, the mods folder worked out and the choice made in this run,
-// as at a new start (tests change the settings between runs).
+// reset_mod_registry: forgets the list, the mods folder worked out and the choice made in this run, and the
+// mode list read from it, as at a new start (tests change the settings between runs).
 void reset_mod_registry();

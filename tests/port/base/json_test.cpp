@@ -328,6 +328,43 @@ TEST(Json, LookupsFallBackToTheSharedAbsentValue) {
     EXPECT_EQ(json_number_or(json_element(list, 0), -1), -1) << "a bool is no number";
 }
 
+TEST(Json, WholeNumbersAreCutTowardZeroAndHeldWithinInt32) {
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMost  = std::numeric_limits<int32_t>::max();
+    const struct {
+        const char* text;
+        int32_t     value;
+    } cases[] = {
+        {"7", 7},
+        {"-7.9", -7},
+        {"7.9", 7},
+        {"-0.5", 0},
+        {"2147483647", kMost},
+        {"2147483647.9", kMost},
+        {"2147483648", kMost},
+        {"-2147483648", kLeast},
+        {"-2147483648.5", kLeast},
+        {"-2147483649", kLeast},
+        {"1e300", kMost},
+        {"-1e300", kLeast},
+        {"1e400", kMost},  // the reader's infinity
+        {"-1e400", kLeast},
+        {"\"5\"", -3},  // no number: the fallback
+        {"null", -3},
+        {"[5]", -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PortJson value;
+        ASSERT_TRUE(json_parse(c.text, value));
+        EXPECT_EQ(json_int32_or(value, -3), c.value);
+    }
+    PortJson made;
+    made.kind   = kJsonNumber;
+    made.number = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(json_int32_or(made, -3), -3) << "a NaN made in code is no whole number";
+}
+
 TEST(Json, FailedParseKeepsWhatWasReadAndOffsetsNameLines) {
     PortJson    doc;
     std::string error;

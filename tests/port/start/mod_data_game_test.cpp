@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_modes.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modrows.h"
 #include "port/data/port_script_calls.h"
@@ -90,6 +91,9 @@ protected:
     // load: the mod with this id made the active one and its data loaded; what the load added to the log.
     std::string load(const std::string& id) {
         mods_.use(id);
+        // The folder's modes are told when the mode list is first read, which the first load does: that is
+        // the mode list's account, not the load's.
+        installed_modes();
         const size_t before = log().size();
         load_mod_data();
         return log().substr(before);

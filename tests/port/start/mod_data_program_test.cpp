@@ -1,8 +1,9 @@
-// The program with a mod, as tools/run-demo starts it: `--mod demo-mod` logs the success line, plays the demo
-// game under the program's own rules with other per-frame state hashes than the classic one and its
-// scripts' failing game tick in the mods log until its script ends the game with the winner it drew, and its
-// replay played back with the same `--mod` gives every hash again; `--mod broken-mod` and `--mod
-// broken-script-mod` (a script that does not compile) say why they do not load and end the run.
+// The program with a mod, as tools/run-demo starts it: `--mod demo-mod` logs the success line and each mode
+// of the mods folder, listed or left out, once, plays the demo game under the program's own rules with other
+// per-frame state hashes than the classic one and its scripts' failing game tick in the mods log until its
+// script ends the game with the winner it drew, and its replay played back with the same `--mod` gives every
+// hash again; `--mod broken-mod` and `--mod broken-script-mod` (a script that does not compile) say why they
+// do not load and end the run.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "tests/support/mod_program_stage.h"
 #include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_mods.h"
 
 namespace {
 
@@ -50,6 +52,28 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModEndsTheRu
                               "17 edits\n"),
         std::string::npos)
         << mods_log("demo");
+    // The installed modes are read as the mod's data loads: each mode listed or left out is told once.
+    const std::string modes_log = mods_log("demo");
+    for (const std::string& line : {
+             std::string(
+                 "modes: demo-mode, 5 settings, 2 presets, 2 to 8 players, listed as Guarded Game (GG) and "
+                 "played as type 10\n"),
+             std::string(
+                 "modes: needy-mode, 0 settings, 0 presets, 2 to 4 players, listed as Needy Mode (Needy "
+                 "Mode) and played as type 2 (not available)\n"),
+             std::string(
+                 "modes: broken-mode is left out: a setting of rounds takes a min at or below its max and "
+                 "a step above 0\n"),
+             std::string(
+                 "modes: kindless-mode says \"kind\": \"mode\" and has no \"mode\" block, so it is left "
+                 "out\n"),
+             std::string("modes: ") + fixture::kLongIdModeFolder +
+                 " is left out: its id is longer than 63 bytes, which a replay cannot hold\n",
+         }) {
+        const size_t at = modes_log.find(line);
+        EXPECT_NE(at, std::string::npos) << line << modes_log;
+        EXPECT_EQ(modes_log.find(line, at + 1), std::string::npos) << line;
+    }
     ASSERT_FALSE(hashes("demo").empty());
     EXPECT_NE(hashes("demo"), hashes("classic"));
     // The mod's director ends the game at its frame 1680 (the run's frame 1679) with the computer it drew as
