@@ -135,6 +135,7 @@ std::vector<bool> g_focus;
 
 TEST(WindowFocus, FocusEventsReachTheListenerBeforeTheirMessage) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "another test left video running";
+    g_focus.clear();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     plat::set_window_focus_listener([](bool focused) { g_focus.push_back(focused); });
