@@ -53,9 +53,14 @@ struct WindowTimer {
     WindowTimerRoutine routine;
 };
 std::vector<WindowTimer> timers;
-uint64_t                 last_timer_id  = 0;
-WindowFocusListener      focus_listener = nullptr;
-PointerSpeedHook         pointer_speed  = nullptr;
+// The layer's own ids (those of null-window timers) count up from far above the small constant ids the
+// program gives its windows' timers, and skip any id a live timer holds: a null window's remove takes the
+// first timer of that id, so a shared id (the net countdown's third start against the music timer's id 3)
+// took the other timer away.
+constexpr uint64_t  kFirstLayerTimerId = 0x10000;
+uint64_t            last_timer_id      = kFirstLayerTimerId - 1;
+WindowFocusListener focus_listener     = nullptr;
+PointerSpeedHook    pointer_speed      = nullptr;
 
 uint32_t now_ms() {
     return static_cast<uint32_t>(tick_count_ms());
@@ -783,7 +788,13 @@ int64_t default_window_proc(void* window, uint32_t message, uint64_t wparam, int
 uint64_t set_window_timer(void* window, uint64_t id, uint32_t period_ms, WindowTimerRoutine routine) {
     const uint64_t due = tick_count_ms() + period_ms;
     if (window == nullptr) {
-        id = ++last_timer_id;
+        const auto held = [](uint64_t candidate) {
+            return std::any_of(timers.begin(), timers.end(),
+                               [&](const WindowTimer& t) { return t.id == candidate; });
+        };
+        do {
+            id = ++last_timer_id;
+        } while (held(id));
     } else {
         for (WindowTimer& t : timers) {
             if (t.window == window && t.id == id) {

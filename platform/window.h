@@ -187,8 +187,8 @@ int64_t default_window_proc(void* window, uint32_t message, uint64_t wparam, int
 // Window timers, in the order they were set. A timer is delivered as a kMsgTimer message (wparam its id,
 // lparam its routine) only when no other message waits, one at a time, the first due in that order; its
 // next due time is then now + period (missed periods are not made up). A null window takes the next id of
-// the layer's own count and ignores the one given; a timer of the same window and id is reset. Main thread
-// only.
+// the layer's own count (from 0x10000 up, never one a live timer holds) and ignores the one given; a timer of
+// the same window and id is reset. Main thread only.
 uint64_t set_window_timer(void* window, uint64_t id, uint32_t period_ms, WindowTimerRoutine routine);
 // Removes the first timer with that id whose window matches (a null window matches any); false when none.
 bool remove_window_timer(void* window, uint64_t id);

@@ -35,6 +35,15 @@ namespace {
 
 uint32_t refusal_count = 0;
 char     last_refusal[160];
+// The ids whose refusal was told: each once per game's triggers, so that a map full of one unknown action
+// logs one line, while the next game's triggers (a new map in the same process) are told again.
+struct ToldRefusals {
+    bool unbuilt_conditions[kConditionKinds];
+    bool unbuilt_actions[kActionKinds];
+    bool unknown_conditions[256];
+    bool unknown_actions[256];
+};
+ToldRefusals told = {};
 
 // --- lists and runner state ----------------------------------------------------------------------------
 
@@ -125,20 +134,18 @@ const char* last_trigger_refusal() {
 }
 
 int trigger_condition_not_built(TriggerCondition* condition) {
-    static bool reported[kConditionKinds];
-    const int   id = condition->type;
-    if (id < kConditionKinds && !reported[id]) {
-        reported[id] = true;
+    const int id = condition->type;
+    if (id < kConditionKinds && !told.unbuilt_conditions[id]) {
+        told.unbuilt_conditions[id] = true;
         log_trigger_refusal("trigger condition %d has no routine", id);
     }
     return 0;
 }
 
 int trigger_action_not_built(TriggerAction* action) {
-    static bool reported[kActionKinds];
-    const int   id = action->type;
-    if (id < kActionKinds && !reported[id]) {
-        reported[id] = true;
+    const int id = action->type;
+    if (id < kActionKinds && !told.unbuilt_actions[id]) {
+        told.unbuilt_actions[id] = true;
         log_trigger_refusal("trigger action %d has no routine", id);
     }
     return 1;
@@ -335,6 +342,7 @@ void free_trigger_lists() {
     for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
         free_trigger_list(slot);
     }
+    told = {};
 }
 
 int count_player_triggers(int slot) {
@@ -385,9 +393,8 @@ bool trigger_conditions_met(TriggerNode* node) {
             return true;
         }
         if (condition.type >= kConditionKinds) {
-            static bool reported[256];
-            if (!reported[condition.type]) {
-                reported[condition.type] = true;
+            if (!told.unknown_conditions[condition.type]) {
+                told.unknown_conditions[condition.type] = true;
                 log_trigger_refusal("trigger condition %d is unknown; its trigger is never met",
                                     condition.type);
             }
@@ -418,9 +425,8 @@ void run_trigger_actions(TriggerNode* node) {
         }
         int finished = 1;
         if (action.type >= kActionKinds) {
-            static bool reported[256];
-            if (!reported[action.type]) {
-                reported[action.type] = true;
+            if (!told.unknown_actions[action.type]) {
+                told.unknown_actions[action.type] = true;
                 log_trigger_refusal("trigger action %d is unknown; it does nothing", action.type);
             }
         } else {

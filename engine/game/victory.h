@@ -202,6 +202,8 @@ int  add_trigger_for_players(const Trigger* trigger);
 void add_trigger_for_extended_players(const Trigger* trigger, int index);
 void remap_trigger_players(Trigger* trigger);
 void free_trigger_list(int slot);
+// free_trigger_lists: every list emptied at a game's end or before a map's triggers join; the refusals its
+// triggers told (once per id) are forgotten with them, so that the next game tells its own.
 void free_trigger_lists();
 int  count_player_triggers(int slot);
 

@@ -68,6 +68,30 @@ TEST_F(WindowTimers, IdsOfNullAndRealWindows) {
     EXPECT_FALSE(plat::remove_window_timer(&owner, a)) << "another window's id is not this window's";
 }
 
+// A null window's remove takes the first timer of the id: the layer's own ids must never be one a window's
+// timer holds, however many the process made before (the net countdown against the music timer's id 3).
+TEST_F(WindowTimers, TheLayersIdsNeverTakeAWindowTimersId) {
+    const uint64_t first = set(nullptr, 0, 100000);
+    EXPECT_GE(first, 0x10000u) << "apart from the small ids windows give";
+    ASSERT_TRUE(plat::remove_window_timer(nullptr, first));
+    made.clear();
+    // Window timers at the small ids and at the next ids of the layer's count.
+    const uint64_t held[] = {1, 3, 7, first + 1, first + 2};
+    for (uint64_t id : held) {
+        set(&owner, id, 100000);
+    }
+    for (int round = 0; round < 4; ++round) {
+        const uint64_t own = set(nullptr, 3, 100000);
+        for (uint64_t id : held) {
+            EXPECT_NE(own, id) << "round " << round;
+        }
+        EXPECT_TRUE(plat::remove_window_timer(nullptr, own));
+        for (uint64_t id : held) {
+            EXPECT_TRUE(plat::window_timer_set(&owner, id)) << "window timer " << id << ", round " << round;
+        }
+    }
+}
+
 TEST_F(WindowTimers, DueTimersComeOnePerPeekInOrderBehindMessages) {
     // Periods long beside the test's own steps, so a slow machine never finds a delivered timer due again
     // before the next peek.
@@ -111,6 +135,7 @@ std::vector<bool> g_focus;
 
 TEST(WindowFocus, FocusEventsReachTheListenerBeforeTheirMessage) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "another test left video running";
+    g_focus.clear();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     plat::set_window_focus_listener([](bool focused) { g_focus.push_back(focused); });

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -27,17 +28,37 @@ inline std::string run_id() {
     return id;
 }
 
+// The tests started in this process so far, counted from the first call on: a gtest listener, appended then
+// (gtest owns it from there), sees each start.
+inline uint64_t test_starts() {
+    struct Starts : ::testing::EmptyTestEventListener {
+        void     OnTestStart(const ::testing::TestInfo&) override { ++count; }
+        uint64_t count = 0;
+    };
+    static Starts* starts = [] {
+        auto* listener = new Starts;
+        ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+        return listener;
+    }();
+    return starts->count;
+}
+
 // run_in_child_for_code: as run_in_child, but the copy's exit code is given back for the test to judge (a
 // body that ends the process on purpose); -1 when the copy did not exit normally. In the copy itself it
 // gives nothing.
 inline std::optional<int> run_in_child_for_code(const std::function<void()>& body) {
     static std::string current;
-    static int         calls = 0;
-    const auto*        info  = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string  test  = std::string(info->test_suite_name()) + "." + info->name();
-    if (test != current) {
-        current = test;
-        calls   = 0;
+    static uint64_t    current_start = 0;
+    static int         calls         = 0;
+    const auto*        info          = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string  test          = std::string(info->test_suite_name()) + "." + info->name();
+    // The copy runs the test once from its start, so each run of it here counts its calls from 0 again:
+    // the same test run twice in a row (--gtest_repeat) is a new run, not more calls of the last one.
+    const uint64_t start = test_starts();
+    if (test != current || start != current_start) {
+        current       = test;
+        current_start = start;
+        calls         = 0;
     }
     const std::string mark = test + "#" + std::to_string(calls++);
     if (const char* wanted = std::getenv("VANTRELL_TEST_CHILD")) {

@@ -402,6 +402,16 @@ TEST_F(Triggers, UnknownIdsAreRefusedAndLogged) {
     EXPECT_EQ(action_log, std::vector<int>({3}));
     EXPECT_GE(trigger_refusal_count(), before + 2);
     EXPECT_NE(std::string(last_trigger_refusal()).find("unknown"), std::string::npos);
+
+    // Told once per id in a game, whatever the passes; the next game's triggers are told again.
+    const uint32_t told = trigger_refusal_count();
+    frames(64);
+    EXPECT_EQ(trigger_refusal_count(), told);
+    free_trigger_lists();
+    add_trigger_for_players(&never);
+    frames(31);  // a pass every 31st frame
+    EXPECT_EQ(trigger_refusal_count(), told + 1);
+    EXPECT_NE(std::string(last_trigger_refusal()).find("condition 99 is unknown"), std::string::npos);
 }
 
 TEST_F(Triggers, ClocksAndWaits) {

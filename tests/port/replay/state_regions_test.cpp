@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "engine/base/engine_capacities.h"
@@ -13,6 +14,15 @@
 #include "port/replay/port_state_spans.h"
 
 namespace {
+
+// The registry is the process's and keeps every entry and count address for good, so a test's tables
+// live for good too (never destroyed, not even at exit); each run takes fresh ones, so that a second run
+// in one process meets neither the entries of the first at its places nor the counts it changed.
+template <typename Tables>
+Tables& fresh_tables() {
+    static auto* runs = new std::deque<Tables>;
+    return runs->emplace_back();
+}
 
 // The spans of the list from `first` on that cover `start`.
 int spans_at(const void* start, size_t first = 0) {
@@ -35,15 +45,18 @@ const PortStateSpan* last_span_at(const void* start) {
 }
 
 TEST(StateRegions, RegistrationsJoinTheListAsTheyCame) {
-    static uint8_t plain[5000];
-    static uint8_t twice[16];
-    static uint8_t counted[100];
-    static uint8_t uncounted[40];
-    static uint8_t roomy[24];
-    // The registry keeps the counts' addresses for good.
-    static int32_t count_three    = 3;
-    static int32_t count_negative = -1;
-    static int32_t count_large    = 1000;
+    struct Tables {
+        uint8_t plain[5000];
+        uint8_t twice[16];
+        uint8_t counted[100];
+        uint8_t uncounted[40];
+        uint8_t roomy[24];
+        int32_t count_three    = 3;
+        int32_t count_negative = -1;
+        int32_t count_large    = 1000;
+    };
+    auto& [plain, twice, counted, uncounted, roomy, count_three, count_negative, count_large] =
+        fresh_tables<Tables>();
 
     const size_t before = state_region_count();
     // Empty registrations say true and add nothing.
@@ -107,9 +120,12 @@ TEST(StateRegions, RegistrationsJoinTheListAsTheyCame) {
 // A table taken out of the game state leaves the span list at once and stays out when it registers again;
 // an array at the same place and the other regions stay.
 TEST(StateRegions, AWithdrawnRegionLeavesTheListAndStaysOut) {
-    static uint8_t kept[64];
-    static uint8_t left_out[128];
-    static int32_t rows = 2;
+    struct Tables {
+        uint8_t kept[64];
+        uint8_t left_out[128];
+        int32_t rows = 2;
+    };
+    auto& [kept, left_out, rows] = fresh_tables<Tables>();
     register_state_region(kept, sizeof kept);
     register_state_region(left_out, sizeof left_out);
     refresh_state_region_list();
@@ -127,8 +143,11 @@ TEST(StateRegions, AWithdrawnRegionLeavesTheListAndStaysOut) {
 }
 
 TEST(StateRegions, ALateRegistrationIsAppendedBehindTheExistingPages) {
-    static uint8_t early[10000];
-    static uint8_t late[300];
+    struct Tables {
+        uint8_t early[10000];
+        uint8_t late[300];
+    };
+    auto& [early, late] = fresh_tables<Tables>();
     register_state_region(early, sizeof early);
     refresh_state_region_list();
     const std::vector<PortStateSpan> existing = state_region_spans();
@@ -252,8 +271,11 @@ TEST(StateRegions, ATrackedBlockMadeResizedAndFreedRebuildsTheList) {
 }
 
 TEST(StateRegions, ANewCapacityRebuildsTheListAndRereadsCounts) {
-    static uint8_t table[64];
-    static int32_t count = 1;
+    struct Tables {
+        uint8_t table[64];
+        int32_t count = 1;
+    };
+    auto& [table, count] = fresh_tables<Tables>();
     register_state_array(table, sizeof table, 8, &count);
     refresh_state_region_list();
     EXPECT_EQ(last_span_at(table)->length, 8u);
