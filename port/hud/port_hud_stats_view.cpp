@@ -51,10 +51,6 @@ StatsViewPlacement& stats_view_placement(int view) {
     return placements[view == 1 ? 1 : 0];
 }
 
-StatsRowLimits stats_view_limits(int view) {
-    return view == 1 ? StatsRowLimits{22, 34} : StatsRowLimits{24, 52};
-}
-
 // --- view state ----------------------------------------------------------------------------------------
 
 bool stats_views_allowed() {
@@ -313,33 +309,6 @@ void draw_stats_side(const StatsViewBox& view, const StatsColours& colours, doub
 }
 
 // --- a HUD design's stats slot -------------------------------------------------------------------------
-
-PortHudStatsSlot read_stats_slot(const PortJson& slot) {
-    PortHudStatsSlot out;
-    const PortJson&  v   = json_member(slot, "view");
-    out.named            = v.kind == kJsonString;
-    out.viewName         = out.named ? v.text : "";
-    out.view             = out.named && v.text == "popup" ? 1 : 0;
-    out.limits           = stats_view_limits(out.view);
-    const PortJson& rows = json_member(slot, "rowH");
-    if (rows.kind == kJsonArray && rows.elements.size() >= 2) {
-        const PortJson& a = rows.elements[0];
-        const PortJson& b = rows.elements[1];
-        out.limits.min    = a.kind == kJsonNumber ? a.number : out.limits.min;
-        out.limits.max    = std::max(b.kind == kJsonNumber ? b.number : out.limits.max, out.limits.min);
-    }
-    const PortJson& back = json_member(slot, "backing");
-    out.backing =
-        back.kind == kJsonNumber && std::isfinite(back.number) ? std::clamp(back.number, 0.0, 1.0) : 0.38;
-    return out;
-}
-
-void read_stats_slot_params(const PortJson& slot, int* view, StatsRowLimits* limits, double* backing) {
-    const PortHudStatsSlot read = read_stats_slot(slot);
-    *view                       = read.view;
-    *limits                     = read.limits;
-    *backing                    = read.backing;
-}
 
 void draw_stats_view_in_slot(int view, const StatsViewBox& box, const StatsColours& colours, double backing,
                              const StatsRowLimits& limits, const PortHudSnapshot& s) {
