@@ -24,6 +24,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_wait.h"
+#include "tests/support/demo_menu_frame.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -43,9 +44,9 @@ constexpr int kEndMissionButton = 7;
 constexpr int kGameMenuHeight   = 52 + 36 * 9 + 8;
 constexpr int kMenuWidth        = 256;
 
-// The menus' frame: its light yellow top edge.
+// The menus' frame: its top edge.
 bool menu_edge(const uint8_t* c) {
-    return c[0] >= 235 && c[1] >= 215 && c[2] >= 90 && c[2] <= 150;
+    return test_support::demo_menu_frame_colour(c[0], c[1], c[2]);
 }
 
 // Within 3 in each channel: the style's colour as the presenter draws it.

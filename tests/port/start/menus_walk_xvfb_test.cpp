@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/demo_menu_frame.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
@@ -243,9 +244,7 @@ int pixels_in(const test_support::Picture& p, const Frame& f, const int (&frame_
 
 // The tiles' frame colour of the demo's palette.
 bool menu_edge_colour(const uint8_t* c) {
-    static const std::vector<uint8_t> palette = fixture::demo_palette();
-    const uint8_t*                    edge = &palette[4 * static_cast<size_t>(fixture::tile_piece_colour(1))];
-    return std::abs(c[0] - edge[0]) <= 6 && std::abs(c[1] - edge[1]) <= 6 && std::abs(c[2] - edge[2]) <= 6;
+    return test_support::demo_menu_frame_colour(c[0], c[1], c[2]);
 }
 
 int luminance(const uint8_t* c) {

@@ -24,6 +24,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_wait.h"
+#include "tests/support/demo_menu_frame.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -49,9 +50,9 @@ size_t count_where(const test_support::Picture& p, const PixelBox& box,
     return n;
 }
 
-// The game menu's frame: its light yellow top edge.
+// The game menu's frame: its top edge.
 bool menu_edge(int r, int g, int b) {
-    return r >= 235 && g >= 215 && b >= 110 && b <= 150;
+    return test_support::demo_menu_frame_colour(r, g, b);
 }
 // A selection circle of a unit not the watcher's own: bright yellow, bluer in nothing.
 bool circle(int r, int g, int b) {
