@@ -232,21 +232,40 @@ int script_hud(lua_State* L) {
     return 0;
 }
 
-int script_timer(lua_State* L) {
-    guard(L, "vq.timer");
+namespace {
+
+// The id a timer, banner or counter call names, or none when the call takes the item away (no table).
+const char* hud_item_id(lua_State* L, const char* name, int32_t kind) {
+    guard(L, name);
     const char* id = luaL_checkstring(L, 1);
     if (lua_isnoneornil(L, 2)) {
-        remove_hud_item(id, kModeHudTimer);
-        return 0;
+        remove_hud_item(id, kind);
+        return nullptr;
     }
+    return id;
+}
+
+// A new item of the kind from the call's table, its fields still to be read.
+PortModeHudItem hud_item_from_table(lua_State* L, const char* id, int32_t kind) {
     luaL_checktype(L, 2, LUA_TTABLE);
     PortModeHudItem item;
-    item.id         = id;
-    item.kind       = kModeHudTimer;
-    item.label      = scripts_text_field(L, 2, "label");
-    item.anchor     = named_member(L, 2, "anchor", 0, "vq.timer", hud_anchor_from_name);
-    item.style      = named_member(L, 2, "style", 1, "vq.timer", hud_style_from_name);
-    item.tone       = named_member(L, 2, "tone", 0, "vq.timer", hud_tone_from_name);
+    item.id   = id;
+    item.kind = kind;
+    return item;
+}
+
+}  // namespace
+
+int script_timer(lua_State* L) {
+    const char* id = hud_item_id(L, "vq.timer", kModeHudTimer);
+    if (id == nullptr) {
+        return 0;
+    }
+    PortModeHudItem item = hud_item_from_table(L, id, kModeHudTimer);
+    item.label           = scripts_text_field(L, 2, "label");
+    item.anchor          = named_member(L, 2, "anchor", 0, "vq.timer", hud_anchor_from_name);
+    item.style           = named_member(L, 2, "style", 1, "vq.timer", hud_style_from_name);
+    item.tone            = named_member(L, 2, "tone", 0, "vq.timer", hud_tone_from_name);
     double     ends = 0, seconds = 0;
     const bool has_ends    = member_number(L, 2, "ends", &ends);
     const bool has_seconds = member_number(L, 2, "seconds", &seconds);
@@ -277,31 +296,24 @@ int script_timer(lua_State* L) {
 }
 
 int script_banner(lua_State* L) {
-    guard(L, "vq.banner");
-    const char* id = luaL_checkstring(L, 1);
-    if (lua_isnoneornil(L, 2)) {
-        remove_hud_item(id, kModeHudBanner);
+    const char* id = hud_item_id(L, "vq.banner", kModeHudBanner);
+    if (id == nullptr) {
         return 0;
     }
-    luaL_checktype(L, 2, LUA_TTABLE);
-    PortModeHudItem item;
-    item.id     = id;
-    item.kind   = kModeHudBanner;
-    item.label  = scripts_text_field(L, 2, "title");
-    item.lines  = scripts_banner_lines(L, 2);
-    item.anchor = named_member(L, 2, "anchor", 0, "vq.banner", hud_anchor_from_name);
-    item.tone   = named_member(L, 2, "tone", 0, "vq.banner", hud_tone_from_name);
-    item.style  = 0;
-    item.shows  = seconds_member(L, 2, "seconds", 5);
+    PortModeHudItem item = hud_item_from_table(L, id, kModeHudBanner);
+    item.label           = scripts_text_field(L, 2, "title");
+    item.lines           = scripts_banner_lines(L, 2);
+    item.anchor          = named_member(L, 2, "anchor", 0, "vq.banner", hud_anchor_from_name);
+    item.tone            = named_member(L, 2, "tone", 0, "vq.banner", hud_tone_from_name);
+    item.style           = 0;
+    item.shows           = seconds_member(L, 2, "seconds", 5);
     upsert_hud_item(item, scripts_frame_counter());
     return 0;
 }
 
 int script_counter(lua_State* L) {
-    guard(L, "vq.counter");
-    const char* id = luaL_checkstring(L, 1);
-    if (lua_isnoneornil(L, 2)) {
-        remove_hud_item(id, kModeHudCounter);
+    const char* id = hud_item_id(L, "vq.counter", kModeHudCounter);
+    if (id == nullptr) {
         return 0;
     }
     double number = 0;
@@ -310,14 +322,11 @@ int script_counter(lua_State* L) {
         set_hud_counter(id, number);
         return 0;
     }
-    luaL_checktype(L, 2, LUA_TTABLE);
-    PortModeHudItem item;
-    item.id     = id;
-    item.kind   = kModeHudCounter;
-    item.label  = scripts_text_field(L, 2, "label");
-    item.anchor = named_member(L, 2, "anchor", 2, "vq.counter", hud_anchor_from_name);
-    item.style  = named_member(L, 2, "style", 0, "vq.counter", hud_style_from_name);
-    item.tone   = named_member(L, 2, "tone", 0, "vq.counter", hud_tone_from_name);
+    PortModeHudItem item = hud_item_from_table(L, id, kModeHudCounter);
+    item.label           = scripts_text_field(L, 2, "label");
+    item.anchor          = named_member(L, 2, "anchor", 2, "vq.counter", hud_anchor_from_name);
+    item.style           = named_member(L, 2, "style", 0, "vq.counter", hud_style_from_name);
+    item.tone            = named_member(L, 2, "tone", 0, "vq.counter", hud_tone_from_name);
     if (!member_number(L, 2, "value", &item.value)) {
         item.value = 0;
     }
