@@ -6,6 +6,7 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
 #include "port/base/port_alloc.h"
@@ -64,16 +65,26 @@ inline constexpr int32_t kRechargeReach = 128;
 inline constexpr int32_t kRecallReach   = 64;
 inline constexpr int32_t kCell          = 32;
 
+// The shape of one power field, made once a game from the field's size.
 struct PowerGrid {
-    uint8_t* cells        = nullptr;  // rows 2b x columns 2a
-    int32_t  half_cols    = 0;        // a
-    int32_t  half_rows    = 0;        // b
-    CUnit*   head         = nullptr;
-    bool     dirty        = false;
-    bool     fields_shown = false;
+    uint8_t* cells     = nullptr;  // rows 2b x columns 2a
+    int32_t  half_cols = 0;        // a
+    int32_t  half_rows = 0;        // b
 };
 
-PowerGrid power;
+PowerGrid power_grid;
+
+// The power sources' list and what it has made of it: game state, which a rewind brings back with the unit
+// records whose links it heads.
+struct PowerSources {
+    CUnit* head         = nullptr;
+    bool   dirty        = false;
+    bool   fields_shown = false;
+};
+
+PowerSources power;
+
+[[maybe_unused]] const bool power_kept_as_game_state = register_state_region(&power, sizeof power);
 
 bool computer_controlled(const CUnit* u) {
     return player_is_computer(u->owner);
@@ -451,22 +462,22 @@ void build_power_grid(const GrpHeader* picture) {
     if (a == 0 || b == 0) {
         return;
     }
-    power.cells =
+    power_grid.cells =
         static_cast<uint8_t*>(kovel_alloc(static_cast<uint32_t>(4 * a * b), "CUnitAurelic.cpp", __LINE__, 0));
-    power.half_cols       = a;
-    power.half_rows       = b;
+    power_grid.half_cols  = a;
+    power_grid.half_rows  = b;
     const int32_t columns = 2 * a;
     for (int32_t i = 0; i < b; ++i) {
         for (int32_t c = 0; c < a; ++c) {
             // The picture's point, then the frame's own coordinates inside it.
-            const int32_t px                        = kCell * c + 16 - frame.x;
-            const int32_t py                        = kCell * i + 16 - frame.y;
-            const uint8_t v                         = grp_row_opaque_at(frame, px, py) ? 1 : 0;
-            const int32_t down                      = 2 * b - 1 - i;
-            power.cells[i * columns + a + c]        = v;
-            power.cells[i * columns + a - 1 - c]    = v;
-            power.cells[down * columns + a + c]     = v;
-            power.cells[down * columns + a - 1 - c] = v;
+            const int32_t px                             = kCell * c + 16 - frame.x;
+            const int32_t py                             = kCell * i + 16 - frame.y;
+            const uint8_t v                              = grp_row_opaque_at(frame, px, py) ? 1 : 0;
+            const int32_t down                           = 2 * b - 1 - i;
+            power_grid.cells[i * columns + a + c]        = v;
+            power_grid.cells[i * columns + a - 1 - c]    = v;
+            power_grid.cells[down * columns + a + c]     = v;
+            power_grid.cells[down * columns + a - 1 - c] = v;
         }
     }
 }
@@ -483,25 +494,25 @@ void init_power_grid() {
 }
 
 void free_power_grid() {
-    if (power.cells != nullptr) {
-        kovel_free(power.cells, "CUnitAurelic.cpp", __LINE__, 0);
+    if (power_grid.cells != nullptr) {
+        kovel_free(power_grid.cells, "CUnitAurelic.cpp", __LINE__, 0);
     }
-    power.cells     = nullptr;
-    power.half_cols = 0;
-    power.half_rows = 0;
+    power_grid.cells     = nullptr;
+    power_grid.half_cols = 0;
+    power_grid.half_rows = 0;
 }
 
 void power_field_half_size(int32_t* half_width, int32_t* half_height) {
-    *half_width  = power.half_cols * kCell;
-    *half_height = power.half_rows * kCell;
+    *half_width  = power_grid.half_cols * kCell;
+    *half_height = power_grid.half_rows * kCell;
 }
 
 bool position_is_powered(int type, int32_t x, int32_t y, int player) {
     if (!unit_type_is_valid(type) || !(units_dat.flags[type] & kTypeRequiresPsi)) {
         return true;
     }
-    const int32_t hw = power.half_cols * kCell;
-    const int32_t hh = power.half_rows * kCell;
+    const int32_t hw = power_grid.half_cols * kCell;
+    const int32_t hh = power_grid.half_rows * kCell;
     for (CUnit* s = power.head; s != nullptr; s = s->variant3.power.next) {
         if (s->owner != player) {
             continue;
@@ -513,7 +524,7 @@ bool position_is_powered(int type, int32_t x, int32_t y, int player) {
         }
         const int32_t column = (hw + dx) / kCell;
         const int32_t row    = (hh + dy) / kCell;
-        if (power.cells[row * 2 * power.half_cols + column] != 0) {
+        if (power_grid.cells[row * 2 * power_grid.half_cols + column] != 0) {
             return true;
         }
     }
