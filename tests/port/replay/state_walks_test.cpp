@@ -419,7 +419,10 @@ AiDomainWords ai_domain_words() {
     return out;
 }
 
+// As a game's start makes them: the computer players' records go with the pools, since a request an
+// earlier game left names a captain of the pools this frees.
 void fresh_ai_pools() {
+    reset_ai_players();
     init_guards();
     init_captains(0);
     init_towns();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/local_player.h"
+#include "engine/base/screen.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/terrain_view.h"
 #include "engine/video/cacheblit.h"
@@ -35,7 +36,13 @@ struct View {
 // here, so it never asks the terrain view to move.
 class Camera : public ::testing::Test {
 protected:
+    // The camera's sums read the screen's width and the view's height, which other tests change: these
+    // cases are of the classic 640 x 400 view, and give back what they found.
     void SetUp() override {
+        kept_width_                    = screen_bitmap.width;
+        kept_view_height_              = game_view_height;
+        screen_bitmap.width            = 640;
+        game_view_height               = 400;
         test_support::FakeClock::now() = 50ULL * 1000000000ULL;
         game_running                   = true;
         replay_playing                 = false;
@@ -45,6 +52,14 @@ protected:
         screen_position_y = 600;
         set_camera_owns_scroll(false);
     }
+
+    void TearDown() override {
+        screen_bitmap.width = kept_width_;
+        game_view_height    = kept_view_height_;
+    }
+
+    int32_t kept_width_       = 0;
+    int32_t kept_view_height_ = 0;
 
     View update(double after_ms = 16) {
         advance_ms(after_ms);
