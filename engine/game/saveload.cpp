@@ -104,6 +104,7 @@ std::vector<uint8_t> restored_commands;
 
 bool refuse(const std::string& text) {
     error_text = text;
+    forget_units_load();
     return false;
 }
 

@@ -524,6 +524,10 @@ bool load_unit_extras(FILE* file, std::string* error, bool with_power_list) {
     return true;
 }
 
+void forget_units_load() {
+    pending = {};
+}
+
 bool finish_units_load(std::string* error, bool power_later) {
     count_units_in_use();
     if (pending.has_extras) {

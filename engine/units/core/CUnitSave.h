@@ -50,3 +50,7 @@ bool load_unit_extras(FILE* file, std::string* error = nullptr, bool with_power_
 // sources are linked again with new field sprites and their idle order; a whole game's load of an older
 // save passes `power_later` and does that itself once the other tables' free lists are back.
 bool finish_units_load(std::string* error = nullptr, bool power_later = false);
+
+// forget_units_load: drops what a load read of the units and has not finished, as a refused saved game
+// must, so that no later load finishes with it.
+void forget_units_load();

@@ -313,9 +313,11 @@ TEST_F(Aurelic, ALoadedUnitTableLinksItsSourcesAgain) {
     CUnit* a = put(kPowerSourceType, 40 * 32, 40 * 32, 0);
     ASSERT_NE(a, nullptr);
     add_power_source(a);
-    // As a save leaves them: no source linked, no field sprite among the saved sprites.
+    // As a save leaves them: no source linked, no field sprite among the saved sprites, and a load of a
+    // layout that kept no power list.
     remove_power_sources();
     ASSERT_EQ(first_power_source(), nullptr);
+    forget_units_load();
     std::string error;
     ASSERT_TRUE(finish_units_load(&error)) << error;
     EXPECT_EQ(first_power_source(), a);
