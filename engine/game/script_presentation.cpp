@@ -75,10 +75,10 @@ std::string value_text(lua_State* L, int at) {
     return std::string();
 }
 
-// An anchor, style or tone of a spec's member; `fallback` when the member is absent.
-int32_t named_member(lua_State* L, int spec, const char* field, int32_t fallback, const char* function,
+// An anchor, style or tone of a member of the call's table; `fallback` when the member is absent.
+int32_t named_member(lua_State* L, int table, const char* field, int32_t fallback, const char* function,
                      int32_t (*from_name)(std::string_view)) {
-    lua_getfield(L, spec, field);
+    lua_getfield(L, table, field);
     if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER) {
         lua_pop(L, 1);
         return fallback;
@@ -95,17 +95,17 @@ int32_t named_member(lua_State* L, int spec, const char* field, int32_t fallback
 }
 
 // A member's number (a number or a text that reads as one), or none.
-bool member_number(lua_State* L, int spec, const char* field, double* number) {
-    lua_getfield(L, spec, field);
+bool member_number(lua_State* L, int table, const char* field, double* number) {
+    lua_getfield(L, table, field);
     const bool found = read_number(L, -1, number) && !std::isnan(*number);
     lua_pop(L, 1);
     return found;
 }
 
 // Seconds of a member as frames, floor(seconds x 24 + 0.5); below 1 frame 0.
-int32_t seconds_member(lua_State* L, int spec, const char* field, double fallback) {
+int32_t seconds_member(lua_State* L, int table, const char* field, double fallback) {
     double seconds = fallback;
-    member_number(L, spec, field, &seconds);
+    member_number(L, table, field, &seconds);
     const int64_t frames = script_whole(std::floor(seconds * 24 + 0.5), 0, INT32_MAX);
     return frames < 1 ? 0 : static_cast<int32_t>(frames);
 }
