@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "port/formats/port_zip.h"
+#include "port/data/port_zip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PortZip             zip{data, data + size};

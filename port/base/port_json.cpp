@@ -817,6 +817,10 @@ void append_utf8(uint32_t code_point, std::string& out) {
     }
 }
 
+uint32_t cp1252_code_point(uint8_t byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+}
+
 std::string text_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());

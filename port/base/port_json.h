@@ -111,6 +111,11 @@ PortJson& json_move_assign(PortJson& destination, PortJson& source);
 // character.
 std::string text_to_utf8(std::string_view text);
 
+// cp1252_code_point
+// The character a Windows-1252 byte stands for: the byte's own value outside 0x80-0x9F, 0 for the five bytes
+// the code page leaves undefined.
+uint32_t cp1252_code_point(uint8_t byte);
+
 // append_utf8
 // Appends one code point as UTF-8 (1 to 4 bytes). A value above 0x10FFFF is appended as U+FFFD.
 void append_utf8(uint32_t code_point, std::string& out);

@@ -7,7 +7,7 @@
 #include "port/base/port_json.h"
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_translation.h"
-#include "port/formats/port_zip.h"
+#include "port/data/port_zip.h"
 #include "port/hud/port_hud_files.h"
 #include "port/hud/port_hud_package.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/ascii.h"
 #include "platform/files.h"
-#include "port/formats/port_zip.h"
+#include "port/data/port_zip.h"
 #include "port/hud/port_hud_catalogue.h"
 #include "port/hud/port_hud_files.h"
 

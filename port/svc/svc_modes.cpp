@@ -5,9 +5,16 @@
 #include <cstring>
 #include "engine/svc/svc_missing.h"
 #include "platform/ascii.h"
+#include "port/base/port_log.h"
 #include "port/data/port_players.h"
+#include "port/data/port_vqm.h"
 
 // --- the file layer's block ---------------------------------------------------------------------------
+namespace {
+// Appended across runs, so that a map refused in an earlier run still shows why.
+const PortLogChannel kVqmLog = {"vantrell_vqm.log", kLogAppend, ""};
+}  // namespace
+
 // NOT_BUILT(20): a .vqm map is told apart so that the compiler's absence is reported.
 bool is_vqm_path(const char* path) {
     if (path == nullptr) {
@@ -18,11 +25,22 @@ bool is_vqm_path(const char* path) {
 }
 
 bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
-    std::fprintf(stderr, "vantrell: the .vqm map compiler is not built yet; %s cannot be opened\n",
-                 vqm_path ? vqm_path : "(none)");  // NOT_BUILT(20)
     if (out_path && out_size > 0) {
         out_path[0] = 0;
     }
+    if (vqm_path == nullptr) {
+        return false;
+    }
+    // The container is read first, so that a broken map is refused for what is wrong with it.
+    PortVqmMap  map;
+    std::string error;
+    if (!open_vqm(vqm_path, map, error)) {
+        log_printf(kVqmLog, "vqm: %s: %s", vqm_path, error.c_str());
+        std::fprintf(stderr, "vantrell: %s: %s\n", vqm_path, error.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "vantrell: the .vqm map compiler is not built yet; %s cannot be opened\n",
+                 vqm_path);  // NOT_BUILT(20)
     return false;
 }
 

@@ -1,4 +1,4 @@
-#include "port/formats/port_zip.h"
+#include "port/data/port_zip.h"
 
 #include <gtest/gtest.h>
 
