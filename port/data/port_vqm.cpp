@@ -21,11 +21,21 @@ std::string shown_name(const std::string& name) {
     return shown;
 }
 
+// A cap in whole GiB or MiB, as the refusal names it.
+std::string size_text(uint64_t bytes) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    if (bytes >= 1024 * kMiB && bytes % (1024 * kMiB) == 0) {
+        return std::to_string(bytes / (1024 * kMiB)) + " GiB";
+    }
+    return std::to_string(bytes / kMiB) + " MiB";
+}
+
 // The entries of one archive, each extracted at most once: layers and files that name the same entry share
 // its bytes, and the bytes extracted for the map are counted against kVqmMaxExtractedSize.
 class EntryReader {
 public:
-    explicit EntryReader(const std::vector<uint8_t>& file) : zip_{file.data(), file.data() + file.size()} {}
+    EntryReader(const std::vector<uint8_t>& file, uint64_t max_extracted)
+        : zip_{file.data(), file.data() + file.size()}, max_extracted_(max_extracted) {}
 
     bool read_directory() { return zip_read_directory(zip_, entries_); }
 
@@ -46,8 +56,8 @@ public:
             error = "no " + shown_name(name);
             return nullptr;
         }
-        if (extracted_ + found->size > kVqmMaxExtractedSize) {
-            error = "the map's entries hold more than 1 GiB";
+        if (extracted_ + found->size > max_extracted_) {
+            error = "the map's entries hold more than " + size_text(max_extracted_);
             return nullptr;
         }
         auto bytes = std::make_shared<std::vector<uint8_t>>();
@@ -64,13 +74,15 @@ private:
     PortZip                             zip_;
     std::vector<PortZipEntry>           entries_;
     std::map<std::string, PortVqmBytes> taken_;
+    uint64_t                            max_extracted_;
     uint64_t                            extracted_ = 0;
 };
 
 }  // namespace
 
-bool open_vqm_bytes(const std::vector<uint8_t>& file, PortVqmMap& map, std::string& error) {
-    EntryReader reader(file);
+bool open_vqm_bytes(const std::vector<uint8_t>& file, PortVqmMap& map, std::string& error,
+                    uint64_t max_extracted) {
+    EntryReader reader(file, max_extracted);
     if (!reader.read_directory()) {
         error = "not a zip";
         return false;

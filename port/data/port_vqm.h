@@ -48,5 +48,7 @@ inline constexpr uint64_t kVqmMaxExtractedSize = uint64_t{1} << 30;
 bool open_vqm(const std::string& path, PortVqmMap& map, std::string& error);
 
 // open_vqm_bytes
-// open_vqm over a file's bytes already in memory (the file-level refusals excepted).
-bool open_vqm_bytes(const std::vector<uint8_t>& file, PortVqmMap& map, std::string& error);
+// open_vqm over a file's bytes already in memory (the file-level refusals excepted), its entries together
+// held to `max_extracted` bytes.
+bool open_vqm_bytes(const std::vector<uint8_t>& file, PortVqmMap& map, std::string& error,
+                    uint64_t max_extracted = kVqmMaxExtractedSize);

@@ -299,7 +299,10 @@ int32_t vqm_resolve_id(PortVqmConverter& context, PortVqmTable table, const Port
             if (field == "unit") {
                 const int mod_unit = type_id_by_name("units", value.text.c_str());
                 if (mod_unit >= 0) {
-                    context.places_mod_units = true;
+                    // A built-in name the format's table replaced by its own is still a classic unit.
+                    if (builtin_type_id_by_name("units", value.text) != mod_unit) {
+                        context.places_mod_units = true;
+                    }
                     return mod_unit;
                 }
             }

@@ -30,13 +30,17 @@ void report_line(std::vector<std::string>& list, const char* format, va_list arg
         return;
     }
     size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
-    if (static_cast<size_t>(n) >= sizeof line) {
+    if (static_cast<size_t>(n) >= sizeof line && length > 0) {
         // A cut line ends before the character the cut fell into rather than inside its bytes.
-        size_t start = length;
-        while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) {
-            --start;
+        size_t lead = length - 1;
+        while (lead > 0 && (static_cast<unsigned char>(line[lead]) & 0xC0) == 0x80) {
+            --lead;
         }
-        length = start;
+        const auto   byte  = static_cast<unsigned char>(line[lead]);
+        const size_t bytes = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (lead + bytes > length) {
+            length = lead;
+        }
     }
     list.emplace_back(line, length);
 }
