@@ -1,0 +1,49 @@
+// The program given a .vqm map, as a player starts one: the file layer opens the container before anything
+// else, so each of the fixture's broken maps is refused with the container's own reason on one line (and in
+// the vqm log), and the map that opens goes on to the converter, which says it is not built yet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/mod_program_stage.h"
+#include "tools/fixture/fixture_vqm.h"
+
+namespace {
+
+class VqmProgram : public test_support::ModProgramStage {};
+
+TEST_F(VqmProgram, EachBrokenContainerIsRefusedWithItsReasonOnOneLine) {
+    const std::string maps = tmp_ / "maps";
+    ASSERT_EQ(std::system(
+                  (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
+              0);
+    for (const fixture::VqmFixtureMap& map : fixture::vqm_fixture_maps()) {
+        const std::string path = plat::join_path(maps, map.name);
+        const std::string run  = map.name.substr(0, map.name.size() - 4);
+        std::string       out;
+        const int         code =
+            run_program(run, "--map " + in_quotes(path) + " --ums --seed 3 --record 24", "", &out);
+        EXPECT_NE(code, 0) << map.name << ":\n" << out;
+        const std::string reason = map.refusal.empty() ? "the .vqm map compiler is not built yet; " + path
+                                                       : path + ": " + map.refusal;
+        const size_t      at     = out.find("vantrell: " + reason);
+        ASSERT_NE(at, std::string::npos) << map.name << ":\n" << out;
+        EXPECT_EQ(at == 0 || out[at - 1] == '\n', true) << "the reason starts its line:\n" << out;
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        if (map.refusal.empty()) {
+            EXPECT_EQ(read_text(tmp_ / (run + "/vantrell_vqm.log")), "")
+                << "nothing was wrong with the container";
+            continue;
+        }
+        // The parser's message follows its lead on the same line.
+        if (map.refusal.back() == ' ') {
+            EXPECT_GT(line.size(), ("vantrell: " + reason).size()) << line;
+        } else {
+            EXPECT_EQ(line, "vantrell: " + reason);
+        }
+        EXPECT_EQ(read_text(tmp_ / (run + "/vantrell_vqm.log")), "vqm: " + line.substr(10) + "\n")
+            << map.name;
+    }
+}
+
+}  // namespace
