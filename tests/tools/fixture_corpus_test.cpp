@@ -17,6 +17,8 @@
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_cascstore.h"
+#include "port/data/port_vqm.h"
+#include "port/data/port_zip.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/formats/port_pe_resources.h"
 #include "port/lan/port_link.h"
@@ -139,6 +141,21 @@ TEST(FixtureCorpus, TheReadersTakeEverySeedWhole) {
          {"casc_storage_fuzz", "compressed_block_fuzz", "zip_fuzz", "json_fuzz", "settings_fuzz",
           "edition_files_fuzz", "blte_fuzz", "webm_reader_fuzz", "mp4_reader_fuzz", "saved_objects_fuzz"}) {
         seeds_of(tmp, target);
+    }
+}
+
+// The map target's first seed opens whole; every other one is a zip whose map the container refuses further
+// in.
+TEST(FixtureCorpus, TheMapSeedsAreZipsAndTheFirstOpensWhole) {
+    test_support::TempFolder tmp;
+    const auto               seeds = seeds_of(tmp, "vqm_fuzz");
+    ASSERT_GE(seeds.size(), 2u);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        std::vector<PortZipEntry> entries;
+        EXPECT_TRUE(zip_read_directory({seeds[i].data(), seeds[i].data() + seeds[i].size()}, entries)) << i;
+        PortVqmMap  map;
+        std::string error;
+        EXPECT_EQ(open_vqm_bytes(seeds[i], map, error), i == 0) << i << ": " << error;
     }
 }
 
