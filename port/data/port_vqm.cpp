@@ -144,33 +144,22 @@ bool open_vqm_bytes(const std::vector<uint8_t>& file, PortVqmMap& map, std::stri
 }
 
 bool open_vqm(const std::string& path, PortVqmMap& map, std::string& error) {
+    // Only a regular file is a map: a pipe or a device in its place would hold the reader or never end.
+    const std::optional<uint64_t> size = plat::file_size(path);
+    if (!size) {
+        error = "cannot open the file";
+        return false;
+    }
+    // Refused before any room is made: the size is the file's own claim until it is read.
+    if (*size > kVqmMaxFileSize) {
+        error = "the file is too large";
+        return false;
+    }
     std::vector<uint8_t> file;
-    {
-        plat::InputFile input(path);
-        if (!input.is_open()) {
-            error = "cannot open the file";
-            return false;
-        }
-        const std::optional<uint64_t> size = plat::file_size(path);
-        if (!size) {
-            error = "cannot read the file";
-            return false;
-        }
-        // Refused before any room is made: the size is the file's own claim until it is read.
-        if (*size > kVqmMaxFileSize) {
-            error = "the file is too large";
-            return false;
-        }
-        file.resize(static_cast<size_t>(*size));
-        size_t done = 0;
-        while (done < file.size()) {
-            const long long n = input.read(file.data() + done, file.size() - done);
-            if (n <= 0) {
-                error = "cannot read the file";
-                return false;
-            }
-            done += static_cast<size_t>(n);
-        }
+    std::string          why;
+    if (!plat::read_file(path, file, &why, kVqmMaxFileSize)) {
+        error = "cannot read the file";
+        return false;
     }
     return open_vqm_bytes(file, map, error);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,8 +57,15 @@ enum PortVqmTable : int32_t {
 // The largest size or count of map.json's "compat" object.
 inline constexpr uint64_t kVqmMaxSize = 16777216;
 
-// The context of one conversion, created empty for each map.
+// The context of one conversion, created empty for each map. It moves but is not copied: its string index
+// names the texts of its own string list.
 struct PortVqmConverter {
+    PortVqmConverter()                                   = default;
+    PortVqmConverter(const PortVqmConverter&)            = delete;
+    PortVqmConverter& operator=(const PortVqmConverter&) = delete;
+    PortVqmConverter(PortVqmConverter&&)                 = default;
+    PortVqmConverter& operator=(PortVqmConverter&&)      = default;
+
     std::string           error;                     // the first error; empty while the map is sound
     bool                  extended_players = false;  // slots past the eighth are used
     int32_t               slot_count       = 12;     // 12, or the number of "players" + 1 past 11 of them
@@ -68,12 +76,13 @@ struct PortVqmConverter {
     std::string           text_encoding    = "utf-8";
 
     // The string list in number order (entry k is string number k + 1), the placeholders among it, the
-    // number of every text given out, and the numbers of every {"string_id": N} in the document.
-    std::vector<std::string>                  strings;
-    std::vector<bool>                         reserved;
-    std::unordered_map<std::string, uint32_t> string_index;
-    std::vector<int64_t>                      string_ids;
-    std::unordered_set<int64_t>               string_id_set;
+    // number of every text given out, and the numbers of every {"string_id": N} in the document. Each text
+    // is held once, by the list (whose entries never move as it grows); the index looks at them there.
+    std::deque<std::string>                        strings;
+    std::vector<bool>                              reserved;
+    std::unordered_map<std::string_view, uint32_t> string_index;
+    std::vector<int64_t>                           string_ids;
+    std::unordered_set<int64_t>                    string_id_set;
 
     // The tech, upgrade and unit tables, made on first use from the install's names.
     PortVqmNameTable derived[3];

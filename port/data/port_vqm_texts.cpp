@@ -153,19 +153,23 @@ uint32_t vqm_text_id(PortVqmConverter& context, const PortJson& value) {
             vqm_set_error(context, "a text field holds something other than text");
             return 0;
     }
-    // One lookup both finds a known text and makes the entry of a new one.
-    auto [entry, added] = context.string_index.try_emplace(vqm_encode_text(context, value.text), 0);
-    if (!added) {
-        return entry->second;
+    // Under UTF-8 the text is its own bytes: a known one is found without a copy.
+    std::string            encoded;
+    const bool             plain = context.text_encoding == "utf-8";
+    const std::string_view bytes =
+        plain ? std::string_view(value.text) : (encoded = vqm_encode_text(context, value.text));
+    if (auto known = context.string_index.find(bytes); known != context.string_index.end()) {
+        return known->second;
     }
     while (context.string_id_set.count(static_cast<int64_t>(context.strings.size()) + 1) != 0) {
         context.strings.emplace_back();
         context.reserved.push_back(true);
     }
-    context.strings.push_back(entry->first);
+    context.strings.emplace_back(bytes);
     context.reserved.push_back(false);
-    entry->second = static_cast<uint32_t>(context.strings.size());
-    return entry->second;
+    const uint32_t number = static_cast<uint32_t>(context.strings.size());
+    context.string_index.emplace(std::string_view(context.strings.back()), number);
+    return number;
 }
 
 uint16_t vqm_text_field16(PortVqmConverter& context, uint32_t number) {

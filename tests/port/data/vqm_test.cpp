@@ -4,6 +4,7 @@
 #include "port/data/port_vqm.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -149,6 +150,11 @@ TEST(VqmContainer, HoldsAMapFromAnyoneToItsCaps) {
     EXPECT_FALSE(open_vqm(folder / "none.vqm", map, error));
     EXPECT_EQ(error, "cannot open the file");
     EXPECT_FALSE(open_vqm(folder.path(), map, error)) << "a folder";
+    EXPECT_EQ(error, "cannot open the file");
+    // A pipe in a map's place is refused at once rather than waited on for a writer.
+    const std::string pipe = folder / "pipe.vqm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(open_vqm(pipe, map, error));
     EXPECT_EQ(error, "cannot open the file");
 
     // A file past 1 GiB is refused from its size alone: sparse, it takes no room on the disk.
