@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     context.text_encoding = json_string_or(json_member(map.json, "text_encoding"), "utf-8");
     vqm_collect_string_ids(context, map.json);
     number_texts(context, map.json);
-    const uint32_t minimum =
-        vqm_read_size(context, json_member(json_member(map.json, "compat"), "string_count"), 0, "string_count");
+    const uint32_t minimum = vqm_read_size(
+        context, json_member(json_member(map.json, "compat"), "string_count"), 0, "string_count");
     vqm_finish_strings(context, minimum);
     std::vector<uint8_t> body;
     if (!vqm_build_string_section(context, false, minimum, body)) {
