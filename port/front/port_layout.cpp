@@ -39,6 +39,7 @@ struct TextRecord {
     int32_t            length = 0;
     PortUiTextSettings settings;
     float              lineHeight = 0;
+    float              natural    = 0;  // the widest line as measured when the text was added
     int32_t            firstLine  = 0;
     int32_t            lineCount  = 0;
 };
@@ -348,9 +349,11 @@ void measure_text(PortLayoutContext* ctx, TextRecord& t, float* natural, float* 
         }
     }
     t.lineHeight = t.settings.lineHeight > 0 ? float(t.settings.lineHeight) : measured_height;
+    t.natural    = *natural;
 }
 
-void add_line(PortLayoutContext* ctx, TextRecord& t, int32_t start, int32_t end) {
+void add_line(PortLayoutContext* ctx, TextRecord& t, int32_t start, int32_t end,
+              const float* known = nullptr) {
     if (ctx->lineCount >= kLayoutMostLines) {
         say(ctx, &ctx->saidLines, "more than %d lines of text in a frame: the rest are dropped",
             kLayoutMostLines);
@@ -359,7 +362,9 @@ void add_line(PortLayoutContext* ctx, TextRecord& t, int32_t start, int32_t end)
     Line& line  = ctx->lines[ctx->lineCount++];
     line.start  = start;
     line.length = std::max(0, end - start);
-    line.width  = line.length > 0 ? measure(ctx, t.chars + start, line.length, t.settings).width : 0;
+    line.width  = known != nullptr  ? *known
+                  : line.length > 0 ? measure(ctx, t.chars + start, line.length, t.settings).width
+                                    : 0;
     ++t.lineCount;
 }
 
@@ -370,7 +375,7 @@ void wrap_text(PortLayoutContext* ctx, TextRecord& t, float width) {
         return;
     }
     if (t.settings.wrapMode == kUiWrapNever) {
-        add_line(ctx, t, 0, t.length);
+        add_line(ctx, t, 0, t.length, &t.natural);  // one line, measured when the text was added
         return;
     }
     if (t.settings.wrapMode == kUiWrapNewLines) {
