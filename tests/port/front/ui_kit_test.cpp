@@ -145,6 +145,19 @@ TEST_F(UiKit, UnbalancedCodeIsLoggedOncePerPlaceAndLeaksWithTheirCount) {
     }
 }
 
+TEST_F(UiKit, TheLayoutsTroublesBecomeClayLinesOnceAFrame) {
+    for (int f = 0; f < 2; ++f) {
+        lines.clear();
+        frame([] {
+            for (int i = 0; i < 3; ++i) {
+                leaf(box("twin", float(i) * 20, 10, 10));
+            }
+        });
+        ASSERT_EQ(lines.size(), 1u) << "frame " << f;
+        EXPECT_EQ(lines[0].rfind("clay: two elements share the id of \"twin\"", 0), 0u) << lines[0];
+    }
+}
+
 TEST_F(UiKit, AClickNeedsThePressAndTheReleaseOnOneElement) {
     const auto buttons = [] {
         leaf(box("btnA", 0, 100, 50));
