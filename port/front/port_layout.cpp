@@ -56,10 +56,11 @@ struct Slot {
     int32_t  index = 0;
 };
 
+// The finished layout's ids point into its hits, which hold the boxes: a small table stays in the cache.
 struct DoneSlot {
-    uint32_t      id    = 0;
-    uint32_t      stamp = 0;
-    PortLayoutBox box;
+    uint32_t id    = 0;
+    uint32_t stamp = 0;
+    int32_t  hit   = 0;
 };
 
 struct Hit {
@@ -233,8 +234,7 @@ void clean_sizing(PortUiSizing* s) {
     }
 }
 
-PortUiElement cleaned(const PortUiElement& given) {
-    PortUiElement d = given;
+void clean(PortUiElement& d) {
     clean_sizing(&d.layout.width);
     clean_sizing(&d.layout.height);
     d.layout.alignX    = d.layout.alignX > kUiAlignCentre ? kUiAlignStart : d.layout.alignX;
@@ -256,7 +256,6 @@ PortUiElement cleaned(const PortUiElement& given) {
     f.attachTo                 = f.attachTo > kUiAttachRoot ? kUiAttachNone : f.attachTo;
     d.clip.childOffsetX        = offset_value(d.clip.childOffsetX);
     d.clip.childOffsetY        = offset_value(d.clip.childOffsetY);
-    return d;
 }
 
 float limit(const PortUiSizing& s, float v) {
@@ -828,7 +827,7 @@ void emit_before(PortLayoutContext* ctx, int32_t index, int16_t z, int32_t rank)
         if (slot != nullptr && fresh) {
             slot->id    = id;
             slot->stamp = ctx->doneStamp;
-            slot->box   = box;
+            slot->hit   = ctx->hitCount - 1;
         }
     }
     const PortUiElement& d    = e.decl;
@@ -1211,8 +1210,9 @@ void layout_configure(const PortUiElement& declaration) {
     }
     const int32_t index = ctx->open[ctx->openCount - 1].element;
     Element&      e     = ctx->elements[index];
-    e.decl              = cleaned(declaration);
-    const uint32_t id   = e.decl.id.id;
+    e.decl              = declaration;
+    clean(e.decl);
+    const uint32_t id = e.decl.id.id;
     if (id != 0) {
         bool  fresh = false;
         Slot* slot  = find_slot(ctx->current, ctx->currentStamp, id, &fresh);
@@ -1384,5 +1384,5 @@ PortLayoutElementData layout_element_data(uint32_t id) {
     if (slot == nullptr || fresh) {
         return {};
     }
-    return {slot->box, true};
+    return {ctx->hits[slot->hit].box, true};
 }
