@@ -26,7 +26,9 @@ const PortColour kEdge{1, 1, 1, 1};
 std::vector<std::string> labels() {
     std::vector<std::string> out;
     for (int i = 0; i < kRows * kCells; ++i) {
-        out.push_back("C" + std::to_string(i));
+        std::string label = "C";
+        label += std::to_string(i);
+        out.push_back(label);
     }
     return out;
 }
