@@ -32,6 +32,7 @@ struct Element {
     bool          clipped    = false;
     bool          floating   = false;
     bool          positioned = false;
+    bool          configured = false;  // false: decl is not yet written (zeroed when the element closes)
 };
 
 struct TextRecord {
@@ -1011,10 +1012,19 @@ void emit_all(PortLayoutContext* ctx) {
     }
 }
 
+// A new element, all but its declaration reset: most are configured at once, so the declaration is only
+// zeroed for those that are not (texts here, plain opens when they close).
 Element& add_element(PortLayoutContext* ctx) {
-    Element& e = ctx->elements[ctx->elementCount++];
-    e          = Element{};
-    e.opener   = ctx->open[ctx->openCount - 1].element;
+    Element& e   = ctx->elements[ctx->elementCount++];
+    e.opener     = ctx->open[ctx->openCount - 1].element;
+    e.target     = 0;
+    e.firstChild = 0;
+    e.childCount = 0;
+    e.text       = -1;
+    e.w = e.h = e.minW = e.minH = 0;
+    e.x = e.y = 0;
+    e.clip[0] = e.clip[1] = e.clip[2] = e.clip[3] = 0;
+    e.clipped = e.floating = e.positioned = e.configured = false;
     return e;
 }
 
@@ -1211,6 +1221,7 @@ void layout_configure(const PortUiElement& declaration) {
     const int32_t index = ctx->open[ctx->openCount - 1].element;
     Element&      e     = ctx->elements[index];
     e.decl              = declaration;
+    e.configured        = true;
     clean(e.decl);
     const uint32_t id = e.decl.id.id;
     if (id != 0) {
@@ -1220,7 +1231,7 @@ void layout_configure(const PortUiElement& declaration) {
             slot->id    = id;
             slot->stamp = ctx->currentStamp;
             slot->index = index;
-        } else if (slot != nullptr) {
+        } else if (slot != nullptr && slot->index != index) {
             say(ctx, &ctx->saidDuplicate,
                 "two elements share the id of \"%.*s\" (%u): the later one is laid out "
                 "but not found by id",
@@ -1248,8 +1259,12 @@ void layout_close() {
     }
     const OpenRecord record = ctx->open[--ctx->openCount];
     Element&         e      = ctx->elements[record.element];
-    e.firstChild            = ctx->childrenCount;
-    e.childCount            = ctx->childBufferCount - record.childMark;
+    if (!e.configured) {
+        e.decl       = PortUiElement{};
+        e.configured = true;
+    }
+    e.firstChild = ctx->childrenCount;
+    e.childCount = ctx->childBufferCount - record.childMark;
     std::memcpy(ctx->children + ctx->childrenCount, ctx->childBuffer + record.childMark,
                 sizeof(int32_t) * size_t(e.childCount));
     ctx->childrenCount += e.childCount;
@@ -1267,6 +1282,8 @@ void layout_text(const char* text, int32_t length, const PortUiTextSettings& set
     }
     const int32_t index = ctx->elementCount;
     Element&      e     = add_element(ctx);
+    e.decl              = PortUiElement{};
+    e.configured        = true;
     e.text              = ctx->textCount++;
     TextRecord& t       = ctx->texts[e.text];
     t                   = TextRecord{};
