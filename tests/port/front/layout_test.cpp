@@ -632,6 +632,30 @@ TEST(Layout, ElementsLeftOpenAndStrayClosesDoNotBreakThePass) {
     EXPECT_EQ(layout_end().count, 0) << "a second end without a begin gives nothing";
 }
 
+TEST(Layout, AnElementWithoutADeclarationKeepsNothingOfTheFrameBefore) {
+    Layout layout;
+    layout.frame([] { el(E("loud").size(50, 50).fill().border(2, 2, 2, 2, 0).scroll(0, -5)); });
+    struct Case {
+        const char*           what;
+        std::function<void()> build;
+    };
+    const Case cases[] = {
+        {"an open and a close",
+         [] {
+             layout_open();
+             layout_close();
+         }},
+        {"a text in the same place", [] { text("ab"); }},
+        {"an open the pass closes", [] { layout_open(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const PortLayoutCommand& got : layout.frame(c.build)) {
+            EXPECT_EQ(got.kind, kLayoutText) << "no fill, border or scissor of the element before";
+        }
+    }
+}
+
 TEST(Layout, WithoutAContextEveryCallIsHarmless) {
     layout_make_current(nullptr);
     layout_begin();
