@@ -718,7 +718,7 @@ void set_mode_looks_file(const std::string& path) {
     mode_looks_file = path;
 }
 
-void set_mode_generated_looks(const std::string& text) {
+void set_mode_looks_text(const std::string& text) {
     mode_generated_looks = text;
 }
 

@@ -177,7 +177,7 @@ std::string place_list_to_json(const std::vector<int32_t>& list);
 void reload_looks();
 void index_look_units();
 void set_mode_looks_file(const std::string& path);
-void set_mode_generated_looks(const std::string& text);
+void set_mode_looks_text(const std::string& text);
 using LookHook = int (*)(int unit_index, const CUnit* unit);
 void     set_look_hook(LookHook hook);
 LookHook look_hook();
