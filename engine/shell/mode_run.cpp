@@ -96,7 +96,8 @@ bool roll_run(const std::string& id, const std::string& folder, PortModHash* has
         return false;
     }
     scripts_mode_run_text = run;
-    if (records.empty()) {
+    // A generate that gave only a run returns a table without records, which reads as an empty array.
+    if (records.empty() || records == "[]") {
         return true;
     }
     // 10.1

@@ -111,9 +111,9 @@ bool run_map_generate(const std::string& map, const std::string& settings, uint3
     if (!run_generate(context, records, run, error)) {
         return false;
     }
-    // 5. Generate gives no records text when it returned none: that is an empty object of records.
+    // 5. A generate that gave only a run returns a table without records, which reads as an empty array.
     PortJson made;
-    if (records->empty()) {
+    if (records->empty() || *records == "[]") {
         return true;
     }
     if (!json_parse(std::string_view(*records), made) || made.kind != kJsonObject) {
