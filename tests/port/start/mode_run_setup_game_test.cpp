@@ -18,6 +18,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/shell/mod_data.h"
 #include "engine/shell/mode_run.h"
+#include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_mode_run.h"
@@ -537,6 +538,71 @@ TEST_F(ModeRunSetup, AGameOfTheModWithoutAModeRunsTheSetUpAndPlaysAsBefore) {
     EXPECT_EQ(mode_data_loaded, 0);
     EXPECT_EQ(scripts_mode_id(), "");
     EXPECT_EQ(mode_own_player(), -1);
+}
+
+TEST_F(ModeRunSetup, AGameOfTheModeHasItsRowsScriptsAndRunAndTheNextGameHasNone) {
+    use_mod("demo-mod");
+    mode_.id       = "demo-mode";
+    mode_.settings = R"({"waves": 4, "extra_life": 6})";
+    GenerateMap map;
+    map.starts     = {{96, 160, 3, 5, 0}, {2000, 1800, 62, 56, 1}, {1000, 1000, 31, 31, 2}};
+    mode_.analysis = map;
+    new_log();
+    DemoGameOptions options;
+    options.map       = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.seed      = 3;
+    options.frame_cap = 24;
+    // What the game sees once it runs: the run's rows in the engine's tables, the mode's scripts told its id,
+    // settings and run, and the player the mode plays.
+    std::vector<std::string> guards;
+    int32_t                  guard_life = 0;
+    std::string              mode_seen, run_seen;
+    int                      own = -2;
+    options.after_frame          = [&](uint32_t frame) {
+        if (frame != 1) {
+            return;
+        }
+        for (const PortModRow& row : mod_tables().tables[kModUnits].new_rows) {
+            if (row.name.rfind("gen_guard_", 0) == 0) {
+                guards.push_back(row.name);
+                guard_life = units_dat.hit_points[row.id];
+            }
+        }
+        mode_seen = scripts_mode_id();
+        run_seen  = scripts_mode_run_text;
+        own       = mode_own_player();
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    const std::string lines = new_log();
+    EXPECT_TRUE(has(lines, "modes: demo-mode loaded, ")) << lines;
+    ASSERT_FALSE(guards.empty()) << lines;
+    EXPECT_EQ(guard_life, (40 + 6) * 256) << "the mode's guard and the settings' extra life";
+    EXPECT_EQ(mode_seen, "demo-mode");
+    EXPECT_NE(run_seen.find(R"("waves":4)"), std::string::npos) << run_seen;
+    EXPECT_NE(run_seen.find(R"("enemy":)" + std::to_string(own)), std::string::npos)
+        << run_seen << " " << own;
+
+    // The next game, without a mode, puts it all away first.
+    mode_.id            = "";
+    options.after_frame = [&](uint32_t frame) {
+        if (frame == 1) {
+            guards.clear();
+            for (const PortModRow& row : mod_tables().tables[kModUnits].new_rows) {
+                if (row.name.rfind("gen_", 0) == 0 || row.name == "mode_guard") {
+                    guards.push_back(row.name);
+                }
+            }
+            mode_seen = scripts_mode_id();
+            run_seen  = scripts_mode_run_text;
+        }
+    };
+    const DemoGameResult next = play_demo_game(options);
+    ASSERT_TRUE(next.ready) << next.error;
+    EXPECT_TRUE(guards.empty());
+    EXPECT_EQ(mode_seen, "");
+    EXPECT_EQ(run_seen, "");
+    EXPECT_TRUE(has(new_log(), "mods: what the game's pushes and its mode brought is put away ()\n"));
 }
 
 // --- generate runs over a given map
