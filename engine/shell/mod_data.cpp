@@ -20,6 +20,7 @@
 #include "port/base/port_start_calls.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_mode_hud.h"
+#include "port/data/port_mode_run.h"
 #include "port/data/port_modes.h"
 #include "port/data/port_modimages.h"
 #include "port/data/port_modlist.h"
@@ -34,6 +35,7 @@
 #include "port/hd/port_modart_consoleart.h"
 #include "port/looks/port_looks.h"
 #include "port/window/port_video.h"
+#include "shell/mode_run.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
@@ -144,9 +146,9 @@ std::string load_summary() {
 }();
 
 // scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
-// HUD values and the mode HUD's items, the scripts' log and the trace's records of the last game gone, the last game's states
-// closed, and the scripts on with fresh states only when the game plays by the mod's rules and the mod
-// declares something to run.
+// HUD values and the mode HUD's items, the scripts' log and the trace's records of the last game gone, the
+// last game's states closed, and the scripts on with fresh states only when the game plays by the mod's rules
+// and the mod declares something to run.
 void scripts_game_made() {
     scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
     clear_scripts_hud_values();
@@ -272,6 +274,12 @@ void keep_data_before_pushes() {
     }
 }
 
+void forget_data_before_pushes_unless_live() {
+    if (pushes_live == 0) {
+        data_before_pushes = PortModTablesSnapshot{};
+    }
+}
+
 void put_away_pushed_data() {
     if (pushes_live == 0) {
         return;
@@ -286,7 +294,7 @@ void put_away_pushed_data() {
     mode_data_loaded   = 0;
     scripts_mode_run_text.clear();
     set_mode_looks_file(std::string());
-    set_mode_generated_looks(std::string());
+    set_mode_looks_text(std::string());
     log_printf(kModsLog, "mods: what the game's pushes and its mode brought is put away (%s)",
                last_push_name.c_str());
 }
@@ -416,10 +424,12 @@ void load_mod_data() {
 void mod_data_for_game() {
     // What the last game's pushes and mode brought goes before this game is made of the mod data.
     put_away_pushed_data();
+    // The coming game's mode reads its data and rolls its run over the mod data, before any row is written.
+    mode_run_setup();
     PortModTables& store = mod_tables();
     // Tools may play a sound and read the channels in any game.
     register_sounds_command();
-    if (mod_rules_on != 0 && !active_mod_id().empty()) {
+    if (mod_rules_on != 0 && (!active_mod_id().empty() || mode_data_loaded != 0)) {
         bool written = write_new_rows(kRowsBeforeEdits);
         for (int t = 0; t < kModTableCount; ++t) {
             for (const PortModRow& row : store.tables[t].edited_rows) {
@@ -467,8 +477,13 @@ void mod_data_for_game() {
         apply_mod_command_cards(false);
         rows_in_engine = false;
     }
-    // No game mode gives the scripts its id, settings or run yet: every game is made without one.
-    scripts_set_mode("", "", "");
+    // The scripts see the mode whose data this game loaded, with its settings and run.
+    if (mode_data_loaded != 0) {
+        const std::string run = scripts_mode_run_text;
+        scripts_set_mode(game_mode_id(), game_mode_settings_text(), run);
+    } else {
+        scripts_set_mode("", "", "");
+    }
     statuses_game_setup();
     scripts_game_made();
     SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mod readout's load and reset for a game");

@@ -39,6 +39,9 @@ extern std::string last_push_name;
 // keep_data_before_pushes: the mod data as it is now becomes the state the put-away returns to, unless such
 // a state was kept since the last put-away (the first push or mode of a game keeps it).
 void keep_data_before_pushes();
+// forget_data_before_pushes_unless_live: the kept state dropped while no push or mode is live, so that a mode
+// that did not load leaves nothing the next push or mode would take for its own state before it.
+void forget_data_before_pushes_unless_live();
 // put_away_pushed_data: when pushes_live, the engine's tables and the mod data as they were before the first
 // push or mode, the mode's run text and looks emptied, both flags cleared and a line in the mods log; else
 // nothing.

@@ -216,6 +216,14 @@ int call_and_write(lua_State* L) {
 
 }  // namespace
 
+void generate_map_table(lua_State* L, const GenerateMap* map) {
+    GenerateContext context;
+    if (map != nullptr) {
+        context.map = *map;
+    }
+    generate_map_table(L, context);
+}
+
 bool generate_mod_row(const std::string& table, const std::string& name, PortJson* row) {
     return row_as_json(table.c_str(), name, row);
 }

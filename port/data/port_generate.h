@@ -17,6 +17,10 @@
 
 #include "port/base/port_json.h"
 
+namespace Luau {
+struct lua_State;
+}
+
 // A player the game will have, with its start in pixels.
 struct GeneratePlayer {
     int32_t     player = 0;
@@ -70,6 +74,11 @@ struct GenerateContext {
     std::function<bool(const std::string& table, const std::string& name, PortJson* row)> row_lookup =
         generate_mod_row;
 };
+
+// generate_map_table: pushes the table ctx.map is for the map's description (null: none, empty starts and
+// bases, w and h 0), with its walk and walkable, which answer -1 and false outside a generate run that has a
+// grid.
+void generate_map_table(Luau::lua_State* L, const GenerateMap* map);
 
 // scripts_have_generate: whether the mod's data names a generate function (callers skip the step when not).
 bool scripts_have_generate();

@@ -1264,6 +1264,8 @@ public:
 
 }  // namespace
 
+uint8_t reading_mode_run = 0;
+
 bool read_mod_types(const std::string& mod_id, const std::string& data_folder, const std::string* types_text,
                     const std::string* iscript_text, PortModHash* hash) {
     PortModTables& store = mod_tables();

@@ -198,6 +198,9 @@ The data folder ends with a separator; each file taken in is added to `hash` (no
 bool read_mod_types(const std::string& mod_id, const std::string& data_folder, const std::string* types_text,
                     const std::string* iscript_text, PortModHash* hash);
 
+// reading_mode_run: 1 only while the records of a mode's run are read, a layer over the mode's own data.
+extern uint8_t reading_mode_run;
+
 // The store as a snapshot holds it: the rows, the roots kept, the texts and names, the counts and the load
 // index. A snapshot shares the roots with the store, so restoring drops only the roots read after it.
 struct PortModTablesSnapshot {

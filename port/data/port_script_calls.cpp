@@ -6,6 +6,7 @@
 #include "port/base/port_json.h"
 #include "port/data/port_script_files.h"
 #include "port/data/port_script_hooks.h"
+#include "port/data/port_script_json.h"
 #include "port/data/port_scripts.h"
 
 using namespace Luau;
@@ -187,6 +188,88 @@ bool scripts_have_game_state() {
 
 bool scripts_have_readout() {
     return readout_state.L != nullptr;
+}
+
+namespace {
+
+// The readout's table as JSON, in a protected call: the conversion charges the budgets and may raise.
+struct ReadoutRead {
+    PortJson*   out = nullptr;
+    std::string reason;
+    bool        read = false;
+};
+ReadoutRead* current_readout = nullptr;
+int          read_readout_table(lua_State* L) {
+             current_readout->read = scripts_table_to_json(L, 1, *current_readout->out, 0, &current_readout->reason);
+             return 0;
+}
+
+}  // namespace
+
+bool run_readout_script(std::optional<uint32_t> unit, PortJson& out, std::string* error) {
+    // 1.
+    out = PortJson();
+    // 2.
+    lua_State* L = readout_state.L;
+    if (L == nullptr || !unit) {
+        return false;
+    }
+    // 3.
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "readout");
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    // 4.
+    if (*unit != 0) {
+        lua_pushnumber(L, *unit);
+    } else {
+        lua_pushnil(L);
+    }
+    const int64_t call_budget  = scripts_call_budget;
+    const int64_t frame_budget = scripts_frame_budget;
+    scripts_call_budget        = kScriptsReadoutSteps;
+    scripts_frame_budget       = kScriptsReadoutSteps;
+    const int   status         = lua_pcall(L, 1, 1, 0);
+    bool        answer         = false;
+    std::string reason;
+    if (status != LUA_OK) {
+        // 5.
+        const int   kind = lua_type(L, -1);
+        const char* text = kind == LUA_TSTRING || kind == LUA_TNUMBER ? lua_tostring(L, -1) : nullptr;
+        reason           = text != nullptr ? std::string(text) : "readout(unit): an error";
+    } else if (lua_isnil(L, -1)) {
+        // 6. The classic panel.
+    } else if (lua_type(L, -1) == LUA_TTABLE) {
+        // 7.
+        ReadoutRead read;
+        read.out = &out;
+        lua_pushcfunction(L, read_readout_table, "readout");
+        lua_pushvalue(L, -2);
+        current_readout   = &read;
+        const bool called = lua_pcall(L, 1, 0, 0) == LUA_OK;
+        current_readout   = nullptr;
+        if (!called) {
+            const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+            read.reason      = text != nullptr ? text : "the table does not read";
+        }
+        answer = called && read.read;
+        if (!answer) {
+            out    = PortJson();
+            reason = "readout(unit): " + read.reason;
+        }
+    } else {
+        // 8.
+        reason = "readout(unit) gives a table, or nil for the classic panel";
+    }
+    scripts_call_budget  = call_budget;
+    scripts_frame_budget = frame_budget;
+    lua_settop(L, top);
+    if (!reason.empty() && error != nullptr) {
+        *error = reason;
+    }
+    return answer;
 }
 
 void scripts_set_mode(std::string_view mode, std::string_view settings, std::string_view run) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,20 @@ void scripts_close_states();
 // scripts_have_game_state / scripts_have_readout: whether the game's or the readout's state exists.
 bool scripts_have_game_state();
 bool scripts_have_readout();
+
+/*
+==========
+run_readout_script
+
+Asks the readout state's `readout(unit)` for the panel of a unit: `unit` is none when no unit is shown, else
+its UnitId (0: the unit has none, passed as nil). True when a table came back and became JSON in `out`. False
+otherwise, `out` absent: without a readout state, a unit or a readout function, or when it gave nil (the
+classic panel), `error` is left alone; else it holds the script's message ("readout(unit): an error" when
+there is none), "readout(unit) gives a table, or nil for the classic panel" or "readout(unit): " and why the
+table is no data. The call runs under 100,000 steps; the budgets are put back afterwards.
+==========
+*/
+bool run_readout_script(std::optional<uint32_t> unit, PortJson& out, std::string* error);
 
 // scripts_set_mode
 // The mode of the game to be made: its id, its run text (vq.run) and its settings, held when they read as

@@ -718,8 +718,16 @@ void set_mode_looks_file(const std::string& path) {
     mode_looks_file = path;
 }
 
-void set_mode_generated_looks(const std::string& text) {
+void set_mode_looks_text(const std::string& text) {
     mode_generated_looks = text;
+}
+
+const std::string& current_mode_looks_file() {
+    return mode_looks_file;
+}
+
+const std::string& current_mode_looks_text() {
+    return mode_generated_looks;
 }
 
 void set_look_hook(LookHook function) {

@@ -177,7 +177,10 @@ std::string place_list_to_json(const std::vector<int32_t>& list);
 void reload_looks();
 void index_look_units();
 void set_mode_looks_file(const std::string& path);
-void set_mode_generated_looks(const std::string& text);
+void set_mode_looks_text(const std::string& text);
+// The mode's looks file and generated looks text as the game's set-up left them (empty: none).
+const std::string& current_mode_looks_file();
+const std::string& current_mode_looks_text();
 using LookHook = int (*)(int unit_index, const CUnit* unit);
 void     set_look_hook(LookHook hook);
 LookHook look_hook();

@@ -6,6 +6,7 @@
 #include "engine/svc/svc_missing.h"
 #include "platform/ascii.h"
 #include "port/base/port_log.h"
+#include "port/data/port_mode_run.h"
 #include "port/data/port_players.h"
 #include "port/data/port_vqm.h"
 
@@ -90,6 +91,9 @@ bool mutator_starting_resources(int32_t*, int32_t*) {
 }
 
 int mode_own_player() {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_own_player (game modes)");
-    return -1;
+    if (game_mode_id().empty() || !game_mode_plays_a_player() || mode_enemy_slot_call == nullptr) {
+        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_own_player (game modes)");
+        return -1;
+    }
+    return mode_enemy_slot_call();
 }

@@ -45,6 +45,7 @@ void reset_game_setup(int next_state);
 bool mutator_starting_resources(int32_t* minerals, int32_t* gas);
 
 // --- the computer players' block ---
-// mode_own_player: the player the game mode plays itself (the computer AI leaves its units alone); -1 while
-// game modes are not built, as no mode plays any player.
+// mode_own_player: the player the game mode plays itself (the computer AI leaves its units alone): the
+// enemy slot of the game's slots when the game's mode plays a player; -1 otherwise, and while game modes are
+// not built no mode plays any player.
 int mode_own_player();

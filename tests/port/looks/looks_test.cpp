@@ -42,7 +42,7 @@ protected:
     void        TearDown() override { reset(); }
     static void reset() {
         set_mode_looks_file("");
-        set_mode_generated_looks("");
+        set_mode_looks_text("");
         set_look_hook(nullptr);
         look_list().clear();
         std::memset(player_look_bytes(), 0, kLookPlayers);
@@ -265,7 +265,7 @@ TEST_F(Looks, ThePrecedenceOfTheSources) {
     write_text(data_ / "mode_looks.json",
                R"({"looks":[{"name":"moss","shine":0.2,"glow":0.2,"clarity":0.2}]})");
     set_mode_looks_file(data_ / "mode_looks.json");
-    set_mode_generated_looks(R"({"looks":[{"name":"moss","glow":0.3,"clarity":0.3}]})");
+    set_mode_looks_text(R"({"looks":[{"name":"moss","glow":0.3,"clarity":0.3}]})");
     std::string reply;
     ASSERT_TRUE(run_control_command("look", parse(R"({"name":"moss","clarity":0.4})"), reply)) << reply;
     player_look_bytes()[2] = static_cast<uint8_t>(find_look("moss"));

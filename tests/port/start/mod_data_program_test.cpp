@@ -1,9 +1,9 @@
 // The program with a mod, as tools/run-demo starts it: `--mod demo-mod` logs the success line and each mode
 // of the mods folder, listed or left out, once, plays the demo game under the program's own rules with other
 // per-frame state hashes than the classic one and its scripts' failing game tick in the mods log until its
-// script ends the game with the winner it drew, and its replay played back with the same `--mod` gives every
-// hash again; `--mod broken-mod` and `--mod broken-script-mod` (a script that does not compile) say why they
-// do not load and end the run.
+// script ends the game with the winner it drew (its set-up finding no mode for it), and its replay played
+// back with the same `--mod` gives every hash again; `--mod broken-mod` and `--mod broken-script-mod` (a
+// script that does not compile) say why they do not load and end the run.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -105,6 +105,9 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModEndsTheRu
         ++ticks;
     }
     EXPECT_EQ(ticks, static_cast<size_t>(1680 / 24));
+    // The game was set up for its mode too: it has none, and is played on the mod's data alone.
+    EXPECT_NE(demo_log.find("modes: the game is played without a mode\n"), std::string::npos) << demo_log;
+    EXPECT_EQ(demo_log.find(" loaded, "), std::string::npos) << demo_log;
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
     // checks its own checkpoints as it plays. Another process plays the game again from it: the hashes it
     // writes of every frame are the game's again, and so are the lines of its scripts and the end.

@@ -50,10 +50,10 @@ TEST_F(ModeGenerateGame, TheModesGenerateMakesGuardsFromItsOwnRowAndARun) {
     ASSERT_TRUE(scripts_have_generate());
     const Rolled out = roll(R"({"extra_life": 10, "waves": 5})");
     ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.records, R"({"units":{"gen_guard_1":{"base":"mode_guard","hit_points":50}}})");
     EXPECT_EQ(
-        out.records,
-        R"({"units":{"gen_guard_1":{"at":[2000,1800],"base":"mode_guard","hit_points":50,"race":"skor"}}})");
-    EXPECT_EQ(out.run, R"({"enemy":1,"seed":7,"starts":0,"waves":5})");
+        out.run,
+        R"({"enemy":1,"posts":[{"at":[2000,1800],"player":1,"race":"skor"}],"seed":7,"starts":0,"waves":5})");
 }
 
 TEST_F(ModeGenerateGame, ItsFailuresSayWhichPartOfGenerateFailed) {
