@@ -869,8 +869,8 @@ BuiltinDialog unit_data_panel() {
     d.controls.push_back(picture(16, 120, 40, 120, 10));
     d.controls.push_back(placed(17, 2, 80, 34, 34, 32, kButtonFlags));
     for (int i = 0; i < 4; ++i) {
-        d.controls.push_back(
-            line(static_cast<int16_t>(-10 - i), 80, static_cast<int16_t>(18 + 12 * i), 200, 12, kDefaultFont));
+        d.controls.push_back(line(static_cast<int16_t>(-10 - i), 80, static_cast<int16_t>(18 + 12 * i), 200,
+                                  12, kDefaultFont));
     }
     // The cargo cells in one row of eight small places: the large cells 18 and 19 over four small ones each
     // and 20 over the middle four, the medium cells 21 to 24 over two each, the small cells 25 to 32.
