@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -44,6 +45,8 @@ constexpr int kNameLine[4] = {kConsoleLeft + 154 + 80, 390 + 1, kConsoleLeft + 1
 // a few letters; the pointer, kept away from the panel, changes none of them).
 constexpr int kNamePixels  = 40;
 constexpr int kNameColumns = 24;
+// The letters read when they and their ground differ by at least this much in luminance (0 to 255).
+constexpr int kReadableContrast = 96;
 
 struct Point {
     int x, y;
@@ -86,6 +89,29 @@ int columns_of(const std::set<std::pair<int, int>>& pixels) {
 
 bool name_drawn(const std::set<std::pair<int, int>>& pixels) {
     return static_cast<int>(pixels.size()) >= kNamePixels && columns_of(pixels) >= kNameColumns;
+}
+
+int luminance(const uint8_t* c) {
+    return (c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000;
+}
+
+// How well the name reads: the least luminance step between a pixel of its letters and the line's ground
+// (the line's pixels that are not its letters), 0 without either.
+int name_contrast(const test_support::Picture& p, const std::set<std::pair<int, int>>& letters) {
+    int ground = -1;
+    for (int y = kNameLine[1]; y < kNameLine[3] && ground < 0; ++y) {
+        for (int x = kNameLine[0]; x < kNameLine[2] && ground < 0; ++x) {
+            ground = letters.count({x, y}) == 0 ? luminance(p.at(x, y)) : -1;
+        }
+    }
+    if (ground < 0 || letters.empty()) {
+        return 0;
+    }
+    int least = 255;
+    for (const auto& [x, y] : letters) {
+        least = std::min(least, std::abs(luminance(p.at(x, y)) - ground));
+    }
+    return least;
 }
 
 class SelectionName : public test_support::ShownProgramTest {
@@ -153,6 +179,8 @@ TEST_F(SelectionName, TheDataPanelDrawsTheSelectedUnitsName) {
             return is_game(p) && name_drawn(name_changes(p, empty));
         })) << "no name drawn in the data panel for the town hall";
         const std::set<std::pair<int, int>> hall = name_changes(last_, empty);
+        EXPECT_GE(name_contrast(last_, hall), kReadableContrast)
+            << "the name does not stand out from its line";
 
         select(kScout);
         ASSERT_TRUE(wait_for("4-scout", [&](const test_support::Picture& p) {
