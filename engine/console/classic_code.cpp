@@ -7,8 +7,11 @@
 //
 // Pairing of the groups whose routines this program reaches another way: the image table names its draw
 // and update routines by number; the fog, minimap and network code is called directly; the results, save
-// and load dialogs open with their own handlers; the map list keeps its names in a set of its own. The classic addresses of those routines only ever come from data that names classic code, so
-// their rows point to routines of their kind that log once that the call has no counterpart here and
+// and load dialogs open with their own handlers; the map list keeps its names in a set of its own. Which of
+// a group's routines stands under which of its addresses only data that names classic code could tell, and
+// none that this program carries does (its data image holds no code pointer, the memory-address maps' pairs
+// none of these), so a row cannot be given one routine of its group without a guess that might run another
+// one. Their rows point to routines of their kind that log once that the call has no counterpart here and
 // answer the kind's neutral value (a handler that does not handle, an action that does nothing). The menu
 // screens' rows (handlers, briefing actions, tips) hold such routines only until the menus, which sit
 // above this folder, fill them at the program's start (register_classic_routines), before any classic data
@@ -32,13 +35,13 @@
 #include "console/wirefram.h"
 #include "dialogs/dlg.h"
 #include "dialogs/help.h"
-#include "game/leaderboard.h"
 #include "dialogs/snd_dlgs.h"
+#include "dialogs/vid_dlg.h"
+#include "game/leaderboard.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
 #include "game/victory.h"
-#include "dialogs/vid_dlg.h"
 #include "map/maphdr.h"
 #include "port/base/port_log.h"
 #include "sprites/grpblit.h"
