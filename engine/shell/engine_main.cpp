@@ -128,9 +128,6 @@ void check_machine() {
 
 void play_one_game() {
     set_initial_view_width(current_view_width());
-    // A game draws its texts in the game's font set and the menus in theirs, each loaded unless it is the
-    // one loaded: the console's lines are laid out for the game's fonts.
-    load_game_fonts();
     enable_game_random(true);
     int ready = start_game();
     enable_game_random(false);
@@ -360,7 +357,6 @@ void engine_state_pass() {
             // answer (a hidden or background window has nobody at it, nor one on the offscreen driver, where
             // no display was found).
             if (direct_start_once(!video_hidden() && !video_background() && !plat::windows_offscreen())) {
-                load_menu_fonts();
                 glue_menu_loop();
             }
             break;

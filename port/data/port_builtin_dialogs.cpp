@@ -835,21 +835,21 @@ BuiltinDialog speed_dialog() {
 // the fifteen cargo cells of three sizes and the twelve unit boxes.
 BuiltinDialog unit_data_panel() {
     BuiltinDialog d{"rez\\statdata.bin", {frame(154, 390, 286, 90, 0x8)}, {}};
-    // The panel's lines draw in the font their flags pick of the game's set, and a text draws only where its
-    // box has room for a whole line of it: the name in the large font (16 rows) over a box as tall, the
-    // other lines in the default one (10 rows), the hit points and energy under the wireframe in the small
-    // one. The supply's four lines stand between the name and the icon row, which a supplier shows too.
+    // The panel's lines draw in the font their flags pick, and a text draws only where its box has room for
+    // a whole line of it: the name in the large font (16 rows in either font set) over a box as tall, the
+    // other lines in the default one (the game's is 10 rows), the hit points and energy under the
+    // wireframe in the small one.
     const auto line = [](int16_t id, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t font) {
         return placed(id, 9, x, y, width, height, kShownFlag | font);
     };
     d.controls.push_back(picture(1, 4, 4, 64, 64));
-    d.controls.push_back(line(-5, 80, 0, 200, 16, kLargeFont));
+    d.controls.push_back(line(-5, 80, 1, 200, 16, kLargeFont));
     d.controls.push_back(line(-7, 4, 70, 72, 10, kSmallFont));
     d.controls.push_back(line(-8, 4, 80, 72, 10, kSmallFont));
     d.controls.push_back(line(-20, 80, 18, 200, 12, kDefaultFont));
     d.controls.push_back(line(-21, 80, 32, 200, 12, kDefaultFont));
     for (int i = 0; i < 4; ++i) {
-        d.controls.push_back(placed(static_cast<int16_t>(9 + i), 2, static_cast<int16_t>(80 + 36 * i), 56, 34,
+        d.controls.push_back(placed(static_cast<int16_t>(9 + i), 2, static_cast<int16_t>(80 + 36 * i), 48, 34,
                                     32, kButtonFlags));
     }
     // The queue's caption below its decoration, clear of the name above the slots.
@@ -869,8 +869,8 @@ BuiltinDialog unit_data_panel() {
     d.controls.push_back(picture(16, 120, 40, 120, 10));
     d.controls.push_back(placed(17, 2, 80, 34, 34, 32, kButtonFlags));
     for (int i = 0; i < 4; ++i) {
-        d.controls.push_back(line(static_cast<int16_t>(-10 - i), 80, static_cast<int16_t>(16 + 10 * i), 200,
-                                  10, kDefaultFont));
+        d.controls.push_back(line(static_cast<int16_t>(-10 - i), 80, static_cast<int16_t>(18 + 12 * i), 200,
+                                  12, kDefaultFont));
     }
     // The cargo cells in one row of eight small places: the large cells 18 and 19 over four small ones each
     // and 20 over the middle four, the medium cells 21 to 24 over two each, the small cells 25 to 32.
