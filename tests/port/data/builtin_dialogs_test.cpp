@@ -207,17 +207,19 @@ TEST(BuiltinDialogs, RowsAndNames) {
     EXPECT_EQ(file[66] | file[67] | file[68] | file[69], 0);
 }
 
-// The data panel's lines draw in a game, in the font their flags pick of the game's set: a text draws only
-// where its box has room for a whole line of that font, so every line's box is as tall as the font's line
-// (the demo's fonts are as tall as their names say, as the classic ones).
+// The data panel's lines draw in a game, in the font their flags pick of the set that is loaded, the menus'
+// or the game's: a text draws only where its box has room for a whole line of that font, so every line's
+// box is as tall as the line of the taller of the slot's two fonts (the demo's fonts are as tall as their
+// names say, as the classic ones).
 TEST(BuiltinDialogs, TheDataPanelsLinesHaveRoomForALineOfTheirFont) {
     const BuiltinDialog* panel = find_builtin_dialog_row("rez\\statdata.bin");
     ASSERT_NE(panel, nullptr);
     struct Slot {
         uint32_t flag;  // of the control's font flags; 0 the default slot
-        int      size;  // the game set's font of that slot: font8, font10, font16, font16x
+        int      size;  // the taller font of the slot: of the menus' font10, font14, font16, font16x and
+                        // the game's font8, font10, font16, font16x
     };
-    const Slot slots[] = {{0x400, 8}, {0, 10}, {0x800, 16}, {0x4000, 16}};
+    const Slot slots[] = {{0x400, 10}, {0, 14}, {0x800, 16}, {0x4000, 16}};
     int        lines   = 0;
     for (const BuiltinControl& c : panel->controls) {
         if (c.type < 9 || c.type > 11) {

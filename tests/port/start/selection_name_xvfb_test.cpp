@@ -39,8 +39,8 @@ constexpr int         kConsoleLeft = (kWindowWidth - 640) / 2;
 constexpr const char* kMapFile     = "maps/demo/(2)Fen Crossing.kxm";
 constexpr const char* kSeed        = "4";
 // The data panel's name line in the window: the panel stands at (154, 390) of the console, its name line
-// at (80, 1) of the panel, 200 x 16.
-constexpr int kNameLine[4] = {kConsoleLeft + 154 + 80, 390 + 1, kConsoleLeft + 154 + 80 + 200, 390 + 17};
+// at (80, 0) of the panel, 200 x 16.
+constexpr int kNameLine[4] = {kConsoleLeft + 154 + 80, 390, kConsoleLeft + 154 + 80 + 200, 390 + 16};
 // A drawn name: at least this many pixels of the line changed, over at least this many columns (a name of
 // a few letters; the pointer, kept away from the panel, changes none of them).
 constexpr int kNamePixels  = 40;
