@@ -1,10 +1,17 @@
 // The classic code address table and its look-ups.
 //
+// The right-click handlers: the classic table of handlers by right-click kind holds six routines (kinds 0
+// and 6 share one), and its callers always take the handler of the clicked-for unit's own kind; this
+// program keeps the six as one routine that chooses by that kind (right_click_order), so each of the six
+// rows holds it and answers every such call as the handler the classic table gives for that unit.
+//
 // Pairing of the groups whose routines this program reaches another way: the image table names its draw
-// and update routines by number; the fog, minimap, network and right-click code is called directly; the
-// results, save and load dialogs open with their own handlers; the map list keeps its names in a set of
-// its own. The classic addresses of those routines only ever come from data that names classic code, so
-// their rows point to routines of their kind that log once that the call has no counterpart here and
+// and update routines by number; the fog, minimap and network code is called directly; the results, save
+// and load dialogs open with their own handlers; the map list keeps its names in a set of its own. Which of
+// a group's routines stands under which of its addresses only data that names classic code could tell, and
+// none that this program carries does (its data image holds no code pointer, the memory-address maps' pairs
+// none of these), so a row cannot be given one routine of its group without a guess that might run another
+// one. Their rows point to routines of their kind that log once that the call has no counterpart here and
 // answer the kind's neutral value (a handler that does not handle, an action that does nothing). The menu
 // screens' rows (handlers, briefing actions, tips) hold such routines only until the menus, which sit
 // above this folder, fill them at the program's start (register_classic_routines), before any classic data
@@ -28,17 +35,18 @@
 #include "console/wirefram.h"
 #include "dialogs/dlg.h"
 #include "dialogs/help.h"
-#include "game/leaderboard.h"
 #include "dialogs/snd_dlgs.h"
+#include "dialogs/vid_dlg.h"
+#include "game/leaderboard.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
 #include "game/victory.h"
-#include "dialogs/vid_dlg.h"
 #include "map/maphdr.h"
 #include "port/base/port_log.h"
 #include "sprites/grpblit.h"
 #include "svc/svc_missing.h"
+#include "units/orders/CUnitRightClick.h"
 
 namespace {
 
@@ -82,9 +90,6 @@ constexpr ElsewhereGroup kNetworkRoutines{
 constexpr ElsewhereGroup kImageRoutines{
     "classic image routine named by classic data: the image table names its routines by number; the call "
     "does nothing"};
-constexpr ElsewhereGroup kRightClickRoutines{
-    "classic right-click routine named by classic data: this program's right-click orders run through "
-    "on_right_click; the call does nothing"};
 
 // Once per group: the line says which kind of classic code was reached, and that nothing happened.
 template <const ElsewhereGroup& Group>
@@ -122,10 +127,6 @@ int briefing_action_before_menus(void*) {
 
 void image_routine_elsewhere(CImage*) {
     note_elsewhere<kImageRoutines>();
-}
-
-void right_click_elsewhere(DialogEvent*) {
-    note_elsewhere<kRightClickRoutines>();
 }
 
 // The scenario section handler that accepts any section (a section the classic reader skips).
@@ -307,12 +308,12 @@ std::vector<ClassicFunctionPair> build_table() {
         {0x47CA10, RoutineKind::kButtonAction, R(act_upgrade)},
         {0x47CA20, RoutineKind::kButtonAction, R(act_building_morph)},
         {0x47CA50, RoutineKind::kButtonAction, R(act_build_skor)},
-        {0x47EF40, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
-        {0x47EF50, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
-        {0x47F010, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
-        {0x47F070, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
-        {0x47F180, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
-        {0x47F2C0, RoutineKind::kRightClickOrder, R(right_click_elsewhere)},
+        {0x47EF40, RoutineKind::kRightClickOrder, R(right_click_order)},
+        {0x47EF50, RoutineKind::kRightClickOrder, R(right_click_order)},
+        {0x47F010, RoutineKind::kRightClickOrder, R(right_click_order)},
+        {0x47F070, RoutineKind::kRightClickOrder, R(right_click_order)},
+        {0x47F180, RoutineKind::kRightClickOrder, R(right_click_order)},
+        {0x47F2C0, RoutineKind::kRightClickOrder, R(right_click_order)},
         {0x47FD60, RoutineKind::kReplayRoutine, R(plain_routine_not_built<kReplayRoutines>)},
         {0x47FE10, RoutineKind::kReplayRoutine, R(plain_routine_not_built<kReplayRoutines>)},
         {0x480E50, RoutineKind::kReplayRoutine, R(plain_routine_not_built<kReplayRoutines>)},

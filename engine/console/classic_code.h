@@ -31,7 +31,7 @@ enum class RoutineKind : uint8_t {
     kImageRoutine,        // ImageRoutine: an image's draw or update routine
     kFogRoutine,          // PlainRoutine: fog grid and minimap routines
     kNetworkRoutine,      // PlainRoutine: network game routines
-    kRightClickOrder,     // RightClickRoutine: the right-click order of a unit
+    kRightClickOrder,     // RightClickRoutine: a right-click handler, the order a unit takes for a click
     kReplayRoutine,       // PlainRoutine: replay recording and playback
     kBriefingAction,      // BriefingAction: a briefing script action
     kDataPanelShow,       // DataPanelShow: fills the data panel for a shown unit
@@ -44,6 +44,7 @@ const char* routine_kind_name(RoutineKind kind);
 // ControlDraw (dialogs/dlg.h), ButtonCondition and ButtonAction (console/statbtn.h), ScenarioSectionHandler
 // (map/maphdr.h), TriggerConditionFn and TriggerActionFn (game/victory.h).
 struct CImage;
+struct CUnit;
 struct DialogControl;
 struct DialogEvent;
 struct FrameRect;
@@ -54,7 +55,10 @@ using FrameBlitterTable = void (*)(int x, int y, const GrpFrame* frame, const Fr
 using ImageRoutine      = void (*)(CImage* image);
 using ListCallback      = int (*)(void* item, void* context);
 using PlainRoutine      = void (*)();
-using RightClickRoutine = void (*)(DialogEvent* event);
+// A right-click handler: the order a unit takes for a click at (x, y) on a target (null for the ground) or
+// a remembered building's type, with a second order left in `second` (23 none).
+using RightClickRoutine = int (*)(CUnit* unit, int32_t x, int32_t y, CUnit* target, int remembered_type,
+                                  int* second);
 using BriefingAction    = int (*)(void* action);  // the action's state byte changes as it runs
 using DataPanelShow     = void (*)(DialogControl* panel);
 using DataPanelChanged  = int (*)(DialogControl* panel);

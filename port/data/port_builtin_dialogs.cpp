@@ -148,6 +148,11 @@ constexpr uint32_t kLabelFlags   = 0x808;
 constexpr uint32_t kClickedListFlags = 0x818;
 // A label that is never shown: the handler takes its text for another control.
 constexpr uint32_t kHiddenLabel = 0x800;
+// A control's own flags: shown, and the font slot its text takes (none: the default slot).
+constexpr uint32_t kShownFlag   = 0x8;
+constexpr uint32_t kDefaultFont = 0;
+constexpr uint32_t kSmallFont   = 0x400;
+constexpr uint32_t kLargeFont   = 0x800;
 
 BuiltinControl button(int16_t id, int16_t x, int16_t y, const std::string& text, bool is_default = false) {
     return with_text(placed(id, is_default ? 1 : 2, x, y, 224, 28, is_default ? kDefaultFlags : kButtonFlags),
@@ -830,34 +835,43 @@ BuiltinDialog speed_dialog() {
 // the fifteen cargo cells of three sizes and the twelve unit boxes.
 BuiltinDialog unit_data_panel() {
     BuiltinDialog d{"rez\\statdata.bin", {frame(154, 390, 286, 90, 0x8)}, {}};
+    // The panel's lines draw in the font their flags pick, and a text draws only where its box has room for
+    // a whole line of it, whichever font set is loaded (the menus' or the game's): the name in the large
+    // font (16 rows) over a box as tall, status, kills and the captions in the default one (at most 14
+    // rows), the hit points, energy and the supply's four lines in the small one (at most 10). The supply's
+    // lines stand between the name and the icon row, which a supplier shows too.
+    const auto line = [](int16_t id, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t font) {
+        return placed(id, 9, x, y, width, height, kShownFlag | font);
+    };
     d.controls.push_back(picture(1, 4, 4, 64, 64));
-    d.controls.push_back(label(-5, 9, 80, 4, 200, 12));
-    d.controls.push_back(label(-7, 9, 4, 70, 72, 10));
-    d.controls.push_back(label(-8, 9, 4, 80, 72, 10));
-    d.controls.push_back(label(-20, 9, 80, 18, 200, 12));
-    d.controls.push_back(label(-21, 9, 80, 32, 200, 12));
+    d.controls.push_back(line(-5, 80, 0, 200, 16, kLargeFont));
+    d.controls.push_back(line(-7, 4, 70, 72, 10, kSmallFont));
+    d.controls.push_back(line(-8, 4, 80, 72, 10, kSmallFont));
+    d.controls.push_back(line(-20, 80, 17, 200, 14, kDefaultFont));
+    d.controls.push_back(line(-21, 80, 31, 200, 14, kDefaultFont));
     for (int i = 0; i < 4; ++i) {
-        d.controls.push_back(placed(static_cast<int16_t>(9 + i), 2, static_cast<int16_t>(80 + 36 * i), 48, 34,
+        d.controls.push_back(placed(static_cast<int16_t>(9 + i), 2, static_cast<int16_t>(80 + 36 * i), 56, 34,
                                     32, kButtonFlags));
     }
-    d.controls.push_back(label(-15, 9, 80, 4, 200, 12));
+    // The queue's caption below its decoration, clear of the name above the slots.
+    d.controls.push_back(line(-15, 80, 76, 200, 14, kDefaultFont));
     for (int i = 0; i < 5; ++i) {
         d.controls.push_back(placed(static_cast<int16_t>(2 + i), 2, static_cast<int16_t>(80 + 36 * i), 18, 34,
                                     32, kButtonFlags));
     }
     d.controls.push_back(picture(7, 80, 54, 120, 10));
     d.controls.push_back(picture(8, 80, 66, 120, 8));
-    d.controls.push_back(label(-30, 9, 80, 18, 200, 12));
+    d.controls.push_back(line(-30, 80, 17, 200, 14, kDefaultFont));
     d.controls.push_back(picture(13, 80, 34, 120, 10));
-    d.controls.push_back(label(-35, 9, 80, 18, 200, 12));
+    d.controls.push_back(line(-35, 80, 17, 200, 14, kDefaultFont));
     d.controls.push_back(picture(14, 120, 40, 120, 10));
     d.controls.push_back(placed(15, 2, 80, 34, 34, 32, kButtonFlags));
-    d.controls.push_back(label(-40, 9, 80, 18, 200, 12));
+    d.controls.push_back(line(-40, 80, 17, 200, 14, kDefaultFont));
     d.controls.push_back(picture(16, 120, 40, 120, 10));
     d.controls.push_back(placed(17, 2, 80, 34, 34, 32, kButtonFlags));
     for (int i = 0; i < 4; ++i) {
         d.controls.push_back(
-            label(static_cast<int16_t>(-10 - i), 9, 80, static_cast<int16_t>(18 + 12 * i), 200, 12));
+            line(static_cast<int16_t>(-10 - i), 80, static_cast<int16_t>(16 + 10 * i), 200, 10, kSmallFont));
     }
     // The cargo cells in one row of eight small places: the large cells 18 and 19 over four small ones each
     // and 20 over the middle four, the medium cells 21 to 24 over two each, the small cells 25 to 32.

@@ -235,7 +235,6 @@ TEST(ClassicCodeTable, RowsReachedAnotherWayDoNothingAndTheMenusFillEveryRowOfTh
     classic_routine_as<ImageRoutine>(0x40E570, RoutineKind::kImageRoutine)(nullptr);
     classic_routine_as<PlainRoutine>(0x46C570, RoutineKind::kFogRoutine)();
     classic_routine_as<PlainRoutine>(0x46FA90, RoutineKind::kNetworkRoutine)();
-    classic_routine_as<RightClickRoutine>(0x47EF40, RoutineKind::kRightClickOrder)(nullptr);
     // Every handler and briefing row of the menu screens holds a routine of its own now: the routine that
     // stands in a row before the start is shared, and would lead back to the first row that holds it.
     uint32_t                   count  = 0;

@@ -13,6 +13,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_edition_texts.h"
+#include "tools/fixture/fixture_font.h"
 
 namespace {
 
@@ -204,6 +205,38 @@ TEST(BuiltinDialogs, RowsAndNames) {
     BuiltinDialog lone{"rez\\lone.bin", {builtin_dialog_rows()[0].controls[0]}, {}};
     const auto    file = builtin_dialog_bytes(lone);
     EXPECT_EQ(file[66] | file[67] | file[68] | file[69], 0);
+}
+
+// The data panel's lines draw in a game, in the font their flags pick of the set that is loaded, the menus'
+// or the game's: a text draws only where its box has room for a whole line of that font, so every line's
+// box is as tall as the line of the taller of the slot's two fonts (the demo's fonts are as tall as their
+// names say, as the classic ones).
+TEST(BuiltinDialogs, TheDataPanelsLinesHaveRoomForALineOfTheirFont) {
+    const BuiltinDialog* panel = find_builtin_dialog_row("rez\\statdata.bin");
+    ASSERT_NE(panel, nullptr);
+    struct Slot {
+        uint32_t flag;  // of the control's font flags; 0 the default slot
+        int      size;  // the taller font of the slot: of the menus' font10, font14, font16, font16x and
+                        // the game's font8, font10, font16, font16x
+    };
+    const Slot slots[] = {{0x400, 10}, {0, 14}, {0x800, 16}, {0x4000, 16}};
+    int        lines   = 0;
+    for (const BuiltinControl& c : panel->controls) {
+        if (c.type < 9 || c.type > 11) {
+            continue;
+        }
+        SCOPED_TRACE("control " + std::to_string(c.id));
+        ++lines;
+        const uint32_t font = c.flags & (0x400 | 0x800 | 0x4000);
+        const Slot*    slot = std::find_if(std::begin(slots), std::end(slots),
+                                           [font](const Slot& s) { return s.flag == font; });
+        ASSERT_NE(slot, std::end(slots)) << "one font flag at most";
+        const std::vector<uint8_t> file = fixture::demo_font(slot->size);
+        ASSERT_GT(file.size(), 7u);
+        EXPECT_GE(c.bottom - c.top + 1, file[7]) << "the box is lower than a line of its font";
+        EXPECT_EQ(c.bottom - c.top + 1, c.height);
+    }
+    EXPECT_GT(lines, 0) << "the panel has its text lines";
 }
 
 uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
