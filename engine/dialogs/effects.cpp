@@ -28,6 +28,18 @@ bool         setting_stale = true;
 int          setting_shown = -1;  // which setting the table holds
 int          changed_row   = -1;
 
+// The last mix table built for each share, with what it was built from. Every game's start frees the
+// tables and makes them again from its tileset's palette, and a table's 65,025 nearest-colour searches were
+// the longest step of a start (a load of a saved game in the fuzz build: four fifths of its time); the same
+// colours with the same ones left out give the same table, so it is copied instead.
+struct BuiltTable {
+    bool                 known = false;
+    PaletteEntry         palette[kPaletteSize]{};
+    bool                 left_out[kPaletteSize]{};
+    std::vector<uint8_t> bytes;
+};
+BuiltTable built_tables[4];  // 1..3
+
 // The bucket cube: for each bucket the palette indexes in it, highest first.
 std::vector<uint8_t> buckets[kCube * kCube * kCube];
 PaletteEntry         bucket_palette[kPaletteSize];
@@ -178,6 +190,27 @@ void refresh_setting(int which) {
     setting_stale = false;
 }
 
+// Mix table n filled for the palette, copied from the one built last when that was built from the same.
+void fill_level_table(int n, const PaletteEntry* palette, const uint8_t* excluded, int excluded_count) {
+    bool left_out[kPaletteSize]{};
+    for (int i = 0; i < excluded_count; ++i) {
+        left_out[excluded[i]] = true;
+    }
+    BuiltTable& last = built_tables[n];
+    if (last.known && std::memcmp(last.palette, palette, sizeof last.palette) == 0 &&
+        std::memcmp(last.left_out, left_out, sizeof left_out) == 0) {
+        // The buckets still answer blend_search_nearest for the table built last, as a build leaves them.
+        fill_buckets(palette, excluded, excluded_count);
+        std::memcpy(mix_tables[n], last.bytes.data(), kBlendTableSize);
+        return;
+    }
+    build_blend_table(mix_tables[n], palette, n, excluded, excluded_count);
+    std::memcpy(last.palette, palette, sizeof last.palette);
+    std::memcpy(last.left_out, left_out, sizeof left_out);
+    last.bytes.assign(mix_tables[n], mix_tables[n] + kBlendTableSize);
+    last.known = true;
+}
+
 bool wants_level_table(const BlendConfig* config, int n) {
     if (config == nullptr) {
         return true;
@@ -251,8 +284,8 @@ bool blend_tables_set_palette(const PaletteEntry* palette, const BlendConfig* co
     setting_stale = true;
     for (int n = 1; n <= 3; ++n) {
         if (wants_level_table(config, n)) {
-            build_blend_table(mix_tables[n], palette, n, config != nullptr ? config->excluded : nullptr,
-                              config != nullptr ? config->excluded_count : 0);
+            fill_level_table(n, palette, config != nullptr ? config->excluded : nullptr,
+                             config != nullptr ? config->excluded_count : 0);
         }
     }
     return true;

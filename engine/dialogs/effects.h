@@ -4,7 +4,8 @@
 // their mix. Three mix tables (the column's share 1/8, 2/8 and 3/8) serve the eight translucency levels;
 // the transparency table draws s and leaves d where s is 0; the blend-setting table is a transparency table
 // in which one chosen colour's row blends instead, so that one colour of a picture shows through. Tables
-// are rebuilt only when the palette really changes, since a build is some 195,000 nearest-colour searches.
+// are rebuilt only when the palette really changes, since a build is some 195,000 nearest-colour searches;
+// tables made again after a free from the colours of the last build (the next game's start) are copied.
 #pragma once
 
 #include <cstdint>

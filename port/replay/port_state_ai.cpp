@@ -105,8 +105,15 @@ bool record_is_fresh(const uint8_t* record, size_t i, size_t size, size_t count)
         plat::read_le32(record + 4) != static_cast<uint32_t>(i)) {
         return false;
     }
-    uint8_t any = 0;
-    for (size_t k = 8; k < size; ++k) {
+    // Word by word: a large pool's hash reads every record of it, most of them fresh.
+    uint64_t any = 0;
+    size_t   k   = 8;
+    for (; k + 8 <= size; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, record + k, 8);
+        any |= word;
+    }
+    for (; k < size; ++k) {
         any |= record[k];
     }
     return any == 0;

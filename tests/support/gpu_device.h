@@ -43,7 +43,7 @@ inline void pin_lavapipe() {
     // Mesa's device selection layer would look for a Wayland display and complain on every start.
     ::setenv("NODEVICE_SELECT", "1", 1);
     // The driver stays loaded for the whole run: its own leak reports then name it, so that the
-    // sanitizer build can ignore them (tests/support/lsan-gpu.supp), and it is not set up again per test.
+    // sanitizer build can ignore them (tests/support/lsan-system.supp), and it is not set up again per test.
     static void* driver = ::dlopen(kLavapipeLibrary, RTLD_NOW | RTLD_NODELETE);
     (void)driver;
     if (gpu_validation_on()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -83,6 +84,65 @@ TEST_F(BlendTables, IdentityEdgesDiagonalLevelsAndRebuildsOnlyOnChange) {
     const struct { int percent, level; } levels[] = {{50, 3}, {100, 7}, {14, 0}, {15, 1}, {-20, 0}, {400, 7}};
     for (const auto& l : levels) {
         EXPECT_EQ(blend_level(l.percent), l.level) << l.percent;
+    }
+}
+
+// Tables made again after a free (each game's start) are copied from the last build only when the colours
+// and the colours left out are the same: every step's tables and nearest searches are those of a fresh build.
+TEST_F(BlendTables, TablesMadeAgainAreThoseOfAFreshBuildOfTheirOwnColours) {
+    const std::vector<uint8_t> none;
+    const std::vector<uint8_t> two = {5, 9};
+    const struct {
+        const char*                 what;
+        uint32_t                    seed;
+        const std::vector<uint8_t>& left_out;
+    } steps[] = {
+        {"the first build", 1, none}, {"the same colours again", 1, none},
+        {"other colours", 2, none},   {"the first colours, two of them left out", 1, two},
+        {"the same again", 1, two},   {"the first colours, none left out", 1, none},
+    };
+    const uint8_t levels[] = {15, 30, 50};  // levels 1, 2 and 3: every mix table
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto        palette = seeded_palette(step.seed, 256);
+        const BlendConfig config{levels, 3, step.left_out.data(), static_cast<int>(step.left_out.size()),
+                                 0x1};
+        // The nearest colours of a few mixes as a build from these colours finds them, before another
+        // palette's build leaves its buckets behind.
+        std::vector<uint8_t> fresh(kBlendTableSize);
+        build_blend_table(fresh.data(), palette.data(), 2, config.excluded, config.excluded_count);
+        const int mixes[][3] = {{0, 0, 0}, {120, 40, 200}, {255, 255, 255}, {33, 180, 90}};
+        uint8_t   nearest[4];
+        for (int i = 0; i < 4; ++i) {
+            nearest[i] = blend_search_nearest(mixes[i][0], mixes[i][1], mixes[i][2]);
+        }
+        const auto other = seeded_palette(step.seed + 100, 256);
+        build_blend_table(fresh.data(), other.data(), 1);
+
+        blend_tables_free();
+        blend_tables_init(palette.data(), &config);
+        for (int n = 1; n <= 3; ++n) {
+            build_blend_table(fresh.data(), palette.data(), n, config.excluded, config.excluded_count);
+            ASSERT_NE(blend_table(n), nullptr);
+            EXPECT_EQ(std::memcmp(blend_table(n), fresh.data(), kBlendTableSize), 0) << "table " << n;
+        }
+        build_blend_table(fresh.data(), other.data(), 1);
+        blend_tables_free();
+        blend_tables_init(palette.data(), &config);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(blend_search_nearest(mixes[i][0], mixes[i][1], mixes[i][2]), nearest[i]) << "mix " << i;
+        }
+        int mixed_to_left_out = 0;
+        for (uint8_t c : step.left_out) {
+            for (int n = 1; n <= 3; ++n) {
+                for (int j = 1; j < 256; ++j) {
+                    for (int k = 1; k < 256; ++k) {
+                        mixed_to_left_out += j != c && k != c && blend_table(n)[j * 256 + k] == c ? 1 : 0;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(mixed_to_left_out, 0) << "cells whose mix is a colour left out";
     }
 }
 

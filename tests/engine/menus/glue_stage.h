@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dialogs/dlg.h"
+#include "engine/dialogs/effects.h"
 #include "engine/menus/gluLogin.h"
 #include "engine/menus/gluPopup.h"
 #include "engine/menus/glue.h"
@@ -198,6 +199,10 @@ protected:
         }
         kovel_archive_close(archive_);
         detect_expansion();  // without this test's archive
+        // A screen run without the menus' loop (a test of one screen or popup) makes the blend tables for
+        // its background, and only the loop's exit frees them: left, the next test's translucent blits
+        // would mix through this test's palette where its own stage has no tables.
+        blend_tables_free();
         DialogStage::TearDown();
     }
 

@@ -1,5 +1,6 @@
 // The program as a child on the install's map of 64 starts: `--computers 64` seats 64 computers, its replay
-// plays every frame's state again, and maps whose own player sections are malformed are refused by name.
+// plays every frame's state again, and maps whose own player sections are malformed are refused by name;
+// on an X display, hidden or shown, the program ends with no leak report.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "platform/files.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/virtual_display.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
 #include "tools/fixture/fixture_mpq.h"
@@ -64,12 +66,17 @@ protected:
         return plat::classic_to_native(install() + classic_name);
     }
 
-    // The program with the install and this test's data folder, its output kept in files.
-    Finished run(std::vector<std::string> more, const std::vector<std::string>& env = {}) {
+    // The program with the install and this test's data folder, its output kept in files. A run outside the
+    // test command ignores the same system libraries' leak reports as the test command does.
+    Finished run(std::vector<std::string> more, std::vector<std::string> env = {}) {
         std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",  tmp_.path() + "data/",
                                          "--install",      "classic", "--install-folder",
                                          install()};
         args.insert(args.end(), more.begin(), more.end());
+        if (std::getenv("LSAN_OPTIONS") == nullptr) {
+            env.insert(env.begin(), std::string("LSAN_OPTIONS=suppressions=") + VANTRELL_SOURCE_DIR +
+                                        "/tests/support/lsan-system.supp");
+        }
         const std::string out = tmp_.path() + "out.txt";
         const std::string err = tmp_.path() + "err.txt";
         const pid_t       pid = ::fork();
@@ -79,8 +86,8 @@ protected:
             ::dup2(o, 1);
             ::dup2(e, 2);
             ::setenv("VANTRELL_WINDOW", "hidden", 1);
-            for (const std::string& pair : env) {
-                ::putenv(const_cast<char*>(pair.c_str()));
+            for (std::string& pair : env) {
+                ::putenv(pair.data());
             }
             std::vector<char*> argv;
             for (std::string& a : args) {
@@ -139,6 +146,33 @@ TEST_F(ExtendedProgram, AMapWhoseSlotHasNoStartSeatsOneComputerFewer) {
         EXPECT_EQ(line.rfind("player 13 (", 0), std::string::npos) << "slot 12 has no start: " << line;
     }
     EXPECT_EQ(players, 63) << f.out;
+}
+
+// With DISPLAY set, SDL's start opens the message bus library, which tries to launch a session bus for the
+// display; a hidden game (on the offscreen driver) and a shown one (a window on the display) both end with
+// no leak report, the shown one having opened its window on that display.
+TEST_F(ExtendedProgram, OnADisplayAHiddenAndAShownGameEndWithoutALeakReport) {
+    test_support::VirtualDisplay server;
+    ASSERT_TRUE(server.start()) << "Xvfb could not start (tools/install-deps installs it)";
+    const struct {
+        const char* window;
+        bool        on_display;
+    } cases[] = {{"VANTRELL_WINDOW=hidden", false}, {"VANTRELL_WINDOW=shown", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        const Finished f =
+            run({"--map", map(fixture::kDemoMapName), "--ums", "--seed", "3", "--record", "24"},
+                {"DISPLAY=" + server.name(), c.window});
+        EXPECT_EQ(f.code, 0) << f.out << f.err;
+        EXPECT_EQ(f.err.find("LeakSanitizer"), std::string::npos) << f.err;
+        EXPECT_NE(f.out.find("the frame cap was reached at frame 24"), std::string::npos) << f.out << f.err;
+        const std::string log = read_text(tmp_.path() + "data/vantrell_startup.log");
+        if (c.on_display) {
+            EXPECT_NE(log.find("window: made, shown"), std::string::npos) << log;
+            EXPECT_EQ(log.find("offscreen"), std::string::npos) << log;
+            EXPECT_EQ(log.find("did not answer"), std::string::npos) << log;
+        }
+    }
 }
 
 TEST_F(ExtendedProgram, AMalformedPlayersOrColoursSectionRefusesTheMapByName) {
