@@ -32,7 +32,7 @@ struct Element {
     bool          clipped    = false;
     bool          floating   = false;
     bool          positioned = false;
-    bool          configured = false;  // false: decl is not yet written (zeroed when the element closes)
+    bool configured = false;  // false: decl holds no declaration (it is zeroed when the element closes)
 };
 
 struct TextRecord {
