@@ -241,6 +241,55 @@ TEST_F(UiWidgets, TextFieldsKeepWholeCharactersWithinTheirMaximum) {
     EXPECT_EQ(text, "ab");
 }
 
+TEST_F(UiWidgets, TheCaretBlinksAndTheWideSmallButtonKeepsItsSize) {
+    // The caret: a white bar 1.8 wide and 21.6 high, shown in the even 530 ms periods of the clock.
+    struct Blink {
+        uint64_t ms;
+        bool     focused;
+        bool     shown;
+    };
+    for (const Blink& b : {Blink{0, true, true}, Blink{529, true, true}, Blink{530, true, false},
+                           Blink{1060, true, true}, Blink{0, false, false}}) {
+        fake_ms          = b.ms;
+        std::string text = "Fen";
+        frame([&] { ui_text_field(placed("field", 10, 10, 300, 40), text, 8, "Name", b.focused); });
+        int32_t             n      = 0;
+        const PortDrawItem* items  = draw_items(&n);
+        int32_t             carets = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const PortDrawItem& it = items[i];
+            if (it.shape[2] == kUiFilled && std::fabs(it.rect[2] - 1.8f) < 0.01f &&
+                std::fabs(it.rect[3] - 21.6f) < 0.01f && it.color[0] == 1 && it.color[3] == 1) {
+                ++carets;
+            }
+        }
+        EXPECT_EQ(carets, b.shown ? 1 : 0) << b.ms << " ms, focused " << b.focused;
+    }
+    // The wide small button: at least 153 wide, 37.8 high, a highlight border only when asked.
+    for (bool highlighted : {false, true}) {
+        ui_layout_reset();
+        for (int i = 0; i < 2; ++i) {
+            frame([&] {
+                PortUiElement d     = ui_decl("wide", 0);
+                d.floating.attachTo = kUiAttachRoot;
+                ui_small_button_wide(d, "OK", 'O', highlighted);
+            });
+        }
+        const PortLayoutElementData box = ui_element_box(ui_id("wide", 0));
+        ASSERT_TRUE(box.found);
+        EXPECT_EQ(box.box.w, 153);
+        EXPECT_NEAR(box.box.h, 37.8f, 1e-3);
+        int32_t             n         = 0;
+        const PortDrawItem* items     = draw_items(&n);
+        bool                gold_edge = false;
+        for (int32_t i = 0; i < n; ++i) {
+            gold_edge = gold_edge || (rgb_colour(0xDAA308, 1).r == items[i].color[0] &&
+                                      std::fabs(items[i].color[3] - 0.7f) < 1e-4f);
+        }
+        EXPECT_EQ(gold_edge, highlighted);
+    }
+}
+
 TEST_F(UiWidgets, FileTimesFollowTheLocalTimeZone) {
     const char* const saved   = std::getenv("TZ");
     const std::string kept    = saved != nullptr ? saved : "";
