@@ -191,6 +191,33 @@ TEST_F(UiWidgets, EllipsizeCutsAtTheLastCharacterThatFits) {
     }
 }
 
+TEST_F(UiWidgets, TheCutPointIsSearchedOverCharacterBoundaries) {
+    // A measure of one unit per character: the answer is known, and the search must not measure once per
+    // removed character.
+    std::string text;
+    for (int i = 0; i < 1000; ++i) {
+        text += i % 2 == 0 ? "a" : "\xC3\xA9";
+    }
+    struct Case {
+        size_t  fit;  // characters that fit, the ellipsis counting as one
+        int32_t cut;  // bytes kept
+    };
+    for (const Case& c :
+         {Case{0, -1}, Case{1, 0}, Case{2, 1}, Case{3, 3}, Case{501, 750}, Case{1000, 1498}}) {
+        int32_t    measures = 0;
+        const auto fits     = [&](const std::string& t) {
+            ++measures;
+            size_t characters = 0;
+            for (char ch : t) {
+                characters += (static_cast<uint8_t>(ch) & 0xC0) != 0x80 ? 1 : 0;
+            }
+            return characters <= c.fit;
+        };
+        EXPECT_EQ(ellipsis_cut(text, fits), c.cut) << c.fit;
+        EXPECT_LE(measures, 12) << "about log2 of 1,000 measures";
+    }
+}
+
 TEST_F(UiWidgets, TextFieldsKeepWholeCharactersWithinTheirMaximum) {
     struct Case {
         const char*          what;
