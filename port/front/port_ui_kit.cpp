@@ -559,6 +559,10 @@ PortLayoutElementData ui_element_box(PortUiId id) {
     return layout_element_data(id.id);
 }
 
+uint64_t ui_clock_ms() {
+    return click_time();
+}
+
 void set_ui_click_clock(uint64_t (*clock)()) {
     kit.clock = clock;
 }

@@ -153,3 +153,5 @@ PortLayoutElementData ui_element_box(PortUiId id);
 // The millisecond clock the double click reads (tick_count_ms); a test may put its own in place (null:
 // the system's again).
 void set_ui_click_clock(uint64_t (*clock)());
+// ui_clock_ms: that clock's time (the caret's blink reads it too).
+uint64_t ui_clock_ms();

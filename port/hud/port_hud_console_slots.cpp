@@ -11,6 +11,7 @@
 #include "port/base/port_translation.h"
 #include "port/console/port_console_controls.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_ui_widgets.h"
 #include "port/hud/port_hud_design.h"
 #include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_renderer.h"
@@ -509,19 +510,9 @@ std::string fit_text_with_ellipsis(const PortHudSlotFrame& frame, int font, doub
     if (fits(text)) {
         return text;
     }
-    std::string rest = text;
-    while (!rest.empty()) {
-        // Whole UTF-8 sequences: drop continuation bytes with their lead byte.
-        size_t end = rest.size() - 1;
-        while (end > 0 && (static_cast<uint8_t>(rest[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-        rest.resize(end);
-        if (!rest.empty() && fits(rest + "\xE2\x80\xA6")) {
-            return rest + "\xE2\x80\xA6";
-        }
-    }
-    return "";
+    // The panel never shows a bare "…": a name cut to nothing is left out.
+    const int32_t cut = ellipsis_cut(text, fits);
+    return cut > 0 ? text.substr(0, size_t(cut)) + "\xE2\x80\xA6" : std::string();
 }
 
 void draw_players_panel(const PortHudLayout& layout, const PortHudLayer& layer, const PortHudSlotFrame& frame,
