@@ -78,6 +78,8 @@ enum StateWalkTable : uint32_t {
     kWalkAiRecords,
     kWalkScriptState,
     kWalkStatuses,
+    kWalkBulletsWritten,
+    kWalkOrderNodesWritten,
 };
 // "unit", "tile", "player table", ...; "table <n>" for a number no walk uses.
 const char* state_walk_table_name(uint32_t table);

@@ -52,6 +52,7 @@
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -819,6 +820,77 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     again.seed = state_domain_seed(kDomainUnits);
     hasher_feed_words(&again, words.size(), words.data());
     EXPECT_EQ(hasher_finish(&again), units);
+    end();
+}
+
+// The bullets and the order nodes are hashed from the first record that is not as the table's set-up left
+// it, the records below named by that bound: a game writes a few records at the top of tables sized for the
+// largest one. The bound fed depends on the records alone: a table whose own bound is more cautious hashes
+// alike, a write below the first written record (noted, as the table's code notes its writes) shows, and
+// undone the hash is the one before. A save and load of the order nodes finds the bound again.
+TEST_F(StateWalkGame, TheBulletAndOrderTablesHashFromTheirFirstWrittenRecordOn) {
+    set_up_game();
+    for (int f = 0; f < 10; ++f) {
+        run_headless_frames(1);
+    }
+    struct Table {
+        const char* name;
+        int32_t*    untouched_end;
+        int32_t     capacity;
+        bool (*as_reset)(int32_t);
+        std::function<int32_t&(int32_t)> field;  // a plain field of record i
+        std::function<void(int32_t)>     note;
+    };
+    const Table tables[] = {
+        {"bullets", &bullet_table.untouched_end, bullet_table.capacity, bullet_as_reset,
+         [](int32_t i) -> int32_t& { return bullet_table.records[i].current_speed; },
+         [](int32_t i) { note_bullet_written(&bullet_table.records[i]); }},
+        {"order nodes", &order_pool.untouched_end, order_pool.capacity, order_as_reset,
+         [](int32_t i) -> int32_t& { return order_pool.records[i].target_x; },
+         [](int32_t i) { note_order_written(&order_pool.records[i]); }},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        const uint64_t before = domain_hash(kDomainObjects);
+        int32_t        first  = 1;
+        while (first < t.capacity && t.as_reset(first)) {
+            ++first;
+        }
+        ASSERT_GE(first, 3) << "the fight reached the table's low records: none is left untouched";
+        ASSERT_LT(first, t.capacity) << "the fight wrote no record of the table";
+        EXPECT_LE(*t.untouched_end, first) << "the table's bound claims a written record untouched";
+        const int32_t kept = *t.untouched_end;
+        *t.untouched_end   = 1;
+        EXPECT_EQ(domain_hash(kDomainObjects), before) << "a more cautious bound hashes alike";
+        *t.untouched_end = kept;
+        for (const int32_t i : {first - 1, 1}) {
+            t.note(i);
+            t.field(i) += 1;
+            EXPECT_NE(domain_hash(kDomainObjects), before) << "record " << i << " written";
+            t.field(i) -= 1;
+            EXPECT_EQ(domain_hash(kDomainObjects), before) << "record " << i << " as it was";
+        }
+        *t.untouched_end = kept;
+    }
+
+    const uint64_t           before = domain_hash(kDomainObjects);
+    test_support::TempFolder folder;
+    const std::string        path = folder / "orders";
+    std::FILE*               file = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(file, nullptr);
+    std::string error;
+    ASSERT_TRUE(save_orders(file, &error)) << error;
+    std::rewind(file);
+    order_pool.untouched_end = order_pool.capacity;  // what a pool just reset would claim
+    const bool loaded        = load_orders(file, &error);
+    std::fclose(file);
+    ASSERT_TRUE(loaded) << error;
+    int32_t first = 1;
+    while (first < order_pool.capacity && order_as_reset(first)) {
+        ++first;
+    }
+    EXPECT_EQ(order_pool.untouched_end, first) << "the load finds the first written record";
+    EXPECT_EQ(domain_hash(kDomainObjects), before) << "the loaded order nodes hash as the saved ones";
     end();
 }
 
