@@ -1031,20 +1031,17 @@ void hash_status_records(StateHasher* hasher) {
     const auto                        empty   = [records](int32_t place) {
         return std::memcmp(&records[place], &kEmpty, sizeof kEmpty) == 0;
     };
-    // As the scripts' records: the places from the first to the last that holds anything, found inside the
-    // extent that bounds them, so that the words depend on the records alone.
-    RecordExtent used = record_extent_in(status_units_extent, status_unit_capacity);
-    while (used.first < used.end && empty(used.first)) {
-        ++used.first;
-    }
-    while (used.end > used.first && empty(used.end - 1)) {
-        --used.end;
-    }
+    // As the scripts' records: the places that hold anything, run by run, found inside the extent that
+    // bounds them, so that the words depend on the records alone.
     hasher_mark(hasher, kWalkStatuses, 0);
     hasher_feed(hasher, static_cast<uint64_t>(std::max(status_unit_capacity, 0)));
-    hasher_feed(hasher, static_cast<uint64_t>(used.first));
-    hasher_feed_bytes(hasher, records + used.first,
-                      static_cast<size_t>(used.end - used.first) * sizeof(PortUnitStatuses));
+    for_each_used_run(status_units_extent, status_unit_capacity, empty,
+                      [hasher, records](int32_t first, int32_t end) {
+                          hasher_feed(hasher, static_cast<uint64_t>(first));
+                          hasher_feed_bytes(hasher, records + first,
+                                            static_cast<size_t>(end - first) * sizeof(PortUnitStatuses));
+                      });
+    hasher_feed(hasher, ~uint64_t{0});
 }
 
 void hash_objects_domain(StateHasher* hasher) {

@@ -43,6 +43,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_workers.h"
+#include "port/data/port_record_extent.h"
 #include "port/data/port_statuses.h"
 #include "port/eud/port_eud.h"
 #include "port/formats/port_formats.h"
@@ -371,8 +372,11 @@ TEST(StateWalks, EveryStatusRecordCountsInTheHashAndNotHowFarTheGameReachedInThe
     EXPECT_NE(status_records_hash(), base) << "the test's extent is the one the hash reads";
     find_status_units_extent();
     EXPECT_EQ(status_records_hash(), base);
+    // The first record and the one near the table's top, each in a piece of its own.
     EXPECT_EQ(status_units_extent.first, 0);
-    EXPECT_EQ(status_units_extent.end, kStatusUnits - 2);
+    EXPECT_EQ(status_units_extent.end, 1);
+    EXPECT_EQ(status_units_extent.high_first, kStatusUnits - 3);
+    EXPECT_EQ(status_units_extent.high_end, kStatusUnits - 2);
 
     // An extent past the capacity (a smaller game after a larger one) reads no record outside it.
     fill_status_records();
@@ -380,6 +384,53 @@ TEST(StateWalks, EveryStatusRecordCountsInTheHashAndNotHowFarTheGameReachedInThe
     EXPECT_EQ(status_records_hash(), base);
     clear_status_records(0);
     EXPECT_EQ(status_units_extent.end, status_units_extent.first);
+    EXPECT_EQ(status_units_extent.high_end, status_units_extent.high_first);
+}
+
+// The runs of used places a walk reads are the records' alone: whatever pieces an extent that covers them
+// has (one over the whole table, two tight ones, overlapping, touching with a run across, the high one
+// below the low one, reaching past the capacity), the same runs in the same order.
+TEST(StateWalks, TheRunsOfUsedPlacesAreTheRecordsAloneWhateverPiecesTheExtentHas) {
+    constexpr int32_t kPlaces = 5000;
+    std::vector<bool> used(kPlaces, false);
+    for (const int32_t p : {0, 1, 2, 7, 2999, 3000, 4990, 4991, 4999}) {
+        used[static_cast<size_t>(p)] = true;
+    }
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {0, 3}, {7, 8}, {2999, 3001}, {4990, 4992}, {4999, 5000}};
+    const struct {
+        const char*  what;
+        RecordExtent extent;
+    } cases[] = {
+        {"one piece over the table", {0, kPlaces, 0, 0}},
+        {"one piece past the capacity", {0, kPlaces * 3, 0, 0}},
+        {"two pieces", {0, 8, 2999, kPlaces}},
+        {"the high piece below the low one", {2999, kPlaces, 0, 8}},
+        {"overlapping pieces", {0, 3500, 2000, kPlaces}},
+        {"touching pieces with a run across", {0, 3000, 3000, kPlaces}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int32_t, int32_t>> runs;
+        for_each_used_run(
+            c.extent, kPlaces, [&used](int32_t p) { return !used[static_cast<size_t>(p)]; },
+            [&runs](int32_t first, int32_t end) { runs.emplace_back(first, end); });
+        EXPECT_EQ(runs, expected) << c.what;
+    }
+
+    // Widened place by place as a unit table hands them out (the first, then from the top down), the
+    // extent keeps a piece at each end rather than one over the table between them.
+    RecordExtent extent;
+    for (const int32_t p : {0, kPlaces - 1, kPlaces - 2, 1, kPlaces - 3}) {
+        widen_record_extent(&extent, p);
+    }
+    EXPECT_EQ(extent.first, 0);
+    EXPECT_EQ(extent.end, 2);
+    EXPECT_EQ(extent.high_first, kPlaces - 3);
+    EXPECT_EQ(extent.high_end, kPlaces);
+    widen_record_extent(&extent, kPlaces / 2);
+    EXPECT_TRUE((extent.first <= kPlaces / 2 && kPlaces / 2 < extent.end) ||
+                (extent.high_first <= kPlaces / 2 && kPlaces / 2 < extent.high_end))
+        << "a place between the pieces is taken in by one of them";
 }
 
 namespace {
