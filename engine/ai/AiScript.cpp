@@ -21,6 +21,7 @@ AiScriptFile               ai_script_files[2];
 AiScriptThread             ai_script_threads[kAiScriptThreadRoom];
 RecordList<AiScriptThread> ai_thread_run_list;
 RecordList<AiScriptThread> ai_thread_free_list;
+int                        ai_thread_written_end     = 0;
 uint32_t                   ai_script_return_position = 0;
 
 namespace {
@@ -107,7 +108,17 @@ void clear_thread(AiScriptThread* thread) {
 
 // The head of a list: threads join their lists in front, so the run list goes from the newest start to the
 // oldest and a freed record is the next one handed out.
+// note_thread_written: the record (null: none) may no longer hold what the pool's set-up wrote.
+void note_thread_written(const AiScriptThread* thread) {
+    if (thread != nullptr) {
+        ai_thread_written_end =
+            std::max(ai_thread_written_end, static_cast<int>(thread - ai_script_threads) + 1);
+    }
+}
+
 void link_at_head(RecordList<AiScriptThread>& list, AiScriptThread* thread) {
+    note_thread_written(thread);
+    note_thread_written(list.head);
     thread->prev = nullptr;
     thread->next = list.head;
     if (list.head != nullptr) {
@@ -222,6 +233,7 @@ void init_ai_thread_pool() {
     for (int i = 0; i < capacity; ++i) {
         list_append(ai_thread_free_list, &ai_script_threads[i]);
     }
+    ai_thread_written_end = 0;
 }
 
 /*
@@ -260,6 +272,8 @@ AiScriptThread* start_ai_thread(int player, uint32_t position, const int32_t* ar
     if (thread == nullptr) {
         return nullptr;
     }
+    note_thread_written(thread->prev);
+    note_thread_written(thread->next);
     list_unlink(ai_thread_free_list, thread);
     link_at_head(ai_thread_run_list, thread);
     thread->running  = true;
@@ -319,6 +333,8 @@ void free_ai_thread(AiScriptThread* thread) {
     if (pass_next == thread) {
         pass_next = thread->next;
     }
+    note_thread_written(thread->prev);
+    note_thread_written(thread->next);
     list_unlink(ai_thread_run_list, thread);
     link_at_head(ai_thread_free_list, thread);
     thread->running = false;
@@ -525,6 +541,7 @@ namespace {
 // Game state outside the engine's data image: rewinds copy it with the rest.
 [[maybe_unused]] const bool kept_as_game_state =
     register_state_region(&ai_thread_run_list, sizeof ai_thread_run_list) &&
-    register_state_region(&ai_thread_free_list, sizeof ai_thread_free_list);
+    register_state_region(&ai_thread_free_list, sizeof ai_thread_free_list) &&
+    register_state_region(&ai_thread_written_end, sizeof ai_thread_written_end);
 
 }  // namespace

@@ -100,6 +100,11 @@ extern AiScriptThread             ai_script_threads[kAiScriptThreadRoom];
 extern RecordList<AiScriptThread> ai_thread_run_list;
 extern RecordList<AiScriptThread> ai_thread_free_list;
 extern uint32_t                   ai_script_return_position;  // opcodes 64 and 65, one for all threads
+// The records from this index on are as init_ai_thread_pool left them, linked in pool order: the pool hands
+// out its lowest free record and takes records back at the free list's head, so a game writes the records
+// below this bound alone, and its save writes the rest in their set-up form without reading them. Raised by
+// the pool's own hand-out and return, found afresh by a load.
+extern int ai_thread_written_end;
 
 // ai_thread_capacity: the records of the pool in use (engine_capacities.ai_town_pool, within the room).
 int ai_thread_capacity();

@@ -37,6 +37,16 @@ AiScriptThread saved_free_thread(const AiScriptThread& t) {
     return cleared;
 }
 
+// Whether record i of a pool of `capacity` is as init_ai_thread_pool left it: linked to its neighbours in
+// pool order, every field 0, free.
+bool thread_as_set_up(int i, int capacity) {
+    const AiScriptThread& t = ai_script_threads[i];
+    return t.next == (i + 1 < capacity ? &ai_script_threads[i + 1] : nullptr) &&
+           t.prev == (i > 0 ? &ai_script_threads[i - 1] : nullptr) && t.position == 0 && t.wait == 0 &&
+           t.player == 0 && t.area_left == 0 && t.area_top == 0 && t.area_right == 0 && t.area_bottom == 0 &&
+           t.centre_x == 0 && t.centre_y == 0 && t.town == nullptr && t.flags == 0 && !t.running;
+}
+
 void encode_thread(const AiScriptThread& t, uint8_t* out) {
     const uint32_t fields[13] = {
         index_of(t.next),
@@ -92,11 +102,14 @@ int save_ai_threads(FILE* file) {
     AiPoolImageOut out(kSavedThreadSize * static_cast<size_t>(capacity), file);
     // Record by record: past the classic capacities the state hash takes the free threads that lie in pool
     // order as the set-up linked them by number rather than as their bytes.
-    out.take_records(kSavedThreadSize, static_cast<size_t>(std::max(capacity, 0)),
-                     [](size_t i, uint8_t* room) {
-                         const AiScriptThread& t = ai_script_threads[i];
-                         encode_thread(t.running ? t : saved_free_thread(t), room);
-                     });
+    const size_t records = static_cast<size_t>(std::max(capacity, 0));
+    const size_t written = std::min(static_cast<size_t>(std::max(ai_thread_written_end, 0)), records);
+    out.take_records(kSavedThreadSize, written, [](size_t i, uint8_t* room) {
+        const AiScriptThread& t = ai_script_threads[i];
+        encode_thread(t.running ? t : saved_free_thread(t), room);
+    });
+    // The records the game never wrote, as the set-up linked them: the same bytes, unread.
+    out.take_fresh(kSavedThreadSize, written, records);
     if (out.finish(index_of(ai_thread_free_list.head)) == 0) {
         return 0;
     }
@@ -188,5 +201,12 @@ int load_ai_threads(uint32_t version, FILE* file) {
     for (AiScriptThread* t = ai_thread_free_list.head; t != nullptr; t = t->next) {
         ai_thread_free_list.tail = t;
     }
+    // Every record was written from the save: the bound is below the last ones that came back as the
+    // pool's set-up linked them.
+    int end = capacity;
+    while (end > 0 && thread_as_set_up(end - 1, capacity)) {
+        --end;
+    }
+    ai_thread_written_end = end;
     return 1;
 }

@@ -19,6 +19,34 @@ template <typename Record>
 void record_joined_list(RecordList<Record>&, Record*) {}
 template <typename Record>
 void record_left_list(RecordList<Record>&, Record*) {}
+// record_links_written: called for every record whose links a list operation below writes, the record it
+// links or unlinks and its neighbours; a table that keeps a bound on the records it has written since its
+// reset declares an overload for its record type (the bullets and the order records do).
+template <typename Record>
+void record_links_written(Record*) {}
+
+/*
+==========
+reset_link_prev / reset_link_next
+
+The links record i of a table of n has after the table's reset linked records 0 .. n - 1 behind the head
+in turn: record 0 heads the list, followed by n - 1 down to 1.
+==========
+*/
+template <typename Record>
+const Record* reset_link_prev(const Record* records, int n, int i) {
+    if (i <= 0) {
+        return nullptr;
+    }
+    return i == n - 1 ? &records[0] : &records[i + 1];
+}
+template <typename Record>
+const Record* reset_link_next(const Record* records, int n, int i) {
+    if (i == 0) {
+        return n > 1 ? &records[n - 1] : nullptr;
+    }
+    return i == 1 ? nullptr : &records[i - 1];
+}
 
 /*
 ==========
@@ -30,6 +58,7 @@ second place, becoming the tail when the head was the tail.
 */
 template <typename Record>
 void list_link_behind_head(RecordList<Record>& list, Record* record) {
+    record_links_written(record);
     if (list.head == nullptr) {
         record->prev = nullptr;
         record->next = nullptr;
@@ -40,7 +69,9 @@ void list_link_behind_head(RecordList<Record>& list, Record* record) {
     }
     record->prev = list.head;
     record->next = list.head->next;
+    record_links_written(list.head);
     if (list.head->next != nullptr) {
+        record_links_written(list.head->next);
         list.head->next->prev = record;
     }
     list.head->next = record;
@@ -59,9 +90,11 @@ Links a record at the end of the list (used where a list is rebuilt in table ord
 */
 template <typename Record>
 void list_append(RecordList<Record>& list, Record* record) {
+    record_links_written(record);
     record->next = nullptr;
     record->prev = list.tail;
     if (list.tail != nullptr) {
+        record_links_written(list.tail);
         list.tail->next = record;
     } else {
         list.head = record;
@@ -80,10 +113,13 @@ them, and its links are cleared.
 */
 template <typename Record>
 void list_unlink(RecordList<Record>& list, Record* record) {
+    record_links_written(record);
     if (record->prev != nullptr) {
+        record_links_written(record->prev);
         record->prev->next = record->next;
     }
     if (record->next != nullptr) {
+        record_links_written(record->next);
         record->next->prev = record->prev;
     }
     if (list.head == record) {

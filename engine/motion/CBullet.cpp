@@ -1,5 +1,6 @@
 #include "motion/CBullet.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,35 @@ void clear_bullet_table() {
     for (int32_t i = 0; i < capacity; ++i) {
         list_link_behind_head(bullet_table.free_list, &bullet_table.records[i]);
     }
+    bullet_table.untouched_end = capacity;
+}
+
+bool bullet_as_reset(int32_t i) {
+    const int32_t n = bullet_table.capacity;
+    if (i < 1 || i >= n || bullet_table.records == nullptr) {
+        return false;
+    }
+    const CBullet& b = bullet_table.records[i];
+    if (b.prev != reset_link_prev<CBullet>(bullet_table.records, n, i) ||
+        b.next != reset_link_next<CBullet>(bullet_table.records, n, i)) {
+        return false;
+    }
+    // The set-up cleared every byte, padding too: a record whose bytes past its links are all zero again.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&b);
+    for (size_t k = offsetof(CBullet, hit_points); k < sizeof(CBullet); ++k) {
+        if (bytes[k] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void find_untouched_bullets() {
+    int32_t untouched = 1;
+    while (untouched < bullet_table.capacity && bullet_as_reset(untouched)) {
+        ++untouched;
+    }
+    bullet_table.untouched_end = untouched;
 }
 
 CBullet* bullet_table_add_free() {

@@ -106,9 +106,33 @@ struct BulletTable {
     RecordList<CBullet> active_list;
     int32_t             active_count;
     uint32_t generation;  // counts the table's set-ups, so that indexes over it know when to rebuild
+    // Records 1 .. untouched_end - 1 hold what clear_bullet_table left in them, untouched since: records
+    // are handed out from the top and taken back behind the free list's head, so a game writes a few
+    // records above this bound and the state hash reads only those. Lowered by every link the list
+    // operations write (record_links_written below) and by note_bullet_written, which code that writes a
+    // record in any other way calls; found afresh once a load has put the lists back.
+    int32_t untouched_end;
 };
 
 extern BulletTable bullet_table;
+
+// note_bullet_written: the record may no longer hold what the table's set-up left in it.
+inline void note_bullet_written(const CBullet* record) {
+    const auto at = reinterpret_cast<uintptr_t>(record) - reinterpret_cast<uintptr_t>(bullet_table.records);
+    const uintptr_t i = at / sizeof(CBullet);
+    if (record != nullptr && i != 0 && i < static_cast<uintptr_t>(bullet_table.untouched_end)) {
+        bullet_table.untouched_end = static_cast<int32_t>(i);
+    }
+}
+inline void record_links_written(CBullet* record) {
+    note_bullet_written(record);
+}
+
+// bullet_as_reset: whether record i (1 .. capacity - 1) holds exactly what clear_bullet_table wrote.
+bool bullet_as_reset(int32_t i);
+// find_untouched_bullets: untouched_end set to the first record from 1 on that is not as the set-up left
+// it (a load, which writes records of its own, calls it once the lists are back).
+void find_untouched_bullets();
 
 /*
 ==========

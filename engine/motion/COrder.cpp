@@ -33,6 +33,27 @@ void reset_orders() {
     for (int32_t i = 0; i < capacity; ++i) {
         list_link_behind_head(order_pool.free_list, &order_pool.records[i]);
     }
+    order_pool.untouched_end = capacity;
+}
+
+bool order_as_reset(int32_t i) {
+    const int32_t n = order_pool.capacity;
+    if (i < 1 || i >= n || order_pool.records == nullptr) {
+        return false;
+    }
+    const COrder& o = order_pool.records[i];
+    if (o.prev != reset_link_prev<COrder>(order_pool.records, n, i) ||
+        o.next != reset_link_next<COrder>(order_pool.records, n, i)) {
+        return false;
+    }
+    // The reset cleared every byte, padding too: a record whose bytes past its links are all zero again.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&o);
+    for (size_t b = offsetof(COrder, order_id); b < sizeof(COrder); ++b) {
+        if (bytes[b] != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 COrder* alloc_order(uint16_t order_id, uint16_t unit_type, const OrderTarget& target) {
@@ -216,6 +237,13 @@ bool load_orders(FILE* file, std::string* error) {
     }
     order_pool.free_list = free_list;
     order_pool.in_use    = n - reached;
+    // Every record was written from the save: the untouched ones are those that came back as the reset
+    // left them.
+    int32_t untouched = 1;
+    while (untouched < n && order_as_reset(untouched)) {
+        ++untouched;
+    }
+    order_pool.untouched_end = untouched;
     return true;
 }
 

@@ -38,9 +38,30 @@ struct OrderPool {
     int32_t            room;  // records allocated: kTableRoomFactor x the capacity at the reset
     RecordList<COrder> free_list;
     int32_t            in_use;
+    // Records 1 .. untouched_end - 1 hold what reset_orders left in them, untouched since: the pool hands
+    // records out from the top and takes them back behind the head, so a game writes a few records above
+    // this bound and the state hash reads only those. Lowered by every link the list operations write
+    // (record_links_written below) and found afresh by a load; code that writes a record in any other way
+    // calls note_order_written.
+    int32_t untouched_end;
 };
 
 extern OrderPool order_pool;
+
+// note_order_written: the record may no longer hold what the reset left in it.
+inline void note_order_written(const COrder* record) {
+    const auto at     = reinterpret_cast<uintptr_t>(record) - reinterpret_cast<uintptr_t>(order_pool.records);
+    const uintptr_t i = at / sizeof(COrder);
+    if (record != nullptr && i != 0 && i < static_cast<uintptr_t>(order_pool.untouched_end)) {
+        order_pool.untouched_end = static_cast<int32_t>(i);
+    }
+}
+inline void record_links_written(COrder* record) {
+    note_order_written(record);
+}
+
+// order_as_reset: whether record i (1 .. capacity - 1) holds exactly what reset_orders wrote into it.
+bool order_as_reset(int32_t i);
 
 /*
 ==========

@@ -918,6 +918,7 @@ bool load_bullets(FILE* file, int version, std::string* error) {
         SavedBullet s{};
         unpack_saved_record(kBulletLayout, saved, &s);
         CBullet& b = bullet_table.records[index];
+        note_bullet_written(&b);
         if (!sprite_from_number(s.sprite, &b.sprite) || b.sprite == nullptr) {
             clear_bullet_table();
             return save_refusal(error, "bullets: record " + std::to_string(index) + " names no sprite");
@@ -1078,8 +1079,14 @@ bool save_bullet_order(FILE* file, std::string* error) {
 }
 
 bool load_bullet_order(FILE* file, std::string* error) {
-    return read_list_order(file, bullet_table.records, bullet_table.capacity, bullet_table.active_list,
-                           bullet_table.free_list, bullet_in_use, "bullets", error);
+    if (!read_list_order(file, bullet_table.records, bullet_table.capacity, bullet_table.active_list,
+                         bullet_table.free_list, bullet_in_use, "bullets", error)) {
+        return false;
+    }
+    // The lists back in their saved order: the bound of the records still as the set-up left them is found
+    // from the records.
+    find_untouched_bullets();
+    return true;
 }
 
 namespace {
@@ -1152,6 +1159,9 @@ bool load_free_bullet_fields(FILE* file, std::string* error) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t* in    = words.data() + entry * i;
         const uint32_t  index = in[0];
+        if (index < static_cast<uint32_t>(bullet_table.capacity)) {
+            note_bullet_written(&bullet_table.records[index]);
+        }
         if (index >= static_cast<uint32_t>(bullet_table.capacity) ||
             bullet_table.records[index].sprite != nullptr ||
             !set_plain_bullet_words(bullet_table.records[index], in + 1)) {

@@ -23,6 +23,7 @@
 #include "port/data/port_modraces.h"
 #include "port/data/port_players.h"
 #include "port/formats/port_kovelsha.h"
+#include "port/formats/port_state_record.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
@@ -34,12 +35,14 @@ namespace {
 using plat::read_le32;
 using plat::write_le32;
 
-constexpr char     kBlockMagic[8]  = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L'};
-constexpr size_t   kChunkHeader    = 20;
-constexpr size_t   kSlotRecord     = sizeof(PlayerSlot);
-constexpr size_t   kColourEntry    = 9;
-constexpr size_t   kCustomEntry    = 4;
-constexpr uint32_t kSyncVersion    = 10;
+constexpr char   kBlockMagic[8] = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L'};
+constexpr size_t kChunkHeader   = 20;
+constexpr size_t kSlotRecord    = sizeof(PlayerSlot);
+constexpr size_t kColourEntry   = 9;
+constexpr size_t kCustomEntry   = 4;
+// The checkpoints are state hashes of the form they were recorded with: a replay of another form plays
+// unchecked.
+constexpr uint32_t kSyncVersion    = kStateHashVersion;
 constexpr uint32_t kRichLimit      = 0x40000;
 constexpr uint32_t kArmyLimit      = 65536;
 constexpr uint32_t kPoolsLimit     = 154;

@@ -329,6 +329,9 @@ bool scripts_read_saved(FILE* file) {
 
 namespace {
 
+// After the last run of places: no place is this large.
+constexpr uint64_t kRunsEnd = ~uint64_t{0};
+
 bool units_place_empty(const ScriptStateBlock& block, int32_t place) {
     static constexpr ScriptUnitRecord kEmpty{};
     return block.last_attackers[place] == 0 &&
@@ -343,24 +346,22 @@ void hash_script_state(StateHasher* hasher) {
     }
     const ScriptStateBlock& block = script_state();
     const int32_t           units = std::clamp(script_state_capacity, 0, kScriptUnitRoom);
-    // Only the places that hold something: the extent bounds them, and is cut to the first and last place
-    // other than zero, so that the words depend on the records alone (a copy whose extent grew wider, a
-    // rewind or a load hash alike). The capacity, the first place and the lengths name the rest as zeros.
-    RecordExtent used = record_extent_in(script_units_extent, units);
-    while (used.first < used.end && units_place_empty(block, used.first)) {
-        ++used.first;
-    }
-    while (used.end > used.first && units_place_empty(block, used.end - 1)) {
-        --used.end;
-    }
-    const auto               first = static_cast<size_t>(used.first);
-    const auto               count = static_cast<size_t>(used.end - used.first);
-    const ScriptStateHeader& h     = block.header_area->header;
+    // Only the places that hold something, run by run: the extent bounds them, and each run of places
+    // other than zero is fed with its first place and length, so that the words depend on the records alone
+    // (a copy whose extent grew wider, a rewind or a load hash alike). The capacity and the runs name the
+    // rest as zeros.
+    const ScriptStateHeader& h = block.header_area->header;
     hasher_mark(hasher, kWalkScriptState, 0);
     hasher_feed(hasher, static_cast<uint64_t>(units));
-    hasher_feed(hasher, first);
-    hasher_feed_bytes(hasher, block.unit_records + first, count * sizeof(ScriptUnitRecord));
-    hasher_feed_bytes(hasher, block.last_attackers + first, count * sizeof(uint32_t));
+    for_each_used_run(
+        script_units_extent, units, [&block](int32_t place) { return units_place_empty(block, place); },
+        [hasher, &block](int32_t first, int32_t end) {
+            const auto count = static_cast<size_t>(end - first);
+            hasher_feed(hasher, static_cast<uint64_t>(first));
+            hasher_feed_bytes(hasher, block.unit_records + first, count * sizeof(ScriptUnitRecord));
+            hasher_feed_bytes(hasher, block.last_attackers + first, count * sizeof(uint32_t));
+        });
+    hasher_feed(hasher, kRunsEnd);
     hasher_feed_bytes(hasher, block.header_area, sizeof(ScriptHeaderArea));
     hasher_feed_bytes(hasher, block.events,
                       std::min<size_t>(h.event_count, kScriptEventRoom) * sizeof(ScriptEvent));

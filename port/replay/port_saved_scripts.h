@@ -40,7 +40,7 @@ bool scripts_read_saved(FILE* file);
 const std::string& scripts_section_error();
 
 // hash_script_state: the block's words for the state hash while the scripts and the mod's rules are on
-// (nothing otherwise): the capacity, the unit records and last attackers from the first place to the last
-// that holds anything, the header and names, the used events, channels, reveal timers and dead units'
-// values.
+// (nothing otherwise): the capacity, the unit records and last attackers run by run of the places that hold
+// anything (each run its first place, then its records and last attackers) and an end word, the header and
+// names, the used events, channels, reveal timers and dead units' values.
 void hash_script_state(StateHasher* hasher);

@@ -707,6 +707,83 @@ void order_node_words(uint64_t* words, const COrder& o, const COrder* orders, co
     words[4] = target >> 24;
 }
 
+// The bullet and order tables are handed out from the top (record 0, then capacity - 1 down) and take their
+// records back behind the free list's head, so a game writes a few records at the top of a table sized for
+// the largest one, and the others stay as the table's set-up left them. A walk feeds the table's capacity,
+// the first record from 1 on whose hash form is not its set-up's and the records from there on with record
+// 0; the records below that bound are the set-up's, named by it. The table keeps its own bound below which
+// no record was written since the set-up: the walk asks the records from there on, so that the bound it
+// feeds depends on the records alone, not on how far the game's writes once reached.
+template <typename AsReset>
+int32_t first_written_record(int32_t untouched_end, int32_t capacity, AsReset as_reset) {
+    int32_t i = std::max(std::min(untouched_end, capacity), 1);
+    while (i < capacity && as_reset(i)) {
+        ++i;
+    }
+    return std::max(std::min(i, capacity), 1);
+}
+
+// A bullet record whose hash form is the set-up's: its set-up links, no sprite (so that its unit references
+// are not fed) and every plain field 0.
+bool bullet_form_as_reset(const CBullet* records, int32_t capacity, int32_t i) {
+    const CBullet& b = records[i];
+    if (b.prev != reset_link_prev<CBullet>(records, capacity, i) ||
+        b.next != reset_link_next<CBullet>(records, capacity, i) || b.sprite != nullptr) {
+        return false;
+    }
+    bool zero = true;
+    visit_plain_bullet_fields(const_cast<CBullet&>(b), [&zero](auto& field) { zero = zero && field == 0; });
+    return zero;
+}
+
+// An order node whose every field is its set-up's.
+bool order_form_as_reset(const COrder* records, int32_t capacity, int32_t i) {
+    const COrder& o = records[i];
+    return o.prev == reset_link_prev<COrder>(records, capacity, i) &&
+           o.next == reset_link_next<COrder>(records, capacity, i) && o.order_id == 0 && o.reserved == 0 &&
+           o.unit_type == 0 && o.target_x == 0 && o.target_y == 0 && o.target_unit == nullptr;
+}
+
+// The walked records of a table: record 0, then first .. capacity - 1; walk position k is record
+// written_record(k).
+struct WrittenRecords {
+    int32_t capacity = 0;
+    int32_t first    = 1;
+
+    int32_t count() const { return capacity <= 0 ? 0 : 1 + capacity - first; }
+    int32_t record(int32_t k) const { return k == 0 ? 0 : first + k - 1; }
+};
+
+WrittenRecords written_bullets() {
+    WrittenRecords r;
+    if (bullet_table.records == nullptr) {
+        return r;
+    }
+    r.capacity = bullet_table.capacity;
+    r.first    = first_written_record(bullet_table.untouched_end, r.capacity, [](int32_t i) {
+        return bullet_form_as_reset(bullet_table.records, bullet_table.capacity, i);
+    });
+    return r;
+}
+
+WrittenRecords written_orders() {
+    WrittenRecords r;
+    if (order_pool.records == nullptr) {
+        return r;
+    }
+    r.capacity = order_pool.capacity;
+    r.first    = first_written_record(order_pool.untouched_end, r.capacity, [](int32_t i) {
+        return order_form_as_reset(order_pool.records, order_pool.capacity, i);
+    });
+    return r;
+}
+
+void feed_written_bound(StateHasher* hasher, uint32_t table, const WrittenRecords& r) {
+    hasher_mark(hasher, table, 0, 1, 1);
+    hasher_feed(hasher, static_cast<uint64_t>(std::max(r.capacity, 0)));
+    hasher_feed(hasher, static_cast<uint64_t>(r.first));
+}
+
 // The pool's nodes first .. end - 1, each its index and its words. A hasher that keeps marks gets one before
 // each node; any other takes the nodes' words a block's room at a time.
 void hash_order_nodes(StateHasher* hasher, int32_t first, int32_t end) {
@@ -733,6 +810,17 @@ void hash_order_nodes(StateHasher* hasher, int32_t first, int32_t end) {
             words[0] = static_cast<uint64_t>(i);
             order_node_words(words + 1, orders[i], orders, units);
         }
+    }
+}
+
+// Walk positions first .. end - 1 of the written order nodes: record 0 on its own, the rest a run.
+void hash_written_orders(StateHasher* hasher, int32_t first, int32_t end, const WrittenRecords& r) {
+    if (first == 0 && end > 0) {
+        hash_order_nodes(hasher, 0, 1);
+        first = 1;
+    }
+    if (first < end) {
+        hash_order_nodes(hasher, r.record(first), r.record(end - 1) + 1);
     }
 }
 
@@ -943,40 +1031,46 @@ void hash_status_records(StateHasher* hasher) {
     const auto                        empty   = [records](int32_t place) {
         return std::memcmp(&records[place], &kEmpty, sizeof kEmpty) == 0;
     };
-    // As the scripts' records: the places from the first to the last that holds anything, found inside the
-    // extent that bounds them, so that the words depend on the records alone.
-    RecordExtent used = record_extent_in(status_units_extent, status_unit_capacity);
-    while (used.first < used.end && empty(used.first)) {
-        ++used.first;
-    }
-    while (used.end > used.first && empty(used.end - 1)) {
-        --used.end;
-    }
+    // As the scripts' records: the places that hold anything, run by run, found inside the extent that
+    // bounds them, so that the words depend on the records alone.
     hasher_mark(hasher, kWalkStatuses, 0);
     hasher_feed(hasher, static_cast<uint64_t>(std::max(status_unit_capacity, 0)));
-    hasher_feed(hasher, static_cast<uint64_t>(used.first));
-    hasher_feed_bytes(hasher, records + used.first,
-                      static_cast<size_t>(used.end - used.first) * sizeof(PortUnitStatuses));
+    for_each_used_run(status_units_extent, status_unit_capacity, empty,
+                      [hasher, records](int32_t first, int32_t end) {
+                          hasher_feed(hasher, static_cast<uint64_t>(first));
+                          hasher_feed_bytes(hasher, records + first,
+                                            static_cast<size_t>(end - first) * sizeof(PortUnitStatuses));
+                      });
+    hasher_feed(hasher, ~uint64_t{0});
 }
 
 void hash_objects_domain(StateHasher* hasher) {
+    WrittenRecords bullets = written_bullets();
+    feed_written_bound(hasher, kWalkBulletsWritten, bullets);
     hash_in_chunks(
-        hasher, bullet_table.capacity, kWalkChunk, &bullet_lists,
-        [](StateHasher* h, int32_t first, int32_t end, void*) {
+        hasher, bullets.count(), kWalkChunk, &bullet_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void* context) {
             // Free records too: a new bullet takes over its record's speed and heading, and the free
             // list's order decides which record it gets.
-            WordBlock block(h);
-            for (int32_t i = first; i < end; ++i) {
+            const auto& r = *static_cast<const WrittenRecords*>(context);
+            WordBlock   block(h);
+            for (int32_t k = first; k < end; ++k) {
+                const int32_t i = r.record(k);
                 block.mark(kWalkBullets, static_cast<uint32_t>(i));
                 block.word(static_cast<uint64_t>(i));
                 hash_bullet(block, bullet_table.records[i]);
             }
         },
-        nullptr);
+        &bullets);
     // Free nodes too: the order in which they are handed out is state.
+    WrittenRecords orders = written_orders();
+    feed_written_bound(hasher, kWalkOrderNodesWritten, orders);
     hash_in_chunks(
-        hasher, order_pool.capacity, kWalkChunk, &order_lists,
-        [](StateHasher* h, int32_t first, int32_t end, void*) { hash_order_nodes(h, first, end); }, nullptr);
+        hasher, orders.count(), kWalkChunk, &order_lists,
+        [](StateHasher* h, int32_t first, int32_t end, void* context) {
+            hash_written_orders(h, first, end, *static_cast<const WrittenRecords*>(context));
+        },
+        &orders);
     const RecordSlots* thingies = thingy_slots_for(&object_thingy_slots);
     hash_in_chunks(
         hasher, static_cast<int32_t>(thingies->slots.size()), kWalkChunk, &thingy_lists,
@@ -1280,8 +1374,10 @@ const char* state_walk_table_name(uint32_t table) {
         "computer player's record",
         "scripts' state",
         "statuses on units",
+        "bullets' written bound",
+        "order nodes' written bound",
     };
-    static_assert(std::size(kNames) == kWalkStatuses + 1);
+    static_assert(std::size(kNames) == kWalkOrderNodesWritten + 1);
     if (table == 0 || table >= std::size(kNames)) {
         return "table";
     }

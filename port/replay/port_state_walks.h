@@ -78,6 +78,8 @@ enum StateWalkTable : uint32_t {
     kWalkAiRecords,
     kWalkScriptState,
     kWalkStatuses,
+    kWalkBulletsWritten,
+    kWalkOrderNodesWritten,
 };
 // "unit", "tile", "player table", ...; "table <n>" for a number no walk uses.
 const char* state_walk_table_name(uint32_t table);
@@ -86,7 +88,8 @@ void hash_units_domain(StateHasher* hasher);
 void hash_players_domain(StateHasher* hasher);
 void hash_objects_domain(StateHasher* hasher);
 // hash_status_records: the statuses on units for the objects domain (while a mod's tables of them are
-// live): the capacity, then the records from the first place to the last that holds anything.
+// live): the capacity, then the records run by run of the places that hold anything, each run its first
+// place and its bytes, and an end word.
 void hash_status_records(StateHasher* hasher);
 void hash_map_domain(StateHasher* hasher);
 void hash_sprites_domain(StateHasher* hasher);

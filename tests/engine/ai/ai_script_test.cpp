@@ -777,6 +777,52 @@ TEST_F(AiScriptSaves, AWiderPoolKeepsItsFreeHeadInABlockOfItsOwn) {
     init_towns();
 }
 
+// The pool keeps the bound past which no record was written since its set-up: its save writes the records
+// from there on in their set-up form without reading them. The bytes are those of a save that read every
+// record, a thread ended and one started again leave the bound where it was, and a load finds it again.
+TEST_F(AiScriptSaves, TheRecordsPastTheWrittenBoundAreSavedInTheirSetUpFormUnread) {
+    const EngineCapacities was = engine_capacities;
+    set_extended_capacities(3400);
+    ASSERT_EQ(ai_thread_capacity(), 200);
+    load(park("a"));
+    std::vector<AiScriptThread*> started;
+    for (int i = 0; i < 40; ++i) {
+        started.push_back(start("a", i % 4));
+    }
+    ASSERT_EQ(ai_thread_written_end, 41) << "the last thread handed out and the free list's new head";
+    free_ai_thread(started[7]);
+    free_ai_thread(started[20]);
+    ASSERT_NE(start("a", 1), nullptr);
+    EXPECT_EQ(ai_thread_written_end, 41) << "records taken back are handed out again first";
+    frames(1);
+    const auto bytes_of = [](const std::string& file) {
+        std::vector<uint8_t> bytes;
+        FILE*                f = std::fopen(file.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+            bytes.push_back(static_cast<uint8_t>(c));
+        }
+        std::fclose(f);
+        return bytes;
+    };
+    ASSERT_TRUE(save_to(path("bounded.bin")));
+    const int bound       = ai_thread_written_end;
+    ai_thread_written_end = ai_thread_capacity();
+    ASSERT_TRUE(save_to(path("whole.bin")));
+    EXPECT_EQ(bytes_of(path("bounded.bin")), bytes_of(path("whole.bin")));
+
+    init_ai_thread_pool();
+    init_towns();
+    EXPECT_EQ(ai_thread_written_end, 0);
+    ASSERT_TRUE(load_from(path("bounded.bin"), 3));
+    EXPECT_EQ(ai_thread_written_end, bound) << "the load finds the records as the set-up linked them";
+    ASSERT_TRUE(save_to(path("again.bin")));
+    EXPECT_EQ(bytes_of(path("again.bin")), bytes_of(path("whole.bin")));
+    engine_capacities = was;
+    init_ai_thread_pool();
+    init_towns();
+}
+
 // --- bad byte code ---------------------------------------------------------------------------------------
 
 TEST_F(AiScripts, BadByteCodeEndsOnlyItsThread) {

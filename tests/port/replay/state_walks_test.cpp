@@ -43,6 +43,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_workers.h"
+#include "port/data/port_record_extent.h"
 #include "port/data/port_statuses.h"
 #include "port/eud/port_eud.h"
 #include "port/formats/port_formats.h"
@@ -52,6 +53,7 @@
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -370,8 +372,11 @@ TEST(StateWalks, EveryStatusRecordCountsInTheHashAndNotHowFarTheGameReachedInThe
     EXPECT_NE(status_records_hash(), base) << "the test's extent is the one the hash reads";
     find_status_units_extent();
     EXPECT_EQ(status_records_hash(), base);
+    // The first record and the one near the table's top, each in a piece of its own.
     EXPECT_EQ(status_units_extent.first, 0);
-    EXPECT_EQ(status_units_extent.end, kStatusUnits - 2);
+    EXPECT_EQ(status_units_extent.end, 1);
+    EXPECT_EQ(status_units_extent.high_first, kStatusUnits - 3);
+    EXPECT_EQ(status_units_extent.high_end, kStatusUnits - 2);
 
     // An extent past the capacity (a smaller game after a larger one) reads no record outside it.
     fill_status_records();
@@ -379,6 +384,53 @@ TEST(StateWalks, EveryStatusRecordCountsInTheHashAndNotHowFarTheGameReachedInThe
     EXPECT_EQ(status_records_hash(), base);
     clear_status_records(0);
     EXPECT_EQ(status_units_extent.end, status_units_extent.first);
+    EXPECT_EQ(status_units_extent.high_end, status_units_extent.high_first);
+}
+
+// The runs of used places a walk reads are the records' alone: whatever pieces an extent that covers them
+// has (one over the whole table, two tight ones, overlapping, touching with a run across, the high one
+// below the low one, reaching past the capacity), the same runs in the same order.
+TEST(StateWalks, TheRunsOfUsedPlacesAreTheRecordsAloneWhateverPiecesTheExtentHas) {
+    constexpr int32_t kPlaces = 5000;
+    std::vector<bool> used(kPlaces, false);
+    for (const int32_t p : {0, 1, 2, 7, 2999, 3000, 4990, 4991, 4999}) {
+        used[static_cast<size_t>(p)] = true;
+    }
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {0, 3}, {7, 8}, {2999, 3001}, {4990, 4992}, {4999, 5000}};
+    const struct {
+        const char*  what;
+        RecordExtent extent;
+    } cases[] = {
+        {"one piece over the table", {0, kPlaces, 0, 0}},
+        {"one piece past the capacity", {0, kPlaces * 3, 0, 0}},
+        {"two pieces", {0, 8, 2999, kPlaces}},
+        {"the high piece below the low one", {2999, kPlaces, 0, 8}},
+        {"overlapping pieces", {0, 3500, 2000, kPlaces}},
+        {"touching pieces with a run across", {0, 3000, 3000, kPlaces}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int32_t, int32_t>> runs;
+        for_each_used_run(
+            c.extent, kPlaces, [&used](int32_t p) { return !used[static_cast<size_t>(p)]; },
+            [&runs](int32_t first, int32_t end) { runs.emplace_back(first, end); });
+        EXPECT_EQ(runs, expected) << c.what;
+    }
+
+    // Widened place by place as a unit table hands them out (the first, then from the top down), the
+    // extent keeps a piece at each end rather than one over the table between them.
+    RecordExtent extent;
+    for (const int32_t p : {0, kPlaces - 1, kPlaces - 2, 1, kPlaces - 3}) {
+        widen_record_extent(&extent, p);
+    }
+    EXPECT_EQ(extent.first, 0);
+    EXPECT_EQ(extent.end, 2);
+    EXPECT_EQ(extent.high_first, kPlaces - 3);
+    EXPECT_EQ(extent.high_end, kPlaces);
+    widen_record_extent(&extent, kPlaces / 2);
+    EXPECT_TRUE((extent.first <= kPlaces / 2 && kPlaces / 2 < extent.end) ||
+                (extent.high_first <= kPlaces / 2 && kPlaces / 2 < extent.high_end))
+        << "a place between the pieces is taken in by one of them";
 }
 
 namespace {
@@ -819,6 +871,77 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     again.seed = state_domain_seed(kDomainUnits);
     hasher_feed_words(&again, words.size(), words.data());
     EXPECT_EQ(hasher_finish(&again), units);
+    end();
+}
+
+// The bullets and the order nodes are hashed from the first record that is not as the table's set-up left
+// it, the records below named by that bound: a game writes a few records at the top of tables sized for the
+// largest one. The bound fed depends on the records alone: a table whose own bound is more cautious hashes
+// alike, a write below the first written record (noted, as the table's code notes its writes) shows, and
+// undone the hash is the one before. A save and load of the order nodes finds the bound again.
+TEST_F(StateWalkGame, TheBulletAndOrderTablesHashFromTheirFirstWrittenRecordOn) {
+    set_up_game();
+    for (int f = 0; f < 10; ++f) {
+        run_headless_frames(1);
+    }
+    struct Table {
+        const char* name;
+        int32_t*    untouched_end;
+        int32_t     capacity;
+        bool (*as_reset)(int32_t);
+        std::function<int32_t&(int32_t)> field;  // a plain field of record i
+        std::function<void(int32_t)>     note;
+    };
+    const Table tables[] = {
+        {"bullets", &bullet_table.untouched_end, bullet_table.capacity, bullet_as_reset,
+         [](int32_t i) -> int32_t& { return bullet_table.records[i].current_speed; },
+         [](int32_t i) { note_bullet_written(&bullet_table.records[i]); }},
+        {"order nodes", &order_pool.untouched_end, order_pool.capacity, order_as_reset,
+         [](int32_t i) -> int32_t& { return order_pool.records[i].target_x; },
+         [](int32_t i) { note_order_written(&order_pool.records[i]); }},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        const uint64_t before = domain_hash(kDomainObjects);
+        int32_t        first  = 1;
+        while (first < t.capacity && t.as_reset(first)) {
+            ++first;
+        }
+        ASSERT_GE(first, 3) << "the fight reached the table's low records: none is left untouched";
+        ASSERT_LT(first, t.capacity) << "the fight wrote no record of the table";
+        EXPECT_LE(*t.untouched_end, first) << "the table's bound claims a written record untouched";
+        const int32_t kept = *t.untouched_end;
+        *t.untouched_end   = 1;
+        EXPECT_EQ(domain_hash(kDomainObjects), before) << "a more cautious bound hashes alike";
+        *t.untouched_end = kept;
+        for (const int32_t i : {first - 1, 1}) {
+            t.note(i);
+            t.field(i) += 1;
+            EXPECT_NE(domain_hash(kDomainObjects), before) << "record " << i << " written";
+            t.field(i) -= 1;
+            EXPECT_EQ(domain_hash(kDomainObjects), before) << "record " << i << " as it was";
+        }
+        *t.untouched_end = kept;
+    }
+
+    const uint64_t           before = domain_hash(kDomainObjects);
+    test_support::TempFolder folder;
+    const std::string        path = folder / "orders";
+    std::FILE*               file = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(file, nullptr);
+    std::string error;
+    ASSERT_TRUE(save_orders(file, &error)) << error;
+    std::rewind(file);
+    order_pool.untouched_end = order_pool.capacity;  // what a pool just reset would claim
+    const bool loaded        = load_orders(file, &error);
+    std::fclose(file);
+    ASSERT_TRUE(loaded) << error;
+    int32_t first = 1;
+    while (first < order_pool.capacity && order_as_reset(first)) {
+        ++first;
+    }
+    EXPECT_EQ(order_pool.untouched_end, first) << "the load finds the first written record";
+    EXPECT_EQ(domain_hash(kDomainObjects), before) << "the loaded order nodes hash as the saved ones";
     end();
 }
 
