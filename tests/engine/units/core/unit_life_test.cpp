@@ -396,7 +396,10 @@ std::string run_seeded_scene() {
 }
 
 TEST(UnitStep, ASeededSceneStepsToTheSameTableInOneProcessAndInTwo) {
-    const std::string first = run_seeded_scene();
+    // Held across the copy's start, so that the copy's scene logs into this test's folder, not the
+    // program's: each scene's own folder is gone again when run_seeded_scene returns.
+    const test_support::TestDataFolder data;
+    const std::string                  first = run_seeded_scene();
     EXPECT_EQ(run_seeded_scene(), first);
     ::setenv("VANTRELL_UNIT_SCENE_DIGEST", first.c_str(), 1);
     test_support::run_in_child([] {
