@@ -251,3 +251,35 @@ std::vector<uint8_t> vqm_vqpl_section(PortVqmConverter& context, const PortJson&
 // vqm_vqrg_section: "VQRG": version, slot count, then a flag and three colour bytes per slot from 8 on;
 // empty when no such slot has an "rgb" of three elements.
 std::vector<uint8_t> vqm_vqrg_section(PortVqmConverter& context, const PortJson& players);
+
+// --- placed units, doodads, unit properties and locations ------------------------------------------------
+
+// vqm_unit_section: "UNIT": a 36-byte record per entry of "units" (serial number, place, type, link,
+// valid flags, owner, percentages, resources, hangar, state).
+std::vector<uint8_t> vqm_unit_section(PortVqmConverter& context, const PortJson& units);
+
+// vqm_thg2_section: "THG2": a 10-byte record per entry of "doodads"; a "sprite" is written in place of the
+// unit and marks the record with flag 0x1000.
+std::vector<uint8_t> vqm_thg2_section(PortVqmConverter& context, const PortJson& doodads);
+
+// What the meta entry of "unit_properties" (the last entry whose "meta" is an object) says.
+struct PortVqmPropertyMeta {
+    bool     no_uprp    = false;
+    bool     no_upus    = false;
+    uint32_t upus_bytes = 64;
+};
+
+// vqm_property_meta: the meta entry's keys; the defaults when there is none.
+PortVqmPropertyMeta vqm_property_meta(PortVqmConverter& context, const PortJson& unit_properties);
+
+// vqm_uprp_section: "UPRP": 64 property records of 20 bytes; an entry fills the record of its slot 1 to 64.
+std::vector<uint8_t> vqm_uprp_section(PortVqmConverter& context, const PortJson& unit_properties);
+
+// vqm_upus_section: "UPUS": the "used" byte of each property slot, exactly `length` bytes.
+std::vector<uint8_t> vqm_upus_section(PortVqmConverter& context, const PortJson& unit_properties,
+                                      uint32_t length);
+
+// vqm_mrgn_section: "MRGN": 64 location records in a version-59 scenario, else 255; each entry fills the
+// record of its "id" - 1. compat's "mrgn_bytes", when a number, sets the section's length.
+std::vector<uint8_t> vqm_mrgn_section(PortVqmConverter& context, const PortJson& locations,
+                                      int64_t scenario_version, const PortJson& compat);
