@@ -283,3 +283,30 @@ std::vector<uint8_t> vqm_upus_section(PortVqmConverter& context, const PortJson&
 // record of its "id" - 1. compat's "mrgn_bytes", when a number, sets the section's length.
 std::vector<uint8_t> vqm_mrgn_section(PortVqmConverter& context, const PortJson& locations,
                                       int64_t scenario_version, const PortJson& compat);
+
+// --- availability and settings of units, techs and upgrades ----------------------------------------------
+// Ids at or past a section's table size (an expansion id in a classic section, a mod's unit) are left out
+// without an error; a "players" member resets every row of its player 0 to 11 before it sets them.
+
+// vqm_puni_section: "PUNI": per-player, global and use-global availability of the 228 unit types.
+std::vector<uint8_t> vqm_puni_section(PortVqmConverter& context, const PortJson& units_availability);
+
+// vqm_upgrade_availability_section: "UPGR" (n 46) or "PUPx" (n 61): maximum and starting levels.
+std::vector<uint8_t> vqm_upgrade_availability_section(PortVqmConverter& context, const PortJson& object,
+                                                      size_t n);
+
+// vqm_tech_availability_section: "PTEC" (n 24) or "PTEx" (n 44): available and researched techs.
+std::vector<uint8_t> vqm_tech_availability_section(PortVqmConverter& context, const PortJson& object,
+                                                   size_t n);
+
+// vqm_unit_settings_section: "UNIS" (100 weapons) or "UNIx" (130): unit figures and weapon damage.
+std::vector<uint8_t> vqm_unit_settings_section(PortVqmConverter& context, const PortJson& object,
+                                               bool expansion);
+
+// vqm_upgrade_settings_section: "UPGS" (46 upgrades) or "UPGx" (61): costs and research times.
+std::vector<uint8_t> vqm_upgrade_settings_section(PortVqmConverter& context, const PortJson& object,
+                                                  bool expansion);
+
+// vqm_tech_settings_section: "TECS" (24 techs) or "TECx" (44): costs, research times and energy.
+std::vector<uint8_t> vqm_tech_settings_section(PortVqmConverter& context, const PortJson& object,
+                                               bool expansion);
