@@ -12,6 +12,7 @@
 // a rule checks is checked on the 64-bit value, before any bytes are dropped.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -310,3 +311,15 @@ std::vector<uint8_t> vqm_upgrade_settings_section(PortVqmConverter& context, con
 // vqm_tech_settings_section: "TECS" (24 techs) or "TECx" (44): costs, research times and energy.
 std::vector<uint8_t> vqm_tech_settings_section(PortVqmConverter& context, const PortJson& object,
                                                bool expansion);
+
+// --- triggers and the briefing ---------------------------------------------------------------------------
+
+// The size of one trigger record: 16 conditions, 64 actions, flags and 28 player bytes.
+inline constexpr size_t kVqmTriggerBytes = 2400;
+
+// vqm_trigger_section: "TRIG" (briefing false) or "MBRF" (true): one record per entry of the list. For the
+// triggers it also appends each trigger's mask of extended slots to the context's trigger masks.
+std::vector<uint8_t> vqm_trigger_section(PortVqmConverter& context, const PortJson& list, bool briefing);
+
+// vqm_trigger_action: one 32-byte action of a trigger or of the briefing.
+std::array<uint8_t, 32> vqm_trigger_action(PortVqmConverter& context, const PortJson& entry, bool briefing);
