@@ -2,13 +2,13 @@
 // runs for with the masks of extended slots, receiving players, the player bytes and the current action,
 // the limits of a record, and the running size that refuses a list of a million triggers before building it.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "port/data/port_vqm_convert.h"
+#include "tests/support/peak_heap.h"
 
 namespace {
 
@@ -337,27 +337,28 @@ TEST(VqmTriggers, GoldenRecord) {
     EXPECT_EQ(context.strings.size(), 1u);
 }
 
-long peak_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // A million empty triggers are 3 MB of map.json but 2.4 GB of records: refused before one is built.
 TEST(VqmTriggers, AMillionEmptyTriggersAreRefusedWithoutTheirRecords) {
     std::string text = "[" + copies(1000000, "{}") + "]";
     PortJson    list = parsed(text);
     text.clear();
     text.shrink_to_fit();
-    PortVqmConverter           context;
-    const long                 before = peak_kib();
-    const std::vector<uint8_t> body   = vqm_trigger_section(context, list, false);
-    const std::vector<uint8_t> more   = vqm_trigger_section(context, parsed("[{}]"), true);
-    EXPECT_LT(peak_kib() - before, 64 * 1024);
+    PortVqmConverter     context;
+    std::vector<uint8_t> body;
+    std::vector<uint8_t> more;
+    int64_t              peak = 0;
+    {
+        // The document is the caller's; what the conversion holds on top of it is measured.
+        const test_support::PeakHeap heap;
+        body = vqm_trigger_section(context, list, false);
+        more = vqm_trigger_section(context, parsed("[{}]"), true);
+        peak = heap.peak_bytes();
+    }
     EXPECT_TRUE(body.empty());
     EXPECT_TRUE(more.empty());
     EXPECT_TRUE(context.trigger_masks.empty());
     EXPECT_EQ(context.error, "the map's sections hold more than 256 MiB");
+    test_support::expect_peak_below(peak, 64 << 20, "a refused list of a million triggers");
 }
 
 }  // namespace
