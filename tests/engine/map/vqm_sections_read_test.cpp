@@ -1,6 +1,6 @@
 // The section bodies the .vqm converter writes from map.json, read back by the scenario reader's own section
 // handlers into the engine's tables: forces, locations of both record counts, unit availability, upgrade
-// levels and techs, triggers with their conditions and actions, and the briefing.
+// levels and techs, the map's own figures, triggers with their conditions and actions, and the briefing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/game/victory.h"
 #include "engine/map/maphdr.h"
+#include "engine/map/mapload.h"
 #include "engine/menus/gluRdy.h"
 #include "engine/net/game_settings.h"
 #include "engine/units/core/TechState.h"
@@ -116,6 +117,52 @@ TEST_F(VqmSectionsRead, AvailabilityIsReadIntoThePlayersTables) {
     ASSERT_EQ(read_map_tech_state(&ptec_ref, ptec_ref.size, nullptr), 1);
     EXPECT_EQ(get_tech_available(0, 3), 1);
     EXPECT_EQ(get_tech_available(1, 3), 0);
+    EXPECT_EQ(context.error, "");
+}
+
+TEST_F(VqmSectionsRead, TheMapsOwnFiguresAreReadIntoTheTables) {
+    // The figures as the game has them now, put back when the test ends.
+    capture_map_settings();
+    const MapSettingsTables before = map_settings;
+    struct PutBack {
+        const MapSettingsTables& tables;
+        ~PutBack() {
+            map_settings = tables;
+            apply_map_settings();
+        }
+    } put_back{before};
+
+    PortVqmConverter           context;
+    const std::vector<uint8_t> unis = vqm_unit_settings_section(
+        context, parsed(R"({"units": {"7": {"hp": 70000, "shields": 20, "armor": 3, "build_time": 360,
+                                              "minerals": 75, "gas": 25, "name": "Reed Hauler"}}})"),
+        false);
+    const ScenarioSectionRef unis_ref = reference(unis, "UNIS");
+    ASSERT_EQ(read_map_unit_settings(&unis_ref, unis_ref.size, nullptr), 1);
+    EXPECT_EQ(map_settings.hit_points[7], 70000u);
+    EXPECT_EQ(map_settings.shields[7], 20);
+    EXPECT_EQ(map_settings.armor[7], 3);
+    EXPECT_EQ(map_settings.build_time[7], 360);
+    EXPECT_EQ(map_settings.minerals[7], 75);
+    EXPECT_EQ(map_settings.gas[7], 25);
+    EXPECT_EQ(map_settings.name_string[7], 1);
+    EXPECT_EQ(map_settings.hit_points[6], before.hit_points[6]) << "a type the map leaves to the game";
+
+    const std::vector<uint8_t> upgx = vqm_upgrade_settings_section(
+        context, parsed(R"({"50": {"minerals": 150, "minerals_factor": 25, "time_factor": 480}})"), true);
+    const ScenarioSectionRef upgx_ref = reference(upgx, "UPGx");
+    ASSERT_EQ(read_map_upgrade_settings_extended(&upgx_ref, upgx_ref.size, nullptr), 1);
+    EXPECT_EQ(map_settings.upgrade_costs[0][50], 150);
+    EXPECT_EQ(map_settings.upgrade_costs[1][50], 25);
+    EXPECT_EQ(map_settings.upgrade_costs[2][50], 0);
+    EXPECT_EQ(map_settings.upgrade_costs[5][50], 480);
+
+    const std::vector<uint8_t> tecs =
+        vqm_tech_settings_section(context, parsed(R"({"5": {"minerals": 100, "energy": 75}})"), false);
+    const ScenarioSectionRef tecs_ref = reference(tecs, "TECS");
+    ASSERT_EQ(read_map_tech_settings(&tecs_ref, tecs_ref.size, nullptr), 1);
+    EXPECT_EQ(map_settings.tech_costs[0][5], 100);
+    EXPECT_EQ(map_settings.tech_costs[3][5], 75);
     EXPECT_EQ(context.error, "");
 }
 
