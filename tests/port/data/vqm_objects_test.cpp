@@ -450,3 +450,37 @@ TEST(VqmObjects, ListsPastTheScenariosSizeAreNotBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Member names read as numbers (the weapons of unit settings, a trigger's player bytes).
+TEST(VqmObjects, DecimalMemberNamesSaturateAndStopAtTheFirstOtherCharacter) {
+    struct Case {
+        const char* text;
+        int64_t     value;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"12", 12},
+        {"  12x", 12},
+        {"\t\n5", 5},
+        {"+7", 7},
+        {"-7", -7},
+        {"--7", 0},
+        {"+-7", 0},
+        {"- 7", 0},
+        {"0x10", 0},
+        {"007", 7},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", INT64_MAX},
+        {"99999999999999999999999", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"-99999999999999999999999", INT64_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vqm_read_decimal(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+}  // namespace
