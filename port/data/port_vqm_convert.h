@@ -12,6 +12,7 @@
 // a rule checks is checked on the 64-bit value, before any bytes are dropped.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -57,6 +58,10 @@ enum PortVqmTable : int32_t {
 // The largest size or count of map.json's "compat" object.
 inline constexpr uint64_t kVqmMaxSize = 16777216;
 
+// The most the scenario's sections may hold together: the scenario's sizes are 32-bit and the archive's
+// too, and a list of small entries in map.json can ask for records far larger than the document.
+inline constexpr uint64_t kVqmMaxScenarioBytes = 256ull << 20;
+
 // The context of one conversion, created empty for each map. It moves but is not copied: its string index
 // names the texts of its own string list.
 struct PortVqmConverter {
@@ -74,6 +79,7 @@ struct PortVqmConverter {
     bool                  classic_limits   = false;  // "limits" is "classic"
     bool                  check_only       = false;  // converted for the checker
     std::string           text_encoding    = "utf-8";
+    uint64_t              scenario_bytes   = 0;  // the records the lists have asked for so far
 
     // The string list in number order (entry k is string number k + 1), the placeholders among it, the
     // number of every text given out, and the numbers of every {"string_id": N} in the document. Each text
@@ -146,6 +152,22 @@ int32_t vqm_player_key(PortVqmConverter& context, std::string_view key);
 void vqm_fill_row(PortVqmConverter& context, std::vector<uint8_t>& body, size_t offset, size_t length,
                   uint8_t fill, const PortJson& object, PortVqmTable table, std::string_view field);
 
+// vqm_take_room: adds count × record size to the scenario's running size before a list is built; false,
+// with "the map's sections hold more than 256 MiB" recorded, once the total passes kVqmMaxScenarioBytes, and
+// from then on for every list, which is then built without records.
+bool vqm_take_room(PortVqmConverter& context, uint64_t count, uint64_t record_size);
+
+// vqm_read_decimal: a member name read as a decimal integer: leading blanks and one sign, then digits up to
+// the first other character (none give 0), saturating at the 64-bit range.
+int64_t vqm_read_decimal(std::string_view text);
+
+// vqm_list_size: the number of elements of an array; 0 for any other kind.
+size_t vqm_list_size(const PortJson& list);
+
+// vqm_put_le: writes the low `width` bytes of the value at `offset`, least significant first; the body
+// holds them already.
+void vqm_put_le(std::vector<uint8_t>& body, size_t offset, uint64_t value, int width);
+
 // vqm_append_le: appends the low `width` bytes of the value, least significant first.
 void vqm_append_le(std::vector<uint8_t>& body, uint64_t value, int width);
 
@@ -204,3 +226,100 @@ void vqm_finish_strings(PortVqmConverter& context, uint32_t minimum_count);
 // form would pass 65,536 bytes.
 bool vqm_build_string_section(const PortVqmConverter& context, bool wide, uint32_t minimum_count,
                               std::vector<uint8_t>& body);
+
+// --- players, slots, forces and colours ------------------------------------------------------------------
+// Slots 0 to 10 are "players" entries 0 to 10, slot 11 the "neutral" object and slot s from 12 on entry
+// s - 1.
+
+// vqm_forc_section: "FORC": the forces of slots 0 to 7, then the name and the flags of forces 0 to 3.
+std::vector<uint8_t> vqm_forc_section(PortVqmConverter& context, const PortJson& forces,
+                                      const PortJson& players);
+
+// vqm_crgb_section: "CRGB": the colour bytes of slots 0 to 7, then their colour modes.
+std::vector<uint8_t> vqm_crgb_section(PortVqmConverter& context, const PortJson& entries);
+
+// vqm_colour_mode: a "color_mode": "random" 0, "rgb" 2, any other text 1; a number its value; else 1.
+int64_t vqm_colour_mode(const PortJson& value);
+
+// vqm_players_slot_count: the slot count the map loader reads from "VQPL" and "VQRG": the entry count below
+// 12 entries, else the entry count + 1.
+int32_t vqm_players_slot_count(const PortJson& players);
+
+// vqm_vqpl_section: "VQPL": version, slot count, then type, race, force and colour of slots 8 and up
+// (slot 11 all zero; 255 for a slot with no colour).
+std::vector<uint8_t> vqm_vqpl_section(PortVqmConverter& context, const PortJson& players);
+
+// vqm_vqrg_section: "VQRG": version, slot count, then a flag and three colour bytes per slot from 8 on;
+// empty when no such slot has an "rgb" of three elements.
+std::vector<uint8_t> vqm_vqrg_section(PortVqmConverter& context, const PortJson& players);
+
+// --- placed units, doodads, unit properties and locations ------------------------------------------------
+
+// vqm_unit_section: "UNIT": a 36-byte record per entry of "units" (serial number, place, type, link,
+// valid flags, owner, percentages, resources, hangar, state).
+std::vector<uint8_t> vqm_unit_section(PortVqmConverter& context, const PortJson& units);
+
+// vqm_thg2_section: "THG2": a 10-byte record per entry of "doodads"; a "sprite" is written in place of the
+// unit and marks the record with flag 0x1000.
+std::vector<uint8_t> vqm_thg2_section(PortVqmConverter& context, const PortJson& doodads);
+
+// What the meta entry of "unit_properties" (the last entry whose "meta" is an object) says.
+struct PortVqmPropertyMeta {
+    bool     no_uprp    = false;
+    bool     no_upus    = false;
+    uint32_t upus_bytes = 64;
+};
+
+// vqm_property_meta: the meta entry's keys; the defaults when there is none.
+PortVqmPropertyMeta vqm_property_meta(PortVqmConverter& context, const PortJson& unit_properties);
+
+// vqm_uprp_section: "UPRP": 64 property records of 20 bytes; an entry fills the record of its slot 1 to 64.
+std::vector<uint8_t> vqm_uprp_section(PortVqmConverter& context, const PortJson& unit_properties);
+
+// vqm_upus_section: "UPUS": the "used" byte of each property slot, exactly `length` bytes.
+std::vector<uint8_t> vqm_upus_section(PortVqmConverter& context, const PortJson& unit_properties,
+                                      uint32_t length);
+
+// vqm_mrgn_section: "MRGN": 64 location records in a version-59 scenario, else 255; each entry fills the
+// record of its "id" - 1. compat's "mrgn_bytes", when a number, sets the section's length.
+std::vector<uint8_t> vqm_mrgn_section(PortVqmConverter& context, const PortJson& locations,
+                                      int64_t scenario_version, const PortJson& compat);
+
+// --- availability and settings of units, techs and upgrades ----------------------------------------------
+// Ids at or past a section's table size (an expansion id in a classic section, a mod's unit) are left out
+// without an error; a "players" member resets every row of its player 0 to 11 before it sets them.
+
+// vqm_puni_section: "PUNI": per-player, global and use-global availability of the 228 unit types.
+std::vector<uint8_t> vqm_puni_section(PortVqmConverter& context, const PortJson& units_availability);
+
+// vqm_upgrade_availability_section: "UPGR" (n 46) or "PUPx" (n 61): maximum and starting levels.
+std::vector<uint8_t> vqm_upgrade_availability_section(PortVqmConverter& context, const PortJson& object,
+                                                      size_t n);
+
+// vqm_tech_availability_section: "PTEC" (n 24) or "PTEx" (n 44): available and researched techs.
+std::vector<uint8_t> vqm_tech_availability_section(PortVqmConverter& context, const PortJson& object,
+                                                   size_t n);
+
+// vqm_unit_settings_section: "UNIS" (100 weapons) or "UNIx" (130): unit figures and weapon damage.
+std::vector<uint8_t> vqm_unit_settings_section(PortVqmConverter& context, const PortJson& object,
+                                               bool expansion);
+
+// vqm_upgrade_settings_section: "UPGS" (46 upgrades) or "UPGx" (61): costs and research times.
+std::vector<uint8_t> vqm_upgrade_settings_section(PortVqmConverter& context, const PortJson& object,
+                                                  bool expansion);
+
+// vqm_tech_settings_section: "TECS" (24 techs) or "TECx" (44): costs, research times and energy.
+std::vector<uint8_t> vqm_tech_settings_section(PortVqmConverter& context, const PortJson& object,
+                                               bool expansion);
+
+// --- triggers and the briefing ---------------------------------------------------------------------------
+
+// The size of one trigger record: 16 conditions, 64 actions, flags and 28 player bytes.
+inline constexpr size_t kVqmTriggerBytes = 2400;
+
+// vqm_trigger_section: "TRIG" (briefing false) or "MBRF" (true): one record per entry of the list. For the
+// triggers it also appends each trigger's mask of extended slots to the context's trigger masks.
+std::vector<uint8_t> vqm_trigger_section(PortVqmConverter& context, const PortJson& list, bool briefing);
+
+// vqm_trigger_action: one 32-byte action of a trigger or of the briefing.
+std::array<uint8_t, 32> vqm_trigger_action(PortVqmConverter& context, const PortJson& entry, bool briefing);

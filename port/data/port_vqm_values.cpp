@@ -144,3 +144,55 @@ void vqm_report_warning(PortVqmCheckReport& report, const char* format, ...) {
     report_line(report.warnings, format, arguments);
     va_end(arguments);
 }
+
+bool vqm_take_room(PortVqmConverter& context, uint64_t count, uint64_t record_size) {
+    if (context.scenario_bytes > kVqmMaxScenarioBytes) {
+        return false;
+    }
+    // A count past the limit alone is refused before it is multiplied, so the product cannot wrap.
+    if (record_size != 0 && count > kVqmMaxScenarioBytes / record_size + 1) {
+        context.scenario_bytes = kVqmMaxScenarioBytes + 1;
+    } else {
+        context.scenario_bytes += count * record_size;
+    }
+    if (context.scenario_bytes > kVqmMaxScenarioBytes) {
+        vqm_set_error(context, "the map's sections hold more than 256 MiB");
+        return false;
+    }
+    return true;
+}
+
+int64_t vqm_read_decimal(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r' ||
+                                text[at] == '\v' || text[at] == '\f')) {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    // Summed as a magnitude up to 2^63, so both ends of the range are reached and nothing overflows.
+    const uint64_t limit = negative ? static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
+                                    : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    uint64_t       sum   = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        const uint64_t digit = static_cast<uint64_t>(text[at] - '0');
+        sum                  = sum > (limit - digit) / 10 ? limit : sum * 10 + digit;
+    }
+    if (negative) {
+        return sum == limit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(sum);
+    }
+    return static_cast<int64_t>(sum);
+}
+
+size_t vqm_list_size(const PortJson& list) {
+    return list.kind == kJsonArray ? list.elements.size() : 0;
+}
+
+void vqm_put_le(std::vector<uint8_t>& body, size_t offset, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+        body[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}

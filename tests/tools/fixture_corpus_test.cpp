@@ -144,8 +144,8 @@ TEST(FixtureCorpus, TheReadersTakeEverySeedWhole) {
     }
 }
 
-// The map target's first seed opens whole; every other one is a zip whose map the container refuses further
-// in.
+// The map target's first seed opens whole, and so does its last, the map that names every converted
+// section; every other one is a zip whose map the container refuses further in.
 TEST(FixtureCorpus, TheMapSeedsAreZipsAndTheFirstOpensWhole) {
     test_support::TempFolder tmp;
     const auto               seeds = seeds_of(tmp, "vqm_fuzz");
@@ -155,7 +155,8 @@ TEST(FixtureCorpus, TheMapSeedsAreZipsAndTheFirstOpensWhole) {
         EXPECT_TRUE(zip_read_directory({seeds[i].data(), seeds[i].data() + seeds[i].size()}, entries)) << i;
         PortVqmMap  map;
         std::string error;
-        EXPECT_EQ(open_vqm_bytes(seeds[i], map, error), i == 0) << i << ": " << error;
+        EXPECT_EQ(open_vqm_bytes(seeds[i], map, error), i == 0 || i + 1 == seeds.size())
+            << i << ": " << error;
     }
 }
 
