@@ -236,7 +236,7 @@ void mode_run_setup() {
     // 2.
     const std::string id = game_mode_id();
     if (id.empty()) {
-        log_printf(kModsLog, "modes: the game is played without a mode");
+        // A game without a mode is every classic game: nothing to tell, and no log file made for it.
         return;
     }
     if (game_campaign_mission() != 0) {

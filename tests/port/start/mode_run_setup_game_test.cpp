@@ -367,7 +367,7 @@ TEST_F(ModeRunSetup, AGameWithoutAModeOrAFolderOrInACampaignLoadsNothing) {
         int32_t     mission;
         const char* line;  // empty: nothing is logged
     } cases[] = {
-        {"", "x/", 0, "modes: the game is played without a mode\n"},
+        {"", "x/", 0, ""},
         {"demo-mode", "", 0, "modes: demo-mode has no data folder, so the game is played without it\n"},
         {"demo-mode", nullptr, 3, ""},
     };
@@ -534,7 +534,7 @@ TEST_F(ModeRunSetup, AGameOfTheModWithoutAModeRunsTheSetUpAndPlaysAsBefore) {
     const DemoGameResult game = play_demo_game(options);
     ASSERT_TRUE(game.ready) << game.error;
     const std::string lines = new_log();
-    EXPECT_TRUE(has(lines, "modes: the game is played without a mode\n")) << lines;
+    EXPECT_EQ(lines.find("modes:"), std::string::npos) << "a game without a mode tells nothing of modes";
     EXPECT_EQ(mode_data_loaded, 0);
     EXPECT_EQ(scripts_mode_id(), "");
     EXPECT_EQ(mode_own_player(), -1);
