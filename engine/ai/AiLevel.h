@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include "port/base/port_rules.h"
+
 struct CUnit;
 
 inline constexpr int kAiLevelCount = 11;
@@ -97,8 +99,7 @@ void write_replay_ai_levels(uint8_t out[2 * kAiLevelSlots]);
 void read_replay_ai_levels(const uint8_t* data, int count, size_t size = 2 * kAiLevelSlots);
 
 // --- the game start and the AI frame ---
-// The levels bit of the rules flags word: without it every slot plays Classic.
-inline constexpr uint32_t kRulesLevelsBit = 4;
+// The levels bit of the rules flags word (kRulesLevelsBit): without it every slot plays Classic.
 // ai_level_for_mode: 0 for the game mode's own player, else the level.
 int ai_level_for_mode(int slot, int level);
 // apply_ai_levels: the game start's choice of every slot's level word: all 0 without the levels rule; the

@@ -48,6 +48,7 @@
 #include "port/svc/svc_lan.h"
 #include "port/svc/svc_modcheck.h"
 #include "port/svc/svc_moddata.h"
+#include "port/data/port_players.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
 #include "port/svc/svc_screens.h"
@@ -151,9 +152,7 @@ void play_one_game() {
         refuse_unplayable_direct_game();
     }
     set_initial_view_width(640);
-    if (next != 5) {
-        reset_game_setup(next);
-    }
+    reset_setup_after_game(next);
     finish_record_run();
     finish_bench_game();
     observe_game_ended();

@@ -233,7 +233,7 @@ protected:
     void TearDown() override {
         set_ai_frame_clock(nullptr);
         reset_ai_levels();
-        rules_decision_flags = 0;
+        set_current_rules(false, 0, false);
         replay_playing       = false;
         saved_game_restoring = false;
         elapsed_game_seconds = 0;
@@ -254,7 +254,7 @@ protected:
         }
         set_map_size(2, 2);
         map_tile_flags.assign(4, 0xFFFF);
-        rules_decision_flags            = kRulesLevelsBit;
+        set_current_rules(false, kRulesLevelsBit, false);
         replay_playing                  = true;
         uint8_t kept[2 * kAiLevelSlots] = {};
         kept[2 * 1]                     = 10;
@@ -299,7 +299,7 @@ TEST_F(AiLevelsInGame, TheGameStartTakesKeptOrSeatedWordsOnlyUnderTheLevelsRule)
         SCOPED_TRACE(c.what);
         reset_ai_levels();
         read_replay_ai_levels(kept, kAiLevelSlots);
-        rules_decision_flags = c.levels_rule ? kRulesLevelsBit : 0;
+        set_current_rules(false, c.levels_rule ? kRulesLevelsBit : 0, false);
         replay_playing       = c.replay;
         saved_game_restoring = c.restoring;
         local_player_slot    = 2;

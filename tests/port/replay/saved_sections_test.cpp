@@ -181,7 +181,7 @@ protected:
         forget_own_sections();
         std::memcpy(ai_kept_level_words, levels_, sizeof levels_);
         clear_slot_custom_colours();
-        rules_decision_flags = 0;
+        set_current_rules(false, 0, false);
         program_state        = saved_state_;
     }
 
@@ -297,9 +297,9 @@ TEST_F(SavedSections, CustomColoursAndLevelsInUseAddTheirSectionsAndTheColoursCo
     // Saved with a custom colour for slot 3 and the difficulty levels in use (rules flags bit 2).
     const Bytes file     = saved_game(fixture::kGreatMapName, [] {
         set_slot_custom_colour(3, 10, 200, 30, false);
-        rules_decision_flags = 4;
+        set_current_rules(program_rules_apply(), rules_flags() | kRulesLevelsBit, mod_content_applies());
     });
-    rules_decision_flags = 0;
+    set_current_rules(false, 0, false);
     clear_slot_custom_colours();
     std::vector<std::string> tags;
     for (const Section& s : sections_of(file)) {
