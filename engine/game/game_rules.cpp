@@ -1,9 +1,12 @@
 #include "game/game_rules.h"
 
+#include <cstdio>
+
 #include "ai/AiLevel.h"
 #include "base/game_flags.h"
 #include "base/local_player.h"
 #include "map/mapload.h"
+#include "port/base/port_start_hooks.h"
 #include "port/svc/svc_modes.h"
 #include "world/map_state.h"
 
@@ -24,5 +27,11 @@ RulesQuestions rules_questions() {
 }
 
 void apply_rules() {
-    decide_rules(rules_questions());
+    const RulesQuestions q = rules_questions();
+    decide_rules(q);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s rules%s, flags word 0x%03X, %s", program_rules_apply() ? "own" : "classic",
+                  q.playing_back ? " as recorded" : "", static_cast<unsigned>(rules_flags()),
+                  mod_content_applies() ? "mod content" : "no mod content");
+    startup_log_line("game rules", line);
 }
