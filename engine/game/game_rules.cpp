@@ -30,8 +30,9 @@ void apply_rules() {
     const RulesQuestions q = rules_questions();
     decide_rules(q);
     char line[160];
-    std::snprintf(line, sizeof line, "%s rules%s, flags word 0x%03X, %s", program_rules_apply() ? "own" : "classic",
-                  q.playing_back ? " as recorded" : "", static_cast<unsigned>(rules_flags()),
+    std::snprintf(line, sizeof line, "%s rules%s, flags word 0x%03X, %s",
+                  program_rules_apply() ? "own" : "classic", q.playing_back ? " as recorded" : "",
+                  static_cast<unsigned>(rules_flags()),
                   mod_content_applies() ? "mod content" : "no mod content");
     startup_log_line("game rules", line);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int      kNeutralSlot   = 11;
+constexpr int kNeutralSlot = 11;
 
 int slots_in_use() {
     return extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;

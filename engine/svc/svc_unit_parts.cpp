@@ -2,7 +2,6 @@
 
 #include "svc/svc_missing.h"
 
-
 // Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
 
 bool handicaps_on() {

@@ -47,10 +47,10 @@ void set_setup_colour(int entry, int colour) {
     if (!valid_entry(entry)) {
         return;
     }
-    setup_record.colours_set   = 1;
-    SetupEntry& e              = setup_record.entries[entry];
-    e.custom_colour            = 0;
-    e.colour                   = colour >= 0 && colour <= 64 ? colour : -1;
+    setup_record.colours_set = 1;
+    SetupEntry& e            = setup_record.entries[entry];
+    e.custom_colour          = 0;
+    e.colour                 = colour >= 0 && colour <= 64 ? colour : -1;
 }
 
 void set_slot_colour_rgb(int entry, uint8_t red, uint8_t green, uint8_t blue) {

@@ -5,9 +5,9 @@
 // for the run, so that every game of a modded run plays the mod's rows; a replay or a saved game of such a
 // game needs the same mod again.
 //
-// `GameSetupExtras`: the one record in which the set-up screens, the direct start, benchmarks, the trainer and
-// LAN seats leave what they chose for the coming game beyond the classic game settings. Its fields keep the
-// order below, which the other writers of the record rely on.
+// `GameSetupExtras`: the one record in which the set-up screens, the direct start, benchmarks, the trainer
+// and LAN seats leave what they chose for the coming game beyond the classic game settings. Its fields keep
+// the order below, which the other writers of the record rely on.
 //
 // The rules decision: at every game start `decide_rules` settles whether the program's own rules or the
 // classic ones apply, and the rules flags word that replays and saved games record, so that their playback
@@ -20,11 +20,11 @@
 extern uint8_t mod_rules_on;
 
 // --- the set-up record -------------------------------------------------------------------------------------
-inline constexpr int kSetupEntries = 66;  // entry 0 the local player, entry r + 1 set-up row r
-inline constexpr int kSetupSlots   = 65;  // slot races of slots 0 to 64
-inline constexpr int kSetupModeNameSize     = 64;
-inline constexpr int kSetupModeSettingsSize = 512;
-inline constexpr uint8_t kNoSlotRace        = 255;
+inline constexpr int     kSetupEntries          = 66;  // entry 0 the local player, entry r + 1 set-up row r
+inline constexpr int     kSetupSlots            = 65;  // slot races of slots 0 to 64
+inline constexpr int     kSetupModeNameSize     = 64;
+inline constexpr int     kSetupModeSettingsSize = 512;
+inline constexpr uint8_t kNoSlotRace            = 255;
 
 struct SetupEntry {
     int32_t team           = 0;   // 0 none, 1 to 65 a team
@@ -71,8 +71,8 @@ struct GameSetupExtras {
     int32_t       extended_players = -1;  // -1: the map's count
     uint8_t       default_race     = 0;
     uint8_t       slot_races[kSetupSlots];
-    int32_t       rules         = -1;  // -1 not chosen, 0 classic, 1 the program's own
-    uint8_t       mutators_set  = 0;
+    int32_t       rules        = -1;  // -1 not chosen, 0 classic, 1 the program's own
+    uint8_t       mutators_set = 0;
     SetupMutators mutators;
     char          mode_name[kSetupModeNameSize]         = {};
     char          mode_settings[kSetupModeSettingsSize] = {};
@@ -129,23 +129,24 @@ inline constexpr uint32_t kRulesModeBit       = 0x200;
 // else empty. rules_text_of takes the option's value in place of the launch record's.
 std::string rules_text();
 std::string rules_text_of(const std::string& option);
-// rules_text_is_classic: "classic" or "1.17" without regard to ASCII case; anything else is the program's own.
+// rules_text_is_classic: "classic" or "1.17" without regard to ASCII case; anything else is the program's
+// own.
 bool rules_text_is_classic(const std::string& text);
 // rules_are_classic: the rules text names the classic rules.
 bool rules_are_classic();
 
 // What the game start knows of the coming game, which the decision reads.
 struct RulesQuestions {
-    bool playing_back      = false;  // a replay is played or a saved game restored
-    bool multiplayer       = false;
-    bool mod_loaded        = false;
-    int  campaign_mission  = 0;  // 0 outside the campaign
-    bool team_plan         = false;
-    bool levels_chosen     = false;
-    bool bench_unit_options = false;
-    bool handicaps         = false;
-    bool mutators          = false;
-    bool mode              = false;
+    bool        playing_back       = false;  // a replay is played or a saved game restored
+    bool        multiplayer        = false;
+    bool        mod_loaded         = false;
+    int         campaign_mission   = 0;  // 0 outside the campaign
+    bool        team_plan          = false;
+    bool        levels_chosen      = false;
+    bool        bench_unit_options = false;
+    bool        handicaps          = false;
+    bool        mutators           = false;
+    bool        mode               = false;
     std::string rules_text;  // the rules text of this run (rules_text)
 };
 

@@ -106,9 +106,9 @@ int  player_row_key(int slot);
 int  player_colour_row(int slot);
 void reset_player_colour_rows();
 
-// --- the set-up record's resets -----------------------------------------------------------------------------
-// reset_game_setup_extras: the set-up record (port/base/port_rules.h) back to its defaults, with the set-up's
-// colour rows that go with it.
+// --- the set-up record's resets
+// ----------------------------------------------------------------------------- reset_game_setup_extras: the
+// set-up record (port/base/port_rules.h) back to its defaults, with the set-up's colour rows that go with it.
 void reset_game_setup_extras();
 // reset_setup_after_game: called after every game with the next top-level state: the same reset, unless a
 // game follows directly (state 5) and keeps what was chosen for it.

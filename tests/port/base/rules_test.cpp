@@ -43,14 +43,14 @@ constexpr uint32_t kBase = kRulesAlwaysBit | kRulesNewMemBit;
 
 TEST_F(Rules, TheDecisionTakesTheChoiceTheRunAndTheFeaturesInUse) {
     struct Case {
-        const char*                           what;
-        RulesQuestions                        q;
-        int                                   choice;  // the record's rules field
-        std::optional<int>                    handicap_90;  // an entry given a 90 % handicap
-        const char*                           budget;       // VANTRELL_PATH_BUDGET, null unset
-        bool                                  own;
-        uint32_t                              flags;
-        bool                                  mod;
+        const char*        what;
+        RulesQuestions     q;
+        int                choice;       // the record's rules field
+        std::optional<int> handicap_90;  // an entry given a 90 % handicap
+        const char*        budget;       // VANTRELL_PATH_BUDGET, null unset
+        bool               own;
+        uint32_t           flags;
+        bool               mod;
     };
     auto q_with = [](auto change) {
         RulesQuestions q;
@@ -59,51 +59,116 @@ TEST_F(Rules, TheDecisionTakesTheChoiceTheRunAndTheFeaturesInUse) {
     };
     const Case cases[] = {
         {"no option or setting, single player", {}, -1, {}, nullptr, true, kBase, false},
-        {"multiplayer, the lobby did not choose", q_with([](RulesQuestions& q) { q.multiplayer = true; }), -1, {},
-         nullptr, false, kBase, false},
+        {"multiplayer, the lobby did not choose",
+         q_with([](RulesQuestions& q) { q.multiplayer = true; }),
+         -1,
+         {},
+         nullptr,
+         false,
+         kBase,
+         false},
         {"multiplayer, the lobby chose the program's rules",
-         q_with([](RulesQuestions& q) { q.multiplayer = true; }), 1, {}, nullptr, true, kBase, false},
-        {"multiplayer ignores the rules text", q_with([](RulesQuestions& q) {
+         q_with([](RulesQuestions& q) { q.multiplayer = true; }),
+         1,
+         {},
+         nullptr,
+         true,
+         kBase,
+         false},
+        {"multiplayer ignores the rules text",
+         q_with([](RulesQuestions& q) {
              q.multiplayer = true;
              q.rules_text  = "own";
          }),
-         -1, {}, nullptr, false, kBase, false},
-        {"\"CLASSIC\"", q_with([](RulesQuestions& q) { q.rules_text = "CLASSIC"; }), -1, {}, nullptr, false, kBase,
+         -1,
+         {},
+         nullptr,
+         false,
+         kBase,
          false},
-        {"\"1.17\"", q_with([](RulesQuestions& q) { q.rules_text = "1.17"; }), -1, {}, nullptr, false, kBase,
+        {"\"CLASSIC\"",
+         q_with([](RulesQuestions& q) { q.rules_text = "CLASSIC"; }),
+         -1,
+         {},
+         nullptr,
+         false,
+         kBase,
          false},
-        {"\"1.170\" is no classic name", q_with([](RulesQuestions& q) { q.rules_text = "1.170"; }), -1, {},
-         nullptr, true, kBase, false},
-        {"the record's choice goes before the text", q_with([](RulesQuestions& q) { q.rules_text = "classic"; }),
-         1, {}, nullptr, true, kBase, false},
+        {"\"1.17\"",
+         q_with([](RulesQuestions& q) { q.rules_text = "1.17"; }),
+         -1,
+         {},
+         nullptr,
+         false,
+         kBase,
+         false},
+        {"\"1.170\" is no classic name",
+         q_with([](RulesQuestions& q) { q.rules_text = "1.170"; }),
+         -1,
+         {},
+         nullptr,
+         true,
+         kBase,
+         false},
+        {"the record's choice goes before the text",
+         q_with([](RulesQuestions& q) { q.rules_text = "classic"; }),
+         1,
+         {},
+         nullptr,
+         true,
+         kBase,
+         false},
         {"the record chose classic", {}, 0, {}, nullptr, false, kBase, false},
-        {"classic with one handicap of 90", q_with([](RulesQuestions& q) { q.rules_text = "classic"; }), -1, 3,
-         nullptr, true, 0xE0, false},
-        {"classic with computer levels chosen", q_with([](RulesQuestions& q) {
+        {"classic with one handicap of 90", q_with([](RulesQuestions& q) { q.rules_text = "classic"; }), -1,
+         3, nullptr, true, 0xE0, false},
+        {"classic with computer levels chosen",
+         q_with([](RulesQuestions& q) {
              q.rules_text    = "classic";
              q.levels_chosen = true;
          }),
-         -1, {}, nullptr, true, kBase | kRulesLevelsBit, false},
-        {"classic with a team plan, a benchmark's units, mutators and a mode", q_with([](RulesQuestions& q) {
+         -1,
+         {},
+         nullptr,
+         true,
+         kBase | kRulesLevelsBit,
+         false},
+        {"classic with a team plan, a benchmark's units, mutators and a mode",
+         q_with([](RulesQuestions& q) {
              q.rules_text         = "classic";
              q.team_plan          = true;
              q.bench_unit_options = true;
              q.mutators           = true;
              q.mode               = true;
          }),
-         -1, {}, nullptr, true,
-         kBase | kRulesTeamPlanBit | kRulesBenchUnitsBit | kRulesMutatorsBit | kRulesModeBit, true},
-        {"classic with a mod loaded", q_with([](RulesQuestions& q) {
+         -1,
+         {},
+         nullptr,
+         true,
+         kBase | kRulesTeamPlanBit | kRulesBenchUnitsBit | kRulesMutatorsBit | kRulesModeBit,
+         true},
+        {"classic with a mod loaded",
+         q_with([](RulesQuestions& q) {
              q.rules_text = "classic";
              q.mod_loaded = true;
          }),
-         -1, {}, nullptr, true, kBase, true},
-        {"a campaign mission with a mod loaded has no mod content", q_with([](RulesQuestions& q) {
+         -1,
+         {},
+         nullptr,
+         true,
+         kBase,
+         true},
+        {"a campaign mission with a mod loaded has no mod content",
+         q_with([](RulesQuestions& q) {
              q.rules_text       = "classic";
              q.mod_loaded       = true;
              q.campaign_mission = 3;
          }),
-         -1, {}, nullptr, false, kBase, false},
+         -1,
+         {},
+         nullptr,
+         false,
+         kBase,
+         false},
         {"the budget \"117\"", {}, -1, {}, "117", true, kBase | kRulesPathBudgetBit, false},
         {"the budget \"117 \" with a blank", {}, -1, {}, "117 ", true, kBase, false},
         {"the budget \"0117\"", {}, -1, {}, "0117", true, kBase, false},
@@ -178,8 +243,9 @@ TEST_F(Rules, TheRulesTextComesFromTheOptionElseTheSettingOf32Bytes) {
     const struct {
         const char* text;
         bool        classic;
-    } names[] = {{"classic", true}, {"CLASSIC", true}, {"cLaSsIc", true}, {"1.17", true},   {"1.170", false},
-                 {"1.1", false},    {"", false},       {"classic ", false}, {"vantrell", false}};
+    } names[] = {{"classic", true}, {"CLASSIC", true},   {"cLaSsIc", true},
+                 {"1.17", true},    {"1.170", false},    {"1.1", false},
+                 {"", false},       {"classic ", false}, {"vantrell", false}};
     for (const auto& n : names) {
         EXPECT_EQ(rules_text_is_classic(n.text), n.classic) << '"' << n.text << '"';
     }
@@ -194,10 +260,10 @@ TEST_F(Rules, TheRecordHoldsItsDefaultsAfterAReset) {
     set_setup_slot_race(9, 1);
     set_setup_level(1, 8);
     ASSERT_TRUE(set_setup_mode("duel", "a=1", 77));
-    r.mutators_set      = 1;
-    r.mutators.minerals = 300;
-    r.entries[5].team   = 2;
-    r.entries[5].start  = 4;
+    r.mutators_set        = 1;
+    r.mutators.minerals   = 300;
+    r.entries[5].team     = 2;
+    r.entries[5].start    = 4;
     r.entries[5].mod_race = 1;
     reset_game_setup_extras();
 
@@ -221,11 +287,11 @@ TEST_F(Rules, TheRecordHoldsItsDefaultsAfterAReset) {
     }
     EXPECT_EQ(r.rules, -1);
     EXPECT_EQ(r.mutators_set, 0);
-    const SetupMutators& m = r.mutators;
-    const int32_t        values[] = {m.minerals, m.gas,   m.start_minerals, m.start_gas, m.supply,
-                                     m.workers,  m.boost, m.fog,            m.build,     m.tech,
-                                     m.rich,     m.rich_chance, m.rich_radius, m.rich_rules, m.units};
-    const int32_t        defaults[] = {100, 100, 50, 0, 200, 4, 0, 0, 100, 0, 0, 50, 48, 3, 0};
+    const SetupMutators& m        = r.mutators;
+    const int32_t        values[] = {
+               m.minerals, m.gas,  m.start_minerals, m.start_gas,   m.supply,      m.workers,    m.boost, m.fog,
+               m.build,    m.tech, m.rich,           m.rich_chance, m.rich_radius, m.rich_rules, m.units};
+    const int32_t defaults[] = {100, 100, 50, 0, 200, 4, 0, 0, 100, 0, 0, 50, 48, 3, 0};
     for (size_t i = 0; i < std::size(values); ++i) {
         EXPECT_EQ(values[i], defaults[i]) << "mutator " << i;
     }

@@ -182,7 +182,7 @@ protected:
         std::memcpy(ai_kept_level_words, levels_, sizeof levels_);
         clear_slot_custom_colours();
         set_current_rules(false, 0, false);
-        program_state        = saved_state_;
+        program_state = saved_state_;
     }
 
     // The map's game saved at kSaveFrame, as the file's bytes; before_save runs just before the save.
@@ -295,7 +295,7 @@ TEST_F(SavedSections, AClassicGameSavesNoOwnSectionAndAnExtendedOneSavesThemInTh
 
 TEST_F(SavedSections, CustomColoursAndLevelsInUseAddTheirSectionsAndTheColoursComeBackWithTheLoad) {
     // Saved with a custom colour for slot 3 and the difficulty levels in use (rules flags bit 2).
-    const Bytes file     = saved_game(fixture::kGreatMapName, [] {
+    const Bytes file = saved_game(fixture::kGreatMapName, [] {
         set_slot_custom_colour(3, 10, 200, 30, false);
         set_current_rules(program_rules_apply(), rules_flags() | kRulesLevelsBit, mod_content_applies());
     });

@@ -71,12 +71,16 @@ protected:
     // The program with the install and a data folder of this test's, its output kept in files; `env` is
     // set in the child alone ("NAME=value"), and VANTRELL_PATH_BUDGET is unset unless it names it.
     Finished run(const std::vector<std::string>& more, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",  data(),
-                                         "--install",      "classic", "--install-folder",
+        std::vector<std::string> args = {VANTRELL_PROGRAM,
+                                         "--data",
+                                         data(),
+                                         "--install",
+                                         "classic",
+                                         "--install-folder",
                                          shared_->path() + "install/"};
         args.insert(args.end(), more.begin(), more.end());
-        const std::string out = tmp_.path() + "out.txt";
-        const std::string err = tmp_.path() + "err.txt";
+        const std::string        out   = tmp_.path() + "out.txt";
+        const std::string        err   = tmp_.path() + "err.txt";
         std::vector<std::string> pairs = env;
         const pid_t              pid   = ::fork();
         if (pid == 0) {
@@ -146,7 +150,7 @@ test_support::TempFolder* RulesProgram::shared_ = nullptr;
 // classic ones: two games whose frames part from the first. Each replay, played without the option or
 // with the other one, plays its own game again frame by frame.
 TEST_F(RulesProgram, TheOptionChoosesTheRulesAndEachReplayKeepsItsOwn) {
-    const std::vector<std::string> demo = {"--map", map(fixture::kDemoMapName), "--ums"};
+    const std::vector<std::string> demo            = {"--map", map(fixture::kDemoMapName), "--ums"};
     std::vector<std::string>       classic_options = demo;
     classic_options.insert(classic_options.end(), {"--rules", "CLASSIC"});
     const Recorded own     = record("own", demo);
@@ -163,11 +167,15 @@ TEST_F(RulesProgram, TheOptionChoosesTheRulesAndEachReplayKeepsItsOwn) {
         const char*              rules;
     } plays[] = {
         {&own, "own played", {}, "own rules as recorded, flags word 0x060, no mod content"},
-        {&own, "own played with --rules classic", {"--rules", "classic"},
+        {&own,
+         "own played with --rules classic",
+         {"--rules", "classic"},
          "own rules as recorded, flags word 0x060, no mod content"},
         // The classic game's replay has the classic form, which carries no rules: the classic rules, word 0.
         {&classic, "classic played", {}, "classic rules as recorded, flags word 0x000, no mod content"},
-        {&classic, "classic played with the program's rules asked for", {"--rules", "own"},
+        {&classic,
+         "classic played with the program's rules asked for",
+         {"--rules", "own"},
          "classic rules as recorded, flags word 0x000, no mod content"},
     };
     for (const auto& p : plays) {
