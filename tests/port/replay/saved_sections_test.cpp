@@ -28,6 +28,7 @@
 #include "port/svc/svc_modes.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -253,8 +254,12 @@ protected:
 
 TEST_F(SavedSections, AClassicGameSavesNoOwnSectionAndAnExtendedOneSavesThemInTheirPlaces) {
     std::vector<std::string> classic;
-    for (const Section& s : sections_of(saved_game(fixture::kDemoMapName))) {
-        classic.push_back(s.tag);
+    {
+        // The demo game under the classic rules: nothing of the program's own is in play.
+        test_support::ClassicGames classic_rules;
+        for (const Section& s : sections_of(saved_game(fixture::kDemoMapName))) {
+            classic.push_back(s.tag);
+        }
     }
     EXPECT_EQ(classic, (std::vector<std::string>{"PLYR", "GAME", "IMGS", "SPRT", "THNG", "FLNG", "UNIT",
                                                  "BULT", "ORDR", "CREP", "DECY", "MAPS", "TRIG", "STRS",
