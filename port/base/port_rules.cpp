@@ -21,6 +21,11 @@ struct RulesState {
 RulesState current;
 RulesState recorded;
 
+// A game whose rules nobody chose (no --rules, no setting, no choice in its set-up) keeps the classic rules
+// it played before the decision existed: its state hashes, replays and saved games stay those of earlier
+// builds. Any rules text other than the classic names still chooses the program's own rules.
+constexpr bool kUnchosenRulesAreOwn = false;
+
 bool valid_entry(int entry) {
     return entry >= 0 && entry < kSetupEntries;
 }
@@ -177,7 +182,7 @@ void decide_rules(const RulesQuestions& q) {
     } else if (choice == 0 || choice == 1) {
         chosen_own = choice == 1;
     } else {
-        chosen_own = !rules_text_is_classic(q.rules_text);
+        chosen_own = q.rules_text.empty() ? kUnchosenRulesAreOwn : !rules_text_is_classic(q.rules_text);
     }
     current.own_rules = chosen_own || current.mod_content || q.team_plan || q.levels_chosen ||
                         q.bench_unit_options || q.handicaps || q.mutators || q.mode;

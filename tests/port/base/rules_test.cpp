@@ -58,7 +58,22 @@ TEST_F(Rules, TheDecisionTakesTheChoiceTheRunAndTheFeaturesInUse) {
         return q;
     };
     const Case cases[] = {
-        {"no option or setting, single player", {}, -1, {}, nullptr, true, kBase, false},
+        {"no option or setting, single player: the rules nobody chose stay classic",
+         {},
+         -1,
+         {},
+         nullptr,
+         false,
+         kBase,
+         false},
+        {"any other text, single player",
+         q_with([](RulesQuestions& q) { q.rules_text = "own"; }),
+         -1,
+         {},
+         nullptr,
+         true,
+         kBase,
+         false},
         {"multiplayer, the lobby did not choose",
          q_with([](RulesQuestions& q) { q.multiplayer = true; }),
          -1,
@@ -169,9 +184,9 @@ TEST_F(Rules, TheDecisionTakesTheChoiceTheRunAndTheFeaturesInUse) {
          false,
          kBase,
          false},
-        {"the budget \"117\"", {}, -1, {}, "117", true, kBase | kRulesPathBudgetBit, false},
-        {"the budget \"117 \" with a blank", {}, -1, {}, "117 ", true, kBase, false},
-        {"the budget \"0117\"", {}, -1, {}, "0117", true, kBase, false},
+        {"the budget \"117\"", {}, -1, {}, "117", false, kBase | kRulesPathBudgetBit, false},
+        {"the budget \"117 \" with a blank", {}, -1, {}, "117 ", false, kBase, false},
+        {"the budget \"0117\"", {}, -1, {}, "0117", false, kBase, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
