@@ -22,10 +22,8 @@ const AiLevel kAiLevels[kAiLevelCount] = {
     {"Cheater: insane", 'i', 50, 70, 100, 100, 0, 1, 2},
 };
 
-AiSeatRow ai_seat_rows[kAiSeatRows]          = {};
-bool      ai_levels_chosen_flag              = false;
-uint16_t  ai_level_words[kAiLevelSlots]      = {};
-uint16_t  ai_kept_level_words[kAiLevelSlots] = {};
+uint16_t ai_level_words[kAiLevelSlots]      = {};
+uint16_t ai_kept_level_words[kAiLevelSlots] = {};
 
 namespace {
 
@@ -101,12 +99,11 @@ void set_seat_ai_level(int row, int level) {
     if (row < 0 || row >= kAiSeatRows) {
         return;
     }
-    ai_levels_chosen_flag = true;
-    ai_seat_rows[row]     = {static_cast<uint8_t>(valid_level(level)), 0};
+    set_setup_level(row, valid_level(level));
 }
 
 void set_ai_levels_from_code(const char* code) {
-    ai_levels_chosen_flag = true;
+    game_setup_extras().levels_set = 1;
     if (code == nullptr) {
         return;
     }
@@ -115,14 +112,18 @@ void set_ai_levels_from_code(const char* code) {
         if (*c == ',' || *c == ' ') {
             continue;
         }
-        const int level     = ai_level_from_letter(*c);
-        ai_seat_rows[row++] = {static_cast<uint8_t>(level < 0 ? 0 : level), 0};
+        const int level = ai_level_from_letter(*c);
+        set_setup_level(row++, level < 0 ? 0 : level);
     }
 }
 
 void reset_ai_seat_rows() {
-    std::memset(ai_seat_rows, 0, sizeof ai_seat_rows);
-    ai_levels_chosen_flag = false;
+    GameSetupExtras& record = game_setup_extras();
+    for (SetupEntry& e : record.entries) {
+        e.computer_level = 0;
+        e.level_extra    = 0;
+    }
+    record.levels_set = 0;
 }
 
 uint16_t get_player_ai_level(int slot) {

@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <string>
 
+#include "port/base/port_rules.h"
+
 struct CUnit;
 
 inline constexpr int kAiLevelCount = 11;
 inline constexpr int kAiLevelSlots = 65;
 // The set-up rows: row 0 the local player, row r + 1 the r-th colour row of the set-up.
-inline constexpr int kAiSeatRows = 66;
+inline constexpr int kAiSeatRows = kSetupEntries;
 
 struct AiLevel {
     const char* name;
@@ -52,13 +54,8 @@ int ai_level_from_letter(char ch);
 std::string ai_levels_text(const char* code);
 
 // --- the set-up rows ---
-struct AiSeatRow {
-    uint8_t level;
-    uint8_t script;
-};
-extern AiSeatRow ai_seat_rows[kAiSeatRows];
-// ai_levels_chosen_flag: whether any row's level was set.
-extern bool ai_levels_chosen_flag;
+// The rows' levels are the set-up record's (port/base/port_rules.h): entry r's computer level with its second
+// byte (the script byte, the high byte of the row's level word), and the record's levels-set flag.
 
 // set_seat_ai_level: rows 0..65; the row's level (above 10: 0) with script 0, and the chosen flag.
 void set_seat_ai_level(int row, int level);
@@ -66,7 +63,7 @@ void set_seat_ai_level(int row, int level);
 // up to 66, sets the next row to the level of its letter (not a level letter: 0) with script 0; the chosen
 // flag is set.
 void set_ai_levels_from_code(const char* code);
-// reset_ai_seat_rows: every row level 0, script 0; the chosen flag clear.
+// reset_ai_seat_rows: every row level 0, script 0; the levels-set flag clear.
 void reset_ai_seat_rows();
 
 // The set-up rows in use (1..66) and the seating switch that number_seating_rows turns on and the game
@@ -97,8 +94,7 @@ void write_replay_ai_levels(uint8_t out[2 * kAiLevelSlots]);
 void read_replay_ai_levels(const uint8_t* data, int count, size_t size = 2 * kAiLevelSlots);
 
 // --- the game start and the AI frame ---
-// The levels bit of the rules flags word: without it every slot plays Classic.
-inline constexpr uint32_t kRulesLevelsBit = 4;
+// The levels bit of the rules flags word (kRulesLevelsBit): without it every slot plays Classic.
 // ai_level_for_mode: 0 for the game mode's own player, else the level.
 int ai_level_for_mode(int slot, int level);
 // apply_ai_levels: the game start's choice of every slot's level word: all 0 without the levels rule; the

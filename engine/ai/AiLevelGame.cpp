@@ -34,11 +34,12 @@ int level_of_word(uint16_t word) {
 }
 
 uint16_t row_word(int row) {
-    if (!ai_levels_chosen_flag) {
+    const GameSetupExtras& record = game_setup_extras();
+    if (record.levels_set == 0) {
         return 0;
     }
-    const AiSeatRow& r = ai_seat_rows[row];
-    return static_cast<uint16_t>(r.level | r.script << 8);
+    const SetupEntry& r = record.entries[row];
+    return static_cast<uint16_t>(r.computer_level | r.level_extra << 8);
 }
 
 }  // namespace
@@ -51,15 +52,16 @@ void number_seating_rows() {
     }
     ai_seating_row_count = 1 + rows;
     log_ai_script("seating: %d rows, %s", ai_seating_row_count,
-                  ai_levels_chosen_flag ? "levels chosen" : "none chosen");
+                  game_setup_extras().levels_set != 0 ? "levels chosen" : "none chosen");
 }
 
 bool ai_levels_chosen() {
-    if (!ai_seating_on || !ai_levels_chosen_flag) {
+    const GameSetupExtras& record = game_setup_extras();
+    if (!ai_seating_on || record.levels_set == 0) {
         return false;
     }
     for (int row = 0; row < ai_seating_row_count && row < kAiSeatRows; ++row) {
-        if (ai_seat_rows[row].level != 0 || ai_seat_rows[row].script != 0) {
+        if (record.entries[row].computer_level != 0 || record.entries[row].level_extra != 0) {
             return true;
         }
     }

@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_players.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_missing.h"
 #include "world/map_state.h"
@@ -105,6 +106,7 @@ void reset_setup_extras() {
     extra_computers.clear();
     local_seat_computer = false;
     reset_ai_seat_rows();
+    reset_game_setup_extras();
 }
 
 // The one way back of every failed start: nothing of the refused game stays for the next one.
@@ -417,10 +419,14 @@ bool start_melee_from_options(const LaunchOptions& o) {
     // then hands it to a computer and watches.
     local_seat_computer = o.bench || computers >= kMostComputers;
     if ((!o.computers.empty() || o.bench) && computers >= 8) {
+        set_setup_extended_players(computers - kClassicOpponents, computer_race);
         for (int i = 0; i < computers - kClassicOpponents; ++i) {
             const size_t letter = static_cast<size_t>(i + 8);
             extra_computers.push_back(races.size() > letter ? race_from_letter(races[letter], computer_race)
                                                             : computer_race);
+            if (races.size() > letter) {
+                set_setup_slot_race(static_cast<int>(letter), extra_computers.back());
+            }
         }
     }
     clear_map_refusal();
@@ -524,6 +530,8 @@ bool start_replay_file(const char* path) {
 bool start_game_from_options(const LaunchOptions& o) {
     const uint8_t expansion = expansion_mode;
     bool          started   = false;
+    // The set-up record is this start's alone: whatever an earlier set-up left in it goes first.
+    reset_game_setup_extras();
     if (!o.replay.empty()) {
         started = start_replay_file(o.replay.c_str());
     } else if (!o.load.empty()) {

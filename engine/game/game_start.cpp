@@ -32,6 +32,7 @@
 #include "game/game_menu_calls.h"
 #include "game/game_players.h"
 #include "game/game_replay_calls.h"
+#include "game/game_rules.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -370,7 +371,9 @@ int start_game() {
     resume_after_pause(0);
     init_victory_state(saved_game_restoring);
     clear_bullet_table();
-    // The rules are settled: the game's players, rules and map size give its tables their sizes.
+    // The rules are decided before anything sizes or reads by them; then the game's players, rules and map
+    // size give its tables their sizes.
+    apply_rules();
     size_engine_for_players();
     // Each slot's difficulty level is chosen before the computer players exist: from here on their
     // scalers read it.

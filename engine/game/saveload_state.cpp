@@ -283,11 +283,9 @@ void apply_game_state_block(const std::vector<uint8_t>& block) {
     real_seconds_restored = real_seconds;
     set_game_seed(random_copy.game_seed);
     std::memcpy(ai_kept_level_words, level_copy, sizeof ai_kept_level_words);
-    // The rules decision puts a restored game's recorded flags word back; until it exists this copy's word
-    // stands, and a save played by another one says so.
-    if (rules_word != rules_flags()) {
-        svc_not_built(NOT_BUILT(20), "the rules decision, which restores a saved game's rules flags word");
-    }
+    // The game goes on under the rules it was saved with: the rules decision of the restore takes this word,
+    // whatever the environment of this run or the word of the game it replaces.
+    set_recorded_rules(recorded_own_rules(), rules_word, recorded_mod_content());
     // Names and texts end inside their fields whatever the file held.
     current_map_path[sizeof current_map_path - 1] = '\0';
     game_map_name[sizeof game_map_name - 1]       = '\0';

@@ -6,8 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kRulesTeamsBit = 0x2;
-constexpr int      kNeutralSlot   = 11;
+constexpr int kNeutralSlot = 11;
 
 int slots_in_use() {
     return extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
@@ -21,7 +20,7 @@ bool slot_still_plays(const PlayerSlot* slot) {
 }  // namespace
 
 bool game_counts_teams() {
-    return team_count() != 0 || (rules_flags() & kRulesTeamsBit) != 0;
+    return team_count() != 0 || (rules_flags() & kRulesTeamPlanBit) != 0;
 }
 
 int count_teams_left(int* winner) {

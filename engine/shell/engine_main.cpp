@@ -32,6 +32,7 @@
 #include "platform/window.h"
 #include "port/base/port_registry.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_players.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_extension.h"
@@ -151,9 +152,7 @@ void play_one_game() {
         refuse_unplayable_direct_game();
     }
     set_initial_view_width(640);
-    if (next != 5) {
-        reset_game_setup(next);
-    }
+    reset_setup_after_game(next);
     finish_record_run();
     finish_bench_game();
     observe_game_ended();

@@ -2,8 +2,6 @@
 
 #include "svc/svc_missing.h"
 
-#include "port/base/port_rules.h"
-
 // Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
 
 bool handicaps_on() {
@@ -34,11 +32,6 @@ int32_t boosted_supply(int32_t) {
 int32_t mode_supply_max() {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_supply_max");
     return 0;
-}
-
-bool program_rules_apply() {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "program_rules_apply (the rules decision of each game)");
-    return mod_rules_on != 0;
 }
 
 void rules_unit_created(uint32_t) {

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// The own-rules flag is the rules decision's (port/base/port_rules.h).
+#include "port/base/port_rules.h"
+
 struct CUnit;
 struct CSprite;
 
@@ -23,7 +26,6 @@ int32_t handicap_scale(int32_t value, int player);
 bool    game_mode_active();
 int32_t boosted_supply(int32_t amount);
 int32_t mode_supply_max();
-bool    program_rules_apply();
 
 // --- the requirement checks' neighbour: the game mode's research rule (0 none).
 int mode_research_rule();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "port/base/port_front_log.h"
+#include "port/base/port_rules.h"
 
 bool extended_players_enabled = false;
 
@@ -394,6 +395,17 @@ void reset_player_colour_rows() {
     setup_row_total = 0;
     for (int i = 0; i < kExtendedSlotCount; ++i) {
         row_keys[static_cast<size_t>(i)] = i;
+    }
+}
+
+void reset_game_setup_extras() {
+    reset_setup_record();
+    reset_player_colour_rows();
+}
+
+void reset_setup_after_game(int next_state) {
+    if (next_state != 5) {
+        reset_game_setup_extras();
     }
 }
 

@@ -106,6 +106,14 @@ int  player_row_key(int slot);
 int  player_colour_row(int slot);
 void reset_player_colour_rows();
 
+// --- the set-up record's resets
+// ----------------------------------------------------------------------------- reset_game_setup_extras: the
+// set-up record (port/base/port_rules.h) back to its defaults, with the set-up's colour rows that go with it.
+void reset_game_setup_extras();
+// reset_setup_after_game: called after every game with the next top-level state: the same reset, unless a
+// game follows directly (state 5) and keeps what was chosen for it.
+void reset_setup_after_game(int next_state);
+
 // --- unit capacity ----------------------------------------------------------------------------------------
 // The inputs of one game's capacity: whether the game is extended and plays by the program's own rules,
 // whether a replay plays back or a save is restored, the mutators' units and supply values (0 none), a

@@ -429,8 +429,8 @@ const char* check_rule_record(const uint8_t* bytes, size_t length, const uint8_t
 
 void apply_rule_record(const uint8_t* bytes, size_t length) {
     const std::array<uint8_t, kRuleRecordSize> record = widened_record(bytes, length);
-    set_replay_rules(text_at(record.data(), kRuleNameAt) == kOwnRulesName,
-                     read_le32(record.data() + kRuleFlagsAt), record[kRuleModIdAt] != 0);
+    set_recorded_rules(text_at(record.data(), kRuleNameAt) == kOwnRulesName,
+                       read_le32(record.data() + kRuleFlagsAt), record[kRuleModIdAt] != 0);
 }
 
 //======================================================================================================
@@ -553,7 +553,7 @@ void clear_replay_extension_state() {
     kept.slots_present   = false;
     kept.colours_present = false;
     kept.custom_present  = false;
-    clear_replay_rules();
+    clear_recorded_rules();
     // A replay without checkpoints or options is played with none, not with an earlier replay's.
     set_replay_checkpoints({});
     set_replay_save_frames({});

@@ -556,7 +556,7 @@ void apply_own_pre_sections() {
     clear_options();
     if (!pending.pre_read) {
         reset_extended_players();
-        clear_replay_rules();
+        clear_recorded_rules();
         set_saved_unit_capacity(static_cast<int32_t>(pending.unit_table));
         return;
     }

@@ -67,23 +67,6 @@ uint8_t* mod_upgrade_byte(int, int, int) {
     return nullptr;
 }
 
-// --- the pathfinder's block --------------------------------------------------------------------------------
-uint32_t rules_decision_flags = 0;
-
-// NOT_BUILT(20): the rules setting (its decision's flags and the pathfinder's budget).
-uint32_t rules_flags() {
-    const char* budget = std::getenv("VANTRELL_PATH_BUDGET");
-    return ((budget != nullptr && std::strcmp(budget, "117") == 0) ? 1u : 0u) | rules_decision_flags;
-}
-
-// --- the start-up's and the engine shell's block -------------------------------------------------------
-void reset_game_setup(int next_state) {
-    // The set-up's rows go with its record: a later game maps no colour onto a slot through them.
-    if (next_state != 5) {
-        reset_player_colour_rows();
-    }
-}
-
 // --- the computer players' block ---
 bool mutator_starting_resources(int32_t*, int32_t*) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the mutators' starting resources (game modes)");
@@ -96,4 +79,15 @@ int mode_own_player() {
         return -1;
     }
     return mode_enemy_slot_call();
+}
+
+// --- the rules decision's block ---
+// NOT_BUILT(20): asked at every game start; no team plan is ever made, so none is in force.
+bool team_plan_in_force() {
+    return false;
+}
+
+// NOT_BUILT(28): asked at every game start; no benchmark sets unit options.
+bool bench_sets_unit_options() {
+    return false;
 }

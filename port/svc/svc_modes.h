@@ -27,17 +27,8 @@ uint8_t* mod_upgrade_byte(int upgrade, int player, int kind);
 int  chosen_start(int slot, uint8_t type);
 bool start_is_chosen(int start);
 
-// --- the pathfinder's block --------------------------------------------------------------------------------
-// rules_flags: the game's rules flags word. Only bit 0 is built: set when VANTRELL_PATH_BUDGET is exactly
-// "117" (the classic path-search budgets on large maps); the bits of rules_decision_flags are added to it.
-uint32_t rules_flags();
-// rules_decision_flags: the bits the rules decision of a coming game sets (4: difficulty levels in use).
-// Nothing sets them until that decision is built; tests set them and put them back.
-extern uint32_t rules_decision_flags;
-
-// --- the start-up's and the engine shell's block -------------------------------------------------------
-// Unless the next state is 5, puts the game set-up record back to its defaults.
-void reset_game_setup(int next_state);
+// The rules flags word and the set-up record are the rules decision's (port/base/port_rules.h).
+#include "port/base/port_rules.h"
 
 // --- the game start's block ---
 // mutator_starting_resources: the minerals and gas every slot starts with when the mutators are on; false
@@ -49,3 +40,10 @@ bool mutator_starting_resources(int32_t* minerals, int32_t* gas);
 // enemy slot of the game's slots when the game's mode plays a player; -1 otherwise, and while game modes are
 // not built no mode plays any player.
 int mode_own_player();
+
+// --- the rules decision's block ---
+// team_plan_in_force: a team plan applies to the coming game; none until team set-ups are built.
+bool team_plan_in_force();
+// bench_sets_unit_options: a benchmark sets unit options for the coming game; none until benchmarks are
+// built.
+bool bench_sets_unit_options();

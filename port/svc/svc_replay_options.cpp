@@ -4,19 +4,6 @@
 
 #include "engine/svc/svc_missing.h"
 
-void set_replay_rules(bool own_rules, uint32_t flags, bool mod) {
-    // The rules name "vantrell" is also an extended game's, which needs nothing of game modes: only a mod
-    // is something this build cannot apply.
-    (void)own_rules;
-    if (mod) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_rules (the recorded rules are not applied)");
-    }
-    (void)flags;
-}
-
-// NOT_BUILT(20): no recorded rules were applied, so none are cleared.
-void clear_replay_rules() {}
-
 void set_replay_handicaps(const uint8_t* data, int count) {
     if (data != nullptr && count > 0) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_handicaps (the recorded handicaps are ignored)");

@@ -1,5 +1,5 @@
 // What a replay's extension block and a saved game's own sections hand to subsystems that are not built
-// yet: the replay rules (game modes), the per-slot handicaps, the mutators, the game mode, the rich bases,
+// yet: the per-slot handicaps, the mutators, the game mode, the rich bases,
 // the benchmark's army and pools, the unit table size and the active mod. Each setter takes
 // the bytes the file carried, reports once that its subsystem is not built when it is given any, and keeps
 // nothing: no game of this build can have recorded them. A clearing call (null or 0) is silent.
@@ -9,10 +9,6 @@
 #include <cstdint>
 #include <string>
 
-// set_replay_rules: the rules a replay or saved game recorded (own rules, the rules flags word, a mod).
-void set_replay_rules(bool own_rules, uint32_t flags, bool mod);
-// clear_replay_rules: no recorded rules apply.
-void clear_replay_rules();
 void set_replay_handicaps(const uint8_t* data, int count);
 void set_replay_mutators(const uint8_t* data, size_t size);
 void set_replay_mode(const uint8_t* data, size_t size);

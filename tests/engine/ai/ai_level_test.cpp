@@ -73,26 +73,27 @@ TEST_F(AiLevels, TheLevelsTextNamesEachLevelOnceUnlessOnlyClassicIsNamed) {
 
 TEST_F(AiLevels, ALevelCodeSetsTheRowsInOrderSkippingCommasAndBlanks) {
     set_ai_levels_from_code("C,3 i");
-    EXPECT_TRUE(ai_levels_chosen_flag);
-    EXPECT_EQ(ai_seat_rows[0].level, 0);
-    EXPECT_EQ(ai_seat_rows[1].level, 3);
-    EXPECT_EQ(ai_seat_rows[2].level, 10);
-    EXPECT_EQ(ai_seat_rows[3].level, 0);
+    EXPECT_EQ(game_setup_extras().levels_set, 1);
+    EXPECT_EQ(game_setup_extras().entries[0].computer_level, 0);
+    EXPECT_EQ(game_setup_extras().entries[1].computer_level, 3);
+    EXPECT_EQ(game_setup_extras().entries[2].computer_level, 10);
+    EXPECT_EQ(game_setup_extras().entries[3].computer_level, 0);
 
-    ai_seat_rows[1].script = 4;
+    game_setup_extras().entries[1].level_extra = 4;
     set_ai_levels_from_code("5x7");
-    EXPECT_EQ(ai_seat_rows[0].level, 5);
-    EXPECT_EQ(ai_seat_rows[1].level, 0) << "a letter that names no level sets its row to 0";
-    EXPECT_EQ(ai_seat_rows[1].script, 0);
-    EXPECT_EQ(ai_seat_rows[2].level, 7);
+    EXPECT_EQ(game_setup_extras().entries[0].computer_level, 5);
+    EXPECT_EQ(game_setup_extras().entries[1].computer_level, 0)
+        << "a letter that names no level sets its row to 0";
+    EXPECT_EQ(game_setup_extras().entries[1].level_extra, 0);
+    EXPECT_EQ(game_setup_extras().entries[2].computer_level, 7);
 
     // At most 66 rows take a letter; the rest of a longer code is ignored.
     std::string long_code(70, '4');
     set_ai_levels_from_code(long_code.c_str());
-    EXPECT_EQ(ai_seat_rows[kAiSeatRows - 1].level, 4);
+    EXPECT_EQ(game_setup_extras().entries[kAiSeatRows - 1].computer_level, 4);
 
     set_seat_ai_level(65, 12);
-    EXPECT_EQ(ai_seat_rows[65].level, 0) << "above 10 is 0";
+    EXPECT_EQ(game_setup_extras().entries[65].computer_level, 0) << "above 10 is 0";
     set_seat_ai_level(66, 3);  // no such row: nothing happens
     set_seat_ai_level(-1, 3);
 }
@@ -233,7 +234,7 @@ protected:
     void TearDown() override {
         set_ai_frame_clock(nullptr);
         reset_ai_levels();
-        rules_decision_flags = 0;
+        set_current_rules(false, 0, false);
         replay_playing       = false;
         saved_game_restoring = false;
         elapsed_game_seconds = 0;
@@ -254,7 +255,7 @@ protected:
         }
         set_map_size(2, 2);
         map_tile_flags.assign(4, 0xFFFF);
-        rules_decision_flags            = kRulesLevelsBit;
+        set_current_rules(false, kRulesLevelsBit, false);
         replay_playing                  = true;
         uint8_t kept[2 * kAiLevelSlots] = {};
         kept[2 * 1]                     = 10;
@@ -299,7 +300,7 @@ TEST_F(AiLevelsInGame, TheGameStartTakesKeptOrSeatedWordsOnlyUnderTheLevelsRule)
         SCOPED_TRACE(c.what);
         reset_ai_levels();
         read_replay_ai_levels(kept, kAiLevelSlots);
-        rules_decision_flags = c.levels_rule ? kRulesLevelsBit : 0;
+        set_current_rules(false, c.levels_rule ? kRulesLevelsBit : 0, false);
         replay_playing       = c.replay;
         saved_game_restoring = c.restoring;
         local_player_slot    = 2;
@@ -327,7 +328,7 @@ TEST_F(AiLevelsInGame, SeatedLevelsAreChosenOnlyWhenARowInUseHasOne) {
     EXPECT_FALSE(ai_levels_chosen()) << "no level was chosen";
     set_seat_ai_level(1, 4);
     EXPECT_FALSE(ai_levels_chosen()) << "row 1 is not in use without colour rows";
-    ai_seat_rows[0].script = 1;
+    game_setup_extras().entries[0].level_extra = 1;
     EXPECT_TRUE(ai_levels_chosen()) << "a script byte counts as a choice";
 }
 

@@ -176,7 +176,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
             EXPECT_FALSE(replay_playing);
             EXPECT_EQ(multiplayer_setup, 0);
             EXPECT_EQ(extra_computer_count(), 0);
-            EXPECT_FALSE(ai_levels_chosen_flag) << "a refused start left levels behind";
+            EXPECT_EQ(game_setup_extras().levels_set, 0) << "a refused start left levels behind";
             EXPECT_FALSE(ai_seating_on);
             continue;
         }
@@ -200,11 +200,11 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
         }
         EXPECT_EQ(computers, c.computers);
         // The levels are taken into the set-up rows and seating is on for start_game to apply them.
-        EXPECT_EQ(ai_levels_chosen_flag, c.levels != nullptr);
+        EXPECT_EQ(game_setup_extras().levels_set != 0, c.levels != nullptr);
         EXPECT_EQ(ai_seating_on, c.levels != nullptr);
         for (size_t row = 0; c.levels != nullptr && row <= std::strlen(c.levels); ++row) {
             const int level = row < std::strlen(c.levels) ? ai_level_from_letter(c.levels[row]) : 0;
-            EXPECT_EQ(ai_seat_rows[row].level, level) << "row " << row;
+            EXPECT_EQ(game_setup_extras().entries[row].computer_level, level) << "row " << row;
         }
         reset_ai_levels();
         stop_network_provider();

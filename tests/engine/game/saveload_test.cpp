@@ -607,9 +607,11 @@ size_t block_offset_of(const void* data) {
 // every slot at its saved level (script byte and all), without it every slot at 0, as a new game would.
 TEST_F(SavedGame, ASaveKeepsTheComputerPlayersLevelsForTheLoadedGame) {
     struct Restore {
-        uint32_t rules = rules_decision_flags;
+        bool     own   = program_rules_apply();
+        uint32_t rules = rules_flags();
+        bool     mod   = mod_content_applies();
         ~Restore() {
-            rules_decision_flags = rules;
+            set_current_rules(own, rules, mod);
             reset_ai_levels();
         }
     } restore;
@@ -620,8 +622,11 @@ TEST_F(SavedGame, ASaveKeepsTheComputerPlayersLevelsForTheLoadedGame) {
     const Level levels[] = {{1, 3}, {5, 10 | (2 << 8)}, {64, 1}};
     for (bool rule : {true, false}) {
         const std::string what = rule ? "with the levels bit" : "without it";
-        rules_decision_flags   = rule ? kRulesLevelsBit : 0;
         ASSERT_TRUE(begin_new_game()) << what;
+        // The game plays as though its levels were chosen, or as though none were.
+        set_current_rules(program_rules_apply(),
+                          rule ? rules_flags() | kRulesLevelsBit : rules_flags() & ~kRulesLevelsBit,
+                          mod_content_applies());
         for (const Level& l : levels) {
             ai_level_words[l.slot] = l.word;
         }

@@ -32,6 +32,7 @@
 #include "port/svc/svc_control.h"
 #include "tests/support/console_stage.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/rules_kept.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/unit_scene.h"
 
@@ -86,6 +87,9 @@ PortJson parse_members(const std::string& members) {
 
 class HudGame : public console_stage::ConsoleStage {
 protected:
+    // The HUD's buttons of a classic game, whatever game an earlier test started.
+    test_support::ClassicRules classic_;
+
     void SetUp() override {
         ConsoleStage::SetUp();
         kept_state_ = program_state;

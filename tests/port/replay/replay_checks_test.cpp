@@ -17,6 +17,7 @@
 #include "port/start/port_observe.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -42,6 +43,9 @@ bool keeps_checkpoints() {
 
 class ReplayChecks : public ::testing::Test {
 protected:
+    // Only the extended players (set below) make the game one of the program's form.
+    test_support::ClassicRules classic_;
+
     void SetUp() override {
         set_state_domain_walker(0, walk_fake<0>);
         set_state_domain_walker(1, walk_fake<1>);

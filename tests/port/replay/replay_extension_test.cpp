@@ -25,6 +25,7 @@
 #include "port/svc/svc_modes.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/rules_kept.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ Bytes block(const std::vector<Bytes>& chunks, uint32_t version = kExtensionVersi
 
 class ReplayExtension : public fight_game::FightGame {
 protected:
+    test_support::ClassicRules classic_;
+
     void SetUp() override {
         FightGame::SetUp();
         // The records are those of a classic game: an earlier test may have left extended players or a
@@ -83,6 +86,7 @@ protected:
         extended_was_            = extended_players_enabled;
         extended_players_enabled = false;
         set_map_size(128, 128);
+        set_current_rules(false, 0, false);
         build_rule_record(rules_.data());
         std::memcpy(ramps_, player_color_ramps, sizeof ramps_);
         std::memcpy(minimap_, player_minimap_colors, sizeof minimap_);

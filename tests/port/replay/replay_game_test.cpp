@@ -41,6 +41,7 @@
 #include "tests/support/frame_digest.h"
 #include "tests/support/peak_heap.h"
 #include "tests/support/recorded_game.h"
+#include "tests/support/rules_kept.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_menus.h"
 #include "tools/fixture/fixture_mpq.h"
@@ -176,6 +177,8 @@ protected:
 };
 
 TEST_F(ReplayGame, APlayedBackReplayReproducesEveryFrameOfTheGameItRecorded) {
+    // A game of the classic rules, whose replay takes the classic form.
+    test_support::ClassicGames  classic;
     const std::vector<uint64_t> recorded = record(true);
     ASSERT_EQ(recorded.size(), kFrames + 1);
     EXPECT_NE(recorded[kMoveFrame + 5], recorded[kFrames])

@@ -28,6 +28,7 @@
 #include "port/svc/svc_modes.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -181,8 +182,8 @@ protected:
         forget_own_sections();
         std::memcpy(ai_kept_level_words, levels_, sizeof levels_);
         clear_slot_custom_colours();
-        rules_decision_flags = 0;
-        program_state        = saved_state_;
+        set_current_rules(false, 0, false);
+        program_state = saved_state_;
     }
 
     // The map's game saved at kSaveFrame, as the file's bytes; before_save runs just before the save.
@@ -253,8 +254,12 @@ protected:
 
 TEST_F(SavedSections, AClassicGameSavesNoOwnSectionAndAnExtendedOneSavesThemInTheirPlaces) {
     std::vector<std::string> classic;
-    for (const Section& s : sections_of(saved_game(fixture::kDemoMapName))) {
-        classic.push_back(s.tag);
+    {
+        // The demo game under the classic rules: nothing of the program's own is in play.
+        test_support::ClassicGames classic_rules;
+        for (const Section& s : sections_of(saved_game(fixture::kDemoMapName))) {
+            classic.push_back(s.tag);
+        }
     }
     EXPECT_EQ(classic, (std::vector<std::string>{"PLYR", "GAME", "IMGS", "SPRT", "THNG", "FLNG", "UNIT",
                                                  "BULT", "ORDR", "CREP", "DECY", "MAPS", "TRIG", "STRS",
@@ -295,11 +300,11 @@ TEST_F(SavedSections, AClassicGameSavesNoOwnSectionAndAnExtendedOneSavesThemInTh
 
 TEST_F(SavedSections, CustomColoursAndLevelsInUseAddTheirSectionsAndTheColoursComeBackWithTheLoad) {
     // Saved with a custom colour for slot 3 and the difficulty levels in use (rules flags bit 2).
-    const Bytes file     = saved_game(fixture::kGreatMapName, [] {
+    const Bytes file = saved_game(fixture::kGreatMapName, [] {
         set_slot_custom_colour(3, 10, 200, 30, false);
-        rules_decision_flags = 4;
+        set_current_rules(program_rules_apply(), rules_flags() | kRulesLevelsBit, mod_content_applies());
     });
-    rules_decision_flags = 0;
+    set_current_rules(false, 0, false);
     clear_slot_custom_colours();
     std::vector<std::string> tags;
     for (const Section& s : sections_of(file)) {

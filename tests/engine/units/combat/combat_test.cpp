@@ -287,12 +287,12 @@ TEST_F(CombatScene, AShotFromAClearedRecordLeavesAlongTheDirectionItIsFiredIn) {
     const Case cases[] = {{"own rules", true, false}, {"extended", false, true}};
     // What the test changes of the game's globals goes back however it ends.
     struct Kept {
-        uint8_t rules    = mod_rules_on;
+        bool    rules    = program_rules_apply();
         bool    extended = extended_players_enabled;
         uint8_t turn     = flingy_dat.turn_radius[4];
         uint8_t control  = flingy_dat.movement_control[4];
         ~Kept() {
-            mod_rules_on                   = rules;
+            set_current_rules(rules, 0, false);
             extended_players_enabled       = extended;
             flingy_dat.turn_radius[4]      = turn;
             flingy_dat.movement_control[4] = control;
@@ -305,7 +305,7 @@ TEST_F(CombatScene, AShotFromAClearedRecordLeavesAlongTheDirectionItIsFiredIn) {
     CUnit* t             = make(kSoldier, 450, 300, 1);
     a->order_target_unit = t;
     for (const Case& c : cases) {
-        mod_rules_on             = c.own_rules ? 1 : 0;
+        set_current_rules(c.own_rules, 0, false);
         extended_players_enabled = c.extended;
         reset_bullets();
         CBullet* b = create_bullet(kTestWeapon, 300, 300, 0, 64, a);

@@ -1,0 +1,38 @@
+#include "game/game_rules.h"
+
+#include <cstdio>
+
+#include "ai/AiLevel.h"
+#include "base/game_flags.h"
+#include "base/local_player.h"
+#include "map/mapload.h"
+#include "port/base/port_start_hooks.h"
+#include "port/svc/svc_modes.h"
+#include "world/map_state.h"
+
+RulesQuestions rules_questions() {
+    RulesQuestions q;
+    q.playing_back       = replay_playing || saved_game_restoring;
+    q.multiplayer        = multiplayer_game;
+    q.mod_loaded         = mod_rules_on != 0;
+    q.campaign_mission   = current_mission_index;
+    q.team_plan          = team_plan_in_force();
+    q.levels_chosen      = ai_levels_chosen();
+    q.bench_unit_options = bench_sets_unit_options();
+    q.handicaps          = setup_handicaps_chosen();
+    q.mutators           = setup_mutators_chosen();
+    q.mode               = setup_mode_chosen();
+    q.rules_text         = rules_text();
+    return q;
+}
+
+void apply_rules() {
+    const RulesQuestions q = rules_questions();
+    decide_rules(q);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s rules%s, flags word 0x%03X, %s",
+                  program_rules_apply() ? "own" : "classic", q.playing_back ? " as recorded" : "",
+                  static_cast<unsigned>(rules_flags()),
+                  mod_content_applies() ? "mod content" : "no mod content");
+    startup_log_line("game rules", line);
+}

@@ -1,0 +1,230 @@
+// The program as a child: `--rules` and the environment reach the game's rules decision, its replay keeps
+// what was decided, and playing the replay back under another option or environment gives the recorded
+// game's every frame again.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+
+namespace {
+
+// Long enough for the towns to gather and build; short enough for the sanitizer build.
+constexpr int kFrames = 900;
+// The map of 1,024 tiles a side costs far more a frame.
+constexpr int kLargeFrames = 240;
+
+struct Finished {
+    int         code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_text(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string          error;
+    plat::read_file(path, bytes, &error);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The rules line of the start-up log ("own rules, flags word 0x064, no mod content"), empty when none.
+std::string rules_line(const std::string& log) {
+    const std::string step = "game rules";
+    const size_t      at   = log.rfind(step);
+    if (at == std::string::npos) {
+        return {};
+    }
+    size_t from = log.find_first_not_of(' ', at + step.size());
+    if (from != std::string::npos && log[from] == ':') {
+        from = log.find_first_not_of(' ', from + 1);
+    }
+    const size_t end = log.find_first_of("\r\n", from);
+    return log.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+class RulesProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared_                 = new test_support::TempFolder();
+        const std::string write = std::string("'") + VANTRELL_FIXTURE_TOOL + "' classic '" + shared_->path() +
+                                  "install' > /dev/null";
+        ASSERT_EQ(std::system(write.c_str()), 0) << write;
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+
+    static std::string map(const char* classic_name) {
+        return plat::classic_to_native(shared_->path() + "install/" + classic_name);
+    }
+
+    // The program with the install and a data folder of this test's, its output kept in files; `env` is
+    // set in the child alone ("NAME=value"), and VANTRELL_PATH_BUDGET is unset unless it names it.
+    Finished run(const std::vector<std::string>& more, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> args = {VANTRELL_PROGRAM,
+                                         "--data",
+                                         data(),
+                                         "--install",
+                                         "classic",
+                                         "--install-folder",
+                                         shared_->path() + "install/"};
+        args.insert(args.end(), more.begin(), more.end());
+        const std::string        out   = tmp_.path() + "out.txt";
+        const std::string        err   = tmp_.path() + "err.txt";
+        std::vector<std::string> pairs = env;
+        const pid_t              pid   = ::fork();
+        if (pid == 0) {
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            ::setenv("VANTRELL_WINDOW", "hidden", 1);
+            ::unsetenv("VANTRELL_PATH_BUDGET");
+            for (std::string& pair : pairs) {
+                ::putenv(pair.data());
+            }
+            std::vector<char*> argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
+    }
+
+    std::string data() const { return tmp_.path() + "data/"; }
+    std::string log(const char* name) const { return read_text(data() + name); }
+
+    // One recorded game: its replay, its frames' hashes and the rules its start decided.
+    struct Recorded {
+        std::string replay;
+        std::string hashes;
+        std::string rules;
+    };
+    Recorded record(const std::string& name, std::vector<std::string> options,
+                    const std::vector<std::string>& env = {}, int frames = kFrames) {
+        Recorded r{tmp_.path() + name + ".rep", tmp_.path() + name + ".hashes", {}};
+        options.insert(options.end(), {"--seed", "3", "--record", std::to_string(frames) + "," + r.replay,
+                                       "--state-hashes", r.hashes});
+        const Finished f = run(options, env);
+        EXPECT_EQ(f.code, 0) << name << ": " << f.out << f.err;
+        r.rules = rules_line(log("vantrell_startup.log"));
+        EXPECT_FALSE(read_text(r.hashes).empty()) << name << ": " << f.out << f.err;
+        return r;
+    }
+
+    // The replay played back under the given options and environment: every frame's hash, and the rules
+    // its start took.
+    Recorded play(const Recorded& recorded, const std::string& name, std::vector<std::string> options = {},
+                  const std::vector<std::string>& env = {}) {
+        Recorded p{recorded.replay, tmp_.path() + name + ".hashes", {}};
+        options.insert(options.end(), {"--replay", recorded.replay, "--state-hashes", p.hashes});
+        const Finished f = run(options, env);
+        EXPECT_EQ(f.code, 0) << name << ": " << f.out << f.err;
+        EXPECT_EQ(f.out.find("differ"), std::string::npos) << name << ": " << f.out;
+        p.rules = rules_line(log("vantrell_startup.log"));
+        return p;
+    }
+
+    static test_support::TempFolder* shared_;
+    test_support::TempFolder         tmp_;
+};
+
+test_support::TempFolder* RulesProgram::shared_ = nullptr;
+
+// The demo game with `--rules own` plays the program's rules, with `--rules CLASSIC` (any case) the classic
+// ones, as it does without the option: games whose frames part from the first. Each replay, played without
+// the option or with the other one, plays its own game again frame by frame.
+TEST_F(RulesProgram, TheOptionChoosesTheRulesAndEachReplayKeepsItsOwn) {
+    const std::vector<std::string> demo = {"--map", map(fixture::kDemoMapName), "--ums"};
+    auto                           with = [&demo](const char* rules) {
+        std::vector<std::string> options = demo;
+        options.insert(options.end(), {"--rules", rules});
+        return options;
+    };
+    const Recorded own      = record("own", with("own"));
+    const Recorded classic  = record("classic", with("CLASSIC"));
+    const Recorded unchosen = record("unchosen", demo);
+    EXPECT_EQ(own.rules, "own rules, flags word 0x060, no mod content");
+    EXPECT_EQ(classic.rules, "classic rules, flags word 0x060, no mod content");
+    EXPECT_EQ(unchosen.rules, "classic rules, flags word 0x060, no mod content");
+    EXPECT_EQ(read_text(unchosen.hashes), read_text(classic.hashes))
+        << "rules nobody chose are the classic ones";
+    EXPECT_NE(read_text(own.hashes).substr(0, 40), read_text(classic.hashes).substr(0, 40))
+        << "the two rules play the same first frame";
+
+    const struct {
+        const Recorded*          game;
+        const char*              name;
+        std::vector<std::string> options;
+        const char*              rules;
+    } plays[] = {
+        {&own, "own played", {}, "own rules as recorded, flags word 0x060, no mod content"},
+        {&own,
+         "own played with --rules classic",
+         {"--rules", "classic"},
+         "own rules as recorded, flags word 0x060, no mod content"},
+        // The classic game's replay has the classic form, which carries no rules: the classic rules, word 0.
+        {&classic, "classic played", {}, "classic rules as recorded, flags word 0x000, no mod content"},
+        {&classic,
+         "classic played with the program's rules asked for",
+         {"--rules", "own"},
+         "classic rules as recorded, flags word 0x000, no mod content"},
+    };
+    for (const auto& p : plays) {
+        SCOPED_TRACE(p.name);
+        const Recorded played = play(*p.game, p.name, p.options);
+        EXPECT_EQ(played.rules, p.rules);
+        EXPECT_EQ(read_text(played.hashes), read_text(p.game->hashes))
+            << "the replay's frames are not the recorded game's";
+    }
+}
+
+// Computer levels chosen put a game asked to play the classic rules under the program's own, with the
+// levels bit, and the levels act: the computer players' log names the level of the seat.
+TEST_F(RulesProgram, ChosenLevelsPlayUnderTheProgramsRulesAndAct) {
+    const Recorded game =
+        record("levels", {"--map", map(fixture::kDemoMapName), "--rules", "classic", "--ai-levels", "vv"});
+    EXPECT_EQ(game.rules, "own rules, flags word 0x064, no mod content");
+    const std::string ai = log("vantrell_ai.log");
+    EXPECT_NE(ai.find("with levels"), std::string::npos) << ai;
+    EXPECT_NE(ai.find(": Cheater: vision, "), std::string::npos) << ai;
+    const Recorded played = play(game, "levels played");
+    EXPECT_EQ(played.rules, "own rules as recorded, flags word 0x064, no mod content");
+    EXPECT_EQ(read_text(played.hashes), read_text(game.hashes));
+}
+
+// The path budget's environment is read once, when the game starts: a game recorded with
+// VANTRELL_PATH_BUDGET=117 on a map of 1,024 tiles a side and played without it, or the other way round,
+// searches its paths as it was recorded.
+TEST_F(RulesProgram, ThePathBudgetOfTheEnvironmentTravelsWithTheReplay) {
+    const std::vector<std::string> large = {"--map", map(fixture::kSixtyFourMapName), "--computers", "2"};
+    const Recorded budget = record("budget", large, {"VANTRELL_PATH_BUDGET=117"}, kLargeFrames);
+    // A map of this size makes the game extended, whose replay is of the program's form and names its rules.
+    EXPECT_EQ(budget.rules, "classic rules, flags word 0x061, no mod content");
+    const Recorded plain = record("plain", large, {"VANTRELL_PATH_BUDGET=117 "}, kLargeFrames);
+    EXPECT_EQ(plain.rules, "classic rules, flags word 0x060, no mod content") << "\"117 \" is not \"117\"";
+
+    const Recorded budget_played = play(budget, "budget played");
+    EXPECT_EQ(budget_played.rules, "own rules as recorded, flags word 0x061, no mod content");
+    EXPECT_EQ(read_text(budget_played.hashes), read_text(budget.hashes));
+    const Recorded plain_played = play(plain, "plain played", {}, {"VANTRELL_PATH_BUDGET=117"});
+    EXPECT_EQ(plain_played.rules, "own rules as recorded, flags word 0x060, no mod content");
+    EXPECT_EQ(read_text(plain_played.hashes), read_text(plain.hashes));
+}
+
+}  // namespace
