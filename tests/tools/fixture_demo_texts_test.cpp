@@ -1,6 +1,7 @@
 // The demo install's text table as the program reads it: every line the selection panel draws in a demo
-// game (its status, supply, resource, progress and kill lines, and its icons' tooltips) is our own English,
-// never the numbered stand-in a test install carries, and never a format the panel would misread.
+// game (its status, supply, resource, progress and kill lines, and its icons' tooltips) and every notice a
+// player meets there is our own English, never the numbered stand-in a test install carries, and never a
+// format the console would misread.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -39,9 +40,12 @@ const PanelLines kPanelLines[] = {
     {"the queue and what is made", {771, 772, 773, 774, 775, 776, 787, 788, 789}},
     {"research and upgrades", {765, 766, 767, 768, 769, 770, 805, 806}},
     {"the icons' tooltips", {777, 778, 779, 791, 792, 793, 794, 809, 1301}},
+    {"the minimap's terrain button", {810, 811}},
+    {"the notices of a short supply", {844, 845, 846, 847, 848, 849}},
+    {"the notices of a refused order", {850, 851, 856, 864, 865, 866, 871, 875, 876, 879, 888, 889}},
 };
 
-TEST(DemoTexts, TheSelectionPanelsLinesAreOurOwnWordsWithNoFormat) {
+TEST(DemoTexts, ThePanelsLinesAndTheNoticesAreOurOwnWordsWithNoFormat) {
     const std::vector<std::string> table = demo_stat_table();
     ASSERT_FALSE(table.empty()) << "the demo install holds no rez\\stat_txt.tbl";
     for (const PanelLines& lines : kPanelLines) {
@@ -51,7 +55,8 @@ TEST(DemoTexts, TheSelectionPanelsLinesAreOurOwnWordsWithNoFormat) {
             const std::string& text = table[static_cast<size_t>(n - 1)];
             EXPECT_FALSE(text.empty()) << "entry " << n;
             EXPECT_EQ(text.find("Status text"), std::string::npos) << "entry " << n << " is a stand-in";
-            // The panel prints its number after the text, not through it: a '%' would be shown as is.
+            // The panel prints its number after the text, not through it, and a notice is shown as it is:
+            // a '%' would be shown as is.
             EXPECT_EQ(text.find('%'), std::string::npos) << "entry " << n << ": " << text;
             EXPECT_EQ(text, fixture::demo_stat_text(n)) << "the table and the demo's wording differ";
         }
