@@ -57,6 +57,9 @@ struct ShellCalls {
     // The language library's language, and one of its resources by name and type (none when missing).
     uint16_t (*language_id)();
     const uint8_t* (*load_dialog_data)(const char* name, const char* type, uint32_t* size);
+    // The game's font set (shell/init.h: font8, font10, font16, font16x), which a game draws its text in; a
+    // set already loaded is kept.
+    void (*load_game_fonts)();
 
     // --- the entry and what the start's tools ask (shell/engine_main.h, shell/game_seed.h, shell/mod_data.h)
     // The engine's entry, which never returns; the game window it made (none yet: null).

@@ -148,6 +148,8 @@ void play_one_game() {
         note_played_game();
     }
     end_game(ready);
+    // The score screen and the menus after it draw in the menus' font set again.
+    load_menu_fonts();
     if (ready == 0) {
         refuse_unplayable_direct_game();
     }

@@ -1,5 +1,6 @@
 #include "shell/init.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +13,10 @@
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
+#include "dialogs/vid_dlg.h"
 #include "game/cheats.h"
 #include "game/gamedata.h"
 #include "game/gametype.h"
-#include "dialogs/vid_dlg.h"
 #include "menus/glue.h"
 #include "net/net_glue.h"
 #include "platform/ascii.h"
@@ -41,8 +42,8 @@
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 
-ArchiveInfo  archive_info;
-bool         sound_switched_off = false;
+ArchiveInfo archive_info;
+bool        sound_switched_off = false;
 
 #include "shell/engine_main.h"
 
@@ -105,8 +106,16 @@ void free_font_bytes(uint8_t* bytes) {
     kovel_file_unload(bytes);
 }
 
+// The fonts this loader read, whatever the slots hold now: only these are ever freed, and a set counts as
+// loaded only while every slot still holds its font (a screen may lend the slots fonts of its own).
+ClassicFont* owned_fonts[kFontSlots];
+
+bool slots_hold_owned_fonts() {
+    return std::equal(font_slots, font_slots + kFontSlots, owned_fonts);
+}
+
 void load_font_set(int set) {
-    if (loaded_font_set == set) {
+    if (loaded_font_set == set && slots_hold_owned_fonts()) {
         return;
     }
     free_fonts();
@@ -115,7 +124,8 @@ void load_font_set(int set) {
     const char* const*       names                = set == 1 ? kMenuSet : kGameSet;
     loaded_font_set                               = set;
     for (int slot = kFontSlots - 1; slot >= 0; --slot) {
-        font_slots[slot] = load_font_file(names[slot], &load_font_bytes, &free_font_bytes);
+        font_slots[slot]  = load_font_file(names[slot], &load_font_bytes, &free_font_bytes);
+        owned_fonts[slot] = font_slots[slot];
         if (font_slots[slot] == nullptr) {
             fatal_errorf("Unable to read the font file font\\%s.fnt", names[slot]);
         }
@@ -408,10 +418,11 @@ void load_menu_fonts() {
 
 void free_fonts(uint8_t) {
     for (int slot = 0; slot < kFontSlots; ++slot) {
-        if (font_slots[slot] != nullptr) {
-            free_font(font_slots[slot], &free_font_bytes);
+        if (font_slots[slot] == owned_fonts[slot]) {
             font_slots[slot] = nullptr;
         }
+        free_font(owned_fonts[slot], &free_font_bytes);
+        owned_fonts[slot] = nullptr;
     }
     loaded_font_set = 0;
 }

@@ -34,6 +34,7 @@ constinit const ShellCalls shell_calls = {
     .game_file_exists         = game_file_exists,
     .language_id              = language_id,
     .load_dialog_data         = load_dialog_data,
+    .load_game_fonts          = load_game_fonts,
     .engine_main              = engine_main,
     .engine_window            = [] { return engine_window; },
     .observe_set_seed         = observe_set_seed,

@@ -19,9 +19,11 @@
 #include "engine/map/mapload.h"
 #include "engine/map/terrain_view.h"
 #include "engine/shell/game_seed.h"
+#include "engine/shell/init.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/video/cacheblit.h"
+#include "engine/video/font.h"
 #include "engine/video/vidblit.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
@@ -95,6 +97,30 @@ TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDig
         return;
     }
     test_support::expect_same_digests(first, *fresh, "the game in a fresh process");
+}
+
+// The console's lines and tooltips draw in the game's font set: the game's start loads it whatever set was
+// there before, and a set-up that fails for want of a map touches no font.
+TEST_F(GameStart, TheGameDrawsInTheGamesFontSet) {
+    free_fonts();
+    current_map_path[0] = '\0';
+    EXPECT_EQ(start_game(), 0);
+    end_game(0);
+    EXPECT_EQ(loaded_font_set, 0) << "no map, no game: the fonts stay as they were";
+
+    choose_map();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    EXPECT_EQ(loaded_font_set, 2);
+    const int game_set[kFontSlots] = {8, 10, 16, 16};
+    for (int slot = 0; slot < kFontSlots; ++slot) {
+        ASSERT_NE(font_slots[slot], nullptr) << "slot " << slot;
+        EXPECT_EQ(font_slots[slot]->bytes[7], game_set[slot]) << "slot " << slot << "'s line height";
+    }
+    end_game(ready);
+    free_fonts();
 }
 
 TEST_F(GameStart, ANewSinglePlayerGameKeepsOneOpenSlotAndFailsPlainlyWithoutItsTemplate) {

@@ -27,6 +27,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_menus.h"
 #include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_shell.h"
 
 namespace glue_stage {
 
@@ -163,6 +164,10 @@ protected:
         const std::string                 path  = tmp_.path() + "/Glue.mpq";
         std::vector<fixture::ArchiveFile> files = fixture::glue_files(dialogs);
         files.push_back({"dlgs\\tile.grp", fixture::write_tile_grp()});  // the tips' tiled look
+        // The menus draw in their font set, which the shell loads again after a game.
+        for (fixture::ArchiveFile& f : fixture::menu_font_files()) {
+            files.push_back(std::move(f));
+        }
         for (fixture::ArchiveFile& f : extra_files()) {
             files.push_back(std::move(f));
         }

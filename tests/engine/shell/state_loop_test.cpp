@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/opt_dlgs.h"
@@ -8,9 +10,11 @@
 #include "engine/menus/glue.h"
 #include "engine/shell/appexi.h"
 #include "engine/shell/engine_main.h"
+#include "engine/shell/init.h"
 #include "engine/shell/language_library.h"
 #include "engine/shell/mod_data.h"
 #include "engine/svc/svc_dialogs.h"
+#include "engine/video/font.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/data/port_builtin_dialog.h"
@@ -22,8 +26,44 @@
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_shell.h"
 
 namespace {
+
+// An archive of both font sets, open while it lives: every game, even one whose set-up fails, hands the
+// menus their set back.
+class FontArchive {
+public:
+    explicit FontArchive(std::vector<fixture::ArchiveFile> files = {}) {
+        for (std::vector<fixture::ArchiveFile> set :
+             {fixture::menu_font_files(), fixture::game_font_files()}) {
+            for (fixture::ArchiveFile& f : set) {
+                if (std::none_of(files.begin(), files.end(),
+                                 [&](const fixture::ArchiveFile& e) { return e.name == f.name; })) {
+                    files.push_back(std::move(f));
+                }
+            }
+        }
+        std::string error;
+        EXPECT_TRUE(fixture::write_mpq(tmp_ / "Pages.mpq", files, &error)) << error;
+        EXPECT_EQ(kovel_archive_open((tmp_ / "Pages.mpq").c_str(), 2000, 0, &archive_), 1);
+    }
+    ~FontArchive() {
+        if (archive_ != nullptr) {
+            kovel_archive_close(archive_);
+        }
+    }
+    FontArchive(const FontArchive&)            = delete;
+    FontArchive& operator=(const FontArchive&) = delete;
+
+private:
+    test_support::TempFolder tmp_;
+    KovelArchive*            archive_ = nullptr;
+};
+
+int slot_line_height(int slot) {
+    return font_slots[slot] != nullptr ? font_slots[slot]->bytes[7] : -1;
+}
 
 TEST(StateLoop, EachStateLeadsWhereItShould) {
     struct Case {
@@ -42,16 +82,11 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
     // Earlier tests may have left a map chosen; without one the set-up fails before it reads any data.
     current_map_path[0] = '\0';
     // The credits and the epilogue show their pages in their viewer, which closes as soon as it runs.
-    test_support::TempFolder                tmp;
-    const std::string                       pages = "</SCREENCENTER>the end</PAGE>";
-    const std::vector<fixture::ArchiveFile> files = {
-        {"rez\\credits.bin", builtin_dialog_bytes(*find_builtin_dialog_row("rez\\credits.bin"))},
-        {"rez\\crdt_lst.txt", std::vector<uint8_t>(pages.begin(), pages.end())},
-        {"rez\\epilog.txt", std::vector<uint8_t>(pages.begin(), pages.end())}};
-    std::string error;
-    ASSERT_TRUE(fixture::write_mpq(tmp / "Pages.mpq", files, &error)) << error;
-    KovelArchive* archive = nullptr;
-    ASSERT_EQ(kovel_archive_open((tmp / "Pages.mpq").c_str(), 2000, 0, &archive), 1);
+    const std::string pages = "</SCREENCENTER>the end</PAGE>";
+    const FontArchive archive(
+        {{"rez\\credits.bin", builtin_dialog_bytes(*find_builtin_dialog_row("rez\\credits.bin"))},
+         {"rez\\crdt_lst.txt", std::vector<uint8_t>(pages.begin(), pages.end())},
+         {"rez\\epilog.txt", std::vector<uint8_t>(pages.begin(), pages.end())}});
     dialog_idle_hook = [](DialogControl* viewer) { dialog_close(viewer); };
     for (const Case& c : cases) {
         program_state = c.state;
@@ -65,7 +100,6 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
         }
     }
     dialog_idle_hook = nullptr;
-    kovel_archive_close(archive);
     test_support::start_faded_in();  // the credits end faded out, as the menus fade in after them
 }
 
@@ -73,6 +107,7 @@ TEST(StateLoop, EachStateLeadsWhereItShould) {
 // the game's pushes brought: the mod data is the one before the first push again, and the mods log says so.
 TEST(StateLoop, AGamesPushesArePutAwayOnceTheGameIsOver) {
     const test_support::TestSettingsStore settings;
+    const FontArchive                     fonts;
     current_map_path[0]                   = '\0';
     PortModTables&                 store  = mod_tables();
     const std::vector<std::string> before = store.strings;
@@ -94,6 +129,25 @@ TEST(StateLoop, AGamesPushesArePutAwayOnceTheGameIsOver) {
                   .find("mods: what the game's pushes and its mode brought is put away (words)\n"),
               std::string::npos);
     last_push_name.clear();
+}
+
+// A game draws in the game's font set (its smallest font 8 rows high, the menus' 10); once the game is
+// over, even one whose set-up failed, the menus draw in theirs again.
+TEST(StateLoop, AfterAGameTheMenusDrawInTheirFontSetAgain) {
+    const FontArchive fonts;
+    current_map_path[0] = '\0';
+    load_game_fonts();
+    ASSERT_EQ(loaded_font_set, 2);
+    ASSERT_EQ(slot_line_height(0), 8);
+    program_state = 3;
+    engine_state_pass();
+    EXPECT_EQ(program_state, 4);
+    EXPECT_EQ(loaded_font_set, 1);
+    const int menus[kFontSlots] = {10, 14, 16, 16};
+    for (int slot = 0; slot < kFontSlots; ++slot) {
+        EXPECT_EQ(slot_line_height(slot), menus[slot]) << "slot " << slot;
+    }
+    free_fonts();
 }
 
 TEST(StateLoop, QuitAndUnknownStatesEndWithCodeZeroAfterTheCallbacks) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,8 +20,10 @@
 
 #include "platform/clock.h"
 #include "tests/support/child_leak_check.h"
+#include "tests/support/demo_text_reader.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_demo_texts.h"
 
 namespace {
 
@@ -41,6 +44,11 @@ constexpr const char* kSeed        = "4";
 // The data panel's name line in the window: the panel stands at (154, 390) of the console, its name line
 // at (80, 0) of the panel, 200 x 16.
 constexpr int kNameLine[4] = {kConsoleLeft + 154 + 80, 390, kConsoleLeft + 154 + 80 + 200, 390 + 16};
+// The panel's lines under the name line, where a hall shows its supply, clear of the portrait at its right:
+// the first of them is read back.
+constexpr std::array<int, 4> kPanelLines = {kConsoleLeft + 154 + 80, 390 + 16, kConsoleLeft + 154 + 80 + 170,
+                                            390 + 80};
+constexpr demo_text::Frame   kWindowFrame{kWindowWidth, 480};
 // A drawn name: at least this many pixels of the line changed, over at least this many columns (a name of
 // a few letters; the pointer, kept away from the panel, changes none of them).
 constexpr int kNamePixels  = 40;
@@ -181,6 +189,19 @@ TEST_F(SelectionName, TheDataPanelDrawsTheSelectedUnitsName) {
         const std::set<std::pair<int, int>> hall = name_changes(last_, empty);
         EXPECT_GE(name_contrast(last_, hall), kReadableContrast)
             << "the name does not stand out from its line";
+        // The hall's first supply line reads as the demo's own words for one race's supply, never a numbered
+        // stand-in, and stands out from the panel.
+        std::set<std::string> supply;
+        for (int n = 815; n <= 826; ++n) {
+            supply.insert(demo_text::upper(fixture::demo_stat_text(n)));
+        }
+        const demo_text::ReadBack line = demo_text::read_box(last_, kWindowFrame, kPanelLines);
+        const std::string         read = demo_text::upper(line.text);
+        EXPECT_TRUE(std::any_of(supply.begin(), supply.end(),
+                                [&](const std::string& s) { return read.rfind(s, 0) == 0; }))
+            << "the hall's first supply line reads \"" << line.text << "\"";
+        EXPECT_EQ(read.find("TEXT"), std::string::npos) << "a numbered stand-in: " << line.text;
+        EXPECT_GE(line.contrast, kReadableContrast) << "the supply line does not stand out";
 
         select(kScout);
         ASSERT_TRUE(wait_for("4-scout", [&](const test_support::Picture& p) {
