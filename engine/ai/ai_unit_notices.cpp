@@ -12,6 +12,8 @@
 #include "ai/TAI_Captain.h"
 #include "ai/Teams.h"
 #include "units/core/unit_events.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
@@ -85,6 +87,26 @@ void take_in_new_unit(const UnitOwnerChanged& change, void*) {
 }
 [[maybe_unused]] const bool kTakeInNewUnits =
     (unit_owner_changed.listen(UnitOwnerChangedPlace::computer_players, take_in_new_unit), true);
+// A unit placed whole or a hallucination's copy: a town's worker among them is taken in again.
+void take_in_created_unit(const UnitCreated& created, void*) {
+    ai_unit_changed(created.unit);
+}
+[[maybe_unused]] const bool kTakeInCreatedUnits =
+    (unit_created.listen(UnitCreatedPlace::computer_players, take_in_created_unit), true);
+// A unit that goes leaves every captain, town and guard post, first as a unit gone and again once nothing
+// names it; a building gone may open the way to targets the computers' units gave up on.
+void forget_removed_unit(const UnitRemoved& removed, void*) {
+    if (removed.stage == UnitRemoved::Stage::going) {
+        if ((units_dat.flags[removed.unit->unit_type] & kTypeBuilding) != 0) {
+            request_target_mark_reset();
+        }
+        ai_forget_unit(removed.unit, true);
+    } else {
+        ai_forget_unit(removed.unit, false);
+    }
+}
+[[maybe_unused]] const bool kForgetRemovedUnits =
+    (unit_removed.listen(UnitRemovedPlace::computer_players, forget_removed_unit), true);
 [[maybe_unused]] const bool kStrengthHearsDamage =
     (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
 

@@ -18,6 +18,7 @@
 #include "units/core/hud_notices.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_game_calls.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
@@ -165,7 +166,7 @@ void recall_units(int group, int row) {
     if (last) {
         show_rally_if_lone(units, count);
     }
-    unit_notices.selection_emptied();
+    selection_changed.raise({SelectionChanged::Kind::emptied});
     select_units(count, units, true, false);
     unit_game_calls.send_cmd_hotkey(1, group, units, count);
 }
@@ -441,11 +442,7 @@ void select_units(int count, CUnit* const* units, bool announce, bool send) {
         }
         unit_notices.play_unit_click_sound(leader);
     }
-    if (send) {
-        unit_game_calls.send_selection_change(count, local_list);
-    }
-    unit_notices.console_update_selection();
-    unit_notices.console_selection_changed();
+    selection_changed.raise({SelectionChanged::Kind::replaced, count, local_list, send});
 }
 
 void deselect_unit(CUnit* unit) {
@@ -466,8 +463,24 @@ void deselect_unit(CUnit* unit) {
     }
     select_units(k, copy, false, false);
     if (n == 1) {
-        unit_notices.selection_emptied();
+        selection_changed.raise({SelectionChanged::Kind::emptied});
     }
+}
+
+void selection_remove_unit(CUnit* unit) {
+    CUnit*    kept[kSelectionRoom] = {};
+    int       n                    = 0;
+    const int max                  = selection_maximum();
+    for (int i = 0; i < max; ++i) {
+        CUnit* u = local_selection_unit(i);
+        if (u == nullptr) {
+            break;
+        }
+        if (u != unit) {
+            kept[n++] = u;
+        }
+    }
+    select_units(n, kept, false, true);
 }
 
 int local_selection_count() {
