@@ -12,6 +12,7 @@
 #include "ai/TAI_Captain.h"
 #include "ai/Teams.h"
 #include "units/core/unit_events.h"
+#include "units/orders/CUnitStep.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 
@@ -36,7 +37,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .ai_add_income                = ai_add_income,
     .harvest_bonus                = harvest_bonus,
     .ai_script_flag_set           = ai_script_flag_set,
-    .ai_order_handler             = ai_order_handler,
     .ai_unit_has_work             = ai_unit_has_work,
     .ai_note_spell_cast           = ai_note_spell_cast,
     .ai_designator_done           = ai_designator_done,
@@ -107,6 +107,12 @@ void forget_removed_unit(const UnitRemoved& removed, void*) {
 }
 [[maybe_unused]] const bool kForgetRemovedUnits =
     (unit_removed.listen(UnitRemovedPlace::computer_players, forget_removed_unit), true);
+// The unit step runs the computer players' own orders with their handlers.
+[[maybe_unused]] const bool kComputerOrdersPlaced =
+    (place_computer_order_handlers(156, order_ai_idle, secondary_ai_idle),
+     place_computer_order_handlers(159, order_ai_detector, nullptr),
+     place_computer_order_handlers(161, order_rescue_wait, order_rescue_wait),
+     place_computer_order_handlers(162, order_turn_hostile, nullptr), true);
 [[maybe_unused]] const bool kStrengthHearsDamage =
     (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
 
