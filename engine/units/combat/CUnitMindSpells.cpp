@@ -288,12 +288,3 @@ void reapply_freeze(CUnit* u) {
     u->status |= kUnitInvincible;
     unit_disable(u);
 }
-
-MindOrderHandler mind_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_hallucinate", order_hallucinate},
-        {"order_mind_control", order_mind_control},
-        {"order_feedback", order_feedback},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
-}

@@ -404,13 +404,6 @@ void order_restore_collision(CUnit* unit) {
     end_uninterruptible_order(unit);
 }
 
-CollisionOrderHandler collision_order_handler(const char* name) {
-    if (name != nullptr && std::strcmp(name, "order_restore_collision") == 0) {
-        return order_restore_collision;
-    }
-    return nullptr;
-}
-
 // --- segments
 
 namespace {

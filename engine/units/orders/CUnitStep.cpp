@@ -63,7 +63,6 @@
 #include "units/races/CUnitSpawnling.h"
 #include "units/races/CUnitSwarmBuild.h"
 #include "units/races/CUnitSwarmMorph.h"
-#include "units/races/RaceOrders.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
