@@ -8,6 +8,7 @@
 #include "base/local_player.h"
 #include "base/tbl.h"
 #include "console/StatLB.h"
+#include "console/console_events.h"
 #include "console/console_state_calls.h"
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
@@ -33,7 +34,6 @@
 #include "port/units/port_big_selection.h"
 #include "svc/svc_console.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/hud_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
@@ -287,7 +287,7 @@ void console_load() {
     // A reload in mid-game (console_reloading) keeps the HUD's per-game state: its events and detectors go
     // on as if the console had stayed.
     if (!console_state_calls.console_reloading()) {
-        hud_notices.game_set_up();
+        console_set_up_for_game.raise({});
     }
     console_state_calls.read_console_settings();
     const int choice = console_state_calls.console_race_choice();

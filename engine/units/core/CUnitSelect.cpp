@@ -15,7 +15,6 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/hud_notices.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
@@ -654,7 +653,7 @@ void assign_hotkey_group_command(int group, bool replace) {
         return;
     }
     if (group <= 9 && player == local_player_slot) {
-        hud_notices.hotkey_group(group, true);
+        hotkey_group_used.raise({group, true});
     }
     UnitId* g    = hotkey_group(row, group);
     int     fill = 0;
@@ -714,7 +713,7 @@ void recall_hotkey_group_command(int group) {
     if (group <= 9) {
         remember_selection();
         if (acting_player() == local_player_slot) {
-            hud_notices.hotkey_group(group, false);
+            hotkey_group_used.raise({group, false});
         }
     } else {
         stamps[row][group - 10] = static_cast<uint16_t>(unit_game_calls.command_turn_counter());

@@ -141,5 +141,16 @@ enum class SelectionChangedPlace {
 };
 extern EventList<SelectionChanged, SelectionChangedPlace> selection_changed;
 
+// A hotkey group command of the local player runs (groups 0 to 9): a group stored or added to, or recalled.
+struct HotkeyGroupUsed {
+    int  group  = 0;
+    bool stored = false;  // true: stored or added to; false: recalled
+};
+enum class HotkeyGroupUsedPlace {
+    hud,  // the HUD's hotkey events
+    count
+};
+extern EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace> hotkey_group_used;
+
 // Life and shields the unit has lost since before the hit, as it stands now (8.8).
 int32_t unit_damage_taken(const UnitDamaged& event);
