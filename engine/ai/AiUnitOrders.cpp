@@ -257,28 +257,6 @@ void arm_launch_building(int player, CUnit* building) {
 
 }  // namespace
 
-// --- the dispatcher's names ---
-
-AiOrderHandler ai_order_handler(const char* name) {
-    struct Entry {
-        const char*    name;
-        AiOrderHandler handler;
-    };
-    static const Entry kEntries[] = {
-        {"order_computer_idle", &order_ai_idle},
-        {"order_computer_idle_inside", &secondary_ai_idle},
-        {"order_rescuable_wait", &order_rescue_wait},
-        {"order_computer_region_guard", &order_ai_detector},
-        {"order_neutral_turn_hostile", &order_turn_hostile},
-    };
-    for (const Entry& e : kEntries) {
-        if (name != nullptr && std::strcmp(name, e.name) == 0) {
-            return e.handler;
-        }
-    }
-    return nullptr;
-}
-
 // --- order 156 ---
 
 void order_ai_idle(CUnit* unit) {

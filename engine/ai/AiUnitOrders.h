@@ -14,11 +14,6 @@
 struct CUnit;
 struct AiTown;
 
-using AiOrderHandler = void (*)(CUnit* unit);
-// ai_order_handler: the handler of one of the AI's unit orders by the dispatcher's column name, null for
-// a name that is not one of them.
-AiOrderHandler ai_order_handler(const char* name);
-
 // order_ai_idle: order 156.
 void order_ai_idle(CUnit* unit);
 // secondary_ai_idle: secondary order 156; a unit inside a building or transport looks for a target.

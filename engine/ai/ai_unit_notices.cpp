@@ -12,6 +12,9 @@
 #include "ai/TAI_Captain.h"
 #include "ai/Teams.h"
 #include "units/core/unit_events.h"
+#include "units/orders/CUnitStep.h"
+#include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
@@ -34,7 +37,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .ai_add_income                = ai_add_income,
     .harvest_bonus                = harvest_bonus,
     .ai_script_flag_set           = ai_script_flag_set,
-    .ai_order_handler             = ai_order_handler,
     .ai_unit_has_work             = ai_unit_has_work,
     .ai_note_spell_cast           = ai_note_spell_cast,
     .ai_designator_done           = ai_designator_done,
@@ -85,6 +87,32 @@ void take_in_new_unit(const UnitOwnerChanged& change, void*) {
 }
 [[maybe_unused]] const bool kTakeInNewUnits =
     (unit_owner_changed.listen(UnitOwnerChangedPlace::computer_players, take_in_new_unit), true);
+// A unit placed whole or a hallucination's copy: a town's worker among them is taken in again.
+void take_in_created_unit(const UnitCreated& created, void*) {
+    ai_unit_changed(created.unit);
+}
+[[maybe_unused]] const bool kTakeInCreatedUnits =
+    (unit_created.listen(UnitCreatedPlace::computer_players, take_in_created_unit), true);
+// A unit that goes leaves every captain, town and guard post, first as a unit gone and again once nothing
+// names it; a building gone may open the way to targets the computers' units gave up on.
+void forget_removed_unit(const UnitRemoved& removed, void*) {
+    if (removed.stage == UnitRemoved::Stage::going) {
+        if ((units_dat.flags[removed.unit->unit_type] & kTypeBuilding) != 0) {
+            request_target_mark_reset();
+        }
+        ai_forget_unit(removed.unit, true);
+    } else {
+        ai_forget_unit(removed.unit, false);
+    }
+}
+[[maybe_unused]] const bool kForgetRemovedUnits =
+    (unit_removed.listen(UnitRemovedPlace::computer_players, forget_removed_unit), true);
+// The unit step runs the computer players' own orders with their handlers.
+[[maybe_unused]] const bool kComputerOrdersPlaced =
+    (place_computer_order_handlers(156, order_ai_idle, secondary_ai_idle),
+     place_computer_order_handlers(159, order_ai_detector, nullptr),
+     place_computer_order_handlers(161, order_rescue_wait, order_rescue_wait),
+     place_computer_order_handlers(162, order_turn_hostile, nullptr), true);
 [[maybe_unused]] const bool kStrengthHearsDamage =
     (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
 

@@ -19,7 +19,7 @@
 #include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_front.h"
-#include "sound/sound_calls.h"
+#include "sound/sound_events.h"
 #include "svc/svc_dialogs.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/unit_notices.h"
@@ -398,8 +398,11 @@ void fill_unit_message_notices() {
 }
 [[maybe_unused]] const bool kUnitMessageNoticesSet = (fill_unit_message_notices(), true);
 
-// The music below this folder says its notices in the message area through the sounds' table of calls.
-[[maybe_unused]] const bool kSoundLineCallSet = (
-    sound_calls.show_chat_line = [](const char* text, int player) { show_chat_message(text, player); }, true);
+// The music below this folder says its notices in the message area.
+[[maybe_unused]] const bool kMusicNoticeHeard =
+    (music_notice_said.listen(
+         MusicNoticeSaidPlace::message_lines,
+         [](const MusicNoticeSaid& notice, void*) { show_chat_message(notice.text, notice.player); }),
+     true);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/local_player.h"
 #include "base/tbl.h"
 #include "console/StatLB.h"
+#include "console/console_events.h"
 #include "console/console_state_calls.h"
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
@@ -33,7 +34,6 @@
 #include "port/units/port_big_selection.h"
 #include "svc/svc_console.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/hud_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
@@ -287,7 +287,7 @@ void console_load() {
     // A reload in mid-game (console_reloading) keeps the HUD's per-game state: its events and detectors go
     // on as if the console had stayed.
     if (!console_state_calls.console_reloading()) {
-        hud_notices.game_set_up();
+        console_set_up_for_game.raise({});
     }
     console_state_calls.read_console_settings();
     const int choice = console_state_calls.console_race_choice();
@@ -512,22 +512,6 @@ void console_update() {
     data_panel_update();
 }
 
-void selection_remove_unit(CUnit* unit) {
-    CUnit*    kept[kSelectionRoom] = {};
-    int       n                    = 0;
-    const int max                  = selection_maximum();
-    for (int i = 0; i < max; ++i) {
-        CUnit* u = local_selection_unit(i);
-        if (u == nullptr) {
-            break;
-        }
-        if (u != unit) {
-            kept[n++] = u;
-        }
-    }
-    select_units(n, kept, false, true);
-}
-
 // --- decoration -----------------------------------------------------------------------------------------
 
 ConsoleDecorationRect* console_decoration_rects(int list) {
@@ -630,11 +614,8 @@ namespace {
 // The units below this folder ask for the console's rebuilds and read the text table through their notice
 // table; filled before main.
 void fill_unit_console_notices() {
-    unit_notices.console_dirty             = console_mark_dirty;
-    unit_notices.console_selection_changed = console_selection_changed;
-    unit_notices.console_update_selection  = console_update_selection;
-    unit_notices.selection_remove_unit     = selection_remove_unit;
-    unit_notices.stat_txt_string           = stat_txt_string;
+    unit_notices.console_dirty   = console_mark_dirty;
+    unit_notices.stat_txt_string = stat_txt_string;
 }
 [[maybe_unused]] const bool kUnitConsoleNoticesSet = (fill_unit_console_notices(), true);
 
@@ -644,5 +625,22 @@ void owner_change_heard(const UnitOwnerChanged&, void*) {
 }
 [[maybe_unused]] const bool kOwnerChangeHeard =
     (unit_owner_changed.listen(UnitOwnerChangedPlace::console, owner_change_heard), true);
+// A unit gone, once nothing names it, leaves the panels that showed it.
+void removal_heard(const UnitRemoved& removed, void*) {
+    if (removed.stage == UnitRemoved::Stage::unlinked) {
+        console_mark_dirty();
+    }
+}
+[[maybe_unused]] const bool kRemovalHeard =
+    (unit_removed.listen(UnitRemovedPlace::console, removal_heard), true);
+// A new selection is copied now and its panels rebuilt in the next update.
+void selection_heard(const SelectionChanged& change, void*) {
+    if (change.kind == SelectionChanged::Kind::replaced) {
+        console_update_selection();
+        console_selection_changed();
+    }
+}
+[[maybe_unused]] const bool kSelectionHeard =
+    (selection_changed.listen(SelectionChangedPlace::console, selection_heard), true);
 
 }  // namespace

@@ -64,8 +64,6 @@ void console_selection_changed();
 void console_update_selection();
 // console_update: the console's step of every pass of a running game.
 void console_update();
-// selection_remove_unit: the local selection without `unit`, selected and sent.
-void selection_remove_unit(CUnit* unit);
 
 // The rebuild flags, read and cleared by the parts.
 bool console_card_dirty();

@@ -17,6 +17,7 @@
 #include "game/game_setup.h"
 #include "game/victory.h"
 #include "game/victory_state.h"
+#include "net/net_events.h"
 #include "net/net_player.h"
 #include "port/replay/port_observe_mode.h"
 #include "sound/snd.h"
@@ -236,3 +237,13 @@ void end_game_from_panel() {
 void clear_end_dialog_open() {
     victory_state.dialog_open = false;
 }
+
+namespace {
+
+// A replay held at its last frame shows the end-of-game dialog; placed before main.
+[[maybe_unused]] const bool kReplayEndHeard =
+    (replay_reached_end.listen(ReplayReachedEndPlace::dialog,
+                               [](const ReplayReachedEnd&, void*) { open_victory_dialog(); }),
+     true);
+
+}  // namespace

@@ -5,12 +5,14 @@
 
 #include "base/player_slot.h"
 #include "dialogs/dlg.h"
-#include "dialogs/modeless.h"
+#include "dialogs/dlgFatal.h"
 #include "dialogs/game_menu.h"
 #include "dialogs/ingame_dialogs.h"
+#include "dialogs/modeless.h"
 #include "dialogs/tiled_dialog.h"
 #include "net/NetTurns.h"
 #include "net/TurnBuffer.h"
+#include "net/net_events.h"
 #include "net/net_player.h"
 
 namespace {
@@ -177,3 +179,29 @@ int latency_dialog_proc(DialogControl* dialog, DialogEvent* event) {
 void open_latency_dialog() {
     modeless_dialog_open(kLatencyDialogFile, &latency_dialog_proc);
 }
+
+namespace {
+
+// The network layer below this folder tells of its waits for players and of an error in a game; placed
+// before main.
+void listen_to_the_network() {
+    players_waited.listen(PlayersWaitedPlace::dialog, [](const PlayersWaited& wait, void*) {
+        switch (wait.stage) {
+            case PlayersWaited::Stage::begins:
+                open_players_wait_dialog();
+                return;
+            case PlayersWaited::Stage::passes:
+                update_players_wait_dialog();
+                return;
+            case PlayersWaited::Stage::ends:
+                close_players_wait_dialog();
+                return;
+        }
+    });
+    net_error_in_game.listen(NetErrorInGamePlace::dialog, [](const NetErrorInGame& error, void*) {
+        show_fatal_dialog(error.message, error.detail);
+    });
+}
+[[maybe_unused]] const bool kNetworkHeard = (listen_to_the_network(), true);
+
+}  // namespace

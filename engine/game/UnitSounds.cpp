@@ -12,6 +12,7 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "game/game_console_calls.h"
+#include "game/game_events.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "map/los.h"
@@ -25,7 +26,6 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/hud_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
@@ -353,7 +353,7 @@ void play_unit_select_sound(const CUnit* unit) {
 }
 
 void player_notice(int player, int sound, int text) {
-    hud_notices.player_notice(player, text);
+    player_noticed.raise({player, text});
     if (player != local_player_slot || replay_playing) {
         return;
     }

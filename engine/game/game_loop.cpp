@@ -12,6 +12,7 @@
 #include "base/step_times.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
+#include "game/game_events.h"
 #include "game/game_replay_calls.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
@@ -35,7 +36,6 @@
 #include "port/base/port_start_calls.h"
 #include "port/svc/svc_control.h"
 #include "units/combat/Bullets.h"
-#include "units/core/hud_notices.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/orders/CUnitStep.h"
 
@@ -279,7 +279,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
             if (!held) {
                 ++frame_counter;
                 game_logic_frame();
-                hud_notices.frame_logic_done();
+                logic_frame_ran.raise({frame_counter});
                 ++count;
                 ran_any = true;
             }

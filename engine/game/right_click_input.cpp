@@ -17,7 +17,7 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_events.h"
 #include "units/orders/CUnitRightClick.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -290,9 +290,13 @@ int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
 
 namespace {
 
-// The selection code below this folder ends the placement and the target selection through the units'
-// notice table when nothing is left selected; filled before main.
-[[maybe_unused]] const bool kSelectionEmptiedNoticeSet =
-    (unit_notices.selection_emptied = on_selection_emptied, true);
+// Nothing left selected to act ends the placement and the target selection under way.
+void selection_heard(const SelectionChanged& change, void*) {
+    if (change.kind == SelectionChanged::Kind::emptied) {
+        on_selection_emptied();
+    }
+}
+[[maybe_unused]] const bool kSelectionHeard =
+    (selection_changed.listen(SelectionChangedPlace::input, selection_heard), true);
 
 }  // namespace

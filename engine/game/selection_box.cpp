@@ -7,10 +7,10 @@
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_screen_calls.h"
+#include "game/right_click_input.h"
 #include "map/view_services.h"
 #include "port/formats/port_kovelblit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/unit_notices.h"
 #include "world/map_state.h"
 
 namespace {
@@ -53,7 +53,7 @@ void restore_game_handlers() {
 }  // namespace
 
 void on_selection_drag_start(int x, int y, bool double_click) {
-    unit_notices.selection_emptied();
+    on_selection_emptied();
     const KovelRect view{0, 0, view_width(), view_height()};
     game_dialog_calls.clip_cursor_to_rect(&view);
     for (int i = 0; i < kDragEventCount; ++i) {

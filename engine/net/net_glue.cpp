@@ -19,7 +19,7 @@
 #include "net/PlayerResults.h"
 #include "net/game_settings.h"
 #include "net/net_chat.h"
-#include "net/net_dialog_calls.h"
+#include "net/net_events.h"
 #include "net/net_game_calls.h"
 #include "net/net_lan_provider.h"
 #include "net/net_lobby.h"
@@ -559,7 +559,7 @@ void show_network_error_box(const char* text, const char* detail, bool in_game) 
     const int32_t seat    = acting_seat;
     const int32_t network = acting_network_id;
     restore_local_context();
-    net_dialog_calls.show_fatal_dialog(text, detail);
+    net_error_in_game.raise({text, detail});
     set_acting_context(slot, seat, network);
 }
 

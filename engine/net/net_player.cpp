@@ -16,7 +16,7 @@
 #include "net/NetTurns.h"
 #include "net/game_settings.h"
 #include "net/net_chat.h"
-#include "net/net_dialog_calls.h"
+#include "net/net_events.h"
 #include "net/net_game_calls.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
@@ -517,7 +517,7 @@ bool wait_for_players() {
     wait.view.drop_enabled = count == 0;
     wait.cancelled         = false;
     std::snprintf(wait.view.timer_text, sizeof wait.view.timer_text, "%d:%02d", count / 60, count % 60);
-    net_dialog_calls.open_players_wait_dialog();
+    players_waited.raise({PlayersWaited::Stage::begins});
     uint64_t tick = start;
     while (!turns_ready && !wait.cancelled && net_menu_calls.glue_screen() != kErrorReturnScreen) {
         poll_network_messages();
@@ -539,10 +539,10 @@ bool wait_for_players() {
                           wait.view.countdown / 60, wait.view.countdown % 60);
             wait.view.drop_enabled = wait.view.countdown == 0;
         }
-        net_dialog_calls.update_players_wait_dialog();
+        players_waited.raise({PlayersWaited::Stage::passes});
         plat::sleep_ms(kWaitNapMs);
     }
-    net_dialog_calls.close_players_wait_dialog();
+    players_waited.raise({PlayersWaited::Stage::ends});
     wait.view.waiting = false;
     wait.ended_once   = true;
     wait.ended_ms     = now_ms();

@@ -12,7 +12,7 @@
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
-#include "net/net_dialog_calls.h"
+#include "net/net_events.h"
 #include "net/net_replay_calls.h"
 #include "net/net_slots.h"
 #include "platform/little_endian.h"
@@ -511,7 +511,7 @@ void play_replay_frame() {
         // The replay holds its last frame under the end-of-game dialog, from which the viewer leaves.
         if (!playback_paused) {
             set_replay_paused(true);
-            net_dialog_calls.open_victory_dialog();
+            replay_reached_end.raise({});
         }
         return;
     }

@@ -24,7 +24,7 @@
 #include "port/sound/port_audiodecode.h"
 #include "port/sound/port_dsound.h"
 #include "sound/snd_music.h"
-#include "sound/sound_calls.h"
+#include "sound/sound_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 
@@ -696,7 +696,7 @@ bool sound_init(void* window) {
     s.primary->SetFormat(&format);
     kovel_dda_set_sound_device(s.device);
     s.streaming = true;
-    sound_calls.device_started(s.device);
+    sound_device_started.raise({s.device});
     s.video = true;
     if (sound_name(kSharedSound) != nullptr && *sound_name(kSharedSound) != '\0') {
         uint32_t        length = 0;
@@ -761,7 +761,7 @@ void sound_shutdown() {
     stop_all_sfx();
     music_fade_out();
     if (s.video) {
-        sound_calls.device_ending();
+        sound_device_ending.raise({});
         s.video = false;
     }
     if (s.streaming) {

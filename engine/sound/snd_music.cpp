@@ -13,7 +13,7 @@
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"
 #include "sound/snd.h"
-#include "sound/sound_calls.h"
+#include "sound/sound_events.h"
 
 const MusicTrack kMusicTracks[kMusicTrackCount] = {
     {nullptr, 0, false, 0},
@@ -179,7 +179,7 @@ void start_music_track(int32_t track) {
     if (m.ops.on_network_drive(m.file)) {
         if (program_state == 3) {
             const char* text = get_network_text(140);
-            sound_calls.show_chat_line(text != nullptr ? text : "", 8);
+            music_notice_said.raise({text != nullptr ? text : "", 8});
         }
         return;
     }
@@ -354,7 +354,7 @@ void music_poll() {
 void toggle_extra_music() {
     const bool  back = ms().track == kExtraTrack;
     const char* text = get_network_text(back ? 66 : 65);
-    sound_calls.show_chat_line(text != nullptr ? text : "", -1);
+    music_notice_said.raise({text != nullptr ? text : "", -1});
     start_music_track(back ? 1 : kExtraTrack);
 }
 

@@ -16,6 +16,7 @@
 #include "sprites/image_filter.h"
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
+#include "sprites/sprite_draw_events.h"
 #include "sprites/sprite_vision_calls.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
@@ -1466,7 +1467,7 @@ void sprite_draw(CSprite* sprite) {
         if ((image->flags & kImageHidden) != 0) {
             continue;
         }
-        sprite_light_calls.queue_image_light(image->image_id, image->map_x, image->map_y);
+        image_shown.raise({image->image_id, image->map_x, image->map_y});
         if (image->draw_function == 11) {
             if (deferred_bar_count < kMaxDeferredBars) {
                 deferred_bars[deferred_bar_count++] = image;
@@ -1496,7 +1497,7 @@ void sprite_draw(CSprite* sprite) {
 void draw_all_sprites() {
     deferred_bar_count = 0;
     sprite_ground_calls.before_sprites();
-    sprite_light_calls.begin_frame_lights();
+    sprite_draw_pass.raise({SpriteDrawPass::Stage::begins});
     slot_looks.collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);
@@ -1510,7 +1511,7 @@ void draw_all_sprites() {
         }
         bar->flags &= ~kImageRedraw;
     }
-    sprite_light_calls.end_frame_lights();
+    sprite_draw_pass.raise({SpriteDrawPass::Stage::ends});
 }
 
 int sprite_table_capacity() {

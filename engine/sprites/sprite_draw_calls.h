@@ -1,9 +1,9 @@
 // What the sprites' drawing asks of the folders that show the game: the screen's drawing of an image's frame
-// and its dirty cells, the console's status bars (their routine and their rows), the interface colours, and
-// the lights each frame's sprites queue. Those folders sit above the sprites, so the sprites never name them:
-// they call these tables, which the screen (video/), the console and the modern layer's effects define with
-// their routines (each entry carries the routine's own name). The entries are
-// constant from the start.
+// and its dirty cells, the console's status bars (their routine and their rows) and the interface colours.
+// Those folders sit above the sprites, so the sprites never name them: they call these tables, which the
+// screen (video/), the console and the modern layer define with their routines (each entry carries the
+// routine's own name). The entries are constant from the start. The lights hear the drawing on
+// sprite_draw_events.h.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +33,6 @@ struct SpriteConsoleCalls {
     uint8_t (*interface_colour)(int i);
 };
 extern const SpriteConsoleCalls sprite_console_calls;
-
-struct SpriteLightCalls {
-    // Around a frame's sprites: the frame's lights begin, each drawn image queues its light, the frame ends.
-    void (*begin_frame_lights)();
-    void (*queue_image_light)(int image, int32_t x, int32_t y);
-    void (*end_frame_lights)();
-};
-extern const SpriteLightCalls sprite_light_calls;
 
 // What the frame's sprites tell the modern layer before they are drawn: the map areas' ground pass, which
 // paints under them. The areas' drawing defines it.

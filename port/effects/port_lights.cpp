@@ -6,6 +6,7 @@
 
 #include "engine/base/program_state.h"
 #include "engine/sprites/group.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "engine/video/cacheblit.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
@@ -484,3 +485,23 @@ void register_light_commands() {
     register_control_command("light", light_command);
     register_control_command("lights_save", lights_save_command);
 }
+
+namespace {
+
+// The sprites' drawing below this folder begins and ends each frame's lights and shows the images whose
+// lights are queued; placed before main.
+void listen_to_sprite_drawing() {
+    sprite_draw_pass.listen(SpriteDrawPassPlace::lights, [](const SpriteDrawPass& pass, void*) {
+        if (pass.stage == SpriteDrawPass::Stage::begins) {
+            begin_frame_lights();
+        } else {
+            end_frame_lights();
+        }
+    });
+    image_shown.listen(ImageShownPlace::lights, [](const ImageShown& shown, void*) {
+        queue_image_light(shown.image, shown.x, shown.y);
+    });
+}
+[[maybe_unused]] const bool kSpriteDrawingHeard = (listen_to_sprite_drawing(), true);
+
+}  // namespace

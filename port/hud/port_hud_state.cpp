@@ -9,7 +9,9 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
+#include "engine/console/console_events.h"
 #include "engine/game/UnitSounds.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/los.h"
@@ -18,7 +20,6 @@
 #include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnitDisplay.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/hud_notices.h"
 #include "engine/units/core/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
@@ -426,12 +427,17 @@ void finish_hud_frame() {
 }  // namespace
 
 void install_hud_notices() {
-    hud_notices.game_set_up      = set_up_hud_for_game;
-    hud_notices.frame_logic_done = finish_hud_frame;
+    console_set_up_for_game.listen(ConsoleSetUpForGamePlace::hud,
+                                   [](const ConsoleSetUpForGame&, void*) { set_up_hud_for_game(); });
+    logic_frame_ran.listen(LogicFrameRanPlace::hud, [](const LogicFrameRan&, void*) { finish_hud_frame(); });
     unit_damaged.listen(UnitDamagedPlace::hud, hud_hears_damage);
     unit_completed.listen(UnitCompletedPlace::hud, hud_hears_completion);
-    hud_notices.player_notice         = note_player_notice;
-    hud_notices.hotkey_group          = note_hotkey_group;
+    player_noticed.listen(PlayerNoticedPlace::hud, [](const PlayerNoticed& notice, void*) {
+        note_player_notice(notice.player, notice.text);
+    });
+    hotkey_group_used.listen(HotkeyGroupUsedPlace::hud, [](const HotkeyGroupUsed& used, void*) {
+        note_hotkey_group(used.group, used.stored);
+    });
     replay_seek_calls.seek_taken      = note_seek_taken;
     replay_seek_calls.seek_running    = note_seek_running;
     replay_seek_calls.show_stats_view = set_stats_view;

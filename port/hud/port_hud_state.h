@@ -1,6 +1,7 @@
 // The HUD's state of a game: the snapshot taken from the engine's tables, the ring of HUD events that the
 // designs and the live channel follow by serial, the detectors that compare each frame with the last one,
-// and the notes the engine hands up through its HUD notice table (units/core/hud_notices.h).
+// and the notes of what the engine tells on its events (a game's console set up, a logic frame run, a
+// player's notice, a hotkey group used, a unit damaged or its work completed).
 //
 // The ring keeps the last 256 events and a counter of every event recorded in the run; the event with
 // serial s lives at index (s - 1) % 256. Neither is ever cleared, so serials keep growing across games. The
@@ -102,5 +103,5 @@ int  hud_design_page_start();
 void set_replay_seeking(bool seeking);
 bool replay_seeking();
 
-// install_hud_notices: the engine's HUD notice table pointed at the notes above (done before main).
+// install_hud_notices: the HUD's listeners placed on the engine's events (done before main).
 void install_hud_notices();

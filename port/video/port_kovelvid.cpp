@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sound/sound_calls.h"
+#include "engine/sound/sound_events.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/file_handle.h"
@@ -870,16 +870,18 @@ void reset_video_webm_first() {
 
 namespace {
 
-// The sounds below this folder hand the movies their device when they start and close every movie before it
-// goes, through their table of calls; filled before main.
-void fill_sound_device_calls() {
-    sound_calls.device_started = [](EmulatedSoundDevice* device) { kovel_video_initialize(device); };
+// The sounds below this folder hand the movies their device when they start, and every movie closes before
+// it goes; placed before main.
+void listen_to_sound_device() {
+    sound_device_started.listen(
+        SoundDeviceStartedPlace::movies,
+        [](const SoundDeviceStarted& started, void*) { kovel_video_initialize(started.device); });
     // The device goes after this: the movies' sound forgets it, or a later movie would play on a freed one.
-    sound_calls.device_ending = [] {
+    sound_device_ending.listen(SoundDeviceEndingPlace::movies, [](const SoundDeviceEnding&, void*) {
         kovel_video_destroy_all();
         smacker_sound_use_device(nullptr);
-    };
+    });
 }
-[[maybe_unused]] const bool kSoundDeviceCallsSet = (fill_sound_device_calls(), true);
+[[maybe_unused]] const bool kSoundDeviceHeard = (listen_to_sound_device(), true);
 
 }  // namespace

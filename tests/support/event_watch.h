@@ -7,23 +7,22 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/unit_events.h"
 
 namespace test_support {
 
-// What a place saw of the unit when it heard beside the event itself: for a damage, the life and shields
-// lost by then.
+// What a place saw when it heard, beside the event itself: for a damage, the life and shields lost by then;
+// for a change of the selection, the local selection's size; nothing for the others.
+template <class Event>
+int32_t seen_when_heard(const Event&) {
+    return 0;
+}
 inline int32_t seen_when_heard(const UnitDamaged& event) {
     return unit_damage_taken(event);
 }
-inline int32_t seen_when_heard(const UnitKilled&) {
-    return 0;
-}
-inline int32_t seen_when_heard(const UnitCompleted&) {
-    return 0;
-}
-inline int32_t seen_when_heard(const UnitOwnerChanged&) {
-    return 0;
+inline int32_t seen_when_heard(const SelectionChanged&) {
+    return local_selection_count();
 }
 
 template <class Event, class Place>
@@ -79,5 +78,8 @@ private:
 using DamageWatch    = EventWatch<UnitDamaged, UnitDamagedPlace>;
 using KilledWatch    = EventWatch<UnitKilled, UnitKilledPlace>;
 using CompletedWatch = EventWatch<UnitCompleted, UnitCompletedPlace>;
+using CreatedWatch   = EventWatch<UnitCreated, UnitCreatedPlace>;
+using RemovedWatch   = EventWatch<UnitRemoved, UnitRemovedPlace>;
+using SelectionWatch = EventWatch<SelectionChanged, SelectionChangedPlace>;
 
 }  // namespace test_support

@@ -101,34 +101,7 @@ void random_search(CUnit* u) {
     }
 }
 
-using NamedHandler = NamedOrderHandler;
-
-const NamedHandler kHandlers[] = {
-    {"order_guard_start", order_guard_start},
-    {"order_guard", order_guard},
-    {"order_subunit_guard", order_subunit_guard},
-    {"order_attack_unit", order_attack_unit},
-    {"order_attack_in_place", order_attack_in_place},
-    {"order_attack_move", order_attack_move},
-    {"order_tower_guard", order_tower_guard},
-    {"order_tower_attack", order_tower_attack},
-    {"order_subunit_attack", order_subunit_attack},
-    {"order_hold_position", order_hold_position},
-    {"order_patrol", order_patrol},
-    {"order_fire_from_container", order_fire_from_container},
-    {"order_suicide_attack_unit", order_suicide_attack_unit},
-    {"order_suicide_attack_point", order_suicide_attack_point},
-    {"order_computer_attack_move", order_computer_attack_move},
-    {"order_computer_group_attack_move", order_computer_group_attack_move},
-    {"order_computer_guard_post", order_computer_guard_post},
-    {"order_computer_return_to_guard", order_computer_return_to_guard},
-};
-
 }  // namespace
-
-CombatOrderHandler combat_order_handler(const char* name) {
-    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
-}
 
 void face_point(CUnit* u, int32_t x, int32_t y) {
     if (u->sprite != nullptr) {

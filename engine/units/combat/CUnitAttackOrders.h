@@ -1,20 +1,14 @@
 // The order handlers with which units guard, look for enemies, chase and fight, hold their ground and
 // patrol.
 //
-// The dispatcher of the unit step runs them by their names in its order table (`combat_order_handler`);
-// orders 4 and 22 run every frame, the rest when the unit's `order_process_timer` runs out. The handlers
-// re-search for targets on their own 15-frame `order_timer`, so a crowd of idle units does not search every
-// frame.
+// The unit step runs them from its order table (units/orders/CUnitStep.cpp): orders 4 and 22 every frame,
+// the rest when the unit's `order_process_timer` runs out. The handlers re-search for targets on their own
+// 15-frame `order_timer`, so a crowd of idle units does not search every frame.
 #pragma once
 
 #include <cstdint>
 
 struct CUnit;
-
-using CombatOrderHandler = void (*)(CUnit* unit);
-
-// combat_order_handler: the handler of an order-table name, or null when the name is not one of these.
-CombatOrderHandler combat_order_handler(const char* name);
 
 // face_point: the unit turns toward the point; follow_target: the order target position becomes the order
 // target unit's position.

@@ -12,7 +12,6 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -58,7 +57,7 @@ void show_detection_to_viewer(CUnit* u, uint32_t change, uint32_t detected_by) {
         return;
     }
     if (unit_locally_selected(u)) {
-        unit_notices.selection_remove_unit(u);
+        selection_remove_unit(u);
     }
     sprite_hide_selection_circle(u->sprite);
     sprite_cloak_shift_off(u->sprite);

@@ -192,27 +192,7 @@ bool type_may_queue_children(const CUnit* u) {
     return (u->status & kUnitGroundedBuilding) || u->unit_type == 36 || is_hangar_type(u);
 }
 
-using NamedHandler = NamedOrderHandler;
-
-const NamedHandler kHandlers[] = {
-    {"order_carrier_attack", order_carrier_attack},
-    {"order_hangar_move_to_attack", order_hangar_move_to_attack},
-    {"order_launcher_attack", order_launcher_attack},
-    {"order_carrier_attack_unit", order_carrier_attack_unit},
-    {"order_launcher_attack_unit", order_launcher_attack_unit},
-    {"order_carrier_stop", order_carrier_stop},
-    {"order_launcher_stop", order_launcher_stop},
-    {"order_child_attack", order_child_attack},
-    {"order_child_strike", order_child_strike},
-    {"order_child_return", order_child_return},
-    {"hangar_train_step", hangar_train_step},
-};
-
 }  // namespace
-
-HangarOrderHandler hangar_order_handler(const char* name) {
-    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
-}
 
 bool is_carrier_type(const CUnit* u) {
     return has_type(u, 72, 82);

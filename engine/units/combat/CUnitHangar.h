@@ -11,11 +11,6 @@
 
 struct CUnit;
 
-using HangarOrderHandler = void (*)(CUnit* unit);
-
-// hangar_order_handler: the handler of an order-table name (the secondary training step included), or null.
-HangarOrderHandler hangar_order_handler(const char* name);
-
 int  hangar_child_type(const CUnit* unit);
 int  hangar_capacity(const CUnit* unit);
 int  hangar_attack_order(const CUnit* unit);

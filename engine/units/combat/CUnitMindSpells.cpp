@@ -22,6 +22,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
@@ -161,7 +162,7 @@ CUnit* create_hallucination(CUnit* model, int player) {
             hangar_add_child(copy, child);
         }
     }
-    unit_ai_notices.ai_unit_changed(copy);
+    unit_created.raise({copy, UnitCreated::Kind::hallucination});
     return copy;
 }
 
@@ -286,13 +287,4 @@ void reapply_freeze(CUnit* u) {
     unit_add_image(u, kImageFreeze + unit_overlay_size(u), 0, 0, 0);
     u->status |= kUnitInvincible;
     unit_disable(u);
-}
-
-MindOrderHandler mind_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_hallucinate", order_hallucinate},
-        {"order_mind_control", order_mind_control},
-        {"order_feedback", order_feedback},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
 }

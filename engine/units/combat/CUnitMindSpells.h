@@ -30,7 +30,3 @@ void freeze_hit_unit(CUnit* unit, CUnit* source);
 void stun_hit_unit(CUnit* unit, CUnit* source);
 // reapply_freeze: a frozen unit that changed form or took another's states shows and keeps its freeze.
 void reapply_freeze(CUnit* unit);
-
-// mind_order_handler: the handler of an order-table name of these spells; null for other names.
-using MindOrderHandler = void (*)(CUnit* unit);
-MindOrderHandler mind_order_handler(const char* name);

@@ -78,12 +78,6 @@ int local_player_race() {
     return slot != nullptr ? slot->race : 0;
 }
 
-const NamedOrderHandler kMissileHandlers[] = {
-    {"order_build_missile", order_build_missile},       {"order_missile_flight", order_missile_flight},
-    {"order_designate_target", order_designate_target}, {"order_designate_wait", order_designate_wait},
-    {"order_mine_lie_in_wait", order_mine_lie_in_wait},
-};
-
 }  // namespace
 
 CUnit* find_loaded_missile_building(const CUnit* unit, bool exclusive, const CUnit* user) {
@@ -354,9 +348,4 @@ void order_mine_lie_in_wait(CUnit* u) {
             }
             return;
     }
-}
-
-UnitOrderHandler missile_order_handler(const char* name) {
-    return order_handler_by_name(kMissileHandlers, sizeof kMissileHandlers / sizeof kMissileHandlers[0],
-                                 name);
 }

@@ -32,6 +32,3 @@ void order_designate_wait(CUnit* unit);    // 129
 // release_effect_object: a designating unit's marker plays its death animation and the unit lets it go.
 void release_effect_object(CUnit* unit);
 void order_mine_lie_in_wait(CUnit* unit);  // 20
-
-// missile_order_handler: the handler of an order-table name, or null when the name is not one of these.
-UnitOrderHandler missile_order_handler(const char* name);

@@ -672,19 +672,3 @@ void order_heal_finish(CUnit* u) {
     }
     start_next_order(u);
 }
-
-SpellOrderHandler spell_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_cast_spell", order_cast_spell},
-        {"order_cast_barrier", order_cast_barrier},
-        {"order_place_mine", order_place_mine},
-        {"order_cast_scan", order_cast_scan},
-        {"order_die_on_signal", order_die_on_signal},
-        {"order_heal_idle", order_heal_idle},
-        {"order_heal", order_heal},
-        {"order_heal_move", order_heal_move},
-        {"order_heal_wait", order_heal_wait},
-        {"order_heal_finish", order_heal_finish},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
-}

@@ -57,7 +57,3 @@ void order_heal(CUnit* unit);
 void order_heal_move(CUnit* unit);
 void order_heal_wait(CUnit* unit);
 void order_heal_finish(CUnit* unit);
-
-// spell_order_handler: the handler of an order-table name of the spell orders; null for other names.
-using SpellOrderHandler = void (*)(CUnit* unit);
-SpellOrderHandler spell_order_handler(const char* name);

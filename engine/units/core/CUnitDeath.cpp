@@ -98,17 +98,6 @@ int units_on_beacon(const CUnit* beacon, CUnit** out, int room) {
 
 }  // namespace
 
-DeathOrderHandler death_order_handler(const char* name) {
-    static const NamedOrderHandler kHandlers[] = {
-        {"order_call_missile_at_point", order_call_missile_at_point},
-        {"order_call_missile_at_unit", order_call_missile_at_unit},
-        {"order_flag_beacon_start", order_flag_beacon_start},
-        {"order_flag_beacon_watch", order_flag_beacon_watch},
-        {"order_flag_beacon_move", order_flag_beacon_move},
-    };
-    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
-}
-
 bool is_type_131_to_133(const CUnit* u) {
     // A mod building counted as one of the main hall's forms makes spawnlings too.
     const int type = unit_core_calls.mod_creep_building(u->unit_type);

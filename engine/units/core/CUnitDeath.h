@@ -7,11 +7,6 @@
 
 struct CUnit;
 
-using DeathOrderHandler = void (*)(CUnit* unit);
-
-// death_order_handler: the handler of an order-table name, or null when the name is not one of these.
-DeathOrderHandler death_order_handler(const char* name);
-
 bool   is_type_131_to_133(const CUnit* unit);
 bool   is_beacon_type(const CUnit* unit);
 CUnit* worker_carried_item(const CUnit* unit);

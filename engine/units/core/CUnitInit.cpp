@@ -455,7 +455,7 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(type) == 1) {
         unit_core_calls.unit_attach_nearby_addon(u);
     }
-    unit_ai_notices.ai_unit_changed(u);
+    unit_created.raise({u, UnitCreated::Kind::placed});
     unit_core_calls.mark_power_dirty();
     if (type == 188 || is_gas_building_type(type)) {
         u->variant2.resource.resource_amount = 5000;
@@ -711,12 +711,7 @@ void forget_unit_for_player_bits(CUnit* u, uint16_t players) {
 
 void remove_unit(CUnit* u) {
     const int type = u->unit_type;
-    // A building gone may open the way to targets the computer's units gave up on.
-    if (is_building(type)) {
-        unit_ai_notices.request_target_mark_reset();
-    }
-    // Out of every computer player's captains, towns and guard posts, as a unit that is gone.
-    unit_ai_notices.ai_forget_unit(u, true);
+    unit_removed.raise({u, UnitRemoved::Stage::going});
     if (u->status & kUnitGroundedBuilding) {
         unit_core_calls.cancel_addon_construction(u);
         unit_core_calls.unit_detach_addon(u);
@@ -759,7 +754,7 @@ void remove_unit(CUnit* u) {
     }
     clear_unit_references(u, true);
     unit_core_calls.bullets_forget_unit(u);
-    unit_ai_notices.ai_forget_unit(u, false);
+    unit_removed.raise({u, UnitRemoved::Stage::unlinked});
     if (is_subunit_type(type)) {
         list_link_behind_head(unit_table.dead_list, u);
         unlink_player_unit(u);
@@ -863,7 +858,6 @@ void remove_unit(CUnit* u) {
         unlink_visible_unit(u);
     }
     list_link_behind_head(unit_table.dead_list, u);
-    unit_notices.console_dirty();
 }
 
 void free_unit_record(CUnit* u) {

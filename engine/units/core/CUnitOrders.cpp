@@ -657,15 +657,3 @@ bool check_order_target_unit(const CUnit* u, int order, const CUnit* t, int* tex
             return true;
     }
 }
-
-UnitOrderHandler order_handler_by_name(const NamedOrderHandler* list, size_t count, const char* name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        if (std::strcmp(list[i].name, name) == 0) {
-            return list[i].handler;
-        }
-    }
-    return nullptr;
-}

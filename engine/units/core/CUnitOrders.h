@@ -85,12 +85,7 @@ bool check_order_target_unit(const CUnit* unit, int order, const CUnit* target, 
 // order_is_interruptible, order_has_icon: the orders.dat columns, false for an order outside the table.
 bool order_is_interruptible(int order);
 
-// The order table names its handlers; each family of handlers keeps a list of its names.
+bool order_has_icon(int order);
+
+// An order's handler, as the unit step's order table holds it (units/orders/CUnitStep.cpp).
 using UnitOrderHandler = void (*)(CUnit* unit);
-struct NamedOrderHandler {
-    const char*      name;
-    UnitOrderHandler handler;
-};
-// order_handler_by_name: the handler of the name in the list; null for a name not in it (or null).
-UnitOrderHandler order_handler_by_name(const NamedOrderHandler* list, size_t count, const char* name);
-bool             order_has_icon(int order);

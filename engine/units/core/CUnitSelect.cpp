@@ -15,9 +15,9 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/hud_notices.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_game_calls.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
@@ -165,7 +165,7 @@ void recall_units(int group, int row) {
     if (last) {
         show_rally_if_lone(units, count);
     }
-    unit_notices.selection_emptied();
+    selection_changed.raise({SelectionChanged::Kind::emptied});
     select_units(count, units, true, false);
     unit_game_calls.send_cmd_hotkey(1, group, units, count);
 }
@@ -441,11 +441,7 @@ void select_units(int count, CUnit* const* units, bool announce, bool send) {
         }
         unit_notices.play_unit_click_sound(leader);
     }
-    if (send) {
-        unit_game_calls.send_selection_change(count, local_list);
-    }
-    unit_notices.console_update_selection();
-    unit_notices.console_selection_changed();
+    selection_changed.raise({SelectionChanged::Kind::replaced, count, local_list, send});
 }
 
 void deselect_unit(CUnit* unit) {
@@ -466,8 +462,24 @@ void deselect_unit(CUnit* unit) {
     }
     select_units(k, copy, false, false);
     if (n == 1) {
-        unit_notices.selection_emptied();
+        selection_changed.raise({SelectionChanged::Kind::emptied});
     }
+}
+
+void selection_remove_unit(CUnit* unit) {
+    CUnit*    kept[kSelectionRoom] = {};
+    int       n                    = 0;
+    const int max                  = selection_maximum();
+    for (int i = 0; i < max; ++i) {
+        CUnit* u = local_selection_unit(i);
+        if (u == nullptr) {
+            break;
+        }
+        if (u != unit) {
+            kept[n++] = u;
+        }
+    }
+    select_units(n, kept, false, true);
 }
 
 int local_selection_count() {
@@ -641,7 +653,7 @@ void assign_hotkey_group_command(int group, bool replace) {
         return;
     }
     if (group <= 9 && player == local_player_slot) {
-        hud_notices.hotkey_group(group, true);
+        hotkey_group_used.raise({group, true});
     }
     UnitId* g    = hotkey_group(row, group);
     int     fill = 0;
@@ -701,7 +713,7 @@ void recall_hotkey_group_command(int group) {
     if (group <= 9) {
         remember_selection();
         if (acting_player() == local_player_slot) {
-            hud_notices.hotkey_group(group, false);
+            hotkey_group_used.raise({group, false});
         }
     } else {
         stamps[row][group - 10] = static_cast<uint16_t>(unit_game_calls.command_turn_counter());

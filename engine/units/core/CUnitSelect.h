@@ -52,13 +52,15 @@ void   remove_unit_from_all_selections(CUnit* unit);
 // taking its place as a recall's pruning does; a removed unit's record is reused, and no group may name it.
 void remove_unit_from_hotkey_groups(const CUnit* unit);
 // selection_forget_unit: the console's shown unit and the selection's leader drop the unit when it is one.
-void   selection_forget_unit(CUnit* unit);
-bool   shares_selection_with_local(int row);
-void   reset_selections();
+void selection_forget_unit(CUnit* unit);
+bool shares_selection_with_local(int row);
+void reset_selections();
 
 // --- the local selection
-void   select_units(int count, CUnit* const* units, bool announce, bool send);
-void   deselect_unit(CUnit* unit);
+void select_units(int count, CUnit* const* units, bool announce, bool send);
+void deselect_unit(CUnit* unit);
+// The local selection without `unit`, selected and sent (a unit the local player can no longer see).
+void   selection_remove_unit(CUnit* unit);
 bool   selection_leader_better(const CUnit* current, const CUnit* candidate);
 int    local_selection_count();
 CUnit* local_selection_unit(int i);
@@ -105,7 +107,7 @@ int    collect_box_selection(CUnit* const* found, CUnit** out, CUnit* model);
 int    merge_into_selection(CUnit** list, int count, CUnit* const* units, int n, CUnit* model);
 void   click_select(int32_t x, int32_t y);
 void   select_units_in_box(int32_t left, int32_t top, int32_t right, int32_t bottom);
-void view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
+void   view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
 // The double-click flag of the last drag start (game/selection_box.h sets it) and the Shift, Ctrl and Alt
 // keys read from the key table.

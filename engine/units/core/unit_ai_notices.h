@@ -37,11 +37,7 @@ struct UnitAiNotices {
     uint8_t (*harvest_bonus)(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
     bool (*ai_script_flag_set)(int player);
 
-    // --- orders and reactions
-    // -------------------------------------------------------------------------------- The handler of one of
-    // the computer units' own orders by its name; null for a name it does not know.
-    using OrderHandler = void (*)(CUnit* unit);
-    OrderHandler (*ai_order_handler)(const char* name);
+    // --- orders and reactions (the computer units' own orders' handlers: units/orders/CUnitStep.h)
     bool (*ai_unit_has_work)(CUnit* unit);
     void (*ai_note_spell_cast)(CUnit* unit);
     void (*ai_designator_done)(CUnit* unit);

@@ -7,6 +7,10 @@ constinit EventList<UnitDamaged, UnitDamagedPlace>           unit_damaged;
 constinit EventList<UnitKilled, UnitKilledPlace>             unit_killed;
 constinit EventList<UnitCompleted, UnitCompletedPlace>       unit_completed;
 constinit EventList<UnitOwnerChanged, UnitOwnerChangedPlace> unit_owner_changed;
+constinit EventList<UnitCreated, UnitCreatedPlace>           unit_created;
+constinit EventList<UnitRemoved, UnitRemovedPlace>           unit_removed;
+constinit EventList<SelectionChanged, SelectionChangedPlace> selection_changed;
+constinit EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace>   hotkey_group_used;
 
 int32_t unit_damage_taken(const UnitDamaged& event) {
     return event.life_before - event.unit->hit_points + event.shields_before - event.unit->shields;

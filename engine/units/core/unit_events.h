@@ -89,5 +89,68 @@ enum class UnitOwnerChangedPlace {
 };
 extern EventList<UnitOwnerChanged, UnitOwnerChangedPlace> unit_owner_changed;
 
+// A unit came into the game whole: placed complete at once (the map's units, a trigger's or a cheat's), or a
+// hallucination copied from its model with its hangar's children. Units trained, built or morphed are told
+// when their work ends (UnitCompleted).
+struct UnitCreated {
+    enum class Kind : uint8_t {
+        placed,         // create_unit, once the unit stands complete and its resources are set
+        hallucination,  // the copy and its children exist
+    };
+    CUnit* unit = nullptr;
+    Kind   kind = Kind::placed;
+};
+enum class UnitCreatedPlace {
+    computer_players,  // a town's worker is taken in again
+    count
+};
+extern EventList<UnitCreated, UnitCreatedPlace> unit_created;
+
+// A unit leaves the game (remove_unit, when its death has run or it is removed silently). Told twice:
+// `going` before anything of it is undone, and `unlinked` once no unit, bullet, transport or selection names
+// it any more. A hangar's child, which its hangar takes back, is told only `going`. The computer players
+// forget the unit at both, and a captain counts an enemy's strength off at each, as it always has: that
+// second count is part of the game.
+struct UnitRemoved {
+    enum class Stage : uint8_t { going, unlinked };
+    CUnit* unit  = nullptr;
+    Stage  stage = Stage::going;
+};
+enum class UnitRemovedPlace {
+    computer_players,  // out of captains, towns and guard posts; a building gone opens targets again
+    console,           // the panels rebuild without the unit (at `unlinked`)
+    count
+};
+extern EventList<UnitRemoved, UnitRemovedPlace> unit_removed;
+
+// The local player's selection changed. `replaced`: select_units put a new list in place; `emptied`:
+// nothing is left selected to act (the last unit was deselected, or a hotkey group's recall is about to
+// replace the selection).
+struct SelectionChanged {
+    enum class Kind : uint8_t { replaced, emptied };
+    Kind          kind  = Kind::replaced;
+    int           count = 0;
+    CUnit* const* units = nullptr;  // the new selection (`replaced`), `count` of them
+    bool          send  = false;    // the player chose it: the other machines are sent the change
+};
+enum class SelectionChangedPlace {
+    command_stream,  // a chosen selection is queued as a command, before anything shows it
+    console,         // the console's copy of the selection, its shown unit and its panels
+    input,           // a building placement or a target order under way ends when nothing is left
+    count
+};
+extern EventList<SelectionChanged, SelectionChangedPlace> selection_changed;
+
+// A hotkey group command of the local player runs (groups 0 to 9): a group stored or added to, or recalled.
+struct HotkeyGroupUsed {
+    int  group  = 0;
+    bool stored = false;  // true: stored or added to; false: recalled
+};
+enum class HotkeyGroupUsedPlace {
+    hud,  // the HUD's hotkey events
+    count
+};
+extern EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace> hotkey_group_used;
+
 // Life and shields the unit has lost since before the hit, as it stands now (8.8).
 int32_t unit_damage_taken(const UnitDamaged& event);

@@ -17,9 +17,8 @@ struct UnitGameCalls {
     void (*request_vision_frame)();
 
     // --- the command stream (net/TurnBuffer.h)
-    // The local selection's change as a command (false when it was not queued), and a hotkey group's: action
-    // 0 assign, 1 recall, 2 add.
-    bool (*send_selection_change)(int count, CUnit* const* units);
+    // A hotkey group's command (false when it was not queued): action 0 assign, 1 recall, 2 add. A change
+    // of the local selection goes out on the units' SelectionChanged event (unit_events.h).
     bool (*send_cmd_hotkey)(int action, int group, CUnit* const* units, int count);
     // The selection the other machines were last sent: a unit leaves it, or all do; the recall memory of the
     // hotkey groups is forgotten.

@@ -12,13 +12,10 @@
 struct CUnit;
 
 struct UnitNotices {
-    // The console: the command card, portrait and data panel rebuild in the next update; the selection copy
-    // is rebuilt (now, or with the next update); a unit leaves the local selection; the portrait forgets a
-    // unit; the game's text table's string n (null without one).
+    // The console: the command card, portrait and data panel rebuild in the next update; the portrait
+    // forgets a unit; the game's text table's string n (null without one). A change of the local selection
+    // is the units' SelectionChanged event (unit_events.h).
     void (*console_dirty)();
-    void (*console_selection_changed)();
-    void (*console_update_selection)();
-    void (*selection_remove_unit)(CUnit* unit);
     void (*portrait_forget_unit)(const CUnit* unit);
     const char* (*stat_txt_string)(uint16_t n);
 
@@ -28,9 +25,6 @@ struct UnitNotices {
     void (*close_invalid_placement)();
     void (*refresh_placement)();
     void (*mark_new_resource)(const CUnit* unit);
-    // Nothing is left selected to act: a placement under way is put away, an order waiting for its target
-    // ends without being given.
-    void (*selection_emptied)();
 
     // The sounds of units and the local player's notices.
     void (*play_sound_at_unit)(int sound, const CUnit* unit);

@@ -37,10 +37,3 @@ void order_construct_building(CUnit* unit);  // 33
 void order_repair(CUnit* unit);              // 34
 void order_building_stages(CUnit* unit);     // 44
 void order_builder_cleanup(CUnit* unit);     // 150
-
-using ProductionOrderHandler = void (*)(CUnit* unit);
-// production_order_handler: the handler of an order-table name for the orders of production, construction,
-// harvesting and research; null when the name is not one of these.
-ProductionOrderHandler production_order_handler(const char* name);
-// production_secondary_handler: the handler of a secondary order of training and cloaking; null for others.
-ProductionOrderHandler production_secondary_handler(int order);

@@ -15,7 +15,7 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/finder/UnitFinderEdges.h"
-#include "units/finder/finder_calls.h"
+#include "units/finder/finder_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
@@ -491,10 +491,7 @@ void unit_add_to_finder(CUnit* unit) {
     if (unit->status & kUnitGroundedBuilding) {
         mark_building_footprint_at(unit, x, y);
     }
-    finder_calls.flag_units_under(unit);
-    if (unit->status & kUnitInAir) {
-        finder_calls.repulse_add_unit(unit);
-    }
+    unit_entered_finder.raise({unit});
 }
 
 void unit_remove_from_finder(CUnit* unit) {
@@ -507,9 +504,7 @@ void unit_remove_from_finder(CUnit* unit) {
     if (unit->status & kUnitGroundedBuilding) {
         clear_building_footprint_at(unit, x, y);
     }
-    if (unit->status & kUnitInAir) {
-        finder_calls.repulse_remove_unit(unit);
-    }
+    unit_left_finder.raise({unit});
 }
 
 bool finder_unit_positions(const CUnit* unit, int32_t out[4]) {

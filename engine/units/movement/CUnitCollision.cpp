@@ -20,6 +20,7 @@
 #include "svc/svc_units.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
+#include "units/finder/finder_events.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -403,13 +404,6 @@ void order_restore_collision(CUnit* unit) {
     end_uninterruptible_order(unit);
 }
 
-CollisionOrderHandler collision_order_handler(const char* name) {
-    if (name != nullptr && std::strcmp(name, "order_restore_collision") == 0) {
-        return order_restore_collision;
-    }
-    return nullptr;
-}
-
 // --- segments
 
 namespace {
@@ -678,3 +672,14 @@ const UnitPathingServices kUnitServices = {
 void install_unit_pathing_services() {
     set_unit_pathing_services(&kUnitServices);
 }
+
+namespace {
+
+// A unit entering the finder asks the units under it to check their overlap.
+void entered_finder_heard(const UnitEnteredFinder& entered, void*) {
+    flag_units_under(entered.unit);
+}
+[[maybe_unused]] const bool kEnteredFinderHeard =
+    (unit_entered_finder.listen(UnitEnteredFinderPlace::overlap_checks, entered_finder_heard), true);
+
+}  // namespace

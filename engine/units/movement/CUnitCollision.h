@@ -92,9 +92,6 @@ void flag_units_under(CUnit* unit);
 // order_restore_collision: order 151, every frame: after the harvesting orders queued behind it the unit
 // collides again, flags the units under it and goes idle.
 void order_restore_collision(CUnit* unit);
-using CollisionOrderHandler = void (*)(CUnit* unit);
-// collision_order_handler: the handler of an order-table name, or null when the name is not one of these.
-CollisionOrderHandler collision_order_handler(const char* name);
 
 // --- segments
 struct ClipSegment {

@@ -8,6 +8,7 @@
 #include "base/game_random.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
+#include "units/finder/finder_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
@@ -286,3 +287,22 @@ bool repulse_push(CUnit* unit, RepulseStep* step) {
     step->y = wrap(step->exact_y / 256);
     return true;
 }
+
+namespace {
+
+// Flyers entering or leaving the finder enter or leave their push cells.
+void entered_finder_heard(const UnitEnteredFinder& entered, void*) {
+    if (entered.unit->status & kUnitInAir) {
+        repulse_add_unit(entered.unit);
+    }
+}
+void left_finder_heard(const UnitLeftFinder& left, void*) {
+    if (left.unit->status & kUnitInAir) {
+        repulse_remove_unit(left.unit);
+    }
+}
+[[maybe_unused]] const bool kFinderHeard =
+    (unit_entered_finder.listen(UnitEnteredFinderPlace::air_push, entered_finder_heard),
+     unit_left_finder.listen(UnitLeftFinderPlace::air_push, left_finder_heard), true);
+
+}  // namespace

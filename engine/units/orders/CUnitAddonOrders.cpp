@@ -611,16 +611,3 @@ void order_undeploy(CUnit* u) {
             return;
     }
 }
-
-UnitOrderHandler addon_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_build_addon", order_build_addon},
-        {"order_construct_addon", order_construct_addon},
-        {"order_land", order_land},
-        {"order_lift_off", order_lift_off},
-        {"order_rise", order_rise},
-        {"order_deploy", order_deploy},
-        {"order_undeploy", order_undeploy},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
-}

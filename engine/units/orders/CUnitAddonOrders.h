@@ -39,6 +39,3 @@ void unit_idle_when_queue_empty(CUnit* unit);
 // would stand; true when attached. unit_clear_addon_preview takes both off again.
 bool attach_addon_parent_preview(CUnit* unit, int building_type);
 void unit_clear_addon_preview(CUnit* unit);
-
-// addon_order_handler: the handler of an order-table name of this family; null for other names.
-UnitOrderHandler addon_order_handler(const char* name);

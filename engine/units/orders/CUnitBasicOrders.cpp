@@ -104,28 +104,7 @@ bool image_has_animation(const CUnit* u, int animation) {
            iscript_animation_offset(image->script.header, animation) != 0;
 }
 
-using NamedHandler = NamedOrderHandler;
-
-const NamedHandler kHandlers[] = {
-    {"order_stop", order_stop},
-    {"order_move", order_move},
-    {"order_keep_target_in_range", order_keep_target_in_range},
-    {"order_approach_unit", order_approach_unit},
-    {"order_stay_on_target", order_stay_on_target},
-    {"order_reveal_obscured_target", order_reveal_obscured_target},
-    {"order_powerup_dropped", order_powerup_dropped},
-    {"order_powerup_idle", order_powerup_idle},
-    {"order_place_warping_building", order_place_warping_building},
-    {"order_place_warping_building_now", order_place_warping_building_now},
-    {"order_building_warp_in", order_building_warp_in},
-    {"order_warp_in", order_warp_in},
-};
-
 }  // namespace
-
-BasicOrderHandler basic_order_handler(const char* name) {
-    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
-}
 
 //======================================================================================================
 // area effects of projectiles

@@ -8,11 +8,6 @@
 
 struct CUnit;
 
-using BasicOrderHandler = void (*)(CUnit* unit);
-
-// basic_order_handler: the handler of an order-table name, or null when the name is not one of these.
-BasicOrderHandler basic_order_handler(const char* name);
-
 // create_effect_unit: a neutral unit of an effect type at the point (clamped to the map for the type),
 // never an obstacle, finished, living at most `life` frames; a failed creation shows the pending creation
 // error to the player and gives null.

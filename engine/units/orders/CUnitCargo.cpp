@@ -240,6 +240,8 @@ bool is_human(const CUnit* u) {
     return slot != nullptr && slot->type == 2;
 }
 
+}  // namespace
+
 // 92: the passenger walks into its target transport.
 void order_enter_transport(CUnit* u) {
     CUnit* t = u->order_target_unit;
@@ -414,20 +416,4 @@ void order_carry_to_point(CUnit* t) {
         return;
     }
     move_to_point(t, t->order_target_x, t->order_target_y);
-}
-
-const NamedOrderHandler kHandlers[] = {
-    {"order_enter_transport", order_enter_transport},
-    {"order_pick_up_unit", order_pick_up_unit},
-    {"order_go_pick_up", order_go_pick_up},
-    {"order_call_unit_aboard", order_call_unit_aboard},
-    {"order_wait_for_transport", order_wait_for_transport},
-    {"order_unload_all", order_unload_all},
-    {"order_carry_to_point", order_carry_to_point},
-};
-
-}  // namespace
-
-UnitOrderHandler cargo_order_handler(const char* name) {
-    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
 }

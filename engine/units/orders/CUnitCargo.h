@@ -26,6 +26,13 @@ void transport_release_cargo(CUnit* transport);
 // transport passed the damage test, even when none could be kept (out stays null then).
 bool find_transport_for_unit(const CUnit* unit, CUnit** out);
 
-// The transport family's order handlers (92 to 96, 111, 112) by their names in the order table; null for
-// other names.
-UnitOrderHandler cargo_order_handler(const char* name);
+// The transport family's order handlers: 92 the passenger walks into its transport, 93 the transport takes
+// its target aboard, 94 it goes to pick one up, 95 it calls its target aboard, 96 a ground unit waits for
+// its transport, 111 unload all, 112 carry the cargo to a point.
+void order_enter_transport(CUnit* unit);
+void order_pick_up_unit(CUnit* transport);
+void order_go_pick_up(CUnit* transport);
+void order_call_unit_aboard(CUnit* transport);
+void order_wait_for_transport(CUnit* unit);
+void order_unload_all(CUnit* transport);
+void order_carry_to_point(CUnit* transport);

@@ -82,25 +82,7 @@ void trap_animation_end(CUnit* u) {
     end_uninterruptible_order(u);
 }
 
-using NamedHandler = NamedOrderHandler;
-
-const NamedHandler kHandlers[] = {
-    {"order_disable_doodad", order_disable_doodad},
-    {"order_enable_doodad", order_enable_doodad},
-    {"order_door_open", order_door_open},
-    {"order_door_close", order_door_close},
-    {"order_trap_wait", order_trap_wait},
-    {"order_trap_hide", order_trap_hide},
-    {"order_trap_reveal", order_trap_reveal},
-    {"order_critter_wander", order_critter_wander},
-    {"order_wander_and_attack", order_wander_and_attack},
-};
-
 }  // namespace
-
-DoodadOrderHandler doodad_order_handler(const char* name) {
-    return order_handler_by_name(kHandlers, sizeof kHandlers / sizeof kHandlers[0], name);
-}
 
 void request_doodad_disable(CUnit* u) {
     if (unit_can_act(u)) {

@@ -11,11 +11,6 @@
 
 struct CUnit;
 
-using DoodadOrderHandler = void (*)(CUnit* unit);
-
-// doodad_order_handler: the handler of an order-table name, or null when the name is not one of these.
-DoodadOrderHandler doodad_order_handler(const char* name);
-
 // The trigger requests.
 void request_doodad_disable(CUnit* unit);
 void request_doodad_enable(CUnit* unit);

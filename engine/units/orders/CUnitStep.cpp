@@ -5,8 +5,10 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/races/CUnitBurrow.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -46,6 +48,9 @@
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
 #include "units/economy/CUnitConstruct.h"
+#include "units/economy/CUnitHarvest.h"
+#include "units/economy/CUnitProduction.h"
+#include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
@@ -55,7 +60,9 @@
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
 #include "units/races/CUnitAurelic.h"
-#include "units/races/RaceOrders.h"
+#include "units/races/CUnitSpawnling.h"
+#include "units/races/CUnitSwarmBuild.h"
+#include "units/races/CUnitSwarmMorph.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
@@ -92,247 +99,33 @@ enum HiddenKind : uint8_t {
 };
 
 struct OrderRow {
-    int         order;
-    const char* always;
-    const char* every_frame;
-    const char* ninth;
-    HiddenKind  hidden_kind;
-    const char* hidden;
+    int              order;
+    UnitOrderHandler always;
+    UnitOrderHandler every_frame;
+    UnitOrderHandler ninth;
+    HiddenKind       hidden_kind;
+    UnitOrderHandler hidden;
 };
 
-// The order table: which handler runs in which column. A handler name no unit part answers for is
-// reported once and does nothing; the Die order, the inline idle and stop handlers and kill_unit are here.
-const OrderRow kOrderRows[] = {
-    {0, "order_die", nullptr, nullptr, kHiddenEveryFrame, "order_die"},
-    {1, nullptr, nullptr, "order_stop", kHiddenCountdown, nullptr},
-    {2, nullptr, nullptr, "order_guard_start", kHiddenCountdown, nullptr},
-    {3, nullptr, nullptr, "order_guard", kHiddenGivesFiveOr23, nullptr},
-    {4, nullptr, "order_subunit_guard", nullptr, kHiddenGivesFiveOr23, nullptr},
-    {5, nullptr, nullptr, nullptr, kHiddenNinth, "order_fire_from_container"},
-    {6, nullptr, nullptr, "order_move", kHiddenCountdown, nullptr},
-    {7, nullptr, nullptr, "order_launcher_stop", kHiddenCountdown, nullptr},
-    {9, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
-    {10, nullptr, nullptr, "order_attack_unit", kHiddenCountdown, nullptr},
-    {11, nullptr, nullptr, "order_attack_in_place", kHiddenCountdown, nullptr},
-    {12, nullptr, nullptr, "empty", kHiddenCountdown, nullptr},
-    {13, nullptr, nullptr, "empty", kHiddenCountdown, nullptr},
-    {14, nullptr, nullptr, "order_attack_move", kHiddenCountdown, nullptr},
-    {15, nullptr, nullptr, "order_get_taken_over", kHiddenCountdown, nullptr},
-    {17, nullptr, nullptr, "order_powerup_dropped", kHiddenEveryFrame, "order_powerup_dropped"},
-    {18, nullptr, nullptr, "order_tower_guard", kHiddenCountdown, nullptr},
-    {19, nullptr, nullptr, "order_tower_attack", kHiddenCountdown, nullptr},
-    {20, nullptr, nullptr, "order_mine_lie_in_wait", kHiddenCountdown, nullptr},
-    {21, nullptr, nullptr, "order_keep_target_in_range", kHiddenCountdown, nullptr},
-    {22, nullptr, "order_subunit_attack", nullptr, kHiddenGivesFiveOr23, nullptr},
-    {23, nullptr, nullptr, "inline", kHiddenNone, nullptr},
-    {24, nullptr, nullptr, nullptr, kHiddenNone, nullptr},
-    {25, nullptr, nullptr, "order_swarm_build", kHiddenCountdown, nullptr},
-    {26, nullptr, "order_become_building", nullptr, kHiddenCountdown, nullptr},
-    {27, nullptr, nullptr, "order_take_over_approach", kHiddenCountdown, nullptr},
-    {28, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
-    {29, nullptr, nullptr, "order_take_over", kHiddenEveryFrame, "order_take_over"},
-    {30, nullptr, "order_place_building", nullptr, kHiddenCountdown, nullptr},
-    {31, nullptr, "order_place_warping_building", nullptr, kHiddenCountdown, nullptr},
-    {32, nullptr, nullptr, "order_place_warping_building_now", kHiddenCountdown, nullptr},
-    {33, nullptr, "order_construct_building", nullptr, kHiddenCountdown, nullptr},
-    {34, nullptr, "order_repair", nullptr, kHiddenCountdown, nullptr},
-    {35, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
-    {36, nullptr, nullptr, "order_build_addon", kHiddenCountdown, nullptr},
-    {41, nullptr, "order_hatch", nullptr, kHiddenCountdown, nullptr},
-    {42, nullptr, "order_morph_unit", nullptr, kHiddenCountdown, nullptr},
-    {43, nullptr, nullptr, "order_start_building_morph", kHiddenCountdown, nullptr},
-    {44, nullptr, "order_building_stages", nullptr, kHiddenCountdown, nullptr},
-    {45, nullptr, "order_grow_building", nullptr, kHiddenCountdown, nullptr},
-    {46, nullptr, nullptr, "order_place_tunnel_exit", kHiddenCountdown, nullptr},
-    {47, nullptr, nullptr, "order_enter_tunnel", kHiddenCountdown, nullptr},
-    {48, "order_building_warp_in", nullptr, nullptr, kHiddenCountdown, nullptr},
-    {49, nullptr, nullptr, "order_approach_unit", kHiddenCountdown, nullptr},
-    {50, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
-    {51, nullptr, nullptr, "order_move", kHiddenCountdown, nullptr},
-    {52, nullptr, nullptr, "order_carrier_stop", kHiddenCountdown, nullptr},
-    {53, nullptr, nullptr, "order_carrier_attack_unit", kHiddenCountdown, nullptr},
-    {54, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
-    {55, nullptr, nullptr, "order_hangar_move_to_attack", kHiddenCountdown, nullptr},
-    {56, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
-    {57, nullptr, nullptr, "order_carrier_attack", kHiddenCountdown, nullptr},
-    {58, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
-    {59, nullptr, nullptr, "order_launcher_attack_unit", kHiddenCountdown, nullptr},
-    {60, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
-    {61, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
-    {62, nullptr, nullptr, "order_launcher_attack", kHiddenCountdown, nullptr},
-    {64, nullptr, nullptr, "order_child_attack", kHiddenCountdown, nullptr},
-    {65, nullptr, "order_child_strike", nullptr, kHiddenCountdown, nullptr},
-    {66, nullptr, "order_recharge_shields", nullptr, kHiddenCountdown, nullptr},
-    {67, nullptr, nullptr, "order_battery_recharge_area", kHiddenCountdown, nullptr},
-    {69, nullptr, nullptr, "order_child_return", kHiddenCountdown, nullptr},
-    {70, nullptr, nullptr, "order_go_to_build_site", kHiddenCountdown, nullptr},
-    {71, nullptr, "order_land", nullptr, kHiddenCountdown, nullptr},
-    {72, nullptr, "order_lift_off", nullptr, kHiddenCountdown, nullptr},
-    {74, nullptr, nullptr, "order_rise", kHiddenCountdown, nullptr},
-    {75, nullptr, "order_research", nullptr, kHiddenCountdown, nullptr},
-    {76, nullptr, "order_upgrade", nullptr, kHiddenCountdown, nullptr},
-    {77, nullptr, nullptr, "order_spawnling_wander", kHiddenCountdown, nullptr},
-    {79, nullptr, nullptr, "order_harvest_gas_move", kHiddenCountdown, nullptr},
-    {80, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
-    {81, nullptr, nullptr, "order_harvest_gas_move", kHiddenCountdown, nullptr},
-    {82, nullptr, nullptr, "order_harvest_gas_wait", kHiddenCountdown, nullptr},
-    {83, nullptr, nullptr, "order_harvest_gas_inside", kHiddenEveryFrame, "order_harvest_gas_inside"},
-    {84, nullptr, nullptr, "order_return_cargo", kHiddenCountdown, nullptr},
-    {85, nullptr, nullptr, "order_harvest_minerals_move", kHiddenCountdown, nullptr},
-    {86, nullptr, nullptr, "order_harvest_minerals_wait", kHiddenCountdown, nullptr},
-    {87, nullptr, nullptr, "order_mine_minerals", kHiddenCountdown, nullptr},
-    {88, nullptr, "order_release_harvest_slot", nullptr, kHiddenCountdown, nullptr},
-    {89, nullptr, "order_leave_harvest_queue", nullptr, kHiddenCountdown, nullptr},
-    {90, nullptr, nullptr, "order_return_cargo", kHiddenCountdown, nullptr},
-    {91, nullptr, "order_end_recharge", nullptr, kHiddenCountdown, nullptr},
-    {92, nullptr, nullptr, "order_enter_transport", kHiddenGivesFiveOr23, nullptr},
-    {93, nullptr, nullptr, "order_pick_up_unit", kHiddenCountdown, nullptr},
-    {94, nullptr, nullptr, "order_go_pick_up", kHiddenCountdown, nullptr},
-    {95, nullptr, nullptr, "order_call_unit_aboard", kHiddenCountdown, nullptr},
-    {96, nullptr, nullptr, "order_wait_for_transport", kHiddenNinth, "order_wait_for_transport"},
-    {97, nullptr, nullptr, "order_powerup_idle", kHiddenEveryFrame, "order_powerup_idle"},
-    {98, nullptr, "order_deploy", nullptr, kHiddenCountdown, nullptr},
-    {99, nullptr, "order_undeploy", nullptr, kHiddenCountdown, nullptr},
-    {100, nullptr, nullptr, "order_stay_on_target", kHiddenCountdown, nullptr},
-    {101, nullptr, nullptr, "order_start_spawning", kHiddenCountdown, nullptr},
-    {103, nullptr, nullptr, "order_stop_secondary", kHiddenCountdown, nullptr},
-    {105, nullptr, "order_merge_to_type_68", nullptr, kHiddenCountdown, nullptr},
-    {106, nullptr, "order_merge_finish", nullptr, kHiddenCountdown, nullptr},
-    {107, nullptr, nullptr, "order_hold_position", kHiddenCountdown, nullptr},
-    {108, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
-    {111, nullptr, nullptr, "order_unload_all", kHiddenCountdown, nullptr},
-    {112, nullptr, nullptr, "order_carry_to_point", kHiddenCountdown, nullptr},
-    {113, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {114, nullptr, nullptr, "order_reveal_obscured_target", kHiddenCountdown, nullptr},
-    {115, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {116, nullptr, nullptr, "order_burrow", kHiddenCountdown, nullptr},
-    {117, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
-    {118, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
-    {119, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {120, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {121, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {122, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {124, nullptr, "order_build_missile", nullptr, kHiddenCountdown, nullptr},
-    {125, nullptr, nullptr, "order_missile_flight", kHiddenEveryFrame, "order_missile_flight"},
-    {126, nullptr, nullptr, "order_designate_target", kHiddenCountdown, nullptr},
-    {127, nullptr, nullptr, "order_call_missile_at_unit", kHiddenCountdown, nullptr},
-    {128, nullptr, nullptr, "order_call_missile_at_point", kHiddenCountdown, nullptr},
-    {129, "order_designate_wait", nullptr, nullptr, kHiddenCountdown, nullptr},
-    {130, nullptr, "order_cloaker_start", nullptr, kHiddenCountdown, nullptr},
-    {132, nullptr, nullptr, "order_place_mine", kHiddenCountdown, nullptr},
-    {133, nullptr, nullptr, "order_move_then_right_click", kHiddenCountdown, nullptr},
-    {134, nullptr, nullptr, "order_suicide_attack_unit", kHiddenCountdown, nullptr},
-    {135, nullptr, nullptr, "order_suicide_attack_point", kHiddenCountdown, nullptr},
-    {136, nullptr, nullptr, "inline", kHiddenCountdown, nullptr},
-    {137, nullptr, nullptr, "order_recall", kHiddenCountdown, nullptr},
-    {139, nullptr, nullptr, "order_cast_scan", kHiddenCountdown, nullptr},
-    {140, nullptr, nullptr, "order_die_on_signal", kHiddenCountdown, nullptr},
-    {141, nullptr, nullptr, "order_cast_barrier", kHiddenCountdown, nullptr},
-    {142, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {143, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {144, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {145, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {146, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {147, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {148, nullptr, nullptr, "order_hallucinate", kHiddenCountdown, nullptr},
-    {150, nullptr, "order_builder_cleanup", nullptr, kHiddenEveryFrame, "order_builder_cleanup"},
-    {151, nullptr, "order_restore_collision", nullptr, kHiddenEveryFrame, "order_restore_collision"},
-    {152, nullptr, nullptr, "order_patrol", kHiddenCountdown, nullptr},
-    {153, nullptr, nullptr, "order_flag_beacon_start", kHiddenCountdown, nullptr},
-    {154, nullptr, nullptr, "order_flag_beacon_watch", kHiddenCountdown, nullptr},
-    {155, nullptr, "order_flag_beacon_move", nullptr, kHiddenCountdown, nullptr},
-    {156, nullptr, nullptr, "order_computer_idle", kHiddenNinth, "order_computer_idle_inside"},
-    {157, nullptr, nullptr, "order_computer_attack_move", kHiddenCountdown, nullptr},
-    {158, nullptr, nullptr, "order_computer_group_attack_move", kHiddenCountdown, nullptr},
-    {159, nullptr, nullptr, "order_computer_region_guard", kHiddenCountdown, nullptr},
-    {160, nullptr, nullptr, "order_computer_guard_post", kHiddenCountdown, nullptr},
-    {161, nullptr, nullptr, "order_rescuable_wait", kHiddenNinth, "order_rescuable_wait"},
-    {162, nullptr, nullptr, "order_neutral_turn_hostile", kHiddenNone, nullptr},
-    {163, nullptr, nullptr, "order_computer_return_to_guard", kHiddenCountdown, nullptr},
-    {164, nullptr, nullptr, "order_power_source_start", kHiddenCountdown, nullptr},
-    {165, nullptr, "kill_unit", nullptr, kHiddenCountdown, nullptr},
-    {166, nullptr, "order_critter_wander", nullptr, kHiddenCountdown, nullptr},
-    {167, nullptr, nullptr, "order_trap_wait", kHiddenCountdown, nullptr},
-    {168, nullptr, nullptr, "order_door_open", kHiddenCountdown, nullptr},
-    {169, nullptr, nullptr, "order_door_close", kHiddenCountdown, nullptr},
-    {170, nullptr, nullptr, "order_trap_hide", kHiddenCountdown, nullptr},
-    {171, nullptr, nullptr, "order_trap_reveal", kHiddenCountdown, nullptr},
-    {172, nullptr, nullptr, "order_enable_doodad", kHiddenCountdown, nullptr},
-    {173, nullptr, nullptr, "order_disable_doodad", kHiddenCountdown, nullptr},
-    {174, "order_warp_in", nullptr, nullptr, kHiddenCountdown, nullptr},
-    {175, nullptr, nullptr, "order_heal_idle", kHiddenNone, nullptr},
-    {176, nullptr, "order_heal", nullptr, kHiddenNone, nullptr},
-    {177, nullptr, "order_heal_move", nullptr, kHiddenCountdown, nullptr},
-    {178, nullptr, "order_heal_wait", nullptr, kHiddenCountdown, nullptr},
-    {179, nullptr, "order_heal_finish", nullptr, kHiddenCountdown, nullptr},
-    {180, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {181, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {182, nullptr, nullptr, "order_mind_control", kHiddenCountdown, nullptr},
-    {183, nullptr, "order_merge_to_type_63", nullptr, kHiddenCountdown, nullptr},
-    {184, nullptr, nullptr, "order_feedback", kHiddenCountdown, nullptr},
-    {185, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {186, nullptr, nullptr, "order_cast_spell", kHiddenCountdown, nullptr},
-    {187, nullptr, nullptr, "order_wander_and_attack", kHiddenCountdown, nullptr},
-};
+// Orders 12 and 13 run and do nothing.
+void order_does_nothing(CUnit*) {}
 
-using Handler = void (*)(CUnit* unit, int order, const char* name);
-
-// A column's handler, looked up by name once when the table is built: the unit step calls it for every unit
-// of every frame. `direct` is a unit part's own handler; `run` one of this file's, which needs the order.
-struct Column {
-    UnitOrderHandler direct;
-    Handler          run;
-    const char*      name;
-};
-
-struct DispatchRow {
-    Column     always;
-    Column     every_frame;
-    Column     ninth;
-    Column     hidden;
-    HiddenKind hidden_kind;
-};
-
-DispatchRow dispatch[kOrderRoom] = {};
-
-// The fighting orders' handlers, then those of hangars, doodads, deaths and the basic orders: one lookup,
-// asked in this order since the order table was first built.
-UnitOrderHandler fighting_or_basic_handler(const char* name) {
-    for (UnitOrderHandler (*lookup)(const char*) :
-         {combat_order_handler, hangar_order_handler, doodad_order_handler, death_order_handler,
-          basic_order_handler}) {
-        if (UnitOrderHandler h = lookup(name)) {
-            return h;
-        }
+// Order 23: the unit starts the next order of its queue, if it has one.
+void order_start_queued(CUnit* u) {
+    if (u->order_queue_head != nullptr) {
+        start_next_order(u);
     }
-    return nullptr;
 }
 
-void run_die(CUnit* u, int, const char*) {
-    order_die(u);
-}
-
-void run_kill(CUnit* u, int, const char*) {
-    kill_unit(u);
-}
-
-void run_empty(CUnit*, int, const char*) {}
-
-// An order id whose row names no handler of this program (every classic row names one; a secondary order
-// outside the classic handlers' list has none): the classic dispatcher did nothing for it either, so the
-// unit does nothing, and the first time for each id the log says so.
-void note_order_without_handler(int order, const char* name) {
-    static bool noted[kOrderRoom] = {};
-    if (order < 0 || order >= kOrderRoom || noted[order]) {
-        return;
+// Orders 108 and 136: the unit stops where it is once, then starts the next order of its queue.
+void order_stop_then_start_queued(CUnit* u) {
+    if (u->order_state == 0) {
+        stop_unit_here(u);
+        u->order_state = 1;
     }
-    noted[order] = true;
-    std::fprintf(stderr, "units: order %d (%s) has no handler here; the unit does nothing for it\n", order,
-                 name != nullptr ? name : "no handler named");
-}
-
-void run_unbuilt(CUnit*, int order, const char* name) {
-    note_order_without_handler(order, name);
+    if (u->order_queue_head != nullptr) {
+        start_next_order(u);
+    }
 }
 
 // Order 117: a burrowed unit waits; a computer's unit looks for a target every 7 frames.
@@ -406,86 +199,216 @@ void order_leave_burrow(CUnit* u) {
     }
 }
 
-void run_inline(CUnit* u, int order, const char* name) {
-    switch (order) {
-        case 23:
-            if (u->order_queue_head != nullptr) {
-                start_next_order(u);
-            }
-            return;
-        case 108:
-        case 136:
-            if (u->order_state == 0) {
-                stop_unit_here(u);
-                u->order_state = 1;
-            }
-            if (u->order_queue_head != nullptr) {
-                start_next_order(u);
-            }
-            return;
-        case 117:
-            order_burrowed(u);
-            return;
-        case 118:
-            order_leave_burrow(u);
-            return;
-        default:
-            note_order_without_handler(order, name);
-            return;
-    }
-}
+// The order table: the handler each column runs for the order. The computer players' own orders (156, 159,
+// 161, 162) have their handlers above the units: the computer players place them at start
+// (place_computer_order_handlers), and until then those columns run nothing.
+constexpr OrderRow kOrderRows[] = {
+    {0, order_die, nullptr, nullptr, kHiddenEveryFrame, order_die},
+    {1, nullptr, nullptr, order_stop, kHiddenCountdown, nullptr},
+    {2, nullptr, nullptr, order_guard_start, kHiddenCountdown, nullptr},
+    {3, nullptr, nullptr, order_guard, kHiddenGivesFiveOr23, nullptr},
+    {4, nullptr, order_subunit_guard, nullptr, kHiddenGivesFiveOr23, nullptr},
+    {5, nullptr, nullptr, nullptr, kHiddenNinth, order_fire_from_container},
+    {6, nullptr, nullptr, order_move, kHiddenCountdown, nullptr},
+    {7, nullptr, nullptr, order_launcher_stop, kHiddenCountdown, nullptr},
+    {9, nullptr, nullptr, order_reveal_obscured_target, kHiddenCountdown, nullptr},
+    {10, nullptr, nullptr, order_attack_unit, kHiddenCountdown, nullptr},
+    {11, nullptr, nullptr, order_attack_in_place, kHiddenCountdown, nullptr},
+    {12, nullptr, nullptr, order_does_nothing, kHiddenCountdown, nullptr},
+    {13, nullptr, nullptr, order_does_nothing, kHiddenCountdown, nullptr},
+    {14, nullptr, nullptr, order_attack_move, kHiddenCountdown, nullptr},
+    {15, nullptr, nullptr, order_get_taken_over, kHiddenCountdown, nullptr},
+    {17, nullptr, nullptr, order_powerup_dropped, kHiddenEveryFrame, order_powerup_dropped},
+    {18, nullptr, nullptr, order_tower_guard, kHiddenCountdown, nullptr},
+    {19, nullptr, nullptr, order_tower_attack, kHiddenCountdown, nullptr},
+    {20, nullptr, nullptr, order_mine_lie_in_wait, kHiddenCountdown, nullptr},
+    {21, nullptr, nullptr, order_keep_target_in_range, kHiddenCountdown, nullptr},
+    {22, nullptr, order_subunit_attack, nullptr, kHiddenGivesFiveOr23, nullptr},
+    {23, nullptr, nullptr, order_start_queued, kHiddenNone, nullptr},
+    {24, nullptr, nullptr, nullptr, kHiddenNone, nullptr},
+    {25, nullptr, nullptr, order_swarm_build, kHiddenCountdown, nullptr},
+    {26, nullptr, order_become_building, nullptr, kHiddenCountdown, nullptr},
+    {27, nullptr, nullptr, order_take_over_approach, kHiddenCountdown, nullptr},
+    {28, nullptr, nullptr, order_reveal_obscured_target, kHiddenCountdown, nullptr},
+    {29, nullptr, nullptr, order_take_over, kHiddenEveryFrame, order_take_over},
+    {30, nullptr, order_place_building, nullptr, kHiddenCountdown, nullptr},
+    {31, nullptr, order_place_warping_building, nullptr, kHiddenCountdown, nullptr},
+    {32, nullptr, nullptr, order_place_warping_building_now, kHiddenCountdown, nullptr},
+    {33, nullptr, order_construct_building, nullptr, kHiddenCountdown, nullptr},
+    {34, nullptr, order_repair, nullptr, kHiddenCountdown, nullptr},
+    {35, nullptr, nullptr, order_reveal_obscured_target, kHiddenCountdown, nullptr},
+    {36, nullptr, nullptr, order_build_addon, kHiddenCountdown, nullptr},
+    {41, nullptr, order_hatch, nullptr, kHiddenCountdown, nullptr},
+    {42, nullptr, order_morph_unit, nullptr, kHiddenCountdown, nullptr},
+    {43, nullptr, nullptr, order_start_building_morph, kHiddenCountdown, nullptr},
+    {44, nullptr, order_building_stages, nullptr, kHiddenCountdown, nullptr},
+    {45, nullptr, order_grow_building, nullptr, kHiddenCountdown, nullptr},
+    {46, nullptr, nullptr, order_place_tunnel_exit, kHiddenCountdown, nullptr},
+    {47, nullptr, nullptr, order_enter_tunnel, kHiddenCountdown, nullptr},
+    {48, order_building_warp_in, nullptr, nullptr, kHiddenCountdown, nullptr},
+    {49, nullptr, nullptr, order_approach_unit, kHiddenCountdown, nullptr},
+    {50, nullptr, nullptr, order_carrier_attack, kHiddenCountdown, nullptr},
+    {51, nullptr, nullptr, order_move, kHiddenCountdown, nullptr},
+    {52, nullptr, nullptr, order_carrier_stop, kHiddenCountdown, nullptr},
+    {53, nullptr, nullptr, order_carrier_attack_unit, kHiddenCountdown, nullptr},
+    {54, nullptr, nullptr, order_reveal_obscured_target, kHiddenCountdown, nullptr},
+    {55, nullptr, nullptr, order_hangar_move_to_attack, kHiddenCountdown, nullptr},
+    {56, nullptr, nullptr, order_carrier_attack, kHiddenCountdown, nullptr},
+    {57, nullptr, nullptr, order_carrier_attack, kHiddenCountdown, nullptr},
+    {58, nullptr, nullptr, order_launcher_attack, kHiddenCountdown, nullptr},
+    {59, nullptr, nullptr, order_launcher_attack_unit, kHiddenCountdown, nullptr},
+    {60, nullptr, nullptr, order_reveal_obscured_target, kHiddenCountdown, nullptr},
+    {61, nullptr, nullptr, order_launcher_attack, kHiddenCountdown, nullptr},
+    {62, nullptr, nullptr, order_launcher_attack, kHiddenCountdown, nullptr},
+    {64, nullptr, nullptr, order_child_attack, kHiddenCountdown, nullptr},
+    {65, nullptr, order_child_strike, nullptr, kHiddenCountdown, nullptr},
+    {66, nullptr, order_recharge_shields, nullptr, kHiddenCountdown, nullptr},
+    {67, nullptr, nullptr, order_battery_recharge_area, kHiddenCountdown, nullptr},
+    {69, nullptr, nullptr, order_child_return, kHiddenCountdown, nullptr},
+    {70, nullptr, nullptr, order_go_to_build_site, kHiddenCountdown, nullptr},
+    {71, nullptr, order_land, nullptr, kHiddenCountdown, nullptr},
+    {72, nullptr, order_lift_off, nullptr, kHiddenCountdown, nullptr},
+    {74, nullptr, nullptr, order_rise, kHiddenCountdown, nullptr},
+    {75, nullptr, order_research, nullptr, kHiddenCountdown, nullptr},
+    {76, nullptr, order_upgrade, nullptr, kHiddenCountdown, nullptr},
+    {77, nullptr, nullptr, order_spawnling_wander, kHiddenCountdown, nullptr},
+    {79, nullptr, nullptr, order_harvest_gas_move, kHiddenCountdown, nullptr},
+    {80, nullptr, nullptr, order_reveal_obscured_target, kHiddenCountdown, nullptr},
+    {81, nullptr, nullptr, order_harvest_gas_move, kHiddenCountdown, nullptr},
+    {82, nullptr, nullptr, order_harvest_gas_wait, kHiddenCountdown, nullptr},
+    {83, nullptr, nullptr, order_harvest_gas_inside, kHiddenEveryFrame, order_harvest_gas_inside},
+    {84, nullptr, nullptr, order_return_cargo, kHiddenCountdown, nullptr},
+    {85, nullptr, nullptr, order_harvest_minerals_move, kHiddenCountdown, nullptr},
+    {86, nullptr, nullptr, order_harvest_minerals_wait, kHiddenCountdown, nullptr},
+    {87, nullptr, nullptr, order_mine_minerals, kHiddenCountdown, nullptr},
+    {88, nullptr, order_release_harvest_slot, nullptr, kHiddenCountdown, nullptr},
+    {89, nullptr, order_leave_harvest_queue, nullptr, kHiddenCountdown, nullptr},
+    {90, nullptr, nullptr, order_return_cargo, kHiddenCountdown, nullptr},
+    {91, nullptr, order_end_recharge, nullptr, kHiddenCountdown, nullptr},
+    {92, nullptr, nullptr, order_enter_transport, kHiddenGivesFiveOr23, nullptr},
+    {93, nullptr, nullptr, order_pick_up_unit, kHiddenCountdown, nullptr},
+    {94, nullptr, nullptr, order_go_pick_up, kHiddenCountdown, nullptr},
+    {95, nullptr, nullptr, order_call_unit_aboard, kHiddenCountdown, nullptr},
+    {96, nullptr, nullptr, order_wait_for_transport, kHiddenNinth, order_wait_for_transport},
+    {97, nullptr, nullptr, order_powerup_idle, kHiddenEveryFrame, order_powerup_idle},
+    {98, nullptr, order_deploy, nullptr, kHiddenCountdown, nullptr},
+    {99, nullptr, order_undeploy, nullptr, kHiddenCountdown, nullptr},
+    {100, nullptr, nullptr, order_stay_on_target, kHiddenCountdown, nullptr},
+    {101, nullptr, nullptr, order_start_spawning, kHiddenCountdown, nullptr},
+    {103, nullptr, nullptr, order_stop_secondary, kHiddenCountdown, nullptr},
+    {105, nullptr, order_merge_to_type_68, nullptr, kHiddenCountdown, nullptr},
+    {106, nullptr, order_merge_finish, nullptr, kHiddenCountdown, nullptr},
+    {107, nullptr, nullptr, order_hold_position, kHiddenCountdown, nullptr},
+    {108, nullptr, nullptr, order_stop_then_start_queued, kHiddenCountdown, nullptr},
+    {111, nullptr, nullptr, order_unload_all, kHiddenCountdown, nullptr},
+    {112, nullptr, nullptr, order_carry_to_point, kHiddenCountdown, nullptr},
+    {113, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {114, nullptr, nullptr, order_reveal_obscured_target, kHiddenCountdown, nullptr},
+    {115, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {116, nullptr, nullptr, order_burrow, kHiddenCountdown, nullptr},
+    {117, nullptr, nullptr, order_burrowed, kHiddenCountdown, nullptr},
+    {118, nullptr, nullptr, order_leave_burrow, kHiddenCountdown, nullptr},
+    {119, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {120, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {121, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {122, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {124, nullptr, order_build_missile, nullptr, kHiddenCountdown, nullptr},
+    {125, nullptr, nullptr, order_missile_flight, kHiddenEveryFrame, order_missile_flight},
+    {126, nullptr, nullptr, order_designate_target, kHiddenCountdown, nullptr},
+    {127, nullptr, nullptr, order_call_missile_at_unit, kHiddenCountdown, nullptr},
+    {128, nullptr, nullptr, order_call_missile_at_point, kHiddenCountdown, nullptr},
+    {129, order_designate_wait, nullptr, nullptr, kHiddenCountdown, nullptr},
+    {130, nullptr, order_cloaker_start, nullptr, kHiddenCountdown, nullptr},
+    {132, nullptr, nullptr, order_place_mine, kHiddenCountdown, nullptr},
+    {133, nullptr, nullptr, order_move_then_right_click, kHiddenCountdown, nullptr},
+    {134, nullptr, nullptr, order_suicide_attack_unit, kHiddenCountdown, nullptr},
+    {135, nullptr, nullptr, order_suicide_attack_point, kHiddenCountdown, nullptr},
+    {136, nullptr, nullptr, order_stop_then_start_queued, kHiddenCountdown, nullptr},
+    {137, nullptr, nullptr, order_recall, kHiddenCountdown, nullptr},
+    {139, nullptr, nullptr, order_cast_scan, kHiddenCountdown, nullptr},
+    {140, nullptr, nullptr, order_die_on_signal, kHiddenCountdown, nullptr},
+    {141, nullptr, nullptr, order_cast_barrier, kHiddenCountdown, nullptr},
+    {142, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {143, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {144, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {145, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {146, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {147, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {148, nullptr, nullptr, order_hallucinate, kHiddenCountdown, nullptr},
+    {150, nullptr, order_builder_cleanup, nullptr, kHiddenEveryFrame, order_builder_cleanup},
+    {151, nullptr, order_restore_collision, nullptr, kHiddenEveryFrame, order_restore_collision},
+    {152, nullptr, nullptr, order_patrol, kHiddenCountdown, nullptr},
+    {153, nullptr, nullptr, order_flag_beacon_start, kHiddenCountdown, nullptr},
+    {154, nullptr, nullptr, order_flag_beacon_watch, kHiddenCountdown, nullptr},
+    {155, nullptr, order_flag_beacon_move, nullptr, kHiddenCountdown, nullptr},
+    {156, nullptr, nullptr, nullptr, kHiddenNinth, nullptr},  // the computer players place theirs
+    {157, nullptr, nullptr, order_computer_attack_move, kHiddenCountdown, nullptr},
+    {158, nullptr, nullptr, order_computer_group_attack_move, kHiddenCountdown, nullptr},
+    {159, nullptr, nullptr, nullptr, kHiddenCountdown, nullptr},  // the computer players place theirs
+    {160, nullptr, nullptr, order_computer_guard_post, kHiddenCountdown, nullptr},
+    {161, nullptr, nullptr, nullptr, kHiddenNinth, nullptr},  // the computer players place theirs
+    {162, nullptr, nullptr, nullptr, kHiddenNone, nullptr},   // the computer players place theirs
+    {163, nullptr, nullptr, order_computer_return_to_guard, kHiddenCountdown, nullptr},
+    {164, nullptr, nullptr, order_power_source_start, kHiddenCountdown, nullptr},
+    {165, nullptr, kill_unit, nullptr, kHiddenCountdown, nullptr},
+    {166, nullptr, order_critter_wander, nullptr, kHiddenCountdown, nullptr},
+    {167, nullptr, nullptr, order_trap_wait, kHiddenCountdown, nullptr},
+    {168, nullptr, nullptr, order_door_open, kHiddenCountdown, nullptr},
+    {169, nullptr, nullptr, order_door_close, kHiddenCountdown, nullptr},
+    {170, nullptr, nullptr, order_trap_hide, kHiddenCountdown, nullptr},
+    {171, nullptr, nullptr, order_trap_reveal, kHiddenCountdown, nullptr},
+    {172, nullptr, nullptr, order_enable_doodad, kHiddenCountdown, nullptr},
+    {173, nullptr, nullptr, order_disable_doodad, kHiddenCountdown, nullptr},
+    {174, order_warp_in, nullptr, nullptr, kHiddenCountdown, nullptr},
+    {175, nullptr, nullptr, order_heal_idle, kHiddenNone, nullptr},
+    {176, nullptr, order_heal, nullptr, kHiddenNone, nullptr},
+    {177, nullptr, order_heal_move, nullptr, kHiddenCountdown, nullptr},
+    {178, nullptr, order_heal_wait, nullptr, kHiddenCountdown, nullptr},
+    {179, nullptr, order_heal_finish, nullptr, kHiddenCountdown, nullptr},
+    {180, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {181, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {182, nullptr, nullptr, order_mind_control, kHiddenCountdown, nullptr},
+    {183, nullptr, order_merge_to_type_63, nullptr, kHiddenCountdown, nullptr},
+    {184, nullptr, nullptr, order_feedback, kHiddenCountdown, nullptr},
+    {185, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {186, nullptr, nullptr, order_cast_spell, kHiddenCountdown, nullptr},
+    {187, nullptr, nullptr, order_wander_and_attack, kHiddenCountdown, nullptr},
+};
 
-Column column_of(const char* name) {
-    if (name == nullptr) {
-        return {nullptr, nullptr, nullptr};
-    }
-    if (std::strcmp(name, "order_die") == 0) {
-        return {nullptr, run_die, name};
-    }
-    if (std::strcmp(name, "kill_unit") == 0) {
-        return {nullptr, run_kill, name};
-    }
-    if (std::strcmp(name, "empty") == 0) {
-        return {nullptr, run_empty, name};
-    }
-    if (std::strcmp(name, "inline") == 0) {
-        return {nullptr, run_inline, name};
-    }
-    // The unit parts in the order the names were always looked up in: the first that knows a name runs it.
-    for (UnitOrderHandler (*lookup)(const char*) :
-         {fighting_or_basic_handler, collision_order_handler, unit_ai_notices.ai_order_handler,
-          production_order_handler, cargo_order_handler, spell_order_handler, mind_order_handler,
-          addon_order_handler, missile_order_handler, race_order_handler}) {
-        if (UnitOrderHandler h = lookup(name)) {
-            return {h, nullptr, name};
-        }
-    }
-    return {nullptr, run_unbuilt, name};
-}
+struct DispatchRow {
+    UnitOrderHandler always;
+    UnitOrderHandler every_frame;
+    UnitOrderHandler ninth;
+    UnitOrderHandler hidden;
+    HiddenKind       hidden_kind;
+};
 
-bool build_dispatch() {
+constexpr std::array<DispatchRow, kOrderRoom> dispatch_of_rows() {
+    std::array<DispatchRow, kOrderRoom> rows{};
     for (const OrderRow& r : kOrderRows) {
-        DispatchRow& d = dispatch[r.order];
-        d.always       = column_of(r.always);
-        d.every_frame  = column_of(r.every_frame);
-        d.ninth        = column_of(r.ninth);
-        d.hidden       = column_of(r.hidden);
-        d.hidden_kind  = r.hidden_kind;
+        rows[r.order] = {r.always, r.every_frame, r.ninth, r.hidden, r.hidden_kind};
     }
-    return true;
+    return rows;
 }
 
-const bool dispatch_built = build_dispatch();
+// Constant-initialised, so that the computer players' handlers placed at start-up are never overwritten.
+constinit std::array<DispatchRow, kOrderRoom> dispatch = dispatch_of_rows();
 
-bool has_handler(const Column& c) {
-    return c.direct != nullptr || c.run != nullptr;
+// An order id outside the table's rows runs nothing; a mod order without a behaviour does nothing either,
+// and the first time for each id the log says so.
+void note_order_without_handler(int order, const char* what) {
+    static bool noted[kOrderRoom] = {};
+    if (order < 0 || order >= kOrderRoom || noted[order]) {
+        return;
+    }
+    noted[order] = true;
+    std::fprintf(stderr, "units: order %d (%s) has no handler here; the unit does nothing for it\n", order,
+                 what);
 }
 
-void run(const Column& c, CUnit* u, int order) {
-    if (c.direct != nullptr) {
-        c.direct(u);
-    } else if (c.run != nullptr) {
-        c.run(u, order, c.name);
+void run(UnitOrderHandler handler, CUnit* u) {
+    if (handler != nullptr) {
+        handler(u);
     }
 }
 
@@ -514,65 +437,43 @@ void unit_sprite_step(CUnit* u) {
     }
 }
 
-// The names of the secondary orders' handlers, which the unit parts answer for by name.
-const char* secondary_handler(int order) {
-    switch (order) {
-        case 37:
-            return "order_construct_addon";
-        case 38:
-            return "unit_train_step";
-        case 63:
-            return "hangar_train_step";
-        case 68:
-            return "secondary_battery_glow";
-        case 78:
-            return "order_spawn_spawnlings";
-        case 102:
-            return "order_spawn_and_spread_creep";
-        case 109:
-            return "order_cloak";
-        case 110:
-            return "order_decloak";
-        case 131:
-            return "order_cloaking_field";
-        case 149:
-            return "secondary_hallucination_watch";
-        default:
-            return nullptr;
-    }
+// The secondary orders' handlers by id; the other ids have none.
+constexpr std::array<UnitOrderHandler, kOrderRoom> secondary_rows() {
+    std::array<UnitOrderHandler, kOrderRoom> rows{};
+    rows[37]  = order_construct_addon;
+    rows[38]  = unit_train_step;
+    rows[63]  = hangar_train_step;
+    rows[68]  = secondary_battery_glow;
+    rows[78]  = order_spawn_spawnlings;
+    rows[102] = order_spawn_and_spread_creep;
+    rows[109] = order_cloak;
+    rows[110] = order_decloak;
+    rows[131] = order_cloaking_field;
+    rows[149] = secondary_hallucination_watch;
+    return rows;
 }
+constexpr std::array<UnitOrderHandler, kOrderRoom> kSecondaryRows = secondary_rows();
 
-// The secondary orders' handlers by id, looked up once in the order the unit parts were always asked in:
-// production's by id, then the named ones (149's watch before the add-ons' and races').
-struct SecondaryTable {
-    UnitOrderHandler run[kOrderRoom] = {};
-    SecondaryTable() {
-        for (int order = 0; order < kOrderRoom; ++order) {
-            const char* name = secondary_handler(order);
-            if (UnitOrderHandler h = production_secondary_handler(order)) {
-                run[order] = h;
-            } else if (UnitOrderHandler built = fighting_or_basic_handler(name)) {
-                run[order] = built;
-            } else if (order == 149) {
-                run[order] = secondary_hallucination_watch;
-            } else if (UnitOrderHandler addon = addon_order_handler(name)) {
-                run[order] = addon;
-            } else {
-                run[order] = race_order_handler(name);
-            }
-        }
-    }
-};
-
-const SecondaryTable secondary_table;
+bool has_secondary(int secondary) {
+    return secondary >= 0 && secondary < kOrderRoom && kSecondaryRows[secondary] != nullptr;
+}
 
 void run_secondary(CUnit* u, int secondary) {
-    if (secondary >= 0 && secondary < kOrderRoom && secondary_table.run[secondary] != nullptr) {
-        secondary_table.run[secondary](u);
-        return;
+    if (has_secondary(secondary)) {
+        kSecondaryRows[secondary](u);
     }
-    note_order_without_handler(secondary, secondary_handler(secondary));
 }
+
+}  // namespace
+
+void place_computer_order_handlers(int order, void (*ninth)(CUnit* unit), void (*hidden)(CUnit* unit)) {
+    if (order >= 0 && order < kOrderRoom) {
+        dispatch[order].ninth  = ninth;
+        dispatch[order].hidden = hidden;
+    }
+}
+
+namespace {
 
 void stagger_pass(int32_t* counter, int32_t restart, int modulo, bool detection) {
     if (--*counter != 0) {
@@ -985,7 +886,7 @@ void step_unit_movement_and_turret(CUnit* u) {
 DispatchRow mod_order_row(int behaviour) {
     if (behaviour == kGenericCastOrder) {
         DispatchRow row{};
-        row.ninth = {order_cast_spell, nullptr, "order_cast_spell"};
+        row.ninth = order_cast_spell;
         return row;
     }
     return row_of(behaviour);
@@ -1004,12 +905,12 @@ void run_mod_order(CUnit* u, int order) {
     }
     const DispatchRow d     = mod_order_row(behaviour);
     const uint8_t     state = u->order_state;
-    run(d.every_frame, u, order);
+    run(d.every_frame, u);
     if (u->order_id == order && u->order_process_timer == 0) {
         u->order_process_timer = 8;
         unit_ai_notices.notice_marked_unit(u);
         u->ai_action_flag = 0;
-        run(d.ninth, u, order);
+        run(d.ninth, u);
     } else if (u->order_id == order) {
         --u->order_process_timer;
     }
@@ -1021,8 +922,8 @@ void run_mod_order(CUnit* u, int order) {
 void run_unit_order(CUnit* u) {
     const int          order = u->order_id;
     const DispatchRow& d     = row_of(order);
-    if (has_handler(d.always)) {
-        run(d.always, u, order);
+    if (d.always != nullptr) {
+        run(d.always, u);
         return;
     }
     if (!unit_can_act(u)) {
@@ -1036,7 +937,7 @@ void run_unit_order(CUnit* u) {
         run_mod_order(u, order);
         return;
     }
-    run(d.every_frame, u, order);
+    run(d.every_frame, u);
     if (u->order_id != order) {
         return;
     }
@@ -1047,7 +948,7 @@ void run_unit_order(CUnit* u) {
     u->order_process_timer = 8;
     unit_ai_notices.notice_marked_unit(u);
     u->ai_action_flag = 0;
-    run(d.ninth, u, order);
+    run(d.ninth, u);
 }
 
 void step_visible_unit(CUnit* u) {
@@ -1067,7 +968,7 @@ void step_visible_unit(CUnit* u) {
     run_unit_order(u);
     const int secondary = u->secondary_order_id;
     // The handler is asked first: most units' secondary order has none, and the unit's own test is a call.
-    if (secondary == 149 || (secondary_handler(secondary) != nullptr && unit_can_act(u))) {
+    if (secondary == 149 || (has_secondary(secondary) && unit_can_act(u))) {
         run_secondary(u, secondary);
     }
     if (u->subunit != nullptr && !is_turret(u)) {
@@ -1095,7 +996,7 @@ void step_hidden_unit(CUnit* u) {
             order_unit(u, (u->status & kUnitInBuilding) ? 5 : kOrderNothing);
             break;
         case kHiddenEveryFrame:
-            run(d.hidden, u, order);
+            run(d.hidden, u);
             break;
         case kHiddenCountdown:
         case kHiddenNinth:
@@ -1104,7 +1005,7 @@ void step_hidden_unit(CUnit* u) {
             } else {
                 u->order_process_timer = 8;
                 if (d.hidden_kind == kHiddenNinth) {
-                    run(d.hidden, u, order);
+                    run(d.hidden, u);
                 }
             }
             break;

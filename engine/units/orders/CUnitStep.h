@@ -21,6 +21,11 @@ void reset_unit_stagger_counters();
 
 void step_units();
 
+// The computer players' own orders (156 idle, 159 a lent detector, 161 rescue wait, 162 turn hostile) have
+// their handlers above the units: the computer players place them at start, the ninth-frame column's and
+// the hidden unit's (null: none). Until then those orders run nothing.
+void place_computer_order_handlers(int order, void (*ninth)(CUnit* unit), void (*hidden)(CUnit* unit));
+
 // The ring that closes each units' step: 32 scratch slots of 256 bytes. Every step moves on to the next
 // slot and empties it, so a slot holds only what the last 32 frames left there, and a new game starts at
 // slot 0 with every slot empty.

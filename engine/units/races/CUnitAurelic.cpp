@@ -893,20 +893,3 @@ int unit_rank_text(const CUnit* u) {
     }
     return 0;
 }
-
-UnitOrderHandler aurelic_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_recharge_shields", order_recharge_shields},
-        {"order_battery_recharge_area", order_battery_recharge_area},
-        {"order_end_recharge", order_end_recharge},
-        {"order_merge_to_type_68", order_merge_to_type_68},
-        {"order_merge_to_type_63", order_merge_to_type_63},
-        {"order_merge_finish", order_merge_finish},
-        {"order_cloaker_start", order_cloaker_start},
-        {"order_move_then_right_click", order_move_then_right_click},
-        {"order_recall", order_recall},
-        {"order_power_source_start", order_power_source_start},
-        {"secondary_battery_glow", secondary_battery_glow},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
-}

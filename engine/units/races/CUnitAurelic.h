@@ -99,7 +99,3 @@ void order_move_then_right_click(CUnit* unit);  // 133
 void order_recall(CUnit* unit);                 // 137
 void order_power_source_start(CUnit* unit);     // 164
 void secondary_battery_glow(CUnit* unit);       // secondary 68
-
-// aurelic_order_handler: the handler of an order-table name of these orders (and of the secondary glow);
-// null for other names.
-UnitOrderHandler aurelic_order_handler(const char* name);

@@ -140,10 +140,3 @@ void order_burrow(CUnit* u) {
             return;
     }
 }
-
-UnitOrderHandler burrow_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_burrow", order_burrow},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
-}

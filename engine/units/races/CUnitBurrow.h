@@ -18,6 +18,3 @@ void unit_finish_burrow(CUnit* unit);
 void unit_finish_unburrow(CUnit* unit);
 
 void order_burrow(CUnit* unit);  // 116
-
-// burrow_order_handler: the handler of an order-table name of these orders; null for other names.
-UnitOrderHandler burrow_order_handler(const char* name);

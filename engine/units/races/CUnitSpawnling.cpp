@@ -356,14 +356,3 @@ void order_spawnling_wander(CUnit* s) {
     }
     move_to_point(s, x, y);
 }
-
-UnitOrderHandler spawnling_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_spawn_spawnlings", order_spawn_spawnlings},
-        {"order_spawn_and_spread_creep", order_spawn_and_spread_creep},
-        {"order_start_spawning", order_start_spawning},
-        {"order_stop_secondary", order_stop_secondary},
-        {"order_spawnling_wander", order_spawnling_wander},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
-}

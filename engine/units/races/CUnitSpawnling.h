@@ -43,6 +43,3 @@ void order_spawn_and_spread_creep(CUnit* producer);  // secondary 102
 void order_start_spawning(CUnit* unit);              // 101
 void order_stop_secondary(CUnit* unit);              // 103
 void order_spawnling_wander(CUnit* spawnling);       // 77
-
-// spawnling_order_handler: the handler of an order-table name of these orders; null for other names.
-UnitOrderHandler spawnling_order_handler(const char* name);

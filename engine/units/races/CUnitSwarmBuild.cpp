@@ -461,14 +461,3 @@ void order_grow_building(CUnit* u) {
         unit_add_hit_points(u, unit_hit_point_gain(u));
     }
 }
-
-UnitOrderHandler swarm_build_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_swarm_build", order_swarm_build},
-        {"order_go_to_build_site", order_go_to_build_site},
-        {"order_become_building", order_become_building},
-        {"order_start_building_morph", order_start_building_morph},
-        {"order_grow_building", order_grow_building},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
-}

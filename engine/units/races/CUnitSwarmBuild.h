@@ -30,6 +30,3 @@ void order_go_to_build_site(CUnit* unit);      // 70
 void order_become_building(CUnit* unit);       // 26
 void order_start_building_morph(CUnit* unit);  // 43
 void order_grow_building(CUnit* unit);         // 45
-
-// swarm_build_order_handler: the handler of an order-table name of these orders; null for other names.
-UnitOrderHandler swarm_build_order_handler(const char* name);

@@ -435,16 +435,3 @@ void order_get_taken_over(CUnit* b) {
     unit_notices.console_dirty();
     end_uninterruptible_order(b);
 }
-
-UnitOrderHandler swarm_morph_order_handler(const char* name) {
-    static const NamedOrderHandler handlers[] = {
-        {"order_morph_unit", order_morph_unit},
-        {"order_hatch", order_hatch},
-        {"order_place_tunnel_exit", order_place_tunnel_exit},
-        {"order_enter_tunnel", order_enter_tunnel},
-        {"order_take_over_approach", order_take_over_approach},
-        {"order_take_over", order_take_over},
-        {"order_get_taken_over", order_get_taken_over},
-    };
-    return order_handler_by_name(handlers, std::size(handlers), name);
-}

@@ -29,6 +29,3 @@ void order_enter_tunnel(CUnit* unit);        // 47
 void order_take_over_approach(CUnit* unit);  // 27
 void order_take_over(CUnit* unit);           // 29
 void order_get_taken_over(CUnit* building);  // 15
-
-// swarm_morph_order_handler: the handler of an order-table name of these orders; null for other names.
-UnitOrderHandler swarm_morph_order_handler(const char* name);

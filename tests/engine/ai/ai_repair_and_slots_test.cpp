@@ -139,8 +139,7 @@ TEST_F(AiRepairAndSlots, AUnitInsideAContainerPicksItsTarget) {
     CUnit* inside = production_scene::put(kSoldier, 800, 800, 0);
     CUnit* enemy  = production_scene::put(kSoldier, 880, 800, 1);
     ASSERT_TRUE(inside != nullptr && enemy != nullptr);
-    const AiOrderHandler idle_inside = ai_order_handler("order_computer_idle_inside");
-    ASSERT_NE(idle_inside, nullptr);
+    const auto idle_inside = secondary_ai_idle;
 
     inside->order_timer = 0;
     idle_inside(inside);

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/sound/snd.h"
+#include "engine/sound/sound_events.h"
 #include "engine/svc/svc_dialogs.h"
 #include "platform/window.h"
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"
 #include "port/sound/port_dsound.h"
+#include "tests/support/event_watch.h"
 
 namespace {
 
@@ -302,10 +304,18 @@ TEST_F(Music, LoweredVolumeAndItsRestore) {
 
 TEST_F(Music, ExtraTrackToggles) {
     start_music_track(5);
+    // Each toggle says its line in the message area, in the system's colour, as the music changes.
+    test_support::EventWatch<MusicNoticeSaid, MusicNoticeSaidPlace> said(music_notice_said);
+    EXPECT_TRUE(said.filled(MusicNoticeSaidPlace::message_lines)) << "the console listens";
     toggle_extra_music();
     EXPECT_EQ(current_music_track(), 24);
     toggle_extra_music();
     EXPECT_EQ(current_music_track(), 1);
+    ASSERT_EQ(said.heard.size(), 2u);
+    for (const auto& h : said.heard) {
+        EXPECT_EQ(h.event.player, -1);
+        EXPECT_NE(h.event.text, nullptr);
+    }
 }
 
 TEST_F(Music, PollOfTheMessagePumpAdvancesTheMusic) {

@@ -9,6 +9,7 @@
 
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CImage.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "engine/video/cacheblit.h"
 #include "port/base/port_json.h"
 #include "port/svc/svc_control.h"
@@ -57,17 +58,18 @@ protected:
         const int16_t at = port_light_table().index[image];
         return at < 0 ? nullptr : &port_light_table().lights[static_cast<size_t>(at)];
     }
-    // One frame's sprite drawing that passes the given images at the given map positions.
+    // One frame's sprite drawing that shows the given images at the given map positions, told as the
+    // sprites tell it: the lights hear it on the drawing's events.
     struct Drawn {
         int     image;
         int32_t x, y;
     };
     void draw_frame(std::initializer_list<Drawn> images) {
-        begin_frame_lights();
+        sprite_draw_pass.raise({SpriteDrawPass::Stage::begins});
         for (const Drawn& d : images) {
-            queue_image_light(d.image, d.x, d.y);
+            image_shown.raise({d.image, d.x, d.y});
         }
-        end_frame_lights();
+        sprite_draw_pass.raise({SpriteDrawPass::Stage::ends});
     }
 
     test_support::TestDataFolder data_;

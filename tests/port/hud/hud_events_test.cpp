@@ -12,14 +12,15 @@
 #include "engine/base/frame_counter.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/console/console_events.h"
 #include "engine/game/UnitSounds.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/los.h"
 #include "engine/map/view_services.h"
 #include "engine/net/CommandExec.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/hud_notices.h"
 #include "engine/units/core/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
@@ -118,10 +119,11 @@ TEST_F(HudEvents, OneGameStartPerGameWithConsoleInRightAfterIt) {
     record_hud_game_start();
     EXPECT_EQ(kinds_after(base), (std::vector<int>{kHudGameStart, kHudConsoleIn}));
     EXPECT_TRUE(hud_game_started());
-    // The engine's set-up of the console starts the next game's state through its notice table.
-    hud_notices.game_set_up();
+    // The engine's set-up of the console starts the next game's state through the console's event, and
+    // the next logic frame's event lets the detectors see the new game.
+    console_set_up_for_game.raise({});
     EXPECT_FALSE(hud_game_started());
-    hud_notices.frame_logic_done();
+    logic_frame_ran.raise({});
     EXPECT_EQ(kinds_after(base),
               (std::vector<int>{kHudGameStart, kHudConsoleIn, kHudGameStart, kHudConsoleIn}));
 }
@@ -204,7 +206,7 @@ TEST_F(HudEvents, OutcomesNoticesGroupsAndSelectionsRecordTheirEvents) {
     select_units(0, nullptr, false, false);
     detect_hud_events();
     detect_hud_events();  // an empty selection that stays empty records nothing
-    // The engine's own notices, hotkey commands and completions reach the ring through its notice table.
+    // The engine's own notices, hotkey commands and completions reach the ring through their events.
     player_notice(0, 0, 850);
     player_notice(0, 0, 851);
     player_notice(0, 0, 846);

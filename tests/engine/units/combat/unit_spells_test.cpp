@@ -22,9 +22,11 @@
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -380,8 +382,12 @@ TEST_F(Spells, ALandingSpellProjectileMarksItsTargetByTheWeaponsEffect) {
 namespace {
 
 TEST_F(Spells, AHallucinationLivesItsTimeButDiesAtTheFirstTimedState) {
-    CUnit* copy = create_hallucination(target_, 0);
+    test_support::CreatedWatch created(unit_created);
+    CUnit*                     copy = create_hallucination(target_, 0);
     ASSERT_NE(copy, nullptr);
+    ASSERT_FALSE(created.heard.empty());
+    EXPECT_EQ(created.heard.back().event.unit, copy) << "the copy is told once it stands, after its parts";
+    EXPECT_EQ(created.heard.back().event.kind, UnitCreated::Kind::hallucination);
     EXPECT_TRUE(copy->status & kUnitHallucination);
     EXPECT_EQ(copy->death_timer, kHallucinationLife);
     EXPECT_EQ(copy->button_set, kHallucinationButtons);

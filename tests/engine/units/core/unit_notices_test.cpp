@@ -45,14 +45,10 @@ void count_dirty() {
 
 TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     EXPECT_EQ(unit_notices.console_dirty, &console_mark_dirty);
-    EXPECT_EQ(unit_notices.console_selection_changed, &console_selection_changed);
-    EXPECT_EQ(unit_notices.console_update_selection, &console_update_selection);
-    EXPECT_EQ(unit_notices.selection_remove_unit, &selection_remove_unit);
     EXPECT_EQ(unit_notices.stat_txt_string, &stat_txt_string);
     EXPECT_EQ(unit_notices.portrait_forget_unit, &console_portrait_forget_unit);
     EXPECT_EQ(unit_notices.close_invalid_placement, &close_invalid_placement_box);
     EXPECT_EQ(unit_notices.mark_new_resource, &mark_new_resource);
-    EXPECT_EQ(unit_notices.selection_emptied, &on_selection_emptied);
     EXPECT_EQ(unit_notices.play_unit_click_sound, &play_unit_click_sound);
     EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
     EXPECT_EQ(unit_notices.player_notice, &player_notice);
@@ -67,6 +63,15 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     // The game's sounds hear the units' events in their own places.
     EXPECT_NE(unit_damaged.listener_at(UnitDamagedPlace::attack_notice), nullptr);
     EXPECT_NE(unit_completed.listener_at(UnitCompletedPlace::notice), nullptr);
+    // The console, the game's input and the command stream hear the selection's changes, the computer
+    // players and the console a unit's coming and going.
+    for (auto place : {SelectionChangedPlace::command_stream, SelectionChangedPlace::console,
+                       SelectionChangedPlace::input}) {
+        EXPECT_NE(selection_changed.listener_at(place), nullptr) << static_cast<int>(place);
+    }
+    EXPECT_NE(unit_created.listener_at(UnitCreatedPlace::computer_players), nullptr);
+    EXPECT_NE(unit_removed.listener_at(UnitRemovedPlace::computer_players), nullptr);
+    EXPECT_NE(unit_removed.listener_at(UnitRemovedPlace::console), nullptr);
 }
 
 // What a unit does reaches the console and the sounds through the table, with the unit concerned.
@@ -104,6 +109,85 @@ TEST(UnitNotices, AUnitsChangesReachTheTablesEntries) {
     EXPECT_EQ(owners.heard.size(), 2u) << "the same owner again is no change";
     EXPECT_EQ(heard.size(), 1u);
     heard.clear();
+}
+
+// A unit placed, the local selection's changes and a unit's removal are each told on their own event, every
+// place hearing in its order, once per happening.
+TEST(UnitNotices, CreationSelectionAndRemovalAreToldOnTheirEventsInOrder) {
+    Scene scene;
+    scene.start();
+    reset_selections();
+    test_support::CreatedWatch   created(unit_created);
+    test_support::SelectionWatch selections(selection_changed);
+    test_support::RemovedWatch   removed(unit_removed);
+
+    CUnit* first  = seen_unit(kSoldier, 320, 320);
+    CUnit* second = seen_unit(kSoldier, 384, 320);
+    ASSERT_EQ(created.heard.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(created.heard[i].place, UnitCreatedPlace::computer_players);
+        EXPECT_EQ(created.heard[i].event.kind, UnitCreated::Kind::placed);
+    }
+    EXPECT_EQ(created.heard[0].event.unit, first);
+    EXPECT_EQ(created.heard[1].event.unit, second);
+    EXPECT_TRUE(selections.heard.empty()) << "a unit placed selects nothing";
+
+    // Each change: what select_units raises when it runs, heard in the places' order.
+    struct Heard {
+        SelectionChanged::Kind kind;
+        int                    count;
+        bool                   send;
+    };
+    const auto expect_heard = [&](std::vector<Heard> changes, const char* what) {
+        ASSERT_EQ(selections.heard.size(), changes.size() * 3) << what;
+        for (std::size_t i = 0; i < selections.heard.size(); ++i) {
+            const auto&  h    = selections.heard[i];
+            const Heard& want = changes[i / 3];
+            EXPECT_EQ(h.place, static_cast<SelectionChangedPlace>(i % 3)) << what << ": the places' order";
+            EXPECT_EQ(h.event.kind, want.kind) << what;
+            EXPECT_EQ(h.event.count, want.count) << what;
+            EXPECT_EQ(h.event.send, want.send) << what;
+            if (want.kind == SelectionChanged::Kind::replaced) {
+                EXPECT_EQ(h.seen, want.count) << what << ": heard once the new selection is in place";
+            }
+        }
+        selections.heard.clear();
+    };
+
+    CUnit* both[] = {first, second};
+    select_units(2, both, false, true);
+    expect_heard({{SelectionChanged::Kind::replaced, 2, true}}, "two chosen");
+    EXPECT_EQ(console_selection_count(), 2) << "the console copied the selection as it heard";
+
+    selection_remove_unit(first);
+    expect_heard({{SelectionChanged::Kind::replaced, 1, true}}, "one hidden from the player");
+    ASSERT_EQ(local_selection_count(), 1);
+    EXPECT_EQ(local_selection_unit(0), second);
+
+    // The last selected unit going leaves nothing to act: a placement or a target order ends.
+    remove_unit(second);
+    expect_heard({{SelectionChanged::Kind::replaced, 0, false}, {SelectionChanged::Kind::emptied, 0, false}},
+                 "the selected unit removed");
+    EXPECT_EQ(console_selection_count(), 0);
+    ASSERT_EQ(removed.heard.size(), 4u);
+    const std::pair<UnitRemoved::Stage, UnitRemovedPlace> order[] = {
+        {UnitRemoved::Stage::going, UnitRemovedPlace::computer_players},
+        {UnitRemoved::Stage::going, UnitRemovedPlace::console},
+        {UnitRemoved::Stage::unlinked, UnitRemovedPlace::computer_players},
+        {UnitRemoved::Stage::unlinked, UnitRemovedPlace::console},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(removed.heard[i].event.unit, second);
+        EXPECT_EQ(removed.heard[i].event.stage, order[i].first) << i;
+        EXPECT_EQ(removed.heard[i].place, order[i].second) << i;
+    }
+
+    // A unit never selected goes without a word to the selection.
+    removed.heard.clear();
+    remove_unit(first);
+    EXPECT_EQ(removed.heard.size(), 4u);
+    EXPECT_TRUE(selections.heard.empty());
+    EXPECT_EQ(created.heard.size(), 2u) << "removal creates nothing";
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+#include "console/console_events.h"
+
+// Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
+constinit EventList<ConsoleSetUpForGame, ConsoleSetUpForGamePlace> console_set_up_for_game;
