@@ -86,7 +86,8 @@ int script_order(lua_State* L) {
             return 1;
         }
     }
-    int ordered = 0;
+    int    ordered = 0;
+    CUnit* first   = nullptr;
     for (CUnit* unit : units) {
         if ((units_dat.flags[unit->unit_type] & kTypeBuilding) != 0 && order != kStopOrder) {
             continue;
@@ -98,9 +99,18 @@ int script_order(lua_State* L) {
         } else {
             order_unit(unit, order);
         }
+        first = first != nullptr ? first : unit;
         ++ordered;
     }
     if (ordered > 0) {
+        // The row names the first unit ordered and how many were.
+        if (at_place) {
+            scripts_record_act("order", trace_unit_of(first), "order %d to %d, at %d, %d", order, ordered, x,
+                               y);
+        } else {
+            scripts_record_act("order", trace_unit_of(first), "order %d to %d, on %d", order, ordered,
+                               target != nullptr ? trace_unit_of(target).place : -1);
+        }
         scripts_decision_order(order, target != nullptr ? static_cast<int32_t>(unit_index(target)) : -1, x,
                                y);
     }
@@ -133,6 +143,12 @@ int script_cast(lua_State* L) {
         caster->order_id == order) {
         lua_pushboolean(L, false);
         return 1;
+    }
+    if (has_place) {
+        scripts_record_act("cast", trace_unit_of(caster), "order %d at %d, %d", order, x, y);
+    } else {
+        scripts_record_act("cast", trace_unit_of(caster), "order %d on %d", order,
+                           trace_unit_of(target).place);
     }
     if (has_place) {
         order_unit_at_point(caster, order, x, y);
@@ -245,6 +261,7 @@ int script_own(lua_State* L) {
         ScriptUnitRecord* record = scripts_unit_record(unit_index(unit), unit_to_id(unit));
         if (record != nullptr) {
             record->owned = 1;
+            scripts_record_act("own", trace_unit_of(unit), nullptr);
             ++held;
         }
     }
@@ -262,6 +279,7 @@ int script_release(lua_State* L) {
         ScriptUnitRecord* record = scripts_find_unit_record(unit_index(unit), unit_to_id(unit));
         if (record != nullptr && record->owned != 0) {
             record->owned = 0;
+            scripts_record_act("release", trace_unit_of(unit), nullptr);
             ++released;
         }
     }
@@ -302,6 +320,8 @@ int script_make(lua_State* L) {
         if (frames > 0) {
             unit->death_timer = frames;
         }
+        scripts_record_act("make", trace_unit_of(unit), "%d of unit %d for player %d, at %d, %d", count, type,
+                           owner, x, y);
         lua_pushnumber(L, unit_to_id(unit));
         lua_rawseti(L, -2, ++n);
     }

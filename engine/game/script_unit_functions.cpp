@@ -492,6 +492,7 @@ int script_kill(lua_State* L) {
         lua_pushboolean(L, false);
         return 1;
     }
+    scripts_record_act("kill", trace_unit_of(unit), nullptr);
     kill_by_script(unit);
     lua_pushboolean(L, true);
     return 1;
@@ -527,8 +528,12 @@ int script_damage(lua_State* L) {
         lua_pushnumber(L, 0);
         return 1;
     }
-    const int player = source != nullptr ? source->owner : kNoSourcePlayer;
-    push_points(L, scripts_deal_damage(unit, steps, damage_type, source, player));
+    const int       player = source != nullptr ? source->owner : kNoSourcePlayer;
+    const TraceUnit traced = trace_unit_of(unit);
+    const int32_t   taken  = scripts_deal_damage(unit, steps, damage_type, source, player);
+    scripts_record_act("damage", traced, "%d of %s damage, %d taken", steps / 256, kDamageTypes[damage_type],
+                       taken / 256);
+    push_points(L, taken);
     return 1;
 }
 
@@ -571,7 +576,11 @@ int script_status(lua_State* L) {
     if (!status_known(name)) {
         luaL_error(L, "vq.status: the mod has no status %s", name.c_str());
     }
-    lua_pushboolean(L, unit != nullptr && apply_status_by_name(unit, name, player));
+    const bool put = unit != nullptr && apply_status_by_name(unit, name, player);
+    if (put) {
+        scripts_record_act("status", trace_unit_of(unit), "%s, of player %d", name.c_str(), player);
+    }
+    lua_pushboolean(L, put);
     return 1;
 }
 
@@ -583,6 +592,8 @@ int script_unstatus(lua_State* L) {
         status_name_arg(L, 2, &name);
     }
     if (unit != nullptr) {
+        scripts_record_act("unstatus", trace_unit_of(unit), "%s",
+                           name.empty() ? "every status" : name.c_str());
         remove_statuses_by_name(unit, name);
     }
     return 0;

@@ -749,3 +749,7 @@ void scripts_hear_death(const UnitKilled& killed, void*) {
     (unit_damaged.listen(UnitDamagedPlace::scripts, scripts_hear_hit), true);
 
 }  // namespace
+
+TraceUnit trace_unit_of(const CUnit* unit) {
+    return unit != nullptr ? TraceUnit{table_place(unit), unit->unit_type, unit->owner} : TraceUnit{};
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "port/data/port_script_state.h"
+#include "port/data/port_script_trace.h"
 
 struct CUnit;
 
@@ -24,6 +25,9 @@ struct ScriptCastEntry {
     std::string function;    // the card's ai function (computer casts only)
     int32_t     frames = 1;  // its period, at least 1
 };
+
+// trace_unit_of: the unit as the script trace names it (its table place, type and owner); none for null.
+TraceUnit trace_unit_of(const CUnit* unit);
 
 // scripts_build_cast_lists: both lists made anew from the cards: an autocast entry for each cast card whose
 // order has an autocast choose hook, a computer-cast entry for each that names an ai function.

@@ -10,6 +10,7 @@
 #include "port/base/port_json.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_script_calls.h"
+#include "port/data/port_script_trace.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "units/record/CUnit.h"
@@ -55,18 +56,21 @@ double unit_number(lua_State* L) {
     return lua_tonumber(L, 1);
 }
 
-void outcome(lua_State* L, const char* name, void (*apply)(int player)) {
+void outcome(lua_State* L, const char* name, const char* act, void (*apply)(int player)) {
     scripts_guard(L, name, kGuardTopAndDamaged);
     const ScriptPlayerSet players = scripts_arg_players(L, 1);
     const int             count   = scripts_player_count();
     bool                  any     = false;
+    unsigned long         mask    = 0;  // the trace names the first 64 players, as the classic ones fit
     for (int p = 0; p < count; ++p) {
         if (players.test(static_cast<size_t>(p))) {
             apply(p);
             any = true;
+            mask |= p < 64 ? 1UL << p : 0;
         }
     }
     if (any) {
+        scripts_record_act(act, TraceUnit{}, "players 0x%lX", mask);
         settle_outcomes_as_trigger_pass();
     }
 }
@@ -377,11 +381,11 @@ int script_setting(lua_State* L) {
 }
 
 int script_win(lua_State* L) {
-    outcome(L, "vq.win", player_victory_as_trigger);
+    outcome(L, "vq.win", "win", player_victory_as_trigger);
     return 0;
 }
 
 int script_lose(lua_State* L) {
-    outcome(L, "vq.lose", player_defeat_as_trigger);
+    outcome(L, "vq.lose", "lose", player_defeat_as_trigger);
     return 0;
 }

@@ -29,11 +29,13 @@
 #include "port/data/port_script_calls.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
+#include "port/data/port_script_trace.h"
 #include "port/data/port_scripts.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/hd/port_modart.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/looks/port_looks.h"
+#include "port/svc/svc_control.h"
 #include "port/window/port_video.h"
 #include "shell/mode_run.h"
 #include "sound/snd.h"
@@ -148,16 +150,22 @@ std::string load_summary() {
 // scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
 // HUD values and the mode HUD's items, the scripts' log and the trace's records of the last game gone, the
 // last game's states closed, and the scripts on with fresh states only when the game plays by the mod's rules
-// and the mod declares something to run.
+// and the mod declares something to run. The first game registers the trace's command.
 void scripts_game_made() {
+    static bool registered = false;
+    if (!registered) {
+        register_control_command("script_trace", control_cmd_script_trace);
+        registered = true;
+    }
     scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
     clear_scripts_hud_values();
     clear_mode_hud_items();
     scripts_log_new_game();
     scripts_log_state.frame = 0;
     scripts_clear_decisions();
+    scripts_clear_trace_rows();
     areas_clear();
-    scripts_trace_on = get_launch_options().mode_trace ? 1 : 0;
+    scripts_set_trace(get_launch_options().mode_trace);
     scripts_close_states();
     scripts_on = 0;
     clear_hook_lookups();

@@ -564,8 +564,36 @@ const std::string& mod_error_text() {
     return mod_tables().error;
 }
 
+namespace {
+
+struct NoteCapture {
+    bool                     on = false;
+    std::vector<std::string> notes;
+};
+
+NoteCapture& note_capture() {
+    static NoteCapture capture;
+    return capture;
+}
+
+}  // namespace
+
 void mod_note(const std::string& text) {
     log_printf(kModsLog, "mods: %s", text.c_str());
+    if (note_capture().on) {
+        note_capture().notes.push_back(text);
+    }
+}
+
+void capture_mod_notes(bool on) {
+    if (on) {
+        note_capture().notes.clear();
+    }
+    note_capture().on = on;
+}
+
+const std::vector<std::string>& captured_mod_notes() {
+    return note_capture().notes;
 }
 
 std::string mod_folder_of_id(const std::string& mod_id) {

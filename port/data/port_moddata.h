@@ -283,6 +283,10 @@ void update_table_counts();
 
 // mod_note: a note of a reader that does not fail the read: "mods: " and the text in the mods' log.
 void mod_note(const std::string& text);
+// capture_mod_notes: while on, each note is also kept (without the "mods: ") for the mod checker, which
+// reports them; turning it on drops what an earlier capture kept. captured_mod_notes: the notes kept.
+void                            capture_mod_notes(bool on);
+const std::vector<std::string>& captured_mod_notes();
 // mod_folder_of_id: the data folder the reads gave the mod id; empty when none.
 std::string mod_folder_of_id(const std::string& mod_id);
 

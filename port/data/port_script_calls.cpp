@@ -29,6 +29,7 @@ bool        mode_settings_is_object = false;
 std::deque<ScriptDecision> decisions;
 ScriptDecision             open_record;
 bool                       record_open       = false;
+bool                       order_taken       = false;
 uint32_t                   decision_sequence = 0;
 
 void close_state(LongLivedState& state) {
@@ -312,12 +313,14 @@ void scripts_open_decision(std::string_view what, int32_t unit_index, int32_t ty
     open_record.what     = std::string(what);
     open_record.function = std::string(function);
     record_open          = true;
+    order_taken          = false;
 }
 
 void scripts_decision_order(int32_t order, int32_t target, int32_t x, int32_t y) {
-    if (!record_open || open_record.acted != 0) {
+    if (!record_open || order_taken) {
         return;
     }
+    order_taken              = true;
     open_record.acted        = 1;
     open_record.order        = order;
     open_record.order_target = target;
@@ -339,6 +342,16 @@ void scripts_close_decision(const char* text) {
     if (decisions.size() > kScriptsDecisionRoom) {
         decisions.pop_front();
     }
+}
+
+void scripts_decision_acted() {
+    if (record_open) {
+        open_record.acted = 1;
+    }
+}
+
+uint64_t script_decisions_opened() {
+    return decision_sequence;
 }
 
 void scripts_clear_decisions() {

@@ -131,5 +131,9 @@ void scripts_decision_order(int32_t order, int32_t target, int32_t x, int32_t y)
 // scripts_close_decision: appends the open record with the text, or "it did nothing" when none is given
 // and nothing acted; nothing without an open record.
 void scripts_close_decision(const char* text);
+// scripts_decision_acted: the open record, when one is, marked as having chosen (a script changed the game).
+void scripts_decision_acted();
+// script_decisions_opened: the records opened since the program started (a new game goes on counting).
+uint64_t script_decisions_opened();
 // scripts_clear_decisions: no records and none open, as a new game and a trace switched off have.
 void scripts_clear_decisions();

@@ -471,6 +471,8 @@ std::string scripts_log_text(lua_State* L, int from) {
     return text;
 }
 
+void (*scripts_log_row)(std::string_view text, bool error) = nullptr;
+
 void scripts_log(std::string_view text, bool error) {
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "frame %u: ", scripts_log_state.frame);
@@ -481,6 +483,9 @@ void scripts_log(std::string_view text, bool error) {
         scripts_log_state.lines.pop_front();
     }
     scripts_log_state.total++;
+    if (scripts_log_row != nullptr) {
+        scripts_log_row(text, error);
+    }
     if (scripts_file_in_game && get_data_folder() == scripts_file_folder) {
         if (scripts_file_lines < kScriptsFileLinesInGame) {
             log_write_line(kScriptsFileLog, line);

@@ -127,6 +127,9 @@ void json_to_script(Luau::lua_State* L, const PortJson& value);
 // Adds "frame N: TEXT" to the scripts' log and to its file in the data folder, vantrell_scripts.log (up to
 // 100,000 lines a game); an error line also goes to the mods log while it is one of the game's first 200.
 void scripts_log(std::string_view text, bool error);
+// scripts_log_row: the script trace's writer of a row for each line, set once the trace is first switched
+// (scripts_set_trace); null in a program without the trace, such as the scripts' command-line runner.
+extern void (*scripts_log_row)(std::string_view text, bool error);
 // scripts_log_new_game: empties the list and the game's error count, as a new game does.
 void scripts_log_new_game();
 // scripts_log_text

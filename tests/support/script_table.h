@@ -12,6 +12,7 @@
 #include "port/data/port_script_calls.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_script_state.h"
+#include "port/data/port_script_trace.h"
 #include "port/data/port_scripts.h"
 #include "tests/support/data_folder.h"
 
@@ -80,6 +81,7 @@ private:
         scripts_clear_state(0);
         scripts_log_new_game();
         scripts_clear_decisions();
+        scripts_clear_trace_rows();
         scripts_trace_on        = 0;
         scripts_hook_depth      = 0;
         scripts_log_state.frame = 0;

@@ -19,6 +19,7 @@
 #include "port/base/port_rules.h"
 #include "port/data/port_script_calls.h"
 #include "port/data/port_script_state.h"
+#include "port/data/port_script_trace.h"
 #include "port/data/port_statuses.h"
 #include "tests/support/script_table.h"
 #include "tests/support/unit_scene.h"
@@ -388,6 +389,56 @@ TEST_F(ScriptUnitFunctions, TheFirstOrderOfAnOpenDecisionIsNoted) {
     EXPECT_EQ(records[1].order_x, -1);
     EXPECT_EQ(records[2].acted, 0);
     EXPECT_EQ(records[2].text, "it did nothing");
+}
+
+// Each change a script makes is a row of the trace with the unit it concerns and its detail; a call that
+// changes nothing (an order to no unit) writes none.
+TEST_F(ScriptUnitFunctions, EachChangeOfAScriptIsATraceRow) {
+    CUnit* worker = finished(kWorker, 300, 300, 0);
+    CUnit* enemy  = finished(kSoldier, 600, 300, 1);
+    ASSERT_TRUE(worker && enemy);
+    const std::string ids = "local u1, u2 = " + std::to_string(unit_to_id(worker)) + ", " +
+                            std::to_string(unit_to_id(enemy)) + "\n";
+    ScriptTable table;
+    table.file("t.lua", "function act(e)\n" + ids +
+                            "vq.order(u1, 'move', 400, 410) vq.order(u1, 'move', u2 + 1e6) vq.damage(u2, 5)\n"
+                            "vq.own(u1) vq.release(u1) vq.unstatus(u1) vq.kill(u2)\nend\n");
+    table.load(unit_table.capacity);
+    scripts_set_trace(true);
+    const uint64_t base = trace_rows_traced();
+    ASSERT_TRUE(scripts_call_hook("act", "tick", {}));
+    const int32_t worker_place = static_cast<int32_t>(unit_index(worker)) - 1;
+    const int32_t enemy_place  = static_cast<int32_t>(unit_index(enemy)) - 1;
+    struct Row {
+        const char* act;
+        int32_t     unit;
+        int32_t     type;
+        const char* detail;
+    };
+    const Row expected[] = {
+        {"order", worker_place, kWorker, "order 6 to 1, at 400, 410"},
+        {"damage", enemy_place, kSoldier, "5 of normal damage, 5 taken"},
+        {"own", worker_place, kWorker, ""},
+        {"release", worker_place, kWorker, ""},
+        {"unstatus", worker_place, kWorker, "every status"},
+        {"kill", enemy_place, kSoldier, ""},
+    };
+    std::vector<TraceRow> rows;
+    for (const TraceRow& row : trace_rows()) {
+        if (row.at >= base) {
+            rows.push_back(row);
+        }
+    }
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].act);
+        EXPECT_EQ(rows[i].act, expected[i].act);
+        EXPECT_EQ(rows[i].unit, expected[i].unit);
+        EXPECT_EQ(rows[i].type, expected[i].type);
+        EXPECT_EQ(rows[i].detail, expected[i].detail);
+        EXPECT_EQ(rows[i].from, "act (tick)");
+    }
+    scripts_set_trace(false);
 }
 
 // Places of NaN and far past the map reach the engine as whole numbers of its coordinates.

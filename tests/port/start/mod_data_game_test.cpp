@@ -28,6 +28,7 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
+#include "port/base/port_json.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modes.h"
@@ -42,6 +43,7 @@
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
+#include "port/svc/svc_control.h"
 #include "port/svc/svc_moddata.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
@@ -676,6 +678,24 @@ TEST_F(ModData, TheDemoModsScriptsRunInEveryGameFromAFreshStart) {
     EXPECT_EQ(scripts_on, 0);
     EXPECT_FALSE(scripts_have_game_state());
     EXPECT_TRUE(scripts_log_state.lines.empty());
+}
+
+// The first game registers the trace's command, which answers for the game that ran: the trace off without
+// --mode-trace, the scripts' frame where the game stopped.
+TEST_F(ModData, TheScriptTraceCommandAnswersForTheGameThatRan) {
+    load("demo-mod");
+    ASSERT_EQ(active_mod_id(), "demo-mod") << mod_error_text();
+    const DemoGameResult game = play();
+    ASSERT_TRUE(game.ready) << game.error;
+    PortJson request;
+    ASSERT_TRUE(json_parse("{}", request));
+    std::string members;
+    ASSERT_TRUE(run_control_command("script_trace", request, members)) << members;
+    PortJson reply;
+    ASSERT_TRUE(json_parse("{" + members + "}", reply)) << members;
+    EXPECT_FALSE(json_member(reply, "on").flag);
+    EXPECT_EQ(json_member(reply, "frame").number, script_state().header_area->header.frame);
+    EXPECT_TRUE(json_member(reply, "rows").elements.empty());
 }
 
 TEST_F(ModData, TheModsScriptsCompileBehindTheProgramAndItsRowsNameThemByName) {

@@ -1,0 +1,37 @@
+// What the mod checker reports of a loaded mod's data: the load's error or its notes, one line per table
+// the mod changed, and the media files its rows name, so that the checker can try to decode each of them.
+// Built from the mod tables right after the checker's load.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr int32_t kModFileSound    = 0;
+inline constexpr int32_t kModFileVideo    = 1;  // a portrait's video
+inline constexpr int32_t kModFilePicture  = 2;  // a part of a picture sheet, or a unit picture that is no GRP
+inline constexpr int32_t kModFileGrpImage = 3;
+
+// One media file the data names: where (table, blank, row, full stop, key: "units scout.icon"), its path on
+// disk, a second name (the sound's name as the engine opens it, a portrait video's file name; empty for
+// pictures) and its kind.
+struct PortModFileEntry {
+    std::string context;
+    std::string path;
+    std::string name;
+    int32_t     kind = kModFileSound;
+};
+
+/*
+==========
+mod_data_summary
+
+False with `error` set to the load's error when the data did not load. Else true: `notes` holds the notes the
+readers gave while notes were captured (capture_mod_notes) and those found here, `lines` gets one line for
+each table with new or edited rows, the scripts' and races' counts and the tilesets' lines, and `files` each
+existing media file of the sounds, portraits, images and unit pictures. A file that is not there is not
+listed (the readers noted it already).
+==========
+*/
+bool mod_data_summary(std::string& error, std::vector<std::string>& notes, std::vector<std::string>& lines,
+                      std::vector<PortModFileEntry>& files);
