@@ -14,6 +14,7 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/start/port_layers.h"
 #include "port/view/port_camera.h"
+#include "port/view/port_game_view.h"
 
 namespace {
 
@@ -541,8 +542,12 @@ bool areas_draw(float x, float y, float w, float h) {
     double left = 0, right = 0;
     hud_side_insets(left, right);
     const double per_unit = static_cast<double>(ui_screen_height()) / 1080;
+    // The target rectangle holds the screen's 480 rows; with the classic console shown the view ends at the
+    // console's top, and a mark drawn past it would lie over the console.
+    const double rows   = std::clamp(full_view_height(), 0, 480);
+    const double bottom = y + h * rows / 480;
     draw_push_clip(static_cast<float>(x + left * per_unit), y, static_cast<float>(x + w - right * per_unit),
-                   y + h);
+                   static_cast<float>(bottom));
     const uint64_t now   = areas_now();
     const int      local = areas_local_player();
     bool           drawn = false;

@@ -48,7 +48,9 @@ const std::vector<uint32_t>& areas_ground_block();
 
 // areas_layer_active: in a game with at least one area.
 bool areas_layer_active();
-// areas_draw: the over pass over the game view at (x, y) of that size; true when anything was drawn.
+// areas_draw: the over pass over the game view at (x, y) of that size (the screen's 480 rows), clipped to the
+// HUD's free sides and to the rows the view takes (down to the console's top while it is shown); true when
+// anything was drawn.
 bool areas_draw(float x, float y, float w, float h);
 // area_draw: one area in the over pass; whole: its fill and edge too, else its standing parts and an "over"
 // outside layer only. True when anything was drawn.

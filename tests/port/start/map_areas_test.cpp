@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -15,6 +16,8 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/start/port_layers.h"
+#include "port/view/port_camera.h"
+#include "port/view/port_game_view.h"
 
 namespace {
 
@@ -123,6 +126,58 @@ TEST_F(MapAreas, ARemovalDrawsAtAFifthAfter400MsAndIsErasedAt500) {
     EXPECT_FALSE(areas_draw(0, 0, 1920, 1080));
     EXPECT_TRUE(map_areas().empty()) << "the over pass erases an ended removal";
     EXPECT_FALSE(areas_layer_active());
+}
+
+// The over pass ends where the game view does: with the classic console shown at its top (row 400 of 480), so
+// an area near the view's bottom leaves the console's rows alone yet still shows above them; with the console
+// hidden, or a view wider than the classic one, the view and the area run down to the screen's bottom.
+TEST_F(MapAreas, TheOverPassEndsAtTheConsolesTopWhileItIsShown) {
+    struct Case {
+        const char* what;
+        int         width;
+        bool        hidden;
+        float       bottom;  // the last target row the area may reach, of 1,080
+    };
+    for (const Case& c : std::vector<Case>{{"console shown", kClassicViewWidth, false, 900},
+                                           {"console hidden", kClassicViewWidth, true, 1080},
+                                           {"wide view", 1280, false, 1080}}) {
+        set_console_hidden(c.hidden, false);
+        set_initial_view_width(c.width);
+        ASSERT_EQ(full_view_height(), c.hidden || c.width > kClassicViewWidth ? 480 : 400) << c.what;
+        areas_clear();
+        game_running = true;
+        // Spanning rows 320..470 of the 480 on any camera: it crosses the console's top.
+        PortArea area   = circle(0);
+        area.shape      = kAreaRect;
+        area.layer      = kMarkLayerOver;
+        area.fill       = 0.5;
+        double origin_x = 0, origin_y = 0, scale = 1;
+        camera_view(&origin_x, &origin_y, &scale);
+        area.x = origin_x + 40, area.w = 200;
+        area.y = origin_y + 320 * 1080.0 / 480 / scale, area.h = 150 * 1080.0 / 480 / scale;
+        map_areas().push_back(area);
+        ui_draw_begin(1920, 1080);
+        ASSERT_TRUE(areas_draw(0, 0, 1920, 1080)) << c.what;
+        int32_t             count = 0;
+        const PortDrawItem* items = draw_items(&count);
+        ASSERT_GT(count, 0) << c.what;
+        float lowest = 0, highest = 1080;
+        for (int32_t i = 0; i < count; ++i) {
+            const PortDrawItem& item = items[i];
+            const float         top  = std::max(item.rect[1], item.clip[1]);
+            const float         end  = std::min(item.rect[1] + item.rect[3], item.clip[3]);
+            EXPECT_LE(item.clip[3], c.bottom) << c.what << ": item " << i << " reaches past the view";
+            if (end > top) {
+                lowest = std::max(lowest, end), highest = std::min(highest, top);
+            }
+        }
+        EXPECT_NEAR(lowest, std::min(c.bottom, 470 * 1080.0f / 480), 0.5f)
+            << c.what << ": the area runs down to the view's end or its own";
+        EXPECT_LT(highest, 900) << c.what << ": the area shows above the console's top";
+    }
+    set_console_hidden(false, false);
+    forget_view_width();
+    set_initial_view_width(kClassicViewWidth);
 }
 
 TEST_F(MapAreas, TintMarksAreTheLocalPlayersOwnUnitsOutside) {
