@@ -60,6 +60,8 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_log.h"
+#include "port/data/port_mode_choice.h"
+#include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CImage.h"
@@ -352,6 +354,16 @@ int start_game() {
     game_menu_calls.name_computer_players();
     init_game_sounds(true);
     seed_both_generators();
+    // The game's mode is fixed before anything of the game reads it: the mode's run is set up with the
+    // tables, and a replay or saved game plays the mode it recorded. Its rules bit says so to the game.
+    const bool from_file = replay_playing || saved_game_restoring;
+    rules_decision_flags =
+        (rules_decision_flags & ~kRulesModeBit) | (mode_chosen(from_file) ? kRulesModeBit : 0);
+    std::string mode_refusal;
+    if (!start_mode_for_game(from_file, rules_flags(), static_cast<uint32_t>(get_game_seed()),
+                             &mode_refusal)) {
+        return fail_setup(97, mode_refusal.c_str());
+    }
     // The alliances and shared vision come before the map: the map's units see with them as they are placed.
     if (!saved_game_restoring) {
         reset_player_resources();

@@ -89,11 +89,3 @@ bool mutator_starting_resources(int32_t*, int32_t*) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the mutators' starting resources (game modes)");
     return false;
 }
-
-int mode_own_player() {
-    if (game_mode_id().empty() || !game_mode_plays_a_player() || mode_enemy_slot_call == nullptr) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_own_player (game modes)");
-        return -1;
-    }
-    return mode_enemy_slot_call();
-}
