@@ -395,6 +395,13 @@ int start_game() {
     // The mod races go to the slots once their classic races are settled, before the start units.
     assign_mod_races();
     load_game_tables();
+    // The mode's run has loaded its data with the tables: a replay or saved game of other data of the same
+    // mode would play another game than the one recorded, so it is refused rather than played out of step.
+    if (from_file) {
+        if (const char* other = check_recorded_mode_data()) {
+            return fail_setup(97, other);
+        }
+    }
     // The map's triggers join empty lists even when the last game was never taken down; the template says
     // whose units start the game.
     if (!saved_game_restoring) {
