@@ -1,0 +1,102 @@
+// The program playing a game mode from its command line: the demo mode's game of a given seed and settings
+// plays to its end by its rules, its replay played back by another process gives every frame's state hash
+// again, and the replay is refused, with its reason and a failing exit, once the mode is gone or its data is
+// another. A mode whose settings could not be kept in a replay is refused at the start.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/files.h"
+#include "tests/support/mod_program_stage.h"
+#include "tools/fixture/fixture_demo.h"
+
+namespace {
+
+class ModeProgram : public test_support::ModProgramStage {
+protected:
+    std::string map() const {
+        return in_quotes(plat::classic_to_native(install_ + "/" + fixture::kDemoMapName));
+    }
+    std::string hashes_option(const std::string& name) const {
+        return " --state-hashes " + in_quotes(tmp_ / (name + ".hashes"));
+    }
+};
+
+TEST_F(ModeProgram, AModeGamePlaysToItsEndAndItsReplayGivesItsHashesUntilTheModeIsGoneOrOther) {
+    std::string out;
+    ASSERT_EQ(
+        run_program(
+            "game",
+            "--mod demo-mod --map " + map() +
+                " --ums --seed 3 --mode demo-mode --mode-settings waves=5 --mode-seed 7 --record 30000," +
+                in_quotes(tmp_ / "mode.rep") + hashes_option("game"),
+            "", &out),
+        0)
+        << out;
+    EXPECT_NE(out.find("the game ended at frame "), std::string::npos) << out;
+    const std::string log = mods_log("game");
+    EXPECT_NE(log.find("modes: the game plays demo-mode, seed 7, settings "
+                       R"({"difficulty":"normal","guards":true,"waves":5,"kinds":[],"roll":0})"
+                       "\n"),
+              std::string::npos)
+        << log;
+    ASSERT_FALSE(hashes("game").empty());
+
+    ASSERT_EQ(run_program("replay",
+                          "--mod demo-mod --replay " + in_quotes(tmp_ / "mode.rep") + hashes_option("replay"),
+                          "", &out),
+              0)
+        << out;
+    EXPECT_EQ(hashes("replay"), hashes("game")) << "the replay plays the mode as the game did";
+    EXPECT_NE(mods_log("replay").find("modes: the game plays demo-mode, seed 7, settings "),
+              std::string::npos);
+
+    struct Refusal {
+        const char*                             name;
+        std::function<void(const std::string&)> change;  // of the mods folder
+        std::string                             reason;
+    };
+    const std::vector<Refusal> refusals = {
+        {"gone", [](const std::string& mods) { std::filesystem::remove_all(mods + "demo-mode"); },
+         "it was played with the game mode demo-mode, which is not installed"},
+        {"other",
+         [](const std::string& mods) {
+             std::ofstream(mods + "demo-mode/data/types.json", std::ios::app) << " ";
+         },
+         "it was played with other data of the game mode demo-mode"},
+    };
+    for (const Refusal& r : refusals) {
+        const int code = run_program(r.name, "--mod demo-mod --replay " + in_quotes(tmp_ / "mode.rep"), "",
+                                     &out, r.change);
+        EXPECT_NE(code, 0) << r.name << "\n" << out;
+        EXPECT_NE(out.find("the replay \"" + tmp_ / "mode.rep" + "\" cannot be played: " + r.reason + "\n"),
+                  std::string::npos)
+            << r.name << "\n"
+            << out;
+    }
+}
+
+TEST_F(ModeProgram, AModeWhoseSettingsPassWhatAReplayHoldsIsRefusedAtTheStart) {
+    std::string settings;
+    for (int i = 0; i < 40; ++i) {
+        settings += std::string(i == 0 ? "" : ",") + R"({"id": "setting_)" + std::to_string(i) +
+                    R"(", "kind": "number", "name": "A", "min": 0, "max": 999999999, "base": 123456789})";
+    }
+    const std::string manifest = R"({"id": "wide-mode", "name": "Wide Mode", "version": "1", "kind": "mode",
+        "mode": {"line": "Forty settings.", "settings": [)" +
+                                 settings + "]}}";
+    std::string out;
+    const int   code = run_program("wide", "--map " + map() + " --ums --seed 3 --mode wide-mode", "", &out,
+                                   [&](const std::string& mods) {
+                                     ASSERT_TRUE(plat::create_directories(mods + "wide-mode/"));
+                                     std::ofstream(mods + "wide-mode/mod.json") << manifest;
+                                 });
+    EXPECT_NE(code, 0) << out;
+    EXPECT_NE(out.find("modes: wide-mode's settings take "), std::string::npos) << out;
+    EXPECT_NE(out.find(" bytes, more than a replay holds (515)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("the game ended at frame "), std::string::npos) << out;
+}
+
+}  // namespace
