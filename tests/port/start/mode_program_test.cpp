@@ -99,4 +99,50 @@ TEST_F(ModeProgram, AModeWhoseSettingsPassWhatAReplayHoldsIsRefusedAtTheStart) {
     EXPECT_EQ(out.find("the game ended at frame "), std::string::npos) << out;
 }
 
+TEST_F(ModeProgram, ASavedModeGameLoadedInAnotherProcessGoesOnWithTheUnsavedGamesHashes) {
+    // The mode game recorded for 240 frames, then played back with a save frame at 120 added to its replay:
+    // the playback saves the game there, which a fresh process loads and plays on.
+    std::string out;
+    ASSERT_EQ(run_program("game",
+                          "--mod demo-mod --map " + map() +
+                              " --ums --seed 3 --mode demo-mode --mode-seed 7 --record 240," +
+                              in_quotes(tmp_ / "mode.rep") + hashes_option("game"),
+                          "", &out),
+              0)
+        << out;
+    std::string   saving       = read_text(tmp_ / "mode.rep");
+    const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
+                                  4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
+    saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
+    ASSERT_TRUE(plat::write_file_atomic(tmp_ / "saving.rep", saving));
+    const std::string temp = tmp_ / "temp/";
+    ASSERT_TRUE(plat::create_directories(temp));
+    ASSERT_EQ(run_program("saving", "--mod demo-mod --replay " + in_quotes(tmp_ / "saving.rep"),
+                          "TMPDIR=" + in_quotes(temp), &out),
+              0)
+        << out;
+    std::vector<std::string> made;
+    for (const plat::DirEntry& e : plat::list_directory(temp)) {
+        made.push_back(e.name);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NE(read_text(temp + made[0]).find("VQMD"), std::string::npos) << "the save keeps the game's mode";
+    ASSERT_EQ(run_program("loaded",
+                          "--mod demo-mod --load " + in_quotes(temp + made[0]) + " --record 240" +
+                              hashes_option("loaded"),
+                          "", &out),
+              0)
+        << out;
+    EXPECT_NE(mods_log("loaded").find("modes: the game plays demo-mode, seed 7, settings "),
+              std::string::npos)
+        << mods_log("loaded");
+    const std::string unsaved = hashes("game");
+    size_t            at      = 0;
+    for (int line = 0; line < 120 && at != std::string::npos; ++line) {
+        at = unsaved.find('\n', at) + 1;
+    }
+    ASSERT_FALSE(hashes("loaded").empty());
+    EXPECT_EQ(hashes("loaded"), unsaved.substr(at)) << "the loaded game goes on as the game never saved";
+}
+
 }  // namespace
