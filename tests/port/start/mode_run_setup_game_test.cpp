@@ -21,6 +21,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_mode_hud.h"
 #include "port/data/port_mode_run.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_script_hooks.h"
@@ -223,8 +224,13 @@ TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
     EXPECT_EQ(current_mode_looks_file(), mode_.folder + "looks.json");
     EXPECT_EQ(current_mode_looks_text(), "") << "generate gave no looks";
     EXPECT_EQ(mode_own_player(), 1) << "the mode plays the computer it rolled the run against";
+    PortModeHudItem item;
+    item.id = "waves";
+    upsert_hud_item(item, 0);
+    ASSERT_EQ(mode_hud_items().size(), 1u);
 
     put_away_pushed_data();
+    EXPECT_TRUE(mode_hud_items().empty()) << "the mode's HUD items go with its data";
     EXPECT_EQ(tables_bytes(), before);
     EXPECT_EQ(scripts_mode_run_text, "");
     EXPECT_EQ(current_mode_looks_file(), "");
