@@ -145,4 +145,16 @@ TEST_F(ModeProgram, ASavedModeGameLoadedInAnotherProcessGoesOnWithTheUnsavedGame
     EXPECT_EQ(hashes("loaded"), unsaved.substr(at)) << "the loaded game goes on as the game never saved";
 }
 
+TEST_F(ModeProgram, TheHelpOffersTheModeOptionsAsOptionsThatPlay) {
+    std::string out;
+    ASSERT_EQ(run_program("help", "--help", "", &out), 0) << out;
+    for (const char* name : {"--mode ", "--mode-settings ", "--mode-seed "}) {
+        const size_t at = out.find(std::string("\n  ") + name);
+        ASSERT_NE(at, std::string::npos) << name << "\n" << out;
+        const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+        EXPECT_EQ(line.find("waits for"), std::string::npos) << line;
+        EXPECT_EQ(line.find("not built"), std::string::npos) << line;
+    }
+}
+
 }  // namespace
