@@ -55,8 +55,7 @@ std::vector<int8_t> mod_icon_strokes(int icon);
 // One effect on the unit's readout (glow, glint, time, hold, text, rate, every, size, light) with its
 // arguments as JSON (null for none); false with the refusal in `error` for an operation or argument it does
 // not take. While the readout is not built yet every effect is refused with that plain text.
-bool readout_fx_apply(const CUnit* unit, const char* operation, const PortJson* arguments,
-                      std::string* error);
+bool readout_fx_apply(const CUnit* unit, const char* operation, const PortJson* arguments, std::string* error);
 
 // mod_readout_shown: a mod's unit readout is shown for the single selected unit.
 bool mod_readout_shown();
