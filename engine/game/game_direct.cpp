@@ -577,7 +577,10 @@ bool start_direct_game_once() {
 
 void refuse_unplayable_direct_game() {
     const LaunchOptions& o = get_launch_options();
-    if (!command_line_tried || replay_playing || (o.map.empty() && o.load.empty())) {
+    // A replay the command line asked for that its game's set-up refused (its mode's data is another than
+    // it was played with) says so too: a replay that is not played is no success.
+    const bool replay_refused = !o.replay.empty() && kept_network_error() != 0;
+    if (!replay_refused && (!command_line_tried || replay_playing || (o.map.empty() && o.load.empty()))) {
         return;
     }
     // The loader's reason waits for a dialog that no window shows: whoever typed the command line reads it.
@@ -591,7 +594,9 @@ void refuse_unplayable_direct_game() {
         std::snprintf(numbered, sizeof numbered, "network error %d", code);
         reason = code != 0 ? numbered : "the game could not be set up";
     }
-    if (!o.load.empty()) {
+    if (replay_refused) {
+        refuse("the replay \"%s\" cannot be played: %s", o.replay.c_str(), reason);
+    } else if (!o.load.empty()) {
         refuse("the saved game \"%s\" cannot be loaded: %s", o.load.c_str(), reason);
     } else {
         refuse("the map \"%s\" cannot be played: %s", o.map.c_str(),

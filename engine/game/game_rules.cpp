@@ -21,7 +21,7 @@ RulesQuestions rules_questions() {
     q.bench_unit_options = bench_sets_unit_options();
     q.handicaps          = setup_handicaps_chosen();
     q.mutators           = setup_mutators_chosen();
-    q.mode               = setup_mode_chosen();
+    q.mode               = setup_mode_chosen() || mode_chosen(q.playing_back);
     q.rules_text         = rules_text();
     return q;
 }

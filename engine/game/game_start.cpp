@@ -61,6 +61,8 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_log.h"
+#include "port/data/port_mode_choice.h"
+#include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CImage.h"
@@ -377,6 +379,13 @@ int start_game() {
     // The rules are decided before anything sizes or reads by them; then the game's players, rules and map
     // size give its tables their sizes.
     apply_rules();
+    // The game's mode is fixed before anything of the game reads it: the mode's run is set up with the
+    // tables, and a replay or saved game plays the mode it recorded; the rules' mode bit says so.
+    std::string mode_refusal;
+    if (!start_mode_for_game(replay_playing || saved_game_restoring, rules_flags(),
+                             static_cast<uint32_t>(get_game_seed()), &mode_refusal)) {
+        return fail_setup(97, mode_refusal.c_str());
+    }
     size_engine_for_players();
     // Each slot's difficulty level is chosen before the computer players exist: from here on their
     // scalers read it.
@@ -389,6 +398,13 @@ int start_game() {
     // The mod races go to the slots once their classic races are settled, before the start units.
     assign_mod_races();
     load_game_tables();
+    // The mode's run has loaded its data with the tables: a replay or saved game of other data of the same
+    // mode would play another game than the one recorded, so it is refused rather than played out of step.
+    if (replay_playing || saved_game_restoring) {
+        if (const char* other = check_recorded_mode_data()) {
+            return fail_setup(97, other);
+        }
+    }
     // The map's triggers join empty lists even when the last game was never taken down; the template says
     // whose units start the game.
     if (!saved_game_restoring) {

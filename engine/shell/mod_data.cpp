@@ -303,6 +303,8 @@ void put_away_pushed_data() {
     scripts_mode_run_text.clear();
     set_mode_looks_file(std::string());
     set_mode_looks_text(std::string());
+    // The mode's HUD items go with its data: nothing drawn after the game names a mode that is put away.
+    clear_mode_hud_items();
     log_printf(kModsLog, "mods: what the game's pushes and its mode brought is put away (%s)",
                last_push_name.c_str());
 }

@@ -20,6 +20,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_mode_choice.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_players.h"
 #include "port/formats/port_kovelsha.h"
@@ -488,6 +489,15 @@ bool write_replay_extension(FILE* file) {
     if (!write_bytes(file, head, sizeof head) ||
         !write_extension_chunk(file, kRule, 1, rules, 1, kRuleRecordSize)) {
         return false;
+    }
+    // A game of a mode keeps it, so that playback plays the same mode, settings and seed; a game without
+    // one writes no record, as before modes were played.
+    if (!fixed_game_mode().id.empty()) {
+        uint8_t mode[kModeRecordBytes];
+        write_mode_record(mode);
+        if (!write_extension_chunk(file, kMode, 1, mode, 1, kModeRecordBytes)) {
+            return false;
+        }
     }
     // A unit table of another size than the players give is recorded, so that playback sizes the same
     // tables and unit ids and positions mean what they meant.

@@ -23,6 +23,7 @@
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
 #include "port/base/port_log.h"
+#include "port/data/port_mode_choice.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_players.h"
 #include "port/formats/port_formats.h"
@@ -439,6 +440,15 @@ bool read_pre_sections(FILE* file) {
             }
         }
     }
+    // A game of a mode that is not installed, or of another version, is refused before anything of it loads.
+    if (!pending.mode.empty()) {
+        set_replay_mode(pending.mode.data(), pending.mode.size());
+        if (const char* refused = check_replay_mode()) {
+            const std::string why = refused;
+            set_replay_mode(nullptr, 0);
+            return fail(why);
+        }
+    }
     if (!read_unit_table_section(file)) {
         return false;
     }
@@ -452,8 +462,9 @@ bool read_pre_sections(FILE* file) {
 // writing
 //======================================================================================================
 bool own_sections_apply() {
-    // A game of mod races goes on only with each slot's race, which the own sections carry.
-    return own_rules_or_extended() || any_mod_race();
+    // A game of mod races goes on only with each slot's race, which the own sections carry; a game of a mode
+    // only with its mode.
+    return own_rules_or_extended() || any_mod_race() || !fixed_game_mode().id.empty();
 }
 
 void capture_own_state_record() {
@@ -498,8 +509,16 @@ bool write_own_pre_sections(FILE* file) {
             return fail("the slots' mod races could not be written");
         }
     }
-    // Handicaps, mutators and game modes are options no game of this build can have, so their sections are
-    // never written here; the reader takes them from a build that has them.
+    if (!fixed_game_mode().id.empty()) {
+        uint8_t mode[kModeRecordBytes];
+        write_mode_record(mode);
+        if (begin_save_section(file, kTagMode) != 1 ||
+            std::fwrite(mode, 1, sizeof mode, file) != sizeof mode) {
+            return fail("the game's mode could not be written");
+        }
+    }
+    // Handicaps and mutators are options no game of this build can have, so their sections are never
+    // written here; the reader takes them from a build that has them.
     if (unit_table.capacity != kClassicCapacities.units &&
         (begin_save_section(file, kTagUnitTable) != 1 ||
          !write_saved_u32(file, static_cast<uint32_t>(unit_table.capacity)))) {

@@ -375,9 +375,6 @@ constexpr const char*   kCrashReports     = "Crash reports, diagnostics and prof
 constexpr WaitingOption kWaitingOptions[] = {
     {"--mod-check", NOT_BUILT(19), kModChecker},
     {"--mode-roll", NOT_BUILT(20), kModes},
-    {"--mode-settings", NOT_BUILT(20), kModes},
-    {"--mode", NOT_BUILT(20), kModes},
-    {"--mode-seed", NOT_BUILT(20), kModes},
     {"--teams", NOT_BUILT(20), kModes},
     {"--starts", NOT_BUILT(20), kModes},
     {"--handicaps", NOT_BUILT(20), kModes},

@@ -73,14 +73,6 @@ bool mutator_starting_resources(int32_t*, int32_t*) {
     return false;
 }
 
-int mode_own_player() {
-    if (game_mode_id().empty() || !game_mode_plays_a_player() || mode_enemy_slot_call == nullptr) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "mode_own_player (game modes)");
-        return -1;
-    }
-    return mode_enemy_slot_call();
-}
-
 // --- the rules decision's block ---
 // NOT_BUILT(20): asked at every game start; no team plan is ever made, so none is in force.
 bool team_plan_in_force() {

@@ -36,10 +36,8 @@ bool start_is_chosen(int start);
 bool mutator_starting_resources(int32_t* minerals, int32_t* gas);
 
 // --- the computer players' block ---
-// mode_own_player: the player the game mode plays itself (the computer AI leaves its units alone): the
-// enemy slot of the game's slots when the game's mode plays a player; -1 otherwise, and while game modes are
-// not built no mode plays any player.
-int mode_own_player();
+// mode_own_player (the player the game's mode plays itself) lives with the game's mode.
+#include "port/data/port_mode_choice.h"
 
 // --- the rules decision's block ---
 // team_plan_in_force: a team plan applies to the coming game; none until team set-ups are built.

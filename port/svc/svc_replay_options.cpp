@@ -16,17 +16,6 @@ void set_replay_mutators(const uint8_t* data, size_t size) {
     }
 }
 
-void set_replay_mode(const uint8_t* data, size_t size) {
-    if (data != nullptr && size > 0) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_mode (the recorded game mode is ignored)");
-    }
-}
-
-// NOT_BUILT(20)
-const char* check_replay_mode() {
-    return nullptr;
-}
-
 void set_replay_rich_bases(const uint32_t* bases, size_t count) {
     if (bases != nullptr && count > 0) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_rich_bases (the recorded rich bases are ignored)");

@@ -11,10 +11,9 @@
 
 void set_replay_handicaps(const uint8_t* data, int count);
 void set_replay_mutators(const uint8_t* data, size_t size);
-void set_replay_mode(const uint8_t* data, size_t size);
-// check_replay_mode: null when the recorded mode can be played; no mode is ever kept, so always null.
-const char* check_replay_mode();
-void        set_replay_rich_bases(const uint32_t* bases, size_t count);
-void        set_replay_army_and_pools(uint32_t army, uint32_t pools);
+void set_replay_rich_bases(const uint32_t* bases, size_t count);
+void set_replay_army_and_pools(uint32_t army, uint32_t pools);
 // The loaded mod's id and data fingerprint, which the replay's rules record keeps, are the mod data's own.
 #include "port/data/port_moddata.h"
+// The game mode's record (set_replay_mode, check_replay_mode) is the game modes' own.
+#include "port/data/port_mode_choice.h"

@@ -21,6 +21,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_mode_hud.h"
 #include "port/data/port_mode_run.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_script_hooks.h"
@@ -114,7 +115,9 @@ protected:
             return;
         }
         std::memcpy(slots_before_, player_slots, sizeof player_slots);
-        rules_before_ = rules_decision_flags;
+        rules_before_ = rules_flags();
+        own_before_   = program_rules_apply();
+        mod_before_   = mod_content_applies();
         std::memset(player_slots, 0, sizeof player_slots);
         clear_slot_mod_races();
         mode_.folder = data_folder_of("demo-mode");
@@ -127,7 +130,7 @@ protected:
         set_game_mode_calls(nullptr);
         fake = nullptr;
         std::memcpy(player_slots, slots_before_, sizeof player_slots);
-        rules_decision_flags = rules_before_;
+        set_current_rules(own_before_, rules_before_, mod_before_);
         clear_slot_mod_races();
         ModScriptGameStage::TearDown();
     }
@@ -180,6 +183,8 @@ protected:
     FakeMode   mode_;
     PlayerSlot slots_before_[kClassicPlayerSlots]{};
     uint32_t   rules_before_ = 0;
+    bool       own_before_   = false;
+    bool       mod_before_   = false;
     size_t     seen_         = 0;
 };
 
@@ -223,8 +228,13 @@ TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
     EXPECT_EQ(current_mode_looks_file(), mode_.folder + "looks.json");
     EXPECT_EQ(current_mode_looks_text(), "") << "generate gave no looks";
     EXPECT_EQ(mode_own_player(), 1) << "the mode plays the computer it rolled the run against";
+    PortModeHudItem item;
+    item.id = "waves";
+    upsert_hud_item(item, 0);
+    ASSERT_EQ(mode_hud_items().size(), 1u);
 
     put_away_pushed_data();
+    EXPECT_TRUE(mode_hud_items().empty()) << "the mode's HUD items go with its data";
     EXPECT_EQ(tables_bytes(), before);
     EXPECT_EQ(scripts_mode_run_text, "");
     EXPECT_EQ(current_mode_looks_file(), "");
@@ -418,9 +428,9 @@ TEST_F(ModeRunSetup, TheEnemyIsTheFirstComputerOffTheHumansTeam) {
     seat(1, kSlotComputerGame, kRaceSkor, 1);
     seat(2, kSlotComputerGame, kRaceAurelic, 2);
     seat(11, kSlotComputerGame, kRaceSkor, 2);
-    rules_decision_flags = 2;
+    set_current_rules(program_rules_apply(), 2, mod_content_applies());
     EXPECT_EQ(find_mode_enemy_slot(), 2);
-    rules_decision_flags = 0;
+    set_current_rules(program_rules_apply(), 0, mod_content_applies());
     EXPECT_EQ(find_mode_enemy_slot(), 1);
     GenerateContext context;
     fill_generate_players(context, nullptr);
