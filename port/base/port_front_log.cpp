@@ -2,7 +2,16 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <string_view>
+
+namespace {
+PortFrontLogListener listener = nullptr;
+}
+
+void set_front_log_listener(PortFrontLogListener replacement) {
+    listener = replacement;
+}
 
 int front_log(const char* format, ...) {
     char    line[kFrontLogLineMost + 1];
@@ -20,5 +29,9 @@ int front_log(const char* format, ...) {
         text.remove_suffix(1);
     }
     log_write_line(kFrontLogChannel, text);
+    if (listener != nullptr) {
+        const std::string copy(text);
+        listener(copy.c_str());
+    }
     return static_cast<int>(text.size());
 }
