@@ -1,5 +1,7 @@
 #include "port/shell/port_front_shell.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -356,13 +358,13 @@ int32_t message_box(const char* title, const char* text, const char* const* butt
     ui_open(box);
     {
         const std::string upper = utf8_upper(title != nullptr ? title : "");
-        ui_text(ui_frame_string(upper), kFontWide, 24, 0.04f, theme_palette().dialogTitle, 0, 0,
+        ui_text(ui_frame_string(upper), kFontWide, 24, 0.04f, theme_palette().dialogTitle, -1, 0,
                 kUiWrapNewLines);
         PortUiElement gap  = ui_decl(nullptr, 0);
         gap.layout.padding = ui_padding(0, 0, 14, 36);
         ui_open(gap);
         ui_close();
-        ui_text(ui_frame_string(text != nullptr ? text : ""), kFontText, 18, 0, theme_palette().dialogText, 0,
+        ui_text(ui_frame_string(text != nullptr ? text : ""), kFontText, 18, 0, theme_palette().dialogText, -1,
                 1.4f, kUiWrapNewLines);
     }
     int32_t answer = -1;
@@ -668,6 +670,61 @@ int32_t front_main(int* expansion_flag) {
         *expansion_flag = list.mods[mod].expansion ? 1 : 0;
     }
     return answer;
+}
+
+namespace {
+
+int64_t notice_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
+    if (int64_t taken = 0; front_window_message(message, wparam, lparam, &taken)) {
+        return taken;
+    }
+    if (message == plat::kMsgDestroy) {
+        plat::post_window_message(window, plat::kMsgQuit, 0, 0);
+        return 0;
+    }
+    return plat::default_window_proc(window, message, wparam, lparam);
+}
+
+std::string notice_title;
+std::string notice_text;
+
+void notice_content() {
+    static const char* const ok[] = {"OK"};
+    if (message_box(notice_title.c_str(), notice_text.c_str(), ok, "O", 1) == 0 && front_exit_code() == 0) {
+        front_set_exit(1);
+    }
+}
+
+}  // namespace
+
+bool front_show_notice(const char* caption, const char* title, const char* text) {
+    read_window_mode();
+    if (video_hidden() || plat::main_window_handle() != nullptr) {
+        return false;
+    }
+    std::string error;
+    void*       window = plat::create_game_window(&notice_window_proc, caption, false, &error);
+    if (window == nullptr) {
+        return false;
+    }
+    if (plat::windows_offscreen() || !start_gpu_presenter(static_cast<SDL_Window*>(window), nullptr, true)) {
+        plat::destroy_window(window);
+        return false;
+    }
+    SDL_ShowWindow(static_cast<SDL_Window*>(window));
+    notice_title = title != nullptr ? title : "";
+    notice_text  = text != nullptr ? text : "";
+    front_log("notice: %s", notice_title.c_str());
+    set_front_content(&notice_content);
+    int32_t width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(static_cast<SDL_Window*>(window), &width, &height);
+    ui_load_theme();
+    const int32_t answer = front_frame_loop(width, height, presenter_display_refresh_hz());
+    set_front_content(nullptr);
+    front_log("notice closed (%s)", answer == 1 ? "OK" : "the window closed");
+    stop_gpu_presenter();
+    plat::destroy_window(window);
+    return true;
 }
 
 const std::string& front_state_line() {

@@ -134,6 +134,13 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh);
 // frame loop's code; the expansion byte says whether the active mod plays the expansion.
 int32_t front_main(int* expansion_flag);
 
+// front_show_notice: before the game's window exists, a window of its own showing the message box with the
+// title, the text and one OK button (its hotkey O), until the button or the key answers or the window is
+// closed; the window is gone again afterwards. True when the box was shown; false when no window can be shown
+// (a hidden run, no display) or the GPU presenter does not start there, so that the caller's own report is
+// the only one.
+bool front_show_notice(const char* caption, const char* title, const char* text);
+
 // The last state line logged (home's or the screen's name).
 const std::string& front_state_line();
 // front_shell_reset: the record as at the program's start (tests).
