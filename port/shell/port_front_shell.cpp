@@ -316,6 +316,8 @@ uint64_t ui_frame_counter() {
 }
 
 void ui_frame_reset() {
+    // While the front end draws, typed text arrives as UTF-8 bytes only, never as classic code-page bytes.
+    plat::prefer_utf8_characters();
     ui_set_halo_colour(theme_palette().glow);
     ui_frame_stores_reset();
 }
