@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/base/program_state.h"
 #include "platform/clock.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_settings.h"
@@ -88,8 +89,9 @@ bool machine_draw(int32_t width, int32_t height, float planet_scale, int32_t, co
 const char* machine_refusal() {
     return gpu_presenter_running() ? front_gpu_status() : "no GPU device";
 }
+// The engine's top-level state word: a tool or the live channel that starts something changes it.
 uint32_t machine_state() {
-    return 0;
+    return static_cast<uint16_t>(program_state);
 }
 const PortFrontMachine  kProgramMachine = {&machine_now_ns,   &machine_wait_ns, &machine_take,
                                            &machine_dispatch, &machine_client,  &begin_front_frame,
@@ -366,8 +368,8 @@ int32_t message_box(const char* title, const char* text, const char* const* butt
         gap.layout.padding = ui_padding(0, 0, 14, 36);
         ui_open(gap);
         ui_close();
-        ui_text(ui_frame_string(text != nullptr ? text : ""), kFontText, 18, 0, theme_palette().dialogText, -1,
-                1.4f, kUiWrapNewLines);
+        ui_text(ui_frame_string(text != nullptr ? text : ""), kFontText, 18, 0, theme_palette().dialogText,
+                -1, 1.4f, kUiWrapNewLines);
     }
     int32_t answer = -1;
     if (count >= 1 && buttons != nullptr) {
