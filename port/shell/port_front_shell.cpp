@@ -409,6 +409,13 @@ int32_t front_message_box(const char* title, const char* text, const char* const
 
 // --- the loop ---
 
+void front_wait_precise(uint64_t nanoseconds) {
+    machine_wait_ns(nanoseconds);
+}
+uint64_t front_now_ns() {
+    return machine_now_ns();
+}
+
 void set_front_machine(const PortFrontMachine* replacement) {
     machine = replacement != nullptr ? replacement : &kProgramMachine;
 }

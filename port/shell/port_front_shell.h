@@ -96,6 +96,12 @@ struct PortFrontMachine {
     const char* (*refusal)()                                                     = nullptr;
     uint32_t (*engine_state)()                                                   = nullptr;
 };
+// front_wait_precise: the program's wait for the rest of a pass: whole milliseconds slept, the last one spun
+// on the monotonic counter, so a pass lands on its period rather than a scheduler tick late.
+void front_wait_precise(uint64_t nanoseconds);
+// front_now_ns: the monotonic counter in nanoseconds.
+uint64_t front_now_ns();
+
 // set_front_machine: the machine the loop runs on; null gives the program's own back.
 void set_front_machine(const PortFrontMachine* machine);
 
