@@ -22,6 +22,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/svc/svc_front.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
@@ -57,7 +58,9 @@ PortFrontContent content = nullptr;
 
 // --- the program's own machine ---
 uint64_t machine_now_ns() {
-    return plat::perf_counter() * 1'000'000'000ull / plat::perf_frequency();
+    // Whole seconds and the rest apart: the counter times 10^9 would overflow 64 bits within hours.
+    const uint64_t count = plat::perf_counter(), frequency = plat::perf_frequency();
+    return count / frequency * 1'000'000'000ull + count % frequency * 1'000'000'000ull / frequency;
 }
 // A precise wait: the bulk slept in whole milliseconds, the last one spun on the counter, so a pass lands
 // on its period instead of a scheduler tick late.
@@ -207,10 +210,8 @@ bool front_menus_enabled() {
             menus = stored;
         }
         const char* variable = std::getenv("VANTRELL_FRONT");
-        // Until the home screen has content, only an explicit VANTRELL_FRONT=1 opens the new front end, so a
-        // player never meets an empty one; the setting still switches it off.
-        const bool asked = variable != nullptr && variable[0] == '1';
-        shell.enabled    = asked && front_enabled_from(variable, menus) ? 1 : 0;
+        const bool  asked    = variable != nullptr && variable[0] == '1';
+        shell.enabled = (front_home_screen_built() || asked) && front_enabled_from(variable, menus) ? 1 : 0;
     }
     return shell.enabled == 1;
 }
@@ -536,6 +537,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             front_log("frame %u: begin", passes);
         }
         int32_t        dw = 0, dh = 0;
+        const uint64_t asked    = machine->now_ns();
         const bool     begun    = machine->begin_frame(cw, ch, &dw, &dh);
         const uint64_t begun_at = machine->now_ns();
         if (!begun) {
@@ -556,7 +558,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             ++passes;
             continue;
         }
-        wait_sum += static_cast<double>(begun_at - start) / 1e6;
+        wait_sum += static_cast<double>(begun_at - asked) / 1e6;
         last_height = dh;
         if (passes < 2) {
             front_log("frame %u: %dx%d", passes, dw, dh);
@@ -606,13 +608,14 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         const bool   snap_due = snap_file && !snapped && since >= snap_at;
         int32_t      count    = 0;
         draw_items(&count);
+        const uint64_t laid = machine->now_ns();
         machine->draw_frame(dw, dh, scale, count, snap_due ? snap_env : nullptr);
         const uint64_t presented = machine->now_ns();
-        const double   frame_ms  = static_cast<double>(presented - begun_at) / 1e6;
-        layout_sum += frame_ms;
-        submit_sum += 0;
+        const double   frame_ms  = static_cast<double>(presented - asked) / 1e6;
+        layout_sum += static_cast<double>(laid - begun_at) / 1e6;
+        submit_sum += static_cast<double>(presented - laid) / 1e6;
         if (drawn >= 2) {
-            slowest = std::max(slowest, static_cast<double>(presented - start) / 1e6);
+            slowest = std::max(slowest, frame_ms);
         }
         if (drawn < 2) {
             front_log("frame %u: presented, %d primitives, %.1f ms", drawn, count, frame_ms);
@@ -655,6 +658,14 @@ int32_t front_main(int* expansion_flag) {
         *expansion_flag = 0;
     }
     if (!front_menus_enabled() || !gpu_presenter_running()) {
+        // Said once a run: why the classic main menu is the one shown.
+        static bool said = false;
+        if (!said) {
+            said = true;
+            start_calls.log_startup_step(
+                "menus", "the new front end %s; the classic main menu shows",
+                !front_menus_enabled() ? "is off" : "draws only through the GPU presenter");
+        }
         return kFrontExitClassic;
     }
     int   width = 0, height = 0;

@@ -79,6 +79,11 @@ void set_text_scale(int percent) {
     svc_not_built(NOT_BUILT(21), "set_text_scale");
 }
 
+// NOT_BUILT(21): the home screen's cards, plate and notes are not built yet.
+bool front_home_screen_built() {
+    return false;
+}
+
 int front_skirmish_screen(int) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(21),
                        "the new front end's skirmish screen (the classic create game screen shows)");

@@ -34,6 +34,9 @@ const char* text_cut_point(const char* text, const char* limit);
 void set_text_scale(int percent);
 
 // --- the classic main menu and login screen ---
+// front_home_screen_built: whether the front end's home screen has its content. Until it has, the new front
+// end opens only when VANTRELL_FRONT=1 asks for it, so that a player never meets an empty one.
+bool front_home_screen_built();
 // The front end's screens are not built: nothing is ever prepared, handed over or pending.
 bool        front_start_prepared();
 bool        front_handed_single_player();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/front/port_draw_list.h"
@@ -239,6 +240,21 @@ TEST(FrontShellPlanet, AutomaticScaleOnlyShrinksAndStopsAtThreeTenths) {
         h.frame(0.5, 60);
     }
     EXPECT_FLOAT_EQ(h.scale, 1.0f);
+}
+
+TEST(FrontShellClock, NanosecondsFollowTheCounterWithoutOverflow) {
+    // The counter reads hours of uptime; its nanoseconds must move as the counter does.
+    const uint64_t c0 = plat::perf_counter(), n0 = front_now_ns();
+    uint64_t       c1 = c0;
+    while (c1 - c0 < plat::perf_frequency() / 500) {  // 2 ms of busy waiting
+        c1 = plat::perf_counter();
+    }
+    const uint64_t n1      = front_now_ns();
+    const double   counted = static_cast<double>(c1 - c0) * 1e9 / static_cast<double>(plat::perf_frequency());
+    const double   measured = static_cast<double>(n1 - n0);
+    EXPECT_GE(measured, counted * 0.5);
+    EXPECT_LE(measured, counted + 50e6);
+    EXPECT_GE(front_now_ns(), n1);
 }
 
 // --- the window's messages ---
