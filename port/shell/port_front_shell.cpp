@@ -58,9 +58,7 @@ PortFrontContent content = nullptr;
 
 // --- the program's own machine ---
 uint64_t machine_now_ns() {
-    // Whole seconds and the rest apart: the counter times 10^9 would overflow 64 bits within hours.
-    const uint64_t count = plat::perf_counter(), frequency = plat::perf_frequency();
-    return count / frequency * 1'000'000'000ull + count % frequency * 1'000'000'000ull / frequency;
+    return counter_nanoseconds(plat::perf_counter(), plat::perf_frequency());
 }
 // A precise wait: the bulk slept in whole milliseconds, the last one spun on the counter, so a pass lands
 // on its period instead of a scheduler tick late.
@@ -409,6 +407,15 @@ int32_t front_message_box(const char* title, const char* text, const char* const
 }
 
 // --- the loop ---
+
+uint64_t counter_nanoseconds(uint64_t count, uint64_t frequency) {
+    // Whole seconds and the rest apart: the count times 10^9 overflows 64 bits after 18 s of a nanosecond
+    // counter.
+    if (frequency == 0) {
+        return 0;
+    }
+    return count / frequency * 1'000'000'000ull + count % frequency * 1'000'000'000ull / frequency;
+}
 
 void front_wait_precise(uint64_t nanoseconds) {
     machine_wait_ns(nanoseconds);

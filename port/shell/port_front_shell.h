@@ -99,6 +99,8 @@ struct PortFrontMachine {
 // front_wait_precise: the program's wait for the rest of a pass: whole milliseconds slept, the last one spun
 // on the monotonic counter, so a pass lands on its period rather than a scheduler tick late.
 void front_wait_precise(uint64_t nanoseconds);
+// counter_nanoseconds: a count of a counter of that frequency as nanoseconds (0 for no frequency).
+uint64_t counter_nanoseconds(uint64_t count, uint64_t frequency);
 // front_now_ns: the monotonic counter in nanoseconds.
 uint64_t front_now_ns();
 

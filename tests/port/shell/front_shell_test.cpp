@@ -242,7 +242,25 @@ TEST(FrontShellPlanet, AutomaticScaleOnlyShrinksAndStopsAtThreeTenths) {
     EXPECT_FLOAT_EQ(h.scale, 1.0f);
 }
 
-TEST(FrontShellClock, NanosecondsFollowTheCounterWithoutOverflow) {
+TEST(FrontShellClock, CountsBecomeNanosecondsWithoutOverflow) {
+    struct Case {
+        uint64_t count, frequency, ns;
+    };
+    const Case cases[] = {
+        {0, 1'000'000'000, 0},
+        {20'000'000'000, 1'000'000'000, 20'000'000'000},                  // 20 s: past the product's overflow
+        {86'400'000'000'000'000, 1'000'000'000, 86'400'000'000'000'000},  // a thousand days of uptime
+        {10'000'000, 10'000'000, 1'000'000'000},
+        {15, 10'000'000, 1'500},
+        {3'000'000'000'000, 3'000'000'000, 1'000'000'000'000},
+        {5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(counter_nanoseconds(c.count, c.frequency), c.ns) << c.count << " at " << c.frequency;
+    }
+}
+
+TEST(FrontShellClock, NanosecondsFollowTheCounter) {
     // The counter reads hours of uptime; its nanoseconds must move as the counter does.
     const uint64_t c0 = plat::perf_counter(), n0 = front_now_ns();
     uint64_t       c1 = c0;
