@@ -13,6 +13,7 @@
 #include "menus/glue.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_start_calls.h"
+#include "port/shell/port_front_shell.h"
 #include "port/svc/svc_front.h"
 #include "sound/snd_music.h"
 

@@ -26,6 +26,7 @@
 #include "port/hd/port_hd_tunables.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_input.h"
+#include "port/shell/port_front_shell.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
 #include "port/svc/svc_control.h"
@@ -325,8 +326,9 @@ void mouse_button_up(uint16_t bit, InputEventType type, InputHandler handler, in
 }
 
 intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
-    if (front_end_running()) {
-        return front_end_window_proc(window, message, wparam, lparam);
+    // While the new front end runs it is asked first; what it leaves goes on to the classic handling.
+    if (int64_t taken = 0; front_window_message(message, wparam, lparam, &taken)) {
+        return static_cast<intptr_t>(taken);
     }
     if (offer_input_to_layers(message, wparam, lparam)) {
         return 0;

@@ -10,3 +10,8 @@ inline constexpr int            kFrontLogLineMost = 511;
 
 // front_log: the formatted line, cut at 511 bytes; the number of bytes written.
 int front_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A listener told every line as written (without the prefix), for tests and tools that watch the front end:
+// the log file itself stays open in the folder of its first line for the whole run. Null: none.
+using PortFrontLogListener = void (*)(const char* line);
+void set_front_log_listener(PortFrontLogListener listener);

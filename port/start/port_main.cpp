@@ -1,3 +1,4 @@
+#include "port/shell/port_front_shell.h"
 #include "port/start/port_main.h"
 
 #include <dlfcn.h>
@@ -21,6 +22,7 @@
 #include "port/data/port_datasource.h"
 #include "port/data/port_modlist.h"
 #include "port/hud/port_hud_check_tool.h"
+#include "port/shell/port_front_shell.h"
 #include "port/start/port_first_start.h"
 #include "port/start/port_install_finder.h"
 #include "port/start/port_launch_options.h"
@@ -99,11 +101,15 @@ const WaitingOption* first_waiting_option(const std::vector<LaunchWord>& words) 
 }
 
 // Ends a run that asked for an option whose subsystem is not built, saying which one it waits for: on
-// standard error for whoever typed it, in the start-up log and the not-built log for whoever reads later.
+// standard error for whoever typed it, in the start-up log and the not-built log for whoever reads later,
+// and, for a run that shows its window, in the front end's message box, for whoever started it from a
+// launcher and never sees standard error.
 int refuse_waiting_option(const WaitingOption& row) {
     const std::string service = std::string(row.name) + " waits for " + row.subsystem_name;
     open_early_startup_log();
     svc_not_built_asked(row.subsystem, service.c_str());
+    const std::string text = "The option " + service + ",\nwhich this build does not have yet.";
+    front_show_notice("Vantrell", "Not in this build", text.c_str());
     return end_with(kExitNotBuilt);
 }
 

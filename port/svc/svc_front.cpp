@@ -14,15 +14,6 @@ bool fallback_glyph(uint32_t, int, FontGlyph*) {
     return false;
 }
 
-// NOT_BUILT(21): no front end runs, so none takes the window's messages.
-bool front_end_running() {
-    return false;
-}
-// NOT_BUILT(21)
-intptr_t front_end_window_proc(void*, uint32_t, uint64_t, int64_t) {
-    return 0;
-}
-
 // The front end's fallback fonts are not built, so no face is offered: the caller draws its own face's
 // missing-glyph box. Said once, since the kit asks for every such character.
 const stbtt_fontinfo* front_fallback_font(int code_point, int* glyph) {
@@ -88,12 +79,9 @@ void set_text_scale(int percent) {
     svc_not_built(NOT_BUILT(21), "set_text_scale");
 }
 
-int front_main(int* expansion_flag) {
-    if (expansion_flag != nullptr) {
-        *expansion_flag = 0;
-    }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(21), "the new front end (the classic main menu shows)");
-    return -1;
+// NOT_BUILT(21): the home screen's cards, plate and notes are not built yet.
+bool front_home_screen_built() {
+    return false;
 }
 
 int front_skirmish_screen(int) {

@@ -15,10 +15,6 @@ bool take_front_return();
 */
 bool fallback_glyph(uint32_t code_point, int height, FontGlyph* glyph);
 
-// --- the window procedure ---
-bool     front_end_running();
-intptr_t front_end_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
-
 // --- fallback fonts for characters the window kit's own faces lack --------------------------------------
 struct stbtt_fontinfo;
 // The front end's fallback font that has a glyph for the code point (with the glyph's index), or null.
@@ -38,9 +34,10 @@ const char* text_cut_point(const char* text, const char* limit);
 void set_text_scale(int percent);
 
 // --- the classic main menu and login screen ---
-// The front end is not built: front_main answers -1 (off), so the classic main menu shows; nothing is ever
-// prepared, handed over or pending.
-int         front_main(int* expansion_flag);
+// front_home_screen_built: whether the front end's home screen has its content. Until it has, the new front
+// end opens only when VANTRELL_FRONT=1 asks for it, so that a player never meets an empty one.
+bool front_home_screen_built();
+// The front end's screens are not built: nothing is ever prepared, handed over or pending.
 bool        front_start_prepared();
 bool        front_handed_single_player();
 const char* front_pending_setup_choice();

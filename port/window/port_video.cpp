@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,8 +203,20 @@ void read_window_mode() {
 }
 
 bool parse_window_size(const char* text, int* width, int* height) {
-    int w = 0, h = 0;
-    if (text == nullptr || std::sscanf(text, "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+    if (text == nullptr) {
+        return false;
+    }
+    // Whole numbers read without the locale or overflow, each side within what a window can be; anything
+    // else (a sign, a space, a tail) is not a size.
+    const char* const end = text + std::strlen(text);
+    int               w = 0, h = 0;
+    const auto        first = std::from_chars(text, end, w);
+    if (first.ec != std::errc() || first.ptr == end || *first.ptr != 'x') {
+        return false;
+    }
+    const auto second = std::from_chars(first.ptr + 1, end, h);
+    if (second.ec != std::errc() || second.ptr != end || w < 1 || h < 1 || w > kMostWindowSide ||
+        h > kMostWindowSide) {
         return false;
     }
     *width  = w;
@@ -654,10 +667,18 @@ void video_front_started(int* width, int* height, float* refresh) {
     set_mouse_released(false);
     set_game_cursor(nullptr);
     if (hidden || background) {
-        int w = 0, h = 0;
-        if (parse_window_size(std::getenv("VANTRELL_FRONT_SIZE"), &w, &h) && the_window() != nullptr) {
-            SDL_SetWindowSize(the_window(), w, h);
-            front_sized = true;
+        int         w = 0, h = 0;
+        const char* asked = std::getenv("VANTRELL_FRONT_SIZE");
+        if (parse_window_size(asked, &w, &h)) {
+            if (the_window() != nullptr) {
+                SDL_SetWindowSize(the_window(), w, h);
+                front_sized = true;
+            }
+        } else if (asked != nullptr && asked[0] != '\0') {
+            std::fprintf(stderr,
+                         "vantrell: VANTRELL_FRONT_SIZE %s is not a size WIDTHxHEIGHT of 1 to %d each; "
+                         "ignored\n",
+                         asked, kMostWindowSide);
         }
     } else {
         SDL_ShowCursor(SDL_ENABLE);

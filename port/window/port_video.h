@@ -101,5 +101,6 @@ void default_window_size(const DisplayFacts* display, int border_width, int bord
 // background_display: the display VANTRELL_DISPLAY names ("left", "right", or 1 to the count), else the
 // primary.
 int background_display(const char* setting, const std::vector<DisplayFacts>& displays);
-// parse_window_size: "%dx%d" with both positive.
-bool parse_window_size(const char* text, int* width, int* height);
+// parse_window_size: "WIDTHxHEIGHT", whole decimal numbers of 1 to kMostWindowSide each and nothing more.
+inline constexpr int kMostWindowSide = 16384;
+bool                 parse_window_size(const char* text, int* width, int* height);

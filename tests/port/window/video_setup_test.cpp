@@ -174,6 +174,36 @@ TEST(VideoChoices, TheBackgroundWindowsDisplay) {
     EXPECT_EQ(w * 1000 + h, 800600);
     EXPECT_FALSE(parse_window_size("800x0", &w, &h));
     EXPECT_FALSE(parse_window_size("big", &w, &h));
+    // Sizes that sscanf took: overflowing, signed, spaced, trailing, and past what a window can be.
+    const std::pair<const char*, bool> sizes[] = {
+        {"1x1", true},
+        {"16384x16384", true},
+        {"16385x600", false},
+        {"800x16385", false},
+        {"99999999999x600", false},
+        {"800x99999999999", false},
+        {"-800x600", false},
+        {"+800x600", false},
+        {"800x-600", false},
+        {" 800x600", false},
+        {"800 x600", false},
+        {"800x600 ", false},
+        {"800x600x32", false},
+        {"800X600", false},
+        {"x600", false},
+        {"800x", false},
+        {"", false},
+        {"0x0", false},
+    };
+    for (const auto& [text, ok] : sizes) {
+        w = 7;
+        h = 9;
+        EXPECT_EQ(parse_window_size(text, &w, &h), ok) << text;
+        if (!ok) {
+            EXPECT_EQ(w * 1000 + h, 7009) << text << ": a refused size leaves the values";
+        }
+    }
+    EXPECT_FALSE(parse_window_size(nullptr, &w, &h));
 }
 
 class VideoSetup : public ::testing::Test {

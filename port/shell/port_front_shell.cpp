@@ -1,0 +1,767 @@
+#include "port/shell/port_front_shell.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "engine/base/program_state.h"
+#include "platform/clock.h"
+#include "port/base/port_front_log.h"
+#include "port/base/port_settings.h"
+#include "port/base/port_start_calls.h"
+#include "port/data/port_modlist.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_planet.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_gpu.h"
+#include "port/front/port_ui_kit.h"
+#include "port/front/port_ui_widgets.h"
+#include "port/svc/svc_front.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present.h"
+#include "port/window/port_video.h"
+
+namespace {
+
+constexpr uint32_t kFrontScreenCount              = 9;
+const char* const kScreenNames[kFrontScreenCount] = {"menu",    "skirmish",    "campaign", "replays", "bench",
+                                                     "trainer", "multiplayer", "lab",      "score"};
+
+// A refusal to begin a frame before any frame was drawn counts; this many in a row and the classic menus run.
+constexpr int32_t kRefusalsBeforeClassic = 10;
+
+struct FrontShell {
+    uint32_t    screen    = kFrontHome;
+    int32_t     exit      = 0;
+    int32_t     pending   = 0;
+    int8_t      enabled   = -1;  // -1: not read yet
+    bool        open      = false;
+    int32_t     quality   = -1;
+    double      exit_fade = -1;
+    float       planet    = 1.0f;
+    std::string state_line;
+    // The input the kit's frame input does not carry.
+    bool     down           = false;
+    uint64_t frame_counter  = 0;
+    uint64_t box_shown_at   = ~uint64_t(0);  // the UI frame in which the message box was last laid out
+    bool     box_shown_seen = false;
+};
+FrontShell shell;
+
+PortFrontContent content = nullptr;
+
+// --- the program's own machine ---
+uint64_t machine_now_ns() {
+    return counter_nanoseconds(plat::perf_counter(), plat::perf_frequency());
+}
+// A precise wait: the bulk slept in whole milliseconds, the last one spun on the counter, so a pass lands
+// on its period instead of a scheduler tick late.
+void machine_wait_ns(uint64_t nanoseconds) {
+    const uint64_t until = machine_now_ns() + nanoseconds;
+    if (nanoseconds > 2'000'000) {
+        plat::sleep_ms(static_cast<uint32_t>(nanoseconds / 1'000'000 - 1));
+    }
+    while (machine_now_ns() < until) {
+    }
+}
+bool machine_take(plat::PortWindowMessage* message) {
+    return plat::peek_window_message(message);
+}
+void machine_dispatch(const plat::PortWindowMessage& message) {
+    plat::translate_key_message(message);
+    plat::dispatch_window_message(message);
+}
+void machine_client(int32_t* width, int32_t* height) {
+    client_size(width, height);
+}
+bool machine_draw(int32_t width, int32_t height, float planet_scale, int32_t, const char* snapshot) {
+    int32_t             count = 0;
+    const PortDrawItem* items = draw_items(&count);
+    // The backdrop world fills the planet's block; until it does the block is the pass's neutral one.
+    const PlanetParams planet{};
+    return draw_front_frame(width, height, planet, planet_scale, items, count, snapshot);
+}
+const char* machine_refusal() {
+    return gpu_presenter_running() ? front_gpu_status() : "no GPU device";
+}
+// The engine's top-level state word: a tool or the live channel that starts something changes it.
+uint32_t machine_state() {
+    return static_cast<uint16_t>(program_state);
+}
+const PortFrontMachine  kProgramMachine = {&machine_now_ns,   &machine_wait_ns, &machine_take,
+                                           &machine_dispatch, &machine_client,  &begin_front_frame,
+                                           &machine_draw,     &machine_refusal, &machine_state};
+const PortFrontMachine* machine         = &kProgramMachine;
+
+int16_t low_word(int64_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
+}
+int16_t high_word(int64_t value) {
+    return static_cast<int16_t>(static_cast<uint16_t>((value >> 16) & 0xFFFF));
+}
+
+const char* key_name(uint32_t key) {
+    static char text[16];
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) {
+        text[0] = static_cast<char>(key);
+        text[1] = '\0';
+        return text;
+    }
+    std::snprintf(text, sizeof text, "key %u", key);
+    return text;
+}
+
+// Messages of a hidden or background window reach the front end only when they are marked injected test
+// input; the mark itself is taken off.
+bool mouse_message_ignored(uint64_t* wparam) {
+    if (!video_hidden() && !video_background()) {
+        *wparam &= ~plat::kMouseFlagSynthetic;
+        return false;
+    }
+    const bool marked = (*wparam & plat::kMouseFlagSynthetic) != 0;
+    *wparam &= ~plat::kMouseFlagSynthetic;
+    return !(marked && video_test_mouse());
+}
+
+bool snapshot_wanted_for(uint32_t screen) {
+    const char*            named = std::getenv("VANTRELL_FRONT_SNAP_SCREEN");
+    const std::string_view want  = (named != nullptr && named[0] != '\0') ? named : "home";
+    const std::string_view now =
+        screen == kFrontHome || screen >= kFrontScreenCount ? "home" : kScreenNames[screen];
+    return want == now;
+}
+
+// VANTRELL_FRONT_SNAP_AT: seconds, read without the locale; not a number, or negative: 2.
+double snapshot_at() {
+    const char* text = std::getenv("VANTRELL_FRONT_SNAP_AT");
+    if (text == nullptr || text[0] == '\0') {
+        return 2.0;
+    }
+    double      value = 0;
+    double      scale = 0;
+    bool        any   = false;
+    const char* p     = text;
+    for (; std::isdigit(static_cast<unsigned char>(*p)) != 0 || (*p == '.' && scale == 0); ++p) {
+        if (*p == '.') {
+            scale = 1;
+            continue;
+        }
+        any = true;
+        if (scale == 0) {
+            value = value * 10 + (*p - '0');
+        } else {
+            scale /= 10;
+            value += (*p - '0') * scale;
+        }
+    }
+    return any && *p == '\0' ? value : 2.0;
+}
+
+void state_line_update() {
+    std::string line;
+    if (shell.screen == kFrontHome || shell.screen >= kFrontScreenCount) {
+        const PortModList& list = mod_list();
+        const int          mod  = active_mod_index();
+        const char*        name =
+            mod >= 0 && mod < static_cast<int>(list.mods.size()) ? list.mods[mod].name.c_str() : "none";
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "menu %s, notifications %s, %d notes, mod %s, mods %s%s, settings %s%s%s, tip %d",
+                      "shut", "open", 0, name, "shut", "", "shut", "", "", -1);
+        line = text;
+    } else {
+        line = kScreenNames[shell.screen];
+    }
+    if (line != shell.state_line) {
+        shell.state_line = line;
+        front_log("%s", line.c_str());
+    }
+}
+
+}  // namespace
+
+const char* front_screen_name(uint32_t screen) {
+    return screen < kFrontScreenCount ? kScreenNames[screen] : kScreenNames[0];
+}
+const char* front_screen_name() {
+    return front_screen_name(shell.screen);
+}
+
+bool front_enabled_from(const char* variable, std::optional<double> menus) {
+    if (variable != nullptr && variable[0] != '\0') {
+        return variable[0] == '1';
+    }
+    return !menus.has_value() || *menus != 0;
+}
+
+bool front_menus_enabled() {
+    if (shell.enabled < 0) {
+        std::optional<double> menus;
+        double                stored = 0;
+        if (settings_get_number("vantrell", "menus", stored)) {
+            menus = stored;
+        }
+        const char* variable = std::getenv("VANTRELL_FRONT");
+        const bool  asked    = variable != nullptr && variable[0] == '1';
+        shell.enabled = (front_home_screen_built() || asked) && front_enabled_from(variable, menus) ? 1 : 0;
+    }
+    return shell.enabled == 1;
+}
+
+void front_menus_disable() {
+    shell.enabled = 0;
+}
+
+bool front_is_open() {
+    return shell.open;
+}
+
+int32_t menu_quality_from(std::optional<double> stored) {
+    if (!stored.has_value() || !(*stored >= 0 && *stored <= 2) || *stored != std::floor(*stored)) {
+        return 0;
+    }
+    return static_cast<int32_t>(*stored);
+}
+
+int32_t menu_quality() {
+    if (shell.quality < 0) {
+        double value  = 0;
+        shell.quality = menu_quality_from(
+            settings_get_number("vantrell", "menuQuality", value) ? std::optional(value) : std::nullopt);
+    }
+    return shell.quality;
+}
+
+// --- the window's messages ---
+
+bool front_window_message(uint32_t message, uint64_t wparam, int64_t lparam, int64_t* result) {
+    if (!shell.open) {
+        return false;
+    }
+    if (message >= plat::kMsgMouseMove && message <= plat::kMsgMouseWheel) {
+        if (result != nullptr) {
+            *result = 0;
+        }
+        if (mouse_message_ignored(&wparam)) {
+            return true;
+        }
+        ui_input_message(message, wparam, lparam);
+        return true;
+    }
+    const bool taken = ui_input_message(message, wparam, lparam);
+    if (taken && result != nullptr) {
+        *result = 0;
+    }
+    return taken;
+}
+
+bool ui_input_message(uint32_t message, uint64_t wparam, int64_t lparam) {
+    PortUiInput& in = ui_frame_input();
+    if (message >= plat::kMsgMouseMove && message <= plat::kMsgMouseWheel) {
+        if (message == plat::kMsgMouseWheel) {
+            in.wheel += high_word(static_cast<int64_t>(wparam));
+            return true;
+        }
+        in.pointerX = low_word(lparam);
+        in.pointerY = high_word(lparam);
+        if (message == plat::kMsgLeftDown) {
+            shell.down     = true;
+            in.leftPressed = true;
+            plat::capture_mouse(plat::main_window_handle());
+        } else if (message == plat::kMsgLeftUp) {
+            shell.down      = false;
+            in.leftReleased = true;
+            plat::release_mouse_capture();
+        }
+        return true;
+    }
+    switch (message) {
+        case plat::kMsgSysKeyDown:
+            if (wparam == plat::kKeyReturn) {
+                return false;  // Alt+Enter is the window's own (full screen)
+            }
+            [[fallthrough]];
+        case plat::kMsgKeyDown:
+            if ((lparam & plat::kKeyWasDown) == 0 || wparam == plat::kKeyBack) {
+                in.keys.push_back(static_cast<int32_t>(wparam));
+                front_log("key %s", key_name(static_cast<uint32_t>(wparam)));
+            }
+            return true;
+        case plat::kMsgChar:
+            // The window layer delivers text a byte a message; only bytes that can stand in UTF-8 text count.
+            if ((wparam >= 32 && wparam <= 126) || (wparam >= 128 && wparam <= 244)) {
+                in.typed.push_back(static_cast<char>(wparam));
+            }
+            return true;
+        case plat::kMsgSysChar:
+            return wparam != plat::kKeyReturn;
+        case plat::kMsgKeyUp:
+        case plat::kMsgSysKeyUp:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ui_pointer_down() {
+    return shell.down;
+}
+uint64_t ui_frame_counter() {
+    return shell.frame_counter;
+}
+
+void ui_frame_reset() {
+    // While the front end draws, typed text arrives as UTF-8 bytes only, never as classic code-page bytes.
+    plat::prefer_utf8_characters();
+    ui_set_halo_colour(theme_palette().glow);
+    ui_frame_stores_reset();
+}
+
+void ui_input_clear() {
+    PortUiInput& in = ui_frame_input();
+    in.leftPressed  = false;
+    in.leftReleased = false;
+    in.keys.clear();
+    in.typed.clear();
+    in.wheel = 0;
+    ++shell.frame_counter;
+}
+
+// --- the message box ---
+
+int32_t message_box(const char* title, const char* text, const char* const* buttons, const char* hotkeys,
+                    int32_t count) {
+    // Keys answer only a box that was on screen the frame before.
+    const bool keys_count = shell.box_shown_seen && shell.box_shown_at + 1 == shell.frame_counter;
+    shell.box_shown_at    = shell.frame_counter;
+    shell.box_shown_seen  = true;
+
+    PortUiElement scrim     = ui_floating_decl("dlgscrim", 0, 0, 0, 100, 0, 0);
+    scrim.floating.attachTo = kUiAttachRoot;
+    scrim.layout.width      = ui_fixed(static_cast<float>(ui_screen_width()));
+    scrim.layout.height     = ui_fixed(static_cast<float>(ui_screen_height()));
+    scrim.backgroundColour  = ui_colour({0, 0, 0, 0.71f});
+    ui_open(scrim);
+    ui_close();
+
+    PortUiElement box      = ui_floating_decl("dlgbox", 0, 0, ui_px(400), 101, 3, 3);
+    box.floating.attachTo  = kUiAttachRoot;
+    box.layout.width       = ui_fixed(ui_px(860));
+    box.layout.padding     = ui_padding(60, 60, 40, 38);
+    box.layout.direction   = kUiTopToBottom;
+    box.layout.alignX      = kUiAlignCentre;
+    const PortUiStyle card = {};
+    box.customData         = ui_custom_paint(&paint_card, card, 0, 0);
+    ui_open(box);
+    {
+        const std::string upper = utf8_upper(title != nullptr ? title : "");
+        ui_text(ui_frame_string(upper), kFontWide, 24, 0.04f, theme_palette().dialogTitle, -1, 0,
+                kUiWrapNewLines);
+        PortUiElement gap  = ui_decl(nullptr, 0);
+        gap.layout.padding = ui_padding(0, 0, 14, 36);
+        ui_open(gap);
+        ui_close();
+        ui_text(ui_frame_string(text != nullptr ? text : ""), kFontText, 18, 0, theme_palette().dialogText,
+                -1, 1.4f, kUiWrapNewLines);
+    }
+    int32_t answer = -1;
+    if (count >= 1 && buttons != nullptr) {
+        PortUiElement row   = ui_decl(nullptr, 0);
+        row.layout.childGap = static_cast<uint16_t>(std::lround(ui_px(10)));
+        ui_open(row);
+        const size_t letters = hotkeys != nullptr ? std::strlen(hotkeys) : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t hotkey =
+                static_cast<size_t>(i) < letters ? std::toupper(static_cast<unsigned char>(hotkeys[i])) : 0;
+            PortUiElement button = ui_decl("dlgbtn", static_cast<uint32_t>(i));
+            button.layout.height = ui_fixed(ui_px(52));
+            if (ui_button(button, buttons[i] != nullptr ? buttons[i] : "", hotkey, i == 0, true) &&
+                answer < 0) {
+                answer = i;
+            }
+        }
+        ui_close();
+        if (answer < 0 && keys_count) {
+            for (int32_t i = 0; i < count && static_cast<size_t>(i) < letters; ++i) {
+                const int32_t letter = std::toupper(static_cast<unsigned char>(hotkeys[i]));
+                if (letter != ' ' && letter != 0 && ui_key_pressed(letter)) {
+                    answer = i;
+                    break;
+                }
+            }
+        }
+    }
+    ui_close();
+    return answer;
+}
+
+int32_t front_message_box(const char* title, const char* text, const char* const* buttons,
+                          const char* hotkeys, int32_t count) {
+    return message_box(title, text, buttons, hotkeys, count);
+}
+
+// --- the loop ---
+
+uint64_t counter_nanoseconds(uint64_t count, uint64_t frequency) {
+    // Whole seconds and the rest apart: the count times 10^9 overflows 64 bits after 18 s of a nanosecond
+    // counter.
+    if (frequency == 0) {
+        return 0;
+    }
+    return count / frequency * 1'000'000'000ull + count % frequency * 1'000'000'000ull / frequency;
+}
+
+void front_wait_precise(uint64_t nanoseconds) {
+    machine_wait_ns(nanoseconds);
+}
+uint64_t front_now_ns() {
+    return machine_now_ns();
+}
+
+void set_front_machine(const PortFrontMachine* replacement) {
+    machine = replacement != nullptr ? replacement : &kProgramMachine;
+}
+
+void set_front_content(PortFrontContent replacement) {
+    content = replacement;
+}
+
+double front_pace_hz(double refresh) {
+    if (!(refresh > 20)) {
+        return 60;
+    }
+    return std::min(refresh, 500.0);
+}
+
+float front_planet_scale(int32_t height, int32_t quality, float automatic) {
+    const float base = quality == 2 ? 720.0f : 1440.0f;
+    float scale = height > 0 && base < static_cast<float>(height) ? base / static_cast<float>(height) : 1;
+    if (quality == 0) {
+        scale *= automatic;
+    }
+    return scale;
+}
+
+void PortPlanetGovernor::frame(double dt, double refresh) {
+    if (!(scale > 0.3f) || !(dt <= 0.25)) {
+        return;
+    }
+    if (cooldown > 0) {
+        --cooldown;
+        return;
+    }
+    sum += dt;
+    ++count;
+    if (count >= 30) {
+        if (sum / count > 1.2 / front_pace_hz(refresh)) {
+            scale    = std::max(0.3f, scale * 0.8f);
+            cooldown = 10;
+        }
+        sum   = 0;
+        count = 0;
+    }
+}
+
+bool front_exit_fades(int32_t code) {
+    return code == 256 || code == 16 || code == 19 || code == 21 || code == 257;
+}
+
+void front_set_exit(int32_t code) {
+    shell.exit = code;
+}
+int32_t front_exit_code() {
+    return shell.exit;
+}
+
+int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
+    const double   hz        = front_pace_hz(refresh);
+    const uint64_t period_ns = static_cast<uint64_t>(1e9 / hz);
+    const uint32_t state     = machine->engine_state();
+    const char*    snap_env  = std::getenv("VANTRELL_FRONT_SNAP");
+    const bool   snap_file = snap_env != nullptr && snap_env[0] != '\0' && snapshot_wanted_for(shell.screen);
+    const double snap_at   = snapshot_at();
+    const char*  exit_env  = std::getenv("VANTRELL_FRONT_EXIT");
+    const bool   exit_after_snap = exit_env != nullptr && exit_env[0] == '1';
+    shell.open                   = true;
+    shell.exit                   = 0;
+    shell.exit_fade              = -1;
+    ui_input_clear();
+
+    const uint64_t     began   = machine->now_ns();
+    uint64_t           last    = began;
+    uint32_t           passes  = 0;
+    uint32_t           drawn   = 0;
+    uint32_t           refused = 0;
+    bool               snapped = false;
+    PortPlanetGovernor governor;
+    governor.scale   = shell.planet;
+    double  wait_sum = 0, layout_sum = 0, submit_sum = 0, slowest = 0;
+    int32_t last_height = height;
+
+    while (shell.exit == 0) {
+        // 1. the window's messages; a closed window quits once the pass is done
+        plat::PortWindowMessage message;
+        while (machine->take_message(&message)) {
+            if (message.message == plat::kMsgQuit) {
+                shell.exit = kFrontExitQuit;
+                break;
+            }
+            machine->dispatch(message);
+        }
+        // 2. something started under the front end: end at once
+        if (machine->engine_state() != state && shell.exit == 0) {
+            shell.exit = kFrontExitStateChanged;
+            break;
+        }
+        // 6. time
+        const uint64_t start = machine->now_ns();
+        const double   dt    = static_cast<double>(start - last) / 1e9;
+        last                 = start;
+        // 8. the exit fade swallows the frame's input and delivers its code when done
+        PortUiInput& in = ui_frame_input();
+        if (shell.exit_fade >= 0) {
+            shell.exit_fade += dt;
+            in.leftPressed = in.leftReleased = shell.down = false;
+            in.keys.clear();
+            in.typed.clear();
+            if (shell.exit_fade >= kFrontExitFadeSeconds) {
+                shell.exit      = shell.pending;
+                shell.pending   = 0;
+                shell.exit_fade = -1;
+                break;
+            }
+        }
+        // 9 - 10. the client size, then the presenter's frame
+        int32_t cw = width, ch = height;
+        machine->client_size(&cw, &ch);
+        if (passes < 2) {
+            front_log("frame %u: begin", passes);
+        }
+        int32_t        dw = 0, dh = 0;
+        const uint64_t asked    = machine->now_ns();
+        const bool     begun    = machine->begin_frame(cw, ch, &dw, &dh);
+        const uint64_t begun_at = machine->now_ns();
+        if (!begun) {
+            ++refused;
+            in.keys.clear();
+            in.typed.clear();
+            if (drawn == 0 && refused >= kRefusalsBeforeClassic) {
+                const char* why = machine->refusal();
+                why             = why != nullptr && why[0] != '\0' ? why : "none";
+                front_log("cannot draw (%s); 1.17's menu runs", why);
+                start_calls.log_startup_step("menus", "Vantrell's menus cannot draw (%s); 1.17's menus run",
+                                             why);
+                shell.exit = kFrontExitClassic;
+                front_menus_disable();
+                break;
+            }
+            machine->wait_ns(5'000'000);
+            ++passes;
+            continue;
+        }
+        wait_sum += static_cast<double>(begun_at - asked) / 1e6;
+        last_height = dh;
+        if (passes < 2) {
+            front_log("frame %u: %dx%d", passes, dw, dh);
+        }
+        ui_draw_begin(dw, dh);
+        ui_frame_reset();
+        if (passes < 2) {
+            front_log("frame %u: layout", passes);
+        }
+        ui_begin_frame(in.pointerX, in.pointerY, shell.down);
+        PortUiElement root    = ui_decl("root", 0);
+        root.layout.width     = ui_grow();
+        root.layout.height    = ui_grow();
+        root.layout.direction = kUiTopToBottom;
+        ui_open(root);
+        if (content != nullptr) {
+            content();
+        }
+        ui_close();
+        ui_layout_leak_check(front_screen_name());
+        if (passes < 2) {
+            front_log("frame %u: laid out", passes);
+        }
+        if (shell.exit_fade < 0 && front_exit_fades(shell.exit)) {
+            shell.pending   = shell.exit;
+            shell.exit_fade = 0;
+        }
+        if (shell.exit_fade >= 0) {
+            shell.exit     = 0;  // held until the fade delivers the pending code
+            const float  p = ramp_between(static_cast<float>(shell.exit_fade), 0, 0.25f);
+            PortDrawZoom zoom;
+            zoom.alpha = 1 - p;
+            ui_zoom_element(ui_id("root", 0), zoom);
+        }
+        ui_end_layout();
+        if (shell.exit_fade >= 0) {
+            draw_fill_rect(
+                0, 0, static_cast<float>(dw), static_cast<float>(dh),
+                {0, 0, 0, ease_standard(ramp_between(static_cast<float>(shell.exit_fade), 0.3f, 0.8f))}, 0);
+        }
+        state_line_update();
+        if (passes < 2) {
+            front_log("frame %u: drawn", passes);
+        }
+        const float  scale    = front_planet_scale(dh, menu_quality(), governor.scale);
+        const double since    = static_cast<double>(start - began) / 1e9;
+        const bool   snap_due = snap_file && !snapped && since >= snap_at;
+        int32_t      count    = 0;
+        draw_items(&count);
+        const uint64_t laid = machine->now_ns();
+        machine->draw_frame(dw, dh, scale, count, snap_due ? snap_env : nullptr);
+        const uint64_t presented = machine->now_ns();
+        const double   frame_ms  = static_cast<double>(presented - asked) / 1e6;
+        layout_sum += static_cast<double>(laid - begun_at) / 1e6;
+        submit_sum += static_cast<double>(presented - laid) / 1e6;
+        if (drawn >= 2) {
+            slowest = std::max(slowest, frame_ms);
+        }
+        if (drawn < 2) {
+            front_log("frame %u: presented, %d primitives, %.1f ms", drawn, count, frame_ms);
+            start_calls.startup_first_frame();
+        }
+        ++drawn;
+        if (snap_due) {
+            snapped = true;
+            front_log("snapshot %s at %.2f s, %dx%d, %d primitives", snap_env, since, dw, dh, count);
+            if (exit_after_snap && shell.exit == 0) {
+                shell.exit = kFrontExitQuit;
+            }
+        }
+        ui_input_clear();
+        ++passes;
+        if (menu_quality() == 0 && drawn > 2) {
+            governor.frame(dt, hz);
+        }
+        const uint64_t spent = machine->now_ns() - start;
+        if (spent < period_ns) {
+            machine->wait_ns(period_ns - spent);
+        }
+    }
+    shell.open   = false;
+    shell.planet = governor.scale;
+    front_log("%u frames in %.1f s; chose %d", drawn, static_cast<double>(machine->now_ns() - began) / 1e9,
+              shell.exit);
+    if (drawn > 0) {
+        front_log(
+            "%u of the frames shown; a frame %.2f ms waiting for the swapchain, %.2f ms laying out, %.2f ms "
+            "submitting; slowest %.1f ms; planet at %.0f%%",
+            drawn, wait_sum / drawn, layout_sum / drawn, submit_sum / drawn, slowest,
+            100.0 * front_planet_scale(last_height, menu_quality(), governor.scale));
+    }
+    return shell.exit;
+}
+
+int32_t front_main(int* expansion_flag) {
+    if (expansion_flag != nullptr) {
+        *expansion_flag = 0;
+    }
+    if (!front_menus_enabled() || !gpu_presenter_running()) {
+        // Said once a run: why the classic main menu is the one shown.
+        static bool said = false;
+        if (!said) {
+            said = true;
+            start_calls.log_startup_step(
+                "menus", "the new front end %s; the classic main menu shows",
+                !front_menus_enabled() ? "is off" : "draws only through the GPU presenter");
+        }
+        return kFrontExitClassic;
+    }
+    int   width = 0, height = 0;
+    float refresh = 0;
+    video_front_started(&width, &height, &refresh);
+    front_log("window %dx%d, refresh %.1f", width, height, static_cast<double>(refresh));
+    std::string faces[4];
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        faces[slot] = font_description(slot);
+        if (faces[slot].empty()) {
+            faces[slot] = "none";
+        }
+    }
+    front_log("text %s; wide %s; bold %s; numbers %s", faces[0].c_str(), faces[1].c_str(), faces[2].c_str(),
+              faces[3].c_str());
+    ui_load_theme();
+    shell.screen         = kFrontHome;
+    shell.exit           = 0;
+    const int32_t answer = front_frame_loop(width, height, refresh);
+    video_front_ended();
+    const PortModList& list = mod_list();
+    const int          mod  = active_mod_index();
+    if (expansion_flag != nullptr && mod >= 0 && mod < static_cast<int>(list.mods.size())) {
+        *expansion_flag = list.mods[mod].expansion ? 1 : 0;
+    }
+    return answer;
+}
+
+namespace {
+
+int64_t notice_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
+    if (int64_t taken = 0; front_window_message(message, wparam, lparam, &taken)) {
+        return taken;
+    }
+    if (message == plat::kMsgDestroy) {
+        plat::post_window_message(window, plat::kMsgQuit, 0, 0);
+        return 0;
+    }
+    return plat::default_window_proc(window, message, wparam, lparam);
+}
+
+std::string notice_title;
+std::string notice_text;
+
+void notice_content() {
+    static const char* const ok[] = {"OK"};
+    if (message_box(notice_title.c_str(), notice_text.c_str(), ok, "O", 1) == 0 && front_exit_code() == 0) {
+        front_set_exit(1);
+    }
+}
+
+}  // namespace
+
+bool front_show_notice(const char* caption, const char* title, const char* text) {
+    read_window_mode();
+    if (video_hidden() || plat::main_window_handle() != nullptr) {
+        return false;
+    }
+    std::string error;
+    void*       window = plat::create_game_window(&notice_window_proc, caption, false, &error);
+    if (window == nullptr) {
+        return false;
+    }
+    if (plat::windows_offscreen() || !start_gpu_presenter(static_cast<SDL_Window*>(window), nullptr, true)) {
+        plat::destroy_window(window);
+        return false;
+    }
+    SDL_ShowWindow(static_cast<SDL_Window*>(window));
+    notice_title = title != nullptr ? title : "";
+    notice_text  = text != nullptr ? text : "";
+    front_log("notice: %s", notice_title.c_str());
+    set_front_content(&notice_content);
+    int32_t width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(static_cast<SDL_Window*>(window), &width, &height);
+    ui_load_theme();
+    const int32_t answer = front_frame_loop(width, height, presenter_display_refresh_hz());
+    set_front_content(nullptr);
+    front_log("notice closed (%s)", answer == 1 ? "OK" : "the window closed");
+    stop_gpu_presenter();
+    plat::destroy_window(window);
+    return true;
+}
+
+const std::string& front_state_line() {
+    return shell.state_line;
+}
+
+void front_shell_reset() {
+    shell   = FrontShell{};
+    content = nullptr;
+    machine = &kProgramMachine;
+}
