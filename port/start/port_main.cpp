@@ -1,5 +1,5 @@
-#include "port/shell/port_front_shell.h"
 #include "port/start/port_main.h"
+#include "port/shell/port_front_shell.h"
 
 #include <dlfcn.h>
 
@@ -108,8 +108,20 @@ int refuse_waiting_option(const WaitingOption& row) {
     const std::string service = std::string(row.name) + " waits for " + row.subsystem_name;
     open_early_startup_log();
     svc_not_built_asked(row.subsystem, service.c_str());
-    const std::string text = "The option " + service + ",\nwhich this build does not have yet.";
-    front_show_notice("Vantrell", "Not in this build", text.c_str());
+    // A tool mode (a checker, a compiler, a roll with its report) is typed in a terminal, where the line on
+    // standard error is the whole answer: only a run that would have shown the program also tells it in a
+    // box.
+    bool tool = false;
+    for (const LaunchOptionSpec& spec : launch_option_table()) {
+        tool = tool ||
+               (iequals(spec.name, row.name) &&
+                (spec.kind == LaunchOptionKind::kTool ||
+                 (spec.kind == LaunchOptionKind::kSecondValue && spec.group == LaunchOptionGroup::kTools)));
+    }
+    if (!tool) {
+        const std::string text = "The option " + service + ",\nwhich this build does not have yet.";
+        front_show_notice("Vantrell", "Not in this build", text.c_str());
+    }
     return end_with(kExitNotBuilt);
 }
 

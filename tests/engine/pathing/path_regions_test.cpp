@@ -10,6 +10,7 @@
 #include "engine/pathing/sai_PathCreate.h"
 #include "engine/svc/svc_game.h"
 #include "engine/world/map_state.h"
+#include "port/base/port_rules.h"
 #include "tests/support/path_test_map.h"
 
 using test_support::BuiltPathMap;
@@ -287,9 +288,13 @@ TEST(PathRegions, LimitsFollowTheMapSize) {
     }
     PathTestMap map(257, 64);
     map.publish();
-    setenv("VANTRELL_PATH_BUDGET", "117", 1);
+    // The 1.17 budgets are the rules' bit 0, decided at the game's start (the path budget's setting).
+    const bool     own   = program_rules_apply();
+    const uint32_t flags = rules_flags();
+    const bool     mod   = mod_content_applies();
+    set_current_rules(own, flags | 1, mod);
     set_pathing_limits();
-    unsetenv("VANTRELL_PATH_BUDGET");
+    set_current_rules(own, flags, mod);
     EXPECT_EQ(pathing_limits.region_search_nodes, 350);
     EXPECT_EQ(pathing_limits.local_search_open, 150);
     EXPECT_EQ(pathing_limits.region_capacity, 8176);

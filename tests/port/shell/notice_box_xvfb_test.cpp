@@ -64,7 +64,7 @@ int bright_thousandths(const test_support::Picture& p, int x0, int y0, int x1, i
 TEST_F(NoticeBox, ARefusedOptionShowsTheBoxUntilItsKeyAnswers) {
     test_support::ChildLeakCheckOff no_leak_check;  // the X server's and the driver's blocks stay
     test_support::pin_lavapipe();                   // the child inherits the pinned driver
-    start_program({"--vqm-check", "m.vqm"});
+    start_program({"--teams", "2v2"});
     ASSERT_TRUE(wait_for_log("front: frame 1: presented", kShowLimitMs))
         << "the box was not drawn; ended: " << (pid_ <= 0) << " code " << exit_code_ << "\n"
         << test_support::read_text(output_) << front_log();
@@ -83,8 +83,18 @@ TEST_F(NoticeBox, ARefusedOptionShowsTheBoxUntilItsKeyAnswers) {
     const std::string log = front_log();
     EXPECT_NE(log.find("front: key O"), std::string::npos) << log;
     EXPECT_NE(log.find("front: notice closed (OK)"), std::string::npos) << log;
-    EXPECT_NE(test_support::read_text(output_).find("vantrell: --vqm-check waits for "), std::string::npos)
+    EXPECT_NE(test_support::read_text(output_).find("vantrell: --teams waits for "), std::string::npos)
         << "standard error still says it";
+}
+
+TEST_F(NoticeBox, AToolsRefusedOptionAnswersOnStandardErrorAlone) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    test_support::pin_lavapipe();
+    start_program({"--mod-check", "demo-mod"});
+    ASSERT_TRUE(wait_for_end(kCloseLimitMs)) << "a tool's refusal waits for nobody";
+    EXPECT_EQ(exit_code_, kNotBuilt);
+    EXPECT_NE(test_support::read_text(output_).find("vantrell: --mod-check waits for "), std::string::npos);
+    EXPECT_EQ(front_log().find("front: notice"), std::string::npos) << "no box opens for a terminal's tool";
 }
 
 }  // namespace
