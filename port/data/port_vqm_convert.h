@@ -324,6 +324,13 @@ std::vector<uint8_t> vqm_trigger_section(PortVqmConverter& context, const PortJs
 // vqm_trigger_action: one 32-byte action of a trigger or of the briefing.
 std::array<uint8_t, 32> vqm_trigger_action(PortVqmConverter& context, const PortJson& entry, bool briefing);
 
+// The calls the converter makes up into the engine: its built-in map validation block, which the map loader
+// checks a scenario's "VCOD" against.
+struct VqmCalls {
+    const uint8_t* (*map_vcod_block)(uint32_t* length);
+};
+extern const VqmCalls vqm_calls;
+
 // --- the whole scenario -----------------------------------------------------------------------------------
 
 // vqm_to_scenario: every section of the map in its fixed order, the scenario's format version chosen last.

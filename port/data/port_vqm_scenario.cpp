@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/map/mapstr.h"
 #include "port/data/port_vqm_convert.h"
 
 namespace {
@@ -128,7 +127,7 @@ bool vqm_to_scenario(PortVqmConverter& context, const PortVqmMap& map, std::vect
     if (vcod == "standard") {
         if (!context.check_only) {
             uint32_t       length = 0;
-            const uint8_t* block  = get_map_vcod_block(&length);
+            const uint8_t* block  = vqm_calls.map_vcod_block(&length);
             vqm_add_section(first, "VCOD", std::vector<uint8_t>(block, block + length));
         }
     } else if (!vcod.empty()) {
