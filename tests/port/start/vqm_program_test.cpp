@@ -1,6 +1,6 @@
 // The program given a .vqm map, as a player starts one: the file layer opens the container before anything
 // else, so each of the fixture's broken maps is refused with the container's own reason on one line (and in
-// the vqm log), and the map that opens goes on to the converter, which says it is not built yet.
+// the vqm log), and the map that opens is compiled into the data folder's cache and played to its frame cap.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,7 @@ namespace {
 
 class VqmProgram : public test_support::ModProgramStage {};
 
-TEST_F(VqmProgram, EachBrokenContainerIsRefusedWithItsReasonOnOneLine) {
+TEST_F(VqmProgram, EachBrokenContainerIsRefusedWithItsReasonAndTheSoundOnePlays) {
     const std::string maps = tmp_ / "maps";
     ASSERT_EQ(std::system(
                   (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
@@ -23,18 +23,21 @@ TEST_F(VqmProgram, EachBrokenContainerIsRefusedWithItsReasonOnOneLine) {
         std::string       out;
         const int         code =
             run_program(run, "--map " + in_quotes(path) + " --ums --seed 3 --record 24", "", &out);
+        if (map.refusal.empty()) {
+            EXPECT_EQ(code, 0) << map.name << ":\n" << out;
+            EXPECT_NE(out.find("the frame cap was reached at frame 24"), std::string::npos) << out;
+            const std::string log = read_text(tmp_ / (run + "/vantrell_vqm.log"));
+            EXPECT_EQ(log.rfind("vqm: " + path + " -> " + (tmp_ / (run + "/cache/vqm/small-")), 0), 0u)
+                << log;
+            EXPECT_NE(log.find(" bytes of map, 1 other files\n"), std::string::npos) << log;
+            continue;
+        }
         EXPECT_NE(code, 0) << map.name << ":\n" << out;
-        const std::string reason = map.refusal.empty() ? "the .vqm map compiler is not built yet; " + path
-                                                       : path + ": " + map.refusal;
+        const std::string reason = path + ": " + map.refusal;
         const size_t      at     = out.find("vantrell: " + reason);
         ASSERT_NE(at, std::string::npos) << map.name << ":\n" << out;
         EXPECT_EQ(at == 0 || out[at - 1] == '\n', true) << "the reason starts its line:\n" << out;
         const std::string line = out.substr(at, out.find('\n', at) - at);
-        if (map.refusal.empty()) {
-            EXPECT_EQ(read_text(tmp_ / (run + "/vantrell_vqm.log")), "")
-                << "nothing was wrong with the container";
-            continue;
-        }
         // The parser's message follows its lead on the same line.
         if (map.refusal.back() == ' ') {
             EXPECT_GT(line.size(), ("vantrell: " + reason).size()) << line;
