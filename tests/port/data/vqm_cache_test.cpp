@@ -4,6 +4,8 @@
 // archive holds the scenario and the map's files by their names.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,54 @@ TEST_F(VqmCache, TheCompileToolWritesTheConvertersBytes) {
     ASSERT_EQ(::stat("/dev/full", &device), 0);
     EXPECT_TRUE(S_ISCHR(device.st_mode));
     EXPECT_NE(log().find("vqm: " + broken + ": no map.json\n"), std::string::npos) << log();
+}
+
+// Processes compiling one new map at once each open a whole archive: each writes its own temporary and
+// renames it over, so no reader meets a half-written file.
+TEST_F(VqmCache, ProcessesCompilingOneMapAtOnceEachReadAWholeArchive) {
+    const std::string    map = put_map("Rush.vqm", fixture_map("small.vqm"));
+    std::vector<uint8_t> scenario;
+    PortVqmMap           opened;
+    std::string          error;
+    ASSERT_TRUE(vqm_convert_file(map, scenario, opened, error)) << error;
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(60);  // a child that hangs ends, and the parent sees it fail
+            ::close(start[1]);
+            char go = 0;
+            if (::read(start[0], &go, 1) < 0) {
+                ::_exit(3);
+            }
+            char path[PATH_MAX] = {};
+            if (!vqm_compile_cached(map.c_str(), path, sizeof(path))) {
+                ::_exit(4);
+            }
+            uint32_t   code    = 0;
+            MpqArchive archive = mpq_open_archive(path, &code);
+            MpqFile    file = archive ? mpq_open_file(archive, "dunmedit\\scenario.chk", 0, &code) : nullptr;
+            if (file == nullptr) {
+                ::_exit(5);
+            }
+            std::vector<uint8_t> read(mpq_file_size(file));
+            uint32_t             got = 0;
+            mpq_read_file(file, read.data(), static_cast<uint32_t>(read.size()), &got, &code);
+            ::_exit(read == scenario ? 0 : 6);
+        }
+        children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(start[1]);  // the end of the pipe lets every child go at once
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(test_support::entries_below(data_ / "cache/vqm").size(), 1u) << "no temporary is left";
 }
 
 }  // namespace
