@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "port/base/port_error.h"
+#include "port/data/port_data_links.h"
+#include "port/data/port_kovelfile.h"
 #include "port/data/port_mpq.h"
 #include "port/data/port_vqm_cache.h"
 #include "port/data/port_vqm_convert.h"
@@ -246,6 +249,23 @@ TEST_F(VqmCache, ProcessesCompilingOneMapAtOnceEachReadAWholeArchive) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     EXPECT_EQ(test_support::entries_below(data_ / "cache/vqm").size(), 1u) << "no temporary is left";
+}
+
+// The file layer opens the compiled archive in place of a .vqm, and refuses one that does not compile as
+// no archive.
+TEST_F(VqmCache, TheFileLayerOpensTheCompiledArchiveInItsPlace) {
+    const std::string good    = put_map("Good.vqm", fixture_map("small.vqm"));
+    const std::string broken  = put_map("Broken.vqm", fixture_map("broken-map-json.vqm"));
+    KovelArchive*     archive = nullptr;
+    ASSERT_NE(kovel_archive_open(good.c_str(), 0, 0, &archive), 0);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(kovel_archive_close(archive), 1);
+    EXPECT_NE(log().find("vqm: " + good + " -> "), std::string::npos) << log();
+    archive = nullptr;
+    EXPECT_EQ(kovel_archive_open(broken.c_str(), 0, 0, &archive), 0);
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_EQ(data_links::last_error(), KOVEL_ERROR_NOT_ARCHIVE);
+    EXPECT_NE(log().find("vqm: " + broken + ": map.json: "), std::string::npos) << log();
 }
 
 }  // namespace
