@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -316,7 +317,7 @@ int kovel_archive_open(const char* path, uint32_t priority, uint32_t flags, Kove
             }
         }
         if (file_layer_calls.is_vqm_path(opened.c_str())) {
-            char compiled[kPathRoom] = {};
+            char compiled[PATH_MAX] = {};
             if (!file_layer_calls.vqm_compile_cached(opened.c_str(), compiled, sizeof(compiled))) {
                 set_last_error(KOVEL_ERROR_NOT_ARCHIVE);
                 return 0;

@@ -323,3 +323,22 @@ std::vector<uint8_t> vqm_trigger_section(PortVqmConverter& context, const PortJs
 
 // vqm_trigger_action: one 32-byte action of a trigger or of the briefing.
 std::array<uint8_t, 32> vqm_trigger_action(PortVqmConverter& context, const PortJson& entry, bool briefing);
+
+// The calls the converter makes up into the engine: its built-in map validation block, which the map loader
+// checks a scenario's "VCOD" against.
+struct VqmCalls {
+    const uint8_t* (*map_vcod_block)(uint32_t* length);
+};
+extern const VqmCalls vqm_calls;
+
+// --- the whole scenario -----------------------------------------------------------------------------------
+
+// vqm_to_scenario: every section of the map in its fixed order, the scenario's format version chosen last.
+// `context` is fresh (the checker sets check_only first). True with the scenario bytes in `out`; false with
+// the context's error set and `out` left as it was.
+bool vqm_to_scenario(PortVqmConverter& context, const PortVqmMap& map, std::vector<uint8_t>& out);
+
+// vqm_convert_file: open_vqm, then vqm_to_scenario with a fresh converter. False with the container's or the
+// converter's message in `error`; `map` stays filled for the caller (the compile cache takes its files).
+bool vqm_convert_file(const std::string& path, std::vector<uint8_t>& out, PortVqmMap& map,
+                      std::string& error);

@@ -380,7 +380,6 @@ constexpr WaitingOption kWaitingOptions[] = {
     {"--handicaps", NOT_BUILT(20), kModes},
     {"--mutators", NOT_BUILT(20), kModes},
     {"--vqm-check", NOT_BUILT(20), kModes},
-    {"--vqm-compile", NOT_BUILT(20), kModes},
     {"--room", NOT_BUILT(25), kLanRoom},
     {"--room-key", NOT_BUILT(25), kLanRoom},
     {"--room-name", NOT_BUILT(25), kLanRoom},

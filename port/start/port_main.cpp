@@ -21,6 +21,7 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_modlist.h"
+#include "port/data/port_vqm_cache.h"
 #include "port/hud/port_hud_check_tool.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_first_start.h"
@@ -333,6 +334,14 @@ int port_main(int argc, char** argv) {
     bool               windows        = window_may_be_shown();
     std::string        game_folder    = find_game_folder(program_folder);
     publish_game_folder(game_folder);
+    // The compile tool writes a scenario and plays nothing: it runs once the game folder is known.
+    if (tool != 0 && iequals(args[tool], "--vqm-compile")) {
+        if (args.size() != tool + 3) {
+            std::fprintf(stderr, "vantrell: --vqm-compile takes a .vqm map and the scenario file to write\n");
+            return end_with(1);
+        }
+        return end_with(vqm_compile_command(args[tool + 1].c_str(), args[tool + 2].c_str()));
+    }
 
     start_lab_worker();
     log_startup_step("crash report", "%s", install_crash_handler() ? "installed" : "not installed");

@@ -6,12 +6,7 @@
 #include <string>
 
 #include "engine/base/player_slot.h"
-
-// --- the file layer's block ---------------------------------------------------------------------------
-// True when the path is longer than 4 characters and ends in ".vqm" (without regard to case).
-bool is_vqm_path(const char* path);
-// True with the path of the classic map compiled from a ".vqm" map; false when it cannot be compiled.
-bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size);
+#include "port/data/port_vqm_cache.h"  // the file layer's block: is_vqm_path, vqm_compile_cached
 
 // --- extended players ---------------------------------------------------------------------------------
 // `extended_players_enabled` lives with the player slots (engine/base/player_slot.h).

@@ -234,7 +234,7 @@ TEST(VqmContainer, TheFixturesMapsOpenOrAreRefusedForTheirReasonAndUnzipReadsThe
     Bytes names;
     ASSERT_TRUE(plat::read_file(folder / "names.txt", names));
     EXPECT_EQ(std::string(names.begin(), names.end()),
-              "map.json\nlayers/tiles.bin\nfiles/dunmedit/wav/intro.wav\n");
+              "map.json\nlayers/tiles.bin\nlayers/fog.bin\nfiles/dunmedit/wav/intro.wav\n");
 
     // And a map that Debian's zip writes, deflated, in folders, opens here with the same parts.
     const std::string made = folder / "made";
