@@ -36,7 +36,6 @@ struct Recorded {
 
 bool              options_selected = false;
 PortModeSelection options;
-PortModeSelection setup_choice;
 PortModeSelection pending;
 bool              pending_set = false;
 GameMode          game;
@@ -241,8 +240,8 @@ void select_mode_from_options() {
         return;
     }
     options_selected = true;
-    if (!setup_choice.id.empty()) {
-        options = setup_choice;
+    if (const PortModeSelection chosen = mode_setup_choice(); !chosen.id.empty()) {
+        options = chosen;
     }
     const LaunchOptions& launch = get_launch_options();
     if (launch.mode.empty()) {
@@ -275,13 +274,20 @@ bool set_mode_choice(const PortModeSelection& selection) {
                    selection.id.c_str());
         return false;
     }
-    options      = selection;
-    setup_choice = selection;
+    options = selection;
+    // The set-up's record is where a game's choices live; the lengths were checked above, so it takes them.
+    set_setup_mode(selection.id, selection.settings, static_cast<int32_t>(selection.seed));
     return true;
 }
 
-const PortModeSelection& mode_setup_choice() {
-    return setup_choice;
+PortModeSelection mode_setup_choice() {
+    const GameSetupExtras& record = game_setup_extras();
+    PortModeSelection      chosen;
+    chosen.id = std::string(record.mode_name, ::strnlen(record.mode_name, sizeof record.mode_name));
+    chosen.settings =
+        std::string(record.mode_settings, ::strnlen(record.mode_settings, sizeof record.mode_settings));
+    chosen.seed = static_cast<uint32_t>(record.mode_seed);
+    return chosen;
 }
 
 void set_pending_mode(const PortModeSelection& selection) {
@@ -459,9 +465,9 @@ const GameModeCalls* mode_choice_calls() {
 void reset_mode_choice() {
     options_selected = false;
     options          = PortModeSelection{};
-    setup_choice     = PortModeSelection{};
-    pending          = PortModeSelection{};
-    pending_set      = false;
-    recorded         = Recorded{};
+    set_setup_mode("", "", 0);
+    pending     = PortModeSelection{};
+    pending_set = false;
+    recorded    = Recorded{};
     clear_game_mode();
 }

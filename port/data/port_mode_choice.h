@@ -43,8 +43,8 @@ const PortModeSelection& mode_options();
 // set_mode_choice: the set-up screen's choice becomes the options' selection. False, keeping the last one,
 // when its id passes 63 bytes or its settings 511 (a cut text would be another mode or no JSON at all).
 bool set_mode_choice(const PortModeSelection& selection);
-// mode_setup_choice: the choice set_mode_choice kept for the game set-up's record.
-const PortModeSelection& mode_setup_choice();
+// mode_setup_choice: the mode the game set-up's record holds (set_mode_choice writes it there).
+PortModeSelection mode_setup_choice();
 // set_pending_mode: a selection used once, by the next game start.
 void set_pending_mode(const PortModeSelection& selection);
 

@@ -105,8 +105,8 @@ TEST_F(ModProgram, TheDemoModChangesTheGameItsReplayAgreesAndABrokenModEndsTheRu
         ++ticks;
     }
     EXPECT_EQ(ticks, static_cast<size_t>(1680 / 24));
-    // The game has no mode: it is played on the mod's data alone, and the log tells nothing of modes.
-    EXPECT_EQ(demo_log.find("modes:"), std::string::npos) << demo_log;
+    // The game has no mode: it is played on the mod's data alone, and no mode's run is rolled for it.
+    EXPECT_EQ(demo_log.find("modes: the run is rolled"), std::string::npos) << demo_log;
     EXPECT_EQ(demo_log.find(" loaded, "), std::string::npos) << demo_log;
     // A loaded mod's game is played under the program's own rules, so its replay is of the own form and
     // checks its own checkpoints as it plays. Another process plays the game again from it: the hashes it

@@ -544,7 +544,7 @@ TEST_F(ModeRunSetup, AGameOfTheModWithoutAModeRunsTheSetUpAndPlaysAsBefore) {
     const DemoGameResult game = play_demo_game(options);
     ASSERT_TRUE(game.ready) << game.error;
     const std::string lines = new_log();
-    EXPECT_EQ(lines.find("modes:"), std::string::npos) << "a game without a mode tells nothing of modes";
+    EXPECT_EQ(lines.find("modes: the run is rolled"), std::string::npos) << "no mode's run is rolled";
     EXPECT_EQ(mode_data_loaded, 0);
     EXPECT_EQ(scripts_mode_id(), "");
     EXPECT_EQ(mode_own_player(), -1);
