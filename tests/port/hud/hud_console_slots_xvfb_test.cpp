@@ -142,14 +142,6 @@ void play_with_native_slots(const std::string& install, const std::string& folde
         }
         captured = true;
         ASSERT_TRUE(hud_design_active()) << "the design draws the console";
-        // The demo's name line draws no letters; a few pixels of number 200 stand for them, which the
-        // selection colour must leave alone.
-        DialogControl* name = dialog_find_control(data_panel_dialog(), kDataNameLine);
-        ASSERT_NE(name, nullptr);
-        CBitmap& back = data_panel_dialog()->dialog.back;
-        for (int k = 0; k < 8; ++k) {
-            back.data[size_t(name->rect.top + 4) * back.width + size_t(name->rect.left + 2 + k)] = 200;
-        }
         request_present();
         present_frame();
         Shot shot;
@@ -222,7 +214,15 @@ void play_with_native_slots(const std::string& install, const std::string& folde
         const PortConsolePicture&     picture = console_picture();
         const PortConsoleRegionPlace& region  = picture.regions[kRegionSelection];
         ASSERT_TRUE(region.present);
-        int tinted = 0, plain = 0;
+        // The letters the panel draws in the game's font set: the selected unit's name and its life.
+        const DialogControl* name = dialog_find_control(data_panel_dialog(), kDataNameLine);
+        const DialogControl* life = dialog_find_control(data_panel_dialog(), kDataHitPoints);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(life, nullptr);
+        const auto inside = [](const DialogControl* c, int32_t x, int32_t y) {
+            return x >= c->rect.left && x <= c->rect.right && y >= c->rect.top && y <= c->rect.bottom;
+        };
+        int tinted = 0, name_letters = 0, life_letters = 0;
         for (int32_t i = 0; i < sh; ++i) {
             for (int32_t j = 0; j < sw; ++j) {
                 const uint8_t  n   = data.pixels[size_t(i) * size_t(data.pitch) + size_t(j)];
@@ -239,7 +239,8 @@ void play_with_native_slots(const std::string& install, const std::string& folde
                 } else if (n == 0) {
                     want[0] = want[1] = want[2] = 0;
                 } else {
-                    ++plain;
+                    name_letters += inside(name, j, i) ? 1 : 0;
+                    life_letters += inside(life, j, i) ? 1 : 0;
                 }
                 // Within one of the rule's value: the rounding of a product taken in another order.
                 const bool same = std::equal(
@@ -253,7 +254,9 @@ void play_with_native_slots(const std::string& install, const std::string& folde
             }
         }
         EXPECT_GT(tinted, 0);
-        EXPECT_EQ(plain, 8) << "the letters keep their own colour";
+        // Each of those pixels matched its palette colour above: the letters keep their own colour.
+        EXPECT_GT(name_letters, 0) << "the name line shows the selected unit's name";
+        EXPECT_GT(life_letters, 0) << "the life line shows the selected unit's hit points";
         // On the screen: the region fitted into the 900 x 400 slot shows the tinted picture.
         const PortHudBox on_screen = fit_rect(region.width, region.height, 0, 560, 900, 400);
         int              texels = 0, off = 0;
