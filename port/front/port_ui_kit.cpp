@@ -445,6 +445,7 @@ void ui_end_layout() {
 
 void ui_layout_reset() {
     kit.openCount = 0;
+    kit.reportedPlaces.clear();
 }
 
 void ui_layout_leak_check(const char* screen) {

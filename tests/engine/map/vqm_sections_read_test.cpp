@@ -34,23 +34,29 @@ ScenarioSectionRef reference(const std::vector<uint8_t>& body, const char (&tag)
 class VqmSectionsRead : public ::testing::Test {
 protected:
     void SetUp() override {
-        template_before_               = game_settings.game_template[8];
-        game_settings.game_template[8] = 0;  // the map's own settings
+        // The map's own settings: no victory rule, the map's units and an unlocked game, whatever an
+        // earlier game in this process chose.
+        std::memcpy(template_before_, game_settings.game_template, sizeof template_before_);
+        auto* chosen              = reinterpret_cast<GameTemplate*>(game_settings.game_template);
+        chosen->victory_condition = 0;
+        chosen->starting_units    = 0;
+        chosen->locked            = 0;
         free_trigger_lists();
         briefing_clear();
         reset_unit_availability();
         slot_before_         = player_slots[0].type;
         player_slots[0].type = kSlotHumanOccupied;  // a trigger joins the lists of players who play
+        ASSERT_TRUE(uses_map_settings());
     }
     void TearDown() override {
         player_slots[0].type = slot_before_;
         free_trigger_lists();
         briefing_clear();
         reset_unit_availability();
-        game_settings.game_template[8] = template_before_;
+        std::memcpy(game_settings.game_template, template_before_, sizeof template_before_);
     }
-    uint8_t template_before_ = 0;
-    uint8_t slot_before_     = 0;
+    uint8_t template_before_[sizeof(GameTemplate)] = {};
+    uint8_t slot_before_                           = 0;
 };
 
 TEST_F(VqmSectionsRead, ForcesAndLocationsAreReadAsWritten) {

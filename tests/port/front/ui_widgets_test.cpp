@@ -37,6 +37,7 @@ protected:
         fake_ms          = 0;
         ui_frame_input() = {};
         ui_layout_reset();
+        ui_draw_begin(1920, 1080);  // what is measured before the first frame measures at scale 1 too
         theme_apply(0, {});
         theme_palette() = theme_designed_palette();
     }
