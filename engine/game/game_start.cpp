@@ -363,7 +363,6 @@ int start_game() {
         reset_player_resources();
         set_starting_resources();
         apply_mutator_starting_resources();
-        reset_selections();
         clear_hotkey_groups();
         init_alliances();
         // The allies' recipients come from this game's alliances, not from the choices a last game left.
@@ -379,6 +378,9 @@ int start_game() {
     // The rules are decided before anything sizes or reads by them; then the game's players, rules and map
     // size give its tables their sizes.
     apply_rules();
+    // The selection's size follows this game's rules, never the last game's: a replay or saved game reads
+    // its selection commands by it. The restored selections come back later, with the game.
+    reset_selections();
     // The game's mode is fixed before anything of the game reads it: the mode's run is set up with the
     // tables, and a replay or saved game plays the mode it recorded; the rules' mode bit says so.
     std::string mode_refusal;
