@@ -378,9 +378,11 @@ int start_game() {
     // The rules are decided before anything sizes or reads by them; then the game's players, rules and map
     // size give its tables their sizes.
     apply_rules();
-    // The selection's size follows this game's rules, never the last game's: a replay or saved game reads
-    // its selection commands by it. The restored selections come back later, with the game.
-    reset_selections();
+    // The selection's size follows this game's rules, never the last game's: a replay reads its selection
+    // commands by it. A restored game keeps the selections it brought.
+    if (!saved_game_restoring) {
+        reset_selections();
+    }
     // The game's mode is fixed before anything of the game reads it: the mode's run is set up with the
     // tables, and a replay or saved game plays the mode it recorded; the rules' mode bit says so.
     std::string mode_refusal;
