@@ -541,6 +541,16 @@ size_t tool_mode_index(const std::vector<std::string>& args) {
     return 0;
 }
 
+bool is_terminal_tool_option(std::string_view name) {
+    for (const LaunchOptionSpec& entry : kOptionTable) {
+        if (iequals(name, entry.name)) {
+            return entry.kind == Kind::kTool ||
+                   (entry.kind == Kind::kSecondValue && entry.group == Group::kTools);
+        }
+    }
+    return false;
+}
+
 //======================================================================================================
 // CommandWords
 //======================================================================================================

@@ -82,6 +82,9 @@ std::vector<LaunchWord> launch_words(std::string_view command_line);
 std::string launch_value_problem(const std::vector<LaunchWord>& words);
 // The first tool mode among the arguments (the program's path first): its index, 0 when there is none.
 size_t tool_mode_index(const std::vector<std::string>& args);
+// is_terminal_tool_option: the option runs a tool whose whole answer goes to a terminal (a tool mode, or a
+// tool that takes a report file after its value), never a shown program.
+bool is_terminal_tool_option(std::string_view name);
 // What `--help` prints: the options grouped, one line each.
 std::string launch_options_help();
 // What `--version` prints: the release, its build number, the compiler and the build type.

@@ -112,14 +112,7 @@ int refuse_waiting_option(const WaitingOption& row) {
     // A tool mode (a checker, a compiler, a roll with its report) is typed in a terminal, where the line on
     // standard error is the whole answer: only a run that would have shown the program also tells it in a
     // box.
-    bool tool = false;
-    for (const LaunchOptionSpec& spec : launch_option_table()) {
-        tool = tool ||
-               (iequals(spec.name, row.name) &&
-                (spec.kind == LaunchOptionKind::kTool ||
-                 (spec.kind == LaunchOptionKind::kSecondValue && spec.group == LaunchOptionGroup::kTools)));
-    }
-    if (!tool) {
+    if (!is_terminal_tool_option(row.name)) {
         const std::string text = "The option " + service + ",\nwhich this build does not have yet.";
         front_show_notice("Vantrell", "Not in this build", text.c_str());
     }
