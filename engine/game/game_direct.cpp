@@ -26,6 +26,7 @@
 #include "platform/process.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_mutators.h"
 #include "port/data/port_players.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_missing.h"
@@ -168,13 +169,19 @@ bool refuse_missing_options(const LaunchOptions& o) {
         {&o.teams, NOT_BUILT(20), "--teams (the team set-up of extended games)"},
         {&o.starts, NOT_BUILT(20), "--starts (chosen start positions)"},
         {&o.handicaps, NOT_BUILT(20), "--handicaps"},
-        {&o.mutators, NOT_BUILT(20), "--mutators"},
     };
     for (const Missing& m : missing) {
         if (!m.value->empty()) {
             svc_not_built(m.subsystem, m.name);
             return refuse("%s: not built yet, the game is not started", m.name);  // NOT_BUILT(20), as above
         }
+    }
+    // The set is read, kept and logged as the coming game would take it; a game that does not play it is not
+    // the game asked for, so the start is refused until the game applies it.
+    if (!o.mutators.empty()) {
+        parse_mutators_text(o.mutators);
+        svc_not_built(NOT_BUILT(20), "--mutators (the mutators applied to a game)");
+        return refuse("--mutators: not built yet, the game is not started");  // NOT_BUILT(20)
     }
     return true;
 }
@@ -548,7 +555,7 @@ bool start_game_from_options(const LaunchOptions& o) {
         refusal = "no --replay, --load, --canvas or --map asks for a game";
         return false;
     } else if (o.ums) {
-        started = start_ums_game(o.map.c_str());
+        started = refuse_missing_options(o) && start_ums_game(o.map.c_str());
     } else {
         started = start_melee_from_options(o);
     }

@@ -10,6 +10,8 @@
 #include <string>
 
 void set_replay_handicaps(const uint8_t* data, int count);
+// set_replay_mutators: the mutators' record is read and kept (read_mutators_record); a set other than the
+// classic one is reported once, since no game of this build applies it.
 void set_replay_mutators(const uint8_t* data, size_t size);
 void set_replay_rich_bases(const uint32_t* bases, size_t count);
 void set_replay_army_and_pools(uint32_t army, uint32_t pools);
