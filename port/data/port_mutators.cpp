@@ -395,8 +395,10 @@ bool read_mutators_text(std::string_view text, PortMutators* out) {
     if (text.empty()) {
         return false;
     }
-    const std::string letters = letters_lower(text);
-    for (int i = 0; i < kMutatorPresetCount; ++i) {
+    // A text of items is never a preset's name: "rich=3" would otherwise read as the name "rich".
+    const bool        items   = text.find_first_of("=:") != std::string_view::npos;
+    const std::string letters = items ? std::string() : letters_lower(text);
+    for (int i = 0; i < kMutatorPresetCount && !items; ++i) {
         if (letters == letters_lower(mutator_preset_key(i)) || (i == 1 && letters == "rich")) {
             *out = normalise_mutators(mutator_preset(i));
             return true;
@@ -463,8 +465,11 @@ std::string mutator_percent_word(int32_t percent) {
 
 }  // namespace
 
-std::string mutators_to_text(const PortMutators& s) {
-    std::string out;
+std::string mutators_to_text(const PortMutators& set) {
+    // The set as it plays: a field past its range is written as the value it is held to, since the text
+    // of some (a minerals percentage of -1 rounds to 0, endless) would read back as another value.
+    const PortMutators s = normalise_mutators(set);
+    std::string        out;
     if (s.minerals != 100) {
         append_mutator_item(out, "minerals", mutator_percent_word(s.minerals));
     }

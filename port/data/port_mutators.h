@@ -68,14 +68,15 @@ std::string letters_lower(std::string_view text);
 // parse_mutator_percent: "inf"/"endless" 0; else a multiplier (x1.5, 2) or a percentage (150%, 25) as a
 // whole percentage; 100 when no number reads. Not clamped.
 int32_t parse_mutator_percent(std::string_view value);
-// read_mutators_text: the text as a set, clamped; false when nothing in it was recognised (the set then
+// read_mutators_text: the text as a set, clamped: a preset's name (any case and punctuation; "rich" is
+// preset 1), or, when it holds a "=" or ":", "key=value" items; false when nothing in it was recognised (the set then
 // untouched). A key of none of the known ones is logged and skipped.
 bool read_mutators_text(std::string_view text, PortMutators* set);
 // parse_mutators_text: read_mutators_text into the set-up's set (flag set) with the line
 // "--mutators TEXT: DESCRIPTION" logged; false, and the set-up's set as it was, when nothing was recognised.
 bool parse_mutators_text(std::string_view text);
-// mutators_to_text: the fields that differ from classic as "key=value" items joined by ","; empty for the
-// classic set. It reads back to an equal set.
+// mutators_to_text: the fields of the normalised set that differ from classic as "key=value" items joined
+// by ","; empty for the classic set. It reads back to an equal set.
 std::string mutators_to_text(const PortMutators& set);
 
 // --- where sets wait
