@@ -1093,6 +1093,38 @@ TEST_F(CommandLine, EveryRefusalOfTheCommandLineSaysWhyOnOneLineWithItsCode) {
 
 // A second copy on a data folder another copy holds says which process holds it and ends non-zero, doing
 // nothing it was asked (its recording never made).
+// The mutators' text is read and logged as the game would take it; until a game applies the set the start
+// is refused, for a melee game and one of the map's own settings alike.
+TEST_F(CommandLine, MutatorsAreReadAndLoggedThenTheStartIsRefused) {
+    struct Case {
+        std::vector<std::string> more;
+        const char*              log;  // the mutators log after the run
+    };
+    const Case cases[] = {
+        {{"--mutators", "Gold-Rush"},
+         "--mutators Gold-Rush: mineral fields \u00d74, geysers \u00d74, start resources 1,000 / 500, every "
+         "base "
+         "rich\n"},
+        {{"--ums", "--mutators=supply=unlimited,workers=0,rich=far,fair=0"},
+         "--mutators supply=unlimited,workers=0,rich=far,fair=0: no supply cap, 1 start worker, rich "
+         "resources "
+         "farthest only at 50%, each rolled alone\n"},
+        {{"--mutators", "minerals=100%"}, "--mutators minerals=100%: classic\n"},
+        {{"--mutators", "classic"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.more.back());
+        std::vector<std::string> more = {"--map", map("(2)Fen Skirmish.kxm"), "--seed", "4"};
+        more.insert(more.end(), c.more.begin(), c.more.end());
+        const std::string log = data() + "vantrell_mutators.log";
+        std::remove(log.c_str());
+        const Finished f = run_program(tmp_.path(), game(more), {"VANTRELL_WINDOW=hidden"});
+        EXPECT_EQ(f.code, 1) << f.out << f.err;
+        EXPECT_EQ(f.err, "--mutators: not built yet, the game is not started\n");
+        EXPECT_EQ(read_text(log), c.log);
+    }
+}
+
 TEST_F(CommandLine, ASecondCopyOnTheSameDataFolderSaysWhichHoldsItAndEndsNonZero) {
     const std::string dump = tmp_.path() + "dump/";
     ASSERT_TRUE(plat::create_directories(dump));
