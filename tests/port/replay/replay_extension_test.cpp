@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "platform/process.h"
+#include "port/data/port_mutators.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -384,6 +385,45 @@ TEST_F(ReplayExtension, AnAcceptedBlockGivesThePlaybackItsCheckpointsSlotsAndCol
     EXPECT_EQ(ai_kept_level_words[4], 0u);
     reset_replay_checks();
     EXPECT_EQ(replay_check_record().state, kChecksNone);
+}
+
+// A replay's mutators record of any size every version wrote is kept as the recorded set with its
+// revision; a replay without one, or with one of another size (skipped as unknown), leaves none behind.
+TEST_F(ReplayExtension, TheMutatorsRecordOfEachVersionIsKeptWithItsRevision) {
+    PortMutators set;
+    set.minerals    = 300;
+    set.workers     = 8;
+    set.build       = 50;
+    set.rich        = 3;
+    set.rich_chance = 75;
+    uint8_t record[kMutatorRecordBytes];
+    write_mutators_record(record, set, 2);
+    struct Case {
+        uint32_t size;
+        bool     kept;
+        int32_t  revision;
+        int32_t  build;
+        int32_t  rich;
+    };
+    const Case cases[] = {{64, true, 2, 50, 3},  {44, true, 2, 50, 0},   {40, true, 0, 50, 0},
+                          {28, true, 0, 100, 0}, {48, false, 0, 100, 0}, {0, false, 0, 100, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<Bytes> chunks = {rule_chunk()};
+        if (c.size != 0) {
+            chunks.push_back(chunk(chunk_tag("MUTS"), 1, Bytes(record, record + c.size), 1, c.size));
+        }
+        const std::string path = own_replay("mutators.rep", block(chunks));
+        ASSERT_EQ(load_replay(path.c_str(), nullptr), 1) << last_replay_refusal();
+        const RecordedMutators& r = recorded_mutators();
+        EXPECT_EQ(r.read, c.kept);
+        EXPECT_EQ(r.revision, c.revision);
+        EXPECT_EQ(r.set.minerals, c.kept ? 300 : 100);
+        EXPECT_EQ(r.set.workers, c.kept ? 8 : 4);
+        EXPECT_EQ(r.set.build, c.build);
+        EXPECT_EQ(r.set.rich, c.rich);
+        free_replay_map_data();
+    }
 }
 
 TEST_F(ReplayExtension, TheGameDataDigestIsTheSha1OfTheNamesSizesAndBytesOfTheSimulationsFiles) {
