@@ -155,6 +155,8 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --starts 1,2", "--starts", 0, 0, nullptr, 0},
                {"--map MAP --handicaps 90", "--handicaps", 0, 0, nullptr, 0},
                {"--map MAP --mutators boost", "--mutators", 0, 0, nullptr, 0},
+               {"--map MAP --mutators Gold-Rush", "--mutators", 0, 0, nullptr, 0},
+               {"--map MAP --ums --mutators supply=300", "--mutators", 0, 0, nullptr, 0},
                {"--canvas jungle", "--canvas", 0, 0, nullptr, 0},
                {"--map DIR/nowhere.kxm", "no such file", 0, 0, nullptr, 0},
                {"--replay DIR/nowhere.rep --map MAP", "replay", 0, 0, nullptr, 0},
@@ -177,6 +179,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
             EXPECT_EQ(multiplayer_setup, 0);
             EXPECT_EQ(extra_computer_count(), 0);
             EXPECT_EQ(game_setup_extras().levels_set, 0) << "a refused start left levels behind";
+            EXPECT_EQ(game_setup_extras().mutators_set, 0) << "a refused start left mutators behind";
             EXPECT_FALSE(ai_seating_on);
             continue;
         }
