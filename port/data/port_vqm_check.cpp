@@ -94,8 +94,9 @@ void check_vqm_limits(PortVqmCheckReport& report, const PortVqmMap& map, bool ex
         return;
     }
     if (width > kVqmTunedSide || height > kVqmTunedSide) {
-        vqm_report_warning(report, "the map is %lld by %lld tiles; Vantrell plays it, but its target for now is %d a side",
-                           static_cast<long long>(width), static_cast<long long>(height), kVqmTunedSide);
+        vqm_report_warning(
+            report, "the map is %lld by %lld tiles; Vantrell plays it, but its target for now is %d a side",
+            static_cast<long long>(width), static_cast<long long>(height), kVqmTunedSide);
     }
     const int64_t area = width * height;
 
@@ -108,7 +109,8 @@ void check_vqm_limits(PortVqmCheckReport& report, const PortVqmMap& map, bool ex
             }
         }
         if (static_cast<int64_t>(tiles) < area) {
-            vqm_report_warning(report, "the tiles layer has %u tiles where the map has %lld; the rest are tile 0",
+            vqm_report_warning(report,
+                               "the tiles layer has %u tiles where the map has %lld; the rest are tile 0",
                                static_cast<unsigned>(tiles), static_cast<long long>(area));
         }
     }
@@ -142,10 +144,11 @@ void check_vqm_limits(PortVqmCheckReport& report, const PortVqmMap& map, bool ex
         }
     }
     if (open > kTunedPlayers) {
-        vqm_report_warning(report,
-                           "%d slots are open to a human or a computer; Vantrell plays them, but its target for "
-                           "now is %d players",
-                           open, kTunedPlayers);
+        vqm_report_warning(
+            report,
+            "%d slots are open to a human or a computer; Vantrell plays them, but its target for "
+            "now is %d players",
+            open, kTunedPlayers);
     }
 
     // 4: units. Their ids are gathered once, so that a map of many units checks its links in linear time.
@@ -171,8 +174,8 @@ void check_vqm_limits(PortVqmCheckReport& report, const PortVqmMap& map, bool ex
                                static_cast<long long>(x), static_cast<long long>(y));
         }
         if (owner != kNeutralSlot && owner > last_slot) {
-            vqm_report_warning(report, "unit %u (type %d) belongs to slot %d, past the map's last slot", number,
-                               type, owner);
+            vqm_report_warning(report, "unit %u (type %d) belongs to slot %d, past the map's last slot",
+                               number, type, owner);
         }
         const PortJson& link = json_member(unit, "link");
         if (is_number_or_flag(link)) {
@@ -280,9 +283,9 @@ std::string vqm_check_report_text(const PortVqmCheckReport& report, int code) {
         text += "warning: " + line + "\n";
     }
     char verdict[96];
-    std::snprintf(verdict, sizeof verdict, "%s: %zu error%s, %zu warning%s\n", code != 0 ? "refused" : "plays",
-                  report.errors.size(), plural(report.errors.size()), report.warnings.size(),
-                  plural(report.warnings.size()));
+    std::snprintf(verdict, sizeof verdict, "%s: %zu error%s, %zu warning%s\n",
+                  code != 0 ? "refused" : "plays", report.errors.size(), plural(report.errors.size()),
+                  report.warnings.size(), plural(report.warnings.size()));
     return text + verdict;
 }
 

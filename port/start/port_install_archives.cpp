@@ -40,8 +40,8 @@ bool InstallArchives::open(const std::string& game_folder) {
         if (!open_one(*main, kMainPriority)) {
             return false;
         }
-        for (const auto& [name, priority] : {std::pair{"ridov_or.oza", kPatchPriority},
-                                             std::pair{"AshnDat.mpq", kExpansionPriority}}) {
+        for (const auto& [name, priority] :
+             {std::pair{"ridov_or.oza", kPatchPriority}, std::pair{"AshnDat.mpq", kExpansionPriority}}) {
             if (const std::optional<std::string> path = plat::find_in_folder(game_folder, name)) {
                 open_one(*path, priority);
             }

@@ -334,8 +334,8 @@ int port_main(int argc, char** argv) {
         }
         InstallArchives install;
         const bool      names = install.open(find_game_folder(get_program_folder()));
-        return end_with(vqm_check_command(args[tool + 1].c_str(), words == 2 ? args[tool + 2].c_str() : nullptr,
-                                          names));
+        return end_with(
+            vqm_check_command(args[tool + 1].c_str(), words == 2 ? args[tool + 2].c_str() : nullptr, names));
     }
 
     play_unseen_replay_hidden();
