@@ -144,6 +144,13 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
                    static_cast<unsigned>(map.files.size()));
     }
     if (out_path == nullptr || cache_path.size() + 1 > out_size) {
+        // Said, never cut: a shorter path would name another file.
+        const size_t room = out_size > 0 ? out_size - 1 : 0;
+        log_printf(kVqmLog, "vqm: %s: the cache path %s is longer than the %zu characters its caller holds",
+                   full.c_str(), cache_path.c_str(), room);
+        std::fprintf(stderr,
+                     "vantrell: %s: the cache path %s is longer than the %zu characters its caller holds\n",
+                     full.c_str(), cache_path.c_str(), room);
         return false;
     }
     std::memcpy(out_path, cache_path.c_str(), cache_path.size() + 1);

@@ -286,4 +286,33 @@ TEST_F(VqmProgram, TheCheckerAgreesWithTheGameOnEveryFixtureMap) {
     }
 }
 
+// The cache under a mod: a game with another mod's data loaded compiles the map into a cache file of its
+// own beside the plain one, and each is reused by the next game of its kind.
+TEST_F(VqmProgram, AnotherModCompilesIntoACacheFileOfItsOwn) {
+    const std::string maps = tmp_ / "maps";
+    ASSERT_EQ(std::system(
+                  (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
+              0);
+    const std::string small = plat::join_path(maps, "small.vqm");
+    const std::string game  = "--map " + in_quotes(small) + " --ums --seed 3 --record 24";
+    const struct {
+        std::string mod;
+        size_t      files;     // in the cache folder after the game
+        size_t      compiles;  // "->" lines in the log after it
+    } runs[] = {{"", 1, 1}, {"demo-mod", 2, 2}, {"", 2, 2}, {"demo-mod", 2, 2}, {"weir-relief", 3, 3}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.mod);
+        std::string out;
+        const int code = run_program("modded", game + (run.mod.empty() ? "" : " --mod " + run.mod), "", &out);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(test_support::entries_below(tmp_ / "modded/cache/vqm").size(), run.files);
+        const std::string log      = read_text(tmp_ / "modded/vantrell_vqm.log");
+        size_t            compiles = 0;
+        for (size_t at = log.find(" -> "); at != std::string::npos; at = log.find(" -> ", at + 1)) {
+            ++compiles;
+        }
+        EXPECT_EQ(compiles, run.compiles) << log;
+    }
+}
+
 }  // namespace
