@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ TEST_F(VqmProgram, EachBrokenContainerIsRefusedWithItsReasonAndTheSoundOnePlays)
             EXPECT_EQ(code, 0) << map.name << ":\n" << out;
             EXPECT_NE(out.find("the frame cap was reached at frame 24"), std::string::npos) << out;
             const std::string log = read_text(tmp_ / (run + "/vantrell_vqm.log"));
-            EXPECT_EQ(log.rfind("vqm: " + path + " -> " + (tmp_ / (run + "/cache/vqm/small-")), 0), 0u)
+            EXPECT_EQ(log.rfind("vqm: " + path + " -> " + (tmp_ / (run + "/cache/vqm/" + run + "-")), 0), 0u)
                 << log;
             EXPECT_NE(log.find(" bytes of map, 1 other files\n"), std::string::npos) << log;
             continue;
@@ -313,6 +314,41 @@ TEST_F(VqmProgram, AnotherModCompilesIntoACacheFileOfItsOwn) {
         }
         EXPECT_EQ(compiles, run.compiles) << log;
     }
+}
+
+// The demo map as a .vqm is the same game as the .kxm: every frame's state hash agrees.
+TEST_F(VqmProgram, TheDemoMapsVqmPlaysTheKxmsGameFrameForFrame) {
+    const std::string maps = tmp_ / "maps";
+    ASSERT_EQ(std::system(
+                  (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
+              0);
+    const struct {
+        std::string name;
+        std::string map;
+    } games[] = {{"kxm", install_ + "/maps/demo/(2)Fen Crossing.kxm"},
+                 {"vqm", plat::join_path(maps, fixture::kDemoVqmName)}};
+    std::string hashes[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string       out;
+        const std::string file = tmp_ / (games[i].name + ".hashes");
+        const int         code = run_program(games[i].name,
+                                             "--map " + in_quotes(games[i].map) +
+                                                 " --ums --seed 3 --record 1500 --state-hashes " + in_quotes(file),
+                                             "", &out);
+        EXPECT_EQ(code, 0) << out;
+        hashes[i] = read_text(file);
+    }
+    EXPECT_NE(read_text(tmp_ / "vqm/vantrell_vqm.log").find(" -> "), std::string::npos)
+        << "the .vqm was compiled";
+    size_t frames = 0;
+    for (const char c : hashes[0]) {
+        frames += c == '\n' ? 1 : 0;
+    }
+    EXPECT_GE(frames, 1500u);
+    EXPECT_TRUE(hashes[0] == hashes[1])
+        << "the games part at byte "
+        << std::mismatch(hashes[0].begin(), hashes[0].end(), hashes[1].begin(), hashes[1].end()).first -
+               hashes[0].begin();
 }
 
 }  // namespace
