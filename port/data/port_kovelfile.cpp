@@ -317,12 +317,21 @@ int kovel_archive_open(const char* path, uint32_t priority, uint32_t flags, Kove
             }
         }
         if (file_layer_calls.is_vqm_path(opened.c_str())) {
-            char compiled[PATH_MAX] = {};
+            // The archive's record keeps its path in kPathRoom characters: a cache path past them is refused
+            // by the compile, never cut here to another file's name.
+            char compiled[kPathRoom] = {};
             if (!file_layer_calls.vqm_compile_cached(opened.c_str(), compiled, sizeof(compiled))) {
                 set_last_error(KOVEL_ERROR_NOT_ARCHIVE);
                 return 0;
             }
             opened = compiled;
+        }
+        // The record reopens its archive by this path for every read: one cut to fit would name another file.
+        if (opened.size() >= kPathRoom) {
+            last_refusal = "its path is longer than the " + std::to_string(kPathRoom - 1) +
+                           " characters an archive's path holds";
+            set_last_error(KOVEL_ERROR_NOT_ARCHIVE);
+            return 0;
         }
         plat::SysFile* probe = plat::open_file_for_reading(opened);
         if (probe == nullptr) {

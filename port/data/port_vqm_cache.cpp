@@ -18,6 +18,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_mpq.h"
+#include "port/data/port_tool_output.h"
 #include "port/data/port_vqm_convert.h"
 
 namespace {
@@ -72,38 +73,6 @@ bool write_cache(const std::string& cache_path, const std::vector<uint8_t>& scen
         return false;
     }
     return plat::replace_with_temporary(temporary, cache_path);
-}
-
-// The tool's output: a file is written through a temporary name and renamed over; anything else that is
-// there already (a device, a pipe) is written into, since a rename would put a file in its place.
-bool write_output(const char* path, const std::vector<uint8_t>& bytes, std::string& error) {
-    struct stat target {};
-    if (::stat(path, &target) != 0 || S_ISREG(target.st_mode)) {
-        return plat::write_file_atomic(path, bytes.data(), bytes.size(), &error);
-    }
-    const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            error = std::strerror(n < 0 ? errno : EIO);
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -175,6 +144,13 @@ bool vqm_compile_cached(const char* vqm_path, char* out_path, size_t out_size) {
                    static_cast<unsigned>(map.files.size()));
     }
     if (out_path == nullptr || cache_path.size() + 1 > out_size) {
+        // Said, never cut: a shorter path would name another file.
+        const size_t room = out_size > 0 ? out_size - 1 : 0;
+        log_printf(kVqmLog, "vqm: %s: the cache path %s is longer than the %zu characters its caller holds",
+                   full.c_str(), cache_path.c_str(), room);
+        std::fprintf(stderr,
+                     "vantrell: %s: the cache path %s is longer than the %zu characters its caller holds\n",
+                     full.c_str(), cache_path.c_str(), room);
         return false;
     }
     std::memcpy(out_path, cache_path.c_str(), cache_path.size() + 1);
@@ -190,7 +166,7 @@ int vqm_compile_command(const char* map_path, const char* output_path) {
         std::fprintf(stderr, "%s: %s\n", map_path, error.c_str());
         return 1;
     }
-    const bool written = write_output(output_path, scenario, error);
+    const bool written = write_tool_output(output_path, scenario.data(), scenario.size(), error);
     if (!written) {
         std::fprintf(stderr, "%s: %s\n", output_path, error.c_str());
     }

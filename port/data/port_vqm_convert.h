@@ -101,10 +101,12 @@ struct PortVqmSection {
     std::vector<uint8_t> body;
 };
 
-// The map checker's report: its error and warning lines.
+// The map checker's report: its error and warning lines, and a converter used only to resolve names while
+// checking (what its look-ups record stays in it: the conversion has reported it already).
 struct PortVqmCheckReport {
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
+    PortVqmConverter         lookups;
 };
 
 // --- context and value readers -------------------------------------------------------------------------

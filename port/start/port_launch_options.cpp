@@ -378,7 +378,6 @@ constexpr WaitingOption kWaitingOptions[] = {
     {"--teams", NOT_BUILT(20), kModes},
     {"--starts", NOT_BUILT(20), kModes},
     {"--handicaps", NOT_BUILT(20), kModes},
-    {"--vqm-check", NOT_BUILT(20), kModes},
     {"--room", NOT_BUILT(25), kLanRoom},
     {"--room-key", NOT_BUILT(25), kLanRoom},
     {"--room-name", NOT_BUILT(25), kLanRoom},

@@ -22,9 +22,11 @@
 #include "port/data/port_datasource.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_vqm_cache.h"
+#include "port/data/port_vqm_check.h"
 #include "port/hud/port_hud_check_tool.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_first_start.h"
+#include "port/start/port_install_archives.h"
 #include "port/start/port_install_finder.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_single_instance.h"
@@ -322,6 +324,20 @@ int port_main(int argc, char** argv) {
             run_hud_check(std::vector<std::string>(args.begin() + static_cast<long>(tool) + 1, args.end())));
     }
 
+    // The map checker finds the install as the start does, without a window or a written setting, and
+    // reads only its name tables.
+    if (tool != 0 && iequals(args[tool], "--vqm-check")) {
+        const size_t words = args.size() - tool - 1;
+        if (words != 1 && words != 2) {
+            std::fprintf(stderr, "vantrell: --vqm-check takes a .vqm map and, if wanted, a report file\n");
+            return end_with(kExitUnknownOption);
+        }
+        InstallArchives install;
+        const bool      names = install.open(find_game_folder(get_program_folder()));
+        return end_with(
+            vqm_check_command(args[tool + 1].c_str(), words == 2 ? args[tool + 2].c_str() : nullptr, names));
+    }
+
     play_unseen_replay_hidden();
     const std::string& program_folder = get_program_folder();
     bool               windows        = window_may_be_shown();
@@ -333,6 +349,9 @@ int port_main(int argc, char** argv) {
             std::fprintf(stderr, "vantrell: --vqm-compile takes a .vqm map and the scenario file to write\n");
             return end_with(1);
         }
+        // Its name tables are the install's: a map naming units by word compiles as it would in a game.
+        InstallArchives install;
+        install.open(game_folder);
         return end_with(vqm_compile_command(args[tool + 1].c_str(), args[tool + 2].c_str()));
     }
 

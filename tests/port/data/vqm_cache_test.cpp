@@ -251,6 +251,42 @@ TEST_F(VqmCache, ProcessesCompilingOneMapAtOnceEachReadAWholeArchive) {
     EXPECT_EQ(test_support::entries_below(data_ / "cache/vqm").size(), 1u) << "no temporary is left";
 }
 
+// A cache path longer than the file layer's 259 characters is refused with a line that says so, never cut
+// to the name of another file; one that fits opens.
+TEST_F(VqmCache, TheFileLayerRefusesACachePathItCannotHold) {
+    const std::string folder  = data_ / "cache/vqm/";
+    const size_t      fixed   = folder.size() + std::string("-00000000.kxx").size();
+    const size_t      longest = 259 - fixed;  // the longest stem whose cache path fits
+    const struct {
+        size_t stem;
+        bool   opens;
+    } cases[] = {{longest, true}, {longest + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        ASSERT_LT(c.stem + 4, 256u) << "the data folder's path leaves no room for the test";
+        const std::string map     = put_map(std::string(c.stem, 'm') + ".vqm", fixture_map("small.vqm"));
+        KovelArchive*     archive = nullptr;
+        EXPECT_EQ(kovel_archive_open(map.c_str(), 0, 0, &archive), c.opens ? 1 : 0);
+        if (archive != nullptr) {
+            kovel_archive_close(archive);
+        }
+        const std::string said =
+            "vqm: " + map + ": the cache path " + folder + std::string(c.stem, 'm') + "-";
+        EXPECT_EQ(log().find(said) != std::string::npos, !c.opens) << log();
+        if (!c.opens) {
+            EXPECT_EQ(data_links::last_error(), KOVEL_ERROR_NOT_ARCHIVE);
+            EXPECT_NE(log().find(" is longer than the 259 characters its caller holds\n"), std::string::npos)
+                << log();
+        }
+    }
+    // Any archive path past the record's room is refused whole, and says why.
+    const std::string long_path = maps_.path() + std::string(260 - maps_.path().size(), 'a') + ".mpq";
+    KovelArchive*     archive   = nullptr;
+    EXPECT_EQ(kovel_archive_open(long_path.c_str(), 0, 0, &archive), 0);
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_STREQ(kovel_last_refusal(), "its path is longer than the 259 characters an archive's path holds");
+}
+
 // The file layer opens the compiled archive in place of a .vqm, and refuses one that does not compile as
 // no archive.
 TEST_F(VqmCache, TheFileLayerOpensTheCompiledArchiveInItsPlace) {

@@ -1033,7 +1033,10 @@ TEST_F(CommandLine, EveryRefusalOfTheCommandLineSaysWhyOnOneLineWithItsCode) {
          2,
          "--hud-check: the layout " + tmp_.path() + "no-design.json does not read\n",
          false},
-        {{"--seed", "4", "--vqm-check", "m.vqm"}, 3, "vantrell: --vqm-check waits for ", true},
+        {{"--seed", "4", "--vqm-check", "m.vqm", "r.txt", "more"},
+         2,
+         "vantrell: --vqm-check takes a .vqm map and, if wanted, a report file",
+         false},
         {{"--ums", "--crash-report", "folder"}, 3, "vantrell: --crash-report waits for ", true},
         // Options that are built are no refusal: a benchmark game of two with its races plays to its cap.
         {{"--map", fen, "--bench", "--players", "2", "--bench-races", "sv", "--record", "48"}, 0, "", false},
@@ -1046,7 +1049,7 @@ TEST_F(CommandLine, EveryRefusalOfTheCommandLineSaysWhyOnOneLineWithItsCode) {
     const std::vector<std::vector<std::string>> waiting = waiting_options(help.out);
     for (const char* name :
          {"--trainer", "--control", "--join", "--crash-report", "--teams", "--starts", "--handicaps",
-          "--room", "--mod-check", "--mode-roll", "--vqm-check", "--canvas", "--lab-worker"}) {
+          "--room", "--mod-check", "--mode-roll", "--canvas", "--lab-worker"}) {
         EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [&](const auto& o) { return o[0] == name; }))
             << name << " is not marked in --help:\n"
             << help.out;

@@ -5,18 +5,64 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "port/data/port_vqm_convert.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/mod_program_stage.h"
 #include "tools/fixture/fixture_vqm.h"
+#include "tools/fixture/fixture_zip.h"
 
 namespace {
 
-class VqmProgram : public test_support::ModProgramStage {};
+class VqmProgram : public test_support::ModProgramStage {
+protected:
+    // A .vqm of the map.json alone, in the test's folder.
+    std::string put_map(const std::string& name, const std::string& json) {
+        const std::string          path = tmp_ / name;
+        const std::vector<uint8_t> bytes =
+            fixture::write_zip({{"map.json", std::vector<uint8_t>(json.begin(), json.end())}});
+        EXPECT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size()));
+        return path;
+    }
+    // The program as a tool, its standard output in `out` and its standard error in `err`, with a data
+    // folder of its own; with the stage's install, or with none to find (no --install-folder, an empty
+    // VANTRELL_GAME and no settings).
+    int run_tool(const std::string& name, bool install, const std::string& options, std::string* out,
+                 std::string* err) {
+        const std::string data = tmp_ / (name + "/");
+        EXPECT_TRUE(plat::create_directories(data));
+        const std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_GAME= VANTRELL_WINDOW=hidden " +
+            in_quotes(VANTRELL_PROGRAM) + " --data " + in_quotes(data) +
+            (install ? " --install classic --install-folder " + in_quotes(install_ + "/") : std::string()) +
+            " " + options + " > " + in_quotes(tmp_ / (name + ".out")) + " 2> " +
+            in_quotes(tmp_ / (name + ".err"));
+        const int code = std::system(command.c_str());
+        *out           = read_text(tmp_ / (name + ".out"));
+        *err           = read_text(tmp_ / (name + ".err"));
+        return WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    }
+    int run_split(const std::string& name, const std::string& options, std::string* out, std::string* err) {
+        return run_tool(name, true, options, out, err);
+    }
+    int run_without_install(const std::string& name, const std::string& options, std::string* out,
+                            std::string* err) {
+        return run_tool(name, false, options, out, err);
+    }
+};
+
+// A 128 by 128 map of one human with its start location, in the install's own names, and its tiles left to
+// tile 0 (one warning).
+const char* const kNamedMap = R"({"format": "vantrell-map", "version": 1, "size": [128, 128],
+  "players": [{"slot": "human", "race": "velkar"}],
+  "units": [{"type": "start_location", "owner": 0, "x": 64, "y": 64},
+            {"type": "velkar_labourer", "owner": 0, "x": 96, "y": 64}]})";
 
 TEST_F(VqmProgram, EachBrokenContainerIsRefusedWithItsReasonAndTheSoundOnePlays) {
     const std::string maps = tmp_ / "maps";
@@ -33,7 +79,7 @@ TEST_F(VqmProgram, EachBrokenContainerIsRefusedWithItsReasonAndTheSoundOnePlays)
             EXPECT_EQ(code, 0) << map.name << ":\n" << out;
             EXPECT_NE(out.find("the frame cap was reached at frame 24"), std::string::npos) << out;
             const std::string log = read_text(tmp_ / (run + "/vantrell_vqm.log"));
-            EXPECT_EQ(log.rfind("vqm: " + path + " -> " + (tmp_ / (run + "/cache/vqm/small-")), 0), 0u)
+            EXPECT_EQ(log.rfind("vqm: " + path + " -> " + (tmp_ / (run + "/cache/vqm/" + run + "-")), 0), 0u)
                 << log;
             EXPECT_NE(log.find(" bytes of map, 1 other files\n"), std::string::npos) << log;
             continue;
@@ -97,6 +143,212 @@ TEST_F(VqmProgram, TheCompileToolWritesTheScenarioOrEndsWithOne) {
     struct stat device {};
     ASSERT_EQ(::stat("/dev/full", &device), 0);
     EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the device was written into, never renamed over";
+}
+
+// --vqm-check as a process: its lines on standard output or in the report, its code, nothing on standard
+// error but a misuse, nothing written but the report and its log line.
+TEST_F(VqmProgram, TheCheckerPrintsItsVerdictAndEndsWithItsCode) {
+    const std::string maps = tmp_ / "maps";
+    ASSERT_EQ(std::system(
+                  (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
+              0);
+    const std::string named = put_map("Named.vqm", kNamedMap);
+    const std::string wide =
+        put_map("Wide.vqm", R"({"format": "vantrell-map", "version": 1, "size": [1025, 16]})");
+    const std::string report = tmp_ / "report.txt";
+    const struct {
+        std::string words;
+        int         code;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {in_quotes(named), 0,
+         "warning: the tiles layer has 0 tiles where the map has 16384; the rest are tile 0\n"
+         "plays: 0 errors, 1 warning\n",
+         ""},
+        {in_quotes(wide), 1,
+         "error: the map is 1025 by 16 tiles; Vantrell plays 1 to 1024 tiles a side\nrefused: 1 error, 0 "
+         "warnings\n",
+         ""},
+        {in_quotes(maps + "/broken-not-a-zip.vqm"), 2, "error: not a zip\nrefused: 1 error, 0 warnings\n",
+         ""},
+        {in_quotes(tmp_ / "none.vqm"), 2, "error: cannot open the file\nrefused: 1 error, 0 warnings\n", ""},
+        // A report: the lines go there, and none to standard output.
+        {in_quotes(named) + " " + in_quotes(report), 0, "", ""},
+        {in_quotes(named) + " " + in_quotes(tmp_ / "no/folder/report.txt"), 2, "", ""},
+        {in_quotes(named) + " /dev/full", 2, "", ""},
+        {in_quotes(named) + " " + in_quotes(report) + " more", 2, "",
+         "vantrell: --vqm-check takes a .vqm map and, if wanted, a report file\n"},
+    };
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::string out;
+        std::string err;
+        EXPECT_EQ(run_split("check", "--vqm-check " + c.words, &out, &err), c.code);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(err, c.err);
+        runs += c.err.empty() && c.words.find("/dev/full") == std::string::npos &&
+                        c.words.find("no/folder") == std::string::npos
+                    ? 1
+                    : 0;
+    }
+    EXPECT_EQ(read_text(report),
+              "warning: the tiles layer has 0 tiles where the map has 16384; the rest are tile 0\n"
+              "plays: 0 errors, 1 warning\n");
+    EXPECT_FALSE(plat::directory_exists(tmp_ / "no"));
+    // Every run that printed its verdict appended its line; nothing else is in the data folder but its mods.
+    const std::string log   = read_text(tmp_ / "check/vantrell_vqm.log");
+    size_t            lines = 0;
+    for (size_t at = log.find("vqm: check "); at != std::string::npos; at = log.find("vqm: check ", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, static_cast<size_t>(runs)) << log;
+    EXPECT_NE(log.find("vqm: check " + named + ": 0 errors, 1 warnings\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("vqm: check " + wide + ": 1 errors, 0 warnings\n"), std::string::npos) << log;
+    EXPECT_EQ(test_support::entries_below(tmp_ / "check"), std::vector<std::string>{"vantrell_vqm.log"});
+    EXPECT_FALSE(plat::file_exists(tmp_ / "Named.kxx"));
+}
+
+// Without an install the names a map gives its units by cannot be read: one error says so, in place of an
+// "unknown unit" for each; the compile tool, with no install, fails on the first such name.
+TEST_F(VqmProgram, WithoutAnInstallTheCheckerSaysSoOnce) {
+    const std::string named = put_map("Named.vqm", kNamedMap);
+    std::string       out;
+    std::string       err;
+    EXPECT_EQ(run_without_install("bare", "--vqm-check " + in_quotes(named), &out, &err), 1);
+    EXPECT_EQ(out,
+              "error: no install is found, so unit, tech and upgrade names cannot be read\n"
+              "refused: 1 error, 0 warnings\n");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(read_text(tmp_ / "bare/vantrell_vqm.log"), "vqm: check " + named + ": 1 errors, 0 warnings\n");
+    EXPECT_EQ(run_without_install("bare-compile",
+                                  "--vqm-compile " + in_quotes(named) + " " + in_quotes(tmp_ / "bare.chk"),
+                                  &out, &err),
+              1);
+    EXPECT_EQ(err, named + ": unknown unit velkar_labourer\n");
+    EXPECT_FALSE(plat::file_exists(tmp_ / "bare.chk"));
+}
+
+// The compile tool reads the install's names first, so a map naming its units by word compiles to the
+// scenario the checker passes.
+TEST_F(VqmProgram, TheCompileToolReadsTheInstallsNames) {
+    const std::string named = put_map("Named.vqm", kNamedMap);
+    const std::string chk   = tmp_ / "named.chk";
+    std::string       out;
+    std::string       err;
+    EXPECT_EQ(run_split("named", "--vqm-compile " + in_quotes(named) + " " + in_quotes(chk), &out, &err), 0)
+        << err;
+    std::vector<uint8_t> written;
+    ASSERT_TRUE(plat::read_file(chk, written));
+    // The worker's record: the Velkar worker is type 7 in the install's tables.
+    const std::string bytes(written.begin(), written.end());
+    const size_t      unit = bytes.find("UNIT");
+    ASSERT_NE(unit, std::string::npos);
+    ASSERT_GE(bytes.size(), unit + 8 + 72);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[unit + 8 + 8]), 214);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[unit + 8 + 36 + 8]), 7);
+}
+
+// Every .vqm the fixture writes, checked and played: the one that plays passes the check, and each refused
+// one is refused by the check with the reason the game logs.
+TEST_F(VqmProgram, TheCheckerAgreesWithTheGameOnEveryFixtureMap) {
+    const std::string maps = tmp_ / "maps";
+    ASSERT_EQ(std::system(
+                  (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
+              0);
+    std::vector<std::string> paths;
+    for (const fixture::VqmFixtureMap& map : fixture::vqm_fixture_maps()) {
+        paths.push_back(plat::join_path(maps, map.name));
+    }
+    paths.push_back(put_map("Unknown.vqm", R"({"format": "vantrell-map", "version": 1, "size": [16, 16],
+      "players": [{"slot": "human"}], "units": [{"type": "reed_walker", "x": 16, "y": 16}]})"));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::string out;
+        std::string err;
+        const int   checked = run_split("agree-check", "--vqm-check " + in_quotes(path), &out, &err);
+        std::string played;
+        const int code = run_program("agree-play", "--map " + in_quotes(path) + " --ums --seed 3 --record 24",
+                                     "", &played);
+        const std::string log = read_text(tmp_ / "agree-play/vantrell_vqm.log");
+        ::unlink((tmp_ / "agree-play/vantrell_vqm.log").c_str());
+        if (code == 0) {
+            EXPECT_EQ(checked, 0) << out;
+            EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1).rfind("plays: 0 errors, ", 0), 0u)
+                << out;
+            continue;
+        }
+        EXPECT_NE(checked, 0) << out;
+        const std::string said = "vqm: " + path + ": ";
+        ASSERT_EQ(log.rfind(said, 0), 0u) << log;
+        const std::string reason = log.substr(said.size(), log.find('\n') - said.size());
+        EXPECT_EQ(out, "error: " + reason + "\nrefused: 1 error, 0 warnings\n") << log;
+    }
+}
+
+// The cache under a mod: a game with another mod's data loaded compiles the map into a cache file of its
+// own beside the plain one, and each is reused by the next game of its kind.
+TEST_F(VqmProgram, AnotherModCompilesIntoACacheFileOfItsOwn) {
+    const std::string maps = tmp_ / "maps";
+    ASSERT_EQ(std::system(
+                  (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
+              0);
+    const std::string small = plat::join_path(maps, "small.vqm");
+    const std::string game  = "--map " + in_quotes(small) + " --ums --seed 3 --record 24";
+    const struct {
+        std::string mod;
+        size_t      files;     // in the cache folder after the game
+        size_t      compiles;  // "->" lines in the log after it
+    } runs[] = {{"", 1, 1}, {"demo-mod", 2, 2}, {"", 2, 2}, {"demo-mod", 2, 2}, {"weir-relief", 3, 3}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.mod);
+        std::string out;
+        const int code = run_program("modded", game + (run.mod.empty() ? "" : " --mod " + run.mod), "", &out);
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(test_support::entries_below(tmp_ / "modded/cache/vqm").size(), run.files);
+        const std::string log      = read_text(tmp_ / "modded/vantrell_vqm.log");
+        size_t            compiles = 0;
+        for (size_t at = log.find(" -> "); at != std::string::npos; at = log.find(" -> ", at + 1)) {
+            ++compiles;
+        }
+        EXPECT_EQ(compiles, run.compiles) << log;
+    }
+}
+
+// The demo map as a .vqm is the same game as the .kxm: every frame's state hash agrees.
+TEST_F(VqmProgram, TheDemoMapsVqmPlaysTheKxmsGameFrameForFrame) {
+    const std::string maps = tmp_ / "maps";
+    ASSERT_EQ(std::system(
+                  (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
+              0);
+    const struct {
+        std::string name;
+        std::string map;
+    } games[] = {{"kxm", install_ + "/maps/demo/(2)Fen Crossing.kxm"},
+                 {"vqm", plat::join_path(maps, fixture::kDemoVqmName)}};
+    std::string hashes[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string       out;
+        const std::string file = tmp_ / (games[i].name + ".hashes");
+        const int         code = run_program(games[i].name,
+                                             "--map " + in_quotes(games[i].map) +
+                                                 " --ums --seed 3 --record 1500 --state-hashes " + in_quotes(file),
+                                             "", &out);
+        EXPECT_EQ(code, 0) << out;
+        hashes[i] = read_text(file);
+    }
+    EXPECT_NE(read_text(tmp_ / "vqm/vantrell_vqm.log").find(" -> "), std::string::npos)
+        << "the .vqm was compiled";
+    size_t frames = 0;
+    for (const char c : hashes[0]) {
+        frames += c == '\n' ? 1 : 0;
+    }
+    EXPECT_GE(frames, 1500u);
+    EXPECT_TRUE(hashes[0] == hashes[1])
+        << "the games part at byte "
+        << std::mismatch(hashes[0].begin(), hashes[0].end(), hashes[1].begin(), hashes[1].end()).first -
+               hashes[0].begin();
 }
 
 }  // namespace
