@@ -1,16 +1,11 @@
 #include "port/svc/svc_moddata.h"
 
-#include "engine/svc/svc_missing.h"
 #include "port/data/port_modimages.h"
 
-#include <utility>
+#include <vector>
 
 // --- images and animation scripts ---------------------------------------------------------------------
-// Asked by the recording runs only, whose walk of a mod's button cards is not built: it answers no mod
-// (NOT_BUILT(17)). The images below are the mods' built images, read from the mod images' table.
-bool mod_data_active() {
-    return false;
-}
+// The mods' built images, read from the mod images' table.
 bool mod_image_has_32_directions(int image_id) {
     const PortModImage* image = find_mod_image(image_id);
     return image != nullptr && image->directions32;
@@ -31,39 +26,37 @@ int mod_image_shared_base(int image_id) {
     return image != nullptr && image->frames == nullptr ? image->shared_base : -1;
 }
 
-const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "mod_ai_spell_table (mods are not built)");
-    *count = 0;
-    return nullptr;
-}
-
-// --- the console's pictures ---
-// No mod brings console rows before mods load; only a test puts some in place.
 namespace {
-std::vector<PortModConsoleRow> test_rows;
 
-const PortModConsoleRow* find_row(int kind, int number) {
-    for (const PortModConsoleRow& row : test_rows) {
-        if (row.kind == kind && row.number == number) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
+// The spell codes a cast card's "ai" names (1 to 20) stand for the unit code's searches in the same order:
+// codes 1 to 19 are searches 0 to 18, code 20 the crowd search by the cast's own range.
+constexpr int kLastSearchCode = 19;
+constexpr int kRangeSearch    = 20;
+constexpr int kFirstModUnit   = 256;
+
+std::vector<ModAiSpellRow> spell_rows;
+
 }  // namespace
 
-// NOT_BUILT(17): mods' console rows are not loaded: only a test puts rows in place.
-bool mod_has_row(int kind, int number) {
-    return find_row(kind, number) != nullptr;
-}
-
-// NOT_BUILT(17)
-bool mod_picture_drawn(int kind, int number) {
-    const PortModConsoleRow* row = find_row(kind, number);
-    return row != nullptr && row->drawn;
-}
-
-// NOT_BUILT(17)
-void set_mod_console_rows(std::vector<PortModConsoleRow> rows) {
-    test_rows = std::move(rows);
+const ModAiSpellRow* mod_ai_spell_table(size_t* count) {
+    // Rebuilt from the cards at every ask: a mod's cards come and go with its pushes and the put-away after
+    // a game, and a table kept from before would cast the orders of cards no longer there.
+    spell_rows.clear();
+    size_t             cards = 0;
+    const PortModCard* card  = mod_cards(&cards);
+    for (size_t i = 0; card != nullptr && i < cards; ++i) {
+        const PortModCard& c = card[i];
+        if (c.owner < kFirstModUnit || c.order == 0 || c.ai_spell == 0 || c.ai_spell > kRangeSearch) {
+            continue;
+        }
+        ModAiSpellRow row{};
+        row.unit_type = c.owner;
+        row.order     = c.order;
+        row.tech      = c.tech;
+        row.search    = static_cast<uint8_t>(c.ai_spell <= kLastSearchCode ? c.ai_spell - 1 : kRangeSearch);
+        row.range     = 0;
+        spell_rows.push_back(row);
+    }
+    *count = spell_rows.size();
+    return spell_rows.empty() ? nullptr : spell_rows.data();
 }
