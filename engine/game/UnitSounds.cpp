@@ -21,7 +21,7 @@
 #include "sound/snd_music.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "svc/svc_missing.h"
+#include "sprites/sprite_draw_calls.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
@@ -59,6 +59,10 @@ inline constexpr int kSoundDisabledBuilding = 114;
 inline constexpr int32_t kAttackNoticeReach     = 352;
 inline constexpr int     kSoundBuildingAttacked = 117;  // + the local race
 inline constexpr int     kSoundUnitAttacked     = 120;  // + the local race
+// The attacked unit's mark on the console's minimap blinks for 20 of its drawings, in the interface colour
+// the minimap gives enemies, whether or not the alert sounds.
+inline constexpr uint8_t kAttackFlashDrawings = 20;
+inline constexpr int     kAttackFlashColour   = 20;
 
 int          last_chosen_sound      = 0;
 int          click_window           = 0;
@@ -224,7 +228,8 @@ void notice_under_attack(CUnit* unit) {
     if (unit == nullptr || unit->owner != local_player_slot || replay_playing) {
         return;
     }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(15), "the console's attack flash");
+    unit->last_event_timer  = kAttackFlashDrawings;
+    unit->last_event_colour = sprite_console_calls.interface_colour(kAttackFlashColour);
     if (attack_notice_cooldown != 0 || unit->attack_notify_timer != 0 || unit->sprite == nullptr) {
         return;
     }

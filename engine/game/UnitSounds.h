@@ -43,8 +43,8 @@ struct DialogEvent;
 void sound_timer_event(DialogEvent* event);
 
 // notice_under_attack: the under-attack notice of a unit that was hit by another player. The local
-// player's unit sounds the alert once per 100 ticks, and not again while a unit within 352 pixels of an
-// alert is still counting down; nothing here changes the game.
+// player's unit blinks on the minimap at every hit and sounds the alert once per 100 ticks, and not again
+// while a unit within 352 pixels of an alert is still counting down; nothing here changes the game.
 void notice_under_attack(CUnit* unit);
 // attack_notice_quiet: the alert's own countdown is over (a unit's countdown aside), so the next hit on the
 // local player's unit may sound it.

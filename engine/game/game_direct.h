@@ -21,8 +21,8 @@ void set_state_start();
 
 // --- races ---
 // race_from_word: "skor" 0, "velkar" 1, "aurelic" 2, "random" 6, compared without case; false for any
-// other word (a mod race would be looked up, and mod races are not built
-// for the direct start: NOT_BUILT(17)).
+// other word, which the direct start's race options then look up among the loaded mod's races (their base
+// is the slot's classic race).
 bool race_from_word(const std::string& word, uint8_t* race);
 // race_from_letter: a letter of a races string by the same table ('s', 'v', 'a', 'r'); the default race
 // for any other letter.

@@ -35,6 +35,7 @@
 #include "port/base/port_rules.h"
 #include "port/base/port_start_calls.h"
 #include "port/svc/svc_control.h"
+#include "sound/snd_music.h"
 #include "units/combat/Bullets.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/orders/CUnitStep.h"
@@ -406,6 +407,8 @@ void begin_game_run() {
     if (!is_restoring_saved_game()) {
         periodic_countdown = 1;
     }
+    // The game's music is its console look's (the menus' music faded out as the game was set up).
+    play_music_track(game_music_track());
     game_running = true;
     run_first_frames();
     // A game restored from a save that kept its state hash proves here that it is the game saved.

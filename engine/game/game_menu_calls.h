@@ -14,6 +14,8 @@ struct GameMenuCalls {
     // The mission named "<number><letter>" of a race's campaign becomes the campaign's next one; the mission,
     // or 0 (nothing changed) for an unknown mission or the campaign's last.
     int (*choose_campaign_mission)(int race, bool expansion, const char* number);
+    // The campaign mission being played, 0 outside campaigns.
+    int (*current_campaign_mission)();
     // The mission becomes the current one-player game; false when a step fails.
     bool (*setup_single_player_mission)(int mission);
 

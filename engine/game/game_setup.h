@@ -36,6 +36,16 @@ read, the start units made, the local player's view of alliances and of the fog 
 ==========
 */
 int start_game();
+// game_console_look: the console look of the game (1 to 9, three to a race's console), chosen at every start;
+// game_music_track: the music track the game starts with, its console look's or the mod race's own.
+uint16_t game_console_look();
+int32_t  game_music_track();
+// choose_console_look: the look of a console kind (0 to 2 the races' consoles give base looks 1, 4, 7;
+// another kind keeps the base of `current`) and its variant: in a campaign mission (mission above 0) the
+// mission's place in the race's campaign, mod 3; otherwise the remembered variant moved on by one (3 wraps to
+// 0), the first time (at -1) the draw mod 3 plus one.
+uint16_t choose_console_look(int kind, uint16_t current, int race, int mission, int draw,
+                             int* remembered_variant);
 // end_game: takes the game down: the game loop stopped, the network game left, the acting player and the
 // colour cycling reset, every sound stopped, the tileset, the pathing data, the input handlers, the map
 // strings and archive, the thingy and bullet blocks and the selections freed.

@@ -2,6 +2,7 @@
 // resets every table a game keeps between frames, so that a second game in one process starts exactly as
 // the first game of a fresh process: copies of a network game and replays agree only if no leftover of an
 // earlier game reaches the simulation.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -62,6 +63,7 @@
 #include "pathing/Sai_path.h"
 #include "port/base/port_log.h"
 #include "port/data/port_mode_choice.h"
+#include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
@@ -112,13 +114,32 @@ void open_later_slots_to_computers() {
 // The steps of subsystems that are not built yet, each named once, so that a game that runs without them
 // is never mistaken for a whole one.
 void report_missing_setup_steps() {
-    svc_not_built(NOT_BUILT(15), "the console's HUD look");
     svc_not_built(NOT_BUILT(24), "the score record");
 }
 
 // The map loader clears the current path as it starts, so it is handed a copy of it.
 std::string chosen_map_path() {
     return get_map_path(1);
+}
+
+// The console look of the running game and its music, and the variant the last game's look took.
+uint16_t      console_look  = 1;
+int32_t       music_track   = 1;
+int           look_variant  = -1;
+constexpr int kLooksPerRace = 3;
+
+// The console look of this game: its race's console (a mod race's own choice) and the variant, then the
+// music that look plays (a mod race's own music in its place). Each start draws from the classic generator
+// whether or not the draw is used, as the rotation reads it.
+void choose_game_console_look() {
+    const PortLocalSeat seat{local_player_slot, local_race, replay_playing || saved_game_restoring};
+    const int           classic = std::min<int>(local_race, 2);
+    const int           kind    = local_race_theme(seat, 0, classic);
+    const int           mission = game_menu_calls.current_campaign_mission();
+    const int           draw    = mission > 0 ? 0 : game_rand();
+    console_look = choose_console_look(kind, console_look, kind >= 0 && kind <= 2 ? kind : classic, mission,
+                                       draw, &look_variant);
+    music_track  = mod_music_track(seat, console_look);
 }
 
 void seed_both_generators() {
@@ -271,6 +292,39 @@ void set_local_player_ids() {
     (void)is_team_game();
 }
 
+uint16_t game_console_look() {
+    return console_look;
+}
+
+int32_t game_music_track() {
+    return music_track;
+}
+
+uint16_t choose_console_look(int kind, uint16_t current, int race, int mission, int draw,
+                             int* remembered_variant) {
+    int base = current >= 1 && current <= 9 ? (current - 1) / kLooksPerRace * kLooksPerRace + 1 : 1;
+    if (kind >= 0 && kind <= 2) {
+        base = kind * kLooksPerRace + 1;
+    }
+    int variant = 0;
+    if (mission > 0) {
+        // The first mission of each race's campaign, and of its expansion campaign (numbers above 31).
+        static constexpr int kFirstMission[3]          = {12, 1, 22};
+        static constexpr int kFirstExpansionMission[3] = {49, 40, 32};
+        const int            r                         = std::clamp(race, 0, 2);
+        const int            first = mission > 31 ? kFirstExpansionMission[r] : kFirstMission[r];
+        variant                    = ((mission - first) % kLooksPerRace + kLooksPerRace) % kLooksPerRace;
+    } else {
+        int next = *remembered_variant < 0 ? draw % kLooksPerRace + 1 : *remembered_variant + 1;
+        if (next >= kLooksPerRace) {
+            next = 0;
+        }
+        *remembered_variant = next;
+        variant             = next;
+    }
+    return static_cast<uint16_t>(base + variant);
+}
+
 int start_game() {
     music_fade_out();
     if (replay_playing && start_replay_map() == 0) {
@@ -358,6 +412,7 @@ int start_game() {
     game_menu_calls.name_computer_players();
     init_game_sounds(true);
     seed_both_generators();
+    choose_game_console_look();
     // The alliances and shared vision come before the map: the map's units see with them as they are placed.
     if (!saved_game_restoring) {
         reset_player_resources();

@@ -14,6 +14,7 @@
 constinit const GameMenuCalls game_menu_calls = {
     .front_end_text              = front_end_text,
     .choose_campaign_mission     = choose_campaign_mission,
+    .current_campaign_mission    = [] { return campaign_mission; },
     .setup_single_player_mission = setup_single_player_mission,
     .expansion_data_present      = expansion_data_present,
     .place_computer_player       = place_computer_player,

@@ -225,13 +225,13 @@ private:
 // Whether the frame of the icon (kind 0) or wireframe (kind 1) picture is the mod's: the console's pictures
 // hold the mod's own there, so the classic HD art of that frame is never drawn over it.
 bool mod_frame(int kind, int frame) {
-    return mod_has_row(kind, frame) || console_art_frame_is_mod(kind, frame);
+    return console_art_frame_is_mod(kind, frame);
 }
 
 // Whether the mod's own HD picture of the frame of the icon (kind 0) or wireframe (kind 1) picture is
 // there to draw: its icon atlas holds it.
 bool mod_picture_ready(int kind, int frame) {
-    return mod_picture_drawn(kind, frame) || mod_ui_has(kind, frame);
+    return mod_ui_has(kind, frame);
 }
 
 // Whether a mod icon with its own picture is to be drawn: the mod drew it, and the HD console is in use

@@ -29,3 +29,19 @@ const char* card_call_name(int16_t index);
 // first use and kept with the card text; 0 for a negative or unknown index, no classic text, or one shorter
 // than its hotkey and kind.
 uint16_t card_button_text(int16_t index, const char* classic_text);
+
+// The computer players' spell casting of a mod's units.
+// One row of a mod's AI spell table: a caster type, the order and tech it casts, the unit code's target
+// search by kind (20: the crowd search within the row's range) and that range.
+struct ModAiSpellRow {
+    uint16_t unit_type;
+    uint16_t order;
+    uint16_t tech;
+    uint8_t  search;
+    int32_t  range;
+};
+// mod_ai_spell_table: the rows of the active mod's cast cards that name a computer player's spell (their
+// "ai"), in the cards' order, for the mod's own unit types: the card's order and tech, and the unit code's
+// search the spell stands for (codes 1 to 19 the searches 0 to 18, code 20 the crowd search by range 0,
+// the search's own). Valid until the next call; none (count 0) without such cards.
+const ModAiSpellRow* mod_ai_spell_table(size_t* count);

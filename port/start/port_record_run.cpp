@@ -12,8 +12,10 @@
 #include "engine/net/net_record.h"
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_missing.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/core/TechState.h"
+#include "engine/units/core/research_bits.h"
 #include "engine/units/orders/CUnitRightClick.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
@@ -237,9 +239,94 @@ inline constexpr int       kMoveOrder    = 6;
 inline constexpr int32_t   kGroundOffset = 48;
 inline constexpr uint32_t  kHiddenStatus = 0x40;
 inline constexpr int       kClassicGroup = 12;
+inline constexpr int       kFirstModUnit = 256;
+inline constexpr uint16_t  kNoCardUnit   = 0xFFFF;
+inline constexpr size_t    kCardButtons  = 9;
 
 bool counts(const CUnit* u) {
     return u != nullptr && u->sprite != nullptr && !unit_is_dying(u) && (u->status & kHiddenStatus) == 0;
+}
+
+// The mods' cards the order stream walks: a card that researches a tech the local player has neither
+// researched nor is researching, or raises an upgrade below the player's maximum and not in research.
+bool card_researches_now(const PortModCard& card, int player) {
+    if (card.research != 0) {
+        return get_tech_researched(player, card.tech) == 0 && is_tech_in_progress(card.tech, player) == 0;
+    }
+    if (card.upgrade != 0) {
+        return get_upgrade_level(player, card.tech) < get_upgrade_max(player, card.tech) &&
+               is_upgrade_in_progress(card.tech, player) == 0;
+    }
+    return false;
+}
+
+// A card that gives an order: it makes no unit and researches nothing.
+bool card_gives_order(const PortModCard& card) {
+    return card.unit == kNoCardUnit && card.research == 0 && card.upgrade == 0;
+}
+
+}  // namespace
+
+int record_research_card(const PortModCard* cards, size_t count, int unit_type, int player) {
+    for (size_t i = 0; cards != nullptr && i < count; ++i) {
+        if (cards[i].owner == unit_type && card_researches_now(cards[i], player)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::vector<int> record_order_cards(const PortModCard* cards, size_t count, int unit_type) {
+    std::vector<int> found;
+    if (unit_type < kFirstModUnit || unit_type >= unit_type_count()) {
+        return found;
+    }
+    for (size_t i = 0; cards != nullptr && i < count && found.size() < kCardButtons; ++i) {
+        if (cards[i].owner == unit_type && card_gives_order(cards[i])) {
+            found.push_back(static_cast<int>(i));
+        }
+    }
+    return found;
+}
+
+namespace {
+
+// The research and upgrade step (s mod 5 of 4): the first unit to use with a card that qualifies researches
+// it, alone. True when it sent something.
+bool record_orders_research_step(const std::vector<CUnit*>& use) {
+    size_t             count = 0;
+    const PortModCard* cards = mod_cards(&count);
+    for (CUnit* u : use) {
+        const int at = record_research_card(cards, count, u->unit_type, local_player_slot);
+        if (at < 0) {
+            continue;
+        }
+        send_selection_change(1, &u);
+        return cards[at].research != 0 ? send_cmd_research(cards[at].tech) : send_cmd_upgrade(cards[at].tech);
+    }
+    return false;
+}
+
+// The mod-order step (s mod 5 of 2): the first unit to use of a mod type with order cards gives one of them,
+// by turns, alone. True when it sent something.
+bool record_orders_card_order_step(uint32_t s, const std::vector<CUnit*>& use, CUnit* target) {
+    size_t             count = 0;
+    const PortModCard* cards = mod_cards(&count);
+    for (CUnit* u : use) {
+        const std::vector<int> orders = record_order_cards(cards, count, u->unit_type);
+        if (orders.empty()) {
+            continue;
+        }
+        const PortModCard& card = cards[orders[(s / 5) % orders.size()]];
+        send_selection_change(1, &u);
+        if (card.target != 0) {
+            return send_cmd_targeted_order(target->position_x, target->position_y, target, target->unit_type,
+                                           card.order, false);
+        }
+        return send_cmd_targeted_order(u->position_x, u->position_y, nullptr, kNoUnitTypeId, card.order,
+                                       false);
+    }
+    return false;
 }
 
 // The big selections' step: training in the largest set of one main building, assigning and recalling
@@ -332,10 +419,13 @@ void record_orders_step() {
         shown.push_back(local_selection_unit(i));
     }
     set_sent_selection(static_cast<int>(shown.size()), shown.data());
-    // The research, upgrade and mod-order steps (s mod 5 of 4 and 2) walk the active mod's button cards;
-    // without a mod there are none, and they go on as the step does when no card qualifies.
-    if ((s % 5 == 4 || s % 5 == 2) && mod_data_active()) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "the mods' button cards in the recording runs' order stream");
+    // The research, upgrade and mod-order steps walk the active mod's button cards; without a mod there are
+    // none, and the step goes on as when no card qualifies.
+    if (s % 5 == 4 && record_orders_research_step(use)) {
+        return;
+    }
+    if (s % 5 == 2 && record_orders_card_order_step(s, use, target)) {
+        return;
     }
     if (record_orders_big_step(s, use, target)) {
         return;

@@ -13,9 +13,13 @@
 // copy failed, so that a caller never takes a missing replay for a recorded one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct PortModCard;
 
 struct RecordRunOptions {
     uint32_t    frames = 0;          // 0: no recording run
@@ -44,3 +48,11 @@ void finish_record_run();
 
 // record_orders_step: the order stream's step of the current frame.
 void record_orders_step();
+
+// record_research_card: the first of the cards, in order, on the unit type's card that researches a tech
+// the player has neither researched nor is researching, or an upgrade below the player's maximum and not
+// in research; -1 for none.
+int record_research_card(const PortModCard* cards, size_t count, int unit_type, int player);
+// record_order_cards: the cards, in order and at most nine, of a mod unit type (256 up to the type count)
+// that make no unit and research nothing; none for a classic type.
+std::vector<int> record_order_cards(const PortModCard* cards, size_t count, int unit_type);

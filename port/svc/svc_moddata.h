@@ -9,7 +9,6 @@
 // --- images and animation scripts (without a mod loaded every lookup finds nothing) -------------------
 #include <cstdint>
 struct GrpHeader;
-bool mod_data_active();
 // mod_image_has_32_directions: a mod image (id from 999) whose frame sets count in steps of 17.
 bool mod_image_has_32_directions(int image_id);
 // mod_overlay_block: the overlay table of kind (port_modimages.h's order) a mod image owns, or null; a
@@ -28,33 +27,3 @@ int              mod_image_shared_base(int image_id);
 
 // --- the console's block: the mod's command cards (mod_cards, card_button_text) ---
 #include "port/data/port_modcard_store.h"
-
-// --- the computer players' spell casting ---
-// One row of a mod's AI spell table: a caster type, the order and tech it casts, the unit code's target
-// search by kind (20: the crowd search within the row's range) and that range.
-struct ModAiSpellRow {
-    uint16_t unit_type;
-    uint16_t order;
-    uint16_t tech;
-    uint8_t  search;
-    int32_t  range;
-};
-// mod_ai_spell_table: the active mod's rows, in the order they are tried; none (count 0) until mods are
-// built, so a mod caster casts nothing.
-const ModAiSpellRow* mod_ai_spell_table(size_t* count);
-
-// --- the console's pictures ---
-#include <vector>
-// mod_has_row: the active mod has its own entry for that command icon (kind 0) or wireframe frame (kind 1);
-// mod_picture_drawn: it drew its own picture for it into the console's pictures. No mod loads yet, so
-// neither holds for any number unless a test puts rows in place.
-bool mod_has_row(int kind, int number);
-bool mod_picture_drawn(int kind, int number);
-// A mod's console row for the test seam: kind, number, and whether the mod drew its own picture for it.
-struct PortModConsoleRow {
-    int  kind   = 0;
-    int  number = 0;
-    bool drawn  = false;
-};
-// set_mod_console_rows: the rows the two answers read (an empty list: none, the program's own).
-void set_mod_console_rows(std::vector<PortModConsoleRow> rows);

@@ -4,11 +4,17 @@
 // format the console would misread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/console/statbtn.h"
+#include "engine/units/races/CUnitSwarmMorph.h"
 #include "port/data/port_tbl.h"
+#include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_demo_texts.h"
 #include "tools/fixture/fixture_install.h"
 
@@ -74,6 +80,78 @@ TEST(DemoTexts, EachRacesSupplyLinesNameFourDifferentFigures) {
         }
         EXPECT_EQ(lines.size(), 4u) << "race " << race;
     }
+}
+
+// The unit types a demo game can show: what its maps place (each race's worker and hall, the spawnlings a
+// Skor hall brings forth, the fields, vents and starts) and, from them, every type a button of their cards
+// trains, builds or grows into, and the cards of those in turn, with the eggs they grow in.
+std::set<int> demo_game_types() {
+    std::set<int>    types = {fixture::kDemoMinerals, fixture::kDemoGeyser, fixture::kDemoSpawnlingType};
+    std::vector<int> open;
+    for (int race = 0; race < 3; ++race) {
+        const fixture::DemoRace& r = fixture::demo_race(race);
+        for (int t : {r.worker, r.hall, r.supply, r.soldier, r.flyer, r.gas_building, r.production,
+                      r.air_building, r.defence, r.tech_building, r.defence_requirement}) {
+            if (t >= 0) {
+                types.insert(t);
+            }
+        }
+    }
+    open.assign(types.begin(), types.end());
+    const ButtonAction makes[] = {act_train,        act_train_hangar_child, act_morph,
+                                  act_build_velkar, act_build_addon,        act_build_aurelic,
+                                  act_build_skor,   act_building_morph};
+    while (!open.empty()) {
+        const int type = open.back();
+        open.pop_back();
+        const ButtonSet* set = button_set(static_cast<uint16_t>(type));
+        for (uint32_t i = 0; set != nullptr && i < (set->count & 0xFFFF); ++i) {
+            const CommandButton& b = set->buttons[i];
+            if (std::find(std::begin(makes), std::end(makes), b.action) != std::end(makes) &&
+                b.action_value < 228 && types.insert(b.action_value).second) {
+                open.push_back(b.action_value);
+            }
+        }
+        // A unit that morphs shows as its egg meanwhile.
+        if (const int egg = egg_type_of(type); egg != 0) {
+            types.insert(egg);
+        }
+    }
+    return types;
+}
+
+TEST(DemoTexts, EveryUnitTypeTheDemoCanShowHasANameOfItsOwn) {
+    const std::vector<std::string> table = demo_stat_table();
+    ASSERT_GE(table.size(), 228u);
+    const std::set<int> types = demo_game_types();
+    ASSERT_GT(types.size(), 30u) << "the cards' walk found the races' trees";
+    std::ostringstream unnamed;
+    for (int type : types) {
+        const std::string& name = table[static_cast<size_t>(type)];
+        if (name.empty() || name.find("Status text") != std::string::npos) {
+            unnamed << " " << type;
+        }
+        EXPECT_EQ(name.find('%'), std::string::npos) << "type " << type << ": " << name;
+    }
+    EXPECT_EQ(unnamed.str(), "") << "unit types named by a numbered stand-in";
+}
+
+// The cards of those types: every button's tooltip and its greyed line are worded too.
+TEST(DemoTexts, EveryButtonOfTheirCardsSaysWhatItDoes) {
+    const std::vector<std::string> table = demo_stat_table();
+    ASSERT_GE(table.size(), 228u);
+    std::ostringstream unworded;
+    for (int type : demo_game_types()) {
+        const ButtonSet* set = button_set(static_cast<uint16_t>(type));
+        for (uint32_t i = 0; set != nullptr && i < (set->count & 0xFFFF); ++i) {
+            for (const uint16_t n : {set->buttons[i].enabled_text, set->buttons[i].disabled_text}) {
+                if (n != 0 && n <= table.size() && table[n - 1u].find("Status text") != std::string::npos) {
+                    unworded << " " << n << " (type " << type << ")";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(unworded.str(), "") << "buttons whose words are a numbered stand-in";
 }
 
 }  // namespace

@@ -20,6 +20,15 @@
 
 namespace {
 
+// The minimap blink's two bytes in the saved record (the unit's last_event_timer and last_event_colour).
+constexpr size_t kSavedBlinkTimer  = 138;
+constexpr size_t kSavedBlinkColour = 139;
+static_assert(offsetof(CUnit, last_event_colour) == offsetof(CUnit, last_event_timer) + 1);
+
+}  // namespace
+
+namespace {
+
 constexpr uint32_t kUnitLayout   = 4;
 constexpr uint32_t kSlotSize     = 4;
 constexpr uint32_t kOldCutAt     = 292;  // versions 1 and 2 lack bytes 292 .. 307
@@ -227,8 +236,13 @@ bool save_units(FILE* file, std::string* error) {
         uint8_t*             out = block.data();
         for (uint32_t slot : marked_slots(marks)) {
             put_slot(out, slot - 1);
-            const SavedUnit saved = unit_refs_to_saved(unit_by_index(slot), true);
-            out                   = pack_saved_record(kUnitLayout, &saved, out + kSlotSize);
+            const SavedUnit saved  = unit_refs_to_saved(unit_by_index(slot), true);
+            uint8_t*        record = out + kSlotSize;
+            out                    = pack_saved_record(kUnitLayout, &saved, record);
+            // The minimap's blink of an attacked unit is the local player's picture, not the game: a save
+            // keeps none, so that saving the game restored from it gives the same record again.
+            record[kSavedBlinkTimer]  = 0;
+            record[kSavedBlinkColour] = 0;
         }
         if (write_counted_block(block.data(), static_cast<uint32_t>(block.size()), count, file) != 1) {
             return save_refusal(error, "units: the records cannot be written");

@@ -3,6 +3,8 @@
 // forced, and the mark cast of a player that follows its scripts draws one synced random number per try.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/ai/AiUnitOrders.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/game_random.h"
@@ -15,6 +17,8 @@
 #include "engine/units/core/TechState.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "port/data/port_moddata.h"
+#include "port/svc/svc_moddata.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -111,6 +115,49 @@ TEST_F(SpellCasting, ACasterCastsAtAFreeTargetAndKeepsWhatItIsOn) {
                 << "a new cast marks its target taken";
         }
     }
+}
+
+// A mod's caster casts what its cast cards name for the computer player, with the search of the classic
+// spell the card names: the energy-rich target of the scene for the fifteenth spell.
+TEST_F(SpellCasting, AModCasterCastsItsCardsSpellAtTheTargetItsSearchFinds) {
+    // A mod's cast names one of the mod's techs, which its own requirement list (none here) rules.
+    constexpr int kModCaster = 256;
+    constexpr int kModTech   = 45;
+    const int32_t kept_count = unit_type_count_value;
+    const int32_t kept_techs = tech_count_value;
+    tech_count_value         = kModTech + 1;
+    unit_type_count_value    = kModCaster + 1;
+    production_scene::clone_type(kCaster, kModCaster);
+    CUnit* mod_caster = seen_unit(kModCaster, 20 * 32, 22 * 32, 0);
+    ASSERT_NE(mod_caster, nullptr);
+    mod_caster->energy = 200 << 8;
+    order_unit(mod_caster, kOrderComputerIdle);
+    EXPECT_EQ(ai_cast_spells(mod_caster, false), 0) << "no card: no cast";
+
+    PortModCard card{};
+    card.owner    = kModCaster;
+    card.unit     = 0xFFFF;
+    card.order    = kCastOrder;
+    card.tech     = kModTech;
+    card.ai_spell = 15;  // the search of kind 14: an enemy with more energy than health
+    mod_tables().cards.cards.push_back(card);
+    EXPECT_EQ(ai_cast_spells(mod_caster, false), 1);
+    EXPECT_EQ(mod_caster->order_id, kCastOrder);
+    EXPECT_EQ(mod_caster->order_target_unit, target_);
+    EXPECT_NE(target_->ai_action_flag & 0x01, 0) << "the target is taken";
+
+    // The cards of another type, or a cast without a spell for the computer, make this one cast nothing.
+    for (const auto& [owner, spell] : {std::pair<uint16_t, uint8_t>{kModCaster + 1, 15}, {kModCaster, 0}}) {
+        target_->ai_action_flag              = 0;
+        mod_tables().cards.cards[0].owner    = owner;
+        mod_tables().cards.cards[0].ai_spell = spell;
+        order_unit(mod_caster, kOrderComputerIdle);
+        EXPECT_EQ(ai_cast_spells(mod_caster, false), 0) << owner << " " << int(spell);
+        EXPECT_NE(mod_caster->order_id, kCastOrder);
+    }
+    reset_mod_tables();
+    tech_count_value      = kept_techs;
+    unit_type_count_value = kept_count;
 }
 
 // A cast of one of the player's units starts the spell pause that keeps the others from casting.

@@ -2,6 +2,7 @@
 // process gives the same frame digests as the first, and both the same as a game in a fresh process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,59 @@ TEST_F(GameStart, TheGameDrawsInTheGamesFontSet) {
     }
     end_game(ready);
     free_fonts();
+}
+
+// A console look is one of three of a race's console; outside a campaign each game takes the next of the
+// three, the first one chosen by a draw; a campaign mission's look follows its place in the campaign.
+TEST(ConsoleLook, EachRaceHasThreeLooksTakenInTurnsOrByTheMissionsPlace) {
+    const struct {
+        const char* why;
+        int         kind;
+        uint16_t    current;
+        int         race, mission, draw, remembered;
+        uint16_t    look;
+        int         remembered_after;
+    } cases[] = {
+        {"the first game: the draw mod 3 plus one", 0, 1, 0, 0, 7, -1, 3, 2},
+        {"a draw of 2 wraps to the first look", 1, 1, 1, 0, 5, -1, 4, 0},
+        {"a later game: the next look, the draw unused", 2, 1, 2, 0, 1, 0, 8, 1},
+        {"after the third look, the first", 1, 9, 1, 0, 0, 2, 4, 0},
+        {"a kind of no race keeps the current race's looks", 5, 8, 2, 0, 0, 0, 8, 1},
+        {"a kind of no race without a look yet: the first race's", 5, 0, 0, 0, 0, 1, 3, 2},
+        {"mission 14 of the first race's campaign", 0, 1, 0, 14, 9, 1, 3, 1},
+        {"the first mission of the second race's", 1, 1, 1, 1, 9, 1, 4, 1},
+        {"the third race's fifth", 2, 1, 2, 26, 9, 1, 8, 1},
+        {"the expansion's campaigns begin at 49, 40 and 32", 0, 1, 0, 51, 0, 1, 3, 1},
+        {"the third race's expansion campaign", 2, 1, 2, 33, 0, 1, 8, 1},
+        {"a mission before its race's first still gives one of the three", 2, 1, 2, 21, 0, 1, 9, 1},
+    };
+    for (const auto& c : cases) {
+        int remembered = c.remembered;
+        EXPECT_EQ(choose_console_look(c.kind, c.current, c.race, c.mission, c.draw, &remembered), c.look)
+            << c.why;
+        EXPECT_EQ(remembered, c.remembered_after) << c.why << ": a mission leaves the turns as they were";
+    }
+}
+
+// Every start chooses the game's look for the local player's race and starts the music it plays: two
+// games in a row take two looks of the same console, one after the other.
+TEST_F(GameStart, EachGameTakesTheNextLookOfItsRacesConsoleAndItsMusic) {
+    std::vector<uint16_t> looks;
+    for (int game = 0; game < 2; ++game) {
+        choose_map();
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        ASSERT_EQ(ready, 1);
+        const uint16_t look = game_console_look();
+        looks.push_back(look);
+        const int race = std::min<int>(local_race, 2);
+        EXPECT_GE(look, race * 3 + 1) << "the local race's console";
+        EXPECT_LE(look, race * 3 + 3);
+        EXPECT_EQ(game_music_track(), look) << "without a mod race the look's own music";
+        end_game(ready);
+    }
+    EXPECT_EQ((looks[0] - 1) % 3 == 2 ? looks[0] - 2 : looks[0] + 1, looks[1]);
 }
 
 TEST_F(GameStart, ANewSinglePlayerGameKeepsOneOpenSlotAndFailsPlainlyWithoutItsTemplate) {

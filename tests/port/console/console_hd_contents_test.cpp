@@ -25,6 +25,7 @@
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"
 #include "port/console/port_console_spread.h"
+#include "port/hd/port_modart.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_moddata.h"
 #include "tests/support/console_hd_art.h"
@@ -63,7 +64,8 @@ protected:
         update_game_console();  // the HD console flag from the art's readiness
     }
     void TearDown() override {
-        set_mod_console_rows({});
+        build_mod_icon_atlas({});
+        set_mod_art_enabled(false);
         use_console_art({});
         set_console_hd_access(nullptr);
         replay_playing = false;
@@ -156,7 +158,18 @@ TEST_F(ConsoleHdContents, AModsOwnPictureIsAnItemOfOneColourWithoutThePiecesAndR
     ASSERT_GE(buttons.size(), 2u);
     const int drawn     = buttons[0]->frame_base;
     const int not_drawn = buttons[1]->frame_base;
-    set_mod_console_rows({{0, drawn, true}, {0, not_drawn, false}});
+    // Both frames hold the mod's art in the console's pictures; only the first has its HD picture.
+    ModConsoleArtResult art;
+    art.art[kConsoleIcon].written = {uint16_t(drawn), uint16_t(not_drawn)};
+    use_console_art(art);
+    PortModUiInput picture;
+    picture.key    = uint32_t(drawn);
+    picture.width  = 4;
+    picture.height = 4;
+    picture.pixels.assign(4 * 4 * 4, 0xFF);
+    set_mod_art_enabled(true);
+    build_mod_icon_atlas({picture});
+    ASSERT_TRUE(mod_ui_has(0, drawn));
     EXPECT_TRUE(mod_picture_replaces_classic(0, drawn));
     EXPECT_FALSE(mod_picture_replaces_classic(0, not_drawn)) << "a row without its picture";
     EXPECT_FALSE(mod_picture_replaces_classic(1, drawn)) << "another kind";

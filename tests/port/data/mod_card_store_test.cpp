@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_modcard_store.h"
 #include "port/data/port_moddata.h"
+#include "port/svc/svc_moddata.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mod_tables.h"
@@ -277,6 +279,47 @@ TEST_F(ModCardStore, ACardCallNameIsOneOfTheKeptNamesOrNone) {
         }
     }
     EXPECT_EQ(card_call_name(static_cast<int16_t>(uint16_t{0xFFFF})), nullptr) << "a card without a call";
+}
+
+// The computer player casts a mod unit's spell when its cast card names one of the classic spells: the
+// table holds one row per such card, in the cards' order, with the unit code's search the spell stands for;
+// casts without "ai" and the other buttons give none, and a store emptied takes the rows with it.
+TEST_F(ModCardStore, TheCastsThatNameAComputerSpellAreTheComputerPlayersTries) {
+    ASSERT_EQ(read(std::string("{") + kRows + R"(,
+  "cards": {"ember_walker": [
+    {"position": 1, "train": "ember_walker"},
+    {"position": 2, "cast": "flame_burst", "ai": "mending_light"},
+    {"position": 3, "cast": "flame_burst"},
+    {"position": 4, "cast": "flame_burst", "target": true, "ai": "arc_tempest"},
+    {"position": 5, "research": "flame_lore"},
+    {"position": 6, "cast": "flame_burst", "ai": "sunder_field"},
+    {"position": 7, "cast": "flame_burst", "ai": "last_rite"}]}})"),
+              "");
+    size_t               count = 0;
+    const ModAiSpellRow* rows  = mod_ai_spell_table(&count);
+    const struct {
+        const char* why;
+        uint8_t     search;
+    } expected[] = {
+        {"the second spell: the second search", 1},
+        {"the first spell: the first search", 0},
+        {"the nineteenth spell: the last of the searches by kind", 18},
+        {"the twentieth spell: the crowd search by range", 20},
+    };
+    ASSERT_EQ(count, std::size(expected));
+    ASSERT_NE(rows, nullptr);
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(expected[i].why);
+        EXPECT_EQ(rows[i].unit_type, 256);
+        EXPECT_EQ(rows[i].order, 191);
+        EXPECT_EQ(rows[i].tech, 45);
+        EXPECT_EQ(rows[i].search, expected[i].search);
+        EXPECT_EQ(rows[i].range, 0) << "the search's own radius";
+    }
+    reset_mod_tables();
+    count = 5;
+    EXPECT_EQ(mod_ai_spell_table(&count), nullptr);
+    EXPECT_EQ(count, 0u);
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_record.h"
+#include "engine/units/core/TechState.h"
+#include "engine/units/core/research_bits.h"
+#include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
+#include "port/data/port_modcards.h"
 #include "port/replay/port_replay.h"
 #include "port/start/port_record_run.h"
 #include "port/view/port_frame_clock.h"
@@ -214,6 +218,93 @@ TEST_F(RecordRun, AnOrderStreamSendsTheLocalPlayersCommandsEveryFewFrames) {
         end_game(0);
     }
     set_record_run_options({});
+}
+
+// The mods' cards the order stream presses. A research card counts while its tech is neither researched
+// nor in research, an upgrade card while its upgrade is below the player's maximum and not in research;
+// the first such card of the unit's type wins. Order cards are those of a mod type that make no unit and
+// research nothing, nine at most.
+TEST(RecordRunCards, TheResearchStepPressesTheFirstCardStillOpenToThePlayer) {
+    constexpr int      kPlayer = 1;
+    constexpr uint16_t kTech = 3, kUpgrade = 2, kType = 260;
+    const auto         research = [](uint16_t owner) {
+        PortModCard c{};
+        c.owner = owner, c.unit = 0xFFFF, c.tech = kTech, c.research = 1;
+        return c;
+    };
+    const auto upgrade = [](uint16_t owner) {
+        PortModCard c{};
+        c.owner = owner, c.unit = 0xFFFF, c.tech = kUpgrade, c.upgrade = 1;
+        return c;
+    };
+    const std::vector<PortModCard> cards           = {research(kType + 1), research(kType), upgrade(kType)};
+    const uint8_t                  kept_researched = get_tech_researched(kPlayer, kTech);
+    const uint8_t                  kept_level      = get_upgrade_level(kPlayer, kUpgrade),
+                  kept_max                         = get_upgrade_max(kPlayer, kUpgrade);
+    const struct {
+        const char* why;
+        uint8_t     researched, researching, level, maximum, upgrading;
+        int         card;
+    } cases[] = {
+        {"the tech is open: its card, not another type's", 0, 0, 0, 3, 0, 1},
+        {"the tech is researched: the upgrade", 1, 0, 0, 3, 0, 2},
+        {"the tech is in research: the upgrade", 0, 1, 1, 3, 0, 2},
+        {"the upgrade at its maximum too: none", 1, 0, 3, 3, 0, -1},
+        {"the upgrade in research too: none", 0, 1, 0, 3, 1, -1},
+        {"no level to raise: none", 1, 0, 0, 0, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        set_tech_researched(kPlayer, kTech, c.researched);
+        clear_tech_in_progress(kTech, kPlayer);
+        if (c.researching != 0) {
+            set_tech_in_progress(kTech, kPlayer);
+        }
+        set_upgrade_max(kPlayer, kUpgrade, c.maximum);
+        set_upgrade_level(kPlayer, kUpgrade, c.level);
+        clear_upgrade_in_progress(kUpgrade, kPlayer);
+        if (c.upgrading != 0) {
+            set_upgrade_in_progress(kUpgrade, kPlayer);
+        }
+        EXPECT_EQ(record_research_card(cards.data(), cards.size(), kType, kPlayer), c.card);
+    }
+    EXPECT_EQ(record_research_card(nullptr, 0, kType, kPlayer), -1) << "no mod";
+    set_tech_researched(kPlayer, kTech, kept_researched);
+    clear_tech_in_progress(kTech, kPlayer);
+    clear_upgrade_in_progress(kUpgrade, kPlayer);
+    set_upgrade_max(kPlayer, kUpgrade, kept_max);
+    set_upgrade_level(kPlayer, kUpgrade, kept_level);
+}
+
+TEST(RecordRunCards, TheOrderStepTakesAModTypesOrderCardsNineAtMost) {
+    const int32_t kept_count = unit_type_count_value;
+    unit_type_count_value    = 262;
+    const auto card          = [](uint16_t owner, uint16_t unit, uint8_t research, uint8_t upgrade) {
+        PortModCard c{};
+        c.owner = owner, c.unit = unit, c.order = 190, c.research = research, c.upgrade = upgrade;
+        return c;
+    };
+    std::vector<PortModCard> cards = {card(256, 256, 0, 0),    card(256, 0xFFFF, 1, 0),
+                                      card(256, 0xFFFF, 0, 1), card(256, 0xFFFF, 0, 0),
+                                      card(257, 0xFFFF, 0, 0), card(0, 0xFFFF, 0, 0)};
+    for (int i = 0; i < 10; ++i) {
+        cards.push_back(card(258, 0xFFFF, 0, 0));
+    }
+    const struct {
+        const char*      why;
+        int              type;
+        std::vector<int> found;
+    } cases[] = {
+        {"only the card that makes and researches nothing", 256, {3}},
+        {"another type's own", 257, {4}},
+        {"nine of ten", 258, {6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"a classic type walks no cards", 0, {}},
+        {"a type past the count", 262, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(record_order_cards(cards.data(), cards.size(), c.type), c.found) << c.why;
+    }
+    unit_type_count_value = kept_count;
 }
 
 }  // namespace

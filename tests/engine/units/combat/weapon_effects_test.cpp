@@ -8,6 +8,7 @@
 #include "engine/game/UnitSounds.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
+#include "engine/sprites/sprite_draw_calls.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnitInit.h"
@@ -210,10 +211,20 @@ TEST_F(WeaponEffects, TheUnderAttackAlertSoundsOncePerIntervalForTheLocalPlayers
     unit_take_weapon_damage(mine, 256, kTestWeapon, 1, 0, near, 0);
     EXPECT_EQ(mine->attack_notify_timer, 0) << "nor a hit of its own side";
 
+    EXPECT_EQ(mine->last_event_timer, 0) << "none of those hits blinks on the minimap";
+    EXPECT_EQ(theirs->last_event_timer, 0);
+
     unit_take_weapon_damage(mine, 256, kTestWeapon, 1, 0, attacker, 1);
     EXPECT_EQ(mine->attack_notify_timer, kAttackNoticeTicks);
     EXPECT_EQ(near->attack_notify_timer, kAttackNoticeTicks);
     EXPECT_EQ(far->attack_notify_timer, 0);
+    // The hit unit alone blinks on the minimap, in the colour the minimap gives enemies.
+    EXPECT_EQ(mine->last_event_timer, 20);
+    EXPECT_EQ(mine->last_event_colour, sprite_console_calls.interface_colour(20));
+    EXPECT_EQ(near->last_event_timer, 0);
+    mine->last_event_timer = 3;
+    unit_take_weapon_damage(mine, 256, kTestWeapon, 1, 0, attacker, 1);
+    EXPECT_EQ(mine->last_event_timer, 20) << "a hit within the alert's cooldown blinks again";
     // The interval: the global cooldown runs 100 ticks, a unit's own countdown one step per 2 ticks.
     for (int i = 0; i < 100; ++i) {
         sound_timer_tick();
@@ -224,9 +235,11 @@ TEST_F(WeaponEffects, TheUnderAttackAlertSoundsOncePerIntervalForTheLocalPlayers
     for (int i = 0; i < 200; ++i) {
         sound_timer_tick();
     }
-    replay_playing = true;
+    mine->last_event_timer = 0;
+    replay_playing         = true;
     unit_take_weapon_damage(mine, 256, kTestWeapon, 1, 0, attacker, 1);
     EXPECT_EQ(mine->attack_notify_timer, 0) << "a replay sounds no alert";
+    EXPECT_EQ(mine->last_event_timer, 0) << "nor blinks";
     replay_playing = false;
     // A hallucination's harmless shot alerts like a real one.
     unit_hit_without_damage(mine, kTestWeapon, 0, attacker);

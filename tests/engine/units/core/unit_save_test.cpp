@@ -242,6 +242,25 @@ TEST_F(UnitSave, SaveLoadSaveIsIdenticalAndTheGameGoesOnAsIfNeverSaved) {
     }
 }
 
+// An attacked unit's blink on the minimap is the local player's picture: the save holds none, and a unit
+// blinking saves as the same unit not blinking.
+TEST_F(UnitSave, AUnitsMinimapBlinkIsNotSaved) {
+    build_scene();
+    run_frames(2);
+    CUnit* u = first_visible_unit();
+    ASSERT_NE(u, nullptr);
+    const std::vector<uint8_t> still = unit_section();
+    u->last_event_timer              = 20;
+    u->last_event_colour             = 77;
+    EXPECT_EQ(unit_section(), still);
+    std::string error;
+    ASSERT_TRUE(load_unit_section(still, 3, &error)) << error;
+    u = first_visible_unit();
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->last_event_timer, 0);
+    EXPECT_EQ(u->last_event_colour, 0);
+}
+
 TEST_F(UnitSave, AnEmptyTableWritesOnlyItsMarksCountAndHeads) {
     const std::vector<uint8_t> bytes = unit_section();
     test_support::File         f     = file_with(bytes);
