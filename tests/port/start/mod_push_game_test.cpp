@@ -1,0 +1,244 @@
+// Pushes of mod data into the demo game started directly, through the program's command table: what a push
+// answers and lists, a push that does not read leaving everything as it was, two pushes of one unit name
+// and the retyping of the older one's units, the refusal in a game not started directly, and the replay of a
+// game with a push giving every frame's state hash again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/local_player.h"
+#include "engine/game/game_direct.h"
+#include "engine/game/game_loop.h"
+#include "engine/shell/mod_data.h"
+#include "engine/shell/mod_push.h"
+#include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/DatTables.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
+#include "platform/files.h"
+#include "port/base/port_json.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_moddata.h"
+#include "port/data/port_modlist.h"
+#include "port/start/port_demo_game.h"
+#include "port/svc/svc_control.h"
+#include "tests/support/mods_folder.h"
+#include "tests/support/no_display.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+#include "tools/fixture/fixture_mods.h"
+
+namespace {
+
+using test_support::NoDisplay;
+
+// Every weapon's damage raised and every unit made at once and nearly blind: the demo game goes otherwise
+// than without the push.
+std::string hard_and_quick() {
+    std::string types = "{\"weapons\":{";
+    for (int w = 0; w < 130; ++w) {
+        types += (w == 0 ? "" : ",") + std::string("\"hard_") + std::to_string(w) +
+                 "\":{\"edit\":" + std::to_string(w) + ",\"damage\":500}";
+    }
+    types += "},\"units\":{";
+    for (int u = 0; u < 228; ++u) {
+        types += (u == 0 ? "" : ",") + std::string("\"quick_") + std::to_string(u) +
+                 "\":{\"edit\":" + std::to_string(u) + ",\"build_time\":1,\"sight_range\":1}";
+    }
+    return types + "}}";
+}
+
+class ModPush : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_mod_tables();
+        mod_rules_on = 0;
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(fixture::write_mods_folder(mods_.path(), &error)) << error;
+        rescan_mods();
+        mods_.use("");
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+        ASSERT_TRUE(plat::create_directories(folder_, &error)) << error;
+    }
+    void TearDown() override {
+        mods_.use("");
+        load_mod_data();
+        reset_mod_tables();
+        mod_rules_on = 0;
+    }
+
+    DemoGameResult play(uint32_t frames, const std::function<void(uint32_t)>& after_frame) {
+        DemoGameOptions options;
+        options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed        = 3;
+        options.frame_cap   = frames;
+        options.hash_frames = true;
+        options.after_frame = after_frame;
+        return play_demo_game(options);
+    }
+
+    // run: the command through the table; the reply as the channel sends it, read back by jq (which must
+    // take it) and parsed; ok_ its answer, keys_ its members in order.
+    PortJson run(const char* command, const std::string& request_text) {
+        PortJson request;
+        EXPECT_TRUE(json_parse(request_text, request)) << request_text;
+        std::string members;
+        ok_                     = run_control_command(command, request, members);
+        const std::string reply = ok_ ? "{\"id\":1,\"ok\":true" + (members.empty() ? "" : "," + members) + "}"
+                                      : "{\"id\":1,\"ok\":false,\"error\":" + json_quote(members) + "}";
+        const std::string path  = tmp_ / "reply.json";
+        std::string       error;
+        EXPECT_TRUE(plat::write_file_atomic(path, reply, &error)) << error;
+        const std::vector<uint8_t> keys =
+            test_support::command_output("jq -e -c keys_unsorted '" + path + "'");
+        keys_ = std::string(keys.begin(), keys.end());
+        PortJson parsed;
+        EXPECT_TRUE(json_parse(reply, parsed)) << reply;
+        return parsed;
+    }
+
+    NoDisplay                       no_display_;
+    test_support::TestSettingsStore settings_;
+    test_support::TempFolder        tmp_;
+    test_support::TestModsFolder    mods_;
+    std::string                     install_ = tmp_ / "install";
+    std::string                     folder_  = tmp_ / "pushed/";
+    DemoInstallSession              session_;
+    bool                            ok_ = false;
+    std::string                     keys_;
+};
+
+TEST_F(ModPush, PushesAnswerListAndRetypeWhileBadOnesChangeNothing) {
+    bool ran = false;
+    play(40, [&](uint32_t frame) {
+        if (frame != 20) {
+            return;
+        }
+        ran = true;
+        // Before any push: nothing live, no submissions, the start's mod (none).
+        PortJson listed = run("mod_submissions", "{}");
+        EXPECT_TRUE(ok_);
+        EXPECT_EQ(keys_, "[\"id\",\"ok\",\"live\",\"mod\",\"submissions\"]\n");
+        EXPECT_FALSE(json_member(listed, "live").flag);
+        EXPECT_EQ(json_member(listed, "mod").text, "");
+        EXPECT_EQ(json_count(json_member(listed, "submissions")), 0u);
+
+        // Refusals: neither a mod with data nor a folder; types that do not read.
+        const uint32_t index   = mod_tables().mod_load_index;
+        PortJson       refused = run("mod_push", "{\"mod\":\"no-such-mod\"}");
+        EXPECT_FALSE(ok_);
+        EXPECT_EQ(json_member(refused, "error").text,
+                  "mod_push needs mod, one of the mods that bring data (mods lists them), or a folder");
+        refused = run("mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":\"{\\\"units\\\": {\"}");
+        EXPECT_FALSE(ok_);
+        EXPECT_FALSE(json_member(refused, "error").text.empty());
+        EXPECT_EQ(mod_tables().mod_load_index, index) << "a push that does not read leaves the tables";
+        EXPECT_EQ(pushes_live, 0);
+        EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), 0u);
+
+        // A push without a name is "pushed"; its new unit is listed with its id.
+        PortJson first = run(
+            "mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":{\"units\":{\"skimmer\":{\"base\":0}}}}");
+        ASSERT_TRUE(ok_) << json_member(first, "error").text;
+        EXPECT_EQ(keys_, "[\"id\",\"ok\",\"submission\",\"mod\",\"units\",\"records\",\"replaced\"]\n");
+        EXPECT_EQ(json_member(first, "mod").text, "pushed");
+        EXPECT_EQ(json_member(first, "submission").number, index + 1);
+        const PortJson& units = json_member(first, "units");
+        ASSERT_EQ(json_count(units), 1u);
+        EXPECT_EQ(json_member(json_element(units, 0), "name").text, "skimmer");
+        const int first_type = json_int32_or(json_member(json_element(units, 0), "id"), -1);
+        EXPECT_GE(first_type, 256);
+        EXPECT_EQ(json_member(json_member(first, "records"), "units").number, 1);
+        EXPECT_EQ(json_member(json_member(first, "records"), "weapons").number, 0);
+
+        // A unit of the first push's type on the map, then a second push of the same name with "last".
+        CUnit* made = create_unit(first_type, 200, 200, 0);
+        ASSERT_NE(made, nullptr);
+        PortJson second =
+            run("mod_push", "{\"mod\":\"again\",\"folder\":\"" + folder_ +
+                                "\",\"replace\":\"last\",\"types\":\"{\\\"units\\\":{\\\"skimmer\\\":"
+                                "{\\\"base\\\":1}}}\"}");
+        ASSERT_TRUE(ok_) << json_member(second, "error").text;
+        const int second_type =
+            json_int32_or(json_member(json_element(json_member(second, "units"), 0), "id"), -1);
+        EXPECT_NE(second_type, first_type);
+        EXPECT_EQ(json_member(second, "replaced").number, 1);
+        EXPECT_EQ(made->unit_type, second_type) << "the older push's unit takes the newest row of its name";
+        EXPECT_EQ(newest_unit_type_of_name(first_type), second_type);
+        EXPECT_EQ(load_index_of_unit_type(second_type), last_mod_load_index());
+        EXPECT_EQ(load_index_of_unit_type(3), 0) << "a classic type is no push's";
+
+        listed = run("mod_submissions", "{}");
+        EXPECT_TRUE(json_member(listed, "live").flag);
+        const PortJson& list = json_member(listed, "submissions");
+        ASSERT_EQ(json_count(list), 2u);
+        EXPECT_EQ(json_member(json_element(list, 0), "mod").text, "pushed");
+        EXPECT_EQ(json_member(json_element(list, 1), "mod").text, "again");
+        EXPECT_EQ(json_member(json_element(list, 1), "at").text.size(), 8u) << "hh:mm:ss";
+        EXPECT_EQ(json_count(json_member(json_element(list, 1), "units")), 1u);
+    });
+    EXPECT_TRUE(ran);
+    // The next game's set-up puts the pushes away with their submissions.
+    play(2, {});
+    PortJson listed = run("mod_submissions", "{}");
+    EXPECT_FALSE(json_member(listed, "live").flag);
+    EXPECT_EQ(json_count(json_member(listed, "submissions")), 0u);
+}
+
+TEST_F(ModPush, AGameNotStartedDirectlyTakesNoPush) {
+    // No game at all.
+    PortJson refused = run("mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":{}}");
+    EXPECT_FALSE(ok_);
+    EXPECT_EQ(json_member(refused, "error").text, "mod_push needs Debug Tools' canvas game");
+    DemoGameOptions options;
+    options.map         = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.watcher     = false;  // seated as the set-up screens seat a game
+    options.frame_cap   = 5;
+    bool asked          = false;
+    options.after_frame = [&](uint32_t) {
+        if (asked) {
+            return;
+        }
+        asked = true;
+        EXPECT_FALSE(game_started_directly());
+        const PortJson answer = run(
+            "mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":{\"units\":{\"skimmer\":{\"base\":0}}}}");
+        EXPECT_FALSE(ok_);
+        EXPECT_EQ(json_member(answer, "error").text, "mod_push needs Debug Tools' canvas game");
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), 0u);
+}
+
+// The push is carried in the recorded commands: the replay pushes it on its frame, and every frame's hash
+// comes again, while the game without the push is another game.
+TEST_F(ModPush, AReplayOfAGameWithAPushPlaysItBack) {
+    constexpr uint32_t   kFrames = 1500;
+    const std::string    types   = hard_and_quick();
+    const DemoGameResult plain   = play(kFrames, {});
+    ASSERT_TRUE(plain.ready) << plain.error;
+    const DemoGameResult pushed = play(kFrames, [&](uint32_t frame) {
+        if (frame == 30) {
+            const PortJson answer =
+                run("mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":" + types + "}");
+            EXPECT_TRUE(ok_) << json_member(answer, "error").text;
+            EXPECT_EQ(weapons_dat.damage[0], 500);
+        }
+    });
+    ASSERT_TRUE(pushed.ready) << pushed.error;
+    ASSERT_EQ(pushed.hashes.size(), plain.hashes.size());
+    EXPECT_NE(pushed.hashes, plain.hashes) << "the push changes the game";
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, pushed.hashes);
+}
+
+}  // namespace
