@@ -11,6 +11,7 @@
 #include "console/statbtn.h"
 #include "game/script_api.h"
 #include "game/script_areas.h"
+#include "game/script_commands.h"
 #include "game/sound_command.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
@@ -151,11 +152,13 @@ std::string load_summary() {
 // scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
 // HUD values and the mode HUD's items, the scripts' log and the trace's records of the last game gone, the
 // last game's states closed, and the scripts on with fresh states only when the game plays by the mod's rules
-// and the mod declares something to run. The first game registers the trace's command.
+// and the mod declares something to run. The first game registers the scripts' commands.
 void scripts_game_made() {
     static bool registered = false;
     if (!registered) {
+        register_control_command("scripts", control_cmd_scripts);
         register_control_command("script_trace", control_cmd_script_trace);
+        register_control_command("script_call", control_cmd_script_call);
         registered = true;
     }
     scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));

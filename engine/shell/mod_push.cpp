@@ -10,6 +10,7 @@
 #include "console/statbtn.h"
 #include "game/game_direct.h"
 #include "game/game_loop.h"
+#include "game/script_commands.h"
 #include "game/tool_acts.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
@@ -392,5 +393,7 @@ void replay_tool_act(const std::string& command, const std::string& request) {
         if (!take_push(parsed, reply, nullptr)) {
             log_printf(kModsLog, "mods: a replay's push does not load again: %s", reply.c_str());
         }
+    } else if (command == "script_call") {
+        replay_script_call(parsed);
     }
 }
