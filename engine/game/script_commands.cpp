@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/game_random.h"
 #include "base/local_player.h"
 #include "game/game_direct.h"
 #include "game/game_loop.h"
@@ -25,7 +26,6 @@ namespace {
 std::string quoted(std::string_view text) {
     return json_quote(text_to_utf8(text));
 }
-
 
 uint32_t scripts_frame_count() {
     const ScriptHeaderArea* header = script_state().header_area;
@@ -126,6 +126,9 @@ CallOutcome call_function(const std::string& function, CUnit* unit, CUnit* targe
     const int32_t at_x = x.kind == kJsonNumber ? json_int32_or(x, 0) : unit != nullptr ? unit->position_x : 0;
     const int32_t at_y = y.kind == kJsonNumber ? json_int32_or(y, 0) : unit != nullptr ? unit->position_y : 0;
     scripts_frame_budget = 1000000;
+    // The call is game logic wherever it runs, between two frames live or among a frame's commands in the
+    // replay: the synced generator draws in both alike.
+    const bool random_was = enable_game_random(true);
     if (!function.empty()) {
         outcome.called = scripts_call_hook(
             function, "script_call",
@@ -135,6 +138,7 @@ CallOutcome call_function(const std::string& function, CUnit* unit, CUnit* targe
             &outcome.first, &outcome.second, &outcome.count);
     }
     scripts_flush_events();
+    enable_game_random(random_was);
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/statbtn.h"
@@ -356,7 +357,11 @@ bool control_cmd_mod_push(const PortJson& request, std::string& reply) {
         return false;
     }
     std::string recorded;
-    if (!take_push(request, reply, &recorded)) {
+    // A push is game logic (its retyping may draw): the synced generator draws as in the replay's push.
+    const bool random_was = enable_game_random(true);
+    const bool pushed     = take_push(request, reply, &recorded);
+    enable_game_random(random_was);
+    if (!pushed) {
         return false;
     }
     mark_game_changed();
@@ -390,7 +395,10 @@ void replay_tool_act(const std::string& command, const std::string& request) {
     }
     std::string reply;
     if (command == "mod_push") {
-        if (!take_push(parsed, reply, nullptr)) {
+        const bool random_was = enable_game_random(true);
+        const bool pushed     = take_push(parsed, reply, nullptr);
+        enable_game_random(random_was);
+        if (!pushed) {
             log_printf(kModsLog, "mods: a replay's push does not load again: %s", reply.c_str());
         }
     } else if (command == "script_call") {

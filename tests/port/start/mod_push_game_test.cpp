@@ -242,3 +242,158 @@ TEST_F(ModPush, AReplayOfAGameWithAPushPlaysItBack) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kProbeScript = R"(-- Functions a tool calls by hand.
+function pair(e)
+    vq.log("pair for", e.unit or 0, e.test)
+    return 1.5, 2
+end
+
+function odd(e)
+    vq.log("odd \255 byte")
+    vq.game_set("flag", true)
+    vq.game_set("broken", 0/0)
+    vq.game_set("count", 3)
+    return 7
+end
+
+function grow(e)
+    vq.make(0, 0, e.x, e.y, 2)
+end
+)";
+
+// The scripts' commands on a game of a mod whose scripts are only functions to call.
+class ScriptCommands : public ModPush {
+protected:
+    void SetUp() override {
+        ModPush::SetUp();
+        mods_.add("probe", R"({"id": "probe", "name": "Probe", "data": "./"})");
+        std::string error;
+        ASSERT_TRUE(plat::write_file_atomic(mods_ / "probe/types.json", "{}", &error)) << error;
+        ASSERT_TRUE(plat::create_directories(mods_ / "probe/scripts", &error)) << error;
+        ASSERT_TRUE(plat::write_file_atomic(mods_ / "probe/scripts/probe.lua", kProbeScript, &error))
+            << error;
+        rescan_mods();
+        mods_.use("probe");
+        load_mod_data();
+        ASSERT_EQ(active_mod_id(), "probe") << mod_error_text();
+    }
+};
+
+TEST_F(ScriptCommands, ScriptsAndCallsAnswerWhatTheScriptsHoldAndDid) {
+    bool ran = false;
+    play(30, [&](uint32_t frame) {
+        if (frame != 10) {
+            return;
+        }
+        ran            = true;
+        PortJson state = run("scripts", "{}");
+        EXPECT_TRUE(ok_);
+        EXPECT_EQ(keys_,
+                  "[\"id\",\"ok\",\"on\",\"files\",\"functions\",\"frame\",\"errors\",\"heap\",\"channels\","
+                  "\"game\",\"units\",\"logged\",\"log\"]\n");
+        EXPECT_TRUE(json_member(state, "on").flag);
+        ASSERT_EQ(json_count(json_member(state, "files")), 1u);
+        EXPECT_EQ(json_element(json_member(state, "files"), 0).text, "probe.lua");
+        EXPECT_EQ(json_count(json_member(state, "functions")), 3u);
+        EXPECT_EQ(json_member(json_element(json_member(state, "functions"), 1), "name").text, "odd");
+        EXPECT_GT(json_member(state, "heap").number, 0);
+        const double logged = json_member(state, "logged").number;
+
+        // "selected" with nothing selected: no unit; both results.
+        PortJson called = run("script_call", "{\"function\":\"pair\",\"unit\":\"selected\"}");
+        ASSERT_TRUE(ok_) << json_member(called, "error").text;
+        EXPECT_EQ(keys_, "[\"id\",\"ok\",\"called\",\"unit\",\"result\",\"result2\",\"log\"]\n");
+        EXPECT_TRUE(json_member(called, "called").flag);
+        EXPECT_EQ(json_member(called, "unit").number, 0);
+        EXPECT_EQ(json_member(called, "result").number, 1.5);
+        EXPECT_EQ(json_member(called, "result2").number, 2);
+        ASSERT_EQ(json_count(json_member(called, "log")), 1u);
+        EXPECT_NE(json_element(json_member(called, "log"), 0).text.find("pair for 0 1"), std::string::npos);
+
+        // Invalid UTF-8 in a line and a kept NaN still make JSON that jq reads.
+        called = run("script_call", "{\"function\":\"odd\"}");
+        ASSERT_TRUE(ok_);
+        EXPECT_EQ(json_member(called, "result").number, 7);
+        EXPECT_FALSE(json_member(called, "result2").kind == kJsonNumber) << "one result only";
+        state                = run("scripts", "{}");
+        const PortJson& game = json_member(state, "game");
+        EXPECT_TRUE(json_member(game, "flag").flag);
+        EXPECT_EQ(json_member(game, "count").number, 3);
+        const PortJson& broken = json_member(game, "broken");
+        EXPECT_TRUE(broken.kind == kJsonNull || broken.kind == kJsonAbsent) << json_write(game);
+
+        // A name that is no function: called false, its error in the log, no failure.
+        called = run("script_call", "{\"function\":\"absent\"}");
+        ASSERT_TRUE(ok_);
+        EXPECT_FALSE(json_member(called, "called").flag);
+        EXPECT_EQ(json_count(json_member(called, "log")), 1u);
+        called = run("script_call", "{}");
+        ASSERT_TRUE(ok_);
+        EXPECT_FALSE(json_member(called, "called").flag);
+        EXPECT_EQ(json_count(json_member(called, "log")), 0u) << "an empty name writes no line";
+
+        // "since" past the lines written gives none; at the first of the call's lines, those.
+        state = run("scripts", "{\"since\":" + std::to_string(static_cast<uint64_t>(logged) + 100) + "}");
+        EXPECT_EQ(json_count(json_member(state, "log")), 0u);
+        state = run("scripts", "{\"since\":" + std::to_string(static_cast<uint64_t>(logged)) + "}");
+        EXPECT_GE(json_count(json_member(state, "log")), 3u);
+    });
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ScriptCommands, CallsAreRefusedOutsideADirectGameWithScripts) {
+    PortJson refused = run("script_call", "{\"function\":\"pair\"}");
+    EXPECT_FALSE(ok_);
+    EXPECT_EQ(
+        json_member(refused, "error").text,
+        "script_call is for Debug Tools' canvas game, as a call outside the game's frame is no replay's");
+    // A game without scripts: the classic data.
+    mods_.use("");
+    load_mod_data();
+    bool asked = false;
+    play(3, [&](uint32_t) {
+        if (asked) {
+            return;
+        }
+        asked                 = true;
+        const PortJson answer = run("script_call", "{\"function\":\"pair\"}");
+        EXPECT_FALSE(ok_);
+        EXPECT_EQ(json_member(answer, "error").text, "the game has no scripts");
+        const PortJson state = run("scripts", "{}");
+        EXPECT_TRUE(ok_);
+        EXPECT_EQ(keys_,
+                  "[\"id\",\"ok\",\"on\",\"files\",\"functions\",\"frame\",\"errors\",\"heap\",\"channels\","
+                  "\"game\",\"logged\",\"log\"]\n")
+            << "no units while the scripts are off";
+        EXPECT_FALSE(json_member(state, "on").flag);
+    });
+    EXPECT_TRUE(asked);
+}
+
+// A call that makes units is carried in the recorded commands: the replay makes them on the same frame.
+TEST_F(ScriptCommands, AReplayOfAGameWithACallPlaysItBack) {
+    constexpr uint32_t   kFrames = 400;
+    const DemoGameResult plain   = play(kFrames, {});
+    ASSERT_TRUE(plain.ready) << plain.error;
+    const DemoGameResult called = play(kFrames, [&](uint32_t frame) {
+        if (frame == 25) {
+            const CUnit* first = first_visible_unit();
+            ASSERT_NE(first, nullptr);
+            const PortJson answer =
+                run("script_call", "{\"function\":\"grow\",\"x\":" + std::to_string(first->position_x) +
+                                       ",\"y\":" + std::to_string(first->position_y) + "}");
+            EXPECT_TRUE(json_member(answer, "called").flag) << json_write(answer);
+        }
+    });
+    ASSERT_TRUE(called.ready) << called.error;
+    EXPECT_NE(called.hashes, plain.hashes) << "the call changes the game";
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, called.hashes);
+}
+
+}  // namespace
