@@ -134,7 +134,8 @@ TEST_F(ModPush, PushesAnswerListAndRetypeWhileBadOnesChangeNothing) {
         EXPECT_FALSE(ok_);
         EXPECT_EQ(json_member(refused, "error").text,
                   "mod_push needs mod, one of the mods that bring data (mods lists them), or a folder");
-        refused = run("mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":\"{\\\"units\\\": {\"}");
+        refused = run("mod_push",
+                      "{\"folder\":\"" + folder_ + "\",\"types\":" + json_quote(fixture::kPushBroken) + "}");
         EXPECT_FALSE(ok_);
         EXPECT_FALSE(json_member(refused, "error").text.empty());
         EXPECT_EQ(mod_tables().mod_load_index, index) << "a push that does not read leaves the tables";
@@ -142,8 +143,8 @@ TEST_F(ModPush, PushesAnswerListAndRetypeWhileBadOnesChangeNothing) {
         EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), 0u);
 
         // A push without a name is "pushed"; its new unit is listed with its id.
-        PortJson first = run(
-            "mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":{\"units\":{\"skimmer\":{\"base\":0}}}}");
+        PortJson first =
+            run("mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":" + fixture::kPushSkimmerFirst + "}");
         ASSERT_TRUE(ok_) << json_member(first, "error").text;
         EXPECT_EQ(keys_, "[\"id\",\"ok\",\"submission\",\"mod\",\"units\",\"records\",\"replaced\"]\n");
         EXPECT_EQ(json_member(first, "mod").text, "pushed");
@@ -159,10 +160,9 @@ TEST_F(ModPush, PushesAnswerListAndRetypeWhileBadOnesChangeNothing) {
         // A unit of the first push's type on the map, then a second push of the same name with "last".
         CUnit* made = create_unit(first_type, 200, 200, 0);
         ASSERT_NE(made, nullptr);
-        PortJson second =
-            run("mod_push", "{\"mod\":\"again\",\"folder\":\"" + folder_ +
-                                "\",\"replace\":\"last\",\"types\":\"{\\\"units\\\":{\\\"skimmer\\\":"
-                                "{\\\"base\\\":1}}}\"}");
+        PortJson second = run("mod_push", "{\"mod\":\"again\",\"folder\":\"" + folder_ +
+                                              "\",\"replace\":\"last\",\"types\":" +
+                                              json_quote(fixture::kPushSkimmerSecond) + "}");
         ASSERT_TRUE(ok_) << json_member(second, "error").text;
         const int second_type =
             json_int32_or(json_member(json_element(json_member(second, "units"), 0), "id"), -1);
@@ -170,6 +170,15 @@ TEST_F(ModPush, PushesAnswerListAndRetypeWhileBadOnesChangeNothing) {
         EXPECT_EQ(json_member(second, "replaced").number, 1);
         EXPECT_EQ(made->unit_type, second_type) << "the older push's unit takes the newest row of its name";
         EXPECT_EQ(newest_unit_type_of_name(first_type), second_type);
+        // The first push's card trains the newest skimmer.
+        bool card_found = false;
+        for (const PortModCard& card : mod_tables().cards.cards) {
+            if (card.owner == first_type) {
+                card_found = true;
+                EXPECT_EQ(card.unit, second_type);
+            }
+        }
+        EXPECT_TRUE(card_found);
         EXPECT_EQ(load_index_of_unit_type(second_type), last_mod_load_index());
         EXPECT_EQ(load_index_of_unit_type(3), 0) << "a classic type is no push's";
 
