@@ -182,10 +182,17 @@ TEST_F(ModPush, PushesAnswerListAndRetypeWhileBadOnesChangeNothing) {
         EXPECT_EQ(load_index_of_unit_type(second_type), last_mod_load_index());
         EXPECT_EQ(load_index_of_unit_type(3), 0) << "a classic type is no push's";
 
+        // A mod of the folder by its id: its data folder's types, listed under its id.
+        const PortJson third = run("mod_push", "{\"mod\":\"edits-mod\"}");
+        ASSERT_TRUE(ok_) << json_member(third, "error").text;
+        EXPECT_EQ(json_member(third, "mod").text, "edits-mod");
+        EXPECT_EQ(json_member(json_member(third, "records"), "weapons").number, 1);
+        EXPECT_EQ(json_member(third, "replaced").number, 0) << "no replace asked";
+
         listed = run("mod_submissions", "{}");
         EXPECT_TRUE(json_member(listed, "live").flag);
         const PortJson& list = json_member(listed, "submissions");
-        ASSERT_EQ(json_count(list), 2u);
+        ASSERT_EQ(json_count(list), 3u);
         EXPECT_EQ(json_member(json_element(list, 0), "mod").text, "pushed");
         EXPECT_EQ(json_member(json_element(list, 1), "mod").text, "again");
         EXPECT_EQ(json_member(json_element(list, 1), "at").text.size(), 8u) << "hh:mm:ss";
