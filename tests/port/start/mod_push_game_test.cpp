@@ -12,6 +12,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/shell/mod_data.h"
 #include "engine/shell/mod_push.h"
+#include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
@@ -275,6 +276,10 @@ function odd(e)
     return 7
 end
 
+function mark(e)
+    vq.set(e.unit, "marks", 2)
+end
+
 function grow(e)
     vq.make(0, 0, e.x, e.y, 2)
 end
@@ -313,7 +318,7 @@ TEST_F(ScriptCommands, ScriptsAndCallsAnswerWhatTheScriptsHoldAndDid) {
         EXPECT_TRUE(json_member(state, "on").flag);
         ASSERT_EQ(json_count(json_member(state, "files")), 1u);
         EXPECT_EQ(json_element(json_member(state, "files"), 0).text, "probe.lua");
-        EXPECT_EQ(json_count(json_member(state, "functions")), 3u);
+        EXPECT_EQ(json_count(json_member(state, "functions")), 4u);
         EXPECT_EQ(json_member(json_element(json_member(state, "functions"), 1), "name").text, "odd");
         EXPECT_GT(json_member(state, "heap").number, 0);
         const double logged = json_member(state, "logged").number;
@@ -340,6 +345,26 @@ TEST_F(ScriptCommands, ScriptsAndCallsAnswerWhatTheScriptsHoldAndDid) {
         EXPECT_EQ(json_member(game, "count").number, 3);
         const PortJson& broken = json_member(game, "broken");
         EXPECT_TRUE(broken.kind == kJsonNull || broken.kind == kJsonAbsent) << json_write(game);
+
+        // A unit by its table place: the unit's kept value under "units".
+        const CUnit* first = first_visible_unit();
+        ASSERT_NE(first, nullptr);
+        const uint32_t place = unit_index(first) - 1;
+        called = run("script_call", "{\"function\":\"mark\",\"unit\":" + std::to_string(place) + "}");
+        ASSERT_TRUE(json_member(called, "called").flag) << json_write(called);
+        EXPECT_EQ(json_member(called, "unit").number, unit_to_id(first));
+        EXPECT_FALSE(json_member(called, "result").kind == kJsonNumber) << "no result given";
+        state            = run("scripts", "{}");
+        bool unit_listed = false;
+        for (const PortJson& unit : json_member(state, "units").elements) {
+            if (json_member(unit, "id").number == place) {
+                unit_listed = true;
+                EXPECT_EQ(json_member(unit, "type").number, first->unit_type);
+                EXPECT_EQ(json_member(json_member(unit, "values"), "marks").number, 2);
+                EXPECT_EQ(json_member(unit, "orders").kind, kJsonArray);
+            }
+        }
+        EXPECT_TRUE(unit_listed) << json_write(json_member(state, "units"));
 
         // A name that is no function: called false, its error in the log, no failure.
         called = run("script_call", "{\"function\":\"absent\"}");
