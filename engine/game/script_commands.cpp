@@ -231,9 +231,6 @@ bool control_cmd_script_call(const PortJson& request, std::string& reply) {
     const std::string function = name.kind == kJsonString ? name.text : std::string();
     CUnit*            unit     = call_unit(json_member(request, "unit"));
     CUnit*            target   = call_unit(json_member(request, "target"));
-    const uint64_t    from     = scripts_log_state.total;
-    const CallOutcome outcome  = call_function(function, unit, target, request);
-    mark_game_changed();
     // The replay's call names its units by place: the viewer's selection is not the player's.
     PortJson carried;
     carried.kind = kJsonObject;
@@ -254,7 +251,16 @@ bool control_cmd_script_call(const PortJson& request, std::string& reply) {
     for (auto it = carried.members.begin(); it != carried.members.end();) {
         it = it->value.kind == kJsonAbsent ? carried.members.erase(it) : it + 1;
     }
-    record_tool_act("script_call", json_write(carried));
+    const std::string recorded = json_write(carried);
+    if (!tool_act_fits("script_call", recorded)) {
+        reply = "the call is more than this frame's replay can carry (" + std::to_string(recorded.size()) +
+                " bytes)";
+        return false;
+    }
+    const uint64_t    from    = scripts_log_state.total;
+    const CallOutcome outcome = call_function(function, unit, target, request);
+    mark_game_changed();
+    record_tool_act("script_call", recorded);
     reply = std::string("\"called\":") + (outcome.called ? "true" : "false") +
             ",\"unit\":" + std::to_string(outcome.unit);
     if (outcome.count >= 1) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/frame_counter.h"
 #include "base/local_player.h"
 #include "net/GameCommand.h"
 #include "net/net_record.h"
@@ -14,12 +15,31 @@ namespace {
 std::string gathered;
 bool        gathering = false;
 
+// The pieces recorded for acts in the frame being recorded.
+uint32_t pieces_frame = UINT32_MAX;
+size_t   pieces_taken = 0;
+
+size_t pieces_of(std::string_view command, std::string_view request) {
+    const size_t bytes = command.size() + 1 + request.size();
+    return (bytes + kToolActPieceBytes - 1) / kToolActPieceBytes;
+}
+
+size_t pieces_taken_now() {
+    return pieces_frame == frame_counter ? pieces_taken : 0;
+}
+
 }  // namespace
 
+bool tool_act_fits(std::string_view command, std::string_view request) {
+    return !command_recording_on() || pieces_taken_now() + pieces_of(command, request) <= kToolActFramePieces;
+}
+
 void record_tool_act(std::string_view command, std::string_view request) {
-    if (!command_recording_on()) {
+    if (!command_recording_on() || !tool_act_fits(command, request)) {
         return;
     }
+    pieces_taken = pieces_taken_now() + pieces_of(command, request);
+    pieces_frame = frame_counter;
     std::string text;
     text.reserve(command.size() + 1 + request.size());
     text.append(command);

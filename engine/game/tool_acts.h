@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/GameCommand.h"
+
 // The shell's part: doing an act that a replay carries. The command is the act's kind ("mod_push",
 // "script_call"), the request its JSON text as the tool gave it.
 struct ToolActCalls {
@@ -21,8 +23,16 @@ struct ToolActCalls {
 };
 extern ToolActCalls tool_act_calls;
 
-// The most bytes one act's text may hold: a replay that claims more is damaged, and its pieces are dropped.
-inline constexpr size_t kToolActMostBytes = 8u << 20;
+// A frame's group of recorded commands holds at most 512 (net/net_record.h), and one more makes the replay
+// damaged from there on: the acts of one frame take at most 384 pieces, which leaves the players' commands
+// their room. So an act's text is at most 384 pieces of 240 bytes; a replay that claims more is damaged,
+// and its pieces are dropped.
+inline constexpr size_t kToolActFramePieces = 384;
+inline constexpr size_t kToolActMostBytes   = kToolActFramePieces * kToolActPieceBytes;
+
+// tool_act_fits: whether the act can still be recorded in this frame (always while no game is recorded);
+// the caller refuses the act, changing nothing, when it cannot.
+bool tool_act_fits(std::string_view command, std::string_view request);
 
 // record_tool_act: the act written into the recorded stream as pieces of at most kToolActPieceBytes;
 // nothing while no game is recorded. The text is the command, a newline and the request.

@@ -206,16 +206,24 @@ bool take_push(const PortJson& request, std::string& reply, std::string* recorde
     }
     const PortJson&   scripts = json_member(request, "scripts");
     const std::string name    = mod_id.empty() ? std::string("pushed") : mod_id;
+    // What the replay carries is taken before the push: a push the replay could not carry is refused
+    // before it changes anything.
+    if (recorded != nullptr) {
+        const std::string with_slash = folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+        *recorded = replayed_request(request, with_slash, types.has_value(), iscript.has_value());
+        if (!tool_act_fits("mod_push", *recorded)) {
+            reply = "the push is more than this frame's replay can carry (" +
+                    std::to_string(recorded->size()) + " bytes; at most " +
+                    std::to_string(kToolActMostBytes - 9) + " a frame): push it in parts, a frame apart";
+            return false;
+        }
+    }
     set_pushed_scripts(scripts.kind == kJsonObject ? &scripts : nullptr);
     const bool pushed =
         apply_mod_push(folder, name, types ? &*types : nullptr, iscript ? &*iscript : nullptr, reply);
     set_pushed_scripts(nullptr);
     if (!pushed) {
         return false;
-    }
-    const std::string with_slash = folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
-    if (recorded != nullptr) {
-        *recorded = replayed_request(request, with_slash, types.has_value(), iscript.has_value());
     }
     // The units of older pushes retyped as "replace" asks.
     const int       newest  = last_mod_load_index();

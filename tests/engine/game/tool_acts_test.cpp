@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/frame_counter.h"
 #include "engine/base/local_player.h"
 #include "engine/game/tool_acts.h"
 #include "engine/net/GameCommand.h"
@@ -130,6 +131,30 @@ TEST_F(ToolActs, NothingIsRecordedWhileNoGameIsRecorded) {
     record_tool_act("mod_push", "{}");
     EXPECT_TRUE(recorded_pieces().empty());
     stop_command_playback();
+}
+
+}  // namespace
+
+namespace {
+
+// A frame's acts take at most 384 pieces, so that its group of recorded commands keeps room for the players'
+// and never passes the 512 a group holds; the next frame has the whole room again.
+TEST_F(ToolActs, AFramesActsFitItsGroupOfRecordedCommands) {
+    const uint32_t frame_was = frame_counter;
+    frame_counter            = 7000;
+    start_command_recording();
+    const std::string half(kToolActPieceBytes * 192 - 12, 'h');  // 192 pieces with "mod_push\n"
+    EXPECT_TRUE(tool_act_fits("mod_push", half));
+    record_tool_act("mod_push", half);
+    EXPECT_TRUE(tool_act_fits("mod_push", half));
+    record_tool_act("mod_push", half);
+    EXPECT_FALSE(tool_act_fits("mod_push", "{}")) << "the frame's room is taken";
+    record_tool_act("mod_push", "{}");
+    EXPECT_EQ(recorded_pieces().size(), 384u) << "what does not fit is not recorded";
+    EXPECT_FALSE(tool_act_fits("mod_push", std::string(kToolActMostBytes, 'x')));
+    frame_counter = 7001;
+    EXPECT_TRUE(tool_act_fits("mod_push", "{}"));
+    frame_counter = frame_was;
 }
 
 }  // namespace

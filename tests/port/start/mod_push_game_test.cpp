@@ -207,6 +207,41 @@ TEST_F(ModPush, PushesAnswerListAndRetypeWhileBadOnesChangeNothing) {
     EXPECT_EQ(json_count(json_member(listed, "submissions")), 0u);
 }
 
+// What a frame's recorded commands cannot carry is refused before it changes anything: one push too large,
+// or a second that the frame has no room left for, which the next frame takes.
+TEST_F(ModPush, APushTheReplayCannotCarryIsRefused) {
+    const auto with_comment = [&](size_t bytes) {
+        return "{\"folder\":\"" + folder_ + "\",\"types\":{\"comment\":\"" + std::string(bytes, 'c') +
+               "\",\"units\":{\"skimmer\":{\"base\":0}}}}";
+    };
+    int asked = 0;
+    play(12, [&](uint32_t frame) {
+        if (frame == 5) {
+            ++asked;
+            PortJson answer = run("mod_push", with_comment(100000));
+            EXPECT_FALSE(ok_);
+            EXPECT_EQ(json_member(answer, "error")
+                          .text.rfind("the push is more than this frame's replay can carry", 0),
+                      0u)
+                << json_member(answer, "error").text;
+            EXPECT_EQ(pushes_live, 0);
+            EXPECT_TRUE(mod_tables().tables[kModUnits].new_rows.empty());
+            answer = run("mod_push", with_comment(50000));
+            EXPECT_TRUE(ok_) << json_member(answer, "error").text;
+            answer = run("mod_push", with_comment(50000));
+            EXPECT_FALSE(ok_) << "the frame's room is taken";
+            EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), 1u);
+        }
+        if (frame == 6) {
+            ++asked;
+            const PortJson answer = run("mod_push", with_comment(50000));
+            EXPECT_TRUE(ok_) << json_member(answer, "error").text;
+            EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), 2u);
+        }
+    });
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(ModPush, AGameNotStartedDirectlyTakesNoPush) {
     // No game at all.
     PortJson refused = run("mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":{}}");
