@@ -312,6 +312,8 @@ void put_away_pushed_data() {
     clear_mode_hud_items();
     log_printf(kModsLog, "mods: what the game's pushes and its mode brought is put away (%s)",
                last_push_name.c_str());
+    // The name was the put-away game's pushes': a later game's put-away names only its own.
+    last_push_name.clear();
 }
 
 void put_away_after_game() {
@@ -329,6 +331,7 @@ void load_mod_data() {
     // What pushes brought is gone with the data they were read over.
     data_before_pushes = PortModTablesSnapshot{};
     pushes_live        = 0;
+    last_push_name.clear();
     clear_mod_submissions();
     mode_data_loaded = 0;
     clear_mod_images();
