@@ -1,5 +1,6 @@
 #include "game/script_commands.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -151,9 +152,10 @@ std::string script_value_json(unsigned kind, double number) {
     if (!std::isfinite(number)) {
         return "null";
     }
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", number);
-    return text;
+    // As "%.10g" writes it, whatever locale the process runs in: JSON's decimal point is a full stop.
+    char       text[40];
+    const auto end = std::to_chars(text, text + sizeof text, number, std::chars_format::general, 10);
+    return std::string(text, end.ptr);
 }
 
 bool control_cmd_scripts(const PortJson& request, std::string& reply) {
