@@ -12,6 +12,7 @@
 #include "game/game_loop.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
+#include "game/tool_acts.h"
 #include "game/trigaction_units.h"
 #include "game/victory.h"
 #include "map/minimap.h"
@@ -295,6 +296,8 @@ CommandHandler control_command_handler(uint8_t opcode) {
             return run_minimap_ping;
         case kCmdScrollEnded:
             return run_scroll_ended;
+        case kCmdToolAct:
+            return run_tool_act_piece;
         default:
             return nullptr;
     }

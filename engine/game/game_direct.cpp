@@ -112,7 +112,8 @@ void reset_setup_extras() {
 
 // The one way back of every failed start: nothing of the refused game stays for the next one.
 bool roll_back(uint8_t expansion) {
-    replay_playing = false;
+    direct_start_pending = false;
+    replay_playing       = false;
     game_replay_calls.free_replay_map_data();
     expansion_mode    = expansion;
     multiplayer_setup = 0;
@@ -218,6 +219,10 @@ int32_t current_speed() {
 //======================================================================================================
 bool game_started_directly() {
     return started_directly;
+}
+
+void mark_direct_start() {
+    direct_start_pending = true;
 }
 
 bool take_direct_start_flags() {
@@ -450,6 +455,7 @@ bool start_melee_from_options(const LaunchOptions& o) {
         set_ai_levels_from_code(o.ai_levels.c_str());
         number_seating_rows();
     }
+    direct_start_pending = true;
     return true;
 }
 
@@ -486,6 +492,7 @@ bool start_ums_game(const char* map_path) {
                created_game_refusal(map_path, code).c_str());
         return roll_back(expansion);
     }
+    direct_start_pending = true;
     return true;
 }
 
@@ -562,6 +569,7 @@ bool start_game_from_options(const LaunchOptions& o) {
     if (!started) {
         return roll_back(expansion);
     }
+    direct_start_pending = true;
     set_state_start();
     return true;
 }

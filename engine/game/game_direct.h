@@ -13,6 +13,9 @@ struct LaunchOptions;
 // --- the direct-start flags ---
 // Whether the running game was started this way (the tips and the front end ask).
 bool game_started_directly();
+// mark_direct_start: the game being set up is started directly (the direct starts below say so themselves;
+// a caller that sets a game up the same way without them, as the in-process demo game does, says it here).
+void mark_direct_start();
 // take_direct_start_flags: moves the pending flags of the canvas and front-end starts into the running
 // game's flag and clears them; that flag.
 bool take_direct_start_flags();

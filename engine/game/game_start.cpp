@@ -39,6 +39,7 @@
 #include "game/gametype.h"
 #include "game/saveload.h"
 #include "game/saveload_block.h"
+#include "game/tool_acts.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
 #include "map/light.h"
@@ -326,6 +327,9 @@ uint16_t choose_console_look(int kind, uint16_t current, int race, int mission, 
 }
 
 int start_game() {
+    // Whether this game was started directly is known once, as it is set up: the menus' next game is not.
+    take_direct_start_flags();
+    forget_tool_act();
     music_fade_out();
     if (replay_playing && start_replay_map() == 0) {
         return 0;

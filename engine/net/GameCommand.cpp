@@ -63,13 +63,17 @@ int wide_fixed_length(uint8_t op) {
 }
 
 bool is_counted(uint8_t op) {
-    return (op >= kCmdSelect && op <= kCmdSelectRemove) || (op >= kCmdWideSelect && op <= kCmdSelectChunk);
+    return (op >= kCmdSelect && op <= kCmdSelectRemove) || (op >= kCmdWideSelect && op <= kCmdSelectChunk) ||
+           op == kCmdToolAct;
 }
 
 // The counted length: header and ids, word ids in the classic forms, long ids in the wide ones.
 int counted_length(uint8_t op, uint8_t count) {
     if (op <= kCmdSelectRemove) {
         return 2 + 2 * count;
+    }
+    if (op == kCmdToolAct) {
+        return kToolActHeader + count;
     }
     return op == kCmdSelectChunk ? 3 + 4 * count : 2 + 4 * count;
 }
@@ -81,7 +85,7 @@ bool is_layout_byte(uint8_t c) {
 }  // namespace
 
 CommandShape command_shape(uint8_t op) {
-    if (op < kCmdKeepAlive || op > kCmdScrollEnded) {
+    if (op < kCmdKeepAlive || op > kCmdToolAct) {
         return CommandShape::none;
     }
     if (is_counted(op)) {
@@ -121,7 +125,7 @@ int measure_command(const uint8_t* at, int left) {
             length = op < kClassicLengths.size() ? kClassicLengths[op] : wide_fixed_length(op);
             break;
         case CommandShape::counted:
-            if (left < (op == kCmdSelectChunk ? 3 : 2)) {
+            if (left < (op == kCmdSelectChunk || op == kCmdToolAct ? 3 : 2)) {
                 return 0;
             }
             length = counted_length(op, at[1]);
@@ -193,7 +197,7 @@ constexpr std::array<uint8_t, 256> kActionCounts = [] {
     std::array<uint8_t, 256> t{};
     for (int op = 0; op < 256; ++op) {
         const bool bookkeeping = (op >= 0x05 && op <= 0x08) || op == 0x10 || op == 0x11 || op == 0x37 ||
-                                 (op >= 0x3C && op <= 0x4F) || op == 0x5C;
+                                 (op >= 0x3C && op <= 0x4F) || op == 0x5C || op == kCmdToolAct;
         const bool marker = op == 0x55 || op == 0x56;
         t[static_cast<size_t>(op)] =
             bookkeeping ? 0 : static_cast<uint8_t>(kCountsInOverlay | (marker ? 0 : kCountsInPlayerLog));

@@ -51,7 +51,16 @@ enum : uint8_t {
     // comes from local presentation; as a recorded command it ends the wait at the same frame on every
     // copy and in a replay at any speed.
     kCmdScrollEnded = 0xAA,
+    // The program's own: one piece of a tool's act on a directly started game (a data push, a script
+    // call), the act's text spread over as many pieces as it needs. Byte 1 is the piece's byte count, byte 2
+    // its flags (kToolActFirst, kToolActLast). Recorded so that a replay does the act on its frame again.
+    kCmdToolAct = 0xAB,
 };
+
+inline constexpr int     kToolActHeader     = 3;
+inline constexpr int     kToolActPieceBytes = 240;
+inline constexpr uint8_t kToolActFirst      = 0x01;
+inline constexpr uint8_t kToolActLast       = 0x02;
 
 // A named command: 5 bytes of header, then a name of at most 27 characters and its NUL.
 inline constexpr int kCommandNameHeader = 5;
@@ -123,8 +132,9 @@ bool                     command_is_recorded(uint8_t opcode);
 // player's actions (the players' APM, recorded players' in a replay too) and the local player's overlay
 // ring of the commands it queues. They differ only at the latency and replay-speed markers (0x55, 0x56),
 // which a viewer or host sends but the overlay has always counted as the local player's doing. Neither
-// counts the syncs, save, load and restart, pause and resume, the state check, the lobby's messages, chat
-// or the continuation chunks of a large selection (0x8C with bit 0x40 of its third byte).
+// counts the syncs, save, load and restart, pause and resume, the state check, the lobby's messages, chat,
+// a tool's acts (0xAB, no player's doing) or the continuation chunks of a large selection (0x8C with bit
+// 0x40 of its third byte).
 inline constexpr uint8_t kCountsInPlayerLog = 0x1;
 inline constexpr uint8_t kCountsInOverlay   = 0x2;
 uint8_t                  action_count_mask(const uint8_t* command, size_t length);

@@ -11,6 +11,7 @@
 #include "console/statbtn.h"
 #include "game/script_api.h"
 #include "game/script_areas.h"
+#include "game/script_commands.h"
 #include "game/sound_command.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
@@ -37,6 +38,7 @@
 #include "port/looks/port_looks.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_video.h"
+#include "shell/mod_push.h"
 #include "shell/mode_run.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
@@ -150,11 +152,13 @@ std::string load_summary() {
 // scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
 // HUD values and the mode HUD's items, the scripts' log and the trace's records of the last game gone, the
 // last game's states closed, and the scripts on with fresh states only when the game plays by the mod's rules
-// and the mod declares something to run. The first game registers the trace's command.
+// and the mod declares something to run. The first game registers the scripts' commands.
 void scripts_game_made() {
     static bool registered = false;
     if (!registered) {
+        register_control_command("scripts", control_cmd_scripts);
         register_control_command("script_trace", control_cmd_script_trace);
+        register_control_command("script_call", control_cmd_script_call);
         registered = true;
     }
     scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
@@ -300,6 +304,7 @@ void put_away_pushed_data() {
     data_before_pushes = PortModTablesSnapshot{};
     pushes_live        = 0;
     mode_data_loaded   = 0;
+    clear_mod_submissions();
     scripts_mode_run_text.clear();
     set_mode_looks_file(std::string());
     set_mode_looks_text(std::string());
@@ -307,6 +312,8 @@ void put_away_pushed_data() {
     clear_mode_hud_items();
     log_printf(kModsLog, "mods: what the game's pushes and its mode brought is put away (%s)",
                last_push_name.c_str());
+    // The name was the put-away game's pushes': a later game's put-away names only its own.
+    last_push_name.clear();
 }
 
 void put_away_after_game() {
@@ -324,7 +331,9 @@ void load_mod_data() {
     // What pushes brought is gone with the data they were read over.
     data_before_pushes = PortModTablesSnapshot{};
     pushes_live        = 0;
-    mode_data_loaded   = 0;
+    last_push_name.clear();
+    clear_mod_submissions();
+    mode_data_loaded = 0;
     clear_mod_images();
     clear_mod_tilesets();
     clear_mod_image_jobs();
@@ -431,6 +440,27 @@ void load_mod_data() {
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
 }
 
+bool write_mod_rows_to_engine() {
+    const PortModTables& store   = mod_tables();
+    bool                 written = write_new_rows(kRowsBeforeEdits);
+    for (int t = 0; t < kModTableCount; ++t) {
+        for (const PortModRow& row : store.tables[t].edited_rows) {
+            written = write_row_to_engine(t, row) && written;
+        }
+    }
+    written               = write_new_rows(kRowsAfterEdits) && written;
+    unit_type_count_value = store.row_counts[kModUnits];
+    weapon_count_value    = store.row_counts[kModWeapons];
+    flingy_dat.count      = store.row_counts[kModFlingy];
+    sprite_count          = store.row_counts[kModSprites];
+    image_count           = store.row_counts[kModImages];
+    order_count_value     = store.row_counts[kModOrders];
+    tech_count_value      = store.row_counts[kModTechs];
+    upgrade_count_value   = store.row_counts[kModUpgrades];
+    rows_in_engine        = true;
+    return written;
+}
+
 void mod_data_for_game() {
     // What the last game's pushes and mode brought goes before this game is made of the mod data.
     put_away_pushed_data();
@@ -439,15 +469,10 @@ void mod_data_for_game() {
     PortModTables& store = mod_tables();
     // Tools may play a sound and read the channels in any game.
     register_sounds_command();
+    // Tools push mod data into a game started directly, and list what they pushed.
+    register_mod_push_commands();
     if (mod_rules_on != 0 && (!active_mod_id().empty() || mode_data_loaded != 0)) {
-        bool written = write_new_rows(kRowsBeforeEdits);
-        for (int t = 0; t < kModTableCount; ++t) {
-            for (const PortModRow& row : store.tables[t].edited_rows) {
-                written = write_row_to_engine(t, row) && written;
-            }
-        }
-        written = write_new_rows(kRowsAfterEdits) && written;
-        if (!written) {
+        if (!write_mod_rows_to_engine()) {
             log_printf(kModsLog, "mods: %s's rows do not all fit this build: %s", active_mod_id().c_str(),
                        mod_error_text().c_str());
         }
@@ -461,14 +486,6 @@ void mod_data_for_game() {
                 }
             }
         }
-        unit_type_count_value = store.row_counts[kModUnits];
-        weapon_count_value    = store.row_counts[kModWeapons];
-        flingy_dat.count      = store.row_counts[kModFlingy];
-        sprite_count          = store.row_counts[kModSprites];
-        image_count           = store.row_counts[kModImages];
-        order_count_value     = store.row_counts[kModOrders];
-        tech_count_value      = store.row_counts[kModTechs];
-        upgrade_count_value   = store.row_counts[kModUpgrades];
         set_requirement_mod_hooks(&kRequirementHooks);
         // The console's pictures with the mod's icons and wireframes, before the cards take their icons.
         draw_mod_console_art(true);

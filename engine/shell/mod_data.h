@@ -26,6 +26,11 @@ void mod_data_for_game();
 // (the earlier columns stay written).
 bool write_row_to_engine(int table, const PortModRow& row);
 
+// write_mod_rows_to_engine: every row of the mod tables into the engine's tables (new techs and upgrades,
+// then the edits, then the other new rows) and the engine's row counts set to the tables'; false with
+// mod_error_text set when a row does not fit (the others are written).
+bool write_mod_rows_to_engine();
+
 // restore_classic_rows: each edited row's classic values back in the engine's tables.
 void restore_classic_rows();
 

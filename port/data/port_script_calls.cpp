@@ -183,6 +183,10 @@ void scripts_load_states() {
     }
 }
 
+int64_t scripts_game_heap() {
+    return game_state.L != nullptr ? game_state.counter : 0;
+}
+
 bool scripts_have_game_state() {
     return game_state.L != nullptr;
 }

@@ -76,7 +76,9 @@ void scripts_load_states();
 void scripts_close_states();
 // scripts_have_game_state / scripts_have_readout: whether the game's or the readout's state exists.
 bool scripts_have_game_state();
-bool scripts_have_readout();
+// scripts_game_heap: the bytes the game's script state holds (its allocation counter); 0 without one.
+int64_t scripts_game_heap();
+bool    scripts_have_readout();
 
 /*
 ==========

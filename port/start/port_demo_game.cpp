@@ -290,6 +290,8 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
             return result;
         }
     } else if (options.watcher) {
+        // Set up as a direct start of the map by its settings, which is what it stands for.
+        mark_direct_start();
         const uint32_t code = start_created_game(options.map.c_str(), "Watcher",
                                                  game_type_word(kMapSettingsType, 0, 1), kDemoSpeed);
         if (code != kGameDescStarted) {

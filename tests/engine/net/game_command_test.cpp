@@ -21,7 +21,7 @@ const std::map<int, int> kFixed = {
 };
 
 bool counted(int op) {
-    return (op >= 0x09 && op <= 0x0B) || (op >= 0x89 && op <= 0x8C);
+    return (op >= 0x09 && op <= 0x0B) || (op >= 0x89 && op <= 0x8C) || op == 0xAB;
 }
 
 TEST(GameCommand, EveryOpcodeHasItsLengthRule) {
@@ -30,7 +30,8 @@ TEST(GameCommand, EveryOpcodeHasItsLengthRule) {
         uint8_t bytes[300] = {static_cast<uint8_t>(op), 3};
         if (counted(op)) {
             EXPECT_EQ(command_shape(static_cast<uint8_t>(op)), CommandShape::counted);
-            const int want = op <= 0x0B ? 8 : op == 0x8C ? 15 : 14;
+            // 0xAB, a tool's act, counts its bytes behind a three-byte header.
+            const int want = op <= 0x0B ? 8 : op == 0x8C ? 15 : op == 0xAB ? 6 : 14;
             EXPECT_EQ(measure_command(bytes, 300), want);
             EXPECT_EQ(command_length(bytes), want);
         } else if (op == 0x06 || op == 0x07) {

@@ -326,27 +326,13 @@ TEST_F(ModRegistry, TheFixtureFolderReadsInByteOrderWithEachProblemInTurn) {
     for (const PortMod& m : mod_list().mods) {
         ids.push_back(m.id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"zr",
-                                             "kx",
-                                             "zeta",
-                                             "plain",
-                                             "baselib",
-                                             "sprint",
-                                             "broken-base",
-                                             "broken-mod",
-                                             "broken-mode",
-                                             "broken-script-mod",
-                                             "tool",
-                                             "ca",
-                                             "cb",
-                                             "demo-mod",
-                                             "demo-mode",
-                                             "enemy-mode",
-                                             "kindless-mode",
-                                             fixture::kLongIdModeFolder,
-                                             "needy-mode",
-                                             "user",
-                                             "weir-relief"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{
+                  "zr",         "kx",          "zeta",        "plain",         "baselib",
+                  "sprint",     "broken-base", "broken-mod",  "broken-mode",   "broken-script-mod",
+                  "tool",       "ca",          "cb",          "demo-mod",      "demo-mode",
+                  "edits-mod",  "enemy-mode",  "face-videos", "kindless-mode", fixture::kLongIdModeFolder,
+                  "needy-mode", "user",        "weir-relief"}));
     ASSERT_EQ(mod_problems().size(), 3u);
     EXPECT_EQ(mod_problems()[0].rfind("broken's mod.json does not read: ", 0), 0u) << mod_problems()[0];
     EXPECT_EQ(mod_problems()[1], "copy-plain uses the id plain, which another mod has");

@@ -18,6 +18,7 @@
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_grp.h"
 #include "tools/fixture/fixture_mod_tables.h"
+#include "tools/fixture/fixture_mods.h"
 #include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_zip.h"
 
@@ -205,6 +206,51 @@ TEST_F(ModSummary, ASheetListsItsPartsAndTeamLayers) {
     EXPECT_EQ(described(files_, data_folder()),
               (std::vector<std::string>{"images i.grp | art/s.png |  | 2",
                                         "images i.team | art/s_team.png |  | 2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture's mods that the checker is shown: their data folders read as the load reads them.
+TEST_F(ModSummary, TheFixturesEditsModAndFaceVideosGiveTheirLines) {
+    const std::string mods = folder_ / "mods";
+    std::string       error;
+    ASSERT_TRUE(fixture::write_mods_folder(mods, &error)) << error;
+    struct Case {
+        const char*              id;
+        std::vector<std::string> lines;
+        std::vector<std::string> listed;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"edits-mod",
+         {"units: 3 edits", "weapons: 1 new, ids 131 to 131 of the 131 to 2047 the build holds"},
+         {},
+         {}},
+        {"face-videos",
+         {"portraits: 1 new, ids 110 to 110 of the 110 to 4095 the build holds"},
+         {"portraits keeper_face.idle | faces/keeper0.webm | keeper0.webm | 1"},
+         {"portraits keeper_face.idle: keeper0.smk is passed over for keeper0.webm, as .webm, .mkv, .mp4, "
+          ".m4v, "
+          ".mov and .smk are tried in that order"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        TearDown();
+        SetUp();
+        const std::string data = mods + "/" + c.id + "/data/";
+        capture_mod_notes(true);
+        ASSERT_TRUE(read_mod_types(c.id, data, nullptr, nullptr, nullptr)) << mod_error_text();
+        lines_.clear();
+        files_.clear();
+        notes_.clear();
+        ASSERT_TRUE(mod_data_summary(error_, notes_, lines_, files_)) << error_;
+        capture_mod_notes(false);
+        EXPECT_EQ(lines_, c.lines);
+        EXPECT_EQ(described(files_, data), c.listed);
+        EXPECT_EQ(notes_, c.notes);
+    }
 }
 
 }  // namespace

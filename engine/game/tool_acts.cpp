@@ -1,0 +1,97 @@
+#include "game/tool_acts.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/frame_counter.h"
+#include "base/local_player.h"
+#include "net/GameCommand.h"
+#include "net/net_record.h"
+
+ToolActCalls tool_act_calls;
+
+namespace {
+
+std::string gathered;
+bool        gathering = false;
+
+// The pieces recorded for acts in the frame being recorded.
+uint32_t pieces_frame = UINT32_MAX;
+size_t   pieces_taken = 0;
+
+size_t pieces_of(std::string_view command, std::string_view request) {
+    const size_t bytes = command.size() + 1 + request.size();
+    return (bytes + kToolActPieceBytes - 1) / kToolActPieceBytes;
+}
+
+size_t pieces_taken_now() {
+    return pieces_frame == frame_counter ? pieces_taken : 0;
+}
+
+}  // namespace
+
+bool tool_act_fits(std::string_view command, std::string_view request) {
+    return !command_recording_on() || pieces_taken_now() + pieces_of(command, request) <= kToolActFramePieces;
+}
+
+void record_tool_act(std::string_view command, std::string_view request) {
+    if (!command_recording_on() || !tool_act_fits(command, request)) {
+        return;
+    }
+    pieces_taken = pieces_taken_now() + pieces_of(command, request);
+    pieces_frame = frame_counter;
+    std::string text;
+    text.reserve(command.size() + 1 + request.size());
+    text.append(command);
+    text += '\n';
+    text.append(request);
+    size_t at = 0;
+    do {
+        const size_t n = std::min<size_t>(kToolActPieceBytes, text.size() - at);
+        uint8_t      piece[kToolActHeader + kToolActPieceBytes];
+        piece[0] = kCmdToolAct;
+        piece[1] = static_cast<uint8_t>(n);
+        piece[2] =
+            static_cast<uint8_t>((at == 0 ? kToolActFirst : 0) | (at + n == text.size() ? kToolActLast : 0));
+        std::copy_n(text.data() + at, n, piece + kToolActHeader);
+        record_command(piece, static_cast<int>(kToolActHeader + n));
+        at += n;
+    } while (at < text.size());
+}
+
+void run_tool_act_piece(const uint8_t* command, int length) {
+    if (!replay_playing || length < kToolActHeader) {
+        return;
+    }
+    const uint8_t flags = command[2];
+    if ((flags & kToolActFirst) != 0) {
+        gathered.clear();
+        gathering = true;
+    }
+    if (!gathering) {
+        // A piece whose act began before the replay was joined, or after a damaged one: nothing to add to.
+        return;
+    }
+    const size_t n = static_cast<size_t>(length - kToolActHeader);
+    if (gathered.size() + n > kToolActMostBytes) {
+        forget_tool_act();
+        return;
+    }
+    gathered.append(reinterpret_cast<const char*>(command + kToolActHeader), n);
+    if ((flags & kToolActLast) == 0) {
+        return;
+    }
+    const std::string text = std::move(gathered);
+    forget_tool_act();
+    const size_t newline = text.find('\n');
+    if (newline == std::string::npos || tool_act_calls.replay_act == nullptr) {
+        return;
+    }
+    tool_act_calls.replay_act(std::string_view(text).substr(0, newline),
+                              std::string_view(text).substr(newline + 1));
+}
+
+void forget_tool_act() {
+    gathered.clear();
+    gathering = false;
+}
