@@ -345,6 +345,7 @@ TEST_F(ModRegistry, TheFixtureFolderReadsInByteOrderWithEachProblemInTurn) {
                                              "kindless-mode",
                                              fixture::kLongIdModeFolder,
                                              "needy-mode",
+                                             "signal-mode",
                                              "tiled-mode",
                                              "user",
                                              "weir-relief"}));
