@@ -307,6 +307,8 @@ void put_away_pushed_data() {
     clear_mode_hud_items();
     log_printf(kModsLog, "mods: what the game's pushes and its mode brought is put away (%s)",
                last_push_name.c_str());
+    // The push is gone with its data: a later put-away of a mode's data alone names none.
+    last_push_name.clear();
 }
 
 void put_away_after_game() {
@@ -325,6 +327,7 @@ void load_mod_data() {
     data_before_pushes = PortModTablesSnapshot{};
     pushes_live        = 0;
     mode_data_loaded   = 0;
+    last_push_name.clear();
     clear_mod_images();
     clear_mod_tilesets();
     clear_mod_image_jobs();
