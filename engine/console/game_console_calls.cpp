@@ -18,6 +18,7 @@ constinit const GameConsoleCalls game_console_calls = {
     .load_text_colours    = load_text_colours,
     .expire_message_lines = expire_message_lines,
     .clear_text_lines     = clear_text_lines,
+    .draw_message_lines   = draw_message_lines,
     .show_system_message  = show_system_message,
     .show_text_line       = show_text_line,
     .show_error_line      = show_error_line,

@@ -21,6 +21,8 @@ struct GameConsoleCalls {
     void (*load_text_colours)();
     void (*expire_message_lines)();
     void (*clear_text_lines)();
+    // The lines drawn into the current surface, over the game view's picture as the view draws it.
+    void (*draw_message_lines)();
     // A system message for some milliseconds; a trigger's or script's text; the status line's text.
     void (*show_system_message)(const char* text, int milliseconds);
     void (*show_text_line)(const char* text, uint32_t milliseconds);

@@ -9,6 +9,7 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_moddata_calls.h"
 #include "port/formats/port_modimage.h"
+#include "port/formats/port_modsheet.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
@@ -68,7 +69,11 @@ bool engine_compile_scripts(const std::string& text, std::string* error) {
     return true;
 }
 
+void forget_mod_image(int32_t image_id) {
+    mod_art_calls.set_mod_image_job(image_id, nullptr);
+}
+
 }  // namespace
 
 const ModTableCalls mod_table_calls = {&engine_dat_descriptors, &engine_unit_requirements,
-                                       &engine_compile_scripts, &read_mod_image};
+                                       &engine_compile_scripts, &read_mod_image, &forget_mod_image};

@@ -123,13 +123,12 @@ bool roll_run(const std::string& id, const std::string& folder, PortModHash* has
     }
     const std::string layer = json_write(records_object);
     // 10.5 The mode's scripts were read with its data; the run's layer reads none, nor an animation script.
+    // Each read adds its cards after those before it, so the layer keeps the mode's cards as any read does.
     PortJson no_scripts;
     no_scripts.kind = kJsonObject;
     set_pushed_scripts(&no_scripts);
-    reading_mode_run       = 1;
     const std::string none = std::string();
     const bool        read = read_mod_types(id + " run", folder, &layer, &none, hash);
-    reading_mode_run       = 0;
     set_pushed_scripts(nullptr);
     return read;
 }

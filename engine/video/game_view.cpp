@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/scene_calls.h"
+#include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
 #include "game/game_view_calls.h"
@@ -160,6 +161,10 @@ void cell_refresh(void*, const LayerArea*) {
     // The drag box lies over everything of the view, at the screen's own places: after a zoomed view is
     // put back, and before a GPU scene's recording ends, so that it takes the outline's lines too.
     draw_selection_box();
+    // The message lines lie over the whole view at their screen places, unshaded by the fog; their cells
+    // were marked when a line came or went, so the terrain under a gone line is copied again. Drawn before
+    // the recording ends, the GPU scene takes their letters as it takes the drag box's lines.
+    game_console_calls.draw_message_lines();
     scene_calls.end_scene_view();
 }
 

@@ -1292,8 +1292,6 @@ public:
 
 }  // namespace
 
-uint8_t reading_mode_run = 0;
-
 bool read_mod_types(const std::string& mod_id, const std::string& data_folder, const std::string* types_text,
                     const std::string* iscript_text, PortModHash* hash) {
     PortModTables& store = mod_tables();
@@ -1490,6 +1488,7 @@ void save_mod_tables(PortModTablesSnapshot& snapshot) {
     snapshot.requirements      = store.requirements;
     snapshot.marks             = store.marks;
     snapshot.races             = save_mod_races();
+    snapshot.tilesets          = mod_tilesets();
 }
 
 void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
@@ -1497,6 +1496,17 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
         return;
     }
     PortModTables& store = mod_tables();
+    // The new images of the reads after the snapshot lose their frames and their art, so that a later read
+    // giving those ids starts from nothing.
+    const int32_t kept_images =
+        mod_table_info(kModImages).first_new_id + static_cast<int32_t>(snapshot.new_rows[kModImages].size());
+    for (const PortModRow& image : store.tables[kModImages].new_rows) {
+        if (image.id >= kept_images && mod_table_calls.forget_mod_image != nullptr) {
+            mod_table_calls.forget_mod_image(image.id);
+        }
+    }
+    drop_mod_images_from(kept_images);
+    mod_tilesets() = snapshot.tilesets;
     for (int t = 0; t < kModTableCount; ++t) {
         store.tables[t].new_rows    = snapshot.new_rows[t];
         store.tables[t].edited_rows = snapshot.edited_rows[t];

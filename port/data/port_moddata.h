@@ -33,6 +33,7 @@
 #include "port/data/port_modcards.h"
 #include "port/data/port_modchecks.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_modtileset.h"
 #include "port/data/port_unitpictures.h"
 
 // The tables, in their fixed order: the order is the table index used everywhere.
@@ -198,11 +199,9 @@ The data folder ends with a separator; each file taken in is added to `hash` (no
 bool read_mod_types(const std::string& mod_id, const std::string& data_folder, const std::string* types_text,
                     const std::string* iscript_text, PortModHash* hash);
 
-// reading_mode_run: 1 only while the records of a mode's run are read, a layer over the mode's own data.
-extern uint8_t reading_mode_run;
-
 // The store as a snapshot holds it: the rows, the roots kept, the texts and names, the counts and the load
-// index. A snapshot shares the roots with the store, so restoring drops only the roots read after it.
+// index, and the tilesets' changes. A snapshot shares the roots with the store, so restoring drops only the
+// roots read after it; the new images' frames are those of its image rows, so restoring frees the later ones.
 struct PortModTablesSnapshot {
     bool                                                holds = false;
     std::array<std::vector<PortModRow>, kModTableCount> new_rows;
@@ -219,6 +218,7 @@ struct PortModTablesSnapshot {
     std::map<uint32_t, std::string>                     load_folders;
     PortModRequirements                                 requirements;
     PortModRaceState                                    races;
+    std::array<PortModTileset, kModTilesetCount>        tilesets;
 };
 void save_mod_tables(PortModTablesSnapshot& snapshot);
 // restore_mod_tables: the store as the snapshot found it; a snapshot that holds nothing does nothing.

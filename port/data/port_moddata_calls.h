@@ -31,5 +31,7 @@ struct ModTableCalls {
     // A new image row's frames from the data folder (a GRP file, a picture sheet, or its base's), after the
     // read's rows are built; the files it takes in go to `hash`. False with mod_error_text set.
     bool (*read_mod_image)(const std::string& data_folder, PortModRow& row, PortModHash* hash);
+    // A new image row's art, cut later from its sheet, forgotten: a restore takes the row back.
+    void (*forget_mod_image)(int32_t image_id);
 };
 extern const ModTableCalls mod_table_calls;

@@ -1,5 +1,6 @@
 #include "port/data/port_modimages.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -57,4 +58,12 @@ void clear_mod_images() {
         free_blocks(image);
     }
     images().clear();
+}
+
+void drop_mod_images_from(int32_t image_id) {
+    const int64_t at = std::max<int64_t>(int64_t{image_id} - kModImageFirstId, 0);
+    while (static_cast<int64_t>(images().size()) > at) {
+        free_blocks(images().back());
+        images().pop_back();
+    }
 }

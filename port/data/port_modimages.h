@@ -39,3 +39,6 @@ const PortModImage* find_mod_image(int32_t image_id);
 bool set_mod_image(int32_t image_id, const PortModImage& image);
 // clear_mod_images: every entry unset, its blocks freed.
 void clear_mod_images();
+// drop_mod_images_from: every entry of that id and above unset, its blocks freed (the new images of the reads
+// a restore takes back).
+void drop_mod_images_from(int32_t image_id);

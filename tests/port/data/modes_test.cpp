@@ -420,13 +420,18 @@ TEST_F(Modes, TheFixtureModsListTheirModesInTheModListsOrderWithEachLineOnce) {
                 " is left out: its id is longer than 63 bytes, which a replay cannot hold",
             "modes: needy-mode, 0 settings, 0 presets, 2 to 4 players, listed as Needy Mode (Needy Mode) and "
             "played as type 2 (not available)",
+            "modes: signal-mode, 0 settings, 0 presets, 1 to 8 players, listed as Signal Mode (Signal Mode) "
+            "and played as type 2",
+            "modes: tiled-mode, 0 settings, 0 presets, 2 to 8 players, listed as Tiled Mode (Tiled Mode) and "
+            "played as type 2",
         }));
     std::vector<std::string> ids;
     for (const PortModeManifest& m : installed_modes().modes) {
         ids.push_back(m.id);
         EXPECT_EQ(mod_list().mods.at(m.mod_index).id, m.id);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"sprint", "demo-mode", "enemy-mode", "needy-mode"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"sprint", "demo-mode", "enemy-mode", "needy-mode", "signal-mode",
+                                             "tiled-mode"}));
     // Ids are compared exactly.
     EXPECT_EQ(find_mode("Demo-Mode"), nullptr);
     EXPECT_EQ(find_mode("demo-mod"), nullptr);

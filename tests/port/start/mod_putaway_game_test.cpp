@@ -143,11 +143,16 @@ TEST_F(ModPutAway, AfterAGameTheClassicRowsAndTheModsNewRowsAreBackInTheEngine) 
     EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), units) << "back to before the first push";
     EXPECT_EQ(row_id_by_name(kModUnits, "gen_skiff"), -1);
     EXPECT_EQ(count_of(log().substr(before.size()), "is put away (second push)\n"), 1u) << log();
+    // The push's name goes with it: data a mode brought alone, put away after the next game, names none.
+    keep_data_before_pushes();
+    pushes_live = 1;
+    put_away_after_game();
+    EXPECT_EQ(count_of(log().substr(before.size()), "is put away ()\n"), 1u) << log();
 
     units_dat.hit_points[kFields] = 1;
     put_away_after_game();
     EXPECT_EQ(units_dat.hit_points[kFields], 1) << "nothing pushed: nothing put away";
-    EXPECT_EQ(count_of(log().substr(before.size()), "is put away"), 1u);
+    EXPECT_EQ(count_of(log().substr(before.size()), "is put away"), 2u);
 
     // A load of the data anew leaves nothing pushed behind for the put-away to return to.
     push("dropped push", kPush);
@@ -155,7 +160,7 @@ TEST_F(ModPutAway, AfterAGameTheClassicRowsAndTheModsNewRowsAreBackInTheEngine) 
     EXPECT_EQ(pushes_live, 0);
     EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), units);
     put_away_after_game();
-    EXPECT_EQ(count_of(log().substr(before.size()), "is put away"), 1u);
+    EXPECT_EQ(count_of(log().substr(before.size()), "is put away"), 2u);
 }
 
 TEST_F(ModPutAway, AGameWithoutTheRulesAfterOneWithThemHasTheClassicRowsOfEveryTable) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,12 +22,17 @@
 #include "engine/shell/mode_run.h"
 #include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
+#include "port/data/port_modcard_store.h"
+#include "port/data/port_modcards.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_mode_hud.h"
 #include "port/data/port_mode_run.h"
+#include "port/data/port_modimages.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_modtileset.h"
 #include "port/data/port_script_hooks.h"
 #include "port/data/port_scripts.h"
+#include "port/hd/port_modart.h"
 #include "port/looks/port_looks.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/child_process.h"
@@ -104,6 +111,29 @@ std::string tables_bytes(bool portable = false) {
         out << ";" << mod_race_name(r);
     }
     out << "|generate " << hook_table().generate << "|files " << hook_table().files.size();
+    // The tilesets' changes and the new images' frames and art, which live beside the tables.
+    for (int t = 0; t < kModTilesetCount; ++t) {
+        const PortModTileset& tileset = mod_tilesets()[static_cast<size_t>(t)];
+        out << "|tileset " << t;
+        for (const auto& [entry, colour] : tileset.palette) {
+            out << ";p" << entry << "=" << colour;
+        }
+        for (const auto& [id, group] : tileset.groups) {
+            out << ";g" << id << "=" << group.buildable << "," << group.creep << "," << group.walkable << ","
+                << group.blocks_view << "," << group.height << "," << group.image << ","
+                << group.pixels.size();
+        }
+        for (const auto& [id, megatile] : tileset.megatiles) {
+            out << ";m" << id << "=" << megatile.walkable << "," << megatile.blocks_view << ","
+                << megatile.image << "," << megatile.pixels.size();
+        }
+    }
+    const int32_t images = kModImageFirstId + static_cast<int32_t>(store.tables[kModImages].new_rows.size());
+    for (int32_t id = kModImageFirstId; id < images + 4; ++id) {
+        const PortModImage* image = find_mod_image(id);
+        out << "|image " << id << ":" << (image != nullptr ? image->frame_count : -1) << ":"
+            << (image != nullptr && image->frames != nullptr) << ":" << program_mod_art_store().state_of(id);
+    }
     return out.str();
 }
 
@@ -364,6 +394,154 @@ TEST_F(ModeRunSetup, EveryRefusalLeavesTheModDataAsItWasAndNoFingerprint) {
     mode_run_setup();
     ASSERT_EQ(mode_data_loaded, 1) << new_log();
     put_away_pushed_data();
+    EXPECT_EQ(tables_bytes(), before);
+}
+
+// A mode whose own read brings a new image and tileset changes, and whose run is then refused, takes them
+// back with its rows: the images' frames and art and the tilesets are as they were, and a mode that loads
+// them after it starts from nothing of the refused one.
+TEST_F(ModeRunSetup, ARefusedModeTakesBackTheImagesAndTilesetsItsReadBrought) {
+    use_mod("demo-mod");
+    two_seats();
+    const std::string before = tables_bytes();
+    const size_t      images = mod_tables().tables[kModImages].new_rows.size();
+    ASSERT_TRUE(mod_tilesets()[0].holds_anything()) << "the demo mod's own tileset changes stand under it";
+    const std::map<int32_t, PortModTileGroup> groups = mod_tilesets()[0].groups;
+    mode_.id                                         = "tiled-mode";
+    mode_.folder                                     = data_folder_of("tiled-mode");
+    mode_.settings                                   = "";
+    ASSERT_FALSE(mode_.folder.empty());
+    // What the read brought, seen while the read stands: the generate's refusal comes after it.
+    bool                         image_read = false, tileset_read = false;
+    int32_t                      image_id = -1;
+    static std::function<void()> look;
+    look = [&] {
+        image_id   = row_id_by_name(kModImages, "tiled_mark");
+        image_read = image_id >= 0 && find_mod_image(image_id) != nullptr &&
+                     find_mod_image(image_id)->frames != nullptr;
+        tileset_read = mod_tilesets()[0].palette.count(201) == 1 && mod_tilesets()[0].megatiles.count(9) == 1;
+    };
+    GameModeCalls calls        = kFakeCalls;
+    calls.analyse_map_for_mode = [](const std::string* path, GenerateMap* out, GenerateWalkGrid** grid) {
+        look();
+        return kFakeCalls.analyse_map_for_mode(path, out, grid);
+    };
+    set_game_mode_calls(&calls);
+    new_log();
+    mode_run_setup();
+    const std::string lines = new_log();
+    set_game_mode_calls(&kFakeCalls);
+    EXPECT_TRUE(image_read) << "the mode's image had its frames before the refusal\n" << lines;
+    EXPECT_TRUE(tileset_read) << "the mode's tileset changes stood before the refusal\n" << lines;
+    EXPECT_EQ(image_id, kModImageFirstId + static_cast<int32_t>(images));
+    EXPECT_TRUE(has(lines,
+                    "modes: tiled-mode's data does not load: generate returned the units tiled_guard, "
+                    "and a record it makes is named gen_<something>\n"))
+        << lines;
+    EXPECT_EQ(tables_bytes(), before);
+    EXPECT_EQ(find_mod_image(image_id), nullptr);
+    EXPECT_EQ(program_mod_art_store().state_of(image_id), kModArtNone);
+    EXPECT_EQ(mod_tilesets()[0].palette.count(201), 0u);
+    EXPECT_EQ(mod_tilesets()[0].groups.size(), groups.size());
+    EXPECT_EQ(mode_.kept, 0);
+}
+
+// A mode that loads its own image and tilesets has them for its game; putting its data away after the game
+// takes them back, and a tileset read that fails part way takes back the tilesets it had already changed.
+TEST_F(ModeRunSetup, AModesImagesAndTilesetsGoWithItsDataAndAPartReadWithTheRefusal) {
+    use_mod("demo-mod");
+    two_seats();
+    const std::string art = data_folder_of("tiled-mode") + "art/";
+    const struct {
+        const char* name;
+        const char* tilesets;
+        bool        loads;
+        const char* message;
+    } cases[] = {
+        {"both load", R"({"fenmoor": {"palette": {"201": "#3060A0"}}})", true, ""},
+        {"the second tileset refused after the first was read",
+         R"({"fenmoor": {"palette": {"201": "#3060A0"}}, "nowhere": {}})", false,
+         "types.json's tilesets has no nowhere: the tilesets are "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = tmp_ / (std::string(c.loads ? "loads" : "refused") + "/");
+        std::string       error;
+        ASSERT_TRUE(plat::create_directories(folder + "art/", &error)) << error;
+        for (const char* file : {"mark.png", "tile.png"}) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(plat::read_file(art + file, bytes)) << art << file;
+            ASSERT_TRUE(plat::write_file_atomic(folder + "art/" + file, bytes.data(), bytes.size(), &error));
+        }
+        ASSERT_TRUE(plat::write_file_atomic(folder + "types.json",
+                                            std::string(R"({"images": {"own_mark": {"base": 0,
+            "grp": "art/mark.png", "frame": [8, 8], "origin": [4, 4], "turns": 0}}, "tilesets": )") +
+                                                c.tilesets + "}",
+                                            &error))
+            << error;
+        mode_.id                 = c.loads ? "own-art" : "part-art";
+        mode_.folder             = folder;
+        const std::string before = tables_bytes();
+        new_log();
+        mode_run_setup();
+        const std::string lines = new_log();
+        const int32_t     image = row_id_by_name(kModImages, "own_mark");
+        EXPECT_EQ(mode_data_loaded, c.loads ? 1 : 0) << lines;
+        EXPECT_EQ(image >= 0 && find_mod_image(image) != nullptr, c.loads);
+        EXPECT_EQ(mod_tilesets()[0].palette.count(201), c.loads ? 1u : 0u);
+        if (!c.loads) {
+            EXPECT_TRUE(has(lines, c.message)) << lines;
+        }
+        put_away_pushed_data();
+        EXPECT_EQ(tables_bytes(), before);
+    }
+}
+
+// The run's records are a layer over the mode's data: cards the run gives follow the mode's and the mod's,
+// which stay, and all of them but the mod's go when the data is put away.
+TEST_F(ModeRunSetup, TheRunsCardsFollowTheModesWhichStay) {
+    use_mod("demo-mod");
+    two_seats();
+    const std::string folder = tmp_ / "posts/";
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(folder + "scripts/", &error)) << error;
+    ASSERT_TRUE(plat::write_file_atomic(folder + "types.json", R"({"generate": "post_generate",
+  "units": {"mode_post": {"base": 0}},
+  "cards": {"mode_post": [{"position": 1, "train": "mode_post"}]}})",
+                                        &error))
+        << error;
+    ASSERT_TRUE(plat::write_file_atomic(folder + "scripts/generate.lua", R"(
+function post_generate(ctx)
+    return {units = {gen_post = {base = "mode_post"}},
+            cards = {gen_post = {{position = 2, train = "mode_post"}}}}
+end
+)",
+                                        &error))
+        << error;
+    mode_.id                 = "posts";
+    mode_.folder             = folder;
+    mode_.settings           = "";
+    const size_t      cards  = mod_tables().cards.cards.size();
+    const std::string before = tables_bytes();
+    const auto        owners = [] {
+        std::vector<int32_t> found;
+        for (const PortModCard& card : mod_tables().cards.cards) {
+            found.push_back(card.owner);
+        }
+        return found;
+    };
+    const std::vector<int32_t> mods_owners = owners();
+    new_log();
+    mode_run_setup();
+    ASSERT_EQ(mode_data_loaded, 1) << new_log();
+    std::vector<int32_t> expected = mods_owners;
+    expected.push_back(row_id_by_name(kModUnits, "mode_post"));
+    expected.push_back(row_id_by_name(kModUnits, "gen_post"));
+    EXPECT_EQ(owners(), expected);
+    ASSERT_EQ(mod_tables().cards.cards.size(), cards + 2);
+    EXPECT_EQ(mod_tables().cards.cards[cards + 1].unit, row_id_by_name(kModUnits, "mode_post"));
+    put_away_pushed_data();
+    EXPECT_EQ(owners(), mods_owners);
     EXPECT_EQ(tables_bytes(), before);
 }
 
