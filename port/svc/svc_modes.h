@@ -10,9 +10,6 @@
 
 // --- extended players ---------------------------------------------------------------------------------
 // `extended_players_enabled` lives with the player slots (engine/base/player_slot.h).
-// mod_tech_byte / mod_upgrade_byte (a player's state byte of a mod tech or upgrade, kind 2: in research) and
-// reset_mod_tech_tables are the mod techs' state's.
-#include "port/data/port_extended_state.h"
 
 // --- the seating's block (game-start start positions) ---------------------------------------------------
 // chosen_start: the start the set-up chose for the player of `slot` (of slot type `type`), -1 when starts

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "base/gamedata.h"
-#include "port/svc/svc_modes.h"
+#include "port/game/port_extended_state.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/TechState.h"

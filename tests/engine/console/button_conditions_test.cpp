@@ -20,6 +20,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "port/game/port_extended_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/unit_scene.h"
 

@@ -1,4 +1,4 @@
-#include "port/data/port_extended_state.h"
+#include "port/game/port_extended_state.h"
 
 #include <cstring>
 #include <vector>

@@ -1,6 +1,6 @@
 // The mod techs' and upgrades' state: the bytes each (id, slot, kind) reaches, the map load's reset and the
 // saved game's section, written and read back, and refused when damaged with the tables left as they were.
-#include "port/data/port_extended_state.h"
+#include "port/game/port_extended_state.h"
 
 #include <gtest/gtest.h>
 
