@@ -11,6 +11,7 @@
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/research_bits.h"
 #include "engine/units/record/PlayerTables.h"
+#include "port/data/port_players.h"
 #include "port/game/port_vision.h"
 
 namespace {
@@ -95,5 +96,50 @@ bool load_extended_state(FILE* file, std::string* error) {
     for (size_t i = 0; i < kBlocks.size(); ++i) {
         std::memcpy(kBlocks[i].where(), read[i].data(), kBlocks[i].bytes);
     }
+    return true;
+}
+
+bool save_extended_slots(FILE* file) {
+    uint8_t table[kSlotTableBytes] = {};
+    for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
+        extended_slot_entry(slot, table + 4 * slot);
+    }
+    return write_compressed_block(table, sizeof table, file) != 0 &&
+           write_compressed_block(extended_player_slots(), kSlotRecordBytes, file) != 0;
+}
+
+bool read_extended_slots(FILE* file, uint8_t* table, uint8_t* records, std::string* error) {
+    const struct {
+        uint8_t*    out;
+        size_t      bytes;
+        const char* what;
+    } blocks[] = {{table, kSlotTableBytes, "slot table"},
+                  {records, kSlotRecordBytes, "extended player records"}};
+    for (const auto& b : blocks) {
+        std::vector<uint8_t> read;
+        if (const char* reason = read_claimed_block(read, b.bytes, b.bytes, file)) {
+            if (error != nullptr) {
+                *error = std::string("the saved game's ") + b.what + " is refused: " + reason;
+            }
+            return false;
+        }
+        std::memcpy(b.out, read.data(), b.bytes);
+    }
+    return true;
+}
+
+bool apply_extended_slots(const uint8_t* table, const uint8_t* records) {
+    // The entries of slots 8..64 as the map's slot section carries them: its checks and its settings (the
+    // flag, the entries, the slot count) are the ones a map load makes.
+    std::vector<uint8_t> body(8 + 4 * kFromEight);
+    const uint32_t       version = 1;
+    const uint32_t       slots   = kMaxPlayerSlots;
+    std::memcpy(body.data(), &version, 4);
+    std::memcpy(body.data() + 4, &slots, 4);
+    std::memcpy(body.data() + 8, table + 4 * 8, 4 * kFromEight);
+    if (!accept_vqpl_body(body.data(), static_cast<uint32_t>(body.size()))) {
+        return false;
+    }
+    std::memcpy(extended_player_slots(), records, kSlotRecordBytes);
     return true;
 }

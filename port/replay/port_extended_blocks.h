@@ -17,10 +17,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
-inline constexpr int kExtendedStateBlocks = 18;
+inline constexpr int    kExtendedStateBlocks = 18;
+inline constexpr size_t kSlotTableBytes      = 65 * 4;   // each slot's type, race, force and colour
+inline constexpr size_t kSlotRecordBytes     = 53 * 36;  // the player records of slots 12..64
+
+// save_extended_slots: the slot set-up's two blocks (the slot table, then the records of slots 12..64).
+bool save_extended_slots(FILE* file);
+// read_extended_slots: both blocks read and checked into `table` and `records` (nothing changes in the game);
+// false with the reason in `error`.
+bool read_extended_slots(FILE* file, uint8_t* table, uint8_t* records, std::string* error);
+// apply_extended_slots: the blocks read put in place: the extended players on, the slots' entries, the
+// slot count as the map's slot section sets it, and the records of slots 12..64. False when the table holds
+// an entry the map's slot section could not (nothing changes then).
+bool apply_extended_slots(const uint8_t* table, const uint8_t* records);
 
 // extended_state_block_size: the bytes of block 1..18 (0 outside them).
 size_t extended_state_block_size(int block);

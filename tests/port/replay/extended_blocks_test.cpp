@@ -15,6 +15,7 @@
 #include "engine/units/core/TechState.h"
 #include "engine/units/core/research_bits.h"
 #include "engine/units/record/PlayerTables.h"
+#include "port/data/port_players.h"
 #include "port/game/port_vision.h"
 #include "tests/support/memory_file.h"
 
@@ -173,6 +174,66 @@ TEST_F(ExtendedBlocks, NothingIsWrittenOrReadWithoutTheExtendedPlayers) {
     std::string why;
     EXPECT_FALSE(load_extended_state(f.get(), &why));
     EXPECT_NE(why.find("extended players"), std::string::npos) << why;
+}
+
+TEST(ExtendedSlots, TheSlotSetUpComesBackAndADamagedBlockChangesNothing) {
+    reset_extended_players();
+    // A map's slot section: slots 8..64, every third a computer of a race, each its own colour.
+    std::vector<uint8_t> body(8 + 4 * 57, 0);
+    const uint32_t       version = 1, slots = 65;
+    std::memcpy(body.data(), &version, 4);
+    std::memcpy(body.data() + 4, &slots, 4);
+    for (int slot = 8; slot < 65; ++slot) {
+        uint8_t* e = body.data() + 8 + 4 * (slot - 8);
+        e[0]       = slot % 3 == 0 ? 5 : 0;
+        e[1]       = static_cast<uint8_t>(slot % 3);
+        e[2]       = static_cast<uint8_t>(slot % 4);
+        e[3]       = static_cast<uint8_t>(16 + slot % 40);
+    }
+    ASSERT_TRUE(accept_vqpl_body(body.data(), static_cast<uint32_t>(body.size())));
+    for (int i = 0; i < 53; ++i) {
+        extended_player_slots()[i].slot_id = 1000 + i;
+        extended_player_slots()[i].race    = static_cast<uint8_t>(i % 3);
+    }
+    auto entries = [] {
+        std::vector<uint8_t> out(4 * 65);
+        for (int slot = 0; slot < 65; ++slot) {
+            extended_slot_entry(slot, out.data() + 4 * slot);
+        }
+        return out;
+    };
+    auto records = [] {
+        const auto* p = reinterpret_cast<const uint8_t*>(extended_player_slots());
+        return std::vector<uint8_t>(p, p + kSlotRecordBytes);
+    };
+    const std::vector<uint8_t> saved_entries = entries();
+    const std::vector<uint8_t> saved_records = records();
+    const int                  saved_count   = extended_slot_count();
+    File                       f(std::tmpfile());
+    ASSERT_TRUE(save_extended_slots(f.get()));
+    const Bytes good = file_bytes(f.get());
+
+    reset_extended_players();
+    std::memset(extended_player_slots(), 0, kSlotRecordBytes);
+    EXPECT_FALSE(extended_players_enabled);
+    uint8_t     table[kSlotTableBytes];
+    uint8_t     recs[kSlotRecordBytes];
+    std::string why;
+    ASSERT_TRUE(read_extended_slots(f.get(), table, recs, &why)) << why;
+    ASSERT_TRUE(apply_extended_slots(table, recs));
+    EXPECT_TRUE(extended_players_enabled);
+    EXPECT_EQ(entries(), saved_entries);
+    EXPECT_EQ(records(), saved_records);
+    EXPECT_EQ(extended_slot_count(), saved_count);
+
+    // A changed byte in the records' block: refused by the reader, before anything is applied.
+    Bytes changed = good;
+    changed[changed.size() - 5] ^= 0x11;
+    File in = file_with(changed);
+    EXPECT_FALSE(read_extended_slots(in.get(), table, recs, &why));
+    EXPECT_NE(why.find("extended player records is refused"), std::string::npos) << why;
+    reset_extended_players();
+    std::memset(extended_player_slots(), 0, kSlotRecordBytes);
 }
 
 }  // namespace
