@@ -114,6 +114,12 @@ uint32_t crc32_update(uint32_t crc, const void* data, size_t size) {
     return ~c;
 }
 
+uint32_t block_crc32(const void* data, size_t size, uint32_t initial) {
+    // The standard form starts from the complement and complements its result: undoing both leaves the bare
+    // register, started where the caller says.
+    return data == nullptr ? initial : ~crc32_update(~initial, data, size);
+}
+
 namespace {
 thread_local CompressedBlockSink         block_sink         = nullptr;
 thread_local void*                       block_sink_context = nullptr;
@@ -244,7 +250,7 @@ uint32_t write_compressed_block(const void* data, size_t size, FILE* file) {
         return 0;
     }
     // The block keeps the CRC register as it stands, without the final complement of the standard form.
-    const uint32_t checksum = ~crc32_update(0, data, size);
+    const uint32_t checksum = block_crc32(data, size, kBlockCrcStart);
     if (!write_u32(file, checksum) || !write_u32(file, static_cast<uint32_t>(pieces))) {
         return 0;
     }
@@ -296,7 +302,7 @@ int read_block_pieces(uint64_t size, FILE* file, Room&& room) {
     }
     CompressBuffers buffers;
     uint64_t        rebuilt = 0;
-    uint32_t        crc     = 0;
+    uint32_t        crc     = kBlockCrcStart;
     for (uint32_t i = 0; i < pieces; ++i) {
         const uint64_t missing  = size - rebuilt;
         const uint32_t expected = static_cast<uint32_t>(std::min<uint64_t>(kCompressedPieceSize, missing));
@@ -310,7 +316,7 @@ int read_block_pieces(uint64_t size, FILE* file, Room&& room) {
             return 0;
         }
         if (stored == expected) {
-            crc = crc32_update(crc, raw, stored);
+            crc = block_crc32(raw, stored, crc);
             rebuilt += stored;
             continue;
         }
@@ -327,13 +333,13 @@ int read_block_pieces(uint64_t size, FILE* file, Room&& room) {
             return 0;
         }
         std::memcpy(dest, buffers.out.get(), stream.out_count);
-        crc = crc32_update(crc, dest, stream.out_count);
+        crc = block_crc32(dest, stream.out_count, crc);
         rebuilt += stream.out_count;
     }
     if (rebuilt != size) {
         return 0;
     }
-    return ~crc == checksum ? 1 : 0;
+    return crc == checksum ? 1 : 0;
 }
 
 }  // namespace

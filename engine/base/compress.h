@@ -124,3 +124,10 @@ const char* read_claimed_block(std::vector<uint8_t>& out, uint64_t size, uint64_
 // crc32_update
 // The standard CRC-32 (as zlib's crc32) of the buffer, continuing from `crc`; 0 for a null buffer.
 uint32_t crc32_update(uint32_t crc, const void* data, size_t size);
+
+// block_crc32
+// The checksum of the compressed blocks: the standard CRC-32's table stepped once per byte from `initial`
+// (the blocks start at kBlockCrcStart), the register returned without the final complement, so that a
+// block's stored value is the complement of its standard CRC-32. Returns `initial` for a null buffer.
+inline constexpr uint32_t kBlockCrcStart = 0xFFFFFFFFu;
+uint32_t                  block_crc32(const void* data, size_t size, uint32_t initial);

@@ -20,6 +20,7 @@
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/units/core/DatTables.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
 #include "port/base/port_log.h"
@@ -27,6 +28,7 @@
 #include "port/data/port_modraces.h"
 #include "port/data/port_players.h"
 #include "port/formats/port_formats.h"
+#include "port/game/port_extended_state.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -251,6 +253,21 @@ bool read_scripts_state(FILE* file) {
     return scripts_read_saved(file) || fail(scripts_section_error());
 }
 
+// --- the mod techs' section, after the mod unit types' counts
+// ------------------------------------------------------------------------------------------------
+
+bool write_mod_techs_state(FILE* file) {
+    const auto techs    = static_cast<uint32_t>(std::max(tech_count_value, 0));
+    const auto upgrades = static_cast<uint32_t>(std::max(upgrade_count_value, 0));
+    if (!mod_tech_section_due(techs, upgrades)) {
+        return true;
+    }
+    if (begin_save_section(file, kTagModTechs) != 1 || !save_mod_tech_state(file, techs, upgrades)) {
+        return fail("the mod techs' and upgrades' state could not be written");
+    }
+    return true;
+}
+
 // --- section helpers
 // ----------------------------------------------------------------------------------------------
 
@@ -303,6 +320,30 @@ bool read_per_slot(FILE* file, uint32_t tag, uint8_t* out, size_t size) {
 bool write_per_slot(FILE* file, uint32_t tag, const uint8_t* data, size_t size) {
     return begin_save_section(file, tag) == 1 && write_saved_u32(file, kOwnSlotCount) &&
            std::fwrite(data, 1, size, file) == size;
+}
+
+// The mod techs' section: the tables as the saved game left them, or without it as a map load sets them (a
+// restore does not reset them, and the game before it may have researched its own).
+bool read_mod_techs_state(FILE* file) {
+    const int opened = open_optional(file, kTagModTechs);
+    if (opened < 0) {
+        return false;
+    }
+    if (opened == 0) {
+        reset_mod_tech_tables();
+        return true;
+    }
+    const long  end = section_end(file);
+    std::string why;
+    if (!load_mod_tech_state(file, &why)) {
+        reset_mod_tech_tables();
+        return fail(why);
+    }
+    if (!close_exact(file, kTagModTechs, end)) {
+        reset_mod_tech_tables();
+        return false;
+    }
+    return true;
 }
 
 bool has_custom_colours(std::array<uint8_t, 4 * kOwnSlotCount>& out) {
@@ -530,8 +571,8 @@ bool write_own_pre_sections(FILE* file) {
 bool write_own_state_section(FILE* file) {
     error_text.clear();
     if (!own_sections_apply()) {
-        return write_mod_unit_counts(file, &error_text) && write_statuses_state(file) &&
-               write_scripts_state(file);
+        return write_mod_unit_counts(file, &error_text) && write_mod_techs_state(file) &&
+               write_statuses_state(file) && write_scripts_state(file);
     }
     if (!captured_valid) {
         captured = make_state_record();
@@ -547,8 +588,8 @@ bool write_own_state_section(FILE* file) {
         !write_list_table(file, lists)) {
         return fail("the state section could not be written");
     }
-    return write_mod_unit_counts(file, &error_text) && write_statuses_state(file) &&
-           write_scripts_state(file);
+    return write_mod_unit_counts(file, &error_text) && write_mod_techs_state(file) &&
+           write_statuses_state(file) && write_scripts_state(file);
 }
 
 //======================================================================================================
@@ -605,8 +646,8 @@ bool read_own_state_section(FILE* file) {
         return false;
     }
     if (opened == 0) {
-        return read_mod_unit_counts(file, &error_text) && read_statuses_state(file) &&
-               read_scripts_state(file);
+        return read_mod_unit_counts(file, &error_text) && read_mod_techs_state(file) &&
+               read_statuses_state(file) && read_scripts_state(file);
     }
     if (!pending.pre_read) {
         return fail("the saved game's state section stands without its rules section");
@@ -626,16 +667,17 @@ bool read_own_state_section(FILE* file) {
         !close_exact(file, kTagState, end) || !read_mod_unit_counts(file, &error_text)) {
         return false;
     }
-    // The wide records and the mod techs belong to subsystems this build does not have.
-    for (const uint32_t tag : {kTagWide, kTagModTechs}) {
-        const int more = open_optional(file, tag);
-        if (more < 0) {
-            return false;
-        }
-        if (more == 1) {
-            return fail("the saved game's " + tag_name(tag) +
-                        " section is of an option this build does not have");
-        }
+    // The wide records belong to a subsystem this build does not have.
+    const int wide = open_optional(file, kTagWide);
+    if (wide < 0) {
+        return false;
+    }
+    if (wide == 1) {
+        return fail("the saved game's " + tag_name(kTagWide) +
+                    " section is of an option this build does not have");
+    }
+    if (!read_mod_techs_state(file)) {
+        return false;
     }
     victory_state.end_dialog_countdown = static_cast<uint16_t>(r.end_word);
     countdown_paused                   = paused_countdown != 0;
@@ -684,6 +726,7 @@ void forget_own_sections() {
 
 void clear_own_section_options() {
     clear_options();
+    reset_mod_tech_tables();
 }
 
 bool own_sections_read() {

@@ -18,17 +18,6 @@ bool start_is_chosen(int) {
     return false;
 }
 
-// --- the research bits' block ------------------------------------------------------------------------------
-uint8_t* mod_tech_byte(int, int, int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "the mod techs' state bytes");
-    return nullptr;
-}
-
-uint8_t* mod_upgrade_byte(int, int, int) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(17), "the mod upgrades' state bytes");
-    return nullptr;
-}
-
 // --- the computer players' block ---
 bool mutator_starting_resources(int32_t*, int32_t*) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the mutators' starting resources (game modes)");

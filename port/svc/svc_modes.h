@@ -10,10 +10,6 @@
 
 // --- extended players ---------------------------------------------------------------------------------
 // `extended_players_enabled` lives with the player slots (engine/base/player_slot.h).
-// mod_tech_byte / mod_upgrade_byte: a player's state byte of a mod tech or upgrade (kind 2: in research);
-// null (no such byte) until mods' techs and upgrades are built.
-uint8_t* mod_tech_byte(int tech, int player, int kind);
-uint8_t* mod_upgrade_byte(int upgrade, int player, int kind);
 
 // --- the seating's block (game-start start positions) ---------------------------------------------------
 // chosen_start: the start the set-up chose for the player of `slot` (of slot type `type`), -1 when starts

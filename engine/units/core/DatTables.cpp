@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "base/gamedata.h"
+#include "port/game/port_extended_state.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/TechState.h"
@@ -97,6 +98,7 @@ void load_dat_tables(bool loading_saved_game) {
     }
     reset_unit_availability();
     reset_tech_state();
+    reset_mod_tech_tables();
     // The menus' per-player flags, the trigger system's table and the next scenario's name.
     clear_per_game_values();
 }

@@ -6,6 +6,7 @@
 #include "base/player_slot.h"
 #include "base/state_regions.h"
 #include "platform/threads.h"
+#include "port/game/port_extended_state.h"
 #include "port/svc/svc_modes.h"
 
 uint8_t tech_research_bits[kClassicBitPlayers][kTechBitBytes]       = {};

@@ -56,6 +56,22 @@ TEST(Crc32, MatchesZlibAndTheKnownValue) {
     }
 }
 
+TEST(Crc32, BlockChecksumIsTheBareRegister) {
+    EXPECT_EQ(block_crc32("abc", 3, kBlockCrcStart), 0xCADBBE3Du);
+    EXPECT_EQ(block_crc32(nullptr, 5, 0x1234u), 0x1234u);
+    for (size_t size : {0, 1, 9, 4097, 70000}) {
+        auto data = random_bytes(size, static_cast<uint32_t>(size) + 11);
+        EXPECT_EQ(block_crc32(data.data(), size, kBlockCrcStart),
+                  static_cast<uint32_t>(~crc32(0, data.data(), static_cast<uInt>(size))))
+            << size;
+        // The block reader steps the register piece by piece.
+        const uint32_t part = block_crc32(data.data(), size / 3, kBlockCrcStart);
+        EXPECT_EQ(block_crc32(data.data() + size / 3, size - size / 3, part),
+                  block_crc32(data.data(), size, kBlockCrcStart))
+            << size;
+    }
+}
+
 TEST(CompressedBlock, RoundTripsManySizes) {
     for (size_t size : {1, 2, 100, 8191, 8192, 8193, 16384, 16385, 1 << 20}) {
         for (bool compressible : {false, true}) {

@@ -20,6 +20,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "port/game/port_extended_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/unit_scene.h"
 
@@ -284,12 +285,19 @@ TEST_F(ButtonConditions, ResearchBitsKeepEachPlayersIdsApart) {
     EXPECT_EQ(is_tech_in_progress(13, 3), 0);
     EXPECT_NE(is_tech_in_progress(44, 0), 0) << "a clear leaves the other bits";
 
-    // Ids past the limits are the mod tables' bytes, which do not exist without mods.
+    // Ids past the limits are the mod tables' in-research bytes, of their own slot only.
+    reset_mod_tech_tables();
     set_tech_in_progress(45, 0);
     set_upgrade_in_progress(62, 0);
-    EXPECT_EQ(is_tech_in_progress(45, 0), 0);
-    EXPECT_EQ(is_upgrade_in_progress(62, 0), 0);
+    EXPECT_EQ(is_tech_in_progress(45, 0), 1);
+    EXPECT_EQ(is_upgrade_in_progress(62, 0), 1);
+    EXPECT_EQ(*mod_tech_byte(45, 0, 2), 1);
+    EXPECT_EQ(*mod_upgrade_byte(62, 0, 2), 1);
+    EXPECT_EQ(is_tech_in_progress(45, 1), 0);
     EXPECT_EQ(tech_research_bits_of(0)[5], 0x10) << "tech 45 wrote no bit";
+    clear_tech_in_progress(45, 0);
+    EXPECT_EQ(*mod_tech_byte(45, 0, 2), 0);
+    reset_mod_tech_tables();
 
     // Slots past the classic twelve: no row without 65-slot games, the extended rows with them.
     EXPECT_EQ(tech_research_bits_of(12), nullptr);

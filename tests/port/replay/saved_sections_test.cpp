@@ -4,6 +4,7 @@
 // sections pending; the forms a file may lawfully have (an older, shorter rules record) load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,9 @@
 #include "engine/game/saveload.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
+#include "engine/units/core/DatTables.h"
 #include "platform/files.h"
+#include "port/game/port_extended_state.h"
 #include "port/looks/port_player_colours.h"
 #include "port/replay/port_saved_sections.h"
 #include "port/start/port_demo_game.h"
@@ -462,6 +465,55 @@ TEST_F(SavedSections, EveryDamagedOwnSectionIsRefusedWithItsReasonAndLeavesNothi
         EXPECT_TRUE(saved_state_loaded()) << size;
         end_loaded_game();
     }
+}
+
+// A game whose dat tables count techs and upgrades above the classic ones keeps their state in VQMT, after
+// the state section: the load brings it back over what the game before it researched, and a damaged block
+// is refused with its reason, leaving the tables as a map load sets them.
+TEST_F(SavedSections, TheModTechsStateComesBackWithTheLoadAndADamagedOneIsRefused) {
+    const int32_t techs    = tech_count_value;
+    const int32_t upgrades = upgrade_count_value;
+    const Bytes   file     = saved_game(fixture::kGreatMapName, [] {
+        tech_count_value            = 50;
+        upgrade_count_value         = 64;
+        *mod_tech_byte(45, 3, 1)    = 1;
+        *mod_tech_byte(49, 64, 0)   = 0;
+        *mod_upgrade_byte(63, 7, 0) = 2;
+    });
+    tech_count_value       = techs;
+    upgrade_count_value    = upgrades;
+    std::vector<std::string> tags;
+    for (const Section& s : sections_of(file)) {
+        tags.push_back(s.tag);
+    }
+    const auto state = std::find(tags.begin(), tags.end(), "VQST");
+    const auto mod   = std::find(tags.begin(), tags.end(), "VQMT");
+    ASSERT_NE(mod, tags.end());
+    EXPECT_LT(state, mod);
+    const Bytes body = body_of(file, "VQMT");
+    ASSERT_GT(body.size(), 8u);
+    EXPECT_EQ(get32(body, 0), 50u);
+    EXPECT_EQ(get32(body, 4), 64u);
+
+    reset_mod_tech_tables();
+    *mod_tech_byte(46, 0, 1) = 1;  // the game before the load's
+    EXPECT_EQ(load(file), "");
+    EXPECT_EQ(*mod_tech_byte(45, 3, 1), 1);
+    EXPECT_EQ(*mod_tech_byte(49, 64, 0), 0);
+    EXPECT_EQ(*mod_upgrade_byte(63, 7, 0), 2);
+    EXPECT_EQ(*mod_tech_byte(46, 0, 1), 0);
+    end_loaded_game();
+    forget_own_sections();
+
+    // A changed byte inside the techs' block: the block's checksum refuses it.
+    Bytes damaged = body;
+    damaged[8 + 12] ^= 0x21;
+    *mod_tech_byte(46, 0, 1) = 1;
+    const std::string why    = load(with_body(file, "VQMT", damaged));
+    EXPECT_NE(why.find("mod techs' block is refused"), std::string::npos) << why;
+    EXPECT_EQ(*mod_tech_byte(46, 0, 1), 0);
+    EXPECT_EQ(*mod_tech_byte(45, 3, 1), 0);
+    reset_mod_tech_tables();
 }
 
 }  // namespace
