@@ -73,8 +73,9 @@ extern bool ai_seating_on;
 // number_seating_rows: seating on; the local row plus each consecutive set-up row 0, 1, ... that has a slot
 // (at most 65 more); logged.
 void number_seating_rows();
-// ai_levels_chosen: seating is on, the chosen flag is set and some row in use has a level or script byte.
-bool ai_levels_chosen();
+// computer_levels_chosen: seating is on, the chosen flag is set and some row in use has a level or script
+// byte.
+bool computer_levels_chosen();
 
 // --- the level words ---
 extern uint16_t ai_level_words[kAiLevelSlots];

@@ -55,7 +55,7 @@ void number_seating_rows() {
                   game_setup_extras().levels_set != 0 ? "levels chosen" : "none chosen");
 }
 
-bool ai_levels_chosen() {
+bool computer_levels_chosen() {
     const GameSetupExtras& record = game_setup_extras();
     if (!ai_seating_on || record.levels_set == 0) {
         return false;

@@ -17,7 +17,7 @@ RulesQuestions rules_questions() {
     q.mod_loaded         = mod_rules_on != 0;
     q.campaign_mission   = current_mission_index;
     q.team_plan          = team_plan_in_force();
-    q.levels_chosen      = ai_levels_chosen();
+    q.levels_chosen      = computer_levels_chosen();
     q.bench_unit_options = bench_sets_unit_options();
     q.handicaps          = setup_handicaps_chosen();
     q.mutators           = setup_mutators_chosen();

@@ -506,19 +506,20 @@ int start_game() {
     // colours, and `--colour` comes after every other source so that it wins.
     // The looks are rebuilt for every game, a restored one too, before the map's colours.
     slot_looks.reload_looks();
-    // The set-up's own colours are not kept by any set-up yet: only their rows are taken down.
+    // The set-up's colours come from the set-up record, over the map's and a replay's and under --colour;
+    // a restored game's saved colours come first and the set-up's over them.
     if (!saved_game_restoring) {
         slot_looks.apply_map_colours();
         apply_map_slot_colours();
         if (replay_playing) {
             game_replay_calls.apply_replay_colours();
         }
-        apply_setup_colours(nullptr, 0, false);
+        apply_setup_colours();
         slot_looks.apply_colour_option();
     } else {
         game_replay_calls.apply_saved_colours();
         slot_looks.apply_colour_option();
-        apply_setup_colours(nullptr, 0, false);
+        apply_setup_colours();
     }
     compute_frames_per_turn();
     if (!saved_game_restoring && !load_game_type_triggers()) {

@@ -334,8 +334,9 @@ void apply_map_slot_colours() {
     }
 }
 
-void apply_setup_colours(const SetupColour* entries, int count, bool colours_set) {
-    if (colours_set && entries != nullptr) {
+void apply_setup_colours() {
+    const GameSetupExtras& record = game_setup_extras();
+    if (record.colours_set != 0) {
         const int local = player_colour_calls.local_slot();
         for (int slot = 0; slot < kExtendedSlotCount; ++slot) {
             if (slot >= kClassicSlots && !extended_players_enabled) {
@@ -346,11 +347,11 @@ void apply_setup_colours(const SetupColour* entries, int count, bool colours_set
             }
             const int row   = row_of(slot);
             const int entry = slot == local ? 0 : row < 0 ? -1 : row + 1;
-            if (entry < 0 || entry >= count) {
+            if (entry < 0 || entry >= kSetupEntries) {
                 continue;
             }
-            const SetupColour& e = entries[entry];
-            if (e.custom != 0) {
+            const SetupEntry& e = record.entries[entry];
+            if (e.custom_colour != 0) {
                 player_colour_calls.set_slot_custom_colour(slot, e.red, e.green, e.blue, true);
                 front_log("colours: player %d, the set-up's row %d, #%02x%02x%02x\n", slot, entry, e.red,
                           e.green, e.blue);

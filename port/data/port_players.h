@@ -83,18 +83,12 @@ bool get_colour_ramp(int colour, uint8_t ramp[8], uint8_t* minimap);
 // while the flag is off.
 void apply_map_slot_colours();
 
-// One entry of the set-up's colours: entry 0 the local player, entry k the set-up's row k - 1.
-struct SetupColour {
-    int16_t colour;  // 0..64, or -1 to leave the slot's colour
-    uint8_t custom;  // non-zero: red, green, blue below
-    uint8_t red;
-    uint8_t green;
-    uint8_t blue;
-};
-// apply_setup_colours: with colours_set, each slot 0..64 (0..11 while the flag is off, 11 skipped) takes the
-// entry of its set-up row (the local slot entry 0), logging each to the front log; the row list is emptied
-// either way.
-void apply_setup_colours(const SetupColour* entries, int count, bool colours_set);
+// apply_setup_colours: while the set-up record's colours-set flag is on (port/base/port_rules.h), each
+// slot 0..64 (0..11 while the flag is off, 11 skipped) takes the colour of the record's entry for its
+// set-up row (the local slot entry 0): the custom colour when the entry has one, else its colour number,
+// and an entry without either leaves the slot as it is; each is logged to the front log. The row list is
+// emptied either way.
+void apply_setup_colours();
 
 // --- set-up rows ------------------------------------------------------------------------------------------
 void add_setup_row(int key);

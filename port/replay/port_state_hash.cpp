@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/game_loop.h"
 #include "platform/files.h"
@@ -409,7 +410,33 @@ char state_dump_letter(int32_t domain) {
     return domain >= 0 && domain < kStateDomainCount ? kDumpLetters[domain] : '?';
 }
 
+namespace {
+
+// The tables the game was set up with, one "name value" a line: the words alone do not say how large the
+// tables they were walked from are, and two games whose capacities differ part from their first frame.
+std::string capacities_text() {
+    const EngineCapacities& c = engine_capacities;
+    char                    text[512];
+    std::snprintf(text, sizeof text,
+                  "units %d\nunit_finder_entries %d\nsprites %d\nimages %d\nbullets %d\nthingies %d\n"
+                  "order_nodes %d\npath_records %d\nunit_id_bits %d\nai_unit_pool %d\nai_town_pool %d\n"
+                  "position_shift %d\nposition_mask 0x%x\n",
+                  c.units, c.unit_finder_entries, c.sprites, c.images, c.bullets, c.thingies, c.order_nodes,
+                  c.path_records, c.unit_id_shift, c.ai_unit_pool, c.ai_town_pool, c.position_shift,
+                  static_cast<unsigned>(c.position_mask));
+    return text;
+}
+
+}  // namespace
+
 bool dump_state_words(const char* path) {
+    // The longest name of the dump decides whether any would be cut, before a file is written.
+    const std::string capacities_name = std::string(path) + kDumpCapacitiesSuffix;
+    if (capacities_name.size() > kDumpNameLimit) {
+        log_printf(replay_log(), "state dump: the name %.40s... is longer than %zu characters", path,
+                   kDumpNameLimit);
+        return false;
+    }
     for (int32_t domain = 0; domain < kStateDomainCount; ++domain) {
         // A cut name would write another file than the one asked for: refused instead.
         std::string       name       = std::string(path) + '.' + kDumpLetters[domain];
@@ -451,6 +478,11 @@ bool dump_state_words(const char* path) {
             log_printf(replay_log(), "state dump: writing %s failed: %s", index_name.c_str(), error.c_str());
             return false;
         }
+    }
+    std::string error;
+    if (!plat::write_file_atomic(capacities_name, capacities_text(), &error)) {
+        log_printf(replay_log(), "state dump: writing %s failed: %s", capacities_name.c_str(), error.c_str());
+        return false;
     }
     return true;
 }

@@ -122,10 +122,12 @@ uint32_t state_hash_difference(const PortStateHash& a, const PortStateHash& b);
 // dump_state_words: every domain's words written to "<path>.<letter>" (U, O, P, M, S, A), in the order fed,
 // and its index to "<path>.<letter>.index" (per mark: table and slot as 32-bit, first word as 64-bit, words
 // and records as 32-bit, little-endian). False when a file cannot be made (the ones written before stay)
-// or a name would not fit 259 characters.
+// or a name would not fit 259 characters. The capacities of the game's tables go to "<path>.capacities",
+// one "name value" a line (units, sprites, images, bullets, thingies, order nodes, path records, ...).
 bool                    dump_state_words(const char* path);
-inline constexpr char   kDumpIndexSuffix[] = ".index";
-inline constexpr size_t kDumpMarkBytes     = 24;
+inline constexpr char   kDumpIndexSuffix[]      = ".index";
+inline constexpr char   kDumpCapacitiesSuffix[] = ".capacities";
+inline constexpr size_t kDumpMarkBytes          = 24;
 // The file letter of a domain's dump ('?' for anything else).
 char state_dump_letter(int32_t domain);
 

@@ -311,25 +311,25 @@ TEST_F(AiLevelsInGame, TheGameStartTakesKeptOrSeatedWordsOnlyUnderTheLevelsRule)
         if (c.seated) {
             number_seating_rows();
             EXPECT_EQ(ai_seating_row_count, 1) << "no colour row has a slot yet: the local row only";
-            EXPECT_EQ(ai_levels_chosen(), c.chosen) << "row 0 has a level; row 1 is beyond the rows";
+            EXPECT_EQ(computer_levels_chosen(), c.chosen) << "row 0 has a level; row 1 is beyond the rows";
         }
         EXPECT_EQ(apply_ai_levels(), c.vision);
         EXPECT_EQ(get_player_ai_level(2), c.local_word);
         EXPECT_EQ(get_player_ai_level(5), c.slot5_word);
         EXPECT_EQ(get_player_ai_level(6), 0) << "a level above 10 plays as Classic";
         EXPECT_FALSE(ai_seating_on) << "the game start turns seating off";
-        EXPECT_FALSE(ai_levels_chosen());
+        EXPECT_FALSE(computer_levels_chosen());
     }
 }
 
 TEST_F(AiLevelsInGame, SeatedLevelsAreChosenOnlyWhenARowInUseHasOne) {
-    EXPECT_FALSE(ai_levels_chosen()) << "seating is off";
+    EXPECT_FALSE(computer_levels_chosen()) << "seating is off";
     number_seating_rows();
-    EXPECT_FALSE(ai_levels_chosen()) << "no level was chosen";
+    EXPECT_FALSE(computer_levels_chosen()) << "no level was chosen";
     set_seat_ai_level(1, 4);
-    EXPECT_FALSE(ai_levels_chosen()) << "row 1 is not in use without colour rows";
+    EXPECT_FALSE(computer_levels_chosen()) << "row 1 is not in use without colour rows";
     game_setup_extras().entries[0].level_extra = 1;
-    EXPECT_TRUE(ai_levels_chosen()) << "a script byte counts as a choice";
+    EXPECT_TRUE(computer_levels_chosen()) << "a script byte counts as a choice";
 }
 
 TEST_F(AiLevelsInGame, CheaterIncomeRampsWithTheClockAndIsDitheredByThePosition) {

@@ -13,6 +13,8 @@
 #include "engine/base/engine_capacities.h"
 #include "engine/base/local_player.h"
 #include "engine/units/record/PlayerTables.h"
+#include "port/base/port_rules.h"
+#include "port/looks/port_player_colours.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -332,24 +334,37 @@ TEST_F(SlotColourSources, TheMapsColourBytesAndTheSetUpsColoursReachTheSlots) {
     std::memcpy(player_color_ramp_entry(player_color_ramps, 12), kept_12, 8);
     *player_color_entry(player_minimap_colors, 12) = kept_12[8];
 
-    // The set-up's colours: the local slot takes entry 0, slot 5 (row 0) entry 1, slot 6 (row 1) entry 2.
+    // The set-up's colours, from the set-up record: the local slot takes entry 0, slot 5 (row 0) entry 1,
+    // slot 6 (row 1) entry 2, which has no colour; slot 7 (row 2) entry 3, whose custom colour goes through
+    // the looks.
     local_player_slot = 0;
-    add_setup_row(5);
-    add_setup_row(6);
-    const SetupColour entries[] = {{11, 0, 0, 0, 0}, {15, 0, 0, 0, 0}, {-1, 0, 0, 0, 0}};
-    const uint8_t     kept_6    = player_color_ramps[6][0];
-    apply_setup_colours(entries, 3, true);
+    reset_setup_record();
+    set_setup_colour(0, 11);
+    set_setup_colour(1, 15);
+    set_setup_colour(2, 70);
+    set_slot_colour_rgb(3, 0x12, 0x34, 0x56);
+    for (const int key : {5, 6, 7}) {
+        add_setup_row(key);
+    }
+    const uint8_t kept_6 = player_color_ramps[6][0];
+    clear_slot_custom_colour(7);
+    apply_setup_colours();
     EXPECT_EQ(player_color_ramps[0][0], row(11, 0));
     EXPECT_EQ(player_minimap_colors[0], fixture::kFirstMinimapColour + 11)
         << "colour 11: the minimap picture";
     EXPECT_EQ(player_color_ramps[5][0], row(15, 0));
     EXPECT_EQ(player_minimap_colors[5], row(15, 0)) << "colour 15: past the minimap picture's 12 entries";
-    EXPECT_EQ(player_color_ramps[6][0], kept_6) << "colour -1 leaves the slot as it was";
+    EXPECT_EQ(player_color_ramps[6][0], kept_6) << "an entry without a colour leaves the slot as it was";
+    uint8_t rgb[3] = {};
+    EXPECT_TRUE(get_slot_custom_colour(7, rgb)) << "the custom colour goes to the looks";
+    EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 3), (std::vector<uint8_t>{0x12, 0x34, 0x56}));
+    clear_slot_custom_colour(7);
     EXPECT_EQ(setup_row_key(0), -1) << "the rows are taken down after the colours";
     // Without the colours-set flag nothing changes, and the rows go all the same.
+    reset_setup_record();
     add_setup_row(5);
     player_color_ramps[5][0] = 1;
-    apply_setup_colours(entries, 3, false);
+    apply_setup_colours();
     EXPECT_EQ(player_color_ramps[5][0], 1);
     EXPECT_EQ(setup_row_key(0), -1);
 }

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "port/replay/port_state_hash.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
@@ -49,6 +52,31 @@ std::string rules_line(const std::string& log) {
     }
     const size_t end = log.find_first_of("\r\n", from);
     return log.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// The capacities the state dump names ("units 1700", ...), read into a table by name.
+std::map<std::string, std::string> capacities_of(const std::string& text) {
+    std::map<std::string, std::string> found;
+    size_t                             at = 0;
+    while (at < text.size()) {
+        const size_t end   = std::min(text.find('\n', at), text.size());
+        const size_t blank = text.find(' ', at);
+        if (blank < end) {
+            found[text.substr(at, blank - at)] = text.substr(blank + 1, end - blank - 1);
+        }
+        at = end + 1;
+    }
+    return found;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t                   at = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', at)) {
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
 }
 
 class RulesProgram : public ::testing::Test {
@@ -225,6 +253,92 @@ TEST_F(RulesProgram, ThePathBudgetOfTheEnvironmentTravelsWithTheReplay) {
     const Recorded plain_played = play(plain, "plain played", {}, {"VANTRELL_PATH_BUDGET=117"});
     EXPECT_EQ(plain_played.rules, "own rules as recorded, flags word 0x060, no mod content");
     EXPECT_EQ(read_text(plain_played.hashes), read_text(plain.hashes));
+}
+
+// The state dump names the tables the game was set up with: the demo game under the classic rules has the
+// classic table set, under the program's rules the largest unit table and the tables that follow it.
+TEST_F(RulesProgram, TheStateDumpNamesTheTablesEachRulesSetUp) {
+    const struct {
+        const char*                        rules;
+        std::map<std::string, std::string> expected;
+    } cases[] = {
+        {"classic",
+         {{"units", "1700"},
+          {"sprites", "2500"},
+          {"images", "5000"},
+          {"bullets", "100"},
+          {"thingies", "500"},
+          {"order_nodes", "2000"},
+          {"path_records", "1024"},
+          {"unit_id_bits", "11"},
+          {"ai_unit_pool", "1000"},
+          {"ai_town_pool", "100"},
+          {"position_mask", "0xffff"}}},
+        {"own",
+         {{"units", "262144"},
+          {"sprites", "385506"},
+          {"images", "771012"},
+          {"bullets", "15421"},
+          {"thingies", "77102"},
+          {"order_nodes", "308405"},
+          {"path_records", "262144"},
+          {"unit_id_bits", "24"},
+          {"ai_unit_pool", "262144"},
+          {"ai_town_pool", "15421"},
+          {"position_mask", "0xffff"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        const std::string folder = tmp_.path() + c.rules + "-dump/";
+        ASSERT_TRUE(plat::create_directories(folder));
+        const Finished f = run({"--map", map(fixture::kDemoMapName), "--ums", "--rules", c.rules, "--seed",
+                                "3", "--record", "20", "--sync-dump", "10," + folder});
+        ASSERT_EQ(f.code, 0) << f.out << f.err;
+        const std::map<std::string, std::string> found =
+            capacities_of(read_text(folder + "live" + kDumpCapacitiesSuffix));
+        for (const auto& [name, value] : c.expected) {
+            EXPECT_EQ(found.count(name) != 0 ? found.at(name) : "(none)", value) << name;
+        }
+    }
+}
+
+// A game of the program's rules saved at frame 120 loads in another run of the program, which asks for no
+// rules: the save brings its own, the loaded state is the one saved, and every frame after it hashes as the
+// game that was never saved.
+TEST_F(RulesProgram, AnOwnRulesSaveLoadsInAnotherRunAndGoesOnWithTheUnsavedHashes) {
+    const Recorded game =
+        record("saved", {"--map", map(fixture::kDemoMapName), "--ums", "--rules", "own"}, {}, 240);
+    ASSERT_EQ(game.rules, "own rules, flags word 0x060, no mod content");
+    // The replay played back with one save frame added to its SAVE chunk saves the game there, into the
+    // temporary folder.
+    std::string   saving       = read_text(game.replay);
+    const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
+                                  4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
+    saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "saving.rep", saving));
+    const std::string temp = tmp_.path() + "temp/";
+    ASSERT_TRUE(plat::create_directories(temp));
+    const Finished played = run({"--replay", tmp_.path() + "saving.rep"}, {"TMPDIR=" + temp});
+    ASSERT_EQ(played.code, 0) << played.out << played.err;
+    std::vector<std::string> made;
+    for (const plat::DirEntry& e : plat::list_directory(temp)) {
+        made.push_back(e.name);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    const std::string save = temp + made[0];
+
+    const std::string loaded_hashes = tmp_.path() + "loaded.hashes";
+    const Finished    loaded = run({"--load", save, "--record", "240", "--state-hashes", loaded_hashes});
+    ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
+    EXPECT_EQ(rules_line(log("vantrell_startup.log")),
+              "own rules as recorded, flags word 0x060, no mod content");
+    EXPECT_NE(log("vantrell_save.log").find("loaded at frame 120: the state is the game saved\n"),
+              std::string::npos)
+        << log("vantrell_save.log");
+    const std::vector<std::string> unsaved = lines_of(read_text(game.hashes));
+    ASSERT_EQ(unsaved.size(), 240u);
+    EXPECT_EQ(lines_of(read_text(loaded_hashes)),
+              std::vector<std::string>(unsaved.begin() + 120, unsaved.end()));
 }
 
 }  // namespace
