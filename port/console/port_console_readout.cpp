@@ -11,6 +11,7 @@
 #include "engine/video/vidblit.h"
 #include "port/base/port_translation.h"
 #include "port/console/port_console_controls.h"
+#include "engine/game/unit_readout.h"
 #include "port/svc/svc_readout.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"
+#include "engine/game/unit_readout.h"
 #include "port/svc/svc_readout.h"
 #include "tests/port/console/console_readout_forward.h"
 #include "tests/support/console_stage.h"

@@ -14,6 +14,7 @@
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
+#include "engine/game/unit_readout.h"
 #include "port/svc/svc_readout.h"
 
 namespace {
