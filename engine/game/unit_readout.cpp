@@ -304,9 +304,8 @@ int32_t unit_slot_stat(const CUnit* unit, int slot) {
     if (unit->unit_type < kUnitTypeRoom && units_dat.shields_enabled[unit->unit_type] != 0) {
         slots.push_back(1);
     }
-    for (size_t k = 0; k < damage_weapons(unit, int(slots.size())).size(); ++k) {
-        slots.push_back(2);
-    }
+    const size_t damage = damage_weapons(unit, int(slots.size())).size();
+    slots.insert(slots.end(), damage, 2);
     return size_t(slot) < slots.size() ? slots[size_t(slot)] : -1;
 }
 
