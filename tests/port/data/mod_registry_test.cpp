@@ -345,6 +345,7 @@ TEST_F(ModRegistry, TheFixtureFolderReadsInByteOrderWithEachProblemInTurn) {
                                              "kindless-mode",
                                              fixture::kLongIdModeFolder,
                                              "needy-mode",
+                                             "readout-mod",
                                              "user",
                                              "weir-relief"}));
     ASSERT_EQ(mod_problems().size(), 3u);

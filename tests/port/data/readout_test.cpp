@@ -12,6 +12,7 @@
 #include "port/data/port_readout.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
+#include "tools/fixture/fixture_mods.h"
 
 namespace {
 
@@ -312,6 +313,19 @@ TEST_F(ReadoutFile, FilesReadAlikeUnderADecimalCommaLocale) {
         expect_file_cases();
     });
     ::unsetenv("LC_ALL");
+}
+
+TEST_F(ReadoutFile, TheReadoutModsFileReadsWholeWithoutAMessage) {
+    PortReadout              out;
+    std::vector<std::string> messages;
+    ASSERT_TRUE(read_readout_json(fixture::kReadoutJson, out, &messages, nullptr));
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(out.ranks.size(), 2u);
+    EXPECT_EQ(out.fx.size(), 5u) << "every effect starts";
+    EXPECT_TRUE(out.add_lines);
+    EXPECT_EQ(out.slots_tooltip, std::vector<std::string>{"{stat} of {name}"});
+    EXPECT_EQ(out.wire_state_high, 70);
+    EXPECT_EQ(out.look_icon, 1);
 }
 
 TEST_F(ReadoutFile, AFreshReadHoldsTheDefaultsWhateverWasReadBefore) {
