@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
@@ -9,6 +10,7 @@
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_script_calls.h"
+#include "port/data/port_statuses.h"
 #include "port/formats/port_picture.h"
 #include "port/svc/svc_readout.h"
 #include "sprites/unit_links.h"
@@ -36,6 +38,45 @@ std::vector<PortReadoutLine> raw_lines;
 UnitId                       cached_unit = 0;
 uint32_t                     cached_hash = 0;
 bool                         key_stored  = false;
+
+// What the last call saw of its unit: the figures the key hashes and the unit's status record as it stood.
+// The console asks for each of its parts every frame; while none of this moved, neither did the statuses'
+// names, stacks or times, so the record stands as it is without listing the statuses again.
+struct LastSeen {
+    bool             stored     = false;
+    const CUnit*     unit       = nullptr;
+    UnitId           id         = 0;
+    int32_t          hit_points = 0, shields = 0;
+    uint16_t         energy = 0, type = 0;
+    uint8_t          kills      = 0;
+    bool             has_record = false;
+    PortUnitStatuses record{};
+    bool             operator==(const LastSeen& o) const {
+                    // The record is packed bytes without padding: compared as bytes.
+        return stored == o.stored && unit == o.unit && id == o.id && hit_points == o.hit_points &&
+               shields == o.shields && energy == o.energy && type == o.type && kills == o.kills &&
+               has_record == o.has_record && std::memcmp(&record, &o.record, sizeof record) == 0;
+    }
+};
+LastSeen last_seen;
+
+LastSeen seen_of(const CUnit* unit) {
+    LastSeen seen;
+    seen.stored                    = true;
+    seen.unit                      = unit;
+    seen.id                        = unit_to_id(unit);
+    seen.hit_points                = unit->hit_points;
+    seen.shields                   = unit->shields;
+    seen.energy                    = unit->energy;
+    seen.type                      = unit->unit_type;
+    seen.kills                     = unit->kill_count;
+    const PortUnitStatuses* record = status_tables().live ? unit_statuses(unit) : nullptr;
+    seen.has_record                = record != nullptr;
+    if (record != nullptr) {
+        seen.record = *record;
+    }
+    return seen;
+}
 
 std::vector<PortStatusView>& status_list() {
     static std::vector<PortStatusView> list;
@@ -173,6 +214,9 @@ ReadoutSource test_source() {
 
 void use_readout(PortReadout&& given) {
     readout = std::move(given);
+    // Ranks and templates may differ: the next call asks the script again.
+    key_stored = false;
+    last_seen  = LastSeen{};
 }
 
 const PortReadout& readout_in_use() {
@@ -206,6 +250,7 @@ void reset_readout_state() {
     cached_unit = 0;
     cached_hash = 0;
     key_stored  = false;
+    last_seen   = LastSeen{};
 }
 
 int32_t find_readout_rank(const std::string& id) {
@@ -314,6 +359,11 @@ const PortUnitReadout* unit_readout_lines(const CUnit* unit) {
     if (!readout.defined || unit == nullptr || !scripts_have_readout()) {
         return nullptr;
     }
+    const LastSeen now = seen_of(unit);
+    if (now == last_seen) {
+        return cached.valid ? &cached : nullptr;
+    }
+    last_seen = now;
     // 2., 3.
     std::vector<PortStatusView>& statuses = status_list();
     unit_status_views(unit, statuses);
