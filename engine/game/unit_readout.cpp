@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/slot_looks.h"
+#include "game/UnitSounds.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
 #include "port/base/port_translation.h"
@@ -17,9 +19,11 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitQueries.h"
+#include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/mods/UnitStatuses.h"
+#include "units/orders/CUnitStep.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 
@@ -439,6 +443,69 @@ const PortUnitReadout* unit_readout_lines(const CUnit* unit) {
     }
     cached.lines = build_status_lines(raw_lines, statuses);
     return &cached;
+}
+
+bool readout_colour_rgb(const PortReadoutColour& colour, const PortUnitReadout& r, const CUnit* unit,
+                        uint32_t* rgb) {
+    uint32_t out = 0;
+    switch (colour.kind) {
+        case 1:
+            if (r.rank_index < 0) {
+                return false;
+            }
+            out = r.rank_colour;
+            break;
+        case 2: {
+            uint8_t custom[3] = {};
+            if (unit == nullptr || !slot_looks.get_slot_custom_colour(unit->owner, custom)) {
+                return false;
+            }
+            out = uint32_t(custom[0]) << 16 | uint32_t(custom[1]) << 8 | custom[2];
+            break;
+        }
+        case 3:
+            out = colour.rgb;
+            break;
+        case 4:
+        case 5:
+            if (unit == nullptr) {
+                return false;
+            }
+            out = unit_is_heavily_damaged(unit)  ? 0xFF5A4A
+                  : unit_hp_in_middle_band(unit) ? 0xF2C94C
+                                                 : 0x6FE08A;
+            break;
+        default:
+            return false;
+    }
+    if (rgb != nullptr) {
+        *rgb = out;
+    }
+    return true;
+}
+
+std::string status_line_for_unit(const PortReadoutLine* line, bool short_form) {
+    const CUnit* unit = console_shown_unit();
+    if (!readout.defined || line == nullptr || unit == nullptr) {
+        return {};
+    }
+    const PortUnitReadout* r = unit_readout_lines(unit);
+    if (r == nullptr) {
+        return {};
+    }
+    const std::string& each  = short_form && !readout.each_short.empty() ? readout.each_short : readout.each;
+    std::string        text  = status_line_text(*line, line->status.empty() ? std::string() : each,
+                                                readout_template_values(unit, *r, ""));
+    constexpr size_t   kMost = 259;
+    if (text.size() > kMost) {
+        // Cut before a continuation byte never leaves half a character.
+        size_t cut = kMost;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        text.resize(cut);
+    }
+    return text;
 }
 
 bool readout_part_tooltip(const CUnit* unit, int part, std::string* text, bool* flag) {

@@ -57,6 +57,13 @@ ReadoutValues readout_template_values(const CUnit* unit, const PortUnitReadout& 
 // unit_slot_stat: the stat slot 0..3 shows (armour, shields, damage, damage), -1 for an empty slot.
 int32_t unit_slot_stat(const CUnit* unit, int slot);
 
+// readout_colour_rgb: the colour a choice gives for the unit (0xRRGGBB); false to keep the classic one.
+bool readout_colour_rgb(const PortReadoutColour& colour, const PortUnitReadout& readout, const CUnit* unit,
+                        uint32_t* rgb);
+// status_line_for_unit: a line's text for the unit the panel shows, cut at 259 bytes on a whole character;
+// `short_form` takes the readout's each_short for a status's line. Empty without a readout or a shown unit.
+std::string status_line_for_unit(const PortReadoutLine* line, bool short_form);
+
 // readout_part_tooltip: part 0 the wireframe, 1 the name; true with the text when there is one to show.
 bool readout_part_tooltip(const CUnit* unit, int part, std::string* text, bool* flag);
 // readout_slot_tooltip: slot 0..3; `templated` set when the readout's own slot tooltip leads it (the classic

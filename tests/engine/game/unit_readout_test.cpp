@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/slot_looks.h"
 #include "engine/game/unit_readout.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/mods/UnitStatuses.h"
 #include "engine/units/record/CUnit.h"
@@ -240,6 +242,71 @@ TEST_F(UnitReadoutTest, SlotsFollowTheTypesArmourShieldsAndWeapons) {
     EXPECT_EQ(unit_slot_stat(&unit_, 4), -1);
     units_dat.air_weapon[kType] = 5;
     EXPECT_EQ(unit_slot_stat(&unit_, 3), -1) << "the same weapon for air is one slot";
+}
+
+TEST_F(UnitReadoutTest, ColourChoicesGiveTheirColoursOrTheClassicOne) {
+    PortUnitReadout ranked;
+    ranked.rank_index  = 0;
+    ranked.rank_colour = 0xFFCC00;
+    const PortUnitReadout unranked;
+    struct Case {
+        const char*            name;
+        PortReadoutColour      colour;
+        const PortUnitReadout* readout;
+        int32_t                life;  // whole points of 80
+        bool                   given;
+        uint32_t               rgb;
+    };
+    const Case cases[] = {
+        {"classic", {0, 0x123456}, &ranked, 40, false, 0},
+        {"a rank", {1, 0}, &ranked, 40, true, 0xFFCC00},
+        {"no rank", {1, 0}, &unranked, 40, false, 0},
+        {"no custom colour for the team", {2, 0}, &ranked, 40, false, 0},
+        {"fixed", {3, 0x102030}, &ranked, 40, true, 0x102030},
+        {"life in the middle band", {4, 0}, &ranked, 40, true, 0xF2C94C},
+        {"damage heavily taken", {5, 0}, &ranked, 20, true, 0xFF5A4A},
+        {"whole life", {4, 0}, &ranked, 80, true, 0x6FE08A},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit_.hit_points = c.life << 8;
+        uint32_t rgb     = 0;
+        EXPECT_EQ(readout_colour_rgb(c.colour, *c.readout, &unit_, &rgb), c.given);
+        EXPECT_EQ(rgb, c.rgb);
+    }
+    slot_looks.set_slot_custom_colour(unit_.owner, 0x11, 0x22, 0x33, false);
+    uint32_t rgb = 0;
+    EXPECT_TRUE(readout_colour_rgb({2, 0}, ranked, &unit_, &rgb));
+    slot_looks.clear_slot_custom_colours();
+    EXPECT_EQ(rgb, 0x112233u) << "the owner's custom colour";
+}
+
+TEST_F(UnitReadoutTest, AStatusLineForTheShownUnitIsCutOnAWholeCharacter) {
+    ScriptTable table;
+    script(table, "function readout(u) return {name = \"Guard\"} end\n");
+    PortReadoutLine burn;
+    burn.status      = "burn";
+    burn.name        = "Burn";
+    burn.left        = 2.5;
+    burn.duration    = 10;
+    burn.effect_text = "-2 life/s";
+    EXPECT_EQ(status_line_for_unit(&burn, false), "") << "no unit shown";
+    set_console_shown_unit(&unit_);
+    EXPECT_EQ(status_line_for_unit(&burn, false), "Burn 3s -2 life/s");
+    PortReadoutLine plain;
+    plain.text = "{name} of {life_max}";
+    EXPECT_EQ(status_line_for_unit(&plain, true), "Guard of 80");
+    std::string long_text;
+    for (int i = 0; i < 200; ++i) {
+        long_text += "\xC3\xA9";  // two bytes a character
+    }
+    plain.text             = "x" + long_text;
+    const std::string line = status_line_for_unit(&plain, false);
+    EXPECT_EQ(line.size(), 259u);
+    plain.text = long_text;
+    EXPECT_EQ(status_line_for_unit(&plain, false).size(), 258u) << "never half a character";
+    EXPECT_EQ(status_line_for_unit(nullptr, false), "");
+    set_console_shown_unit(nullptr);
 }
 
 PortStatusView status(const char* key, const char* name) {
