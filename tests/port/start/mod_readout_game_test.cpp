@@ -168,6 +168,21 @@ TEST_F(ModReadoutGame, AskingForTheReadoutEveryFrameLeavesTheGamesState) {
     ASSERT_TRUE(shown.ready) << shown.error;
     EXPECT_GT(answered, 0);
     EXPECT_EQ(shown.hashes, none.hashes);
+
+    // The replay of that game, with the worker shown on the panel and its readout asked every frame.
+    const int16_t        kept_state = program_state;
+    const DemoGameResult replayed =
+        play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true, [](uint32_t) {
+            std::vector<CUnit*> workers = demo_placement::own_workers(local_player_slot);
+            set_console_shown_unit(workers.empty() ? nullptr : workers.front());
+            if (!workers.empty()) {
+                unit_readout_lines(workers.front());
+            }
+        });
+    set_console_shown_unit(nullptr);
+    program_state = kept_state;
+    ASSERT_TRUE(replayed.ready) << replayed.error;
+    EXPECT_EQ(replayed.hashes, none.hashes);
 }
 
 TEST_F(ModReadoutGame, ABadFileKeepsTheDefaultsOrItsValuesAndSaysWhereInTheModsLog) {
