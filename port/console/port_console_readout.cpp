@@ -7,11 +7,11 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_translation.h"
 #include "port/console/port_console_controls.h"
-#include "engine/game/unit_readout.h"
 #include "port/svc/svc_readout.h"
 
 namespace {

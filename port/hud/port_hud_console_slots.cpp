@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/console/statdata.h"
+#include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "port/base/port_translation.h"
@@ -20,7 +21,6 @@
 #include "port/hud/port_hud_stats_popup.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_words.h"
-#include "engine/game/unit_readout.h"
 #include "port/svc/svc_readout.h"
 #include "port/units/port_big_selection.h"
 #include "port/window/port_present.h"

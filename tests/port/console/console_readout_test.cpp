@@ -9,12 +9,12 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
-#include "engine/game/unit_readout.h"
 #include "port/svc/svc_readout.h"
 
 namespace {

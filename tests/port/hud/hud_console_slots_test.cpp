@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/game/unit_readout.h"
 #include "port/base/port_json.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
@@ -19,7 +20,6 @@
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_snapshot.h"
 #include "port/hud/port_hud_words.h"
-#include "engine/game/unit_readout.h"
 #include "port/svc/svc_readout.h"
 
 namespace {
