@@ -13,6 +13,7 @@
 #include "game/script_areas.h"
 #include "game/script_commands.h"
 #include "game/sound_command.h"
+#include "game/unit_readout.h"
 #include "motion/CFlingy.h"
 #include "platform/message_box.h"
 #include "port/base/port_launch_record.h"
@@ -513,7 +514,9 @@ void mod_data_for_game() {
     }
     statuses_game_setup();
     scripts_game_made();
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mod readout's load and reset for a game");
+    // The readout of the coming game, once its scripts are in: readout(unit) lives in their state.
+    load_readout();
+    reset_readout_state();
 }
 
 constinit const UnitModCalls unit_mod_calls = {

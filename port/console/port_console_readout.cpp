@@ -7,6 +7,7 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/video/vidblit.h"
 #include "port/base/port_translation.h"

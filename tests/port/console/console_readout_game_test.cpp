@@ -15,6 +15,7 @@
 #include "engine/console/status.h"
 #include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"

@@ -9,6 +9,7 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/video/vidblit.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/game/unit_readout.h"
 #include "port/base/port_json.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
@@ -506,9 +507,14 @@ TEST(HudConsoleSlots, ReadoutMarksInACellScaleByTheirUnit) {
     marks.rank                            = 0;
     marks.mark_count                      = 3;
     marks.good[0]                         = true;
+    marks.icons[0]                        = 99;  // no glyph: the plate alone
     const std::vector<PortDrawItem> items = marks_drawn({0, 0, 60, 60}, 2, marks);
     EXPECT_EQ(of_kind(items, kUiBorder).size(), 1u);
     EXPECT_EQ(of_kind(items, kUiFilled).size(), 1u);
+    // A status kind's glyph draws its strokes over the plate.
+    marks.icons[0]                        = 3;  // "heal": two strokes
+    const std::vector<PortDrawItem> glyph = marks_drawn({0, 0, 60, 60}, 2, marks);
+    EXPECT_GT(of_kind(glyph, kUiFilled).size(), 1u);
 }
 
 }  // namespace
