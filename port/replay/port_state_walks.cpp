@@ -1435,8 +1435,9 @@ const char* state_walk_table_name(uint32_t table) {
         "statuses on units",
         "bullets' written bound",
         "order nodes' written bound",
+        "computer players' captains",
     };
-    static_assert(std::size(kNames) == kWalkOrderNodesWritten + 1);
+    static_assert(std::size(kNames) == kWalkAiCaptains + 1);
     if (table == 0 || table >= std::size(kNames)) {
         return "table";
     }

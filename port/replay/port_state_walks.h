@@ -76,6 +76,7 @@ enum StateWalkTable : uint32_t {
     kWalkStatuses,
     kWalkBulletsWritten,
     kWalkOrderNodesWritten,
+    kWalkAiCaptains,
 };
 // "unit", "tile", "player table", ...; "table <n>" for a number no walk uses.
 const char* state_walk_table_name(uint32_t table);
@@ -90,5 +91,5 @@ void hash_status_records(StateHasher* hasher);
 void hash_map_domain(StateHasher* hasher);
 void hash_sprites_domain(StateHasher* hasher);
 // hash_ai_domain: the computer players' saved chunk, part by part, with each AI record's unused request
-// entries cleared.
+// entries cleared and the captains' arrays read as runs of records alike.
 void hash_ai_domain(StateHasher* hasher);
