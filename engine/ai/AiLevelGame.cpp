@@ -155,6 +155,7 @@ void apply_vision_cheat() {
         fog[t]        = fog[t] & keep;
         unexplored[t] = unexplored[t] & keep;
     }
+    note_extended_grid_change(0, tiles);
 }
 
 namespace {

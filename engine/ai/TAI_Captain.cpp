@@ -842,7 +842,7 @@ int ai_record_kind(const CUnit* unit) {
 
 // --- the saved form ---
 
-int save_captains(FILE* file) {
+int save_soldier_pool(FILE* file) {
     if (pool.empty()) {
         reset_pool();  // a game saved before its set-up made the pool: the fresh pool it would have made
     }
@@ -863,10 +863,17 @@ int save_captains(FILE* file) {
         encode_soldier(soldier[i], numbers, out);
     });
     soldiers.take_fresh(kSavedSoldierSize, read, pool.size());
-    if (soldiers.finish(index_id(free_head != nullptr ? &free_head->link : nullptr)) == 0) {
+    return soldiers.finish(index_id(free_head != nullptr ? &free_head->link : nullptr)) == 0 ? 0 : 1;
+}
+
+int save_captains(FILE* file) {
+    if (save_soldier_pool(file) == 0) {
         return 0;
     }
-    const size_t records = static_cast<size_t>(array_length) * kSavedCaptainSize;
+    const SoldierNumbers numbers{pool.data(), pool.data() + pool.size(),
+                                 static_cast<uint32_t>(stride_for(array_length)),
+                                 unit_record_ids(unit_generation_copy())};
+    const size_t         records = static_cast<size_t>(array_length) * kSavedCaptainSize;
     for (int p = ai_players_in_play() - 1; p >= 0 && records != 0; --p) {
         const AiCaptain*   array = captain_array_of(p);
         CompressedBlockOut out(records, file);
@@ -890,6 +897,32 @@ int save_captains(FILE* file) {
         }
     }
     return 1;
+}
+
+bool captain_form_runs(int player, CaptainRunSink run, void* context) {
+    const AiCaptain* array = captain_array_of(player);
+    if (array == nullptr) {
+        return false;
+    }
+    const SoldierNumbers numbers{pool.data(), pool.data() + pool.size(),
+                                 static_cast<uint32_t>(stride_for(array_length)),
+                                 unit_record_ids(unit_generation_copy())};
+    int32_t              i = 0;
+    while (i < array_length) {
+        const AiCaptain& first = array[i];
+        const int32_t    step  = first.region != 0 ? 1 : 0;
+        int32_t          end   = i + 1;
+        // The saved form is made from the record's memory alone, so equal memory is an equal form.
+        while (end < array_length && same_past_region(array[end], first) &&
+               array[end].region == static_cast<uint16_t>(first.region + step * (end - i))) {
+            ++end;
+        }
+        uint8_t form[kSavedCaptainSize];
+        write_captain_form(captain_form(first, numbers), first.region, form);
+        run(i, end - i, step, form, context);
+        i = end;
+    }
+    return true;
 }
 
 int load_captains(uint32_t, FILE* file) {

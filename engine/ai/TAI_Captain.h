@@ -226,3 +226,14 @@ void launch_ready_attack(int player);
 // success, 0 on the first failure. A load that fails leaves the captains and the pool as they were.
 int save_captains(FILE* file);
 int load_captains(uint32_t version, FILE* file);
+// save_soldier_pool: the first blocks save_captains writes, the region count and the soldier pool; 1 on
+// success.
+int save_soldier_pool(FILE* file);
+// captain_form_runs: the player's captains in index order as runs of records whose saved forms (the 52
+// bytes save_captains writes for each) differ only in their region numbers, which go up by `step` from the
+// first record's (1, or 0 for records of no region, whose numbers are all 0): run(first index, records,
+// step, the first record's form, context) for each, every record in one run. False, with no run, for a
+// player without captains. Reads only; the soldier pool must have been made (save_soldier_pool makes it).
+using CaptainRunSink = void (*)(int32_t first, int32_t count, int32_t step, const uint8_t* form,
+                                void* context);
+bool captain_form_runs(int player, CaptainRunSink run, void* context);

@@ -212,6 +212,7 @@ void scripts_apply_reveals() {
                 if (wide_any) {
                     fog[tile]        = fog[tile] & ~wide;
                     unexplored[tile] = unexplored[tile] & ~wide;
+                    note_extended_grid_change(tile, tile + 1);
                 }
             }
         }

@@ -44,7 +44,11 @@ VisionMask128  unit_visibility_ext[kVisionUnitRoom];
 VisionMask128  unit_watcher_ext[kVisionUnitRoom];
 VisionMask128  unit_blind_ext[kVisionUnitRoom];
 VisionMask128  player_shared_ext[kVisionPlayerCount];
+RecordExtent   unit_masks_extent;
 plat::InitOnce tables_once;
+
+// The grids' blocks written since the state hash last read them (grid 0 not visible, 1 not explored).
+uint8_t changed_blocks[2][kGridBlocks];
 
 VisionMask128 viewer_mask = {};
 int           slot_count  = kVisionPlayerCount;
@@ -76,6 +80,7 @@ void register_tables() {
         register_state_region(unit_watcher_ext, sizeof unit_watcher_ext);
         register_state_region(unit_blind_ext, sizeof unit_blind_ext);
         register_state_region(player_shared_ext, sizeof player_shared_ext);
+        register_state_region(&unit_masks_extent, sizeof unit_masks_extent);
     });
 }
 
@@ -103,6 +108,22 @@ int unit_slot(const CUnit* unit) {
                : -1;
 }
 
+// Every write of a unit's extension masks that can set a bit goes through here first.
+void widen_unit_masks(int slot) {
+    widen_record_extent(&unit_masks_extent, slot);
+}
+
+void mark_blocks(int grid, size_t first_tile, size_t end_tile) {
+    const size_t end = std::min<size_t>(end_tile, kVisionGridTiles);
+    if (first_tile >= end) {
+        return;
+    }
+    const size_t last = (end - 1) / kGridBlockTiles;
+    for (size_t b = first_tile / kGridBlockTiles; b <= last; ++b) {
+        changed_blocks[grid][b] = 1;
+    }
+}
+
 VisionMask128 without_classic(VisionMask128 mask) {
     mask.low &= kExtendedLowBits;
     return mask;
@@ -118,6 +139,27 @@ VisionMask128* extended_unexplored_grid() {
     return extended_players_enabled ? unexplored_grid.get() : nullptr;
 }
 
+uint8_t* extended_grid_changed_blocks(int grid) {
+    return grid == 0 || grid == 1 ? changed_blocks[grid] : nullptr;
+}
+
+void note_extended_grid_change(size_t first_tile, size_t end_tile) {
+    mark_blocks(0, first_tile, end_tile);
+    mark_blocks(1, first_tile, end_tile);
+}
+
+void mark_extended_grids_changed() {
+    note_extended_grid_change(0, kVisionGridTiles);
+}
+
+UnitVisionTables unit_vision_tables() {
+    return {unit_watcher_ext, unit_blind_ext, unit_visibility_ext};
+}
+
+const RecordExtent& unit_vision_extent() {
+    return unit_masks_extent;
+}
+
 void set_extended_slot_count(int count) {
     slot_count = std::clamp(count, 0, kVisionPlayerCount);
 }
@@ -130,6 +172,7 @@ void reset_extended_vision() {
     std::memset(static_cast<void*>(unit_watcher_ext), 0, sizeof unit_watcher_ext);
     std::memset(static_cast<void*>(unit_blind_ext), 0, sizeof unit_blind_ext);
     std::memset(static_cast<void*>(player_shared_ext), 0, sizeof player_shared_ext);
+    unit_masks_extent = {};
     if (!extended_players_enabled) {
         return;
     }
@@ -142,6 +185,7 @@ void reset_extended_vision() {
     });
     std::fill_n(unseen_grid.get(), kVisionGridTiles, kResetTile);
     std::fill_n(unexplored_grid.get(), kVisionGridTiles, kResetTile);
+    mark_extended_grids_changed();
 }
 
 void reset_extended_visibility() {
@@ -149,6 +193,7 @@ void reset_extended_visibility() {
         return;
     }
     std::fill_n(unseen_grid.get(), map_tiles(), kResetTile);
+    mark_blocks(0, 0, map_tiles());
 }
 
 void reveal_extended_grids(bool explored_too) {
@@ -156,8 +201,10 @@ void reveal_extended_grids(bool explored_too) {
         return;
     }
     std::fill_n(unseen_grid.get(), map_tiles(), VisionMask128{});
+    mark_blocks(0, 0, map_tiles());
     if (explored_too) {
         std::fill_n(unexplored_grid.get(), map_tiles(), VisionMask128{});
+        mark_blocks(1, 0, map_tiles());
     }
 }
 
@@ -194,9 +241,11 @@ void apply_unit_sight_extended(int x, int y, bool in_air, const VisionMask128& p
         for (int i = 0; i < shape.extra_count; ++i) {
             const int at = reveal(i);
             if (at >= 0) {
-                unseen[at]        = unseen[at] & keep;
-                unexplored[at]    = unexplored[at] & keep;
-                sight_revealed[i] = 1;
+                unseen[at]                              = unseen[at] & keep;
+                unexplored[at]                          = unexplored[at] & keep;
+                sight_revealed[i]                       = 1;
+                changed_blocks[0][at / kGridBlockTiles] = 1;
+                changed_blocks[1][at / kGridBlockTiles] = 1;
             }
         }
         return;
@@ -221,8 +270,10 @@ void apply_unit_sight_extended(int x, int y, bool in_air, const VisionMask128& p
         }
         sight_revealed[i] = passes;
         if (passes) {
-            unseen[at]     = unseen[at] & keep;
-            unexplored[at] = unexplored[at] & keep;
+            unseen[at]                              = unseen[at] & keep;
+            unexplored[at]                          = unexplored[at] & keep;
+            changed_blocks[0][at / kGridBlockTiles] = 1;
+            changed_blocks[1][at / kGridBlockTiles] = 1;
         }
     }
 }
@@ -417,6 +468,7 @@ void set_unit_visibility_mask(CUnit* unit, const VisionMask128& mask) {
     }
     unit->visibility = static_cast<uint32_t>(mask.low);
     if (const int slot = unit_slot(unit); slot >= 0) {
+        widen_unit_masks(slot);
         unit_visibility_ext[slot] = mask;
     }
 }
@@ -437,6 +489,7 @@ void set_unit_blind_bit(CUnit* unit, int player) {
     if (player < 8) {
         unit->blind |= static_cast<uint8_t>(1u << player);
     } else if (const int slot = unit_slot(unit); extended_players_enabled && slot >= 0) {
+        widen_unit_masks(slot);
         unit_blind_ext[slot] = unit_blind_ext[slot] | vision_bit(player);
     }
 }
@@ -455,6 +508,7 @@ void set_unit_parasite_bit(CUnit* unit, int player) {
     if (player < 8) {
         unit->watcher_players |= static_cast<uint8_t>(1u << player);
     } else if (const int slot = unit_slot(unit); extended_players_enabled && slot >= 0) {
+        widen_unit_masks(slot);
         unit_watcher_ext[slot] = unit_watcher_ext[slot] | vision_bit(player);
     }
 }
@@ -474,6 +528,7 @@ void clear_unit_vision_marks(CUnit* unit) {
 void merge_unit_vision_marks(CUnit* unit, const CUnit* from) {
     const int to = unit_slot(unit), source = unit_slot(from);
     if (to >= 0 && source >= 0) {
+        widen_unit_masks(to);
         unit_watcher_ext[to] = unit_watcher_ext[to] | unit_watcher_ext[source];
         unit_blind_ext[to]   = unit_blind_ext[to] | unit_blind_ext[source];
     }
@@ -597,6 +652,16 @@ int load_extended_vision(FILE* file, std::string* error) {
         }
         for (size_t i = 0; i < blocks.size() && result == 1; ++i) {
             std::copy_n(read[i].begin(), blocks[i].count, blocks[i].masks);
+        }
+        if (result == 1) {
+            mark_extended_grids_changed();
+            unit_masks_extent = {};
+            for (int slot = 1; slot < kVisionUnitRoom; ++slot) {
+                if (unit_watcher_ext[slot].any() || unit_blind_ext[slot].any() ||
+                    unit_visibility_ext[slot].any()) {
+                    widen_unit_masks(slot);
+                }
+            }
         }
     }
     refresh_sprite_seen_flags();

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+#include "port/data/port_record_extent.h"
+
 struct CSprite;
 struct CUnit;
 
@@ -74,6 +76,21 @@ bool tile_explored_by_viewers(int tile);
 // (explored, with `explored`); none for an empty rectangle or without grids.
 VisionMask128 tile_rect_hidden_players(int rect_x, int rect_y, int rect_w, int rect_h, bool explored);
 
+// --- what the state hash reads of the grids ---
+// Each grid is read by the state hash in blocks of this many tiles (tile t in block t / kGridBlockTiles).
+inline constexpr int kGridBlockTiles = 1024;
+inline constexpr int kGridBlocks     = kVisionGridTiles / kGridBlockTiles;
+// extended_grid_changed_blocks: one byte per block of a grid (0 the not-visible grid, 1 the not-explored
+// one; null for any other), set by every write to the block's tiles since its reader cleared it. The state
+// hash keeps each block's digest and reads again only the blocks set here, clearing them; nothing of the
+// game reads them. Not game state: a rewind, which lays the grids down again, sets them all.
+uint8_t* extended_grid_changed_blocks(int grid);
+// note_extended_grid_change: tiles first .. end - 1 of both grids were written by code that writes them
+// through extended_fog_grid or extended_unexplored_grid (the writes of this file note their own).
+void note_extended_grid_change(size_t first_tile, size_t end_tile);
+// mark_extended_grids_changed: every block of both grids, after something laid the grids down whole.
+void mark_extended_grids_changed();
+
 // --- sprites ---
 bool          sprite_visible_to(const CSprite* sprite, int player);
 VisionMask128 get_sprite_vision_mask(const CSprite* sprite);
@@ -103,9 +120,21 @@ VisionMask128 get_unit_parasite_mask(const CUnit* unit);
 void          set_unit_parasite_bit(CUnit* unit, int player);
 VisionMask128 get_unit_parasite_ext(const CUnit* unit);
 void          clear_unit_vision_marks(CUnit* unit);
-void          merge_unit_vision_marks(CUnit* unit, const CUnit* from);
-bool          unit_detected_by_viewers(const CUnit* unit);
-bool          unit_seen_by_viewers(const CUnit* unit);
+// The units' extension masks as the state hash reads them: entry i of each is the unit of 1-based index i.
+struct UnitVisionTables {
+    const VisionMask128* watcher;
+    const VisionMask128* blind;
+    const VisionMask128* visibility;
+};
+UnitVisionTables unit_vision_tables();
+// unit_vision_extent: the entries of the three tables above that may be other than zero. Every write that
+// can set a bit widens it to its entry, clearing the tables (a new map) empties it and a load finds it
+// again; it is kept with the tables as game state, so that a rewind brings it back with them. Two games
+// with the same masks may have different extents: only the entries inside it are read, never the extent.
+const RecordExtent& unit_vision_extent();
+void                merge_unit_vision_marks(CUnit* unit, const CUnit* from);
+bool                unit_detected_by_viewers(const CUnit* unit);
+bool                unit_seen_by_viewers(const CUnit* unit);
 
 // --- players ---
 // player_vision_entry: a player's 32-bit shared-vision word (bit p: player p receives this player's vision);

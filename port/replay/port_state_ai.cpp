@@ -6,9 +6,9 @@
 // chunk is hashed with it. The parts reach the hash in runs of their blocks as each record is encoded
 // (CompressedBlockOut), so no part is ever built whole: the words are those of the whole blocks.
 //
-// The AI records are the one part fed otherwise: each is encoded on its own with its request entries at and
-// beyond the count cleared, because those entries are left over from served requests and the game never
-// reads them.
+// The AI records and the captains' arrays are fed otherwise: each AI record is encoded on its own with its
+// request entries at and beyond the count cleared, because those entries are left over from served requests
+// and the game never reads them; the captains as runs of records alike (below).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,21 +32,53 @@
 namespace {
 
 using SavePart = int (*)(FILE* file);
+using FeedPart = void (*)(StateHasher* hasher);
+
+// The captains' arrays, read straight from the records: every player has one captain per region, most of
+// them alike but for their region numbers, and encoding each into its saved form every frame cost more than
+// the rest of the computer players' state. Per player from the last in play down, as the save writes them:
+// whether it has captains, then each run of records whose forms differ only in their region numbers (its
+// first index, its records, the step of their numbers and the first record's 52 bytes) and an end word;
+// then the number of players.
+void feed_captain_run(int32_t first, int32_t count, int32_t step, const uint8_t* form, void* context) {
+    auto* hasher = static_cast<StateHasher*>(context);
+    hasher_feed(hasher, static_cast<uint64_t>(first));
+    hasher_feed(hasher, static_cast<uint64_t>(count));
+    hasher_feed(hasher, static_cast<uint64_t>(step));
+    hasher_feed_le_words(hasher, form, kSavedCaptainSize / 8);
+    hasher_feed(hasher, plat::read_le32(form + kSavedCaptainSize / 8 * 8));
+}
+
+void feed_captains(StateHasher* hasher) {
+    static_assert(kSavedCaptainSize % 8 == 4);
+    const int players = ai_players_in_play();
+    for (int p = players - 1; p >= 0; --p) {
+        hasher_mark(hasher, kWalkAiCaptains, static_cast<uint32_t>(p));
+        const bool any = captain_array_of(p) != nullptr;
+        hasher_feed(hasher, any ? 1 : 0);
+        if (any) {
+            captain_form_runs(p, feed_captain_run, hasher);
+            hasher_feed(hasher, ~uint64_t{0});
+        }
+    }
+    hasher_feed(hasher, static_cast<uint64_t>(players));
+}
 
 struct AiPart {
     const char* name;
-    SavePart    save;  // null for the AI records, which are fed one by one
+    SavePart    save;   // null for the AI records, which are fed one by one
+    FeedPart    after;  // what is fed straight from the records after the saved blocks, or null
 };
 
 // The walk's steps in the order they are fed; a dump's index names a saved part by its step.
 constexpr AiPart kSteps[] = {
-    {"captains", save_captains},
-    {"guard posts", save_guards},
-    {"safe routes", save_safe_routes},
-    {"towns", save_towns},
-    {"records", nullptr},
-    {"script threads", save_ai_threads},
-    {"resource areas", save_region_ai},
+    {"captains", save_soldier_pool, feed_captains},
+    {"guard posts", save_guards, nullptr},
+    {"safe routes", save_safe_routes, nullptr},
+    {"towns", save_towns, nullptr},
+    {"records", nullptr, nullptr},
+    {"script threads", save_ai_threads, nullptr},
+    {"resource areas", save_region_ai, nullptr},
 };
 constexpr int32_t kStepCount = static_cast<int32_t>(std::size(kSteps));
 
@@ -295,6 +327,9 @@ void walk_steps(StateHasher* hasher, int32_t first, int32_t end, void*) {
             feed_ai_records(hasher);
         } else {
             feed_part(hasher, static_cast<uint32_t>(i), kSteps[i]);
+            if (kSteps[i].after != nullptr) {
+                kSteps[i].after(hasher);
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 
 #include "engine/base/record_number.h"
 #include "engine/game/game_eud_calls.h"
@@ -488,17 +489,89 @@ void hash_units_domain(StateHasher* hasher) {
     }
 }
 
-void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles, uint32_t table) {
-    const int32_t words = (state_walk_slots() + 63) / 64;
+namespace {
+
+// Each vision grid's blocks' digests, as of the last read: a grid of the largest map is 16 MiB, and between
+// the vision frames only the few blocks of the tiles a unit's sight or a reveal wrote change. The grid's
+// changed blocks (port_vision.h) say which to read again; every writer of the grids and every rewind
+// sets them, so a block not set holds what its digest was made from.
+struct GridDigests {
+    std::vector<uint64_t> digests;
+    size_t                tiles = 0;  // the tiles and the words per tile they were made for; 0: none yet
+    int32_t               words = 0;
+};
+GridDigests grid_digests[2];
+std::mutex  grid_digests_lock;
+
+// The digest of block b's tiles (the block's cells, as many words of each as the game's slots need).
+uint64_t grid_block_digest(const VisionMask128* grid, size_t tiles, int32_t words, size_t b) {
+    const size_t first = b * kGridBlockTiles;
+    const size_t count = std::min<size_t>(tiles - first, kGridBlockTiles);
+    StateHasher  digest;
+    digest.seed = state_domain_seed(kDomainMap) ^ (static_cast<uint64_t>(b) << 20);
     if (words == 2) {
-        hasher_mark(hasher, table, 0, 2, 1, 1);
-        hasher_feed_bytes(hasher, grid, tiles * 16);
-        return;
+        hasher_feed_le_words(&digest, grid + first, 2 * count);
+    } else {
+        hasher_feed_cells(&digest, count, grid + first, 1);
     }
-    hasher_mark(hasher, table, 0, 1, 1, 1);
-    hasher_feed(hasher, static_cast<uint64_t>(words) * tiles * 8);
-    hasher_feed_cells(hasher, static_cast<size_t>(words) * tiles, grid, words);
+    return hasher_finish(&digest);
 }
+
+// A grid as its tile count, its words per tile and its blocks' digests, one word each.
+void hash_vision_grid(StateHasher* hasher, int32_t which, const VisionMask128* grid, size_t tiles,
+                      uint32_t table) {
+    const int32_t               words = (state_walk_slots() + 63) / 64;
+    const size_t                tiled = std::min<size_t>(tiles, kVisionGridTiles);
+    const size_t                count = (tiled + kGridBlockTiles - 1) / kGridBlockTiles;
+    std::lock_guard<std::mutex> hold(grid_digests_lock);
+    GridDigests&                kept    = grid_digests[which];
+    uint8_t*                    changed = extended_grid_changed_blocks(which);
+    const bool                  renew   = kept.tiles != tiled || kept.words != words;
+    kept.digests.resize(count);
+    for (size_t b = 0; b < count; ++b) {
+        if (renew || changed[b] != 0) {
+            kept.digests[b] = grid_block_digest(grid, tiled, words, b);
+        }
+    }
+    // Blocks past the map's tiles are read again once a map takes them in.
+    std::fill_n(changed, count, uint8_t{0});
+    kept.tiles = tiled;
+    kept.words = words;
+    hasher_feed(hasher, tiled);
+    hasher_feed(hasher, static_cast<uint64_t>(words));
+    hasher_mark(hasher, table, 0, 1, 1);
+    hasher_feed_words(hasher, count, kept.digests.data());
+}
+
+// The units' extension masks, run by run of the entries that hold any bit, found inside the extent that
+// bounds them: each run's first entry and length, then its watcher, blind and detection masks entry by
+// entry. The classic bytes beside them are in each listed unit's record.
+void hash_unit_vision_masks(StateHasher* hasher) {
+    const UnitVisionTables t     = unit_vision_tables();
+    const int32_t          room  = std::clamp(unit_table.capacity + 1, 0, kVisionUnitRoom);
+    const auto             empty = [&t](int32_t place) {
+        return !t.watcher[place].any() && !t.blind[place].any() && !t.visibility[place].any();
+    };
+    hasher_feed(hasher, static_cast<uint64_t>(room));
+    WordBlock block(hasher);
+    for_each_used_run(unit_vision_extent(), room, empty, [&block, &t](int32_t first, int32_t end) {
+        block.word(static_cast<uint64_t>(first));
+        block.word(static_cast<uint64_t>(end - first));
+        for (int32_t place = first; place < end; ++place) {
+            block.mark(kWalkUnitMasks, static_cast<uint32_t>(place), 6, 1);
+            uint64_t* w = block.room(6);
+            w[0]        = t.watcher[place].low;
+            w[1]        = t.watcher[place].high;
+            w[2]        = t.blind[place].low;
+            w[3]        = t.blind[place].high;
+            w[4]        = t.visibility[place].low;
+            w[5]        = t.visibility[place].high;
+        }
+    });
+    block.word(~uint64_t{0});
+}
+
+}  // namespace
 
 void hash_map_domain(StateHasher* hasher) {
     const size_t tiles = static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles;
@@ -520,34 +593,20 @@ void hash_map_domain(StateHasher* hasher) {
         return;
     }
     if (const VisionMask128* fog = extended_fog_grid(); fog != nullptr) {
-        hash_fog_cells(hasher, fog, tiles, kWalkFog);
+        hash_vision_grid(hasher, 0, fog, tiles, kWalkFog);
     }
     if (const VisionMask128* unexplored = extended_unexplored_grid(); unexplored != nullptr) {
-        hash_fog_cells(hasher, unexplored, tiles, kWalkUnexplored);
+        hash_vision_grid(hasher, 1, unexplored, tiles, kWalkUnexplored);
     }
+    hash_unit_vision_masks(hasher);
     const int32_t slots = state_walk_slots();
     const int32_t words = (slots + 63) / 64;
     if (slots > 32) {
-        for (int32_t s = 1; s <= unit_table.capacity; ++s) {
-            const CUnit*        u        = &unit_table.records[s];
-            const VisionMask128 cells[3] = {get_unit_parasite_ext(u), get_unit_blind_mask(u),
-                                            get_unit_visibility_mask(u)};
-            hasher_mark(hasher, kWalkUnitMasks, static_cast<uint32_t>(s));
-            hasher_feed(hasher, static_cast<uint64_t>(24 * words));
-            hasher_feed_cells(hasher, static_cast<size_t>(3 * words), cells, words);
-        }
         for (int32_t p = 0; p < slots; ++p) {
             const VisionMask128 mask = get_shared_vision_mask(p);
             hasher_mark(hasher, kWalkSharedVision, static_cast<uint32_t>(p));
             hasher_feed(hasher, static_cast<uint64_t>(8 * words));
             hasher_feed_cells(hasher, static_cast<size_t>(words), &mask, words);
-        }
-    } else {
-        hasher_mark(hasher, kWalkUnitMasks, 1, 1, 1);
-        for (int32_t s = 1; s <= unit_table.capacity; ++s) {
-            const CUnit* u = &unit_table.records[s];
-            hasher_feed(hasher,
-                        (get_unit_blind_mask(u).low << 32) | (get_unit_parasite_ext(u).low & 0xFFFFFFFFu));
         }
     }
 }
@@ -1376,8 +1435,9 @@ const char* state_walk_table_name(uint32_t table) {
         "statuses on units",
         "bullets' written bound",
         "order nodes' written bound",
+        "computer players' captains",
     };
-    static_assert(std::size(kNames) == kWalkOrderNodesWritten + 1);
+    static_assert(std::size(kNames) == kWalkAiCaptains + 1);
     if (table == 0 || table >= std::size(kNames)) {
         return "table";
     }

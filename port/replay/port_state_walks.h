@@ -37,10 +37,6 @@ void hash_unit_record(StateHasher* hasher, const CUnit* unit);
 // (the walk then packs through the layout table).
 uint32_t unit_saved_form(const SavedUnit& form, uint8_t* out);
 
-// hash_fog_cells: a grid of 128-bit cells, one per tile, as wide as the game's slots need.
-// `table` names the grid in a dump's index.
-void hash_fog_cells(StateHasher* hasher, const void* grid, size_t tiles, uint32_t table);
-
 // hash_sprite: a sprite by its slot, type, owner and place, its state, its primary image and every image of
 // its list that is game state (not the feedback images of the local selection); 0 for a sprite not in the
 // table.
@@ -80,6 +76,7 @@ enum StateWalkTable : uint32_t {
     kWalkStatuses,
     kWalkBulletsWritten,
     kWalkOrderNodesWritten,
+    kWalkAiCaptains,
 };
 // "unit", "tile", "player table", ...; "table <n>" for a number no walk uses.
 const char* state_walk_table_name(uint32_t table);
@@ -94,5 +91,5 @@ void hash_status_records(StateHasher* hasher);
 void hash_map_domain(StateHasher* hasher);
 void hash_sprites_domain(StateHasher* hasher);
 // hash_ai_domain: the computer players' saved chunk, part by part, with each AI record's unused request
-// entries cleared.
+// entries cleared and the captains' arrays read as runs of records alike.
 void hash_ai_domain(StateHasher* hasher);

@@ -1022,9 +1022,12 @@ TEST_F(StateWalkGame, TheComputerPlayersPartsHashAsTheBlocksTheirSaveWrites) {
         uint32_t    step;
         Save        save;
         const char* name;
-    } kParts[] = {{0, save_captains, "captains"},         {1, save_guards, "guard posts"},
-                  {2, save_safe_routes, "safe routes"},   {3, save_towns, "towns"},
-                  {5, save_ai_threads, "script threads"}, {6, save_region_ai, "resource areas"}};
+    } kParts[] = {{0, save_soldier_pool, "captains' soldier pool"},
+                  {1, save_guards, "guard posts"},
+                  {2, save_safe_routes, "safe routes"},
+                  {3, save_towns, "towns"},
+                  {5, save_ai_threads, "script threads"},
+                  {6, save_region_ai, "resource areas"}};
     for (const auto& part : kParts) {
         uint64_t from = UINT64_MAX, to = words.size();
         for (size_t m = 0; m < marks.size(); ++m) {
@@ -1063,6 +1066,87 @@ TEST_F(StateWalkGame, TheComputerPlayersPartsHashAsTheBlocksTheirSaveWrites) {
         EXPECT_EQ(words[at], 0u) << part.name << ": nothing outside blocks";
         std::fclose(saved);
     }
+    end();
+}
+
+// The captains' arrays are hashed from the records as runs of records alike: laid out again record by record,
+// the runs must give the very bytes of the arrays' blocks a save writes, whatever the captains hold (a run
+// cut short, a record of no region, a record that differs only in its region number would each show).
+TEST_F(StateWalkGame, TheCaptainsRunsLayOutTheArraysTheirSaveWrites) {
+    set_up_game();
+    run_headless_frames(20);
+    const int32_t length = captain_count();
+    ASSERT_GT(length, 8);
+    // Captains unlike their neighbours: a changed state, a record of no region, a region number out of step.
+    const int players = ai_players_in_play();
+    ASSERT_GE(players, 2);
+    captain_at(1, 3)->state       = 5;
+    captain_at(1, 4)->need_ground = 7;
+    captain_array_of(0)[5].region = 0;
+    captain_array_of(0)[6].region = 0;
+    captain_array_of(0)[7].region = 2;
+
+    std::FILE*                 dump = std::tmpfile();
+    std::vector<StateDumpMark> marks;
+    StateHasher                dumper;
+    dumper.dump  = dump;
+    dumper.marks = &marks;
+    hash_ai_domain(&dumper);
+    std::vector<uint8_t> raw(dumper.count * 8);
+    std::rewind(dump);
+    ASSERT_EQ(std::fread(raw.data(), 1, raw.size(), dump), raw.size());
+    std::fclose(dump);
+    uint64_t at = UINT64_MAX;
+    for (const StateDumpMark& m : marks) {
+        if (m.table == kWalkAiCaptains && at == UINT64_MAX) {
+            at = m.first_word;
+        }
+    }
+    ASSERT_NE(at, UINT64_MAX);
+    const auto word = [&raw, &at]() { return plat::read_le64(raw.data() + 8 * at++); };
+
+    // The save writes the soldier pool's blocks first, as save_soldier_pool does: the arrays follow them.
+    std::FILE* pool_only = std::tmpfile();
+    ASSERT_EQ(save_soldier_pool(pool_only), 1);
+    const long pool_end = std::ftell(pool_only);
+    std::fclose(pool_only);
+    std::FILE* saved = std::tmpfile();
+    ASSERT_EQ(save_captains(saved), 1);
+    ASSERT_EQ(std::fseek(saved, pool_end, SEEK_SET), 0);
+    for (int p = players - 1; p >= 0; --p) {
+        SCOPED_TRACE(testing::Message() << "player " << p);
+        std::vector<uint8_t> block(static_cast<size_t>(length) * kSavedCaptainSize);
+        ASSERT_EQ(read_compressed_block(block.data(), block.size(), saved), 1);
+        ASSERT_EQ(word(), captain_array_of(p) != nullptr ? 1u : 0u);
+        std::vector<uint8_t> laid;
+        for (uint64_t first = word(); first != ~uint64_t{0}; first = word()) {
+            ASSERT_EQ(first * kSavedCaptainSize, laid.size()) << "the runs follow one another";
+            const uint64_t count = word();
+            const uint64_t step  = word();
+            uint8_t        form[kSavedCaptainSize];
+            for (size_t k = 0; k < kSavedCaptainSize / 8; ++k) {
+                plat::write_le64(form + 8 * k, word());
+            }
+            plat::write_le32(form + kSavedCaptainSize / 8 * 8, static_cast<uint32_t>(word()));
+            const uint16_t region = plat::read_le16(form);
+            for (uint64_t k = 0; k < count; ++k) {
+                plat::write_le16(form, static_cast<uint16_t>(region + step * k));
+                laid.insert(laid.end(), form, form + kSavedCaptainSize);
+            }
+        }
+        ASSERT_EQ(laid.size(), block.size());
+        EXPECT_TRUE(laid == block);
+    }
+    EXPECT_EQ(word(), static_cast<uint64_t>(players));
+    std::fclose(saved);
+
+    // A field of one captain is the domain's.
+    PortStateHash before{};
+    hash_game_state(&before);
+    captain_at(2, 9)->priority ^= 1;
+    PortStateHash after{};
+    hash_game_state(&after);
+    EXPECT_EQ(state_hash_difference(before, after), 1u << kDomainAi);
     end();
 }
 
