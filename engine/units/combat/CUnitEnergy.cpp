@@ -18,21 +18,9 @@
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
-CUnit* cloak_list_head = nullptr;
-
 namespace {
 
 constexpr uint16_t kSecondaryCloak = 109;
-constexpr uint16_t kFullEnergy     = 250 * 256;
-constexpr uint16_t kNormalEnergy   = 200 * 256;
-
-struct EnergyUpgrade {
-    int type;
-    int upgrade;
-};
-
-constexpr EnergyUpgrade kEnergyUpgrades[] = {{1, 21},  {8, 22},  {9, 19},  {12, 23}, {34, 51}, {45, 31},
-                                             {46, 32}, {60, 47}, {63, 49}, {67, 40}, {71, 44}};
 
 bool free_energy() {
     return (cheat_flags() & kCheatFreeEnergy) != 0;
@@ -63,18 +51,6 @@ bool count_source(CUnit* u) {
 
 }  // namespace
 
-uint16_t unit_max_energy(const CUnit* u) {
-    if (units_dat.flags[u->unit_type] & kTypeHero) {
-        return kFullEnergy;
-    }
-    for (const EnergyUpgrade& e : kEnergyUpgrades) {
-        if (e.type == u->unit_type) {
-            return get_upgrade_level(u->owner, e.upgrade) >= 1 ? kFullEnergy : kNormalEnergy;
-        }
-    }
-    return kNormalEnergy;
-}
-
 uint16_t unit_max_energy_points(const CUnit* u) {
     return static_cast<uint16_t>(unit_max_energy(u) >> 8);
 }
@@ -93,23 +69,6 @@ bool unit_lacks_energy(const CUnit* u, uint16_t cost) {
 void unit_spend_energy(CUnit* u, uint16_t cost) {
     if (!free_energy()) {
         u->energy = static_cast<uint16_t>(u->energy - cost);
-    }
-}
-
-uint8_t unit_cloak_tech(const CUnit* u) {
-    switch (u->unit_type) {
-        case 1:
-        case 16:
-        case 51:
-        case 99:
-        case 100:
-        case 104:
-            return 10;
-        case 8:
-        case 21:
-            return 9;
-        default:
-            return 44;
     }
 }
 
@@ -170,14 +129,6 @@ bool unit_leave_cloak_list(CUnit* u) {
 
 void clear_cloak_list() {
     cloak_list_head = nullptr;
-}
-
-UnitId save_cloak_list_head() {
-    return unit_to_id(cloak_list_head);
-}
-
-void load_cloak_list_head(UnitId id) {
-    cloak_list_head = unit_slot_from_id(id);
 }
 
 void order_cloak(CUnit* u) {

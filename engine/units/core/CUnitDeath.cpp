@@ -17,6 +17,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
@@ -100,7 +101,7 @@ int units_on_beacon(const CUnit* beacon, CUnit** out, int room) {
 
 bool is_type_131_to_133(const CUnit* u) {
     // A mod building counted as one of the main hall's forms makes spawnlings too.
-    const int type = unit_core_calls.mod_creep_building(u->unit_type);
+    const int type = mod_creep_building(u->unit_type);
     return type >= 131 && type <= 133;
 }
 
@@ -192,7 +193,7 @@ void order_flag_beacon_move(CUnit* u) {
                                                             u->unit_type, 0, false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            unit_notices.show_status_text(u->owner, unit_core_calls.build_site_refusal_text(result));
+            unit_notices.show_status_text(u->owner, build_site_refusal_text(result));
         }
     } else {
         unit_core_calls.move_unit_to(u, x, y);

@@ -25,6 +25,8 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
+#include "units/core/UnitLists.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
@@ -104,7 +106,7 @@ uint16_t unit_starting_energy(const CUnit* unit) {
     if (unit->unit_type == 172) {
         return 25600;
     }
-    return static_cast<uint16_t>(unit_core_calls.unit_max_energy(unit) / 4);
+    return static_cast<uint16_t>(unit_max_energy(unit) / 4);
 }
 
 bool type_fits_map(int type, int32_t x, int32_t y) {
@@ -456,7 +458,7 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
         unit_core_calls.unit_attach_nearby_addon(u);
     }
     unit_created.raise({u, UnitCreated::Kind::placed});
-    unit_core_calls.mark_power_dirty();
+    mark_power_dirty();
     if (type == 188 || is_gas_building_type(type)) {
         u->variant2.resource.resource_amount = 5000;
     } else if (type >= 176 && type <= 178) {
@@ -733,7 +735,7 @@ void remove_unit(CUnit* u) {
         unit_core_calls.hangar_unlink_child(u);
         return;
     }
-    if (unit_core_calls.is_power_source(type)) {
+    if (is_power_source(type)) {
         unit_core_calls.remove_power_source(u);
     }
     if (type == 108 && u->variant2.link.linked != nullptr) {

@@ -5,6 +5,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
 #include "units/record/CUnit.h"
 
@@ -31,8 +32,7 @@ void apply_map_unit_states(CUnit* u, uint16_t states) {
     if (u == nullptr || u->sprite == nullptr) {
         return;
     }
-    if ((states & kMapStateCloaked) &&
-        tech_use_allowed(unit_core_calls.unit_cloak_tech(u), u->owner, u) == 1) {
+    if ((states & kMapStateCloaked) && tech_use_allowed(unit_cloak_tech(u), u->owner, u) == 1) {
         unit_cloak(u);
     }
     if ((states & kMapStateBurrowed) && tech_use_allowed(kBurrowTech, u->owner, u) == 1) {

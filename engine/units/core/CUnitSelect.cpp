@@ -15,6 +15,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
@@ -87,7 +88,7 @@ bool fits_group(const CUnit* u) {
 // The local player sees the fields of his power sources while one of them is selected.
 bool shows_power_fields(const CUnit* u) {
     return !replay_playing && u->owner == local_player_slot && (u->status & kUnitCompleted) &&
-           unit_core_calls.is_power_source(u->unit_type);
+           is_power_source(u->unit_type);
 }
 
 // The marks take the colour of how the local player stands to the owner: his own, an ally's, an enemy's.

@@ -21,14 +21,8 @@ struct UnitCoreCalls {
     void (*apply_unit_vision)(CUnit* unit);
     int (*unit_sight_range)(const CUnit* unit, bool ignore_blind);
     void (*update_unit_detection)(CUnit* unit);
-    void (*load_cloak_list_head)(UnitId id);
-    UnitId (*save_cloak_list_head)();
-    // The head of the cloak list, which the save checks walk.
-    CUnit* const* cloak_list_head;
     void (*unit_add_cloak_source)(CUnit* unit);
-    uint8_t (*unit_cloak_tech)(const CUnit* unit);
     bool (*unit_leave_cloak_list)(CUnit* unit);
-    uint16_t (*unit_max_energy)(const CUnit* unit);
     void (*hangar_release_children)(CUnit* parent);
     void (*hangar_unlink_child)(CUnit* child);
     void (*make_hallucination_from_map)(CUnit* unit);
@@ -36,13 +30,11 @@ struct UnitCoreCalls {
     void (*release_effect_object)(CUnit* unit);
     void (*refresh_status_effect_images)(CUnit* unit);
     void (*unit_drop_allied_targets)(CUnit* unit);
-    bool (*unit_has_weapon)(const CUnit* unit);
 
     // economy: add-ons, build sites, construction, harvesting, production, research and the worker's load
     void (*cancel_addon_construction)(CUnit* building);
     void (*unit_attach_nearby_addon)(CUnit* building);
     void (*unit_detach_addon)(CUnit* building);
-    int (*build_site_refusal_text)(int code);
     int (*check_build_site)(CUnit* builder, int player, int x, int y, int type, int box, bool view,
                             bool cloaked, bool hidden);
     int (*check_site_without_builder)(int player, int x, int y, int type, int box);
@@ -53,7 +45,6 @@ struct UnitCoreCalls {
     void (*update_resource_look)(CUnit* resource);
     void (*show_rally_point)(const CUnit* unit);
     void (*unit_clear_queue)(CUnit* unit);
-    int (*unit_queue_entry)(const CUnit* unit, int n);
     void (*unit_apply_type_upgrades)(CUnit* unit);
     void (*unit_cancel_research)(CUnit* building);
     void (*unit_cancel_upgrade)(CUnit* building);
@@ -61,9 +52,6 @@ struct UnitCoreCalls {
     void (*drop_carried_powerup)(CUnit* worker);
 
     // mods: what a race may make, its rules' creep and gas buildings, the mods' statuses
-    bool (*valid_race_unit_type)(int unit_type);
-    int (*mod_creep_building)(int type);
-    int (*mod_gas_building_type)(int type);
     void (*clear_unit_statuses)(const CUnit* unit);
     int32_t (*status_move_speed)(const CUnit* unit, int32_t speed);
 
@@ -90,13 +78,8 @@ struct UnitCoreCalls {
     // races: the power fields, burrowing, spawnlings
     void (*hide_power_fields)();
     void (*init_power_grid)();
-    bool (*is_power_source)(int type);
-    void (*mark_power_dirty)();
     void (*rebuild_power_sources)();
     void (*remove_power_source)(CUnit* unit);
-    CUnit* (*power_list_head)();
-    bool (*power_is_dirty)();
-    bool (*restore_power_list)(CUnit* head, bool dirty);
     void (*show_power_fields)();
     void (*unit_finish_burrow)(CUnit* unit);
     bool (*find_spawn_spot)(CUnit* producer, int32_t* x, int32_t* y);

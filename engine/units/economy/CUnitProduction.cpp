@@ -74,10 +74,6 @@ bool unit_queue_production_for(CUnit* u, int type, int kind, void* owner) {
     return true;
 }
 
-int unit_queue_entry(const CUnit* u, int n) {
-    return u->build_queue[slot_at(u, n)];
-}
-
 void unit_cancel_queue_slot(CUnit* u, int n) {
     if (n < 0 || n >= kBuildQueueSize) {
         return;
