@@ -75,11 +75,13 @@ private:
     std::array<Wrapped, kPlaces> wrapped_{};
 };
 
-using DamageWatch    = EventWatch<UnitDamaged, UnitDamagedPlace>;
-using KilledWatch    = EventWatch<UnitKilled, UnitKilledPlace>;
-using CompletedWatch = EventWatch<UnitCompleted, UnitCompletedPlace>;
-using CreatedWatch   = EventWatch<UnitCreated, UnitCreatedPlace>;
-using RemovedWatch   = EventWatch<UnitRemoved, UnitRemovedPlace>;
-using SelectionWatch = EventWatch<SelectionChanged, SelectionChangedPlace>;
+using DamageWatch        = EventWatch<UnitDamaged, UnitDamagedPlace>;
+using KilledWatch        = EventWatch<UnitKilled, UnitKilledPlace>;
+using CompletedWatch     = EventWatch<UnitCompleted, UnitCompletedPlace>;
+using CreatedWatch       = EventWatch<UnitCreated, UnitCreatedPlace>;
+using RemovedWatch       = EventWatch<UnitRemoved, UnitRemovedPlace>;
+using SelectionWatch     = EventWatch<SelectionChanged, SelectionChangedPlace>;
+using TablesReadingWatch = EventWatch<UnitTablesReading, UnitTablesReadingPlace>;
+using TablesReadWatch    = EventWatch<UnitTablesRead, UnitTablesReadPlace>;
 
 }  // namespace test_support

@@ -1,10 +1,10 @@
 // What the unit record's own routines ask of the unit folders above it: creation and removal undo what
 // combat, economy, movement, the races and the orders keep of a unit; an owner or type change cancels their
-// work; saving walks their lists; the type tables' set-up resets their state. Those folders sit above the
-// record and read it everywhere, so units/core never names them: it calls this table, which the highest of
-// them (units/orders) defines with their routines (each entry carries the routine's own name). The entries
-// are constant from the start, so no unit routine runs without them, and every call changes the game state
-// exactly as the routine called by name did.
+// work; loading puts the air units' pushes back. Those folders sit above the record and read it everywhere,
+// so units/core never names them: it calls this table, which the highest of them (units/orders) defines with
+// their routines (each entry carries the routine's own name). The entries are constant from the start, so no
+// unit routine runs without them, and every call changes the game state exactly as the routine called by
+// name did.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +56,6 @@ struct UnitCoreCalls {
     int32_t (*status_move_speed)(const CUnit* unit, int32_t speed);
 
     // movement: collision's pathing services, movement commands, free spots, the repulsion grid
-    void (*install_unit_pathing_services)();
     void (*clamp_to_map_for_type)(int type, int32_t* x, int32_t* y);
     int (*move_to_point)(CUnit* unit, int32_t x, int32_t y);
     void (*move_unit_to)(CUnit* unit, int32_t x, int32_t y);
@@ -64,7 +63,6 @@ struct UnitCoreCalls {
     bool (*find_free_spot)(CUnit* unit, int32_t* x, int32_t* y);
     void (*repulse_alloc)();
     void (*repulse_restore_unit)(CUnit* unit);
-    void (*reset_repulse_state)();
 
     // orders: add-on builders' landing and lift-off, cargo, the unit step's marks and sight
     void (*free_landing_footprint)(CUnit* building);
@@ -72,12 +70,10 @@ struct UnitCoreCalls {
     void (*transport_release_cargo)(CUnit* transport);
     void (*unit_leave_transport)(CUnit* unit, bool move_to_transport);
     void (*note_area_effect_marks_possible)();
-    void (*reset_unit_stagger_counters)();
     void (*update_unit_sight_state)(CUnit* unit);
 
     // races: the power fields, burrowing, spawnlings
     void (*hide_power_fields)();
-    void (*init_power_grid)();
     void (*rebuild_power_sources)();
     void (*remove_power_source)(CUnit* unit);
     void (*show_power_fields)();

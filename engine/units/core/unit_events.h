@@ -152,5 +152,25 @@ enum class HotkeyGroupUsedPlace {
 };
 extern EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace> hotkey_group_used;
 
+// A game's unit and order tables are about to be read (load_units_dat), before anything of them is: the
+// state the folders above built from the last game's tables goes back to its start.
+struct UnitTablesReading {};
+enum class UnitTablesReadingPlace {
+    air_push,   // movement: the push cone and the air units' repulsion grid, sized after the map
+    unit_step,  // orders: the unit step's staggers and ring of steps
+    count
+};
+extern EventList<UnitTablesReading, UnitTablesReadingPlace> unit_tables_reading;
+
+// The unit and order tables are read, the mod's rows in and the unit table empty: what is made from them is
+// made now, before the unit finder is emptied (the power grid's memory is taken first, as it always was).
+struct UnitTablesRead {};
+enum class UnitTablesReadPlace {
+    power_fields,      // races: the power field's shape from its picture, the power list emptied
+    pathing_services,  // movement: the unit services the pathing below the units calls
+    count
+};
+extern EventList<UnitTablesRead, UnitTablesReadPlace> unit_tables_read;
+
 // Life and shields the unit has lost since before the hit, as it stands now (8.8).
 int32_t unit_damage_taken(const UnitDamaged& event);

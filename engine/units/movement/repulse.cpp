@@ -1,4 +1,5 @@
 #include "units/movement/repulse.h"
+#include "units/core/unit_events.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -304,5 +305,14 @@ void left_finder_heard(const UnitLeftFinder& left, void*) {
 [[maybe_unused]] const bool kFinderHeard =
     (unit_entered_finder.listen(UnitEnteredFinderPlace::air_push, entered_finder_heard),
      unit_left_finder.listen(UnitLeftFinderPlace::air_push, left_finder_heard), true);
+
+}  // namespace
+
+namespace {
+
+[[maybe_unused]] const bool kTablesHeard =
+    (unit_tables_reading.listen(UnitTablesReadingPlace::air_push,
+                                [](const UnitTablesReading&, void*) { reset_repulse_state(); }),
+     true);
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
 #include "units/economy/CUnitConstruct.h"
@@ -1277,5 +1278,14 @@ namespace {
     register_state_region(&unit_step_state, sizeof unit_step_state) &&
     register_state_region(&unit_step_ring, sizeof unit_step_ring) &&
     register_state_region(&area_effect_marks_possible, sizeof area_effect_marks_possible);
+
+}  // namespace
+
+namespace {
+
+[[maybe_unused]] const bool kTablesHeard =
+    (unit_tables_reading.listen(UnitTablesReadingPlace::unit_step,
+                                [](const UnitTablesReading&, void*) { reset_unit_stagger_counters(); }),
+     true);
 
 }  // namespace

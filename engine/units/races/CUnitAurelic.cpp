@@ -855,3 +855,12 @@ int unit_rank_text(const CUnit* u) {
     }
     return 0;
 }
+
+namespace {
+
+[[maybe_unused]] const bool kTablesHeard =
+    (unit_tables_read.listen(UnitTablesReadPlace::power_fields,
+                             [](const UnitTablesRead&, void*) { init_power_grid(); }),
+     true);
+
+}  // namespace

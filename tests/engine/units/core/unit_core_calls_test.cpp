@@ -73,7 +73,6 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.drop_carried_powerup, &drop_carried_powerup);
     EXPECT_EQ(unit_core_calls.clear_unit_statuses, &clear_unit_statuses);
     EXPECT_EQ(unit_core_calls.status_move_speed, &status_move_speed);
-    EXPECT_EQ(unit_core_calls.install_unit_pathing_services, &install_unit_pathing_services);
     EXPECT_EQ(unit_core_calls.clamp_to_map_for_type, &clamp_to_map_for_type);
     EXPECT_EQ(unit_core_calls.move_to_point, &move_to_point);
     EXPECT_EQ(unit_core_calls.move_unit_to, &move_unit_to);
@@ -81,16 +80,13 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.find_free_spot, &find_free_spot);
     EXPECT_EQ(unit_core_calls.repulse_alloc, &repulse_alloc);
     EXPECT_EQ(unit_core_calls.repulse_restore_unit, &repulse_restore_unit);
-    EXPECT_EQ(unit_core_calls.reset_repulse_state, &reset_repulse_state);
     EXPECT_EQ(unit_core_calls.free_landing_footprint, &free_landing_footprint);
     EXPECT_EQ(unit_core_calls.lift_building_into_air, &lift_building_into_air);
     EXPECT_EQ(unit_core_calls.transport_release_cargo, &transport_release_cargo);
     EXPECT_EQ(unit_core_calls.unit_leave_transport, &unit_leave_transport);
     EXPECT_EQ(unit_core_calls.note_area_effect_marks_possible, &note_area_effect_marks_possible);
-    EXPECT_EQ(unit_core_calls.reset_unit_stagger_counters, &reset_unit_stagger_counters);
     EXPECT_EQ(unit_core_calls.update_unit_sight_state, &update_unit_sight_state);
     EXPECT_EQ(unit_core_calls.hide_power_fields, &hide_power_fields);
-    EXPECT_EQ(unit_core_calls.init_power_grid, &init_power_grid);
     EXPECT_EQ(unit_core_calls.rebuild_power_sources, &rebuild_power_sources);
     EXPECT_EQ(unit_core_calls.remove_power_source, &remove_power_source);
     EXPECT_EQ(unit_core_calls.show_power_fields, &show_power_fields);

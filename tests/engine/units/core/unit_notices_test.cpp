@@ -13,6 +13,8 @@
 #include "engine/game/right_click_input.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
 #include "engine/units/core/CUnitOwner.h"
+#include "engine/units/core/UnitLists.h"
+#include "engine/units/core/UnitStepState.h"
 #include "engine/units/core/unit_events.h"
 #include "engine/units/core/unit_notices.h"
 #include "engine/units/record/CUnit.h"
@@ -188,6 +190,39 @@ TEST(UnitNotices, CreationSelectionAndRemovalAreToldOnTheirEventsInOrder) {
     EXPECT_EQ(removed.heard.size(), 4u);
     EXPECT_TRUE(selections.heard.empty());
     EXPECT_EQ(created.heard.size(), 2u) << "removal creates nothing";
+}
+
+// A new game's tables are read once: the state made from the last game's tables goes back to its start
+// before, and what is made from the new ones after; each hears in its place, and a place left empty would
+// keep the last game's staggers or power list.
+TEST(UnitNotices, ANewGamesTablesAreToldBeforeAndAfterTheyAreRead) {
+    test_support::TablesReadingWatch reading(unit_tables_reading);
+    test_support::TablesReadWatch    read(unit_tables_read);
+    for (int place = 0; place < static_cast<int>(UnitTablesReadingPlace::count); ++place) {
+        EXPECT_TRUE(reading.filled(static_cast<UnitTablesReadingPlace>(place))) << place;
+    }
+    for (int place = 0; place < static_cast<int>(UnitTablesReadPlace::count); ++place) {
+        EXPECT_TRUE(read.filled(static_cast<UnitTablesReadPlace>(place))) << place;
+    }
+    // What a last game left behind.
+    unit_step_state.order_stagger     = 3;
+    unit_step_state.detection_stagger = 7;
+    CUnit stale{};
+    power_sources.head  = &stale;
+    power_sources.dirty = true;
+
+    Scene scene;
+    scene.start();
+    ASSERT_EQ(reading.heard.size(), 2u);
+    EXPECT_EQ(reading.heard[0].place, UnitTablesReadingPlace::air_push);
+    EXPECT_EQ(reading.heard[1].place, UnitTablesReadingPlace::unit_step);
+    ASSERT_EQ(read.heard.size(), 2u);
+    EXPECT_EQ(read.heard[0].place, UnitTablesReadPlace::power_fields);
+    EXPECT_EQ(read.heard[1].place, UnitTablesReadPlace::pathing_services);
+    EXPECT_EQ(power_sources.head, nullptr) << "the last game's power list is gone";
+    EXPECT_FALSE(power_sources.dirty);
+    EXPECT_EQ(unit_step_state.order_stagger, 10) << "the unit step starts again";
+    EXPECT_EQ(unit_step_state.detection_stagger, 150);
 }
 
 }  // namespace
