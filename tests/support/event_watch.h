@@ -81,6 +81,8 @@ using CompletedWatch     = EventWatch<UnitCompleted, UnitCompletedPlace>;
 using CreatedWatch       = EventWatch<UnitCreated, UnitCreatedPlace>;
 using RemovedWatch       = EventWatch<UnitRemoved, UnitRemovedPlace>;
 using SelectionWatch     = EventWatch<SelectionChanged, SelectionChangedPlace>;
+using PowerMarkWatch     = EventWatch<PowerSourceMarked, PowerSourceMarkedPlace>;
+using RallyChosenWatch   = EventWatch<RallyUnitChosen, RallyUnitChosenPlace>;
 using TablesReadingWatch = EventWatch<UnitTablesReading, UnitTablesReadingPlace>;
 using TablesReadWatch    = EventWatch<UnitTablesRead, UnitTablesReadPlace>;
 

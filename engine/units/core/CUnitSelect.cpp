@@ -112,7 +112,7 @@ void show_circle(CUnit* u, int index) {
         }
     }
     if (shows_power_fields(u)) {
-        unit_core_calls.show_power_fields();
+        power_source_marked.raise({u, true});
     }
 }
 
@@ -122,7 +122,7 @@ void hide_circle(CUnit* u) {
         sprite_hide_bars(u->sprite);
     }
     if (shows_power_fields(u)) {
-        unit_core_calls.hide_power_fields();
+        power_source_marked.raise({u, false});
     }
 }
 
@@ -208,7 +208,7 @@ bool same_kind_as_model(const CUnit* r, const CUnit* model) {
 
 void show_rally_if_lone(CUnit* const* units, int count) {
     if (count == 1 && units[0]->owner == acting_player() && type_has_rally_point(units[0])) {
-        unit_core_calls.show_rally_point(units[0]);
+        rally_unit_chosen.raise({units[0]});
     }
 }
 

@@ -43,7 +43,6 @@ struct UnitCoreCalls {
     void (*end_resource_bookkeeping)(CUnit* resource);
     void (*leave_gather_queue)(CUnit* worker);
     void (*update_resource_look)(CUnit* resource);
-    void (*show_rally_point)(const CUnit* unit);
     void (*unit_clear_queue)(CUnit* unit);
     void (*unit_apply_type_upgrades)(CUnit* unit);
     void (*unit_cancel_research)(CUnit* building);
@@ -73,10 +72,8 @@ struct UnitCoreCalls {
     void (*update_unit_sight_state)(CUnit* unit);
 
     // races: the power fields, burrowing, spawnlings
-    void (*hide_power_fields)();
     void (*rebuild_power_sources)();
     void (*remove_power_source)(CUnit* unit);
-    void (*show_power_fields)();
     void (*unit_finish_burrow)(CUnit* unit);
     bool (*find_spawn_spot)(CUnit* producer, int32_t* x, int32_t* y);
     void (*unit_set_stray_side)(CUnit* spawnling);

@@ -11,6 +11,8 @@ constinit EventList<UnitCreated, UnitCreatedPlace>             unit_created;
 constinit EventList<UnitRemoved, UnitRemovedPlace>             unit_removed;
 constinit EventList<SelectionChanged, SelectionChangedPlace>   selection_changed;
 constinit EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace>     hotkey_group_used;
+constinit EventList<PowerSourceMarked, PowerSourceMarkedPlace> power_source_marked;
+constinit EventList<RallyUnitChosen, RallyUnitChosenPlace>     rally_unit_chosen;
 constinit EventList<UnitTablesReading, UnitTablesReadingPlace> unit_tables_reading;
 constinit EventList<UnitTablesRead, UnitTablesReadPlace>       unit_tables_read;
 

@@ -152,6 +152,29 @@ enum class HotkeyGroupUsedPlace {
 };
 extern EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace> hotkey_group_used;
 
+// A completed power source of the local player was marked selected (`marked`) or lost its mark: its
+// owner's power fields show while one is marked. Not told while a replay plays.
+struct PowerSourceMarked {
+    const CUnit* unit   = nullptr;
+    bool         marked = false;
+};
+enum class PowerSourceMarkedPlace {
+    power_fields,  // races: the fields' sprites shown or hidden
+    count
+};
+extern EventList<PowerSourceMarked, PowerSourceMarkedPlace> power_source_marked;
+
+// The acting player chose one unit of his own that keeps a rally point (clicked, boxed, or a group of one
+// recalled twice): its rally point is shown.
+struct RallyUnitChosen {
+    const CUnit* unit = nullptr;
+};
+enum class RallyUnitChosenPlace {
+    rally_marker,  // economy: the rally point's marker
+    count
+};
+extern EventList<RallyUnitChosen, RallyUnitChosenPlace> rally_unit_chosen;
+
 // A game's unit and order tables are about to be read (load_units_dat), before anything of them is: the
 // state the folders above built from the last game's tables goes back to its start.
 struct UnitTablesReading {};

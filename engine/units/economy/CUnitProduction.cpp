@@ -9,6 +9,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/economy_calls.h"
@@ -292,3 +293,12 @@ void unit_train_step(CUnit* u) {
     u->current_build_unit    = nullptr;
     u->secondary_order_state = 0;
 }
+
+namespace {
+
+[[maybe_unused]] const bool kRallyHeard =
+    (rally_unit_chosen.listen(RallyUnitChosenPlace::rally_marker,
+                              [](const RallyUnitChosen& chosen, void*) { show_rally_point(chosen.unit); }),
+     true);
+
+}  // namespace

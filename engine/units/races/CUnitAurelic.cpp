@@ -864,3 +864,18 @@ namespace {
      true);
 
 }  // namespace
+
+namespace {
+
+[[maybe_unused]] const bool kMarksHeard =
+    (power_source_marked.listen(PowerSourceMarkedPlace::power_fields,
+                                [](const PowerSourceMarked& marked, void*) {
+                                    if (marked.marked) {
+                                        show_power_fields();
+                                    } else {
+                                        hide_power_fields();
+                                    }
+                                }),
+     true);
+
+}  // namespace

@@ -64,7 +64,6 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.end_resource_bookkeeping, &end_resource_bookkeeping);
     EXPECT_EQ(unit_core_calls.leave_gather_queue, &leave_gather_queue);
     EXPECT_EQ(unit_core_calls.update_resource_look, &update_resource_look);
-    EXPECT_EQ(unit_core_calls.show_rally_point, &show_rally_point);
     EXPECT_EQ(unit_core_calls.unit_clear_queue, &unit_clear_queue);
     EXPECT_EQ(unit_core_calls.unit_apply_type_upgrades, &unit_apply_type_upgrades);
     EXPECT_EQ(unit_core_calls.unit_cancel_research, &unit_cancel_research);
@@ -86,10 +85,8 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.unit_leave_transport, &unit_leave_transport);
     EXPECT_EQ(unit_core_calls.note_area_effect_marks_possible, &note_area_effect_marks_possible);
     EXPECT_EQ(unit_core_calls.update_unit_sight_state, &update_unit_sight_state);
-    EXPECT_EQ(unit_core_calls.hide_power_fields, &hide_power_fields);
     EXPECT_EQ(unit_core_calls.rebuild_power_sources, &rebuild_power_sources);
     EXPECT_EQ(unit_core_calls.remove_power_source, &remove_power_source);
-    EXPECT_EQ(unit_core_calls.show_power_fields, &show_power_fields);
     EXPECT_EQ(unit_core_calls.unit_finish_burrow, &unit_finish_burrow);
     EXPECT_EQ(unit_core_calls.find_spawn_spot, &find_spawn_spot);
     EXPECT_EQ(unit_core_calls.unit_set_stray_side, &unit_set_stray_side);

@@ -225,4 +225,41 @@ TEST(UnitNotices, ANewGamesTablesAreToldBeforeAndAfterTheyAreRead) {
     EXPECT_EQ(unit_step_state.detection_stagger, 150);
 }
 
+// Choosing a lone unit that keeps a rally point tells of it once; a unit without one, or more than one unit,
+// tells nothing.
+TEST(UnitNotices, ChoosingALoneRallyUnitIsToldOnce) {
+    Scene scene;
+    scene.start();
+    reset_selections();
+    test_support::RallyChosenWatch chosen(rally_unit_chosen);
+    EXPECT_TRUE(chosen.filled(RallyUnitChosenPlace::rally_marker));
+    CUnit* hall    = seen_unit(kHall, 640, 640);
+    CUnit* soldier = seen_unit(kSoldier, 320, 320);
+    CUnit* other   = seen_unit(kSoldier, 352, 320);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(other, nullptr);
+
+    struct Case {
+        const char* what;
+        int32_t     left, top, right, bottom;
+        int         selected;
+        bool        told;
+    };
+    const Case cases[] = {
+        {"the hall alone", 600, 600, 680, 680, 1, true},
+        {"a soldier alone", 310, 310, 330, 330, 1, false},
+        {"two soldiers", 300, 300, 370, 340, 2, false},
+    };
+    for (const Case& c : cases) {
+        chosen.heard.clear();
+        select_units_in_box(c.left, c.top, c.right, c.bottom);
+        EXPECT_EQ(local_selection_count(), c.selected) << c.what;
+        ASSERT_EQ(chosen.heard.size(), c.told ? 1u : 0u) << c.what;
+        if (c.told) {
+            EXPECT_EQ(chosen.heard[0].event.unit, hall) << c.what;
+        }
+    }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_grp.h"
@@ -401,13 +402,21 @@ TEST_F(Aurelic, TheLocalPlayersFieldsShowWhileAskedAndHideAgain) {
     hide_power_fields();
     EXPECT_FALSE(power_fields_shown());
     EXPECT_TRUE(mine->variant2.power.field_sprite->flags & kSpriteHidden);
-    // Selecting one of the local player's sources shows them; deselecting it hides them again.
+    // Selecting one of the local player's sources shows them; deselecting it hides them again. The
+    // selection tells of the mark, and the fields follow from what they hear.
+    test_support::PowerMarkWatch marks(power_source_marked);
+    EXPECT_TRUE(marks.filled(PowerSourceMarkedPlace::power_fields));
     mine->sprite->visibility = 0xFF;
     select_units(1, &mine, false, false);
     EXPECT_TRUE(power_fields_shown());
     EXPECT_FALSE(mine->variant2.power.field_sprite->flags & kSpriteHidden);
     deselect_unit(mine);
     EXPECT_FALSE(power_fields_shown());
+    ASSERT_EQ(marks.heard.size(), 2u);
+    EXPECT_EQ(marks.heard[0].event.unit, mine);
+    EXPECT_TRUE(marks.heard[0].event.marked);
+    EXPECT_EQ(marks.heard[1].event.unit, mine);
+    EXPECT_FALSE(marks.heard[1].event.marked);
 }
 
 TEST_F(Aurelic, RecallPullsTheCastersOwnUnitsFromAroundThePoint) {
