@@ -83,6 +83,9 @@ using RemovedWatch       = EventWatch<UnitRemoved, UnitRemovedPlace>;
 using SelectionWatch     = EventWatch<SelectionChanged, SelectionChangedPlace>;
 using PowerMarkWatch     = EventWatch<PowerSourceMarked, PowerSourceMarkedPlace>;
 using RallyChosenWatch   = EventWatch<RallyUnitChosen, RallyUnitChosenPlace>;
+using TableEmptiedWatch  = EventWatch<UnitTableEmptied, UnitTableEmptiedPlace>;
+using RestoredWatch      = EventWatch<UnitRestoredToFinder, UnitRestoredToFinderPlace>;
+using SavedReadWatch     = EventWatch<SavedUnitsRead, SavedUnitsReadPlace>;
 using TablesReadingWatch = EventWatch<UnitTablesReading, UnitTablesReadingPlace>;
 using TablesReadWatch    = EventWatch<UnitTablesRead, UnitTablesReadPlace>;
 

@@ -13,7 +13,7 @@
 #include "sprites/CSprite.h"
 #include "units/core/CUnitRefs.h"
 #include "units/core/UnitLists.h"
-#include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitRefIndex.h"
@@ -61,7 +61,7 @@ std::vector<uint32_t> marked_slots(const std::vector<uint8_t>& marks) {
 bool refuse_load(std::string* error, const std::string& text) {
     reset_unit_table();
     finder_reset();
-    unit_core_calls.repulse_alloc();
+    unit_table_emptied.raise({});
     pending = {};
     return save_refusal(error, "units: " + text);
 }
@@ -317,7 +317,7 @@ bool save_unit_extras(FILE* file, std::string* error) {
 bool load_units(FILE* file, int version, std::string* error) {
     reset_unit_table();
     finder_reset();
-    unit_core_calls.repulse_alloc();
+    unit_table_emptied.raise({});
     pending = {};
     if (!define_unit_layouts()) {
         return refuse_load(error, "the saved layout cannot be defined");
@@ -431,9 +431,7 @@ bool load_units(FILE* file, int version, std::string* error) {
                 u, normalise_coordinate(u->sprite != nullptr ? u->sprite->x : u->position_x),
                 normalise_coordinate(u->sprite != nullptr ? u->sprite->y : u->position_y));
         }
-        if (u->status & kUnitInAir) {
-            unit_core_calls.repulse_restore_unit(u);
-        }
+        unit_restored_to_finder.raise({u});
     }
     return true;
 }
@@ -555,12 +553,13 @@ bool finish_units_load(std::string* error, bool power_later) {
         if (!restore_power_list(loaded.power_head, loaded.power_dirty)) {
             return refuse_load(error, "the power list loops, breaks its back links or holds no power source");
         }
+        saved_units_read.raise({true});
         return true;
     }
     // A save that kept no power list kept no field sprites either: every completed source is linked again
     // with a new one.
     if (!power_later) {
-        unit_core_calls.rebuild_power_sources();
+        saved_units_read.raise({false});
     }
     return true;
 }

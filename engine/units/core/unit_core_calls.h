@@ -60,8 +60,6 @@ struct UnitCoreCalls {
     void (*move_unit_to)(CUnit* unit, int32_t x, int32_t y);
     void (*stop_unit)(CUnit* unit);
     bool (*find_free_spot)(CUnit* unit, int32_t* x, int32_t* y);
-    void (*repulse_alloc)();
-    void (*repulse_restore_unit)(CUnit* unit);
 
     // orders: add-on builders' landing and lift-off, cargo, the unit step's marks and sight
     void (*free_landing_footprint)(CUnit* building);
@@ -72,7 +70,6 @@ struct UnitCoreCalls {
     void (*update_unit_sight_state)(CUnit* unit);
 
     // races: the power fields, burrowing, spawnlings
-    void (*rebuild_power_sources)();
     void (*remove_power_source)(CUnit* unit);
     void (*unit_finish_burrow)(CUnit* unit);
     bool (*find_spawn_spot)(CUnit* producer, int32_t* x, int32_t* y);

@@ -175,6 +175,36 @@ enum class RallyUnitChosenPlace {
 };
 extern EventList<RallyUnitChosen, RallyUnitChosenPlace> rally_unit_chosen;
 
+// A load empties the unit table and the finder, before reading a save's units or after refusing them.
+struct UnitTableEmptied {};
+enum class UnitTableEmptiedPlace {
+    air_push,  // movement: the air units' repulsion grid, empty again
+    count
+};
+extern EventList<UnitTableEmptied, UnitTableEmptiedPlace> unit_table_emptied;
+
+// A loaded unit was put back in the finder as it was saved (its footprint marked when it is a grounded
+// building).
+struct UnitRestoredToFinder {
+    CUnit* unit = nullptr;
+};
+enum class UnitRestoredToFinderPlace {
+    air_push,  // movement: a flyer's push cell
+    count
+};
+extern EventList<UnitRestoredToFinder, UnitRestoredToFinderPlace> unit_restored_to_finder;
+
+// A load's units are read in full and the power fields are settled now (a caller that settles them itself
+// later is told nothing). `power_list_kept`: the save kept the power list, which is back as it was.
+struct SavedUnitsRead {
+    bool power_list_kept = false;
+};
+enum class SavedUnitsReadPlace {
+    power_fields,  // races: without a kept list, every completed source is linked again with a new field
+    count
+};
+extern EventList<SavedUnitsRead, SavedUnitsReadPlace> saved_units_read;
+
 // A game's unit and order tables are about to be read (load_units_dat), before anything of them is: the
 // state the folders above built from the last game's tables goes back to its start.
 struct UnitTablesReading {};

@@ -311,7 +311,15 @@ void left_finder_heard(const UnitLeftFinder& left, void*) {
 namespace {
 
 [[maybe_unused]] const bool kTablesHeard =
-    (unit_tables_reading.listen(UnitTablesReadingPlace::air_push,
+    (unit_table_emptied.listen(UnitTableEmptiedPlace::air_push,
+                               [](const UnitTableEmptied&, void*) { repulse_alloc(); }),
+     unit_restored_to_finder.listen(UnitRestoredToFinderPlace::air_push,
+                                    [](const UnitRestoredToFinder& restored, void*) {
+                                        if (restored.unit->status & kUnitInAir) {
+                                            repulse_restore_unit(restored.unit);
+                                        }
+                                    }),
+     unit_tables_reading.listen(UnitTablesReadingPlace::air_push,
                                 [](const UnitTablesReading&, void*) { reset_repulse_state(); }),
      true);
 

@@ -868,7 +868,13 @@ namespace {
 namespace {
 
 [[maybe_unused]] const bool kMarksHeard =
-    (power_source_marked.listen(PowerSourceMarkedPlace::power_fields,
+    (saved_units_read.listen(SavedUnitsReadPlace::power_fields,
+                             [](const SavedUnitsRead& read, void*) {
+                                 if (!read.power_list_kept) {
+                                     rebuild_power_sources();
+                                 }
+                             }),
+     power_source_marked.listen(PowerSourceMarkedPlace::power_fields,
                                 [](const PowerSourceMarked& marked, void*) {
                                     if (marked.marked) {
                                         show_power_fields();
