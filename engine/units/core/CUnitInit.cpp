@@ -714,19 +714,6 @@ void forget_unit_for_player_bits(CUnit* u, uint16_t players) {
 void remove_unit(CUnit* u) {
     const int type = u->unit_type;
     unit_removed.raise({u, UnitRemoved::Stage::going});
-    if (u->status & kUnitGroundedBuilding) {
-        unit_core_calls.cancel_addon_construction(u);
-        unit_core_calls.unit_detach_addon(u);
-    }
-    if (type == 1 || type == 16 || type == 99 || type == 100 || type == 104) {
-        unit_core_calls.release_effect_object(u);
-    }
-    if (type == 72 || type == 81 || type == 82 || type == 83) {
-        unit_core_calls.hangar_release_children(u);
-    }
-    if ((type >= 176 && type <= 178) || type == 188 || is_gas_building_type(type)) {
-        unit_core_calls.end_resource_bookkeeping(u);
-    }
     if (type == 14 && u->connected_unit != nullptr && u->connected_unit->unit_type == 108 &&
         u->connected_unit->variant2.link.linked == u) {
         u->connected_unit->variant2.link.linked = nullptr;

@@ -23,24 +23,19 @@ struct UnitCoreCalls {
     void (*update_unit_detection)(CUnit* unit);
     void (*unit_add_cloak_source)(CUnit* unit);
     bool (*unit_leave_cloak_list)(CUnit* unit);
-    void (*hangar_release_children)(CUnit* parent);
     void (*hangar_unlink_child)(CUnit* child);
     void (*make_hallucination_from_map)(CUnit* unit);
     CUnit* (*find_loaded_missile_building)(const CUnit* unit, bool exclusive, const CUnit* user);
-    void (*release_effect_object)(CUnit* unit);
     void (*refresh_status_effect_images)(CUnit* unit);
     void (*unit_drop_allied_targets)(CUnit* unit);
 
     // economy: add-ons, build sites, construction, harvesting, production, research and the worker's load
-    void (*cancel_addon_construction)(CUnit* building);
     void (*unit_attach_nearby_addon)(CUnit* building);
-    void (*unit_detach_addon)(CUnit* building);
     int (*check_build_site)(CUnit* builder, int player, int x, int y, int type, int box, bool view,
                             bool cloaked, bool hidden);
     int (*check_site_without_builder)(int player, int x, int y, int type, int box);
     void (*cancel_building_work)(CUnit* building);
     void (*unit_cancel_construction)(CUnit* unit);
-    void (*end_resource_bookkeeping)(CUnit* resource);
     void (*leave_gather_queue)(CUnit* worker);
     void (*update_resource_look)(CUnit* resource);
     void (*unit_clear_queue)(CUnit* unit);

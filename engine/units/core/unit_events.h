@@ -110,7 +110,8 @@ extern EventList<UnitCreated, UnitCreatedPlace> unit_created;
 // `going` before anything of it is undone, and `unlinked` once no unit, bullet, transport or selection names
 // it any more. A hangar's child, which its hangar takes back, is told only `going`. The computer players
 // forget the unit at both, and a captain counts an enemy's strength off at each, as it always has: that
-// second count is part of the game.
+// second count is part of the game. Each place hears only its stage, so the places' order is the order of
+// each stage's listeners.
 struct UnitRemoved {
     enum class Stage : uint8_t { going, unlinked };
     CUnit* unit  = nullptr;
@@ -119,6 +120,10 @@ struct UnitRemoved {
 enum class UnitRemovedPlace {
     computer_players,  // out of captains, towns and guard posts; a building gone opens targets again
     console,           // the panels rebuild without the unit (at `unlinked`)
+    addon,            // economy: a grounded building's add-on under construction cancelled, its add-on let go
+    effect_object,    // combat: the object a caster's effect holds released (at `going`)
+    hangar_children,  // combat: a hangar's children let go (at `going`)
+    resource,         // economy: a resource's or gas building's gatherers and counts (at `going`)
     count
 };
 extern EventList<UnitRemoved, UnitRemovedPlace> unit_removed;

@@ -73,7 +73,9 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     }
     EXPECT_NE(unit_created.listener_at(UnitCreatedPlace::computer_players), nullptr);
     EXPECT_NE(unit_removed.listener_at(UnitRemovedPlace::computer_players), nullptr);
-    EXPECT_NE(unit_removed.listener_at(UnitRemovedPlace::console), nullptr);
+    for (int place = 0; place < static_cast<int>(UnitRemovedPlace::count); ++place) {
+        EXPECT_NE(unit_removed.listener_at(static_cast<UnitRemovedPlace>(place)), nullptr) << place;
+    }
 }
 
 // What a unit does reaches the console and the sounds through the table, with the unit concerned.
@@ -171,23 +173,21 @@ TEST(UnitNotices, CreationSelectionAndRemovalAreToldOnTheirEventsInOrder) {
     expect_heard({{SelectionChanged::Kind::replaced, 0, false}, {SelectionChanged::Kind::emptied, 0, false}},
                  "the selected unit removed");
     EXPECT_EQ(console_selection_count(), 0);
-    ASSERT_EQ(removed.heard.size(), 4u);
-    const std::pair<UnitRemoved::Stage, UnitRemovedPlace> order[] = {
-        {UnitRemoved::Stage::going, UnitRemovedPlace::computer_players},
-        {UnitRemoved::Stage::going, UnitRemovedPlace::console},
-        {UnitRemoved::Stage::unlinked, UnitRemovedPlace::computer_players},
-        {UnitRemoved::Stage::unlinked, UnitRemovedPlace::console},
-    };
-    for (std::size_t i = 0; i < 4; ++i) {
+    // Every place hears both stages, in the places' order: going, then unlinked.
+    constexpr std::size_t kRemovedPlaces = static_cast<std::size_t>(UnitRemovedPlace::count);
+    ASSERT_EQ(removed.heard.size(), 2 * kRemovedPlaces);
+    for (std::size_t i = 0; i < removed.heard.size(); ++i) {
         EXPECT_EQ(removed.heard[i].event.unit, second);
-        EXPECT_EQ(removed.heard[i].event.stage, order[i].first) << i;
-        EXPECT_EQ(removed.heard[i].place, order[i].second) << i;
+        EXPECT_EQ(removed.heard[i].event.stage,
+                  i < kRemovedPlaces ? UnitRemoved::Stage::going : UnitRemoved::Stage::unlinked)
+            << i;
+        EXPECT_EQ(removed.heard[i].place, static_cast<UnitRemovedPlace>(i % kRemovedPlaces)) << i;
     }
 
     // A unit never selected goes without a word to the selection.
     removed.heard.clear();
     remove_unit(first);
-    EXPECT_EQ(removed.heard.size(), 4u);
+    EXPECT_EQ(removed.heard.size(), 2 * kRemovedPlaces);
     EXPECT_TRUE(selections.heard.empty());
     EXPECT_EQ(created.heard.size(), 2u) << "removal creates nothing";
 }
