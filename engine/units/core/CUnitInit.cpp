@@ -722,9 +722,6 @@ void remove_unit(CUnit* u) {
         unit_core_calls.hangar_unlink_child(u);
         return;
     }
-    if (is_power_source(type)) {
-        unit_core_calls.remove_power_source(u);
-    }
     if (type == 108 && u->variant2.link.linked != nullptr) {
         kill_unit(u->variant2.link.linked);
     }
@@ -736,11 +733,9 @@ void remove_unit(CUnit* u) {
         }
         kill_unit(linked);
     }
-    if (u->status & kUnitInTransport) {
-        unit_core_calls.unit_leave_transport(u, true);
-    } else {
-        unit_core_calls.transport_release_cargo(u);
-    }
+    // The linked units' kills only order their deaths and touch nothing of the power list, so the power field
+    // goes after them as it would before.
+    unit_removed.raise({u, UnitRemoved::Stage::detaching});
     clear_unit_references(u, true);
     unit_core_calls.bullets_forget_unit(u);
     unit_removed.raise({u, UnitRemoved::Stage::unlinked});

@@ -59,13 +59,10 @@ struct UnitCoreCalls {
     // orders: add-on builders' landing and lift-off, cargo, the unit step's marks and sight
     void (*free_landing_footprint)(CUnit* building);
     void (*lift_building_into_air)(CUnit* building);
-    void (*transport_release_cargo)(CUnit* transport);
-    void (*unit_leave_transport)(CUnit* unit, bool move_to_transport);
     void (*note_area_effect_marks_possible)();
     void (*update_unit_sight_state)(CUnit* unit);
 
     // races: the power fields, burrowing, spawnlings
-    void (*remove_power_source)(CUnit* unit);
     void (*unit_finish_burrow)(CUnit* unit);
     bool (*find_spawn_spot)(CUnit* producer, int32_t* x, int32_t* y);
     void (*unit_set_stray_side)(CUnit* spawnling);

@@ -106,14 +106,15 @@ enum class UnitCreatedPlace {
 };
 extern EventList<UnitCreated, UnitCreatedPlace> unit_created;
 
-// A unit leaves the game (remove_unit, when its death has run or it is removed silently). Told twice:
-// `going` before anything of it is undone, and `unlinked` once no unit, bullet, transport or selection names
-// it any more. A hangar's child, which its hangar takes back, is told only `going`. The computer players
-// forget the unit at both, and a captain counts an enemy's strength off at each, as it always has: that
-// second count is part of the game. Each place hears only its stage, so the places' order is the order of
-// each stage's listeners.
+// A unit leaves the game (remove_unit, when its death has run or it is removed silently). Told in three
+// stages: `going` before anything of it is undone, `detaching` once the units it held by links are killed
+// (its power field and its place in a transport, or its cargo, go then), and `unlinked` once no unit, bullet,
+// transport or selection names it any more. A hangar's child, which its hangar takes back, is told only
+// `going`. The computer players forget the unit at `going` and `unlinked`, and a captain counts an enemy's
+// strength off at each, as it always has: that second count is part of the game. Each place hears only its
+// stages, so the places' order is the order of each stage's listeners.
 struct UnitRemoved {
-    enum class Stage : uint8_t { going, unlinked };
+    enum class Stage : uint8_t { going, detaching, unlinked };
     CUnit* unit  = nullptr;
     Stage  stage = Stage::going;
 };
@@ -124,6 +125,9 @@ enum class UnitRemovedPlace {
     effect_object,    // combat: the object a caster's effect holds released (at `going`)
     hangar_children,  // combat: a hangar's children let go (at `going`)
     resource,         // economy: a resource's or gas building's gatherers and counts (at `going`)
+    power_source,     // races: a power source leaves the power list, its field freed (at `detaching`)
+    transport,        // orders: out of its transport to the transport's place, or its cargo let out (at
+                      // `detaching`)
     count
 };
 extern EventList<UnitRemoved, UnitRemovedPlace> unit_removed;

@@ -868,7 +868,14 @@ namespace {
 namespace {
 
 [[maybe_unused]] const bool kMarksHeard =
-    (saved_units_read.listen(SavedUnitsReadPlace::power_fields,
+    (unit_removed.listen(UnitRemovedPlace::power_source,
+                         [](const UnitRemoved& removed, void*) {
+                             if (removed.stage == UnitRemoved::Stage::detaching &&
+                                 is_power_source(removed.unit->unit_type)) {
+                                 remove_power_source(removed.unit);
+                             }
+                         }),
+     saved_units_read.listen(SavedUnitsReadPlace::power_fields,
                              [](const SavedUnitsRead& read, void*) {
                                  if (!read.power_list_kept) {
                                      rebuild_power_sources();

@@ -74,11 +74,8 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.find_free_spot, &find_free_spot);
     EXPECT_EQ(unit_core_calls.free_landing_footprint, &free_landing_footprint);
     EXPECT_EQ(unit_core_calls.lift_building_into_air, &lift_building_into_air);
-    EXPECT_EQ(unit_core_calls.transport_release_cargo, &transport_release_cargo);
-    EXPECT_EQ(unit_core_calls.unit_leave_transport, &unit_leave_transport);
     EXPECT_EQ(unit_core_calls.note_area_effect_marks_possible, &note_area_effect_marks_possible);
     EXPECT_EQ(unit_core_calls.update_unit_sight_state, &update_unit_sight_state);
-    EXPECT_EQ(unit_core_calls.remove_power_source, &remove_power_source);
     EXPECT_EQ(unit_core_calls.unit_finish_burrow, &unit_finish_burrow);
     EXPECT_EQ(unit_core_calls.find_spawn_spot, &find_spawn_spot);
     EXPECT_EQ(unit_core_calls.unit_set_stray_side, &unit_set_stray_side);

@@ -173,21 +173,19 @@ TEST(UnitNotices, CreationSelectionAndRemovalAreToldOnTheirEventsInOrder) {
     expect_heard({{SelectionChanged::Kind::replaced, 0, false}, {SelectionChanged::Kind::emptied, 0, false}},
                  "the selected unit removed");
     EXPECT_EQ(console_selection_count(), 0);
-    // Every place hears both stages, in the places' order: going, then unlinked.
+    // Every place hears the three stages, in the places' order: going, detaching, then unlinked.
     constexpr std::size_t kRemovedPlaces = static_cast<std::size_t>(UnitRemovedPlace::count);
-    ASSERT_EQ(removed.heard.size(), 2 * kRemovedPlaces);
+    ASSERT_EQ(removed.heard.size(), 3 * kRemovedPlaces);
     for (std::size_t i = 0; i < removed.heard.size(); ++i) {
         EXPECT_EQ(removed.heard[i].event.unit, second);
-        EXPECT_EQ(removed.heard[i].event.stage,
-                  i < kRemovedPlaces ? UnitRemoved::Stage::going : UnitRemoved::Stage::unlinked)
-            << i;
+        EXPECT_EQ(removed.heard[i].event.stage, static_cast<UnitRemoved::Stage>(i / kRemovedPlaces)) << i;
         EXPECT_EQ(removed.heard[i].place, static_cast<UnitRemovedPlace>(i % kRemovedPlaces)) << i;
     }
 
     // A unit never selected goes without a word to the selection.
     removed.heard.clear();
     remove_unit(first);
-    EXPECT_EQ(removed.heard.size(), 2 * kRemovedPlaces);
+    EXPECT_EQ(removed.heard.size(), 3 * kRemovedPlaces);
     EXPECT_TRUE(selections.heard.empty());
     EXPECT_EQ(created.heard.size(), 2u) << "removal creates nothing";
 }

@@ -419,6 +419,27 @@ TEST_F(Aurelic, TheLocalPlayersFieldsShowWhileAskedAndHideAgain) {
     EXPECT_FALSE(marks.heard[1].event.marked);
 }
 
+// A power source removed leaves the power list as it hears its removal: a source left linked would power
+// buildings from a freed record.
+TEST_F(Aurelic, ARemovedSourceLeavesThePowerList) {
+    use_field_with_clear_corners();
+    CUnit* first  = put(kPowerSourceType, 40 * 32, 40 * 32, 0);
+    CUnit* second = put(kPowerSourceType, 50 * 32, 40 * 32, 0);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    add_power_source(first);
+    add_power_source(second);
+    power_sources.dirty = false;
+    remove_unit(first);
+    int listed = 0;
+    for (CUnit* s = first_power_source(); s != nullptr; s = next_power_source(s)) {
+        EXPECT_NE(s, first);
+        ++listed;
+    }
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(first->variant2.power.field_sprite, nullptr) << "its field is freed";
+    EXPECT_TRUE(power_is_dirty()) << "the buildings' power is worked out again";
+}
+
 TEST_F(Aurelic, RecallPullsTheCastersOwnUnitsFromAroundThePoint) {
     units_dat.flags[kSoldier] |= kTypeSpellcaster;
     tech_dat.energy[21] = 50 * 256;
