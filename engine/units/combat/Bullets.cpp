@@ -836,10 +836,6 @@ int32_t bullet_damage_amount(const CBullet* b, const CUnit* unit) {
            256;
 }
 
-bool unit_is_hidden_from(const CUnit* unit, int player) {
-    return (unit->status & kUnitCloakBits) && !unit_detected_by(unit, player);
-}
-
 bool bullet_in_range_of_unit(const CBullet* b, int32_t distance, const CUnit* unit) {
     if (unit->sprite == nullptr) {
         return false;

@@ -47,7 +47,7 @@ void call_missile(CUnit* u) {
     const int32_t x = u->order_target_x;
     const int32_t y = u->order_target_y;
     flingy_set_target_waypoint(unit_flingy(u), x, y);
-    const int32_t sight = unit_core_calls.unit_sight_range(u, false);
+    const int32_t sight = unit_sight_range(u, false);
     if (u->ai != nullptr && flingy_in_range_of_point(unit_flingy(u), sight * 96, x, y)) {
         unit_ai_notices.ai_cloak_unit(u);
     }

@@ -2,8 +2,10 @@
 
 #include "port/base/port_rules.h"
 #include "port/data/port_modlookups.h"
+#include "port/game/port_vision.h"
 
 #include "sprites/unit_links.h"
+#include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
 #include "units/record/CUnit.h"
@@ -34,6 +36,42 @@ bool is_valid_type(int type) {
 }
 
 }  // namespace
+
+bool unit_detected_by(const CUnit* unit, int player) {
+    if (unit == nullptr) {
+        return false;
+    }
+    if (!(unit->status & kUnitCloakBits)) {
+        return true;
+    }
+    if (player >= 32) {
+        return get_unit_visibility_mask(unit).has(player);  // none while unevaluated or not extended
+    }
+    return player >= 0 && unit->visibility != kVisibilityUnevaluated &&
+           (unit->visibility & (1u << player)) != 0;
+}
+
+bool unit_is_hidden_from(const CUnit* unit, int player) {
+    return (unit->status & kUnitCloakBits) && !unit_detected_by(unit, player);
+}
+
+int unit_sight_range(const CUnit* unit, bool ignore_blind) {
+    if ((unit->status & kUnitGroundedBuilding) && !(unit->status & kUnitCompleted) &&
+        !unit_is_morphing_building(unit)) {
+        return 4;
+    }
+    if (!ignore_blind && unit->blind != 0) {
+        return 2;
+    }
+    const int type = unit->unit_type;
+    if ((type == 1 && get_upgrade_level(unit->owner, 20)) ||
+        (type == 42 && get_upgrade_level(unit->owner, 25)) ||
+        (type == 70 && get_upgrade_level(unit->owner, 41)) ||
+        (type == 84 && get_upgrade_level(unit->owner, 38))) {
+        return 11;
+    }
+    return units_dat.sight_range[type];
+}
 
 uint8_t unit_cloak_tech(const CUnit* u) {
     switch (u->unit_type) {

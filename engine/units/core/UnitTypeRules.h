@@ -1,13 +1,24 @@
-// What a unit's type, its record and the tables decide about it on their own: its cloak's tech and full
-// energy, whether it holds a weapon, a build queue's entries, whether a type is a power source, which classic
-// creep or gas building a mod type counts as, which types a race's data may name, and the text of a refused
-// building site. The routines that create, remove and save units read these here, below the folders that use
-// them to fight, build and cast.
+// What a unit's type, its record and the tables decide about it on their own: whether a player detects it
+// and how far it sees, its cloak's tech and full energy, whether it holds a weapon, a build queue's entries,
+// whether a type is a power source, which classic creep or gas building a mod type counts as, which types a
+// race's data may name, and the text of a refused building site. The routines that create, remove and save
+// units read these here, below the folders that use them to fight, build and cast.
 #pragma once
 
 #include <cstdint>
 
 struct CUnit;
+
+// A cloaked unit's detection word before its first evaluation, which then counts as a change for every
+// classic player.
+inline constexpr uint32_t kVisibilityUnevaluated = 0x80000000;
+// unit_detected_by: the unit is not cloaked, or its detection word holds the player (players 32..64: the
+// word's extension). unit_is_hidden_from: cloaked and not detected by the player.
+bool unit_detected_by(const CUnit* unit, int player);
+bool unit_is_hidden_from(const CUnit* unit, int player);
+// unit_sight_range: in tiles: 4 for a building under construction, 2 for a blinded unit (unless
+// `ignore_blind`), 11 for a type whose sight upgrade its owner holds, else the type's own.
+int unit_sight_range(const CUnit* unit, bool ignore_blind);
 
 // unit_cloak_tech: the tech a unit's cloak costs and drains by (10 or 9; 44 for a type without its own).
 uint8_t unit_cloak_tech(const CUnit* unit);

@@ -17,9 +17,7 @@ struct UnitCoreCalls {
     // combat: bullets, sight and detection, the cloak list, energy, hangars, missiles, images of timed
     // states, targets, weapons
     void (*bullets_forget_unit)(CUnit* unit);
-    bool (*unit_is_hidden_from)(const CUnit* unit, int player);
     void (*apply_unit_vision)(CUnit* unit);
-    int (*unit_sight_range)(const CUnit* unit, bool ignore_blind);
     void (*update_unit_detection)(CUnit* unit);
     void (*unit_add_cloak_source)(CUnit* unit);
     bool (*unit_leave_cloak_list)(CUnit* unit);

@@ -35,9 +35,7 @@
 // Constant-initialised: the entries are in place before any unit routine runs, start-up included.
 constinit const UnitCoreCalls unit_core_calls = {
     .bullets_forget_unit             = bullets_forget_unit,
-    .unit_is_hidden_from             = unit_is_hidden_from,
     .apply_unit_vision               = apply_unit_vision,
-    .unit_sight_range                = unit_sight_range,
     .update_unit_detection           = update_unit_detection,
     .unit_add_cloak_source           = unit_add_cloak_source,
     .unit_leave_cloak_list           = unit_leave_cloak_list,

@@ -41,9 +41,7 @@ namespace {
 // so each entry must be the routine of its own name.
 TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.bullets_forget_unit, &bullets_forget_unit);
-    EXPECT_EQ(unit_core_calls.unit_is_hidden_from, &unit_is_hidden_from);
     EXPECT_EQ(unit_core_calls.apply_unit_vision, &apply_unit_vision);
-    EXPECT_EQ(unit_core_calls.unit_sight_range, &unit_sight_range);
     EXPECT_EQ(unit_core_calls.update_unit_detection, &update_unit_detection);
     EXPECT_EQ(unit_core_calls.unit_add_cloak_source, &unit_add_cloak_source);
     EXPECT_EQ(unit_core_calls.unit_leave_cloak_list, &unit_leave_cloak_list);
