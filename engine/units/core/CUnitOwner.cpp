@@ -435,7 +435,7 @@ bool change_unit_type(CUnit* u, int type) {
     unit_notices.console_dirty();
     int32_t x = u->sprite->x;
     int32_t y = u->sprite->y;
-    unit_core_calls.clamp_to_map_for_type(type, &x, &y);
+    clamp_to_map_for_type(type, &x, &y);
     if (x != u->sprite->x || y != u->sprite->y) {
         unit_core_calls.move_unit_to(u, x, y);
     }

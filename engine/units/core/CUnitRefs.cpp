@@ -12,6 +12,7 @@
 #include "sprites/CSprite.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/TechState.h"
+#include "units/core/UnitStepState.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
@@ -990,7 +991,7 @@ bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::st
     }
     std::memcpy(&u->status, s.status_run, sizeof s.status_run);
     if (u->status & kUnitInAreaEffect) {
-        unit_core_calls.note_area_effect_marks_possible();
+        area_effect_marks_possible = true;
     }
     ok = ok && r.unit(s.current_build_unit, &u->current_build_unit, "the unit being built") &&
          r.unit(s.cloak_prev, &u->cloak_prev, "the cloak list link") &&

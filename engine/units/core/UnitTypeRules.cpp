@@ -10,6 +10,7 @@
 #include "units/core/TechState.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "world/map_state.h"
 
 namespace {
 
@@ -179,6 +180,20 @@ int mod_gas_building_type(int type) {
 bool valid_race_unit_type(int unit_type) {
     return unit_type >= 0 && unit_type < unit_type_count_value &&
            !(unit_type >= kClassicUnitTypes && unit_type < kFirstModUnitType);
+}
+
+void clamp_to_map_for_type(int type, int32_t* x, int32_t* y) {
+    const UnitBounds& b = units_dat.bounds[type];
+    if (*x - b.left < 0) {
+        *x = b.left;
+    } else if (*x + b.right >= map_size.width_pixels) {
+        *x = map_size.width_pixels - b.right - 1;
+    }
+    if (*y - b.up < 0) {
+        *y = b.up;
+    } else if (*y + b.down >= map_size.height_pixels) {
+        *y = map_size.height_pixels - b.down - 1;
+    }
 }
 
 int build_site_refusal_text(int code) {

@@ -49,6 +49,9 @@ int mod_gas_building_type(int type);
 // 255; a race's numbers are taken from its data unchecked.
 bool valid_race_unit_type(int unit_type);
 
+// clamp_to_map_for_type: moves a point in so that a unit of the type standing there is inside the map.
+void clamp_to_map_for_type(int type, int32_t* x, int32_t* y);
+
 // build_site_refusal_text: the game text that tells a player why a site was refused (codes 1 to 11; 0 for
 // a fine site or another code).
 int build_site_refusal_text(int code);

@@ -48,7 +48,6 @@ struct UnitCoreCalls {
     int32_t (*status_move_speed)(const CUnit* unit, int32_t speed);
 
     // movement: collision's pathing services, movement commands, free spots, the repulsion grid
-    void (*clamp_to_map_for_type)(int type, int32_t* x, int32_t* y);
     int (*move_to_point)(CUnit* unit, int32_t x, int32_t y);
     void (*move_unit_to)(CUnit* unit, int32_t x, int32_t y);
     void (*stop_unit)(CUnit* unit);
@@ -57,7 +56,6 @@ struct UnitCoreCalls {
     // orders: add-on builders' landing and lift-off, cargo, the unit step's marks and sight
     void (*free_landing_footprint)(CUnit* building);
     void (*lift_building_into_air)(CUnit* building);
-    void (*note_area_effect_marks_possible)();
     void (*update_unit_sight_state)(CUnit* unit);
 
     // races: the power fields, burrowing, spawnlings

@@ -71,14 +71,14 @@
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
 
-namespace {
-
 // Whether some unit may carry the area-effect mark. The frame's clearing walk over every visible unit is a
 // whole pass over the records that does nothing while no unit is marked, which is most of every game: it
 // runs only while this is set. Set by every mark, by a unit made from its saved form and by a new game;
 // dropped only when a look at every listed unit, its subunit and its cargo finds no mark. A unit made anew
 // starts unmarked, so a record taken from the free list cannot bring one back.
 bool area_effect_marks_possible = true;
+
+namespace {
 
 struct UnitStepRing {
     int     position;

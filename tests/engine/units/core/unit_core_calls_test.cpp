@@ -65,14 +65,12 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.drop_carried_powerup, &drop_carried_powerup);
     EXPECT_EQ(unit_core_calls.clear_unit_statuses, &clear_unit_statuses);
     EXPECT_EQ(unit_core_calls.status_move_speed, &status_move_speed);
-    EXPECT_EQ(unit_core_calls.clamp_to_map_for_type, &clamp_to_map_for_type);
     EXPECT_EQ(unit_core_calls.move_to_point, &move_to_point);
     EXPECT_EQ(unit_core_calls.move_unit_to, &move_unit_to);
     EXPECT_EQ(unit_core_calls.stop_unit, &stop_unit);
     EXPECT_EQ(unit_core_calls.find_free_spot, &find_free_spot);
     EXPECT_EQ(unit_core_calls.free_landing_footprint, &free_landing_footprint);
     EXPECT_EQ(unit_core_calls.lift_building_into_air, &lift_building_into_air);
-    EXPECT_EQ(unit_core_calls.note_area_effect_marks_possible, &note_area_effect_marks_possible);
     EXPECT_EQ(unit_core_calls.update_unit_sight_state, &update_unit_sight_state);
     EXPECT_EQ(unit_core_calls.unit_finish_burrow, &unit_finish_burrow);
     EXPECT_EQ(unit_core_calls.find_spawn_spot, &find_spawn_spot);
