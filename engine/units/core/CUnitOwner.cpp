@@ -162,21 +162,8 @@ void give_unit_to_player(CUnit* u, int p) {
     for_each_type_upgrade(u, hand_over_upgrade, &h);
     forget_in_hotkey_groups(u);
     remove_unit_from_all_selections(u);
-    const uint32_t type_flags = units_dat.flags[u->unit_type];
-    if (type_flags & kTypeBuilding) {
-        if (unit_queue_entry(u, 0) != kNoUnitType && unit_type_is_valid(unit_queue_entry(u, 0))) {
-            unit_core_calls.unit_clear_queue(u);
-            if (u->sprite != nullptr) {
-                sprite_play_animation(u->sprite, 20, false);
-            }
-        }
-        unit_core_calls.unit_cancel_research(u);
-        unit_core_calls.unit_cancel_upgrade(u);
-    }
     const int t = u->unit_type;
-    if (t == 72 || (t >= 81 && t <= 83)) {
-        unit_core_calls.unit_clear_queue(u);
-    }
+    unit_owner_changing.raise({u, u->owner, p});
     set_unit_owner(u, p, true);
     if (p < player_count() && p != kNeutralPlayer) {
         set_sprite_colour_chain(u, p);

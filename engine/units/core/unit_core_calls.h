@@ -36,10 +36,7 @@ struct UnitCoreCalls {
     void (*unit_cancel_construction)(CUnit* unit);
     void (*leave_gather_queue)(CUnit* worker);
     void (*update_resource_look)(CUnit* resource);
-    void (*unit_clear_queue)(CUnit* unit);
     void (*unit_apply_type_upgrades)(CUnit* unit);
-    void (*unit_cancel_research)(CUnit* building);
-    void (*unit_cancel_upgrade)(CUnit* building);
     void (*unit_refresh_speed)(CUnit* unit);
     void (*drop_carried_powerup)(CUnit* worker);
 

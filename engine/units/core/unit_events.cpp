@@ -7,6 +7,7 @@ constinit EventList<UnitDamaged, UnitDamagedPlace>                   unit_damage
 constinit EventList<UnitKilled, UnitKilledPlace>                     unit_killed;
 constinit EventList<UnitCompleted, UnitCompletedPlace>               unit_completed;
 constinit EventList<UnitOwnerChanged, UnitOwnerChangedPlace>         unit_owner_changed;
+constinit EventList<UnitOwnerChanging, UnitOwnerChangingPlace>       unit_owner_changing;
 constinit EventList<UnitCreated, UnitCreatedPlace>                   unit_created;
 constinit EventList<UnitRemoved, UnitRemovedPlace>                   unit_removed;
 constinit EventList<SelectionChanged, SelectionChangedPlace>         selection_changed;

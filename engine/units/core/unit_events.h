@@ -47,6 +47,21 @@ enum class UnitDamagedPlace {
 };
 extern EventList<UnitDamaged, UnitDamagedPlace> unit_damaged;
 
+// A unit is about to pass to another player (give_unit_to_player): its techs and upgrades are handed over
+// and it is out of the hotkey groups and selections, but still its old owner's. The work it does for the
+// old owner ends here.
+struct UnitOwnerChanging {
+    CUnit* unit = nullptr;
+    int    from = 0;
+    int    to   = 0;
+};
+enum class UnitOwnerChangingPlace {
+    production,  // economy: a building's queue (with its cancel animation), research and upgrade, and a
+                 // hangar's queue of children
+    count
+};
+extern EventList<UnitOwnerChanging, UnitOwnerChangingPlace> unit_owner_changing;
+
 // A unit was killed: its order queue is empty and it dies (or, removed silently, vanishes) from its next
 // step. A unit killed again while already dying is told again, with `first` false.
 struct UnitKilled {

@@ -57,10 +57,7 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.unit_cancel_construction, &unit_cancel_construction);
     EXPECT_EQ(unit_core_calls.leave_gather_queue, &leave_gather_queue);
     EXPECT_EQ(unit_core_calls.update_resource_look, &update_resource_look);
-    EXPECT_EQ(unit_core_calls.unit_clear_queue, &unit_clear_queue);
     EXPECT_EQ(unit_core_calls.unit_apply_type_upgrades, &unit_apply_type_upgrades);
-    EXPECT_EQ(unit_core_calls.unit_cancel_research, &unit_cancel_research);
-    EXPECT_EQ(unit_core_calls.unit_cancel_upgrade, &unit_cancel_upgrade);
     EXPECT_EQ(unit_core_calls.unit_refresh_speed, &unit_refresh_speed);
     EXPECT_EQ(unit_core_calls.drop_carried_powerup, &drop_carried_powerup);
     EXPECT_EQ(unit_core_calls.clear_unit_statuses, &clear_unit_statuses);
