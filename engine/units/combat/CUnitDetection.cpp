@@ -12,6 +12,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/TechState.h"
+#include "units/core/unit_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -189,3 +190,12 @@ void apply_unit_vision(CUnit* u) {
     // Players 8..31 of the shared-vision words have no fog bytes; only the classic eight reveal tiles.
     apply_unit_sight(x, y, air, seeing & 0xFF, range);
 }
+
+namespace {
+
+[[maybe_unused]] const bool kShownHeard =
+    (unit_shown.listen(UnitShownPlace::vision,
+                       [](const UnitShown& shown, void*) { apply_unit_vision(shown.unit); }),
+     true);
+
+}  // namespace

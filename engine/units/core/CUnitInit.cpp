@@ -686,12 +686,10 @@ void clear_unit_references(CUnit* u, bool with_hidden) {
         if (!indexed) {
             forget_in_list(unit_table.hidden_list.head, u);
         }
-        if (units_dat.flags[u->unit_type] & kTypeWorker) {
-            unit_core_calls.leave_gather_queue(u);
-        }
     } else if (sprite_hidden(u)) {
         selection_forget_unit(u);
     }
+    unit_forgotten.raise({u, with_hidden});
 }
 
 void forget_unit_for_players(CUnit* u, PlayerMask players) {
@@ -737,7 +735,6 @@ void remove_unit(CUnit* u) {
     // goes after them as it would before.
     unit_removed.raise({u, UnitRemoved::Stage::detaching});
     clear_unit_references(u, true);
-    unit_core_calls.bullets_forget_unit(u);
     unit_removed.raise({u, UnitRemoved::Stage::unlinked});
     if (is_subunit_type(type)) {
         list_link_behind_head(unit_table.dead_list, u);

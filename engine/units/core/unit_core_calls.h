@@ -16,7 +16,6 @@ struct CUnit;
 struct UnitCoreCalls {
     // combat: bullets, sight and detection, the cloak list, energy, hangars, missiles, images of timed
     // states, targets, weapons
-    void (*bullets_forget_unit)(CUnit* unit);
     void (*apply_unit_vision)(CUnit* unit);
     void (*update_unit_detection)(CUnit* unit);
     void (*unit_add_cloak_source)(CUnit* unit);
@@ -53,7 +52,6 @@ struct UnitCoreCalls {
     // orders: add-on builders' landing and lift-off, cargo, the unit step's marks and sight
     void (*free_landing_footprint)(CUnit* building);
     void (*lift_building_into_air)(CUnit* building);
-    void (*update_unit_sight_state)(CUnit* unit);
 
     // races: the power fields, burrowing, spawnlings
     void (*unit_finish_burrow)(CUnit* unit);

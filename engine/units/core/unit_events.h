@@ -62,6 +62,30 @@ enum class UnitOwnerChangingPlace {
 };
 extern EventList<UnitOwnerChanging, UnitOwnerChangingPlace> unit_owner_changing;
 
+// A unit is shown on the map again (unit_show, unit_unhide), before it enters the finder.
+struct UnitShown {
+    CUnit* unit = nullptr;
+};
+enum class UnitShownPlace {
+    vision,       // combat: its sight for every player that sees through it
+    sight_state,  // orders: the unit step's record of its sight
+    count
+};
+extern EventList<UnitShown, UnitShownPlace> unit_shown;
+
+// No unit names the unit any more (clear_unit_references): it leaves the map, hides, or is removed
+// (`hidden_too`: the hidden units and the selections forgot it as well).
+struct UnitForgotten {
+    CUnit* unit       = nullptr;
+    bool   hidden_too = false;
+};
+enum class UnitForgottenPlace {
+    gather_queue,  // economy: a worker forgotten by the hidden units too leaves its gather queue
+    bullets,       // combat: no bullet aims at it or counts it as its source
+    count
+};
+extern EventList<UnitForgotten, UnitForgottenPlace> unit_forgotten;
+
 // A unit was killed: its order queue is empty and it dies (or, removed silently, vanishes) from its next
 // step. A unit killed again while already dying is told again, with `first` false.
 struct UnitKilled {

@@ -709,7 +709,14 @@ void order_return_cargo(CUnit* u) {
 namespace {
 
 [[maybe_unused]] const bool kRemovalHeard =
-    (unit_removed.listen(
+    (unit_forgotten.listen(UnitForgottenPlace::gather_queue,
+                           [](const UnitForgotten& forgotten, void*) {
+                               if (forgotten.hidden_too &&
+                                   (units_dat.flags[forgotten.unit->unit_type] & kTypeWorker)) {
+                                   leave_gather_queue(forgotten.unit);
+                               }
+                           }),
+     unit_removed.listen(
          UnitRemovedPlace::resource,
          [](const UnitRemoved& removed, void*) {
              const int type = removed.unit->unit_type;

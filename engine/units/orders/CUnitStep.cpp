@@ -1284,7 +1284,9 @@ namespace {
 namespace {
 
 [[maybe_unused]] const bool kTablesHeard =
-    (unit_tables_reading.listen(UnitTablesReadingPlace::unit_step,
+    (unit_shown.listen(UnitShownPlace::sight_state,
+                       [](const UnitShown& shown, void*) { update_unit_sight_state(shown.unit); }),
+     unit_tables_reading.listen(UnitTablesReadingPlace::unit_step,
                                 [](const UnitTablesReading&, void*) { reset_unit_stagger_counters(); }),
      true);
 

@@ -34,7 +34,6 @@
 
 // Constant-initialised: the entries are in place before any unit routine runs, start-up included.
 constinit const UnitCoreCalls unit_core_calls = {
-    .bullets_forget_unit             = bullets_forget_unit,
     .apply_unit_vision               = apply_unit_vision,
     .update_unit_detection           = update_unit_detection,
     .unit_add_cloak_source           = unit_add_cloak_source,
@@ -62,7 +61,6 @@ constinit const UnitCoreCalls unit_core_calls = {
     .find_free_spot                  = find_free_spot,
     .free_landing_footprint          = free_landing_footprint,
     .lift_building_into_air          = lift_building_into_air,
-    .update_unit_sight_state         = update_unit_sight_state,
     .unit_finish_burrow              = unit_finish_burrow,
     .find_spawn_spot                 = find_spawn_spot,
     .unit_set_stray_side             = unit_set_stray_side,

@@ -40,7 +40,6 @@ namespace {
 // (a worker left in a gather queue, a carrier's children left linked, a power field kept after its source),
 // so each entry must be the routine of its own name.
 TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
-    EXPECT_EQ(unit_core_calls.bullets_forget_unit, &bullets_forget_unit);
     EXPECT_EQ(unit_core_calls.apply_unit_vision, &apply_unit_vision);
     EXPECT_EQ(unit_core_calls.update_unit_detection, &update_unit_detection);
     EXPECT_EQ(unit_core_calls.unit_add_cloak_source, &unit_add_cloak_source);
@@ -68,7 +67,6 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.find_free_spot, &find_free_spot);
     EXPECT_EQ(unit_core_calls.free_landing_footprint, &free_landing_footprint);
     EXPECT_EQ(unit_core_calls.lift_building_into_air, &lift_building_into_air);
-    EXPECT_EQ(unit_core_calls.update_unit_sight_state, &update_unit_sight_state);
     EXPECT_EQ(unit_core_calls.unit_finish_burrow, &unit_finish_burrow);
     EXPECT_EQ(unit_core_calls.find_spawn_spot, &find_spawn_spot);
     EXPECT_EQ(unit_core_calls.unit_set_stray_side, &unit_set_stray_side);

@@ -13,6 +13,7 @@
 #include "engine/game/right_click_input.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
 #include "engine/units/core/CUnitOwner.h"
+#include "engine/units/core/CUnitShow.h"
 #include "engine/units/core/UnitLists.h"
 #include "engine/units/core/UnitStepState.h"
 #include "engine/units/core/unit_events.h"
@@ -256,6 +257,56 @@ TEST(UnitNotices, ChoosingALoneRallyUnitIsToldOnce) {
         ASSERT_EQ(chosen.heard.size(), c.told ? 1u : 0u) << c.what;
         if (c.told) {
             EXPECT_EQ(chosen.heard[0].event.unit, hall) << c.what;
+        }
+    }
+}
+
+// Hiding, showing and removing a unit tell who forgets it and who sees it again, each place once in its
+// order: a bullet left aiming at a hidden unit, or a unit shown without its sight, would change the game.
+TEST(UnitNotices, HidingShowingAndRemovingAreToldToEachPlaceInOrder) {
+    Scene scene;
+    scene.start();
+    test_support::ShownWatch     shown(unit_shown);
+    test_support::ForgottenWatch forgotten(unit_forgotten);
+    for (int place = 0; place < static_cast<int>(UnitShownPlace::count); ++place) {
+        EXPECT_TRUE(shown.filled(static_cast<UnitShownPlace>(place))) << place;
+    }
+    for (int place = 0; place < static_cast<int>(UnitForgottenPlace::count); ++place) {
+        EXPECT_TRUE(forgotten.filled(static_cast<UnitForgottenPlace>(place))) << place;
+    }
+    CUnit* u = seen_unit(kSoldier, 320, 320);
+    ASSERT_NE(u, nullptr);
+
+    struct Case {
+        const char* what;
+        void (*act)(CUnit*);
+        int  shown;      // UnitShown heard (at each place)
+        int  forgotten;  // UnitForgotten heard (at each place)
+        bool hidden_too;
+    };
+    const Case cases[] = {
+        {"hidden", unit_hide, 0, 1, false},
+        {"hidden again", unit_hide, 0, 0, false},
+        {"shown again", unit_unhide, 1, 0, false},
+        {"removed", remove_unit, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        shown.heard.clear();
+        forgotten.heard.clear();
+        c.act(u);
+        const std::size_t shown_places     = static_cast<std::size_t>(UnitShownPlace::count);
+        const std::size_t forgotten_places = static_cast<std::size_t>(UnitForgottenPlace::count);
+        ASSERT_EQ(shown.heard.size(), c.shown * shown_places) << c.what;
+        for (std::size_t i = 0; i < shown.heard.size(); ++i) {
+            EXPECT_EQ(shown.heard[i].place, static_cast<UnitShownPlace>(i % shown_places)) << c.what;
+            EXPECT_EQ(shown.heard[i].event.unit, u) << c.what;
+        }
+        ASSERT_EQ(forgotten.heard.size(), c.forgotten * forgotten_places) << c.what;
+        for (std::size_t i = 0; i < forgotten.heard.size(); ++i) {
+            EXPECT_EQ(forgotten.heard[i].place, static_cast<UnitForgottenPlace>(i % forgotten_places))
+                << c.what;
+            EXPECT_EQ(forgotten.heard[i].event.unit, u) << c.what;
+            EXPECT_EQ(forgotten.heard[i].event.hidden_too, c.hidden_too) << c.what;
         }
     }
 }
