@@ -26,29 +26,6 @@ bool free_energy() {
     return (cheat_flags() & kCheatFreeEnergy) != 0;
 }
 
-// In the list: linked to a neighbour or its head. The tail of a longer list has no next unit, so the next
-// link alone does not tell.
-bool in_cloak_list(const CUnit* u) {
-    return u->cloak_next != nullptr || u->cloak_prev != nullptr || cloak_list_head == u;
-}
-
-// A unit is linked at the head of the list when it gains its first source of a frame, is not cloaked yet
-// and is in no list.
-bool count_source(CUnit* u) {
-    const bool first = u->cloak_sources == 0;
-    u->cloak_sources = static_cast<uint8_t>(u->cloak_sources + 1);
-    if (first && !(u->status & kUnitCloaked) && !in_cloak_list(u)) {
-        u->cloak_prev = nullptr;
-        u->cloak_next = cloak_list_head;
-        if (cloak_list_head != nullptr) {
-            cloak_list_head->cloak_prev = u;
-        }
-        cloak_list_head = u;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 uint16_t unit_max_energy_points(const CUnit* u) {
@@ -98,35 +75,6 @@ void unit_begin_cloak(CUnit* u) {
     unit_set_secondary_order(u, kSecondaryCloak);
 }
 
-void unit_add_cloak_source(CUnit* u) {
-    if (count_source(u)) {
-        unit_notices.console_dirty();
-    }
-}
-
-bool unit_leave_cloak_list(CUnit* u) {
-    if (u->cloak_sources != 0) {
-        return false;
-    }
-    const bool linked = in_cloak_list(u);
-    if (cloak_list_head == u) {
-        cloak_list_head = u->cloak_next;
-    }
-    if (u->cloak_prev != nullptr) {
-        u->cloak_prev->cloak_next = u->cloak_next;
-    }
-    if (u->cloak_next != nullptr) {
-        u->cloak_next->cloak_prev = u->cloak_prev;
-    }
-    u->cloak_prev = nullptr;
-    u->cloak_next = nullptr;
-    u->status &= ~kUnitFieldCloaked;
-    if (linked) {
-        unit_notices.console_dirty();
-    }
-    return true;
-}
-
 void clear_cloak_list() {
     cloak_list_head = nullptr;
 }
@@ -156,7 +104,7 @@ void field_visit(CUnit* c, FieldData* d) {
         !unit_in_range_of_unit(d->field, static_cast<uint32_t>(d->range), c)) {
         return;
     }
-    d->linked = count_source(c) || d->linked;
+    d->linked = cloak_list_count_source(c) || d->linked;
     if (!(c->status & kUnitFieldCloaked)) {
         c->status |= kUnitFieldCloaked;
         d->changed = true;

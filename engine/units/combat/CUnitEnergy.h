@@ -24,8 +24,6 @@ void     unit_spend_energy(CUnit* unit, uint16_t cost);
 uint16_t unit_cloak_energy_drain(const CUnit* unit);
 
 void unit_begin_cloak(CUnit* unit);
-void unit_add_cloak_source(CUnit* unit);
-bool unit_leave_cloak_list(CUnit* unit);
 void clear_cloak_list();
 
 void order_cloak(CUnit* unit);           // secondary 109

@@ -779,7 +779,7 @@ void remove_unit(CUnit* u) {
         u->cloak_sources = 0;
         // With no source counted the dying unit leaves the cloak list; one that still wears its cloak
         // sounds its going.
-        unit_core_calls.unit_leave_cloak_list(u);
+        unit_leave_cloak_list(u);
         if (u->status & kUnitCloaked) {
             unit_notices.play_sound_at_unit(274, u);
         }

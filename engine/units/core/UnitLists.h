@@ -1,6 +1,7 @@
 // The lists threaded through the unit records that no one unit stands for: the cloak list and the power
 // sources' list. Combat steps the one and the races' power fields the other, but the lists are the records'
-// own links, so they live beside the records: saving, loading and removing a unit read and restore them here.
+// own links, so they live beside the records: saving, loading, cloaking and removing a unit read and change
+// them here.
 #pragma once
 
 #include "base/UnitId.h"
@@ -9,6 +10,14 @@ struct CUnit;
 
 // The head of the cloak list (linked through the records' cloak links).
 extern CUnit* cloak_list_head;
+// cloak_list_count_source: counts one more source of the frame; a unit gaining its first, not cloaked yet
+// and in no list, is linked at the list's head (true).
+bool cloak_list_count_source(CUnit* unit);
+// unit_add_cloak_source: the same, the console redrawn when the unit joined the list.
+void unit_add_cloak_source(CUnit* unit);
+// unit_leave_cloak_list: a unit with no source left leaves the list and its field cloak (false while it
+// still counts a source).
+bool unit_leave_cloak_list(CUnit* unit);
 // The saved form of the list head: its id; read back by index alone.
 UnitId save_cloak_list_head();
 void   load_cloak_list_head(UnitId id);

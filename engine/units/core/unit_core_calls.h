@@ -18,8 +18,6 @@ struct UnitCoreCalls {
     // states, targets, weapons
     void (*apply_unit_vision)(CUnit* unit);
     void (*update_unit_detection)(CUnit* unit);
-    void (*unit_add_cloak_source)(CUnit* unit);
-    bool (*unit_leave_cloak_list)(CUnit* unit);
     void (*hangar_unlink_child)(CUnit* child);
     void (*make_hallucination_from_map)(CUnit* unit);
     CUnit* (*find_loaded_missile_building)(const CUnit* unit, bool exclusive, const CUnit* user);

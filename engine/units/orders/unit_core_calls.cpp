@@ -36,8 +36,6 @@
 constinit const UnitCoreCalls unit_core_calls = {
     .apply_unit_vision               = apply_unit_vision,
     .update_unit_detection           = update_unit_detection,
-    .unit_add_cloak_source           = unit_add_cloak_source,
-    .unit_leave_cloak_list           = unit_leave_cloak_list,
     .hangar_unlink_child             = hangar_unlink_child,
     .make_hallucination_from_map     = make_hallucination_from_map,
     .find_loaded_missile_building    = find_loaded_missile_building,

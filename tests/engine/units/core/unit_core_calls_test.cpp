@@ -42,8 +42,6 @@ namespace {
 TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.apply_unit_vision, &apply_unit_vision);
     EXPECT_EQ(unit_core_calls.update_unit_detection, &update_unit_detection);
-    EXPECT_EQ(unit_core_calls.unit_add_cloak_source, &unit_add_cloak_source);
-    EXPECT_EQ(unit_core_calls.unit_leave_cloak_list, &unit_leave_cloak_list);
     EXPECT_EQ(unit_core_calls.hangar_unlink_child, &hangar_unlink_child);
     EXPECT_EQ(unit_core_calls.make_hallucination_from_map, &make_hallucination_from_map);
     EXPECT_EQ(unit_core_calls.find_loaded_missile_building, &find_loaded_missile_building);
