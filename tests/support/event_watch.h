@@ -91,6 +91,7 @@ using RallyChosenWatch   = EventWatch<RallyUnitChosen, RallyUnitChosenPlace>;
 using OwnerChangingWatch = EventWatch<UnitOwnerChanging, UnitOwnerChangingPlace>;
 using ShownWatch         = EventWatch<UnitShown, UnitShownPlace>;
 using ForgottenWatch     = EventWatch<UnitForgotten, UnitForgottenPlace>;
+using MapStateWatch      = EventWatch<UnitMapStatePlaced, UnitMapStatePlacedPlace>;
 using TableEmptiedWatch  = EventWatch<UnitTableEmptied, UnitTableEmptiedPlace>;
 using RestoredWatch      = EventWatch<UnitRestoredToFinder, UnitRestoredToFinderPlace>;
 using SavedReadWatch     = EventWatch<SavedUnitsRead, SavedUnitsReadPlace>;

@@ -19,7 +19,6 @@ struct UnitCoreCalls {
     void (*apply_unit_vision)(CUnit* unit);
     void (*update_unit_detection)(CUnit* unit);
     void (*hangar_unlink_child)(CUnit* child);
-    void (*make_hallucination_from_map)(CUnit* unit);
     CUnit* (*find_loaded_missile_building)(const CUnit* unit, bool exclusive, const CUnit* user);
     void (*refresh_status_effect_images)(CUnit* unit);
     void (*unit_drop_allied_targets)(CUnit* unit);
@@ -49,10 +48,8 @@ struct UnitCoreCalls {
 
     // orders: add-on builders' landing and lift-off, cargo, the unit step's marks and sight
     void (*free_landing_footprint)(CUnit* building);
-    void (*lift_building_into_air)(CUnit* building);
 
     // races: the power fields, burrowing, spawnlings
-    void (*unit_finish_burrow)(CUnit* unit);
     bool (*find_spawn_spot)(CUnit* producer, int32_t* x, int32_t* y);
     void (*unit_set_stray_side)(CUnit* spawnling);
 };

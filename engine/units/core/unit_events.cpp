@@ -8,6 +8,7 @@ constinit EventList<UnitKilled, UnitKilledPlace>                     unit_killed
 constinit EventList<UnitCompleted, UnitCompletedPlace>               unit_completed;
 constinit EventList<UnitOwnerChanged, UnitOwnerChangedPlace>         unit_owner_changed;
 constinit EventList<UnitOwnerChanging, UnitOwnerChangingPlace>       unit_owner_changing;
+constinit EventList<UnitMapStatePlaced, UnitMapStatePlacedPlace>     unit_map_state_placed;
 constinit EventList<UnitShown, UnitShownPlace>                       unit_shown;
 constinit EventList<UnitForgotten, UnitForgottenPlace>               unit_forgotten;
 constinit EventList<UnitCreated, UnitCreatedPlace>                   unit_created;

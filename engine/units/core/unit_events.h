@@ -62,6 +62,22 @@ enum class UnitOwnerChangingPlace {
 };
 extern EventList<UnitOwnerChanging, UnitOwnerChangingPlace> unit_owner_changing;
 
+// A map's unit is put in one of the states the map gives it (apply_map_unit_states), each told when the
+// core's own part of it is done: burrowed (its picture and the flag that it never blocks are yet to come),
+// lifted into the air (its picture and shadow up), or a hallucination.
+struct UnitMapStatePlaced {
+    enum class State : uint8_t { burrowed, lifted, hallucinated };
+    CUnit* unit  = nullptr;
+    State  state = State::burrowed;
+};
+enum class UnitMapStatePlacedPlace {
+    burrow,         // races: the burrow's end, as if the unit had dug in (at `burrowed`)
+    lift,           // orders: a building's lift-off, its footprint freed (at `lifted`)
+    hallucination,  // combat: the unit turned into a hallucination with its timer (at `hallucinated`)
+    count
+};
+extern EventList<UnitMapStatePlaced, UnitMapStatePlacedPlace> unit_map_state_placed;
+
 // A unit is shown on the map again (unit_show, unit_unhide), before it enters the finder.
 struct UnitShown {
     CUnit* unit = nullptr;

@@ -37,7 +37,6 @@ constinit const UnitCoreCalls unit_core_calls = {
     .apply_unit_vision               = apply_unit_vision,
     .update_unit_detection           = update_unit_detection,
     .hangar_unlink_child             = hangar_unlink_child,
-    .make_hallucination_from_map     = make_hallucination_from_map,
     .find_loaded_missile_building    = find_loaded_missile_building,
     .refresh_status_effect_images    = refresh_status_effect_images,
     .unit_drop_allied_targets        = unit_drop_allied_targets,
@@ -58,8 +57,6 @@ constinit const UnitCoreCalls unit_core_calls = {
     .stop_unit                       = stop_unit,
     .find_free_spot                  = find_free_spot,
     .free_landing_footprint          = free_landing_footprint,
-    .lift_building_into_air          = lift_building_into_air,
-    .unit_finish_burrow              = unit_finish_burrow,
     .find_spawn_spot                 = find_spawn_spot,
     .unit_set_stray_side             = unit_set_stray_side,
 };

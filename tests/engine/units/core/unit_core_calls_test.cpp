@@ -43,7 +43,6 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.apply_unit_vision, &apply_unit_vision);
     EXPECT_EQ(unit_core_calls.update_unit_detection, &update_unit_detection);
     EXPECT_EQ(unit_core_calls.hangar_unlink_child, &hangar_unlink_child);
-    EXPECT_EQ(unit_core_calls.make_hallucination_from_map, &make_hallucination_from_map);
     EXPECT_EQ(unit_core_calls.find_loaded_missile_building, &find_loaded_missile_building);
     EXPECT_EQ(unit_core_calls.refresh_status_effect_images, &refresh_status_effect_images);
     EXPECT_EQ(unit_core_calls.unit_drop_allied_targets, &unit_drop_allied_targets);
@@ -64,8 +63,6 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.stop_unit, &stop_unit);
     EXPECT_EQ(unit_core_calls.find_free_spot, &find_free_spot);
     EXPECT_EQ(unit_core_calls.free_landing_footprint, &free_landing_footprint);
-    EXPECT_EQ(unit_core_calls.lift_building_into_air, &lift_building_into_air);
-    EXPECT_EQ(unit_core_calls.unit_finish_burrow, &unit_finish_burrow);
     EXPECT_EQ(unit_core_calls.find_spawn_spot, &find_spawn_spot);
     EXPECT_EQ(unit_core_calls.unit_set_stray_side, &unit_set_stray_side);
 }

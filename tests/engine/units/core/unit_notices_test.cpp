@@ -12,6 +12,7 @@
 #include "engine/game/UnitSounds.h"
 #include "engine/game/right_click_input.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
+#include "engine/units/core/CUnitMapStates.h"
 #include "engine/units/core/CUnitOwner.h"
 #include "engine/units/core/CUnitShow.h"
 #include "engine/units/core/UnitLists.h"
@@ -309,6 +310,27 @@ TEST(UnitNotices, HidingShowingAndRemovingAreToldToEachPlaceInOrder) {
             EXPECT_EQ(forgotten.heard[i].event.hidden_too, c.hidden_too) << c.what;
         }
     }
+}
+
+// A map's hallucination is told once, to every place in order, and the combat's place makes it one: a unit
+// left real would fight as one.
+TEST(UnitNotices, AMapsHallucinationIsToldAndMadeOne) {
+    Scene scene;
+    scene.start();
+    test_support::MapStateWatch placed(unit_map_state_placed);
+    for (int place = 0; place < static_cast<int>(UnitMapStatePlacedPlace::count); ++place) {
+        EXPECT_TRUE(placed.filled(static_cast<UnitMapStatePlacedPlace>(place))) << place;
+    }
+    CUnit* u = seen_unit(kSoldier, 320, 320);
+    ASSERT_NE(u, nullptr);
+    apply_map_unit_states(u, kMapStateHallucinated);
+    ASSERT_EQ(placed.heard.size(), static_cast<std::size_t>(UnitMapStatePlacedPlace::count));
+    for (std::size_t i = 0; i < placed.heard.size(); ++i) {
+        EXPECT_EQ(placed.heard[i].place, static_cast<UnitMapStatePlacedPlace>(i));
+        EXPECT_EQ(placed.heard[i].event.unit, u);
+        EXPECT_EQ(placed.heard[i].event.state, UnitMapStatePlaced::State::hallucinated);
+    }
+    EXPECT_TRUE(u->status & kUnitHallucination);
 }
 
 }  // namespace
