@@ -1,10 +1,10 @@
-// What the unit record's own routines ask of the unit folders above it: creation and removal undo what
-// combat, economy, movement, the races and the orders keep of a unit; an owner or type change cancels their
-// work; loading puts the air units' pushes back. Those folders sit above the record and read it everywhere,
-// so units/core never names them: it calls this table, which the highest of them (units/orders) defines with
-// their routines (each entry carries the routine's own name). The entries are constant from the start, so no
-// unit routine runs without them, and every call changes the game state exactly as the routine called by
-// name did.
+// What the unit record's own routines ask of the unit folders above it: creation, death and removal undo
+// or search what combat, economy, movement, the races and the orders keep of a unit, and an owner or type
+// change cancels their work. Those folders sit above the record and read it everywhere, so units/core never
+// names them: it calls this table, which the highest of them (units/orders) defines with their routines
+// (each entry carries the routine's own name). What the units can tell instead of ask goes out as events
+// (unit_events.h). The entries are constant from the start, so no unit routine runs without them, and every
+// call changes the game state exactly as the routine called by name did.
 #pragma once
 
 #include <cstdint>
