@@ -26,7 +26,6 @@
 #include "engine/motion/COrder.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/NetTurns.h"
-#include "engine/net/PlayerResults.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_PathCreate.h"
@@ -320,9 +319,6 @@ public:
         load_units_dat();
         load_player_colour_tables();
         reset_players();
-        // No player's outcome is decided yet: one left by an earlier test's victory or defeat would keep that
-        // player's kills out of the scores.
-        clear_player_outcomes();
         // A game on one copy is a network game of one player on the single-machine provider, playing
         // slot 0 as network id 0.
         if (!open_single_machine_game("Scene", 1)) {
