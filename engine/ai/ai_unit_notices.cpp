@@ -101,7 +101,7 @@ void forget_removed_unit(const UnitRemoved& removed, void*) {
             request_target_mark_reset();
         }
         ai_forget_unit(removed.unit, true);
-    } else {
+    } else if (removed.stage == UnitRemoved::Stage::unlinked) {
         ai_forget_unit(removed.unit, false);
     }
 }

@@ -9,17 +9,22 @@
 
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/unit_events.h"
+#include "engine/units/record/CUnit.h"
 
 namespace test_support {
 
 // What a place saw when it heard, beside the event itself: for a damage, the life and shields lost by then;
-// for a change of the selection, the local selection's size; nothing for the others.
+// for a change of the selection, the local selection's size; for an owner about to change, the unit's owner;
+// nothing for the others.
 template <class Event>
 int32_t seen_when_heard(const Event&) {
     return 0;
 }
 inline int32_t seen_when_heard(const UnitDamaged& event) {
     return unit_damage_taken(event);
+}
+inline int32_t seen_when_heard(const UnitOwnerChanging& event) {
+    return event.unit->owner;
 }
 inline int32_t seen_when_heard(const SelectionChanged&) {
     return local_selection_count();
@@ -75,11 +80,22 @@ private:
     std::array<Wrapped, kPlaces> wrapped_{};
 };
 
-using DamageWatch    = EventWatch<UnitDamaged, UnitDamagedPlace>;
-using KilledWatch    = EventWatch<UnitKilled, UnitKilledPlace>;
-using CompletedWatch = EventWatch<UnitCompleted, UnitCompletedPlace>;
-using CreatedWatch   = EventWatch<UnitCreated, UnitCreatedPlace>;
-using RemovedWatch   = EventWatch<UnitRemoved, UnitRemovedPlace>;
-using SelectionWatch = EventWatch<SelectionChanged, SelectionChangedPlace>;
+using DamageWatch        = EventWatch<UnitDamaged, UnitDamagedPlace>;
+using KilledWatch        = EventWatch<UnitKilled, UnitKilledPlace>;
+using CompletedWatch     = EventWatch<UnitCompleted, UnitCompletedPlace>;
+using CreatedWatch       = EventWatch<UnitCreated, UnitCreatedPlace>;
+using RemovedWatch       = EventWatch<UnitRemoved, UnitRemovedPlace>;
+using SelectionWatch     = EventWatch<SelectionChanged, SelectionChangedPlace>;
+using PowerMarkWatch     = EventWatch<PowerSourceMarked, PowerSourceMarkedPlace>;
+using RallyChosenWatch   = EventWatch<RallyUnitChosen, RallyUnitChosenPlace>;
+using OwnerChangingWatch = EventWatch<UnitOwnerChanging, UnitOwnerChangingPlace>;
+using ShownWatch         = EventWatch<UnitShown, UnitShownPlace>;
+using ForgottenWatch     = EventWatch<UnitForgotten, UnitForgottenPlace>;
+using MapStateWatch      = EventWatch<UnitMapStatePlaced, UnitMapStatePlacedPlace>;
+using TableEmptiedWatch  = EventWatch<UnitTableEmptied, UnitTableEmptiedPlace>;
+using RestoredWatch      = EventWatch<UnitRestoredToFinder, UnitRestoredToFinderPlace>;
+using SavedReadWatch     = EventWatch<SavedUnitsRead, SavedUnitsReadPlace>;
+using TablesReadingWatch = EventWatch<UnitTablesReading, UnitTablesReadingPlace>;
+using TablesReadWatch    = EventWatch<UnitTablesRead, UnitTablesReadPlace>;
 
 }  // namespace test_support

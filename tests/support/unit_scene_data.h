@@ -34,6 +34,7 @@
 #include "engine/sprites/group.h"
 #include "engine/sprites/iscript.h"
 #include "engine/svc/svc_units.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
 #include "engine/units/record/CUnit.h"
@@ -281,6 +282,9 @@ public:
         kovel_archive_close(archive_);
         // The target marker's thingy has its sprite among this game's: a later game must not find it.
         release_thingies();
+        // No selection or hotkey group names a record of this game's table once it is freed: a later test
+        // that redraws or reads the selection would follow a freed pointer.
+        reset_selections();
         release_unit_table();
         free_pathing_data();
         set_map_terrain(nullptr);

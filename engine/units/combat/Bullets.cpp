@@ -27,6 +27,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
+#include "units/core/unit_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -836,10 +837,6 @@ int32_t bullet_damage_amount(const CBullet* b, const CUnit* unit) {
            256;
 }
 
-bool unit_is_hidden_from(const CUnit* unit, int player) {
-    return (unit->status & kUnitCloakBits) && !unit_detected_by(unit, player);
-}
-
 bool bullet_in_range_of_unit(const CBullet* b, int32_t distance, const CUnit* unit) {
     if (unit->sprite == nullptr) {
         return false;
@@ -939,5 +936,14 @@ namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
 [[maybe_unused]] const bool kept_as_game_state = register_state_region(&splash_ring, sizeof splash_ring);
+
+}  // namespace
+
+namespace {
+
+[[maybe_unused]] const bool kForgottenHeard =
+    (unit_forgotten.listen(UnitForgottenPlace::bullets, [](const UnitForgotten& forgotten,
+                                                           void*) { bullets_forget_unit(forgotten.unit); }),
+     true);
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "units/core/UnitTypeRules.h"
+
 struct CBullet;
 struct CUnit;
 
@@ -43,7 +45,6 @@ void invalidate_bullet_index();
 
 int32_t bullet_damage_amount(const CBullet* bullet, const CUnit* unit);
 int32_t unit_max_hp(const CUnit* unit);
-bool    unit_is_hidden_from(const CUnit* unit, int player);
 bool    bullet_in_range_of_unit(const CBullet* bullet, int32_t distance, const CUnit* unit);
 
 // The effects of spells land through the status-effect code; a hook set here takes them instead.

@@ -12,6 +12,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/TechState.h"
+#include "units/core/unit_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -68,42 +69,10 @@ void show_detection_to_viewer(CUnit* u, uint32_t change, uint32_t detected_by) {
 
 }  // namespace
 
-bool unit_detected_by(const CUnit* unit, int player) {
-    if (unit == nullptr) {
-        return false;
-    }
-    if (!(unit->status & kUnitCloakBits)) {
-        return true;
-    }
-    if (player >= 32) {
-        return get_unit_visibility_mask(unit).has(player);  // none while unevaluated or not extended
-    }
-    return player >= 0 && unit->visibility != kVisibilityUnevaluated &&
-           (unit->visibility & (1u << player)) != 0;
-}
-
 bool unit_can_detect(const CUnit* unit) {
     return (units_dat.flags[unit->unit_type] & kTypeDetector) && (unit->status & kUnitCompleted) &&
            !(unit->status & kUnitDisabled) && !unit->lock_timer && !unit->freeze_timer && !unit->stun_timer &&
            !unit_blinded(unit);
-}
-
-int unit_sight_range(const CUnit* unit, bool ignore_blind) {
-    if ((unit->status & kUnitGroundedBuilding) && !(unit->status & kUnitCompleted) &&
-        !unit_is_morphing_building(unit)) {
-        return 4;
-    }
-    if (!ignore_blind && unit_blinded(unit)) {
-        return 2;
-    }
-    const int type = unit->unit_type;
-    if ((type == 1 && get_upgrade_level(unit->owner, 20)) ||
-        (type == 42 && get_upgrade_level(unit->owner, 25)) ||
-        (type == 70 && get_upgrade_level(unit->owner, 41)) ||
-        (type == 84 && get_upgrade_level(unit->owner, 38))) {
-        return 11;
-    }
-    return units_dat.sight_range[type];
 }
 
 namespace {
@@ -221,3 +190,12 @@ void apply_unit_vision(CUnit* u) {
     // Players 8..31 of the shared-vision words have no fog bytes; only the classic eight reveal tiles.
     apply_unit_sight(x, y, air, seeing & 0xFF, range);
 }
+
+namespace {
+
+[[maybe_unused]] const bool kShownHeard =
+    (unit_shown.listen(UnitShownPlace::vision,
+                       [](const UnitShown& shown, void*) { apply_unit_vision(shown.unit); }),
+     true);
+
+}  // namespace

@@ -9,26 +9,22 @@
 #include <cstdint>
 
 #include "port/game/port_vision.h"
+#include "units/core/UnitTypeRules.h"
 
 struct CUnit;
 struct CSprite;
 
-inline constexpr uint32_t kVisibilityUnevaluated = 0x80000000;
-inline constexpr int      kDetectorRange         = 352;  // half side of the square searched for detectors
-inline constexpr int      kBuildingDetectRange   = 224;
+inline constexpr int kDetectorRange       = 352;  // half side of the square searched for detectors
+inline constexpr int kBuildingDetectRange = 224;
 
 // The players' shared-vision words (player_vision_entry) are the vision's, in port/game/port_vision.h.
 
 // sprite_visible_to (port/game/port_vision.h): the sprite's visibility bits, refreshed from the fog each
 // frame, and for players beyond the classic eight its extended mask.
-// unit_detected_by: the unit is not cloaked, or its detection word holds the player (players 32..64: the
-// word's extension).
-bool unit_detected_by(const CUnit* unit, int player);
 
 bool unit_can_detect(const CUnit* unit);
 // apply_unit_vision: the unit's sight for every player that sees through it: its owner and the owner's
 // vision sharers, and the players whose parasite marks it, in the classic tile words and the extended grids.
 void apply_unit_vision(CUnit* unit);
-int  unit_sight_range(const CUnit* unit, bool ignore_blind);
 // update_unit_detection: the unit step's detection turn for a cloaked unit.
 void update_unit_detection(CUnit* unit);

@@ -18,62 +18,15 @@
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
-CUnit* cloak_list_head = nullptr;
-
 namespace {
 
 constexpr uint16_t kSecondaryCloak = 109;
-constexpr uint16_t kFullEnergy     = 250 * 256;
-constexpr uint16_t kNormalEnergy   = 200 * 256;
-
-struct EnergyUpgrade {
-    int type;
-    int upgrade;
-};
-
-constexpr EnergyUpgrade kEnergyUpgrades[] = {{1, 21},  {8, 22},  {9, 19},  {12, 23}, {34, 51}, {45, 31},
-                                             {46, 32}, {60, 47}, {63, 49}, {67, 40}, {71, 44}};
 
 bool free_energy() {
     return (cheat_flags() & kCheatFreeEnergy) != 0;
 }
 
-// In the list: linked to a neighbour or its head. The tail of a longer list has no next unit, so the next
-// link alone does not tell.
-bool in_cloak_list(const CUnit* u) {
-    return u->cloak_next != nullptr || u->cloak_prev != nullptr || cloak_list_head == u;
-}
-
-// A unit is linked at the head of the list when it gains its first source of a frame, is not cloaked yet
-// and is in no list.
-bool count_source(CUnit* u) {
-    const bool first = u->cloak_sources == 0;
-    u->cloak_sources = static_cast<uint8_t>(u->cloak_sources + 1);
-    if (first && !(u->status & kUnitCloaked) && !in_cloak_list(u)) {
-        u->cloak_prev = nullptr;
-        u->cloak_next = cloak_list_head;
-        if (cloak_list_head != nullptr) {
-            cloak_list_head->cloak_prev = u;
-        }
-        cloak_list_head = u;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
-
-uint16_t unit_max_energy(const CUnit* u) {
-    if (units_dat.flags[u->unit_type] & kTypeHero) {
-        return kFullEnergy;
-    }
-    for (const EnergyUpgrade& e : kEnergyUpgrades) {
-        if (e.type == u->unit_type) {
-            return get_upgrade_level(u->owner, e.upgrade) >= 1 ? kFullEnergy : kNormalEnergy;
-        }
-    }
-    return kNormalEnergy;
-}
 
 uint16_t unit_max_energy_points(const CUnit* u) {
     return static_cast<uint16_t>(unit_max_energy(u) >> 8);
@@ -93,23 +46,6 @@ bool unit_lacks_energy(const CUnit* u, uint16_t cost) {
 void unit_spend_energy(CUnit* u, uint16_t cost) {
     if (!free_energy()) {
         u->energy = static_cast<uint16_t>(u->energy - cost);
-    }
-}
-
-uint8_t unit_cloak_tech(const CUnit* u) {
-    switch (u->unit_type) {
-        case 1:
-        case 16:
-        case 51:
-        case 99:
-        case 100:
-        case 104:
-            return 10;
-        case 8:
-        case 21:
-            return 9;
-        default:
-            return 44;
     }
 }
 
@@ -139,45 +75,8 @@ void unit_begin_cloak(CUnit* u) {
     unit_set_secondary_order(u, kSecondaryCloak);
 }
 
-void unit_add_cloak_source(CUnit* u) {
-    if (count_source(u)) {
-        unit_notices.console_dirty();
-    }
-}
-
-bool unit_leave_cloak_list(CUnit* u) {
-    if (u->cloak_sources != 0) {
-        return false;
-    }
-    const bool linked = in_cloak_list(u);
-    if (cloak_list_head == u) {
-        cloak_list_head = u->cloak_next;
-    }
-    if (u->cloak_prev != nullptr) {
-        u->cloak_prev->cloak_next = u->cloak_next;
-    }
-    if (u->cloak_next != nullptr) {
-        u->cloak_next->cloak_prev = u->cloak_prev;
-    }
-    u->cloak_prev = nullptr;
-    u->cloak_next = nullptr;
-    u->status &= ~kUnitFieldCloaked;
-    if (linked) {
-        unit_notices.console_dirty();
-    }
-    return true;
-}
-
 void clear_cloak_list() {
     cloak_list_head = nullptr;
-}
-
-UnitId save_cloak_list_head() {
-    return unit_to_id(cloak_list_head);
-}
-
-void load_cloak_list_head(UnitId id) {
-    cloak_list_head = unit_slot_from_id(id);
 }
 
 void order_cloak(CUnit* u) {
@@ -205,7 +104,7 @@ void field_visit(CUnit* c, FieldData* d) {
         !unit_in_range_of_unit(d->field, static_cast<uint32_t>(d->range), c)) {
         return;
     }
-    d->linked = count_source(c) || d->linked;
+    d->linked = cloak_list_count_source(c) || d->linked;
     if (!(c->status & kUnitFieldCloaked)) {
         c->status |= kUnitFieldCloaked;
         d->changed = true;

@@ -9,29 +9,22 @@
 #include <cstdint>
 
 #include "base/UnitId.h"
+#include "units/core/UnitLists.h"
+#include "units/core/UnitTypeRules.h"
 
 struct CUnit;
 
 // Cheat bit of the cheat-flag word under which nothing costs energy.
 inline constexpr uint32_t kCheatFreeEnergy = 0x800;
 
-extern CUnit* cloak_list_head;
-
-uint16_t unit_max_energy(const CUnit* unit);
 uint16_t unit_max_energy_points(const CUnit* unit);
 uint16_t unit_energy_regen_limit(const CUnit* unit);
 bool     unit_lacks_energy(const CUnit* unit, uint16_t cost);
 void     unit_spend_energy(CUnit* unit, uint16_t cost);
-uint8_t  unit_cloak_tech(const CUnit* unit);
 uint16_t unit_cloak_energy_drain(const CUnit* unit);
 
 void unit_begin_cloak(CUnit* unit);
-void unit_add_cloak_source(CUnit* unit);
-bool unit_leave_cloak_list(CUnit* unit);
 void clear_cloak_list();
-// The saved form of the list head: its id; read back by index alone.
-UnitId save_cloak_list_head();
-void   load_cloak_list_head(UnitId id);
 
 void order_cloak(CUnit* unit);           // secondary 109
 void order_decloak(CUnit* unit);         // secondary 110

@@ -21,6 +21,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -717,3 +718,18 @@ void order_child_return(CUnit* u) {
     order_unit(u, kOrderNothingNow);
     unit_notices.console_dirty();
 }
+
+namespace {
+
+[[maybe_unused]] const bool kRemovalHeard =
+    (unit_removed.listen(UnitRemovedPlace::hangar_children,
+                         [](const UnitRemoved& removed, void*) {
+                             const int type = removed.unit->unit_type;
+                             if (removed.stage == UnitRemoved::Stage::going &&
+                                 (type == 72 || type == 81 || type == 82 || type == 83)) {
+                                 hangar_release_children(removed.unit);
+                             }
+                         }),
+     true);
+
+}  // namespace

@@ -288,3 +288,16 @@ void reapply_freeze(CUnit* u) {
     u->status |= kUnitInvincible;
     unit_disable(u);
 }
+
+namespace {
+
+[[maybe_unused]] const bool kMapStateHeard =
+    (unit_map_state_placed.listen(UnitMapStatePlacedPlace::hallucination,
+                                  [](const UnitMapStatePlaced& placed, void*) {
+                                      if (placed.state == UnitMapStatePlaced::State::hallucinated) {
+                                          make_hallucination_from_map(placed.unit);
+                                      }
+                                  }),
+     true);
+
+}  // namespace

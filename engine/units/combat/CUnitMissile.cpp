@@ -17,6 +17,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -349,3 +350,18 @@ void order_mine_lie_in_wait(CUnit* u) {
             return;
     }
 }
+
+namespace {
+
+[[maybe_unused]] const bool kRemovalHeard =
+    (unit_removed.listen(UnitRemovedPlace::effect_object,
+                         [](const UnitRemoved& removed, void*) {
+                             const int type = removed.unit->unit_type;
+                             if (removed.stage == UnitRemoved::Stage::going &&
+                                 (type == 1 || type == 16 || type == 99 || type == 100 || type == 104)) {
+                                 release_effect_object(removed.unit);
+                             }
+                         }),
+     true);
+
+}  // namespace

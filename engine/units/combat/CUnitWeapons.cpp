@@ -48,13 +48,6 @@ bool type_is_valid(int type) {
            (type >= kFirstModUnitType && type < unit_type_count_value);
 }
 
-int type_ground_weapon(int type, const CUnit* unit) {
-    if (type == kTypeBurrowOnlyGround && !(unit->status & kUnitBurrowed)) {
-        return kNoWeapon;
-    }
-    return units_dat.ground_weapon[type];
-}
-
 int32_t whole_points_up(int32_t fixed) {
     return (fixed + 255) >> 8;
 }
@@ -126,24 +119,6 @@ int unit_air_weapon(const CUnit* unit) {
         return units_dat.air_weapon[unit->subunit->unit_type];
     }
     return kNoWeapon;
-}
-
-bool unit_has_weapon(const CUnit* unit) {
-    const int type = unit->unit_type;
-    if (type_ground_weapon(type, unit) != kNoWeapon || units_dat.air_weapon[type] != kNoWeapon) {
-        return true;
-    }
-    if (type == 72 || type == 82) {
-        return unit->variant1.hangar.inside_count + unit->variant1.hangar.outside_count > 0;
-    }
-    if (type == 81 || type == 83) {
-        return unit->variant1.hangar.inside_count > 0;
-    }
-    if (unit->subunit == nullptr) {
-        return false;
-    }
-    const int sub = unit->subunit->unit_type;
-    return type_ground_weapon(sub, unit->subunit) != kNoWeapon || units_dat.air_weapon[sub] != kNoWeapon;
 }
 
 bool unit_can_attack_type(const CUnit* unit, int type) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "sprites/unit_links.h"
+#include "units/core/UnitTypeRules.h"
 
 struct CUnit;
 struct CBullet;
@@ -59,7 +60,6 @@ const CUnit* unit_weapon_holder(const CUnit* unit);
 
 int  unit_ground_weapon(const CUnit* unit);
 int  unit_air_weapon(const CUnit* unit);
-bool unit_has_weapon(const CUnit* unit);
 bool unit_can_attack_type(const CUnit* unit, int type);
 bool unit_can_attack_unit(const CUnit* attacker, const CUnit* target, bool check_detection);
 // target_can_hit_back: the target is an enemy of the unit, not a damaged hallucination, and can attack it; a

@@ -17,6 +17,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
@@ -46,7 +47,7 @@ void call_missile(CUnit* u) {
     const int32_t x = u->order_target_x;
     const int32_t y = u->order_target_y;
     flingy_set_target_waypoint(unit_flingy(u), x, y);
-    const int32_t sight = unit_core_calls.unit_sight_range(u, false);
+    const int32_t sight = unit_sight_range(u, false);
     if (u->ai != nullptr && flingy_in_range_of_point(unit_flingy(u), sight * 96, x, y)) {
         unit_ai_notices.ai_cloak_unit(u);
     }
@@ -100,7 +101,7 @@ int units_on_beacon(const CUnit* beacon, CUnit** out, int room) {
 
 bool is_type_131_to_133(const CUnit* u) {
     // A mod building counted as one of the main hall's forms makes spawnlings too.
-    const int type = unit_core_calls.mod_creep_building(u->unit_type);
+    const int type = mod_creep_building(u->unit_type);
     return type >= 131 && type <= 133;
 }
 
@@ -192,7 +193,7 @@ void order_flag_beacon_move(CUnit* u) {
                                                             u->unit_type, 0, false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            unit_notices.show_status_text(u->owner, unit_core_calls.build_site_refusal_text(result));
+            unit_notices.show_status_text(u->owner, build_site_refusal_text(result));
         }
     } else {
         unit_core_calls.move_unit_to(u, x, y);

@@ -12,6 +12,7 @@
 #include "sprites/iscript.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitStatus.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -189,7 +190,7 @@ bool unit_sees_target(const CUnit* unit, const CUnit* target) {
     const int owner = unit->owner;
     if (target != nullptr) {
         // Detection first: a cloaked unit the owner has not detected stays unseen wherever its sprite is.
-        if (unit_core_calls.unit_is_hidden_from(target, owner)) {
+        if (unit_is_hidden_from(target, owner)) {
             return false;
         }
         return sprite_visible_to(target->sprite, owner);

@@ -25,6 +25,8 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
+#include "units/core/UnitLists.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
@@ -104,7 +106,7 @@ uint16_t unit_starting_energy(const CUnit* unit) {
     if (unit->unit_type == 172) {
         return 25600;
     }
-    return static_cast<uint16_t>(unit_core_calls.unit_max_energy(unit) / 4);
+    return static_cast<uint16_t>(unit_max_energy(unit) / 4);
 }
 
 bool type_fits_map(int type, int32_t x, int32_t y) {
@@ -456,7 +458,7 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
         unit_core_calls.unit_attach_nearby_addon(u);
     }
     unit_created.raise({u, UnitCreated::Kind::placed});
-    unit_core_calls.mark_power_dirty();
+    mark_power_dirty();
     if (type == 188 || is_gas_building_type(type)) {
         u->variant2.resource.resource_amount = 5000;
     } else if (type >= 176 && type <= 178) {
@@ -684,12 +686,10 @@ void clear_unit_references(CUnit* u, bool with_hidden) {
         if (!indexed) {
             forget_in_list(unit_table.hidden_list.head, u);
         }
-        if (units_dat.flags[u->unit_type] & kTypeWorker) {
-            unit_core_calls.leave_gather_queue(u);
-        }
     } else if (sprite_hidden(u)) {
         selection_forget_unit(u);
     }
+    unit_forgotten.raise({u, with_hidden});
 }
 
 void forget_unit_for_players(CUnit* u, PlayerMask players) {
@@ -712,19 +712,6 @@ void forget_unit_for_player_bits(CUnit* u, uint16_t players) {
 void remove_unit(CUnit* u) {
     const int type = u->unit_type;
     unit_removed.raise({u, UnitRemoved::Stage::going});
-    if (u->status & kUnitGroundedBuilding) {
-        unit_core_calls.cancel_addon_construction(u);
-        unit_core_calls.unit_detach_addon(u);
-    }
-    if (type == 1 || type == 16 || type == 99 || type == 100 || type == 104) {
-        unit_core_calls.release_effect_object(u);
-    }
-    if (type == 72 || type == 81 || type == 82 || type == 83) {
-        unit_core_calls.hangar_release_children(u);
-    }
-    if ((type >= 176 && type <= 178) || type == 188 || is_gas_building_type(type)) {
-        unit_core_calls.end_resource_bookkeeping(u);
-    }
     if (type == 14 && u->connected_unit != nullptr && u->connected_unit->unit_type == 108 &&
         u->connected_unit->variant2.link.linked == u) {
         u->connected_unit->variant2.link.linked = nullptr;
@@ -732,9 +719,6 @@ void remove_unit(CUnit* u) {
     if ((type == 73 || type == 85) && (u->status & kUnitCompleted)) {
         unit_core_calls.hangar_unlink_child(u);
         return;
-    }
-    if (unit_core_calls.is_power_source(type)) {
-        unit_core_calls.remove_power_source(u);
     }
     if (type == 108 && u->variant2.link.linked != nullptr) {
         kill_unit(u->variant2.link.linked);
@@ -747,13 +731,10 @@ void remove_unit(CUnit* u) {
         }
         kill_unit(linked);
     }
-    if (u->status & kUnitInTransport) {
-        unit_core_calls.unit_leave_transport(u, true);
-    } else {
-        unit_core_calls.transport_release_cargo(u);
-    }
+    // The linked units' kills only order their deaths and touch nothing of the power list, so the power field
+    // goes after them as it would before.
+    unit_removed.raise({u, UnitRemoved::Stage::detaching});
     clear_unit_references(u, true);
-    unit_core_calls.bullets_forget_unit(u);
     unit_removed.raise({u, UnitRemoved::Stage::unlinked});
     if (is_subunit_type(type)) {
         list_link_behind_head(unit_table.dead_list, u);
@@ -798,7 +779,7 @@ void remove_unit(CUnit* u) {
         u->cloak_sources = 0;
         // With no source counted the dying unit leaves the cloak list; one that still wears its cloak
         // sounds its going.
-        unit_core_calls.unit_leave_cloak_list(u);
+        unit_leave_cloak_list(u);
         if (u->status & kUnitCloaked) {
             unit_notices.play_sound_at_unit(274, u);
         }

@@ -39,7 +39,7 @@ bool type_fits_map(int type, int32_t x, int32_t y);
 void destroy_unit_and_subunit(CUnit* unit);
 // report_unit_error: shows the pending creation error (network text of that number) to the player when that
 // is the local player, clears it; 0 when there was one, else the player.
-int  report_unit_error(int player);
+int report_unit_error(int player);
 // show_site_refused: network text 18 with the type's name and the position, as a beep message in colour 3.
 void show_site_refused(int type, int32_t x, int32_t y);
 void init_construction_gains(CUnit* unit);

@@ -5,7 +5,8 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/unit_core_calls.h"
+#include "units/core/UnitTypeRules.h"
+#include "units/core/unit_events.h"
 #include "units/record/CUnit.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr int kSecondaryBurrowCloak = 109;  // a burrowed unit is its own cloak 
 void place_in_air(CUnit* u) {
     sprite_set_shadow_offset(u->sprite, kFlightHeight);
     sprite_play_animation(u->sprite, kAnimationInAir, false);
-    unit_core_calls.lift_building_into_air(u);
+    unit_map_state_placed.raise({u, UnitMapStatePlaced::State::lifted});
 }
 
 }  // namespace
@@ -31,13 +32,12 @@ void apply_map_unit_states(CUnit* u, uint16_t states) {
     if (u == nullptr || u->sprite == nullptr) {
         return;
     }
-    if ((states & kMapStateCloaked) &&
-        tech_use_allowed(unit_core_calls.unit_cloak_tech(u), u->owner, u) == 1) {
+    if ((states & kMapStateCloaked) && tech_use_allowed(unit_cloak_tech(u), u->owner, u) == 1) {
         unit_cloak(u);
     }
     if ((states & kMapStateBurrowed) && tech_use_allowed(kBurrowTech, u->owner, u) == 1) {
         sprite_play_animation(u->sprite, kAnimationBurrowed, false);
-        unit_core_calls.unit_finish_burrow(u);
+        unit_map_state_placed.raise({u, UnitMapStatePlaced::State::burrowed});
         u->status |= kUnitNeverObstacle;
         unit_set_secondary_order(u, kSecondaryBurrowCloak);
         order_unit(u, kOrderBurrowed);
@@ -46,6 +46,6 @@ void apply_map_unit_states(CUnit* u, uint16_t states) {
         place_in_air(u);
     }
     if (states & kMapStateHallucinated) {
-        unit_core_calls.make_hallucination_from_map(u);
+        unit_map_state_placed.raise({u, UnitMapStatePlaced::State::hallucinated});
     }
 }

@@ -14,6 +14,8 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
+#include "units/core/UnitLists.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
@@ -138,7 +140,7 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
     }
     unit_core_calls.unit_drop_allied_targets(u);
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(u->unit_type) == kPowerRace) {
-        unit_core_calls.mark_power_dirty();
+        mark_power_dirty();
     }
     unit_owner_changed.raise({u, from, p});
     if (u->subunit != nullptr && (units_dat.flags[u->subunit->unit_type] & kTypeSubunit)) {
@@ -160,22 +162,8 @@ void give_unit_to_player(CUnit* u, int p) {
     for_each_type_upgrade(u, hand_over_upgrade, &h);
     forget_in_hotkey_groups(u);
     remove_unit_from_all_selections(u);
-    const uint32_t type_flags = units_dat.flags[u->unit_type];
-    if (type_flags & kTypeBuilding) {
-        if (unit_core_calls.unit_queue_entry(u, 0) != kNoUnitType &&
-            unit_type_is_valid(unit_core_calls.unit_queue_entry(u, 0))) {
-            unit_core_calls.unit_clear_queue(u);
-            if (u->sprite != nullptr) {
-                sprite_play_animation(u->sprite, 20, false);
-            }
-        }
-        unit_core_calls.unit_cancel_research(u);
-        unit_core_calls.unit_cancel_upgrade(u);
-    }
     const int t = u->unit_type;
-    if (t == 72 || (t >= 81 && t <= 83)) {
-        unit_core_calls.unit_clear_queue(u);
-    }
+    unit_owner_changing.raise({u, u->owner, p});
     set_unit_owner(u, p, true);
     if (p < player_count() && p != kNeutralPlayer) {
         set_sprite_colour_chain(u, p);
@@ -434,7 +422,7 @@ bool change_unit_type(CUnit* u, int type) {
     unit_notices.console_dirty();
     int32_t x = u->sprite->x;
     int32_t y = u->sprite->y;
-    unit_core_calls.clamp_to_map_for_type(type, &x, &y);
+    clamp_to_map_for_type(type, &x, &y);
     if (x != u->sprite->x || y != u->sprite->y) {
         unit_core_calls.move_unit_to(u, x, y);
     }

@@ -11,6 +11,7 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
@@ -62,7 +63,7 @@ bool type_is_trainable_unit(int type) {
 }
 bool is_gas_building_type(int type) {
     // A mod gas building works like the classic one it counts as.
-    const int gas = unit_core_calls.mod_gas_building_type(type);
+    const int gas = mod_gas_building_type(type);
     return gas == 110 || gas == 149 || gas == 157;
 }
 

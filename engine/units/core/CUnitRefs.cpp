@@ -12,6 +12,8 @@
 #include "sprites/CSprite.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/TechState.h"
+#include "units/core/UnitStepState.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
@@ -214,7 +216,7 @@ ThirdArm third_arm(int type, bool power_source) {
     return is_rally_type(type) ? ThirdArm::rally_unit : ThirdArm::rally_point;
 }
 SecondArm second_arm(int type) {
-    return second_arm(type, type_flags(type), unit_core_calls.is_power_source(type));
+    return second_arm(type, type_flags(type), is_power_source(type));
 }
 
 // --- numbers and pointers ---------------------------------------------------------------------------------
@@ -685,7 +687,7 @@ void write_saved_unit(const SavedUnit& s, uint8_t* out) {
 
 UnitTypeSavedForm unit_type_saved_form(int type) {
     const uint32_t flags        = type_flags(type);
-    const bool     power_source = unit_core_calls.is_power_source(type);
+    const bool     power_source = is_power_source(type);
     return UnitTypeSavedForm{static_cast<uint8_t>(first_form(type, flags)),
                              static_cast<uint8_t>(second_arm(type, flags, power_source)),
                              static_cast<uint8_t>(third_arm(type, power_source)),
@@ -989,14 +991,14 @@ bool unit_refs_from_saved(const SavedUnit& s, CUnit* u, bool list_links, std::st
     }
     std::memcpy(&u->status, s.status_run, sizeof s.status_run);
     if (u->status & kUnitInAreaEffect) {
-        unit_core_calls.note_area_effect_marks_possible();
+        area_effect_marks_possible = true;
     }
     ok = ok && r.unit(s.current_build_unit, &u->current_build_unit, "the unit being built") &&
          r.unit(s.cloak_prev, &u->cloak_prev, "the cloak list link") &&
          r.unit(s.cloak_next, &u->cloak_next, "the cloak list link");
 
     auto& v3 = u->variant3;
-    if (unit_core_calls.is_power_source(static_cast<int>(type))) {
+    if (is_power_source(static_cast<int>(type))) {
         uint64_t first;
         std::memcpy(&first, s.third_word1, 8);
         ok = ok && r.unit(first, &v3.links.first, "the power list link") &&

@@ -11,6 +11,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/research_bits.h"
 #include "units/core/unit_core_calls.h"
 #include "units/record/CUnit.h"
@@ -720,7 +721,7 @@ int interpret(int id, int player, const CUnit* u, RequirementList list, size_t o
                         case kFlyingBuild:
                         case kSingleEntity:
                         case kSubunit: {
-                            const bool ok = op == kArmed          ? unit_core_calls.unit_has_weapon(u)
+                            const bool ok = op == kArmed          ? unit_has_weapon(u)
                                             : op == kWorker       ? type_flag(u, kTypeWorker)
                                             : op == kFlyingBuild  ? type_flag(u, kTypeFlyingBuilding)
                                             : op == kSingleEntity ? type_flag(u, kTypeSingleEntity)

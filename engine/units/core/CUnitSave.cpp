@@ -12,7 +12,8 @@
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "units/core/CUnitRefs.h"
-#include "units/core/unit_core_calls.h"
+#include "units/core/UnitLists.h"
+#include "units/core/unit_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitRefIndex.h"
@@ -69,7 +70,7 @@ std::vector<uint32_t> marked_slots(const std::vector<uint8_t>& marks) {
 bool refuse_load(std::string* error, const std::string& text) {
     reset_unit_table();
     finder_reset();
-    unit_core_calls.repulse_alloc();
+    unit_table_emptied.raise({});
     pending = {};
     return save_refusal(error, "units: " + text);
 }
@@ -139,7 +140,7 @@ bool check_player_lists(const std::vector<uint8_t>& marks, std::string* why) {
 
 bool check_cloak_list(const std::vector<uint8_t>& marks, std::string* why) {
     std::vector<uint8_t> seen(marks.size(), 0);
-    for (CUnit* u = *unit_core_calls.cloak_list_head; u != nullptr; u = u->cloak_next) {
+    for (CUnit* u = cloak_list_head; u != nullptr; u = u->cloak_next) {
         const uint32_t i = unit_index(u);
         if (marks[i - 1] == 0 || seen[i - 1] != 0) {
             *why = "the cloak list is broken at record " + std::to_string(i);
@@ -248,7 +249,7 @@ bool save_units(FILE* file, std::string* error) {
             return save_refusal(error, "units: the records cannot be written");
         }
     }
-    bool ok = write_saved_u32(file, unit_core_calls.save_cloak_list_head());
+    bool ok = write_saved_u32(file, save_cloak_list_head());
     for (const RecordList<CUnit>* list : kLists) {
         ok = ok && write_saved_u32(file, unit_to_id(list->head));
     }
@@ -320,8 +321,8 @@ bool save_unit_extras(FILE* file, std::string* error) {
     }
     // The power list stays as it is in the game that saves: its head and whether the power of the buildings
     // is to be worked out again (the sources' links and field sprites are in their records).
-    if (!write_saved_u32(file, unit_to_id(unit_core_calls.power_list_head())) ||
-        !write_saved_u32(file, unit_core_calls.power_is_dirty() ? 1 : 0)) {
+    if (!write_saved_u32(file, unit_to_id(power_list_head())) ||
+        !write_saved_u32(file, power_is_dirty() ? 1 : 0)) {
         return save_refusal(error, "unit extras: the power list cannot be written");
     }
     return true;
@@ -330,7 +331,7 @@ bool save_unit_extras(FILE* file, std::string* error) {
 bool load_units(FILE* file, int version, std::string* error) {
     reset_unit_table();
     finder_reset();
-    unit_core_calls.repulse_alloc();
+    unit_table_emptied.raise({});
     pending = {};
     if (!define_unit_layouts()) {
         return refuse_load(error, "the saved layout cannot be defined");
@@ -421,7 +422,7 @@ bool load_units(FILE* file, int version, std::string* error) {
         kLists[l]->head = ends[l];
         kLists[l]->tail = ends[kListCount + l];
     }
-    unit_core_calls.load_cloak_list_head(unit_to_id(cloak_head));
+    load_cloak_list_head(unit_to_id(cloak_head));
     std::vector<uint8_t> listed(marks.size(), 0);
     std::string          why;
     if (!check_lists(marks, listed, &why) || !check_player_lists(marks, &why) ||
@@ -444,9 +445,7 @@ bool load_units(FILE* file, int version, std::string* error) {
                 u, normalise_coordinate(u->sprite != nullptr ? u->sprite->x : u->position_x),
                 normalise_coordinate(u->sprite != nullptr ? u->sprite->y : u->position_y));
         }
-        if (u->status & kUnitInAir) {
-            unit_core_calls.repulse_restore_unit(u);
-        }
+        unit_restored_to_finder.raise({u});
     }
     return true;
 }
@@ -565,15 +564,16 @@ bool finish_units_load(std::string* error, bool power_later) {
     const PendingLoad loaded = pending;
     pending                  = {};
     if (loaded.has_power_list) {
-        if (!unit_core_calls.restore_power_list(loaded.power_head, loaded.power_dirty)) {
+        if (!restore_power_list(loaded.power_head, loaded.power_dirty)) {
             return refuse_load(error, "the power list loops, breaks its back links or holds no power source");
         }
+        saved_units_read.raise({true});
         return true;
     }
     // A save that kept no power list kept no field sprites either: every completed source is linked again
     // with a new one.
     if (!power_later) {
-        unit_core_calls.rebuild_power_sources();
+        saved_units_read.raise({false});
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
@@ -87,7 +88,7 @@ bool fits_group(const CUnit* u) {
 // The local player sees the fields of his power sources while one of them is selected.
 bool shows_power_fields(const CUnit* u) {
     return !replay_playing && u->owner == local_player_slot && (u->status & kUnitCompleted) &&
-           unit_core_calls.is_power_source(u->unit_type);
+           is_power_source(u->unit_type);
 }
 
 // The marks take the colour of how the local player stands to the owner: his own, an ally's, an enemy's.
@@ -111,7 +112,7 @@ void show_circle(CUnit* u, int index) {
         }
     }
     if (shows_power_fields(u)) {
-        unit_core_calls.show_power_fields();
+        power_source_marked.raise({u, true});
     }
 }
 
@@ -121,7 +122,7 @@ void hide_circle(CUnit* u) {
         sprite_hide_bars(u->sprite);
     }
     if (shows_power_fields(u)) {
-        unit_core_calls.hide_power_fields();
+        power_source_marked.raise({u, false});
     }
 }
 
@@ -207,7 +208,7 @@ bool same_kind_as_model(const CUnit* r, const CUnit* model) {
 
 void show_rally_if_lone(CUnit* const* units, int count) {
     if (count == 1 && units[0]->owner == acting_player() && type_has_rally_point(units[0])) {
-        unit_core_calls.show_rally_point(units[0]);
+        rally_unit_chosen.raise({units[0]});
     }
 }
 

@@ -6,7 +6,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -55,7 +55,6 @@ void unit_take_off_map(CUnit* unit, bool hide) {
         return;
     }
     clear_unit_references(unit, false);
-    unit_core_calls.bullets_forget_unit(unit);
     unit_remove_from_finder(unit);
     if (hide) {
         unlink_visible_unit(unit);
@@ -82,8 +81,7 @@ void unit_show(CUnit* unit) {
         unlink_hidden_unit(unit);
         link_visible_unit(unit);
     }
-    unit_core_calls.apply_unit_vision(unit);
-    unit_core_calls.update_unit_sight_state(unit);
+    unit_shown.raise({unit});
     unit_add_to_finder(unit);
     unit_update_movement_layer(unit);
     if (CUnit* turret = turret_of(unit)) {
@@ -96,7 +94,6 @@ void unit_hide(CUnit* unit) {
         return;
     }
     clear_unit_references(unit, false);
-    unit_core_calls.bullets_forget_unit(unit);
     remove_unit_from_all_selections(unit);
     deselect_unit(unit);
     unit_remove_from_finder(unit);
@@ -116,8 +113,7 @@ void unit_unhide(CUnit* unit) {
         return;
     }
     set_hidden(unit, false);
-    unit_core_calls.apply_unit_vision(unit);
-    unit_core_calls.update_unit_sight_state(unit);
+    unit_shown.raise({unit});
     unit_add_to_finder(unit);
     unit_update_movement_layer(unit);
     if (CUnit* turret = turret_of(unit)) {

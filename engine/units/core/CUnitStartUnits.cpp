@@ -12,6 +12,7 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitInit.h"
+#include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_game_calls.h"
@@ -77,7 +78,7 @@ void place_mod_race_units(int race_slot, int owner, int32_t x, int32_t y, bool b
     int type  = 0;
     int count = 0;
     for (int i = 0; race_start_unit(race_slot, i, &type, &count); ++i) {
-        if (!unit_core_calls.valid_race_unit_type(type)) {
+        if (!valid_race_unit_type(type)) {
             continue;
         }
         if ((units_dat.flags[type] & kTypeBuilding) != 0) {

@@ -7,6 +7,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/UnitLists.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
@@ -35,7 +36,7 @@ void set_visibility_forgotten(CUnit* u) {
 
 // The cloak of one frame's source; the cloak order keeps it up from then on.
 void apply_cloak(CUnit* u) {
-    unit_core_calls.unit_add_cloak_source(u);
+    unit_add_cloak_source(u);
     if (u->sprite != nullptr) {
         sprite_begin_cloak(u->sprite, 3, 0);
     }

@@ -8,7 +8,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_mod_calls.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
@@ -123,8 +123,7 @@ void compute_seek_ranges() {
 }
 
 void load_units_dat() {
-    unit_core_calls.reset_repulse_state();
-    unit_core_calls.reset_unit_stagger_counters();
+    unit_tables_reading.raise({});
     size_t               order_columns = 0;
     size_t               unit_columns  = 0;
     const WideDatColumn* orders        = orders_dat_columns(&order_columns);
@@ -135,9 +134,8 @@ void load_units_dat() {
     unit_mod_calls.mod_data_for_game();
     compute_seek_ranges();
     reset_unit_table();
-    unit_core_calls.init_power_grid();
+    unit_tables_read.raise({});
     finder_reset();
-    unit_core_calls.install_unit_pathing_services();
     unit_creation_error = 0;
 }
 

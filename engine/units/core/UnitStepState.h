@@ -15,3 +15,7 @@ struct UnitStepState {
 };
 
 extern UnitStepState unit_step_state;
+
+// The frame step's clearing walk of area-effect marks runs only while this is set (units/orders keeps it);
+// a unit made from its saved form sets it, since it may come back marked.
+extern bool area_effect_marks_possible;

@@ -1,10 +1,10 @@
-// What the unit record's own routines ask of the unit folders above it: creation and removal undo what
-// combat, economy, movement, the races and the orders keep of a unit; an owner or type change cancels their
-// work; saving walks their lists; the type tables' set-up resets their state. Those folders sit above the
-// record and read it everywhere, so units/core never names them: it calls this table, which the highest of
-// them (units/orders) defines with their routines (each entry carries the routine's own name). The entries
-// are constant from the start, so no unit routine runs without them, and every call changes the game state
-// exactly as the routine called by name did.
+// What the unit record's own routines ask of the unit folders above it: creation, death and removal undo
+// or search what combat, economy, movement, the races and the orders keep of a unit, and an owner or type
+// change cancels their work. Those folders sit above the record and read it everywhere, so units/core never
+// names them: it calls this table, which the highest of them (units/orders) defines with their routines
+// (each entry carries the routine's own name). What the units can tell instead of ask goes out as events
+// (unit_events.h). The entries are constant from the start, so no unit routine runs without them, and every
+// call changes the game state exactly as the routine called by name did.
 #pragma once
 
 #include <cstdint>
@@ -16,89 +16,40 @@ struct CUnit;
 struct UnitCoreCalls {
     // combat: bullets, sight and detection, the cloak list, energy, hangars, missiles, images of timed
     // states, targets, weapons
-    void (*bullets_forget_unit)(CUnit* unit);
-    bool (*unit_is_hidden_from)(const CUnit* unit, int player);
     void (*apply_unit_vision)(CUnit* unit);
-    int (*unit_sight_range)(const CUnit* unit, bool ignore_blind);
     void (*update_unit_detection)(CUnit* unit);
-    void (*load_cloak_list_head)(UnitId id);
-    UnitId (*save_cloak_list_head)();
-    // The head of the cloak list, which the save checks walk.
-    CUnit* const* cloak_list_head;
-    void (*unit_add_cloak_source)(CUnit* unit);
-    uint8_t (*unit_cloak_tech)(const CUnit* unit);
-    bool (*unit_leave_cloak_list)(CUnit* unit);
-    uint16_t (*unit_max_energy)(const CUnit* unit);
-    void (*hangar_release_children)(CUnit* parent);
     void (*hangar_unlink_child)(CUnit* child);
-    void (*make_hallucination_from_map)(CUnit* unit);
     CUnit* (*find_loaded_missile_building)(const CUnit* unit, bool exclusive, const CUnit* user);
-    void (*release_effect_object)(CUnit* unit);
     void (*refresh_status_effect_images)(CUnit* unit);
     void (*unit_drop_allied_targets)(CUnit* unit);
-    bool (*unit_has_weapon)(const CUnit* unit);
 
     // economy: add-ons, build sites, construction, harvesting, production, research and the worker's load
-    void (*cancel_addon_construction)(CUnit* building);
     void (*unit_attach_nearby_addon)(CUnit* building);
-    void (*unit_detach_addon)(CUnit* building);
-    int (*build_site_refusal_text)(int code);
     int (*check_build_site)(CUnit* builder, int player, int x, int y, int type, int box, bool view,
                             bool cloaked, bool hidden);
     int (*check_site_without_builder)(int player, int x, int y, int type, int box);
     void (*cancel_building_work)(CUnit* building);
     void (*unit_cancel_construction)(CUnit* unit);
-    void (*end_resource_bookkeeping)(CUnit* resource);
     void (*leave_gather_queue)(CUnit* worker);
     void (*update_resource_look)(CUnit* resource);
-    void (*show_rally_point)(const CUnit* unit);
-    void (*unit_clear_queue)(CUnit* unit);
-    int (*unit_queue_entry)(const CUnit* unit, int n);
     void (*unit_apply_type_upgrades)(CUnit* unit);
-    void (*unit_cancel_research)(CUnit* building);
-    void (*unit_cancel_upgrade)(CUnit* building);
     void (*unit_refresh_speed)(CUnit* unit);
     void (*drop_carried_powerup)(CUnit* worker);
 
     // mods: what a race may make, its rules' creep and gas buildings, the mods' statuses
-    bool (*valid_race_unit_type)(int unit_type);
-    int (*mod_creep_building)(int type);
-    int (*mod_gas_building_type)(int type);
     void (*clear_unit_statuses)(const CUnit* unit);
     int32_t (*status_move_speed)(const CUnit* unit, int32_t speed);
 
     // movement: collision's pathing services, movement commands, free spots, the repulsion grid
-    void (*install_unit_pathing_services)();
-    void (*clamp_to_map_for_type)(int type, int32_t* x, int32_t* y);
     int (*move_to_point)(CUnit* unit, int32_t x, int32_t y);
     void (*move_unit_to)(CUnit* unit, int32_t x, int32_t y);
     void (*stop_unit)(CUnit* unit);
     bool (*find_free_spot)(CUnit* unit, int32_t* x, int32_t* y);
-    void (*repulse_alloc)();
-    void (*repulse_restore_unit)(CUnit* unit);
-    void (*reset_repulse_state)();
 
     // orders: add-on builders' landing and lift-off, cargo, the unit step's marks and sight
     void (*free_landing_footprint)(CUnit* building);
-    void (*lift_building_into_air)(CUnit* building);
-    void (*transport_release_cargo)(CUnit* transport);
-    void (*unit_leave_transport)(CUnit* unit, bool move_to_transport);
-    void (*note_area_effect_marks_possible)();
-    void (*reset_unit_stagger_counters)();
-    void (*update_unit_sight_state)(CUnit* unit);
 
     // races: the power fields, burrowing, spawnlings
-    void (*hide_power_fields)();
-    void (*init_power_grid)();
-    bool (*is_power_source)(int type);
-    void (*mark_power_dirty)();
-    void (*rebuild_power_sources)();
-    void (*remove_power_source)(CUnit* unit);
-    CUnit* (*power_list_head)();
-    bool (*power_is_dirty)();
-    bool (*restore_power_list)(CUnit* head, bool dirty);
-    void (*show_power_fields)();
-    void (*unit_finish_burrow)(CUnit* unit);
     bool (*find_spawn_spot)(CUnit* producer, int32_t* x, int32_t* y);
     void (*unit_set_stray_side)(CUnit* spawnling);
 };

@@ -47,6 +47,61 @@ enum class UnitDamagedPlace {
 };
 extern EventList<UnitDamaged, UnitDamagedPlace> unit_damaged;
 
+// A unit is about to pass to another player (give_unit_to_player): its techs and upgrades are handed over
+// and it is out of the hotkey groups and selections, but still its old owner's. The work it does for the
+// old owner ends here.
+struct UnitOwnerChanging {
+    CUnit* unit = nullptr;
+    int    from = 0;
+    int    to   = 0;
+};
+enum class UnitOwnerChangingPlace {
+    production,  // economy: a building's queue (with its cancel animation), research and upgrade, and a
+                 // hangar's queue of children
+    count
+};
+extern EventList<UnitOwnerChanging, UnitOwnerChangingPlace> unit_owner_changing;
+
+// A map's unit is put in one of the states the map gives it (apply_map_unit_states), each told when the
+// core's own part of it is done: burrowed (its picture and the flag that it never blocks are yet to come),
+// lifted into the air (its picture and shadow up), or a hallucination.
+struct UnitMapStatePlaced {
+    enum class State : uint8_t { burrowed, lifted, hallucinated };
+    CUnit* unit  = nullptr;
+    State  state = State::burrowed;
+};
+enum class UnitMapStatePlacedPlace {
+    burrow,         // races: the burrow's end, as if the unit had dug in (at `burrowed`)
+    lift,           // orders: a building's lift-off, its footprint freed (at `lifted`)
+    hallucination,  // combat: the unit turned into a hallucination with its timer (at `hallucinated`)
+    count
+};
+extern EventList<UnitMapStatePlaced, UnitMapStatePlacedPlace> unit_map_state_placed;
+
+// A unit is shown on the map again (unit_show, unit_unhide), before it enters the finder.
+struct UnitShown {
+    CUnit* unit = nullptr;
+};
+enum class UnitShownPlace {
+    vision,       // combat: its sight for every player that sees through it
+    sight_state,  // orders: the unit step's record of its sight
+    count
+};
+extern EventList<UnitShown, UnitShownPlace> unit_shown;
+
+// No unit names the unit any more (clear_unit_references): it leaves the map, hides, or is removed
+// (`hidden_too`: the hidden units and the selections forgot it as well).
+struct UnitForgotten {
+    CUnit* unit       = nullptr;
+    bool   hidden_too = false;
+};
+enum class UnitForgottenPlace {
+    gather_queue,  // economy: a worker forgotten by the hidden units too leaves its gather queue
+    bullets,       // combat: no bullet aims at it or counts it as its source
+    count
+};
+extern EventList<UnitForgotten, UnitForgottenPlace> unit_forgotten;
+
 // A unit was killed: its order queue is empty and it dies (or, removed silently, vanishes) from its next
 // step. A unit killed again while already dying is told again, with `first` false.
 struct UnitKilled {
@@ -106,19 +161,28 @@ enum class UnitCreatedPlace {
 };
 extern EventList<UnitCreated, UnitCreatedPlace> unit_created;
 
-// A unit leaves the game (remove_unit, when its death has run or it is removed silently). Told twice:
-// `going` before anything of it is undone, and `unlinked` once no unit, bullet, transport or selection names
-// it any more. A hangar's child, which its hangar takes back, is told only `going`. The computer players
-// forget the unit at both, and a captain counts an enemy's strength off at each, as it always has: that
-// second count is part of the game.
+// A unit leaves the game (remove_unit, when its death has run or it is removed silently). Told in three
+// stages: `going` before anything of it is undone, `detaching` once the units it held by links are killed
+// (its power field and its place in a transport, or its cargo, go then), and `unlinked` once no unit, bullet,
+// transport or selection names it any more. A hangar's child, which its hangar takes back, is told only
+// `going`. The computer players forget the unit at `going` and `unlinked`, and a captain counts an enemy's
+// strength off at each, as it always has: that second count is part of the game. Each place hears only its
+// stages, so the places' order is the order of each stage's listeners.
 struct UnitRemoved {
-    enum class Stage : uint8_t { going, unlinked };
+    enum class Stage : uint8_t { going, detaching, unlinked };
     CUnit* unit  = nullptr;
     Stage  stage = Stage::going;
 };
 enum class UnitRemovedPlace {
     computer_players,  // out of captains, towns and guard posts; a building gone opens targets again
     console,           // the panels rebuild without the unit (at `unlinked`)
+    addon,            // economy: a grounded building's add-on under construction cancelled, its add-on let go
+    effect_object,    // combat: the object a caster's effect holds released (at `going`)
+    hangar_children,  // combat: a hangar's children let go (at `going`)
+    resource,         // economy: a resource's or gas building's gatherers and counts (at `going`)
+    power_source,     // races: a power source leaves the power list, its field freed (at `detaching`)
+    transport,        // orders: out of its transport to the transport's place, or its cargo let out (at
+                      // `detaching`)
     count
 };
 extern EventList<UnitRemoved, UnitRemovedPlace> unit_removed;
@@ -151,6 +215,79 @@ enum class HotkeyGroupUsedPlace {
     count
 };
 extern EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace> hotkey_group_used;
+
+// A completed power source of the local player was marked selected (`marked`) or lost its mark: its
+// owner's power fields show while one is marked. Not told while a replay plays.
+struct PowerSourceMarked {
+    const CUnit* unit   = nullptr;
+    bool         marked = false;
+};
+enum class PowerSourceMarkedPlace {
+    power_fields,  // races: the fields' sprites shown or hidden
+    count
+};
+extern EventList<PowerSourceMarked, PowerSourceMarkedPlace> power_source_marked;
+
+// The acting player chose one unit of his own that keeps a rally point (clicked, boxed, or a group of one
+// recalled twice): its rally point is shown.
+struct RallyUnitChosen {
+    const CUnit* unit = nullptr;
+};
+enum class RallyUnitChosenPlace {
+    rally_marker,  // economy: the rally point's marker
+    count
+};
+extern EventList<RallyUnitChosen, RallyUnitChosenPlace> rally_unit_chosen;
+
+// A load empties the unit table and the finder, before reading a save's units or after refusing them.
+struct UnitTableEmptied {};
+enum class UnitTableEmptiedPlace {
+    air_push,  // movement: the air units' repulsion grid, empty again
+    count
+};
+extern EventList<UnitTableEmptied, UnitTableEmptiedPlace> unit_table_emptied;
+
+// A loaded unit was put back in the finder as it was saved (its footprint marked when it is a grounded
+// building).
+struct UnitRestoredToFinder {
+    CUnit* unit = nullptr;
+};
+enum class UnitRestoredToFinderPlace {
+    air_push,  // movement: a flyer's push cell
+    count
+};
+extern EventList<UnitRestoredToFinder, UnitRestoredToFinderPlace> unit_restored_to_finder;
+
+// A load's units are read in full and the power fields are settled now (a caller that settles them itself
+// later is told nothing). `power_list_kept`: the save kept the power list, which is back as it was.
+struct SavedUnitsRead {
+    bool power_list_kept = false;
+};
+enum class SavedUnitsReadPlace {
+    power_fields,  // races: without a kept list, every completed source is linked again with a new field
+    count
+};
+extern EventList<SavedUnitsRead, SavedUnitsReadPlace> saved_units_read;
+
+// A game's unit and order tables are about to be read (load_units_dat), before anything of them is: the
+// state the folders above built from the last game's tables goes back to its start.
+struct UnitTablesReading {};
+enum class UnitTablesReadingPlace {
+    air_push,   // movement: the push cone and the air units' repulsion grid, sized after the map
+    unit_step,  // orders: the unit step's staggers and ring of steps
+    count
+};
+extern EventList<UnitTablesReading, UnitTablesReadingPlace> unit_tables_reading;
+
+// The unit and order tables are read, the mod's rows in and the unit table empty: what is made from them is
+// made now, before the unit finder is emptied (the power grid's memory is taken first, as it always was).
+struct UnitTablesRead {};
+enum class UnitTablesReadPlace {
+    power_fields,      // races: the power field's shape from its picture, the power list emptied
+    pathing_services,  // movement: the unit services the pathing below the units calls
+    count
+};
+extern EventList<UnitTablesRead, UnitTablesReadPlace> unit_tables_read;
 
 // Life and shields the unit has lost since before the hit, as it stands now (8.8).
 int32_t unit_damage_taken(const UnitDamaged& event);

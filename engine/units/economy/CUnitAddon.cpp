@@ -5,6 +5,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResourceSearch.h"
@@ -85,3 +86,18 @@ void unit_mark_lifted(CUnit* u) {
     }
     unit_update_movement_layer(u);
 }
+
+namespace {
+
+[[maybe_unused]] const bool kRemovalHeard =
+    (unit_removed.listen(UnitRemovedPlace::addon,
+                         [](const UnitRemoved& removed, void*) {
+                             if (removed.stage == UnitRemoved::Stage::going &&
+                                 (removed.unit->status & kUnitGroundedBuilding)) {
+                                 cancel_addon_construction(removed.unit);
+                                 unit_detach_addon(removed.unit);
+                             }
+                         }),
+     true);
+
+}  // namespace

@@ -270,11 +270,6 @@ int check_cells_creep(SiteCells& s, bool tunnel_exit, int player, bool view, boo
 
 }  // namespace
 
-int build_site_refusal_text(int code) {
-    static constexpr int kRefusalTexts[] = {853, 852, 854, 856, 860, 861, 862, 859, 858, 857, 855};
-    return code >= 1 && code <= 11 ? kRefusalTexts[code - 1] : 0;
-}
-
 int check_build_site(CUnit* builder, int player, int x, int y, int type, int box, bool view, bool cloaked,
                      bool hidden) {
     SiteCells& s = scratch(x, y, type);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "units/core/BuildSiteCodes.h"
+#include "units/core/UnitTypeRules.h"
 
 struct CUnit;
 
@@ -49,9 +50,6 @@ cannot see and applies the creep rule there.
 */
 int check_build_site(CUnit* builder, int player, int x, int y, int type, int box, bool view, bool cloaked,
                      bool hidden);
-// build_site_refusal_text: the game text that tells a player why a site was refused (codes 1 to 11; 0 for
-// a fine site or another code).
-int build_site_refusal_text(int code);
 int check_site_without_builder(int player, int x, int y, int type, int box);
 int check_landing_site(CUnit* unit, int player, int x, int y, int type);
 

@@ -11,6 +11,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/economy/CUnitWorkerCargo.h"
@@ -704,3 +705,26 @@ void order_return_cargo(CUnit* u) {
         economy_calls.record_worker_side(depot, u);
     }
 }
+
+namespace {
+
+[[maybe_unused]] const bool kRemovalHeard =
+    (unit_forgotten.listen(UnitForgottenPlace::gather_queue,
+                           [](const UnitForgotten& forgotten, void*) {
+                               if (forgotten.hidden_too &&
+                                   (units_dat.flags[forgotten.unit->unit_type] & kTypeWorker)) {
+                                   leave_gather_queue(forgotten.unit);
+                               }
+                           }),
+     unit_removed.listen(
+         UnitRemovedPlace::resource,
+         [](const UnitRemoved& removed, void*) {
+             const int type = removed.unit->unit_type;
+             if (removed.stage == UnitRemoved::Stage::going &&
+                 ((type >= 176 && type <= 178) || type == 188 || is_gas_building_type(type))) {
+                 end_resource_bookkeeping(removed.unit);
+             }
+         }),
+     true);
+
+}  // namespace

@@ -9,8 +9,10 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
+#include "units/economy/CUnitResearch.h"
 #include "units/economy/economy_calls.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -72,10 +74,6 @@ bool unit_queue_production_for(CUnit* u, int type, int kind, void* owner) {
     }
     unit_ai_notices.ai_production_queued(u, slot, kind, owner);
     return true;
-}
-
-int unit_queue_entry(const CUnit* u, int n) {
-    return u->build_queue[slot_at(u, n)];
 }
 
 void unit_cancel_queue_slot(CUnit* u, int n) {
@@ -296,3 +294,33 @@ void unit_train_step(CUnit* u) {
     u->current_build_unit    = nullptr;
     u->secondary_order_state = 0;
 }
+
+namespace {
+
+// A unit passing to another player stops what it makes for its old owner: a building's queue (played out
+// with its cancel animation when it held a unit), research and upgrade, and a hangar's children in training.
+void owner_changing_heard(const UnitOwnerChanging& changing, void*) {
+    CUnit* u = changing.unit;
+    if (units_dat.flags[u->unit_type] & kTypeBuilding) {
+        if (unit_queue_entry(u, 0) != kNoUnitType && unit_type_is_valid(unit_queue_entry(u, 0))) {
+            unit_clear_queue(u);
+            if (u->sprite != nullptr) {
+                sprite_play_animation(u->sprite, 20, false);
+            }
+        }
+        unit_cancel_research(u);
+        unit_cancel_upgrade(u);
+    }
+    const int t = u->unit_type;
+    if (t == 72 || (t >= 81 && t <= 83)) {
+        unit_clear_queue(u);
+    }
+}
+
+[[maybe_unused]] const bool kRallyHeard =
+    (unit_owner_changing.listen(UnitOwnerChangingPlace::production, owner_changing_heard),
+     rally_unit_chosen.listen(RallyUnitChosenPlace::rally_marker,
+                              [](const RallyUnitChosen& chosen, void*) { show_rally_point(chosen.unit); }),
+     true);
+
+}  // namespace

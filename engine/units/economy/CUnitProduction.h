@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "units/core/UnitTypeRules.h"
+
 struct CUnit;
 
 inline constexpr uint16_t kOrderTrain = 38;
@@ -19,8 +21,6 @@ bool unit_queue_production(CUnit* unit, int type);
 // unit_queue_production_for: the same for a computer player, recording in the producer's building link the
 // slot's kind of asker and the asker itself (a captain, guard or town).
 bool unit_queue_production_for(CUnit* unit, int type, int kind, void* owner);
-// unit_queue_entry: the entry n places after the current slot.
-int unit_queue_entry(const CUnit* unit, int n);
 // unit_cancel_queue_slot: cancels entry n (0..4 from the current slot) with its refund.
 void unit_cancel_queue_slot(CUnit* unit, int n);
 void unit_cancel_last_queue_entry(CUnit* unit);

@@ -134,8 +134,3 @@ void reset_mod_tech_state() {
 bool race_may_make_unit(int unit_type, int player) {
     return race_may_make(unit_type, player) && unit_type_available(unit_type, player);
 }
-
-bool valid_race_unit_type(int unit_type) {
-    return unit_type >= 0 && unit_type < unit_type_count_value &&
-           !(unit_type >= kClassicUnitTypes && unit_type < kFirstModUnitType);
-}

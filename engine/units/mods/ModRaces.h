@@ -6,6 +6,8 @@
 // when the start units are made.
 #pragma once
 
+#include "units/core/UnitTypeRules.h"
+
 // assign_mod_races: every slot's mod race for the game being set up (0 for all unless the rules are on and
 // races exist); the pending races of a replay or restored game are used up.
 void assign_mod_races();
@@ -16,6 +18,3 @@ void remove_race_without_units();
 void reset_mod_tech_state();
 // race_may_make_unit: the requirement checks' test of a new type: the race may make it and it is available.
 bool race_may_make_unit(int unit_type, int player);
-// valid_race_unit_type: a type the engine can make: below the used types and not one of the free ids 228 to
-// 255; a race's numbers are taken from its data unchecked.
-bool valid_race_unit_type(int unit_type);

@@ -18,8 +18,6 @@ constexpr int      kFirstAddonHost     = 106;
 constexpr int      kLastAddonHost      = 201;
 constexpr uint32_t kHallucination      = 0x40000000;
 constexpr int      kOrderWarpIn        = 48;
-constexpr int      kOrderPowerSource   = 164;
-constexpr int      kOrderCreep         = 101;
 constexpr int      kWrongUnitError     = 25;
 constexpr int      kHallucinationError = 22;
 constexpr int      kBuildOrders[3]     = {25, 30, 31};  // morph, construct, warp
@@ -117,42 +115,6 @@ bool unit_is_warping_in(const CUnit* unit) {
     return unit != nullptr && unit->order_id == kOrderWarpIn;
 }
 
-int mod_creep_building(int type) {
-    if (mod_rules_on == 0 || !is_new_type(type)) {
-        return type;
-    }
-    switch (mod_unit_classic_type(type)) {
-        case 131:
-        case 132:
-        case 133:
-        case 143:
-        case 144:
-        case 146:
-            return mod_unit_classic_type(type);
-        default:
-            break;
-    }
-    if (units_dat.idle_order[type] == kOrderCreep || units_dat.ai_idle_order[type] == kOrderCreep) {
-        return (units_dat.flags[type] & kTypeResourceDepot) ? 131 : 143;
-    }
-    return type;
-}
-
-int mod_gas_building_type(int type) {
-    if (!is_new_type(type)) {
-        return type;
-    }
-    const int look = mod_unit_classic_type(type);
-    if (look == 110 || look == 149 || look == 157) {
-        return look;
-    }
-    const uint32_t flags = units_dat.flags[type];
-    if ((flags & kTypeBuilding) && (flags & kTypeResourceContainer) && (look < 176 || look > 178)) {
-        return 110;
-    }
-    return type;
-}
-
 bool is_mod_gas_building(int type) {
     return is_new_type(type) && mod_gas_building_type(type) != type;
 }
@@ -211,13 +173,4 @@ bool mod_type_requires_power(int type) {
 
 bool building_takes_power(const CUnit* unit) {
     return unit != nullptr && (unit_race(unit) == 2 || mod_type_requires_power(unit->unit_type));
-}
-
-bool is_power_source(int type) {
-    if (type == kPowerSourceType) {
-        return true;
-    }
-    return mod_rules_on != 0 && is_valid_type(type) &&
-           (units_dat.idle_order[type] == kOrderPowerSource ||
-            units_dat.ai_idle_order[type] == kOrderPowerSource);
 }

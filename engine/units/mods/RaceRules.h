@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "sprites/unit_links.h"
+#include "units/core/UnitTypeRules.h"
 
 struct CUnit;
 struct CImage;
@@ -33,13 +34,7 @@ int ai_power_source_first(int player, int type);
 // unit_is_warping_in: the unit's current order is the warp-in (48).
 bool unit_is_warping_in(const CUnit* unit);
 
-// mod_creep_building: the classic creep building a new mod type counts as (131 for a depot, 143 else);
-// the type unchanged for one that makes no creep.
-int mod_creep_building(int type);
-
-// mod_gas_building_type: the classic gas building a new mod type counts as; is_mod_gas_building: a new
-// mod type that counts as one.
-int  mod_gas_building_type(int type);
+// is_mod_gas_building: a new mod type that counts as a classic gas building.
 bool is_mod_gas_building(int type);
 
 // mod_image_lacks_animation: with the rules on, the image's script has no entry for the animation.
@@ -51,12 +46,6 @@ int mod_build_order_allowed(int order, const CUnit* unit);
 
 // landing_unit_type: the unit's own type when it is a new mod type looking like `type`; else `type`.
 int landing_unit_type(const CUnit* unit, int type);
-
-// The psionic race's power building.
-inline constexpr int kPowerSourceType = 156;
-// is_power_source: the psionic race's power building, or with the rules on a type whose idle orders start a
-// power source.
-bool is_power_source(int type);
 
 // mod_type_requires_power: the rules on and the type requires power.
 bool mod_type_requires_power(int type);

@@ -20,6 +20,7 @@
 #include "svc/svc_units.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/unit_events.h"
 #include "units/finder/finder_events.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
@@ -681,5 +682,14 @@ void entered_finder_heard(const UnitEnteredFinder& entered, void*) {
 }
 [[maybe_unused]] const bool kEnteredFinderHeard =
     (unit_entered_finder.listen(UnitEnteredFinderPlace::overlap_checks, entered_finder_heard), true);
+
+}  // namespace
+
+namespace {
+
+[[maybe_unused]] const bool kTablesHeard =
+    (unit_tables_read.listen(UnitTablesReadPlace::pathing_services,
+                             [](const UnitTablesRead&, void*) { install_unit_pathing_services(); }),
+     true);
 
 }  // namespace

@@ -12,20 +12,6 @@
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
-void clamp_to_map_for_type(int type, int32_t* x, int32_t* y) {
-    const UnitBounds& b = units_dat.bounds[type];
-    if (*x - b.left < 0) {
-        *x = b.left;
-    } else if (*x + b.right >= map_size.width_pixels) {
-        *x = map_size.width_pixels - b.right - 1;
-    }
-    if (*y - b.up < 0) {
-        *y = b.up;
-    } else if (*y + b.down >= map_size.height_pixels) {
-        *y = map_size.height_pixels - b.down - 1;
-    }
-}
-
 namespace {
 
 void mark_keep_moving(CUnit* u) {

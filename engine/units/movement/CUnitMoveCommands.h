@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "units/core/UnitTypeRules.h"
+
 struct CUnit;
 
 int set_move_target_unit(CUnit* unit, CUnit* target);
@@ -21,4 +23,3 @@ void set_unit_waypoint(CUnit* unit, int32_t x, int32_t y);
 void stop_unit(CUnit* unit);
 void stop_unit_here(CUnit* unit);
 void move_unit_to(CUnit* unit, int32_t x, int32_t y);
-void clamp_to_map_for_type(int type, int32_t* x, int32_t* y);

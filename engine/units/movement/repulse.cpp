@@ -1,4 +1,5 @@
 #include "units/movement/repulse.h"
+#include "units/core/unit_events.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -304,5 +305,22 @@ void left_finder_heard(const UnitLeftFinder& left, void*) {
 [[maybe_unused]] const bool kFinderHeard =
     (unit_entered_finder.listen(UnitEnteredFinderPlace::air_push, entered_finder_heard),
      unit_left_finder.listen(UnitLeftFinderPlace::air_push, left_finder_heard), true);
+
+}  // namespace
+
+namespace {
+
+[[maybe_unused]] const bool kTablesHeard =
+    (unit_table_emptied.listen(UnitTableEmptiedPlace::air_push,
+                               [](const UnitTableEmptied&, void*) { repulse_alloc(); }),
+     unit_restored_to_finder.listen(UnitRestoredToFinderPlace::air_push,
+                                    [](const UnitRestoredToFinder& restored, void*) {
+                                        if (restored.unit->status & kUnitInAir) {
+                                            repulse_restore_unit(restored.unit);
+                                        }
+                                    }),
+     unit_tables_reading.listen(UnitTablesReadingPlace::air_push,
+                                [](const UnitTablesReading&, void*) { reset_repulse_state(); }),
+     true);
 
 }  // namespace

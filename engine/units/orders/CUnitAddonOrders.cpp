@@ -611,3 +611,16 @@ void order_undeploy(CUnit* u) {
             return;
     }
 }
+
+namespace {
+
+[[maybe_unused]] const bool kMapStateHeard =
+    (unit_map_state_placed.listen(UnitMapStatePlacedPlace::lift,
+                                  [](const UnitMapStatePlaced& placed, void*) {
+                                      if (placed.state == UnitMapStatePlaced::State::lifted) {
+                                          lift_building_into_air(placed.unit);
+                                      }
+                                  }),
+     true);
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -417,3 +418,21 @@ void order_carry_to_point(CUnit* t) {
     }
     move_to_point(t, t->order_target_x, t->order_target_y);
 }
+
+namespace {
+
+[[maybe_unused]] const bool kRemovalHeard =
+    (unit_removed.listen(UnitRemovedPlace::transport,
+                         [](const UnitRemoved& removed, void*) {
+                             if (removed.stage != UnitRemoved::Stage::detaching) {
+                                 return;
+                             }
+                             if (removed.unit->status & kUnitInTransport) {
+                                 unit_leave_transport(removed.unit, true);
+                             } else {
+                                 transport_release_cargo(removed.unit);
+                             }
+                         }),
+     true);
+
+}  // namespace

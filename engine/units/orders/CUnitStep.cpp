@@ -45,6 +45,7 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
 #include "units/economy/CUnitConstruct.h"
@@ -70,14 +71,14 @@
 
 UnitStepState unit_step_state = {10, 150, 3, false, false, 0};
 
-namespace {
-
 // Whether some unit may carry the area-effect mark. The frame's clearing walk over every visible unit is a
 // whole pass over the records that does nothing while no unit is marked, which is most of every game: it
 // runs only while this is set. Set by every mark, by a unit made from its saved form and by a new game;
 // dropped only when a look at every listed unit, its subunit and its cargo finds no mark. A unit made anew
 // starts unmarked, so a record taken from the free list cannot bring one back.
 bool area_effect_marks_possible = true;
+
+namespace {
 
 struct UnitStepRing {
     int     position;
@@ -1277,5 +1278,16 @@ namespace {
     register_state_region(&unit_step_state, sizeof unit_step_state) &&
     register_state_region(&unit_step_ring, sizeof unit_step_ring) &&
     register_state_region(&area_effect_marks_possible, sizeof area_effect_marks_possible);
+
+}  // namespace
+
+namespace {
+
+[[maybe_unused]] const bool kTablesHeard =
+    (unit_shown.listen(UnitShownPlace::sight_state,
+                       [](const UnitShown& shown, void*) { update_unit_sight_state(shown.unit); }),
+     unit_tables_reading.listen(UnitTablesReadingPlace::unit_step,
+                                [](const UnitTablesReading&, void*) { reset_unit_stagger_counters(); }),
+     true);
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
-#include "base/state_regions.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
 #include "port/base/port_alloc.h"
@@ -74,17 +73,7 @@ struct PowerGrid {
 
 PowerGrid power_grid;
 
-// The power sources' list and what it has made of it: game state, which a rewind brings back with the unit
-// records whose links it heads.
-struct PowerSources {
-    CUnit* head         = nullptr;
-    bool   dirty        = false;
-    bool   fields_shown = false;
-};
-
-PowerSources power;
-
-[[maybe_unused]] const bool power_kept_as_game_state = register_state_region(&power, sizeof power);
+PowerSources& power = power_sources;
 
 bool computer_controlled(const CUnit* u) {
     return player_is_computer(u->owner);
@@ -572,14 +561,6 @@ CUnit* next_power_source(const CUnit* u) {
     return u->variant3.power.next;
 }
 
-void mark_power_dirty() {
-    power.dirty = true;
-}
-
-bool power_is_dirty() {
-    return power.dirty;
-}
-
 bool power_fields_shown() {
     return power.fields_shown;
 }
@@ -685,25 +666,6 @@ void rebuild_power_sources() {
             order_unit(u, kOrderRescuable);
         }
     }
-}
-
-CUnit* power_list_head() {
-    return power.head;
-}
-
-bool restore_power_list(CUnit* head, bool dirty) {
-    power.head        = nullptr;
-    power.dirty       = dirty;
-    int32_t      left = unit_table.capacity;
-    const CUnit* prev = nullptr;
-    for (const CUnit* s = head; s != nullptr; s = s->variant3.power.next) {
-        if (left-- <= 0 || !is_power_source(s->unit_type) || s->variant3.power.prev != prev) {
-            return false;
-        }
-        prev = s;
-    }
-    power.head = head;
-    return true;
 }
 
 void order_power_source_start(CUnit* u) {
@@ -893,3 +855,40 @@ int unit_rank_text(const CUnit* u) {
     }
     return 0;
 }
+
+namespace {
+
+[[maybe_unused]] const bool kTablesHeard =
+    (unit_tables_read.listen(UnitTablesReadPlace::power_fields,
+                             [](const UnitTablesRead&, void*) { init_power_grid(); }),
+     true);
+
+}  // namespace
+
+namespace {
+
+[[maybe_unused]] const bool kMarksHeard =
+    (unit_removed.listen(UnitRemovedPlace::power_source,
+                         [](const UnitRemoved& removed, void*) {
+                             if (removed.stage == UnitRemoved::Stage::detaching &&
+                                 is_power_source(removed.unit->unit_type)) {
+                                 remove_power_source(removed.unit);
+                             }
+                         }),
+     saved_units_read.listen(SavedUnitsReadPlace::power_fields,
+                             [](const SavedUnitsRead& read, void*) {
+                                 if (!read.power_list_kept) {
+                                     rebuild_power_sources();
+                                 }
+                             }),
+     power_source_marked.listen(PowerSourceMarkedPlace::power_fields,
+                                [](const PowerSourceMarked& marked, void*) {
+                                    if (marked.marked) {
+                                        show_power_fields();
+                                    } else {
+                                        hide_power_fields();
+                                    }
+                                }),
+     true);
+
+}  // namespace

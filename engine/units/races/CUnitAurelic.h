@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "units/core/CUnitOrders.h"
+#include "units/core/UnitLists.h"
 #include "units/mods/RaceRules.h"
 
 struct CUnit;
@@ -54,8 +55,6 @@ void add_power_source(CUnit* unit);
 void   remove_power_source(CUnit* unit);
 CUnit* first_power_source();
 CUnit* next_power_source(const CUnit* unit);
-void   mark_power_dirty();
-bool   power_is_dirty();
 bool   power_fields_shown();
 void   power_source_create_field_sprite(CUnit* unit);
 void   show_power_fields();
@@ -68,12 +67,6 @@ void update_powered_buildings();
 // no power list links its sources so.
 void remove_power_sources();
 void rebuild_power_sources();
-// A saved game keeps the power list as it stands: each source's links and field sprite in its own record,
-// the list's head and whether the buildings' power is yet to be worked out here. restore_power_list puts
-// them back once the units are loaded; false, with the list left empty, for a head that is no power source
-// or a list that loops or breaks its back links.
-CUnit* power_list_head();
-bool   restore_power_list(CUnit* head, bool dirty);
 
 // --- recall
 // recall_if_eligible: recalls the unit when it is the caster's own visible, movable non-building unit that

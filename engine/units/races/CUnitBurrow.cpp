@@ -7,6 +7,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/core/CUnitShow.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -140,3 +141,16 @@ void order_burrow(CUnit* u) {
             return;
     }
 }
+
+namespace {
+
+[[maybe_unused]] const bool kMapStateHeard =
+    (unit_map_state_placed.listen(UnitMapStatePlacedPlace::burrow,
+                                  [](const UnitMapStatePlaced& placed, void*) {
+                                      if (placed.state == UnitMapStatePlaced::State::burrowed) {
+                                          unit_finish_burrow(placed.unit);
+                                      }
+                                  }),
+     true);
+
+}  // namespace

@@ -40,76 +40,31 @@ namespace {
 // (a worker left in a gather queue, a carrier's children left linked, a power field kept after its source),
 // so each entry must be the routine of its own name.
 TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
-    EXPECT_EQ(unit_core_calls.bullets_forget_unit, &bullets_forget_unit);
-    EXPECT_EQ(unit_core_calls.unit_is_hidden_from, &unit_is_hidden_from);
     EXPECT_EQ(unit_core_calls.apply_unit_vision, &apply_unit_vision);
-    EXPECT_EQ(unit_core_calls.unit_sight_range, &unit_sight_range);
     EXPECT_EQ(unit_core_calls.update_unit_detection, &update_unit_detection);
-    EXPECT_EQ(unit_core_calls.load_cloak_list_head, &load_cloak_list_head);
-    EXPECT_EQ(unit_core_calls.save_cloak_list_head, &save_cloak_list_head);
-    EXPECT_EQ(unit_core_calls.unit_add_cloak_source, &unit_add_cloak_source);
-    EXPECT_EQ(unit_core_calls.unit_cloak_tech, &unit_cloak_tech);
-    EXPECT_EQ(unit_core_calls.unit_leave_cloak_list, &unit_leave_cloak_list);
-    EXPECT_EQ(unit_core_calls.unit_max_energy, &unit_max_energy);
-    EXPECT_EQ(unit_core_calls.hangar_release_children, &hangar_release_children);
     EXPECT_EQ(unit_core_calls.hangar_unlink_child, &hangar_unlink_child);
-    EXPECT_EQ(unit_core_calls.make_hallucination_from_map, &make_hallucination_from_map);
     EXPECT_EQ(unit_core_calls.find_loaded_missile_building, &find_loaded_missile_building);
-    EXPECT_EQ(unit_core_calls.release_effect_object, &release_effect_object);
     EXPECT_EQ(unit_core_calls.refresh_status_effect_images, &refresh_status_effect_images);
     EXPECT_EQ(unit_core_calls.unit_drop_allied_targets, &unit_drop_allied_targets);
-    EXPECT_EQ(unit_core_calls.unit_has_weapon, &unit_has_weapon);
-    EXPECT_EQ(unit_core_calls.cancel_addon_construction, &cancel_addon_construction);
     EXPECT_EQ(unit_core_calls.unit_attach_nearby_addon, &unit_attach_nearby_addon);
-    EXPECT_EQ(unit_core_calls.unit_detach_addon, &unit_detach_addon);
-    EXPECT_EQ(unit_core_calls.build_site_refusal_text, &build_site_refusal_text);
     EXPECT_EQ(unit_core_calls.check_build_site, &check_build_site);
     EXPECT_EQ(unit_core_calls.check_site_without_builder, &check_site_without_builder);
     EXPECT_EQ(unit_core_calls.cancel_building_work, &cancel_building_work);
     EXPECT_EQ(unit_core_calls.unit_cancel_construction, &unit_cancel_construction);
-    EXPECT_EQ(unit_core_calls.end_resource_bookkeeping, &end_resource_bookkeeping);
     EXPECT_EQ(unit_core_calls.leave_gather_queue, &leave_gather_queue);
     EXPECT_EQ(unit_core_calls.update_resource_look, &update_resource_look);
-    EXPECT_EQ(unit_core_calls.show_rally_point, &show_rally_point);
-    EXPECT_EQ(unit_core_calls.unit_clear_queue, &unit_clear_queue);
-    EXPECT_EQ(unit_core_calls.unit_queue_entry, &unit_queue_entry);
     EXPECT_EQ(unit_core_calls.unit_apply_type_upgrades, &unit_apply_type_upgrades);
-    EXPECT_EQ(unit_core_calls.unit_cancel_research, &unit_cancel_research);
-    EXPECT_EQ(unit_core_calls.unit_cancel_upgrade, &unit_cancel_upgrade);
     EXPECT_EQ(unit_core_calls.unit_refresh_speed, &unit_refresh_speed);
     EXPECT_EQ(unit_core_calls.drop_carried_powerup, &drop_carried_powerup);
-    EXPECT_EQ(unit_core_calls.valid_race_unit_type, &valid_race_unit_type);
-    EXPECT_EQ(unit_core_calls.mod_creep_building, &mod_creep_building);
-    EXPECT_EQ(unit_core_calls.mod_gas_building_type, &mod_gas_building_type);
     EXPECT_EQ(unit_core_calls.clear_unit_statuses, &clear_unit_statuses);
     EXPECT_EQ(unit_core_calls.status_move_speed, &status_move_speed);
-    EXPECT_EQ(unit_core_calls.install_unit_pathing_services, &install_unit_pathing_services);
-    EXPECT_EQ(unit_core_calls.clamp_to_map_for_type, &clamp_to_map_for_type);
     EXPECT_EQ(unit_core_calls.move_to_point, &move_to_point);
     EXPECT_EQ(unit_core_calls.move_unit_to, &move_unit_to);
     EXPECT_EQ(unit_core_calls.stop_unit, &stop_unit);
     EXPECT_EQ(unit_core_calls.find_free_spot, &find_free_spot);
-    EXPECT_EQ(unit_core_calls.repulse_alloc, &repulse_alloc);
-    EXPECT_EQ(unit_core_calls.repulse_restore_unit, &repulse_restore_unit);
-    EXPECT_EQ(unit_core_calls.reset_repulse_state, &reset_repulse_state);
     EXPECT_EQ(unit_core_calls.free_landing_footprint, &free_landing_footprint);
-    EXPECT_EQ(unit_core_calls.lift_building_into_air, &lift_building_into_air);
-    EXPECT_EQ(unit_core_calls.transport_release_cargo, &transport_release_cargo);
-    EXPECT_EQ(unit_core_calls.unit_leave_transport, &unit_leave_transport);
-    EXPECT_EQ(unit_core_calls.note_area_effect_marks_possible, &note_area_effect_marks_possible);
-    EXPECT_EQ(unit_core_calls.reset_unit_stagger_counters, &reset_unit_stagger_counters);
-    EXPECT_EQ(unit_core_calls.update_unit_sight_state, &update_unit_sight_state);
-    EXPECT_EQ(unit_core_calls.hide_power_fields, &hide_power_fields);
-    EXPECT_EQ(unit_core_calls.init_power_grid, &init_power_grid);
-    EXPECT_EQ(unit_core_calls.is_power_source, &is_power_source);
-    EXPECT_EQ(unit_core_calls.mark_power_dirty, &mark_power_dirty);
-    EXPECT_EQ(unit_core_calls.rebuild_power_sources, &rebuild_power_sources);
-    EXPECT_EQ(unit_core_calls.remove_power_source, &remove_power_source);
-    EXPECT_EQ(unit_core_calls.show_power_fields, &show_power_fields);
-    EXPECT_EQ(unit_core_calls.unit_finish_burrow, &unit_finish_burrow);
     EXPECT_EQ(unit_core_calls.find_spawn_spot, &find_spawn_spot);
     EXPECT_EQ(unit_core_calls.unit_set_stray_side, &unit_set_stray_side);
-    EXPECT_EQ(unit_core_calls.cloak_list_head, &cloak_list_head);
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 #include "engine/game/UnitSounds.h"
 #include "engine/game/right_click_input.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
+#include "engine/units/core/CUnitMapStates.h"
 #include "engine/units/core/CUnitOwner.h"
+#include "engine/units/core/CUnitShow.h"
+#include "engine/units/core/UnitLists.h"
+#include "engine/units/core/UnitStepState.h"
 #include "engine/units/core/unit_events.h"
 #include "engine/units/core/unit_notices.h"
 #include "engine/units/record/CUnit.h"
@@ -71,7 +75,9 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     }
     EXPECT_NE(unit_created.listener_at(UnitCreatedPlace::computer_players), nullptr);
     EXPECT_NE(unit_removed.listener_at(UnitRemovedPlace::computer_players), nullptr);
-    EXPECT_NE(unit_removed.listener_at(UnitRemovedPlace::console), nullptr);
+    for (int place = 0; place < static_cast<int>(UnitRemovedPlace::count); ++place) {
+        EXPECT_NE(unit_removed.listener_at(static_cast<UnitRemovedPlace>(place)), nullptr) << place;
+    }
 }
 
 // What a unit does reaches the console and the sounds through the table, with the unit concerned.
@@ -169,25 +175,162 @@ TEST(UnitNotices, CreationSelectionAndRemovalAreToldOnTheirEventsInOrder) {
     expect_heard({{SelectionChanged::Kind::replaced, 0, false}, {SelectionChanged::Kind::emptied, 0, false}},
                  "the selected unit removed");
     EXPECT_EQ(console_selection_count(), 0);
-    ASSERT_EQ(removed.heard.size(), 4u);
-    const std::pair<UnitRemoved::Stage, UnitRemovedPlace> order[] = {
-        {UnitRemoved::Stage::going, UnitRemovedPlace::computer_players},
-        {UnitRemoved::Stage::going, UnitRemovedPlace::console},
-        {UnitRemoved::Stage::unlinked, UnitRemovedPlace::computer_players},
-        {UnitRemoved::Stage::unlinked, UnitRemovedPlace::console},
-    };
-    for (std::size_t i = 0; i < 4; ++i) {
+    // Every place hears the three stages, in the places' order: going, detaching, then unlinked.
+    constexpr std::size_t kRemovedPlaces = static_cast<std::size_t>(UnitRemovedPlace::count);
+    ASSERT_EQ(removed.heard.size(), 3 * kRemovedPlaces);
+    for (std::size_t i = 0; i < removed.heard.size(); ++i) {
         EXPECT_EQ(removed.heard[i].event.unit, second);
-        EXPECT_EQ(removed.heard[i].event.stage, order[i].first) << i;
-        EXPECT_EQ(removed.heard[i].place, order[i].second) << i;
+        EXPECT_EQ(removed.heard[i].event.stage, static_cast<UnitRemoved::Stage>(i / kRemovedPlaces)) << i;
+        EXPECT_EQ(removed.heard[i].place, static_cast<UnitRemovedPlace>(i % kRemovedPlaces)) << i;
     }
 
     // A unit never selected goes without a word to the selection.
     removed.heard.clear();
     remove_unit(first);
-    EXPECT_EQ(removed.heard.size(), 4u);
+    EXPECT_EQ(removed.heard.size(), 3 * kRemovedPlaces);
     EXPECT_TRUE(selections.heard.empty());
     EXPECT_EQ(created.heard.size(), 2u) << "removal creates nothing";
+}
+
+// A new game's tables are read once: the state made from the last game's tables goes back to its start
+// before, and what is made from the new ones after; each hears in its place, and a place left empty would
+// keep the last game's staggers or power list.
+TEST(UnitNotices, ANewGamesTablesAreToldBeforeAndAfterTheyAreRead) {
+    test_support::TablesReadingWatch reading(unit_tables_reading);
+    test_support::TablesReadWatch    read(unit_tables_read);
+    for (int place = 0; place < static_cast<int>(UnitTablesReadingPlace::count); ++place) {
+        EXPECT_TRUE(reading.filled(static_cast<UnitTablesReadingPlace>(place))) << place;
+    }
+    for (int place = 0; place < static_cast<int>(UnitTablesReadPlace::count); ++place) {
+        EXPECT_TRUE(read.filled(static_cast<UnitTablesReadPlace>(place))) << place;
+    }
+    // What a last game left behind.
+    unit_step_state.order_stagger     = 3;
+    unit_step_state.detection_stagger = 7;
+    CUnit stale{};
+    power_sources.head  = &stale;
+    power_sources.dirty = true;
+
+    Scene scene;
+    scene.start();
+    ASSERT_EQ(reading.heard.size(), 2u);
+    EXPECT_EQ(reading.heard[0].place, UnitTablesReadingPlace::air_push);
+    EXPECT_EQ(reading.heard[1].place, UnitTablesReadingPlace::unit_step);
+    ASSERT_EQ(read.heard.size(), 2u);
+    EXPECT_EQ(read.heard[0].place, UnitTablesReadPlace::power_fields);
+    EXPECT_EQ(read.heard[1].place, UnitTablesReadPlace::pathing_services);
+    EXPECT_EQ(power_sources.head, nullptr) << "the last game's power list is gone";
+    EXPECT_FALSE(power_sources.dirty);
+    EXPECT_EQ(unit_step_state.order_stagger, 10) << "the unit step starts again";
+    EXPECT_EQ(unit_step_state.detection_stagger, 150);
+}
+
+// Choosing a lone unit that keeps a rally point tells of it once; a unit without one, or more than one unit,
+// tells nothing.
+TEST(UnitNotices, ChoosingALoneRallyUnitIsToldOnce) {
+    Scene scene;
+    scene.start();
+    reset_selections();
+    test_support::RallyChosenWatch chosen(rally_unit_chosen);
+    EXPECT_TRUE(chosen.filled(RallyUnitChosenPlace::rally_marker));
+    CUnit* hall    = seen_unit(kHall, 640, 640);
+    CUnit* soldier = seen_unit(kSoldier, 320, 320);
+    CUnit* other   = seen_unit(kSoldier, 352, 320);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_NE(other, nullptr);
+
+    struct Case {
+        const char* what;
+        int32_t     left, top, right, bottom;
+        int         selected;
+        bool        told;
+    };
+    const Case cases[] = {
+        {"the hall alone", 600, 600, 680, 680, 1, true},
+        {"a soldier alone", 310, 310, 330, 330, 1, false},
+        {"two soldiers", 300, 300, 370, 340, 2, false},
+    };
+    for (const Case& c : cases) {
+        chosen.heard.clear();
+        select_units_in_box(c.left, c.top, c.right, c.bottom);
+        EXPECT_EQ(local_selection_count(), c.selected) << c.what;
+        ASSERT_EQ(chosen.heard.size(), c.told ? 1u : 0u) << c.what;
+        if (c.told) {
+            EXPECT_EQ(chosen.heard[0].event.unit, hall) << c.what;
+        }
+    }
+}
+
+// Hiding, showing and removing a unit tell who forgets it and who sees it again, each place once in its
+// order: a bullet left aiming at a hidden unit, or a unit shown without its sight, would change the game.
+TEST(UnitNotices, HidingShowingAndRemovingAreToldToEachPlaceInOrder) {
+    Scene scene;
+    scene.start();
+    test_support::ShownWatch     shown(unit_shown);
+    test_support::ForgottenWatch forgotten(unit_forgotten);
+    for (int place = 0; place < static_cast<int>(UnitShownPlace::count); ++place) {
+        EXPECT_TRUE(shown.filled(static_cast<UnitShownPlace>(place))) << place;
+    }
+    for (int place = 0; place < static_cast<int>(UnitForgottenPlace::count); ++place) {
+        EXPECT_TRUE(forgotten.filled(static_cast<UnitForgottenPlace>(place))) << place;
+    }
+    CUnit* u = seen_unit(kSoldier, 320, 320);
+    ASSERT_NE(u, nullptr);
+
+    struct Case {
+        const char* what;
+        void (*act)(CUnit*);
+        int  shown;      // UnitShown heard (at each place)
+        int  forgotten;  // UnitForgotten heard (at each place)
+        bool hidden_too;
+    };
+    const Case cases[] = {
+        {"hidden", unit_hide, 0, 1, false},
+        {"hidden again", unit_hide, 0, 0, false},
+        {"shown again", unit_unhide, 1, 0, false},
+        {"removed", remove_unit, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        shown.heard.clear();
+        forgotten.heard.clear();
+        c.act(u);
+        const std::size_t shown_places     = static_cast<std::size_t>(UnitShownPlace::count);
+        const std::size_t forgotten_places = static_cast<std::size_t>(UnitForgottenPlace::count);
+        ASSERT_EQ(shown.heard.size(), c.shown * shown_places) << c.what;
+        for (std::size_t i = 0; i < shown.heard.size(); ++i) {
+            EXPECT_EQ(shown.heard[i].place, static_cast<UnitShownPlace>(i % shown_places)) << c.what;
+            EXPECT_EQ(shown.heard[i].event.unit, u) << c.what;
+        }
+        ASSERT_EQ(forgotten.heard.size(), c.forgotten * forgotten_places) << c.what;
+        for (std::size_t i = 0; i < forgotten.heard.size(); ++i) {
+            EXPECT_EQ(forgotten.heard[i].place, static_cast<UnitForgottenPlace>(i % forgotten_places))
+                << c.what;
+            EXPECT_EQ(forgotten.heard[i].event.unit, u) << c.what;
+            EXPECT_EQ(forgotten.heard[i].event.hidden_too, c.hidden_too) << c.what;
+        }
+    }
+}
+
+// A map's hallucination is told once, to every place in order, and the combat's place makes it one: a unit
+// left real would fight as one.
+TEST(UnitNotices, AMapsHallucinationIsToldAndMadeOne) {
+    Scene scene;
+    scene.start();
+    test_support::MapStateWatch placed(unit_map_state_placed);
+    for (int place = 0; place < static_cast<int>(UnitMapStatePlacedPlace::count); ++place) {
+        EXPECT_TRUE(placed.filled(static_cast<UnitMapStatePlacedPlace>(place))) << place;
+    }
+    CUnit* u = seen_unit(kSoldier, 320, 320);
+    ASSERT_NE(u, nullptr);
+    apply_map_unit_states(u, kMapStateHallucinated);
+    ASSERT_EQ(placed.heard.size(), static_cast<std::size_t>(UnitMapStatePlacedPlace::count));
+    for (std::size_t i = 0; i < placed.heard.size(); ++i) {
+        EXPECT_EQ(placed.heard[i].place, static_cast<UnitMapStatePlacedPlace>(i));
+        EXPECT_EQ(placed.heard[i].event.unit, u);
+        EXPECT_EQ(placed.heard[i].event.state, UnitMapStatePlaced::State::hallucinated);
+    }
+    EXPECT_TRUE(u->status & kUnitHallucination);
 }
 
 }  // namespace

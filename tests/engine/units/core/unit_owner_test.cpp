@@ -9,6 +9,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -75,7 +76,16 @@ TEST_F(Owner, AGivenAwayBuildingLosesItsTrainingQueueWithRefunds) {
     ASSERT_TRUE(unit_queue_production(barracks, kSoldier));
     ASSERT_TRUE(unit_queue_production(barracks, kSoldier));
     ASSERT_EQ(*player_minerals_entry(player_minerals, 0), 400);
+    // The production hears of the change while the building is still the old owner's, so the refund goes
+    // to him.
+    test_support::OwnerChangingWatch changing(unit_owner_changing);
+    EXPECT_TRUE(changing.filled(UnitOwnerChangingPlace::production));
     give_unit_to_player(barracks, 1);
+    ASSERT_EQ(changing.heard.size(), 1u);
+    EXPECT_EQ(changing.heard[0].event.unit, barracks);
+    EXPECT_EQ(changing.heard[0].event.from, 0);
+    EXPECT_EQ(changing.heard[0].event.to, 1);
+    EXPECT_EQ(changing.heard[0].seen, 0) << "heard before the owner changes";
     EXPECT_EQ(unit_queue_entry(barracks, 0), kNoUnitType);
     EXPECT_EQ(unit_queue_entry(barracks, 1), kNoUnitType);
     EXPECT_EQ(*player_minerals_entry(player_minerals, 0), 500) << "the old owner is refunded";

@@ -32,6 +32,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/production_scene.h"
@@ -259,6 +260,68 @@ TEST_F(UnitSave, AUnitsMinimapBlinkIsNotSaved) {
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->last_event_timer, 0);
     EXPECT_EQ(u->last_event_colour, 0);
+}
+
+// A load tells the folders above what it did: the table emptied (again when a load is refused), each unit put
+// back in the finder (a flyer's push cell with it), and the units read in full with or without the power
+// list. A flyer that lost its push cell would pass through the others after the load.
+TEST_F(UnitSave, ALoadTellsOfTheEmptiedTableTheRestoredUnitsAndThePowerList) {
+    build_scene();
+    const std::vector<uint8_t> section = unit_section();
+    std::vector<const CUnit*>  flyers;
+    int                        in_finder = 0;
+    for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        const CUnit* u = unit_by_index(static_cast<uint32_t>(i));
+        if (finder_unit_registered(u)) {
+            ++in_finder;
+            if (u->status & kUnitInAir) {
+                flyers.push_back(u);
+            }
+        }
+    }
+    ASSERT_FALSE(flyers.empty());
+
+    struct Case {
+        const char* what;
+        bool        extras;
+        bool        spoil;
+        int         emptied;
+        int         read;  // -1: SavedUnitsRead not heard
+    };
+    const Case cases[] = {
+        {"with the extension record", true, false, 1, 1},
+        {"without it", false, false, 1, 0},
+        {"refused", true, true, 2, -1},
+    };
+    for (const Case& c : cases) {
+        test_support::TableEmptiedWatch emptied(unit_table_emptied);
+        test_support::RestoredWatch     restored(unit_restored_to_finder);
+        test_support::SavedReadWatch    read(saved_units_read);
+        EXPECT_TRUE(emptied.filled(UnitTableEmptiedPlace::air_push));
+        EXPECT_TRUE(restored.filled(UnitRestoredToFinderPlace::air_push));
+        EXPECT_TRUE(read.filled(SavedUnitsReadPlace::power_fields));
+        std::vector<uint8_t> bytes = section;
+        if (c.spoil) {
+            bytes.resize(bytes.size() - 8);
+        }
+        std::string error;
+        EXPECT_EQ(load_unit_section(bytes, 3, &error, c.extras), !c.spoil) << c.what << ": " << error;
+        EXPECT_EQ(static_cast<int>(emptied.heard.size()), c.emptied) << c.what;
+        if (c.read < 0) {
+            EXPECT_TRUE(read.heard.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(read.heard.size(), 1u) << c.what;
+        EXPECT_EQ(read.heard[0].event.power_list_kept, c.read == 1) << c.what;
+        EXPECT_EQ(static_cast<int>(restored.heard.size()), in_finder) << c.what;
+        for (const CUnit* flyer : flyers) {
+            bool told = false;
+            for (const auto& h : restored.heard) {
+                told = told || h.event.unit == flyer;
+            }
+            EXPECT_TRUE(told) << c.what << ": a flyer back in the finder is told";
+        }
+    }
 }
 
 TEST_F(UnitSave, AnEmptyTableWritesOnlyItsMarksCountAndHeads) {

@@ -798,4 +798,25 @@ TEST_F(WorldOrders, ComputerGuardOrdersWithoutAComputerRecordStayInert) {
     EXPECT_EQ(u->order_id, kOrderComputerIdle);
 }
 
+// A hangar removed lets its children go as it hears its own removal: a child inside dies with it, one
+// outside runs out its death timer, and none keeps a parent that names the freed record.
+TEST_F(WorldOrders, AHangarRemovedLetsItsChildrenGo) {
+    CUnit* parent = place(kCarrier, 600, 400, 0);
+    ASSERT_NE(parent, nullptr);
+    CUnit* inside = child_inside(parent, kChild, 100);
+    CUnit* out    = child_inside(parent, kChild, 100);
+    ASSERT_TRUE(inside != nullptr && out != nullptr);
+    ASSERT_NE(hangar_launch_child(parent), nullptr);
+    ASSERT_EQ(parent->variant1.hangar.outside_count, 1);
+    CUnit* launched = parent->variant1.hangar.outside_head;
+    CUnit* kept     = launched == inside ? out : inside;
+    remove_unit(parent);
+    for (CUnit* c : {inside, out}) {
+        EXPECT_EQ(c->variant1.hangar_child.parent, nullptr);
+    }
+    EXPECT_TRUE(unit_is_dying(kept)) << "a child inside its removed hangar dies with it";
+    EXPECT_GT(launched->death_timer, 0) << "a child outside runs out its time";
+    EXPECT_EQ(parent->variant1.hangar.outside_head, nullptr);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_grp.h"
@@ -401,13 +402,42 @@ TEST_F(Aurelic, TheLocalPlayersFieldsShowWhileAskedAndHideAgain) {
     hide_power_fields();
     EXPECT_FALSE(power_fields_shown());
     EXPECT_TRUE(mine->variant2.power.field_sprite->flags & kSpriteHidden);
-    // Selecting one of the local player's sources shows them; deselecting it hides them again.
+    // Selecting one of the local player's sources shows them; deselecting it hides them again. The
+    // selection tells of the mark, and the fields follow from what they hear.
+    test_support::PowerMarkWatch marks(power_source_marked);
+    EXPECT_TRUE(marks.filled(PowerSourceMarkedPlace::power_fields));
     mine->sprite->visibility = 0xFF;
     select_units(1, &mine, false, false);
     EXPECT_TRUE(power_fields_shown());
     EXPECT_FALSE(mine->variant2.power.field_sprite->flags & kSpriteHidden);
     deselect_unit(mine);
     EXPECT_FALSE(power_fields_shown());
+    ASSERT_EQ(marks.heard.size(), 2u);
+    EXPECT_EQ(marks.heard[0].event.unit, mine);
+    EXPECT_TRUE(marks.heard[0].event.marked);
+    EXPECT_EQ(marks.heard[1].event.unit, mine);
+    EXPECT_FALSE(marks.heard[1].event.marked);
+}
+
+// A power source removed leaves the power list as it hears its removal: a source left linked would power
+// buildings from a freed record.
+TEST_F(Aurelic, ARemovedSourceLeavesThePowerList) {
+    use_field_with_clear_corners();
+    CUnit* first  = put(kPowerSourceType, 40 * 32, 40 * 32, 0);
+    CUnit* second = put(kPowerSourceType, 50 * 32, 40 * 32, 0);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    add_power_source(first);
+    add_power_source(second);
+    power_sources.dirty = false;
+    remove_unit(first);
+    int listed = 0;
+    for (CUnit* s = first_power_source(); s != nullptr; s = next_power_source(s)) {
+        EXPECT_NE(s, first);
+        ++listed;
+    }
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(first->variant2.power.field_sprite, nullptr) << "its field is freed";
+    EXPECT_TRUE(power_is_dirty()) << "the buildings' power is worked out again";
 }
 
 TEST_F(Aurelic, RecallPullsTheCastersOwnUnitsFromAroundThePoint) {
