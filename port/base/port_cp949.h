@@ -37,7 +37,8 @@ void detect_korean_strings(const uint8_t* table, uint32_t size, bool wide_offset
 // most four bytes and stops at a NUL): a UTF-8 character with its code point, a code page 949 pair as 2
 // while the Korean-text flag is set, any other byte as 1 with the byte's value.
 int decode_text_char(const char* text, const char* end, uint32_t* code_point);
-// text_cut_point: the end of the last whole character at or before limit.
+// text_cut_point: the end of the last whole character at or before limit, in a NUL-ended text: up to three
+// bytes past the limit (never past the NUL) are read to see whether the limit cuts a character.
 const char* text_cut_point(const char* text, const char* limit);
 
 // cp949_to_utf8: a UTF-8 copy of text mixing UTF-8, code page 949 Hangul and Windows-1252 bytes; control

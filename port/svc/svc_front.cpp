@@ -14,17 +14,6 @@ bool fallback_glyph(uint32_t, int, FontGlyph*) {
     return false;
 }
 
-// The front end's fallback fonts are not built, so no face is offered: the caller draws its own face's
-// missing-glyph box. Said once, since the kit asks for every such character.
-const stbtt_fontinfo* front_fallback_font(int code_point, int* glyph) {
-    (void)code_point;
-    if (glyph != nullptr) {
-        *glyph = 0;
-    }
-    svc_not_built(NOT_BUILT(21), "the front end's fallback fonts");
-    return nullptr;
-}
-
 void set_text_scale(int percent) {
     (void)percent;
     svc_not_built(NOT_BUILT(21), "set_text_scale");

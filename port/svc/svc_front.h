@@ -15,11 +15,6 @@ bool take_front_return();
 */
 bool fallback_glyph(uint32_t code_point, int height, FontGlyph* glyph);
 
-// --- fallback fonts for characters the window kit's own faces lack --------------------------------------
-struct stbtt_fontinfo;
-// The front end's fallback font that has a glyph for the code point (with the glyph's index), or null.
-const stbtt_fontinfo* front_fallback_font(int code_point, int* glyph);
-
 // --- the classic dialogs' text ---
 // set_text_scale: the classic text drawing scale, 50 to 100 percent.
 void set_text_scale(int percent);
