@@ -1,8 +1,10 @@
 #include "port/front/port_locale_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "port/base/port_locale.h"
@@ -189,4 +191,119 @@ const stbtt_fontinfo* locale_font_for_char(uint32_t code_point, int* glyph, int*
         }
     }
     return nullptr;
+}
+
+namespace {
+
+int squeeze  = 100;
+int searches = 0;
+// Header bytes then runs; empty when no glyph could be made. Map nodes keep their place, so the runs handed
+// out stay valid as the cache grows.
+std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> glyph_cache;
+
+void make_glyph(int height, int baseline, uint32_t code_point, std::vector<uint8_t>& out) {
+    ++searches;
+    int                   index = 0;
+    const stbtt_fontinfo* font  = locale_font_for_char(code_point, &index);
+    if (font == nullptr || height <= 0) {
+        return;
+    }
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(font, &ascent, &descent, &gap);
+    if (ascent - descent <= 0) {
+        return;
+    }
+    const float   sy       = float(height > 9 ? height - 1 : height) / float(ascent - descent);
+    const float   sx       = sy * float(squeeze) / 100.0f;
+    stbtt_vertex* vertices = nullptr;
+    const int     count    = stbtt_GetGlyphShape(font, index, &vertices);
+    float         min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    for (int i = 0; i < count; ++i) {
+        const stbtt_vertex& v     = vertices[i];
+        const float         xs[3] = {float(v.x), float(v.cx), float(v.cx1)};
+        const float         ys[3] = {float(v.y), float(v.cy), float(v.cy1)};
+        const int           n     = v.type == STBTT_vcurve ? 2 : v.type == STBTT_vcubic ? 3 : 1;
+        for (int k = 0; k < n; ++k) {
+            if (i == 0 && k == 0) {
+                min_x = max_x = xs[0];
+                min_y = max_y = ys[0];
+            }
+            min_x = std::min(min_x, xs[k]), max_x = std::max(max_x, xs[k]);
+            min_y = std::min(min_y, ys[k]), max_y = std::max(max_y, ys[k]);
+        }
+    }
+    const int            x0 = int(std::floor(min_x * sx)), y0 = int(std::floor(-max_y * sy));
+    const int            x1 = int(std::ceil(max_x * sx)), y1 = int(std::ceil(-min_y * sy));
+    const int            e = count > 0 ? std::max(0, x1 - x0) : 0, f = count > 0 ? std::max(0, y1 - y0) : 0;
+    std::vector<uint8_t> coverage(size_t(e) * size_t(f));
+    if (e > 0 && f > 0) {
+        stbtt__bitmap bitmap{e, f, e, coverage.data()};
+        stbtt_Rasterize(&bitmap, 0.35f, vertices, count, sx, sy, 0, 0, x0, y0, 1, nullptr);
+    }
+    stbtt_FreeShape(font, vertices);
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(font, index, &advance, &bearing);
+    // Header bytes are clamped: a huge height would otherwise wrap them.
+    const int w  = std::min(255, std::max(int(std::lround(float(advance) * sx)) - std::max(x0, 0), e + 1));
+    const int h  = std::min(255, f + 1);
+    out          = {uint8_t(w), uint8_t(h), uint8_t(std::min(255, std::max(x0, 0))),
+                    uint8_t(std::min(255, std::max(y0 + baseline, 0)))};
+    auto covered = [&](int row, int column) {
+        return row >= 0 && column >= 0 && row < f && column < e
+                   ? coverage[size_t(row) * size_t(e) + size_t(column)]
+                   : 0;
+    };
+    int skip = 0;
+    for (int row = 0; row < h; ++row) {
+        for (int column = 0; column < w; ++column) {
+            const int c      = covered(row, column);
+            int       colour = c >= 150 ? 1 : c >= 90 ? 2 : c >= 50 ? 3 : 0;
+            if (colour == 0 && covered(row - 1, column - 1) >= 50) {
+                colour = 7;
+            }
+            if (colour == 0) {
+                ++skip;
+                continue;
+            }
+            for (; skip >= 32; skip -= 31) {
+                out.push_back(248);
+            }
+            out.push_back(uint8_t(skip * 8 + colour));
+            skip = 0;
+        }
+    }
+    for (; skip > 0; skip -= std::min(skip, 31)) {
+        out.push_back(uint8_t(std::min(skip, 31) * 8));
+    }
+}
+
+}  // namespace
+
+bool classic_cjk_glyph(int height, int baseline, uint32_t code_point, ClassicLocaleGlyph* glyph) {
+    const std::pair<uint32_t, uint32_t> key{uint32_t(height) * 65536u + uint32_t(baseline),
+                                            (uint32_t(100 - squeeze) << 24) + code_point};
+    auto [at, added] = glyph_cache.try_emplace(key);
+    if (added) {
+        make_glyph(height, baseline, code_point, at->second);
+    }
+    const std::vector<uint8_t>& bytes = at->second;
+    if (bytes.size() < 4) {
+        return false;
+    }
+    if (glyph != nullptr) {
+        *glyph = {bytes[0], bytes[1], bytes[2], bytes[3], bytes.data() + 4, uint32_t(bytes.size() - 4)};
+    }
+    return true;
+}
+
+void set_cjk_squeeze(int percent) {
+    squeeze = std::clamp(percent, 50, 100);
+}
+
+int cjk_squeeze() {
+    return squeeze;
+}
+
+int classic_cjk_glyph_searches() {
+    return searches;
 }

@@ -31,3 +31,23 @@ bool locale_font_path(int candidate, std::string* path, std::string* family);
 // with that glyph's index and the candidate's table index; null when none has it. A candidate is loaded
 // once; one that fails is never tried again.
 const stbtt_fontinfo* locale_font_for_char(uint32_t code_point, int* glyph, int* candidate = nullptr);
+
+// A glyph in the classic fonts' run-length form: width, height, x and y offsets, then the runs.
+struct ClassicLocaleGlyph {
+    uint8_t        width     = 0;
+    uint8_t        height    = 0;
+    uint8_t        x_offset  = 0;
+    uint8_t        y_offset  = 0;
+    const uint8_t* runs      = nullptr;  // kept for the program's life
+    uint32_t       run_bytes = 0;
+};
+// classic_cjk_glyph: the classic-form glyph of a code point for a font of the height given whose baseline
+// lies at the row given, made from the first locale font that has it; false when none has it (remembered, so
+// that a missing character is searched for once). Coverage 150 and up is colour 1, 90 colour 2, 50 colour 3;
+// a blank pixel below and right of a covered one is the shadow, colour 7.
+bool classic_cjk_glyph(int height, int baseline, uint32_t code_point, ClassicLocaleGlyph* glyph);
+// set_cjk_squeeze: the horizontal scale of later classic glyphs, percent, held to 50..100.
+void set_cjk_squeeze(int percent);
+int  cjk_squeeze();
+// The locale font searches made so far by classic_cjk_glyph, for seeing that the cache answers.
+int classic_cjk_glyph_searches();
