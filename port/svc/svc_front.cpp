@@ -9,16 +9,6 @@ bool take_front_return() {
     return false;
 }
 
-bool fallback_glyph(uint32_t, int, FontGlyph*) {
-    svc_not_built(NOT_BUILT(21), "fallback_glyph");
-    return false;
-}
-
-void set_text_scale(int percent) {
-    (void)percent;
-    svc_not_built(NOT_BUILT(21), "set_text_scale");
-}
-
 // NOT_BUILT(21): the home screen's cards, plate and notes are not built yet.
 bool front_home_screen_built() {
     return false;

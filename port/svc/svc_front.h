@@ -3,21 +3,8 @@
 
 #include <cstdint>
 
-struct FontGlyph;
-
 // Returns and clears the front end's flag asking to come back to it after a campaign cinematic.
 bool take_front_return();
-
-// --- the classic fonts ---
-/*
- fallback_glyph: a glyph for a character that a classic font lacks, rasterised from the front end's
- TrueType fallback font at the height given; false when none can be made.
-*/
-bool fallback_glyph(uint32_t code_point, int height, FontGlyph* glyph);
-
-// --- the classic dialogs' text ---
-// set_text_scale: the classic text drawing scale, 50 to 100 percent.
-void set_text_scale(int percent);
 
 // --- the classic main menu and login screen ---
 // front_home_screen_built: whether the front end's home screen has its content. Until it has, the new front
