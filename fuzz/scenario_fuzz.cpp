@@ -26,7 +26,6 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
 int add_exit_callback(ExitCallback) {
     return 1;
 }
-void detect_korean_map_text(const uint8_t*, uint32_t, bool) {}
 // The units section's reader of start owners lives beside the header readers; this target's list leaves
 // the units section out, so the reader is linked but never runs.
 uint8_t map_start_owners = 0;

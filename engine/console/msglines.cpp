@@ -18,7 +18,7 @@
 #include "port/base/port_alloc.h"
 #include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
-#include "port/svc/svc_front.h"
+#include "port/base/port_cp949.h"
 #include "sound/sound_events.h"
 #include "svc/svc_dialogs.h"
 #include "units/core/CUnitSelect.h"

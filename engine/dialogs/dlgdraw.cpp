@@ -818,7 +818,7 @@ void control_draw_text(DialogControl* control, int x_offset, int y_offset, const
         }
         if (classic_text_width(text) > rect_width(control->rect)) {
             for (int percent : {90, 80, 70, 60}) {
-                set_text_scale(percent);
+                set_locale_glyph_squeeze(percent);
                 scaled = true;
                 if (classic_text_width(text) * percent / 100 <= rect_width(control->rect)) {
                     break;
@@ -852,7 +852,7 @@ void control_draw_text(DialogControl* control, int x_offset, int y_offset, const
                      draw_clip_set ? &draw_clip : nullptr);
     set_classic_text_colour(1);
     if (scaled) {
-        set_text_scale(100);
+        set_locale_glyph_squeeze(100);
     }
 }
 

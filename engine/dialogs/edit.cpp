@@ -7,7 +7,7 @@
 #include "dialogs/dlg.h"
 #include "game/game_console_calls.h"
 #include "port/base/port_alloc.h"
-#include "port/svc/svc_front.h"
+#include "port/base/port_cp949.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_video.h"
 #include "video/font.h"

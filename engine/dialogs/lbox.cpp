@@ -7,7 +7,7 @@
 #include "base/input_events.h"
 #include "dialogs/dlg.h"
 #include "port/base/port_alloc.h"
-#include "port/svc/svc_front.h"
+#include "port/base/port_cp949.h"
 #include "video/font.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/exit_callbacks.h"
 #include "platform/little_endian.h"
-#include "port/svc/svc_front.h"
+#include "port/base/port_cp949.h"
 
 uint8_t* map_strings      = nullptr;
 uint32_t map_strings_size = 0;
@@ -45,7 +45,7 @@ bool store_map_strings(const uint8_t* body, uint32_t size, int kind) {
     map_strings_size = size;
     strings_kind     = kind;
     add_exit_callback([](uint8_t) { free_map_strings(); });
-    detect_korean_map_text(block, size, kind == kMapStringsExtended);
+    detect_korean_strings(block, size, kind == kMapStringsExtended);
     return true;
 }
 

@@ -387,6 +387,20 @@ bool font_glyph_by_index(const ClassicFont* font, int index, FontGlyph* glyph) {
     return true;
 }
 
+namespace {
+const LocaleGlyphCalls* locale_glyph_calls = nullptr;
+}  // namespace
+
+void set_locale_glyph_calls(const LocaleGlyphCalls* calls) {
+    locale_glyph_calls = calls;
+}
+
+void set_locale_glyph_squeeze(int percent) {
+    if (locale_glyph_calls != nullptr) {
+        locale_glyph_calls->set_squeeze(percent);
+    }
+}
+
 bool font_glyph_of(uint32_t code_point, FontGlyph* glyph) {
     // The Windows-1252 letters 0x80 to 0x9F sit at their old byte values in the classic fonts.
     static constexpr uint16_t kWindows1252[32] = {
@@ -410,12 +424,15 @@ bool font_glyph_of(uint32_t code_point, FontGlyph* glyph) {
     if (current_font == nullptr) {
         return false;
     }
-    int       height = line_height() - 2;
+    // A locale glyph takes the classic line's size: the font's height, and the bottom of its "A" as the
+    // baseline.
+    const int height   = line_height();
+    int       baseline = height - 2;
     FontGlyph a;
     if (font_glyph_by_index(current_font, 'A', &a)) {
-        height = a.height + a.y_offset;
+        baseline = a.height + a.y_offset;
     }
-    if (fallback_glyph(code_point, height, glyph)) {
+    if (locale_glyph_calls != nullptr && locale_glyph_calls->glyph(height, baseline, code_point, glyph)) {
         return true;
     }
     return font_glyph_by_index(current_font, '?', glyph);

@@ -95,5 +95,14 @@ const char* classic_text_wrap(const char* text, int width, const char** line_end
 
 bool font_glyph_by_index(const ClassicFont* font, int index, FontGlyph* glyph);
 bool font_glyph_of(uint32_t code_point, FontGlyph* glyph);
+// The classic glyphs of the locale fonts, for characters a classic font lacks, and their horizontal squeeze
+// (percent). The front end's text installs them at start; until then such characters draw as "?".
+struct LocaleGlyphCalls {
+    bool (*glyph)(int font_height, int baseline, uint32_t code_point, FontGlyph* glyph);
+    void (*set_squeeze)(int percent);
+};
+void set_locale_glyph_calls(const LocaleGlyphCalls* calls);
+// set_locale_glyph_squeeze: the squeeze of later locale glyphs, for text that must fit its control.
+void set_locale_glyph_squeeze(int percent);
 // draw_text_run: draws the bytes [begin, end) at the pen (measuring only, when draw is false).
 void draw_text_run(const char* begin, const char* end, bool draw);

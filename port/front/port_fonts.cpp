@@ -11,6 +11,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "port/front/port_locale_text.h"
 #include "port/svc/svc_front.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -383,7 +384,7 @@ const CachedGlyph* glyph_lookup(int32_t font, int32_t pixel_size, uint32_t code_
     int                   index = stbtt_FindGlyphIndex(info, int(code_point));
     if (index == 0 && code_point > 127) {
         int                   other       = 0;
-        const stbtt_fontinfo* locale_font = front_fallback_font(int(code_point), &other);
+        const stbtt_fontinfo* locale_font = locale_font_for_char(code_point, &other);
         if (locale_font != nullptr && other != 0) {
             info  = locale_font;
             index = other;

@@ -29,6 +29,7 @@
 #include "port/start/port_install_archives.h"
 #include "port/start/port_install_finder.h"
 #include "port/start/port_launch_options.h"
+#include "port/start/port_locale_glyphs.h"
 #include "port/start/port_single_instance.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
@@ -424,6 +425,7 @@ int port_main(int argc, char** argv) {
     write_init_log(game_folder, matched, unmatched);
     // The languages are decided here, on the main thread, before any text is read or shown.
     resolve_game_text_locale();
+    install_locale_glyphs();
     load_development_dlls();
     // The installed mods are listed at every start, so that their log names each one and each problem met.
     const PortModList& mods   = mod_list();

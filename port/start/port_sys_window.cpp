@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/desktop.h"
 #include "platform/folders.h"
+#include "port/front/port_locale_text.h"
 #include "port/svc/svc_front.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -87,7 +88,7 @@ GlyphPick pick_glyph(const SysFontFace& face, int cp, float pixel_size) {
     int   glyph = stbtt_FindGlyphIndex(&face.info, cp);
     if (glyph == 0 && cp >= 128) {
         int                   other = 0;
-        const stbtt_fontinfo* font  = front_fallback_font(cp, &other);
+        const stbtt_fontinfo* font  = locale_font_for_char(uint32_t(cp), &other);
         if (font != nullptr && other != 0) {
             int a = 0, d = 0, g = 0;
             stbtt_GetFontVMetrics(font, &a, &d, &g);

@@ -3,35 +3,8 @@
 
 #include <cstdint>
 
-struct FontGlyph;
-
 // Returns and clears the front end's flag asking to come back to it after a campaign cinematic.
 bool take_front_return();
-
-// --- the classic fonts ---
-/*
- fallback_glyph: a glyph for a character that a classic font lacks, rasterised from the front end's
- TrueType fallback font at the height given; false when none can be made.
-*/
-bool fallback_glyph(uint32_t code_point, int height, FontGlyph* glyph);
-
-// --- fallback fonts for characters the window kit's own faces lack --------------------------------------
-struct stbtt_fontinfo;
-// The front end's fallback font that has a glyph for the code point (with the glyph's index), or null.
-const stbtt_fontinfo* front_fallback_font(int code_point, int* glyph);
-
-// --- the map loader's block ---
-// detect_korean_map_text: sets the Korean-text flag when one of the map's strings holds Hangul.
-void detect_korean_map_text(const uint8_t* block, uint32_t size, bool offsets_32bit);
-
-// --- the classic dialogs' text ---
-// decode_text_char: the length of the character at text (at least 1, never past end). Only UTF-8 is read
-// so far; the double-byte Korean code page comes with the Korean text support.
-int decode_text_char(const char* text, const char* end, uint32_t* code_point);
-// text_cut_point: the end of the last whole character at or before limit.
-const char* text_cut_point(const char* text, const char* limit);
-// set_text_scale: the classic text drawing scale, 50 to 100 percent.
-void set_text_scale(int percent);
 
 // --- the classic main menu and login screen ---
 // front_home_screen_built: whether the front end's home screen has its content. Until it has, the new front

@@ -447,7 +447,7 @@ TEST_F(HudGame, TheStateJsonHasItsMembersAndIsValidUtf8) {
     EXPECT_EQ(outside.members[3].name, "serial");
     program_state = 3;
 
-    // A name written in the Korean code page comes out as UTF-8; a byte of neither as U+FFFD.
+    // A name written in the Korean code page comes out as UTF-8; a byte of neither as Windows-1252.
     const std::string          korean = "\xED\x95\x9C\xEA\xB8\x80";  // two Hangul syllables in UTF-8
     const std::vector<uint8_t> cp949  = test_support::command_output(
          "printf '" + std::string("\\355\\225\\234\\352\\270\\200") + "' | iconv -f UTF-8 -t CP949");
@@ -462,7 +462,7 @@ TEST_F(HudGame, TheStateJsonHasItsMembersAndIsValidUtf8) {
     EXPECT_EQ(json_string_or(json_member(json_element(json_member(state, "players"), 1), "name"), ""),
               korean);
     EXPECT_EQ(json_string_or(json_member(json_element(json_member(state, "players"), 2), "name"), ""),
-              "A\xEF\xBF\xBD");
+              "A\xC3\xBF");
     const PortJson& values = json_member(state, "values");
     for (const PortJsonMember& m : values.members) {
         EXPECT_NE(m.name.rfind("replay.", 0), 0u) << m.name << " outside a replay";

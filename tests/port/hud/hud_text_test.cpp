@@ -1,5 +1,5 @@
 // The HUD's texts: slot names in the Korean code page made UTF-8 as glibc's converter reads them, any
-// other text left alone, bad bytes as U+FFFD, and cuts that never split a character.
+// other text left alone, stray bytes as Windows-1252, and cuts that never split a character.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,8 +26,8 @@ TEST(HudText, Cp949NamesBecomeUtf8AndUtf8StaysAsItIs) {
          "A"},
         {"Plain name", "Plain name"},
         {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // UTF-8 already: not read as the code page
-        {"A\xFF", "A\xEF\xBF\xBD"},
-        {"\xB0", "\xEF\xBF\xBD"},  // a pair cut off at the end
+        {"A\xFF", "A\xC3\xBF"},                      // a stray byte is Windows-1252
+        {"\xB0", "\xC2\xB0"},  // a pair cut off at the end: the byte alone, as Windows-1252
         {"", ""},
     };
     for (const Case& c : cases) {

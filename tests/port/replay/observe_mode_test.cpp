@@ -147,11 +147,11 @@ TEST_F(ObserveMode, TheEndTextNamesTheWinningSideAndTheTimeOfTheEnd) {
         }
         EXPECT_EQ(observe_end_line(c.winner, c.seconds), c.line) << c.line;
     }
-    // Names of bytes that decode to nothing become U+FFFD, three bytes each: the text outgrows its 159
-    // bytes and is cut before the character that would not fit whole, not inside it.
+    // Names of Windows-1252 euro bytes become U+20AC, three bytes each: the text outgrows its 159 bytes and
+    // is cut before the character that would not fit whole, not inside it.
     set_name(0, "Anse");
-    set_name(1, std::string(25, '\xFF'));
-    set_name(3, std::string(25, '\xFF'));
+    set_name(1, std::string(25, '\x80'));
+    set_name(3, std::string(25, '\x80'));
     game_settings.game_template[kTeamCountByte] = 2;
     const uint8_t forces[5]                     = {1, 1, 2, 1, 2};
     for (int s = 0; s < 5; ++s) {
@@ -159,7 +159,7 @@ TEST_F(ObserveMode, TheEndTextNamesTheWinningSideAndTheTimeOfTheEnd) {
     }
     std::string replaced;
     for (int i = 0; i < 25; ++i) {
-        replaced += "\xEF\xBF\xBD";
+        replaced += "\xE2\x82\xAC";
     }
     const std::string cut = observe_end_line(0, 65);
     EXPECT_EQ(cut, "Anse, " + replaced + " and " + replaced.substr(0, 72));
