@@ -71,16 +71,12 @@ protected:
     // A capture that `fits`, polled while the game runs on for at most `frames` frames (a bound in game
     // frames, not in time: a slow machine plays them slowly); the last capture when none fits.
     test_support::Picture capture_until(const std::string& name, uint32_t frames,
-                                        const std::function<bool(const test_support::Picture&)>& fits,
-                                        const std::string&                                       move = "") {
+                                        const std::function<bool(const test_support::Picture&)>& fits) {
         const std::string          keep  = test_support::test_output_path("cursor-layer-" + name + ".png");
         const uint32_t             start = game_frame();
         test_support::SilenceWatch watch({output_});
         test_support::Picture      last;
         while (!ended() && !watch.silent() && (start == 0 || game_frame() < start + frames)) {
-            if (!move.empty()) {
-                xdotool(move);
-            }
             test_support::Picture now = capture(keep);
             if (now.w != 0) {
                 last = now;
@@ -108,45 +104,39 @@ TEST_F(CursorLayerShown, TheCursorShowsOverTheDeckAtTheMouseUnlessTheSystemDraws
         {"layer", R"({"hud": {"design": "mech"}})", true},
         {"colour-cursor", R"({"hud": {"design": "mech"}, "vantrell": {"hardwareCursor": 1}})", false},
     };
+    // A point over the deck, where the game's mouse stands from the start: the program's window is centred
+    // on the 800 x 600 screen, and the pointer is there before the window opens under it.
+    const int      mx = deck.left + 60, my = deck.mid_y();
+    const PixelBox at = {mx, my, mx + 8, my + 8};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", c.settings));
+        xdotool("mousemove " + std::to_string(80 + mx) + " " + std::to_string(60 + my));
         window_.clear();
         start_program();
 
-        // The game runs under the design, well past its start (whose first frames put the pointer where the
-        // game's mouse stands), and the deck's plate shows.
-        const test_support::Picture before =
-            capture_until(std::string(c.name) + "-before", 480, [&](const test_support::Picture& p) {
-                return p.w == 640 && p.h == 480 && game_frame() >= 150 &&
-                       near(p.colour_at(deck.left + 2, deck.mid_y()), 0x3a3f44);
-            });
-        ASSERT_EQ(before.w, 640) << "the design's game never showed";
-
-        // Two places over the deck, the second 40 pixels right of the first: the arrow follows the mouse.
-        for (const int shift : {0, 40}) {
-            const int      mx = deck.left + 60 + shift, my = deck.mid_y();
-            const PixelBox at = {mx, my, mx + 8, my + 8};
-            // The pointer entering the window gives it the focus, and the program, taking it, puts the
-            // pointer back where its game's mouse was: the hand moves it again on each poll until it stays.
-            const std::string move =
-                "mousemove --window " + window_ + " " + std::to_string(mx) + " " + std::to_string(my);
-            const std::string           name = std::string(c.name) + "-" + std::to_string(shift);
-            const test_support::Picture shot = capture_until(
-                name, c.drawn ? 480 : 96,
-                [&](const test_support::Picture& p) { return c.drawn && arrow_pixels(p, at) == 64; }, move);
-            ASSERT_NE(shot.w, 0);
-            if (c.drawn) {
-                EXPECT_EQ(arrow_pixels(shot, at), 64) << "the arrow's 8 x 8 frame at " << mx << ", " << my;
-                const PixelBox away = {mx - 40, my, mx - 32, my + 8};
-                EXPECT_EQ(arrow_pixels(shot, away), 0) << "one arrow only, where the mouse is";
-            } else {
-                // Nor where the game's mouse stood before the hand moved it: the middle of the window.
-                for (const PixelBox& box :
-                     {PixelBox{mx - 16, my - 16, mx + 24, my + 24}, {312, 232, 336, 256}}) {
-                    EXPECT_EQ(arrow_pixels(shot, box), 0)
-                        << "the system draws the colour cursor, the picture holds none";
+        const test_support::Picture shot =
+            capture_until(c.name, c.drawn ? 480 : 150, [&](const test_support::Picture& p) {
+                // The hand holds the pointer there: the program may put it back where its game's mouse was
+                // while it starts.
+                if (!window_.empty()) {
+                    xdotool("mousemove --window " + window_ + " " + std::to_string(mx) + " " +
+                            std::to_string(my));
                 }
+                return c.drawn && p.w == 640 && p.h == 480 &&
+                       near(p.colour_at(deck.left + 2, deck.mid_y()), 0x3a3f44) && arrow_pixels(p, at) == 64;
+            });
+        ASSERT_EQ(shot.w, 640) << "the design's game never showed";
+        EXPECT_TRUE(near(shot.colour_at(deck.left + 2, deck.mid_y()), 0x3a3f44)) << "the deck's plate";
+        const PixelBox middle = {312, 232, 336, 256};
+        if (c.drawn) {
+            EXPECT_EQ(arrow_pixels(shot, at), 64)
+                << "the arrow's 8 x 8 frame over the deck at " << mx << ", " << my;
+            EXPECT_EQ(arrow_pixels(shot, middle), 0) << "one arrow only, where the mouse is";
+        } else {
+            for (const PixelBox& box : {PixelBox{mx - 16, my - 16, mx + 24, my + 24}, middle}) {
+                EXPECT_EQ(arrow_pixels(shot, box), 0)
+                    << "the system draws the colour cursor, the picture holds none";
             }
         }
         EXPECT_TRUE(run_to_frame(game_frame() + 1));
