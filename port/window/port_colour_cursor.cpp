@@ -106,15 +106,20 @@ bool hardware_cursor_on() {
 std::vector<uint32_t> colour_cursor_pixels(const uint8_t* source, int width, int height, float scale,
                                            const FrameColour* palette, int* scaled_width,
                                            int* scaled_height) {
-    const int w    = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
-    const int h    = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    // Whole window pixels hold the scaled picture; a sliver of float error past a whole size is not a pixel
+    // more, so that the 256-pixel cap holds.
+    const auto scaled = [&](int n) {
+        return std::max(1, static_cast<int>(std::ceil(double(n) * double(scale) - 1e-4)));
+    };
+    const int w    = scaled(width);
+    const int h    = scaled(height);
     *scaled_width  = w;
     *scaled_height = h;
     std::vector<uint32_t> words(static_cast<size_t>(w) * h, 0);
     for (int y = 0; y < h; ++y) {
-        const int from_y = std::min(height - 1, static_cast<int>(int64_t(y) * height / h));
+        const int from_y = std::min(height - 1, static_cast<int>(float(y) / scale));
         for (int x = 0; x < w; ++x) {
-            const int     from_x = std::min(width - 1, static_cast<int>(int64_t(x) * width / w));
+            const int     from_x = std::min(width - 1, static_cast<int>(float(x) / scale));
             const uint8_t index  = source[static_cast<size_t>(from_y) * width + from_x];
             if (index != 0) {
                 const FrameColour& c = palette[index];

@@ -16,7 +16,9 @@ void set_hardware_cursor(bool on);
 bool hardware_cursor_on();
 
 // colour_cursor_pixels: palette indexes (0 where nothing is drawn: transparent) as 0xAARRGGBB words at
-// `scale` window pixels per game pixel, nearest pixels; the scaled size (at least 1 x 1) comes back.
+// `scale` window pixels per game pixel: window pixel (x, y) shows the picture's pixel (x / scale, y / scale)
+// (cut to whole pixels, the last where that passes the edge); the scaled size, the picture's size times the
+// scale rounded up (at least 1 x 1), comes back.
 std::vector<uint32_t> colour_cursor_pixels(const uint8_t* indexes, int width, int height, float scale,
                                            const FrameColour* palette, int* scaled_width, int* scaled_height);
 

@@ -94,7 +94,8 @@ protected:
         return pid_ <= 0;
     }
 
-    // The window's capture, kept at `keep`; empty while no window or no capture is there.
+    // The window's capture, kept at `keep`; empty while no window or no capture is there. The capture tool
+    // can stall on a window that is still being mapped: bounded, it is tried again on the next poll.
     Picture capture(const std::string& keep) {
         if (window_.empty()) {
             window_ = first_line(
@@ -104,7 +105,8 @@ protected:
                 return {};
             }
         }
-        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
+        if (std::system(("DISPLAY=" + display_ + " timeout 20 import -window " + window_ + " " + keep +
+                         " 2> /dev/null")
                             .c_str()) != 0) {
             return {};
         }

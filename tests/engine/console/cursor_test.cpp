@@ -486,6 +486,17 @@ TEST_F(ColourCursorTest, TheShownFrameMakesOneCursorPerScaleAndTheLayerStepsAsid
         EXPECT_EQ(build_hardware_cursor(std::nanf(""), palette_), nullptr);
         EXPECT_NE(build_hardware_cursor(1.5f, palette_), nullptr);
         EXPECT_EQ(hardware_cursors_kept(), 1) << "the cursors of the old scale are let go";
+        // The cursor set when the window's scale changes stays alive until another one is set.
+        SDL_Cursor* shown = build_hardware_cursor(1.5f, palette_);
+        set_game_cursor(shown);
+        SDL_Cursor* rescaled = build_hardware_cursor(3.0f, palette_);
+        ASSERT_NE(rescaled, nullptr);
+        EXPECT_EQ(hardware_cursors_kept(), 2) << "the one set is kept while it is set";
+        EXPECT_EQ(SDL_GetCursor(), shown);
+        set_game_cursor(rescaled);
+        EXPECT_EQ(build_hardware_cursor(3.0f, palette_), rescaled);
+        EXPECT_EQ(hardware_cursors_kept(), 1) << "let go once it is not set";
+        set_game_cursor(nullptr);
 
         // Standing for the game's cursor, the colour cursor keeps layer 0 from drawing; SDL's arrow does not.
         set_game_cursor(build_hardware_cursor(1.0f, palette_));

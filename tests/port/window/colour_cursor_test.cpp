@@ -25,8 +25,9 @@ TEST(ColourCursorPixels, IndexesBecomeColoursTransparentWhereNothingIsDrawnAndSc
     const Case cases[] = {
         {1.0f, 3, 2, {o, r, k, k, o, r}},
         {2.0f, 6, 4, {o, o, r, r, k, k, o, o, r, r, k, k, k, k, o, o, r, r, k, k, o, o, r, r}},
-        {1.5f, 5, 3, {o, o, r, r, k, o, o, r, r, k, k, k, o, o, r}},
-        {0.1f, 1, 1, {o}},  // never smaller than one pixel
+        {1.5f, 5, 3, {o, o, r, k, k, o, o, r, k, k, k, k, o, r, r}},
+        {1.05f, 4, 3, {o, o, r, k, o, o, r, k, k, k, o, r}},  // a part of a pixel is a pixel more
+        {0.1f, 1, 1, {o}},                                    // never smaller than one pixel
     };
     for (const Case& c : cases) {
         int w = 0, h = 0;
@@ -56,6 +57,8 @@ TEST(ColourCursorPixels, TheBoxHoldsTheHotSpotAndTheScaleIsCappedAt256) {
         {"the hot spot right of and below it", 8, 8, 11, 12, 1.0f, 12, 13, 11, 12},
         {"scale 20 on a 64-wide box is capped", 64, 32, 0, 0, 20.0f, 256, 128, 2, 2},
         {"the hot spot scaled with the picture", 64, 32, 10, 5, 2.0f, 128, 64, 21, 11},
+        {"a widened box is capped on its own longer side", 64, 32, -6, 0, 20.0f, 256, 118, 1, 1},
+        {"a scale below the cap is kept", 64, 32, 0, 0, 3.0f, 192, 96, 1, 1},
     };
     for (const Case& c : cases) {
         CursorPicture             picture{c.width, c.height, c.hot_x, c.hot_y, 0, 0};
