@@ -27,6 +27,7 @@
 #include "shell/mod_data.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/TechState.h"
+#include "units/mods/ModRaces.h"
 #include "units/record/CUnit.h"
 
 namespace {
@@ -95,29 +96,6 @@ void reaim_cards() {
                     card.order = static_cast<uint16_t>(newest);
                 }
             }
-        }
-    }
-}
-
-// The research state of the pushed techs and upgrades, for every player slot the game has.
-void open_new_research() {
-    const int            slots = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
-    const PortModTables& store = mod_tables();
-    for (const PortModRow& row : store.tables[kModTechs].new_rows) {
-        if (mod_requirement_list(kModTechRequires, false, row.id) == nullptr) {
-            continue;
-        }
-        for (int player = 0; player < slots; ++player) {
-            set_tech_available(player, row.id, 1);
-            set_tech_researched(player, row.id, 0);
-        }
-    }
-    const int max = mod_column_by_key(kModUpgrades, "max_level");
-    for (const PortModRow& row : store.tables[kModUpgrades].new_rows) {
-        const uint8_t level = max >= 0 ? mod_row_column(kModUpgrades, row, max)[0] : 0;
-        for (int player = 0; player < slots; ++player) {
-            set_upgrade_level(player, row.id, 0);
-            set_upgrade_max(player, row.id, level);
         }
     }
 }
@@ -291,8 +269,8 @@ bool apply_mod_push(const std::string& data_folder, const std::string& name, con
     draw_mod_console_art(true);
     set_mod_art_enabled(true);
     apply_mod_command_cards(true);
-    // 6.e
-    open_new_research();
+    // 6.e: the pushed techs and upgrades open for research, as at a game's start under the mod's rules.
+    reset_mod_tech_state();
     // 6.f
     Submission made = make_submission(name);
     // 6.g
