@@ -675,6 +675,8 @@ void destroy_window(void* window) {
     if (window == game_window) {
         game_window    = nullptr;
         capture_window = nullptr;
+        // The front end's wish for UTF-8 characters was the closed window's: the next one starts without it.
+        utf8_deadline = 0;
     }
     SDL_DestroyWindow(static_cast<SDL_Window*>(window));
 }
