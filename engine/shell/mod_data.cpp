@@ -150,11 +150,9 @@ std::string load_summary() {
     return true;
 }();
 
-// scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
-// HUD values and the mode HUD's items, the scripts' log and the trace's records of the last game gone, the
-// last game's states closed, and the scripts on with fresh states only when the game plays by the mod's rules
-// and the mod declares something to run. The first game registers the scripts' commands.
-void scripts_game_made() {
+// register_script_commands: the scripts' commands, known from the first load of the mod data on, so that a
+// tool asking before any game is told why the command cannot act rather than that it does not exist.
+void register_script_commands() {
     static bool registered = false;
     if (!registered) {
         register_control_command("scripts", control_cmd_scripts);
@@ -162,6 +160,14 @@ void scripts_game_made() {
         register_control_command("script_call", control_cmd_script_call);
         registered = true;
     }
+}
+
+// scripts_game_made: a new game's scripts start from nothing: the block cleared for the game's units, the
+// HUD values and the mode HUD's items, the scripts' log and the trace's records of the last game gone, the
+// last game's states closed, and the scripts on with fresh states only when the game plays by the mod's rules
+// and the mod declares something to run.
+void scripts_game_made() {
+    register_script_commands();
     scripts_clear_state(std::min(engine_capacities.units, kScriptUnitRoom));
     clear_scripts_hud_values();
     clear_mode_hud_items();
@@ -322,6 +328,9 @@ void put_away_after_game() {
 }
 
 void load_mod_data() {
+    // The tools' commands on the mods answer from the program's start, a game or not.
+    register_mod_push_commands();
+    register_script_commands();
     // A second load (a tool loading the tables anew) starts from the store as the first found it.
     static PortModTablesSnapshot before_any_load;
     if (!before_any_load.holds) {
