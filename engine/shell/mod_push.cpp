@@ -18,7 +18,6 @@
 #include "port/base/port_log.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_modlist.h"
-#include "port/data/port_modreqs.h"
 #include "port/data/port_script_files.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/hd/port_modart.h"
