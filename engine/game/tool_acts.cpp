@@ -15,9 +15,18 @@ namespace {
 std::string gathered;
 bool        gathering = false;
 
-// The pieces recorded for acts in the frame being recorded.
-uint32_t pieces_frame = UINT32_MAX;
-size_t   pieces_taken = 0;
+// The pieces recorded for acts in the frame being recorded: a tally of this recorder's (a new recording
+// starts from nothing) that a rewind cutting the stream back below it also forgets.
+uint32_t pieces_frame      = UINT32_MAX;
+uint32_t pieces_generation = 0;
+int      pieces_used_after = 0;
+size_t   pieces_taken      = 0;
+
+int recorded_used() {
+    const uint8_t* bytes = nullptr;
+    int            open = -1, frame = -1;
+    return get_recorded_stream(&bytes, &open, &frame);
+}
 
 size_t pieces_of(std::string_view command, std::string_view request) {
     const size_t bytes = command.size() + 1 + request.size();
@@ -25,7 +34,9 @@ size_t pieces_of(std::string_view command, std::string_view request) {
 }
 
 size_t pieces_taken_now() {
-    return pieces_frame == frame_counter ? pieces_taken : 0;
+    const bool same = pieces_frame == frame_counter && pieces_generation == command_log_generation() &&
+                      recorded_used() >= pieces_used_after;
+    return same ? pieces_taken : 0;
 }
 
 }  // namespace
@@ -57,6 +68,8 @@ void record_tool_act(std::string_view command, std::string_view request) {
         record_command(piece, static_cast<int>(kToolActHeader + n));
         at += n;
     } while (at < text.size());
+    pieces_generation = command_log_generation();
+    pieces_used_after = recorded_used();
 }
 
 void run_tool_act_piece(const uint8_t* command, int length) {

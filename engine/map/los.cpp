@@ -198,7 +198,9 @@ void apply_unit_sight(int x, int y, bool in_air, uint32_t players, int range) {
     const int         tile_x = x >> 5, tile_y = y >> 5;
     const int         half_w = shape.width / 2, half_h = shape.height / 2;
     uint32_t*         flags = map_tile_flags.data();
-    const bool        fits = tile_x >= half_w && tile_x + half_w < map_size.width_tiles && tile_y >= half_h &&
+    // The offsets hold only on the width they were reckoned for; on another map the walk goes by dx and dy.
+    const bool fits = shape.map_width == map_size.width_tiles && tile_x >= half_w &&
+                      tile_x + half_w < map_size.width_tiles && tile_y >= half_h &&
                       tile_y + half_h < map_size.height_tiles;
     if (fits) {
         uint32_t* at = flags + static_cast<ptrdiff_t>(tile_y) * map_size.width_tiles + tile_x;

@@ -123,6 +123,7 @@ void build_sight_shapes(SightShape* shapes, int count, int map_width) {
     for (int i = 0; i < count; ++i) {
         shapes[i].width = shapes[i].height = 2 * i + 3;
         shapes[i].inner_width = shapes[i].inner_height = 3;
+        shapes[i].map_width                            = map_width;
         largest = std::max(largest, shapes[i].width * shapes[i].height);
     }
     auto* grid = static_cast<ScratchCell*>(

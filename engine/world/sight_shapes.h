@@ -23,7 +23,8 @@ struct SightShape {
     int32_t    inner_height;
     int32_t    inner_count;
     int32_t    extra_count;
-    SightNode* nodes;  // inner_count + extra_count, the centre first, then ring by ring
+    int32_t    map_width;  // the width the nodes' tile offsets were reckoned for
+    SightNode* nodes;      // inner_count + extra_count, the centre first, then ring by ring
 };
 
 inline constexpr int kSightShapeCount = 12;

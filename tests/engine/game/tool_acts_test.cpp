@@ -154,6 +154,10 @@ TEST_F(ToolActs, AFramesActsFitItsGroupOfRecordedCommands) {
     EXPECT_FALSE(tool_act_fits("mod_push", std::string(kToolActMostBytes, 'x')));
     frame_counter = 7001;
     EXPECT_TRUE(tool_act_fits("mod_push", "{}"));
+    // A new recording at the same frame number has the whole room: the tally was the old recorder's.
+    frame_counter = 7000;
+    start_command_recording();
+    EXPECT_TRUE(tool_act_fits("mod_push", half));
     frame_counter = frame_was;
 }
 

@@ -196,6 +196,21 @@ TEST_F(Los, AShapeAtTheMapsEdgeWritesNoTileOutsideTheMap) {
     }
 }
 
+TEST_F(Los, ShapesBuiltForAnotherWidthStillRevealTheRightTiles) {
+    // The shapes were reckoned for a 32-tile width; the map became 128 wide without a new fog set-up, so
+    // their offsets would walk 96 tiles short per row. The reveal goes by each node's dx and dy instead.
+    set_map_size(128, 24);
+    map_tile_flags.assign(128 * 24, 0xFFFF);
+    for (const bool air : {false, true}) {
+        apply_unit_sight(pixel(60), pixel(12), air, 0x01, 3);
+        EXPECT_TRUE(visible(60, 12, 0)) << air;
+        EXPECT_TRUE(visible(60 + (air ? 4 : 1), 12, 0)) << air;
+        EXPECT_TRUE(visible(60, 12 - (air ? 4 : 1), 0)) << air;
+        EXPECT_FALSE(visible(60, 7, 0)) << air;
+        EXPECT_FALSE(visible(28, 12, 0)) << "a node's offset was not taken for the old width";
+    }
+}
+
 TEST_F(Los, PlayerMasksOfTwoHundredFiftySixOrMoreAndBadRangesDoNothing) {
     apply_unit_sight(pixel(15), pixel(12), false, 0x100, 5);
     apply_unit_sight(pixel(15), pixel(12), false, 0x01, 12);
