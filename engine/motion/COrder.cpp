@@ -1,5 +1,6 @@
 #include "motion/COrder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -14,25 +15,55 @@
 
 OrderPool order_pool = {};
 
+namespace {
+
+// The capacity the pool had at its last reset; the pool grows past it only by order_pool_add_free.
+int32_t reset_capacity = 0;
+
+// set_reset_form: record i of a pool of n as the reset leaves it, every byte 0 but its free-list links.
+void set_reset_form(int32_t n, int32_t i) {
+    COrder& o = order_pool.records[i];
+    std::memset(static_cast<void*>(&o), 0, sizeof(COrder));
+    o.prev = const_cast<COrder*>(reset_link_prev<COrder>(order_pool.records, n, i));
+    o.next = const_cast<COrder*>(reset_link_next<COrder>(order_pool.records, n, i));
+}
+
+}  // namespace
+
 void reset_orders() {
     int32_t capacity = engine_capacities.order_nodes;
     if (capacity < 1) {
         capacity = 1;
     }
     const int32_t room = capacity * kTableRoomFactor;
-    if (order_pool.records == nullptr || order_pool.room != room) {
-        release_orders();
-        order_pool.records = static_cast<COrder*>(kovel_alloc(
-            static_cast<uint32_t>(sizeof(COrder) * static_cast<size_t>(room)), "COrder.cpp", __LINE__, 0));
-        order_pool.room    = room;
+    // The same pool again, not grown since its reset: below the written bound its records hold the reset's
+    // bytes already, and past the capacity nothing was written, so only the records from the bound on (and
+    // record 0, the first handed out) are set again. A game uses a few of the records of a pool sized for the
+    // largest one; its next reset costs what it wrote.
+    const bool same_pool = order_pool.records != nullptr && order_pool.room == room &&
+                           order_pool.capacity == capacity && reset_capacity == capacity;
+    if (same_pool) {
+        set_reset_form(capacity, 0);
+        for (int32_t i = std::max(order_pool.untouched_end, 1); i < capacity; ++i) {
+            set_reset_form(capacity, i);
+        }
+    } else {
+        if (order_pool.records == nullptr || order_pool.room != room) {
+            release_orders();
+            order_pool.records = static_cast<COrder*>(
+                kovel_alloc(static_cast<uint32_t>(sizeof(COrder) * static_cast<size_t>(room)), "COrder.cpp",
+                            __LINE__, 0));
+            order_pool.room = room;
+        }
+        std::memset(static_cast<void*>(order_pool.records), 0, sizeof(COrder) * static_cast<size_t>(room));
+        for (int32_t i = 0; i < capacity; ++i) {
+            set_reset_form(capacity, i);
+        }
     }
-    std::memset(static_cast<void*>(order_pool.records), 0, sizeof(COrder) * static_cast<size_t>(room));
-    order_pool.capacity  = capacity;
-    order_pool.free_list = {};
-    order_pool.in_use    = 0;
-    for (int32_t i = 0; i < capacity; ++i) {
-        list_link_behind_head(order_pool.free_list, &order_pool.records[i]);
-    }
+    reset_capacity           = capacity;
+    order_pool.capacity      = capacity;
+    order_pool.free_list     = {&order_pool.records[0], &order_pool.records[capacity > 1 ? 1 : 0]};
+    order_pool.in_use        = 0;
     order_pool.untouched_end = capacity;
 }
 
@@ -185,6 +216,9 @@ bool save_orders(FILE* file, std::string* error) {
 
 bool load_orders(FILE* file, std::string* error) {
     reset_orders();
+    // Every record is written from here on: a load refused half way leaves none the reset's, and the next
+    // reset must set them all again.
+    order_pool.untouched_end = 1;
     if (!define_order_layout()) {
         return fail_load(error, "the saved layout cannot be defined");
     }
