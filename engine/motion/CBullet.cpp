@@ -94,7 +94,9 @@ CBullet* bullet_table_add_free() {
     if (bullet_table.records == nullptr || bullet_table.capacity >= kBulletRoom) {
         return nullptr;
     }
-    CBullet* record = &bullet_table.records[bullet_table.capacity++];
+    // Past the clear's capacity: the next clear sets the room whole, whatever a snapshot puts back.
+    cleared_capacity = 0;
+    CBullet* record  = &bullet_table.records[bullet_table.capacity++];
     std::memset(static_cast<void*>(record), 0, sizeof(CBullet));
     list_append(bullet_table.free_list, record);
     return record;

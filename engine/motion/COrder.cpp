@@ -125,6 +125,8 @@ COrder* order_pool_add_free() {
     if (order_pool.records == nullptr || order_pool.capacity >= order_pool.room) {
         return nullptr;
     }
+    // Past the reset's capacity: the next reset sets the room whole, whatever a snapshot puts back.
+    reset_capacity = 0;
     COrder* record = &order_pool.records[order_pool.capacity++];
     *record        = COrder{};
     list_append(order_pool.free_list, record);
