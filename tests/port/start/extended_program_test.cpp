@@ -275,9 +275,23 @@ StateBlocks state_blocks(const std::string& path) {
 
 class ExtendedSaves : public ExtendedProgram {
 protected:
+    static void TearDownTestSuite() {
+        kept_ = {};
+        ExtendedProgram::TearDownTestSuite();
+    }
+
+    // One save for the suite's tests, in the suite's folder.
     SavedGame saved_game() {
-        const std::string replay = tmp_.path() + "saved.rep";
-        const std::string hashes = tmp_.path() + "saved.hashes";
+        if (kept_.save.empty()) {
+            kept_ = make_saved_game(shared_->path() + "saved/");
+        }
+        return kept_;
+    }
+
+    SavedGame make_saved_game(const std::string& folder) {
+        EXPECT_TRUE(plat::create_directories(folder));
+        const std::string replay = folder + "saved.rep";
+        const std::string hashes = folder + "saved.hashes";
         const Finished    f =
             run({"--map", map(fixture::kSixtyFourMapName), "--computers", "63", "--seed", "5", "--record",
                  std::to_string(kSavedFrames) + "," + replay, "--state-hashes", hashes});
@@ -287,12 +301,12 @@ protected:
         const uint8_t        chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,       0, 0, 0,
                                         4,   0,   0,   0,   4, 0, 0, 0, kSaveAt, 0, 0, 0};
         saving.insert(saving.end(), std::begin(chunk), std::end(chunk));
-        EXPECT_TRUE(plat::write_file_atomic(tmp_.path() + "saving.rep", saving.data(), saving.size()));
-        const std::string temp = tmp_.path() + "temp/";
+        EXPECT_TRUE(plat::write_file_atomic(folder + "saving.rep", saving.data(), saving.size()));
+        const std::string temp = folder + "temp/";
         EXPECT_TRUE(plat::create_directories(temp));
-        const std::string again = tmp_.path() + "saving.hashes";
+        const std::string again = folder + "saving.hashes";
         const Finished    played =
-            run({"--replay", tmp_.path() + "saving.rep", "--state-hashes", again}, {"TMPDIR=" + temp});
+            run({"--replay", folder + "saving.rep", "--state-hashes", again}, {"TMPDIR=" + temp});
         EXPECT_EQ(played.code, 0) << played.out << played.err;
         SavedGame game;
         game.hashes = lines_of(read_text(hashes));
@@ -305,7 +319,11 @@ protected:
         }
         return game;
     }
+
+    static SavedGame kept_;
 };
+
+SavedGame ExtendedSaves::kept_;
 
 TEST_F(ExtendedSaves, SixtyFourPlayersSavedGoOnInAnotherRunWithTheUnsavedGamesFrames) {
     const SavedGame game = saved_game();
