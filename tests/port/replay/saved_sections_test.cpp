@@ -614,9 +614,10 @@ TEST_F(SavedSections, ARefusedExtendedLoadLeavesTheNextGameAsAFreshOne) {
     ASSERT_TRUE(next.ready) << next.error;
     EXPECT_EQ(next.hashes, before.hashes) << "the refused load changed the next game";
 
-    // The file as written loads.
+    // The file as written loads, its slot set-up with it.
     EXPECT_EQ(load(file), "");
     EXPECT_TRUE(extended_players_enabled);
+    EXPECT_EQ(extended_slot_count(), 65);
     end_loaded_game();
 }
 
