@@ -9,6 +9,7 @@
 #include "engine/game/saveload.h"
 #include "engine/net/net_slots.h"
 #include "port/formats/port_formats.h"
+#include "port/replay/port_extended_blocks.h"
 #include "port/replay/port_saved_sections.h"
 
 namespace {
@@ -75,5 +76,61 @@ void BM_OwnSectionsSaveAndLoad(benchmark::State& state) {
     bench_support::report_time(state, times, "classic_sections");
 }
 BENCHMARK(BM_OwnSectionsSaveAndLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The eighteen blocks of the players beyond the classic slots of the 64-player map's game (63 computers and
+// the local player), written and read back as a save and its load do, beside the save of the same game whole
+// (its classic sections and the program's own, these blocks among them); bytes_written is the blocks' size
+// in the file.
+void BM_ExtendedStateSaveAndLoad(benchmark::State& state) {
+    DemoInstallSession session;
+    DemoGameOptions    options;
+    if (!open_demo_game(state, session, fixture::kSixtyFourMapName, &options)) {
+        return;
+    }
+    const std::string whole = bench_support::demo_folder().root + "/wide.snx";
+    options.melee_computers = 63;
+    options.seed            = 5;
+    options.frame_cap       = kSaveFrame + 1;
+    bench_support::PairTimes times;
+    bool                     ran     = false;
+    long                     written = 0;
+    options.after_frame              = [&](uint32_t frame) {
+        if (frame != kSaveFrame) {
+            return;
+        }
+        ran = true;
+        for (auto _ : state) {
+            bench_support::time_pair(
+                             state, times,
+                             [&] {
+                    FILE*       file = std::tmpfile();
+                    std::string why;
+                    bool        ok = save_extended_state(file);
+                    written        = std::ftell(file);
+                    std::rewind(file);
+                    ok = ok && load_extended_state(file, &why);
+                    std::fclose(file);
+                    if (!ok) {
+                        state.SkipWithError(why.empty() ? "the blocks could not be written" : why.c_str());
+                    }
+                },
+                             [&] {
+                    set_save_path_override(whole.c_str());
+                    if (save_game(1, "Wide", 0) != 1) {
+                        state.SkipWithError(saved_game_error());
+                    }
+                    set_save_path_override(nullptr);
+                });
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    if (!game.ready || !ran) {
+        state.SkipWithError(game.error.empty() ? "the game ended before its save" : game.error.c_str());
+        return;
+    }
+    bench_support::report_time(state, times, "classic_sections");
+    state.counters["bytes_written"] = static_cast<double>(written);
+}
+BENCHMARK(BM_ExtendedStateSaveAndLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

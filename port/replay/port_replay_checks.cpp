@@ -37,8 +37,8 @@ struct Checks {
     size_t                     save_cursor       = 0;
     // Which checkpoints have been compared: a replay sought back compares some again, and counts each once.
     std::vector<bool> checkpoint_compared;
-    void (*hook)()                               = nullptr;
-    CheckpointKeeper keeper                      = nullptr;
+    void (*hook)()          = nullptr;
+    CheckpointKeeper keeper = nullptr;
 };
 // Constant-initialised, so the replay writer may register its keeper from its own file's start.
 constinit Checks checks;
@@ -174,7 +174,8 @@ void replay_check_frame() {
     for (; checks.save_cursor < saves.size() && saves[checks.save_cursor] == frame_counter;
          ++checks.save_cursor) {
         if (!remake_save()) {
-            log_printf(replay_log(), "the save at frame %u could not be made again", frame_counter);
+            log_printf(replay_log(), "the save at frame %u could not be made again: %s", frame_counter,
+                       saved_game_error());
         }
     }
 }

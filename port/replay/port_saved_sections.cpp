@@ -29,6 +29,8 @@
 #include "port/data/port_players.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_extended_state.h"
+#include "port/game/port_vision.h"
+#include "port/replay/port_extended_blocks.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -83,7 +85,11 @@ struct Pending {
     std::vector<uint8_t>                   mutators;
     std::vector<uint8_t>                   mode;
     uint32_t                               unit_table = 0;
-    OwnStateRecord                         record{};
+    // The slot set-up of a game with players beyond the classic slots, applied with the other options.
+    bool                 extended = false;
+    std::vector<uint8_t> slot_table;
+    std::vector<uint8_t> slot_records;
+    OwnStateRecord       record{};
 };
 Pending        pending;
 OwnStateRecord captured{};
@@ -423,9 +429,15 @@ bool read_pre_sections(FILE* file) {
     if (!read_exact(file, &extended, 4, end) || extended > 1) {
         return fail("the saved game's extended-players flag is neither on nor off");
     }
-    // No game of this build has players beyond the classic slots, so no save of it holds their data.
+    // The slot set-up follows the flag; it is read aside here and put in place only when the game starts.
     if (extended != 0) {
-        return fail("the saved game has players beyond the classic slots, which this build cannot restore");
+        pending.slot_table.assign(kSlotTableBytes, 0);
+        pending.slot_records.assign(kSlotRecordBytes, 0);
+        std::string why;
+        if (!read_extended_slots(file, pending.slot_table.data(), pending.slot_records.data(), &why)) {
+            return fail(why);
+        }
+        pending.extended = true;
     }
     if (!read_list_table(file, first_table_pools(), "first", pending.first_lists) ||
         !close_exact(file, kTagRules, end)) {
@@ -520,14 +532,18 @@ bool write_own_pre_sections(FILE* file) {
     if (!own_sections_apply()) {
         return true;
     }
-    if (extended_players_enabled) {
-        return fail("the players beyond the classic slots cannot be saved by this build");
-    }
     uint8_t rules[kRuleRecordSize];
     build_rule_record(rules);
+    const bool extended = extended_players_enabled;
     if (begin_save_section(file, kTagRules) != 1 || !write_saved_u32(file, kRuleRecordSize) ||
-        std::fwrite(rules, 1, sizeof rules, file) != sizeof rules || !write_saved_u32(file, 0) ||
-        !write_list_table(file, first_table_lists())) {
+        std::fwrite(rules, 1, sizeof rules, file) != sizeof rules ||
+        !write_saved_u32(file, extended ? 1 : 0)) {
+        return fail("the rules section could not be written");
+    }
+    if (extended && !save_extended_slots(file)) {
+        return fail("the slot set-up of the players beyond the classic slots could not be written");
+    }
+    if (!write_list_table(file, first_table_lists())) {
         return fail("the rules section could not be written");
     }
     std::array<uint8_t, 4 * kOwnSlotCount> colours{};
@@ -584,8 +600,17 @@ bool write_own_state_section(FILE* file) {
         return fail("the tables of the lists are not set up");
     }
     if (begin_save_section(file, kTagState) != 1 ||
-        std::fwrite(&captured, 1, sizeof captured, file) != sizeof captured ||
-        !write_list_table(file, lists)) {
+        std::fwrite(&captured, 1, sizeof captured, file) != sizeof captured) {
+        return fail("the state section could not be written");
+    }
+    // The players beyond the classic slots: their eighteen tables, then their vision grids and masks.
+    if (captured.extended != 0 && (!extended_players_enabled || !save_extended_state(file))) {
+        return fail("the state of the players beyond the classic slots could not be written");
+    }
+    if (captured.extended != 0 && save_extended_vision(file) != 1) {
+        return fail("the vision of the players beyond the classic slots could not be written");
+    }
+    if (!write_list_table(file, lists)) {
         return fail("the state section could not be written");
     }
     return write_mod_unit_counts(file, &error_text) && write_mod_techs_state(file) &&
@@ -621,6 +646,12 @@ void apply_own_pre_sections() {
         return;
     }
     apply_rule_record(pending.rule_record.data(), pending.rule_record.size());
+    // The saved slot set-up is the game's, whatever map or game was read before the restore; a game saved
+    // without extended players has none of them.
+    reset_extended_players();
+    if (pending.extended) {
+        apply_extended_slots(pending.slot_table.data(), pending.slot_records.data());
+    }
     if (pending.has_mod_races) {
         set_pending_slot_races(pending.mod_races.data(), kOwnSlotCount);
     }
@@ -659,9 +690,21 @@ bool read_own_state_section(FILE* file) {
     }
     const uint8_t paused_countdown = static_cast<uint8_t>(r.trigger_bytes);
     const uint8_t paused_game      = static_cast<uint8_t>(r.trigger_bytes >> 8);
-    if (r.extended != 0 || r.zero != 0 || (r.trigger_bytes >> 16) != 0 || paused_countdown > 1 ||
-        paused_game > 1 || r.end_word > UINT16_MAX) {
+    if (r.extended != (pending.extended ? 1u : 0u) || r.zero != 0 || (r.trigger_bytes >> 16) != 0 ||
+        paused_countdown > 1 || paused_game > 1 || r.end_word > UINT16_MAX) {
         return fail("the saved game's state record holds values no game has");
+    }
+    if (r.extended != 0) {
+        std::string why;
+        if (!extended_players_enabled) {
+            return fail("the saved game's players beyond the classic slots were not set up for its restore");
+        }
+        if (!load_extended_state(file, &why)) {
+            return fail(why);
+        }
+        if (load_extended_vision(file, &why) != 1) {
+            return fail("the saved game's extended state is damaged: " + why);
+        }
     }
     if (!read_list_table(file, second_table_pools(), "second", pending.second_lists) ||
         !close_exact(file, kTagState, end) || !read_mod_unit_counts(file, &error_text)) {
@@ -727,6 +770,9 @@ void forget_own_sections() {
 void clear_own_section_options() {
     clear_options();
     reset_mod_tech_tables();
+    // A refused restore leaves none of its players beyond the classic slots: the next game starts as a map
+    // load sets them.
+    reset_extended_players();
 }
 
 bool own_sections_read() {

@@ -3,7 +3,7 @@
 //
 // The first group follows the GAME section (before IMGS), each only under its condition:
 //
-//     VQGM  rule record size (224) | rule record | extended-players flag | first list table
+//     VQGM  rule record size (224) | rule record | extended-players flag | [slot set-up] | first list table
 //     VQRC  65 | 65 x (has colour, red, green, blue)          any slot has a custom colour
 //     VQRA  65 | 65 mod race bytes                            any slot plays a mod race
 //     VQAI  65 | 130 bytes of AI levels                       rules flags bit 2
@@ -14,8 +14,12 @@
 //
 // VQST follows the VIEW section (before RCMD): the 104-byte state record (extended flag, the synced and the
 // classic random generators, the game-end word, the trigger pause bytes, the logic and unit countdowns and
-// the state hash of the moment of saving), then the second list table. VQUM, the players' counts of the
-// mod's unit types, follows it (port_saved_mod_counts.h).
+// the state hash of the moment of saving), with extended players the eighteen blocks of their tables
+// (port_extended_blocks.h) and the seven of their vision (port_vision.h), then the second list table. VQUM,
+// the players' counts of the mod's unit types, follows it (port_saved_mod_counts.h).
+//
+// The slot set-up (two blocks: the slot table and the records of slots 12..64) follows the flag only when it
+// is 1; a load of a game saved without extended players switches them off.
 //
 // A list table is a 32-bit byte count and one compressed block of lists, each its length and its records'
 // table indexes (32-bit). The first holds the sprites' and the images' free lists, the second the unit

@@ -234,6 +234,12 @@ TEST_F(ModSummary, TheFixturesEditsModAndFaceVideosGiveTheirLines) {
          {"portraits keeper_face.idle: keeper0.smk is passed over for keeper0.webm, as .webm, .mkv, .mp4, "
           ".m4v, "
           ".mov and .smk are tried in that order"}},
+        // The study mod's new techs and upgrades take the ids after the classic ones and their "none".
+        {"study-mod",
+         {"techs: 6 new, ids 45 to 50 of the 45 to 1023 the build holds",
+          "upgrades: 2 new, ids 62 to 63 of the 62 to 1023 the build holds"},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

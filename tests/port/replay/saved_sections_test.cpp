@@ -16,6 +16,7 @@
 #include "engine/base/compress.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
+#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -23,9 +24,13 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
 #include "engine/units/core/DatTables.h"
+#include "engine/units/record/PlayerTables.h"
 #include "platform/files.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_players.h"
 #include "port/game/port_extended_state.h"
 #include "port/looks/port_player_colours.h"
+#include "port/replay/port_extended_blocks.h"
 #include "port/replay/port_saved_sections.h"
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_modes.h"
@@ -514,6 +519,106 @@ TEST_F(SavedSections, TheModTechsStateComesBackWithTheLoadAndADamagedOneIsRefuse
     EXPECT_EQ(*mod_tech_byte(46, 0, 1), 0);
     EXPECT_EQ(*mod_tech_byte(45, 3, 1), 0);
     reset_mod_tech_tables();
+}
+
+// The set-up's colours of a game (a built-in colour for the local slot, a custom one for the slot of the
+// set-up's first row) come back with its save in a run whose set-up chose none.
+TEST_F(SavedSections, TheSetUpsColoursComeBackWithTheLoad) {
+    constexpr int kBuiltIn = 40;
+    constexpr int kRowSlot = 1;
+    uint8_t       expected[8];
+    uint8_t       minimap = 0;
+    ASSERT_TRUE(builtin_colour(kBuiltIn, expected, &minimap));
+    reset_game_setup_extras();
+    set_setup_rules(1);
+    set_setup_colour(0, kBuiltIn);
+    set_slot_colour_rgb(1, 0x20, 0x80, 0xe0);
+    add_setup_row(kRowSlot);
+    int         local = -1;
+    uint8_t     at_save[8]{};
+    const Bytes file = saved_game(fixture::kDemoMapName, [&] {
+        local = local_player_slot;
+        if (local >= 0 && local < kClassicPlayerSlots) {
+            std::memcpy(at_save, player_color_ramps[local], 8);
+        }
+    });
+    ASSERT_TRUE(local >= 0 && local < kClassicPlayerSlots && local != kRowSlot) << local;
+    ASSERT_EQ(std::memcmp(at_save, expected, 8), 0) << "the saved game had the set-up's colour";
+
+    reset_game_setup_extras();
+    clear_slot_custom_colours();
+    EXPECT_EQ(load(file), "");
+    EXPECT_EQ(std::memcmp(player_color_ramps[local], expected, 8), 0) << "the local slot's colour is lost";
+    uint8_t rgb[3] = {};
+    ASSERT_TRUE(get_slot_custom_colour(kRowSlot, rgb)) << "the row's custom colour is lost";
+    EXPECT_EQ(Bytes(rgb, rgb + 3), (Bytes{0x20, 0x80, 0xe0}));
+    end_loaded_game();
+    reset_game_setup_extras();
+}
+
+// A game of 64 players saved in mid-game, its block 7 of the players beyond the classic slots changed: the
+// load is refused by the block's number and leaves no extended player behind, and the next game started in
+// the process plays every frame as the same game played before the refused load.
+TEST_F(SavedSections, ARefusedExtendedLoadLeavesTheNextGameAsAFreshOne) {
+    const std::string path = tmp_ / "wide.snx";
+    DemoGameOptions   options;
+    options.map                 = plat::classic_to_native(install_ + "/" + fixture::kSixtyFourMapName);
+    options.melee_computers     = 63;
+    options.seed                = 5;
+    options.frame_cap           = kSaveFrame + 2;
+    options.hash_frames         = true;
+    const DemoGameResult before = play_demo_game(options);
+    ASSERT_TRUE(before.ready) << before.error;
+    std::string save_error = "not saved";
+    options.after_frame    = [&](uint32_t frame) {
+        if (frame == kSaveFrame) {
+            set_save_path_override(path.c_str());
+            save_error = save_game(1, "Wide", 0) == 1 ? "" : saved_game_error();
+            set_save_path_override(nullptr);
+        }
+    };
+    const DemoGameResult saving = play_demo_game(options);
+    ASSERT_TRUE(saving.ready) << saving.error;
+    ASSERT_EQ(save_error, "");
+    EXPECT_EQ(saving.hashes, before.hashes) << "saving changed the game";
+    Bytes file;
+    ASSERT_TRUE(plat::read_file(path, file));
+    const Section  state = find_section(file, "VQST");
+    OwnStateRecord record{};
+    std::memcpy(&record, file.data() + state.at + 20, sizeof record);
+    EXPECT_EQ(record.extended, 1u);
+    EXPECT_EQ(get32(body_of(file, "VQGM"), 228), 1u) << "the slot set-up follows the flag";
+
+    // The start of block 7: six blocks after the state record.
+    FILE* f = std::tmpfile();
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fseek(f, static_cast<long>(state.at + 20 + kStateRecordSize), SEEK_SET);
+    for (int b = 1; b <= 6; ++b) {
+        std::vector<uint8_t> skipped;
+        ASSERT_EQ(read_claimed_block(skipped, extended_state_block_size(b), 1u << 20, f), nullptr) << b;
+    }
+    const long block_7 = std::ftell(f);
+    std::fclose(f);
+    Bytes damaged = file;
+    damaged[static_cast<size_t>(block_7) + 20] ^= 0x5A;
+    const std::string why = load(damaged);
+    EXPECT_NE(why.find("the saved game's extended state is damaged: block 7"), std::string::npos) << why;
+    EXPECT_FALSE(extended_players_enabled) << "the refused load left its players";
+    if (game_running) {
+        end_loaded_game();
+    }
+    forget_own_sections();
+
+    options.after_frame       = nullptr;
+    const DemoGameResult next = play_demo_game(options);
+    ASSERT_TRUE(next.ready) << next.error;
+    EXPECT_EQ(next.hashes, before.hashes) << "the refused load changed the next game";
+
+    // The file as written loads, its slot set-up with it.
+    EXPECT_EQ(load(file), "");
+    EXPECT_TRUE(extended_players_enabled);
+    EXPECT_EQ(extended_slot_count(), 65);
+    end_loaded_game();
 }
 
 }  // namespace

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/base/compress.h"
 #include "platform/files.h"
+#include "port/replay/port_extended_blocks.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -214,4 +219,244 @@ TEST_F(ExtendedProgram, AMalformedPlayersOrColoursSectionRefusesTheMapByName) {
     }
 }
 
+// The map's 63 computers and the local player (64 players) recorded for kSavedFrames frames, then the replay
+// played back with a save at kSaveAt added: the save is made in the temporary folder given, and the
+// playback's frames are the recorded game's (saving changes nothing of the game).
+struct SavedGame {
+    std::string              save;
+    std::vector<std::string> hashes;
+};
+
+constexpr int kSavedFrames = 240;
+constexpr int kSaveAt      = 120;
+
+std::vector<uint8_t> bytes_of_file(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    plat::read_file(path, bytes);
+    return bytes;
+}
+
+uint32_t word_at(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// Where each of the eighteen blocks of the players beyond the classic slots starts in the save, and the
+// state section's header: the blocks follow the section's 104-byte record.
+struct StateBlocks {
+    size_t              section = 0;
+    std::vector<size_t> starts;  // the 18 blocks and the end of the last
+};
+
+StateBlocks state_blocks(const std::string& path) {
+    const std::vector<uint8_t> file = bytes_of_file(path);
+    const std::string          text(file.begin(), file.end());
+    StateBlocks                found;
+    found.section = text.find(std::string("VQST\x01\x00", 6));
+    if (found.section == std::string::npos) {
+        ADD_FAILURE() << "no state section";
+        return found;
+    }
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, static_cast<long>(found.section + 20 + 104), SEEK_SET);
+    for (int b = 1; b <= 18; ++b) {
+        found.starts.push_back(static_cast<size_t>(std::ftell(f)));
+        std::vector<uint8_t> skipped;
+        const char*          reason = read_claimed_block(skipped, extended_state_block_size(b), 1u << 20, f);
+        EXPECT_EQ(reason, nullptr) << "block " << b << ": " << reason;
+    }
+    found.starts.push_back(static_cast<size_t>(std::ftell(f)));
+    std::fclose(f);
+    return found;
+}
+
 }  // namespace
+
+class ExtendedSaves : public ExtendedProgram {
+protected:
+    static void TearDownTestSuite() {
+        kept_ = {};
+        ExtendedProgram::TearDownTestSuite();
+    }
+
+    // One save for the suite's tests, in the suite's folder.
+    SavedGame saved_game() {
+        if (kept_.save.empty()) {
+            kept_ = make_saved_game(shared_->path() + "saved/");
+        }
+        return kept_;
+    }
+
+    SavedGame make_saved_game(const std::string& folder) {
+        EXPECT_TRUE(plat::create_directories(folder));
+        const std::string replay = folder + "saved.rep";
+        const std::string hashes = folder + "saved.hashes";
+        const Finished    f =
+            run({"--map", map(fixture::kSixtyFourMapName), "--computers", "63", "--seed", "5", "--record",
+                 std::to_string(kSavedFrames) + "," + replay, "--state-hashes", hashes});
+        EXPECT_EQ(f.code, 0) << f.out << f.err;
+        EXPECT_NE(f.out.find(", human, playing here): "), std::string::npos) << f.out;
+        std::vector<uint8_t> saving  = bytes_of_file(replay);
+        const uint8_t        chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,       0, 0, 0,
+                                        4,   0,   0,   0,   4, 0, 0, 0, kSaveAt, 0, 0, 0};
+        saving.insert(saving.end(), std::begin(chunk), std::end(chunk));
+        EXPECT_TRUE(plat::write_file_atomic(folder + "saving.rep", saving.data(), saving.size()));
+        const std::string temp = folder + "temp/";
+        EXPECT_TRUE(plat::create_directories(temp));
+        const std::string again = folder + "saving.hashes";
+        const Finished    played =
+            run({"--replay", folder + "saving.rep", "--state-hashes", again}, {"TMPDIR=" + temp});
+        EXPECT_EQ(played.code, 0) << played.out << played.err;
+        SavedGame game;
+        game.hashes = lines_of(read_text(hashes));
+        EXPECT_EQ(game.hashes.size(), static_cast<size_t>(kSavedFrames));
+        EXPECT_EQ(lines_of(read_text(again)), game.hashes) << "saving changed the game";
+        const std::vector<plat::DirEntry> made = plat::list_directory(temp);
+        EXPECT_EQ(made.size(), 1u) << read_text(tmp_.path() + "data/vantrell_replay.log");
+        if (!made.empty()) {
+            game.save = temp + made[0].name;
+        }
+        return game;
+    }
+
+    static SavedGame kept_;
+};
+
+SavedGame ExtendedSaves::kept_;
+
+TEST_F(ExtendedSaves, SixtyFourPlayersSavedGoOnInAnotherRunWithTheUnsavedGamesFrames) {
+    const SavedGame game = saved_game();
+    ASSERT_FALSE(game.save.empty());
+    const std::string hashes = tmp_.path() + "loaded.hashes";
+    const Finished    loaded =
+        run({"--load", game.save, "--record", std::to_string(kSavedFrames), "--state-hashes", hashes});
+    ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
+    const std::string log = read_text(tmp_.path() + "data/vantrell_save.log");
+    EXPECT_NE(log.find("loaded at frame 120: the state is the game saved\n"), std::string::npos) << log;
+    int players = 0;
+    for (const std::string& line : lines_of(loaded.out)) {
+        players += line.rfind("player ", 0) == 0 && line.find("): playing") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(players, 64) << loaded.out;
+    EXPECT_EQ(lines_of(read_text(hashes)),
+              std::vector<std::string>(game.hashes.begin() + kSaveAt, game.hashes.end()));
+}
+
+// A damaged block of the players beyond the classic slots is refused by its number: the program says why
+// and plays nothing of the file.
+TEST_F(ExtendedSaves, ADamagedBlockOfTheExtendedStateIsRefusedByItsNumber) {
+    const SavedGame game = saved_game();
+    ASSERT_FALSE(game.save.empty());
+    const StateBlocks blocks = state_blocks(game.save);
+    ASSERT_EQ(blocks.starts.size(), 19u);
+    const std::vector<uint8_t> good = bytes_of_file(game.save);
+
+    std::vector<uint8_t> changed = good;
+    changed[blocks.starts[6] + 20] ^= 0x5A;  // inside block 7's first piece
+    // Block 13 replaced by a whole block one byte short, the section's length following it.
+    std::vector<uint8_t> short_13(good.begin(), good.begin() + static_cast<long>(blocks.starts[12]));
+    {
+        FILE*                      shorter = std::tmpfile();
+        const std::vector<uint8_t> outcomes(extended_state_block_size(13) - 1, 0);
+        ASSERT_NE(write_compressed_block(outcomes.data(), outcomes.size(), shorter), 0u);
+        std::vector<uint8_t> block(static_cast<size_t>(std::ftell(shorter)));
+        std::rewind(shorter);
+        ASSERT_EQ(std::fread(block.data(), 1, block.size(), shorter), block.size());
+        std::fclose(shorter);
+        short_13.insert(short_13.end(), block.begin(), block.end());
+        short_13.insert(short_13.end(), good.begin() + static_cast<long>(blocks.starts[13]), good.end());
+        const uint32_t length = word_at(good, blocks.section + 16) -
+                                static_cast<uint32_t>(blocks.starts[13] - blocks.starts[12]) +
+                                static_cast<uint32_t>(block.size());
+        std::memcpy(short_13.data() + blocks.section + 16, &length, 4);
+    }
+    // Block 2's first piece length (after its checksum and piece count) claims more than the file holds.
+    std::vector<uint8_t> long_piece = good;
+    const uint32_t       huge       = 0x00FFFFFFu;
+    std::memcpy(long_piece.data() + blocks.starts[1] + 8, &huge, 4);
+    const struct {
+        const char*           name;
+        std::vector<uint8_t>* bytes;
+        const char*           reason;
+    } cases[] = {
+        {"changed byte in block 7", &changed, "the saved game's extended state is damaged: block 7"},
+        {"short block 13", &short_13, "the saved game's extended state is damaged: block 13"},
+        {"piece past the bytes left", &long_piece, "the saved game's extended state is damaged: block 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp_.path() + "damaged.snx";
+        ASSERT_TRUE(plat::write_file_atomic(path, c.bytes->data(), c.bytes->size()));
+        const Finished f = run({"--load", path, "--record", std::to_string(kSavedFrames)});
+        EXPECT_NE(f.code, 0) << f.out << f.err;
+        EXPECT_NE(f.err.find(c.reason), std::string::npos) << f.err;
+        EXPECT_EQ(f.out.find("): playing"), std::string::npos) << "a game was played: " << f.out;
+    }
+}
+
+// A game of the mod with six techs and two upgrades beyond the classic ones saved in mid-game: the save
+// carries their tables (the counts 51 and 64, one block of six records and one of two), and another run of
+// the mod goes on from it with the unsaved game's frames.
+TEST_F(ExtendedSaves, AModsOwnTechsAndUpgradesGoOnInAnotherRun) {
+    const std::string mods =
+        std::string("'") + VANTRELL_FIXTURE_TOOL + "' mods '" + tmp_.path() + "data/mods' > /dev/null";
+    ASSERT_EQ(std::system(mods.c_str()), 0) << mods;
+    const std::string replay = tmp_.path() + "studies.rep";
+    const std::string hashes = tmp_.path() + "studies.hashes";
+    const Finished    f =
+        run({"--map", map(fixture::kDemoMapName), "--ums", "--seed", "3", "--mod", "study-mod", "--record",
+             std::to_string(kSavedFrames) + "," + replay, "--state-hashes", hashes});
+    ASSERT_EQ(f.code, 0) << f.out << f.err;
+    std::vector<uint8_t> saving  = bytes_of_file(replay);
+    const uint8_t        chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,       0, 0, 0,
+                                    4,   0,   0,   0,   4, 0, 0, 0, kSaveAt, 0, 0, 0};
+    saving.insert(saving.end(), std::begin(chunk), std::end(chunk));
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "saving.rep", saving.data(), saving.size()));
+    const std::string temp = tmp_.path() + "temp/";
+    ASSERT_TRUE(plat::create_directories(temp));
+    const std::string again = tmp_.path() + "saving.hashes";
+    const Finished    played =
+        run({"--replay", tmp_.path() + "saving.rep", "--mod", "study-mod", "--state-hashes", again},
+            {"TMPDIR=" + temp});
+    ASSERT_EQ(played.code, 0) << played.out << played.err;
+    const std::vector<std::string> unsaved = lines_of(read_text(hashes));
+    ASSERT_EQ(unsaved.size(), static_cast<size_t>(kSavedFrames));
+    EXPECT_EQ(lines_of(read_text(again)), unsaved) << "saving changed the game";
+    const std::vector<plat::DirEntry> made = plat::list_directory(temp);
+    ASSERT_EQ(made.size(), 1u) << read_text(tmp_.path() + "data/vantrell_replay.log");
+    const std::string save = temp + made[0].name;
+
+    const std::vector<uint8_t> file = bytes_of_file(save);
+    const std::string          text(file.begin(), file.end());
+    const size_t               at = text.find(std::string("VQMT\x01\x00", 6));
+    ASSERT_NE(at, std::string::npos) << "no mod techs' section";
+    EXPECT_EQ(word_at(file, at + 20), 51u) << "the tech count";
+    EXPECT_EQ(word_at(file, at + 24), 64u) << "the upgrade count";
+    FILE* in = std::fopen(save.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::fseek(in, static_cast<long>(at + 28), SEEK_SET);
+    std::vector<uint8_t> techs((51 - 45) * 195), upgrades((64 - 62) * 195);
+    EXPECT_EQ(read_compressed_block(techs.data(), techs.size(), in), 1)
+        << "a block of the six techs' records";
+    EXPECT_EQ(read_compressed_block(upgrades.data(), upgrades.size(), in), 1)
+        << "a block of the two upgrades'";
+    EXPECT_EQ(std::ftell(in), static_cast<long>(at + 20 + word_at(file, at + 16))) << "and nothing else";
+    std::fclose(in);
+    // Every new tech is available to every slot at the map's start and none is researched yet.
+    for (size_t record = 0; record < 6; ++record) {
+        for (size_t slot = 0; slot < 65; ++slot) {
+            EXPECT_EQ(techs[record * 195 + slot], 1) << record << " " << slot;
+            EXPECT_EQ(techs[record * 195 + 65 + slot], 0) << record << " " << slot;
+        }
+    }
+
+    const std::string loaded_hashes = tmp_.path() + "loaded.hashes";
+    const Finished    loaded        = run({"--load", save, "--mod", "study-mod", "--record",
+                                           std::to_string(kSavedFrames), "--state-hashes", loaded_hashes});
+    ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
+    const std::string log = read_text(tmp_.path() + "data/vantrell_save.log");
+    EXPECT_NE(log.find("loaded at frame 120: the state is the game saved\n"), std::string::npos) << log;
+    EXPECT_EQ(lines_of(read_text(loaded_hashes)),
+              std::vector<std::string>(unsaved.begin() + kSaveAt, unsaved.end()));
+}
