@@ -25,7 +25,7 @@ struct ShellCalls {
     // program's window is the active one.
     void (*last_mouse_position)(int* x, int* y);
     // That position put elsewhere until the next mouse message, the pointer left where it is: for code that
-    // shows the engine a point of its own (and puts the position back), or that moved the pointer itself.
+    // shows the engine a point of its own for a while and puts the position back.
     void (*set_last_mouse_position)(int x, int y);
     bool (*window_has_focus)();
     // The handler of an event type, the cancel handler, back to none, and the command handlers of the menus
