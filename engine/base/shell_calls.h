@@ -21,8 +21,12 @@ struct ShellCalls {
     intptr_t (*engine_window_proc)(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
     // One pass of the message pump: window messages become the engine's input events.
     void (*pump_messages)(int flags);
-    // The pointer's last position in the window's pixels, and whether the program's window is the active one.
+    // The pointer's last position in game-screen pixels, as the mouse messages left it, and whether the
+    // program's window is the active one.
     void (*last_mouse_position)(int* x, int* y);
+    // That position put elsewhere until the next mouse message, the pointer left where it is: for code that
+    // shows the engine a point of its own for a while and puts the position back.
+    void (*set_last_mouse_position)(int x, int y);
     bool (*window_has_focus)();
     // The handler of an event type, the cancel handler, back to none, and the command handlers of the menus
     // and the game.

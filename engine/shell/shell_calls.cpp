@@ -14,6 +14,7 @@ constinit const ShellCalls shell_calls = {
     .engine_window_proc       = engine_window_proc,
     .pump_messages            = pump_messages,
     .last_mouse_position      = last_mouse_position,
+    .set_last_mouse_position  = set_last_mouse_position,
     .window_has_focus         = window_has_focus,
     .set_input_handler        = set_input_handler,
     .input_handler            = input_handler,

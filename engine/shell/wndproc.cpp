@@ -6,6 +6,7 @@
 #include "dialogs/dlg.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -295,6 +296,11 @@ bool window_has_focus() {
 void last_mouse_position(int* x, int* y) {
     *x = last_x;
     *y = last_y;
+}
+
+void set_last_mouse_position(int x, int y) {
+    last_x = static_cast<int16_t>(std::clamp<int>(x, INT16_MIN, INT16_MAX));
+    last_y = static_cast<int16_t>(std::clamp<int>(y, INT16_MIN, INT16_MAX));
 }
 
 void mouse_button_down(uint16_t bit, InputEventType type, InputHandler handler, int64_t position) {

@@ -27,6 +27,9 @@ void     mouse_button_up(uint16_t bit, InputEventType type, InputHandler handler
 uint32_t modifier_key_bits();
 void     request_quit();
 void     last_mouse_position(int* x, int* y);
+// set_last_mouse_position: the engine's mouse position as given (not clamped to the screen), until the next
+// mouse message; the pointer on the screen stays where it is.
+void set_last_mouse_position(int x, int y);
 // window_has_focus: the program's window is the active application (the activation message sets it).
 bool window_has_focus();
 

@@ -370,7 +370,13 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
     const int result   = calls.dispatch(&copy);
     state().forwarding = false;
     set_forwarded_console_dialog(nullptr);
-    calls.set_mouse(mx, my);
+    // A mouse message read during the dispatch (a control that runs a loop of its own) left a newer place,
+    // which stands; otherwise the engine's mouse goes back to where it was.
+    int now_x = 0, now_y = 0;
+    calls.mouse(&now_x, &now_y);
+    if (now_x == x && now_y == y) {
+        calls.set_mouse(mx, my);
+    }
     return result;
 }
 

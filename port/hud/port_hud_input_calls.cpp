@@ -4,6 +4,7 @@
 #include "engine/base/input_events.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/base/shell_calls.h"
 #include "engine/console/statdata.h"
 #include "engine/console/status.h"
 #include "engine/units/core/CUnitSelect.h"
@@ -25,6 +26,17 @@ bool design_drawn() {
 void engine_screen_size(int* width, int* height) {
     *width  = screen_bitmap.width;
     *height = screen_bitmap.height;
+}
+
+// The engine's mouse position is the one the mouse messages keep: the HUD reads it, and shows the classic
+// controls a point of their own for the length of a forwarded event. Putting that point moves no pointer:
+// the one on the screen stays where the player's hand put it.
+void engine_mouse(int* x, int* y) {
+    shell_calls.last_mouse_position(x, y);
+}
+
+void put_engine_mouse(int x, int y) {
+    shell_calls.set_last_mouse_position(x, y);
 }
 
 bool press_button(int button) {
@@ -70,8 +82,8 @@ PortHudInputCalls& hud_input_calls() {
                                    group_command,
                                    key_held,
                                    take_hud_snapshot,
-                                   get_mouse_position,
-                                   set_mouse_position,
+                                   engine_mouse,
+                                   put_engine_mouse,
                                    hud_show_tip,
                                    hud_active_panel_box};
     return calls;

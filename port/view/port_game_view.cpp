@@ -9,6 +9,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/base/shell_calls.h"
 #include "engine/console/StatLB.h"
 #include "engine/console/console_layer_hooks.h"
 #include "engine/console/minimap_panel.h"
@@ -686,11 +687,15 @@ void apply_view_width(int width) {
     const int old_shift = wide_shift_of(screen_width_now());
     const int old_x     = static_cast<int>(screen_position_x);
     lay_out_screen(width);
-    const int w  = screen_width_now();
-    const int e  = wide_shift_of(w) - old_shift;
-    int       cx = 0, cy = 0;
-    get_mouse_position(&cx, &cy);
-    set_mouse_position(std::clamp(cx + e, 0, w - 1), cy);
+    const int w = screen_width_now();
+    const int e = wide_shift_of(w) - old_shift;
+    // The cursor moves with the classic area, from where the mouse messages left it (not from the last place
+    // the game put it, which the player's hand has long left); with no shift it stays under the hand.
+    if (e != 0) {
+        int cx = 0, cy = 0;
+        shell_calls.last_mouse_position(&cx, &cy);
+        set_mouse_position(std::clamp(cx + e, 0, w - 1), cy);
+    }
     invalidate_cursor_layer();
     for (DialogControl* dialog = first_open_dialog(); dialog != nullptr; dialog = next_open_dialog(dialog)) {
         const int by       = std::strcmp(console_dialog_name(dialog), "statres") == 0  ? 2 * e

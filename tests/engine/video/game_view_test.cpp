@@ -505,7 +505,9 @@ TEST_F(GameViewDrawing, TheScenesMaskNarrowsToWhereTheResampledViewStillShows) {
 TEST_F(GameViewDrawing, AWidthChangeInTheGameKeepsTheMapUnderTheClassicArea) {
     start(640, 800, 256);
     const std::vector<DialogPlace> before = open_dialogs();
-    set_mouse_position(300, 200);
+    // The pointer where the mouse messages left it, far from where the game last put it.
+    set_mouse_position(20, 30);
+    set_last_mouse_position(300, 200);
     // keyView from 640 on a display of 16:4.5 asks for 1,712; the loop's next pass lays the screen out.
     set_view_display_size(3840, 1080);
     EXPECT_TRUE(toggle_wide_view());

@@ -60,6 +60,8 @@ struct World {
     std::vector<std::pair<int, int>> groups;
     PortHudSnapshot                  snapshot;
     int                              mouse_x = 0, mouse_y = 0;
+    bool                             message_in_dispatch = false;  // a mouse message read during a dispatch
+    int                              message_x = 0, message_y = 0;
     std::vector<PortHudTipContent>   tips;
     std::vector<PortHudRect>         anchors;
     int                              hides = 0;
@@ -100,6 +102,10 @@ void fake_origin(const DialogControl* dialog, int* x, int* y) {
 
 int fake_dispatch(DialogEvent* event) {
     world->forwarded.push_back({event->type, event->x, event->y, world->mouse_x, world->mouse_y});
+    if (world->message_in_dispatch) {
+        world->mouse_x = world->message_x;
+        world->mouse_y = world->message_y;
+    }
     return 1;
 }
 
@@ -350,6 +356,37 @@ TEST_F(HudInput, ACommandCardSlotForwardsToTheButtonUnderThePoint) {
     world_.captured = as_control(menu_dialog);
     EXPECT_FALSE(send(kEventLeftDown, 1000 + 30, 930));
     EXPECT_EQ(world_.forwarded.size(), 2u);
+}
+
+// A forwarded event shows the classic control its point as the engine's mouse for the dispatch and puts the
+// mouse back afterwards, unless a mouse message the dispatch read (a control running a loop of its own) left
+// a newer place: that one stands.
+TEST_F(HudInput, AForwardedEventPutsTheMouseBackUnlessAMessageMovedItMeanwhile) {
+    struct Case {
+        const char* name;
+        bool        message;
+        int         after_x, after_y;
+    };
+    const Case cases[] = {
+        {"no message during the dispatch", false, 50, 60},
+        {"a message during the dispatch", true, 333, 222},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world_.forwarded.clear();
+        world_.mouse_x             = 50;
+        world_.mouse_y             = 60;
+        world_.message_in_dispatch = c.message;
+        world_.message_x           = 333;
+        world_.message_y           = 222;
+        forward_hud_event(mouse_event(kEventMouseMove, 0, 0), as_control(card_dialog), 200, 100);
+        ASSERT_EQ(world_.forwarded.size(), 1u);
+        EXPECT_EQ(world_.forwarded[0].mouse_x * 1000 + world_.forwarded[0].mouse_y, 200100)
+            << "the classic point during the dispatch";
+        EXPECT_EQ(world_.forwarded[0].x * 1000 + world_.forwarded[0].y, 200100);
+        EXPECT_EQ(world_.mouse_x, c.after_x);
+        EXPECT_EQ(world_.mouse_y, c.after_y);
+    }
 }
 
 TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {

@@ -28,6 +28,8 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_console.h"
+#include "tools/fixture/fixture_demo_art.h"
 
 namespace {
 
@@ -126,6 +128,21 @@ int outline_thousandths(const test_support::Picture& during, const test_support:
     return static_cast<int>(drawn * 1000 / static_cast<int>(line.size()));
 }
 
+// Pixels of the 8 x 8 box whose top left is `at` in the colour of the game's arrow: the fixture's arrow is
+// one still frame of one colour, its top left on the mouse point, drawn by the engine into the picture.
+int arrow_pixels(const test_support::Picture& p, Point at) {
+    static const std::vector<uint8_t> palette = fixture::demo_palette();
+    const uint8_t*                    c       = &palette[size_t{fixture::cursor_colour(0, 0)} * 4];
+    const uint32_t                    arrow   = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    int                               n       = 0;
+    for (int y = std::max(0, at.y); y < std::min(p.h, at.y + 8); ++y) {
+        for (int x = std::max(0, at.x); x < std::min(p.w, at.x + 8); ++x) {
+            n += p.colour_at(x, y) == arrow ? 1 : 0;
+        }
+    }
+    return n;
+}
+
 class ProgramWindow : public test_support::ShownProgramTest {
 protected:
     ProgramWindow() : ShownProgramTest(kDisplay) {}
@@ -197,6 +214,12 @@ protected:
         }
         EXPECT_EQ(pid_, -1) << "SIGTERM did not end the program";
         return exit_code_;
+    }
+
+    // Where the X pointer stands in the window, for a failure's message.
+    std::string pointer_place() {
+        const std::string at = shell_text("DISPLAY=" + display_ + " xdotool getmouselocation");
+        return "the pointer at " + at.substr(0, at.find(" screen")) + " of the screen";
     }
 
     std::string prefix_;  // of the captures' names: one walk's set apart from another's
@@ -300,9 +323,15 @@ TEST_F(ProgramWindow, ADragOnTheGameViewShowsItsBoxWhileTheButtonIsHeld) {
         start_program({"--map", install_ + "/" + kMapFile, "--renderer", renderer});
         ASSERT_TRUE(wait_for("1-game", is_game, std::chrono::milliseconds(0)));
         ASSERT_EQ(last_.w, kWindowWidth);
-        // The ground before the drag, then the button held with the pointer moved on twice.
+        // The ground before the drag, once the game's cursor stands where the pointer went (the game has seen
+        // the motion, and nothing took the pointer away); then the button held with the pointer moved on
+        // twice.
         xdotool(move_to(kFrom.x, kFrom.y));
-        ASSERT_TRUE(wait_for("2-before", is_game, std::chrono::milliseconds(0)));
+        ASSERT_TRUE(wait_for(
+            "2-before",
+            [&](const test_support::Picture& p) { return is_game(p) && arrow_pixels(p, kFrom) == 64; },
+            std::chrono::milliseconds(0)))
+            << "the game's cursor never came to the pointer; " << pointer_place();
         const test_support::Picture before = last_;
         xdotool("mousedown 1 " + move_to((kFrom.x + kTo.x) / 2, (kFrom.y + kTo.y) / 2) + " " +
                 move_to(kTo.x, kTo.y));
@@ -315,7 +344,7 @@ TEST_F(ProgramWindow, ADragOnTheGameViewShowsItsBoxWhileTheButtonIsHeld) {
         ASSERT_TRUE(wait_for(
             "3-dragging", [&](const test_support::Picture& p) { return is_game(p) && edges(p) >= kDrawn; },
             std::chrono::milliseconds(0)))
-            << "no box drawn while the button is held";
+            << "no box drawn while the button is held; " << pointer_place();
         xdotool("mouseup 1 " + move_to(kFrom.x, kFrom.y));
         ASSERT_TRUE(wait_for(
             "4-released", [&](const test_support::Picture& p) { return is_game(p) && edges(p) < kDrawn / 4; },

@@ -1,6 +1,6 @@
 // The mouse in game-screen pixels: window points and back through the letterbox, which messages the window
-// procedure drops, the click that takes a released mouse back, the confinement, pointer speed and drag
-// scrolling with their carried fractions, and the cursor's show count.
+// procedure drops, the click that takes a released mouse back, who may move the pointer, the confinement,
+// pointer speed and drag scrolling with their carried fractions, and the cursor's show count.
 #include "port/window/port_mouse.h"
 
 #include <SDL2/SDL.h>
@@ -12,9 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/input_events.h"
+#include "engine/base/shell_calls.h"
+#include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/window.h"
+#include "port/hud/port_hud_input.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
 #include "tests/support/window_stage.h"
@@ -198,6 +202,60 @@ TEST_F(GameMouse, ARecaptureClickIsSwallowedWithItsRelease) {
     EXPECT_FALSE(recapture_click(plat::kMsgLeftDown, plat::pack_position(500, 200)))
         << "a captured mouse's clicks reach the game";
     EXPECT_EQ(mouse_to_game(plat::pack_position(500, 200)), plat::pack_position(320, 200));
+}
+
+// The pointer moves only where the game itself puts the mouse; the HUD showing a classic control a point of
+// its own (through the program's own table of calls, as the running program does) only puts the engine's
+// mouse position there for a while, and gives it back, the pointer left under the player's hand.
+TEST_F(GameMouse, OnlyTheGamesOwnPlacingMovesThePointer) {
+    struct Case {
+        const char* name;
+        void (*act)();
+        bool pointer_moves;       // to the window point of (200, 100)
+        int  engine_x, engine_y;  // the engine's mouse position afterwards
+    };
+    const Case cases[] = {
+        {"the game puts the mouse", [] { set_mouse_position(200, 100); }, true, 50, 60},
+        {"the HUD puts the engine's mouse", [] { hud_input_calls().set_mouse(200, 100); }, false, 200, 100},
+        {"the HUD puts it and gives it back",
+         [] {
+             int x = 0, y = 0;
+             hud_input_calls().mouse(&x, &y);
+             hud_input_calls().set_mouse(200, 100);
+             hud_input_calls().set_mouse(x, y);
+         },
+         false, 50, 60},
+        {"an event forwarded to a classic control",
+         [] {
+             DialogEvent move{};
+             move.type = kEventMouseMove;
+             forward_hud_event(move, nullptr, 200, 100);
+         },
+         false, 50, 60},
+        {"a hover ended off the console", [] { hud_input_calls().set_mouse(-1, -1); }, false, -1, -1},
+    };
+    float wx = 0, wy = 0;
+    screen_to_window(200.5f, 100.5f, &wx, &wy);
+    const int moved_x = static_cast<int>(std::floor(wx)), moved_y = static_cast<int>(std::floor(wy));
+    ASSERT_NE(moved_x * 10000 + moved_y, 100 * 10000 + 100) << "a move would not show";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = {};  // the hand holds the pointer at (100, 100)
+        shell_calls.set_last_mouse_position(50, 60);
+        c.act();
+        if (c.pointer_moves) {
+            EXPECT_EQ(fake.x * 10000 + fake.y, moved_x * 10000 + moved_y);
+        } else {
+            EXPECT_EQ(fake.x * 10000 + fake.y, 100 * 10000 + 100) << "the pointer left under the hand";
+        }
+        int x = 0, y = 0;
+        shell_calls.last_mouse_position(&x, &y);
+        EXPECT_EQ(x, c.engine_x);
+        EXPECT_EQ(y, c.engine_y);
+        hud_input_calls().mouse(&x, &y);
+        EXPECT_EQ(x * 10000 + y, c.engine_x * 10000 + c.engine_y) << "the HUD reads what the messages keep";
+    }
+    shell_calls.set_last_mouse_position(0, 0);
 }
 
 TEST_F(GameMouse, ConfinementFollowsTheSettingAndTheRectangle) {
