@@ -219,7 +219,7 @@ TEST_F(GameTypes, TheMutatorsStartingResourcesReplaceTheTemplatesExceptTheClassi
             << c.minerals << "/" << c.gas;
     }
     extended_players_enabled = was;
-    // The mutators are not there yet: the template's start stands.
+    // With no mutators in force the template's start stands.
     *player_minerals_entry(player_minerals, 3) = 400;
     apply_mutator_starting_resources();
     EXPECT_EQ(*player_minerals_entry(player_minerals, 3), 400);
