@@ -182,7 +182,7 @@ bool refuse_missing_options(const LaunchOptions& o) {
     if (!o.mutators.empty()) {
         if (const std::string unknown = first_unknown_mutator_key(o.mutators); !unknown.empty()) {
             return refuse(
-                "--mutators \"%s\": %s is none of minerals, gas, start, supply, workers, boost, fog, "
+                "--mutators \"%s\": \"%s\" is none of minerals, gas, start, supply, workers, boost, fog, "
                 "build, tech, rich, radius, chance, fair, atleast, announce, richseed and units",
                 o.mutators.c_str(), unknown.c_str());
         }
