@@ -79,12 +79,13 @@ bool no_tile_has(uint32_t bits) {
     if (map_tile_flags.empty()) {
         return false;
     }
-    for (uint32_t word : map_tile_flags) {
-        if ((word & bits) != 0) {
+    const size_t tiles = static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles;
+    for (size_t t = 0; t < tiles && t < map_tile_flags.size(); ++t) {
+        if ((map_tile_flags[t] & bits) != 0) {
             return false;
         }
     }
-    return true;
+    return tiles != 0;
 }
 
 void first_frame(Seen& seen) {
@@ -113,9 +114,9 @@ void first_frame(Seen& seen) {
         const uint8_t most = get_upgrade_max(me, upgrade);
         seen.upgrades_at_max += most != 0 && get_upgrade_level(me, upgrade) == most;
     }
-    seen.tech_allowed    = tech_research_allowed(0, me, nullptr);
+    seen.tech_allowed    = tech_research_allowed(0, me, first_player_unit(me));
     seen.tech_error      = last_requirement_error();
-    seen.upgrade_allowed = upgrade_research_allowed(0, me, nullptr);
+    seen.upgrade_allowed = upgrade_research_allowed(0, me, first_player_unit(me));
     seen.upgrade_error   = last_requirement_error();
     seen.all_explored    = no_tile_has(kTileNotExploredMask);
     seen.all_visible     = no_tile_has(kTileNotVisibleMask);
