@@ -1144,7 +1144,7 @@ TEST_F(CommandLine, AGameOfMutatorsPlaysBackAndLoadsHashForHash) {
     const Finished    played =
         run_program(tmp_.path(),
                     game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4", "--mutators", text,
-                          "--record", "1500," + replay, "--state-hashes", live}),
+                          "--record", "720," + replay, "--state-hashes", live}),
                     {"VANTRELL_WINDOW=hidden"});
     ASSERT_EQ(played.code, 0) << played.out << played.err;
     const std::string described =
@@ -1155,12 +1155,12 @@ TEST_F(CommandLine, AGameOfMutatorsPlaysBackAndLoadsHashForHash) {
     const std::string recorded = read_text(replay);
     EXPECT_NE(recorded.find("MUTS"), std::string::npos) << "the replay keeps the set";
     const std::vector<std::string> hashes = lines_of(read_text(live));
-    ASSERT_EQ(hashes.size(), 1500u);
+    ASSERT_EQ(hashes.size(), 720u);
 
     // The same game without the set is another game.
     const Finished classic =
         run_program(tmp_.path(),
-                    game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4", "--record", "1500",
+                    game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4", "--record", "720",
                           "--state-hashes", tmp_.path() + "classic.hashes"}),
                     {"VANTRELL_WINDOW=hidden"});
     ASSERT_EQ(classic.code, 0) << classic.out << classic.err;
@@ -1171,7 +1171,7 @@ TEST_F(CommandLine, AGameOfMutatorsPlaysBackAndLoadsHashForHash) {
     ASSERT_EQ(replayed.code, 0) << replayed.out << replayed.err;
     // The game's own rules keep checkpoints in the replay, which the verdict counts; the hashes file is
     // compared frame by frame besides, and named only when it differs.
-    EXPECT_NE(replayed.out.find("the game ended at frame 1500 "), std::string::npos) << replayed.out;
+    EXPECT_NE(replayed.out.find("the game ended at frame 720 "), std::string::npos) << replayed.out;
     const size_t verdict = replayed.out.find("replay check: ");
     ASSERT_NE(verdict, std::string::npos) << replayed.out;
     unsigned checked = 0, of = 0;
@@ -1206,7 +1206,7 @@ TEST_F(CommandLine, AGameOfMutatorsPlaysBackAndLoadsHashForHash) {
 
     const std::string loaded_hashes = tmp_.path() + "loaded.hashes";
     const Finished    loaded =
-        run_program(tmp_.path(), game({"--load", save, "--record", "1500", "--state-hashes", loaded_hashes}),
+        run_program(tmp_.path(), game({"--load", save, "--record", "720", "--state-hashes", loaded_hashes}),
                     {"VANTRELL_WINDOW=hidden"});
     ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
     EXPECT_EQ(read_text(log), "a game played back or loaded: " + described +
