@@ -13,6 +13,7 @@
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "pathing/PathingData.h"
+#include "port/data/port_mutator_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/DatTables.h"
@@ -273,7 +274,7 @@ void request_town_gas(int player, AiTown* town) {
 
 int32_t supply_of(int type) {
     int32_t provided = units_dat.supply_provided[type];
-    if (game_mode_active()) {
+    if (game_mutators_on()) {
         provided = boosted_supply(provided);
     }
     return provided;

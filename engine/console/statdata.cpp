@@ -24,6 +24,7 @@
 #include "game/gamepics.h"
 #include "net/TurnBuffer.h"
 #include "port/base/port_alloc.h"
+#include "port/data/port_mutator_game.h"
 #include "port/game/port_vision.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/units/port_big_selection.h"
@@ -668,7 +669,8 @@ void show_supply(const CUnit* u) {
     set_data_panel_mode(kDataSupply);
     // Supply counts are stored doubled.
     stat_number_line(-10, 821 + r, (player_supply_used(r, u->owner) + 1) / 2);
-    stat_number_line(-11, 815 + r, (units_dat.supply_provided[u->unit_type] + 1) / 2);
+    const int32_t provided = units_dat.supply_provided[u->unit_type];
+    stat_number_line(-11, 815 + r, ((game_mutators_on() ? boosted_supply(provided) : provided) + 1) / 2);
     stat_number_line(-12, 818 + r, (player_supply_available(r, u->owner) + 1) / 2);
     stat_number_line(-13, 824 + r, (player_supply_max_for_type(u->unit_type, u->owner) + 1) / 2);
     show_first_icon(u, u->unit_type == 42 || u->unit_type == 57);

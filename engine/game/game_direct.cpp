@@ -177,12 +177,30 @@ bool refuse_missing_options(const LaunchOptions& o) {
             return refuse("%s: not built yet, the game is not started", m.name);  // NOT_BUILT(20), as above
         }
     }
-    // The set is read, kept and logged as the coming game would take it; a game that does not play it is not
-    // the game asked for, so the start is refused until the game applies it.
+    // The set becomes the set-up's, which the game start fixes. A text the game would not play as written (a
+    // key misspelt, nothing recognised) is refused rather than played with the classic value in its place.
     if (!o.mutators.empty()) {
+        if (const std::string unknown = first_unknown_mutator_key(o.mutators); !unknown.empty()) {
+            return refuse(
+                "--mutators \"%s\": \"%s\" is none of minerals, gas, start, supply, workers, boost, fog, "
+                "build, tech, rich, radius, chance, fair, atleast, announce, richseed and units",
+                o.mutators.c_str(), unknown.c_str());
+        }
+        PortMutators set;
+        if (!read_mutators_text(o.mutators, &set)) {
+            return refuse(
+                "--mutators \"%s\": neither key=value items nor a preset (Standard, Plenty, Gold Rush, "
+                "Infinite, Quick Start)",
+                o.mutators.c_str());
+        }
+        // The rich bases' chooser is not in this build: a game without the rich bases asked for is not the
+        // game asked for.
+        if (set.rich != 0) {
+            svc_not_built(NOT_BUILT(20), "the rich bases of --mutators");
+            return refuse(
+                "--mutators: the rich bases are not built yet, the game is not started");  // NOT_BUILT(20)
+        }
         parse_mutators_text(o.mutators);
-        svc_not_built(NOT_BUILT(20), "--mutators (the mutators applied to a game)");
-        return refuse("--mutators: not built yet, the game is not started");  // NOT_BUILT(20)
     }
     return true;
 }

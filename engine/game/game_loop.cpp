@@ -10,6 +10,7 @@
 #include "base/shell_calls.h"
 #include "base/state_regions.h"
 #include "base/step_times.h"
+#include "game/apply_mutators.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
@@ -204,6 +205,8 @@ void game_logic_frame() {
         refresh_reveal_flags();
         // The computers that see the whole map see it again after every refresh.
         apply_vision_cheat();
+        // The mutators' fog stays lifted over what the refresh has just laid.
+        apply_fog_mutator();
         // The scripts' timed reveals clear the fog the engine has just laid.
         scripts_apply_reveals();
         step_time_end(kStepVision, begun);

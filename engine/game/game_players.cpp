@@ -7,6 +7,7 @@
 #include "base/local_player.h"
 #include "base/slot_looks.h"
 #include "game/gamepics.h"
+#include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
 #include "svc/svc_unit_parts.h"
 #include "units/record/CUnit.h"
@@ -48,8 +49,12 @@ const PlayerColourCalls player_colour_calls = {
 
 void size_engine_for_players() {
     UnitCapacityInputs in;
-    in.extended_game  = game_is_extended();
-    in.own_rules      = program_rules_apply();
-    in.playing_back   = replay_playing || saved_game_restoring;
+    in.extended_game = game_is_extended();
+    in.own_rules     = program_rules_apply();
+    in.playing_back  = replay_playing || saved_game_restoring;
+    if (game_mutators_on()) {
+        in.mutator_units  = game_mutators().units;
+        in.mutator_supply = game_mutators().supply;
+    }
     engine_capacities = extended_capacities(unit_capacity(in), in.extended_game);
 }

@@ -7,6 +7,7 @@
 #include "base/local_player.h"
 #include "map/mapload.h"
 #include "port/base/port_start_hooks.h"
+#include "port/data/port_mutator_game.h"
 #include "port/svc/svc_modes.h"
 #include "world/map_state.h"
 
@@ -20,7 +21,7 @@ RulesQuestions rules_questions() {
     q.levels_chosen      = computer_levels_chosen();
     q.bench_unit_options = bench_sets_unit_options();
     q.handicaps          = setup_handicaps_chosen();
-    q.mutators           = setup_mutators_chosen();
+    q.mutators           = coming_game_has_mutators(q.multiplayer);
     q.mode               = setup_mode_chosen() || mode_chosen(q.playing_back);
     q.rules_text         = rules_text();
     return q;

@@ -24,6 +24,7 @@
 #include "base/slot_looks.h"
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
+#include "game/apply_mutators.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
@@ -65,6 +66,7 @@
 #include "port/base/port_log.h"
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_mutator_game.h"
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
@@ -421,7 +423,6 @@ int start_game() {
     if (!saved_game_restoring) {
         reset_player_resources();
         set_starting_resources();
-        apply_mutator_starting_resources();
         clear_hotkey_groups();
         init_alliances();
         // The allies' recipients come from this game's alliances, not from the choices a last game left.
@@ -437,6 +438,15 @@ int start_game() {
     // The rules are decided before anything sizes or reads by them; then the game's players, rules and map
     // size give its tables their sizes.
     apply_rules();
+    // The game's mutators are fixed by the rules just decided, before the start resources, the tables'
+    // sizes, the supply and the map read them; a replay or saved game takes the set it recorded.
+    log_game_mutators(replay_playing || saved_game_restoring, multiplayer_game, rules_flags());
+    if (game_mutators_on() && game_mutators().rich != 0) {
+        return fail_setup(97, "the game's mutators ask for rich bases, which this build cannot choose");
+    }
+    if (!saved_game_restoring) {
+        apply_mutator_starting_resources();
+    }
     // The selection's size follows this game's rules, never the last game's: a replay reads its selection
     // commands by it. A restored game keeps the selections it brought.
     if (!saved_game_restoring) {
@@ -502,6 +512,8 @@ int start_game() {
     if (saved_game_restoring) {
         game_eud_calls.eud_scan_restored_triggers();
     }
+    // The map, or the saved game's tables, are in place: the mutators scale times, research and lift fog.
+    apply_mutators(saved_game_restoring);
     // A restored game's tables came back whole with its block; a new game or a replay takes the map's
     // colours, and `--colour` comes after every other source so that it wins.
     // The looks are rebuilt for every game, a restored one too, before the map's colours.

@@ -17,6 +17,7 @@
 #include "game/gamedata.h"
 #include "game/victory.h"
 #include "map/mapload.h"
+#include "port/data/port_mutator_game.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitStartUnits.h"
@@ -351,7 +352,7 @@ void set_mutator_starting_resources(int32_t minerals, int32_t gas) {
 
 void apply_mutator_starting_resources() {
     int32_t minerals = 0, gas = 0;
-    if (mutator_starting_resources(&minerals, &gas)) {
+    if (game_mutators_on() && mutator_start_resources(&minerals, &gas)) {
         set_mutator_starting_resources(minerals, gas);
     }
 }

@@ -21,6 +21,7 @@
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
 #include "port/base/port_error.h"
+#include "port/data/port_mutator_game.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
@@ -182,7 +183,10 @@ void apply_map_unit_properties(CUnit* unit, const MapUnitProperties& properties)
         unit->energy    = static_cast<uint16_t>(value << 8);
     }
     if ((properties.valid_fields & 0x10) && (unit_type_special_flags(type) & kTypeResourceContainer)) {
-        unit->variant2.resource.resource_amount = static_cast<uint16_t>(properties.resources);
+        // A placed field holds what the map gives it, as the mutators scale a new field's amount.
+        unit->variant2.resource.resource_amount =
+            game_mutators_on() ? mutator_resource_amount(properties.resources, !(type >= 176 && type <= 178))
+                               : static_cast<uint16_t>(properties.resources);
         if (type >= 176 && type <= 178) {
             update_resource_look(unit);
         }

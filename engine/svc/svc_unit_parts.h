@@ -19,13 +19,7 @@ struct CSprite;
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
 
-// --- handicaps, game modes, rules
+// --- handicaps, rules
 bool    handicaps_on();
 int32_t handicap_scale_fixed(int32_t value, int player);
 int32_t handicap_scale(int32_t value, int player);
-bool    game_mode_active();
-int32_t boosted_supply(int32_t amount);
-int32_t mode_supply_max();
-
-// --- the requirement checks' neighbour: the game mode's research rule (0 none).
-int mode_research_rule();

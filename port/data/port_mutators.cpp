@@ -436,6 +436,28 @@ bool read_mutators_text(std::string_view text, PortMutators* out) {
     return true;
 }
 
+std::string first_unknown_mutator_key(std::string_view text) {
+    if (text.find_first_of("=:") == std::string_view::npos) {
+        return std::string();
+    }
+    PortMutators scratch;
+    size_t       at = 0;
+    for (;;) {
+        const size_t           comma = text.find(',', at);
+        const std::string_view item =
+            text.substr(at, comma == std::string_view::npos ? text.npos : comma - at);
+        const size_t split = item.find_first_of("=:");
+        if (split != std::string_view::npos &&
+            !read_item(item.substr(0, split), item.substr(split + 1), scratch)) {
+            return std::string(item.substr(0, split));
+        }
+        if (comma == std::string_view::npos) {
+            return std::string();
+        }
+        at = comma + 1;
+    }
+}
+
 bool parse_mutators_text(std::string_view text) {
     PortMutators set;
     if (!read_mutators_text(text, &set)) {
@@ -551,6 +573,11 @@ void set_room_mutators(const PortMutators& set) {
 
 const PortMutators* room_mutators() {
     return room_set_present ? &room_set : nullptr;
+}
+
+void clear_room_mutators() {
+    room_set         = PortMutators();
+    room_set_present = false;
 }
 
 //======================================================================================================

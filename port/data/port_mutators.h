@@ -69,9 +69,12 @@ std::string letters_lower(std::string_view text);
 // whole percentage; 100 when no number reads. Not clamped.
 int32_t parse_mutator_percent(std::string_view value);
 // read_mutators_text: the text as a set, clamped: a preset's name (any case and punctuation; "rich" is
-// preset 1), or, when it holds a "=" or ":", "key=value" items; false when nothing in it was recognised (the set then
-// untouched). A key of none of the known ones is logged and skipped.
+// preset 1), or, when it holds a "=" or ":", "key=value" items; false when nothing in it was recognised (the
+// set then untouched). A key of none of the known ones is logged and skipped.
 bool read_mutators_text(std::string_view text, PortMutators* set);
+// first_unknown_mutator_key: in a text of items, the first key that is none of the known ones; empty when
+// every key is known (and for a preset's name).
+std::string first_unknown_mutator_key(std::string_view text);
 // parse_mutators_text: read_mutators_text into the set-up's set (flag set) with the line
 // "--mutators TEXT: DESCRIPTION" logged; false, and the set-up's set as it was, when nothing was recognised.
 bool parse_mutators_text(std::string_view text);
@@ -85,8 +88,10 @@ std::string mutators_to_text(const PortMutators& set);
 void set_setup_mutators(const PortMutators& set);
 // set_room_mutators: the set, normalised, becomes the room match's set; room_mutators: it, or null when no
 // room match's launch left one.
+// clear_room_mutators: no room match's set any more (each launch serves one game).
 void                set_room_mutators(const PortMutators& set);
 const PortMutators* room_mutators();
+void                clear_room_mutators();
 
 // --- the record
 // ------------------------------------------------------------------------------------------------

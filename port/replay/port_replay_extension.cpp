@@ -22,6 +22,7 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/formats/port_state_record.h"
@@ -499,6 +500,14 @@ bool write_replay_extension(FILE* file) {
             return false;
         }
     }
+    // A game of mutators keeps its set and the revision it was applied by, so that playback plays the same.
+    if ((flags & kRulesMutatorsBit) != 0) {
+        uint8_t mutators[kMutatorRecordBytes];
+        write_game_mutators_record(mutators);
+        if (!write_extension_chunk(file, kMuts, 1, mutators, 1, kMutatorRecordBytes)) {
+            return false;
+        }
+    }
     // A unit table of another size than the players give is recorded, so that playback sizes the same
     // tables and unit ids and positions mean what they meant.
     if (const int32_t units = recorded_unit_capacity(); units != 0) {
@@ -509,7 +518,7 @@ bool write_replay_extension(FILE* file) {
         }
     }
     // A game of mod races says each slot's race, so that the replay gives the slots the same races. The
-    // options of later subsystems (handicaps, mutators, modes, rich bases, the benchmark's army) cannot be
+    // options of later subsystems (handicaps, modes, rich bases, the benchmark's army) cannot be
     // on in this build.
     if (any_mod_race()) {
         uint8_t races[kMaxPlayerSlots];
@@ -570,7 +579,7 @@ void clear_replay_extension_state() {
     set_pending_slot_races(nullptr, 0);
     read_replay_ai_levels(nullptr, 0);
     set_replay_handicaps(nullptr, 0);
-    set_replay_mutators(nullptr, 0);
+    read_mutators_record(nullptr, 0);
     set_replay_mode(nullptr, 0);
     set_replay_rich_bases(nullptr, 0);
     set_replay_army_and_pools(0, 0);
@@ -619,7 +628,7 @@ bool read_replay_extension(FILE* file) {
         set_replay_handicaps(parsed.handicaps.data(), static_cast<int>(parsed.handicaps.size()));
     }
     if (!parsed.mutators.empty()) {
-        set_replay_mutators(parsed.mutators.data(), parsed.mutators.size());
+        read_mutators_record(parsed.mutators.data(), parsed.mutators.size());
     }
     if (parsed.rich_present) {
         set_replay_rich_bases(parsed.rich.data(), parsed.rich.size());

@@ -26,6 +26,7 @@
 #include "port/base/port_log.h"
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_extended_state.h"
@@ -370,7 +371,7 @@ void clear_options() {
     set_pending_slot_races(nullptr, 0);
     read_replay_ai_levels(nullptr, 0);
     set_replay_handicaps(nullptr, 0);
-    set_replay_mutators(nullptr, 0);
+    read_mutators_record(nullptr, 0);
     set_replay_mode(nullptr, 0);
     set_saved_unit_capacity(0);
 }
@@ -566,6 +567,16 @@ bool write_own_pre_sections(FILE* file) {
             return fail("the slots' mod races could not be written");
         }
     }
+    // Handicaps are an option no game of this build can have, so their section is never written here; the
+    // reader takes it from a build that has them.
+    if ((rules_flags() & kRulesMutatorsBit) != 0) {
+        uint8_t mutators[kMutatorRecordSize];
+        write_game_mutators_record(mutators);
+        if (begin_save_section(file, kTagMutators) != 1 ||
+            std::fwrite(mutators, 1, sizeof mutators, file) != sizeof mutators) {
+            return fail("the game's mutators could not be written");
+        }
+    }
     if (!fixed_game_mode().id.empty()) {
         uint8_t mode[kModeRecordBytes];
         write_mode_record(mode);
@@ -574,8 +585,6 @@ bool write_own_pre_sections(FILE* file) {
             return fail("the game's mode could not be written");
         }
     }
-    // Handicaps and mutators are options no game of this build can have, so their sections are never
-    // written here; the reader takes them from a build that has them.
     if (unit_table.capacity != kClassicCapacities.units &&
         (begin_save_section(file, kTagUnitTable) != 1 ||
          !write_saved_u32(file, static_cast<uint32_t>(unit_table.capacity)))) {
@@ -662,7 +671,7 @@ void apply_own_pre_sections() {
         set_replay_handicaps(pending.handicaps.data(), static_cast<int>(kOwnSlotCount));
     }
     if (!pending.mutators.empty()) {
-        set_replay_mutators(pending.mutators.data(), pending.mutators.size());
+        read_mutators_record(pending.mutators.data(), pending.mutators.size());
     }
     if (!pending.mode.empty()) {
         set_replay_mode(pending.mode.data(), pending.mode.size());

@@ -18,12 +18,6 @@ bool start_is_chosen(int) {
     return false;
 }
 
-// --- the computer players' block ---
-bool mutator_starting_resources(int32_t*, int32_t*) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "the mutators' starting resources (game modes)");
-    return false;
-}
-
 // --- the rules decision's block ---
 // NOT_BUILT(20): asked at every game start; no team plan is ever made, so none is in force.
 bool team_plan_in_force() {

@@ -21,11 +21,6 @@ bool start_is_chosen(int start);
 // The rules flags word and the set-up record are the rules decision's (port/base/port_rules.h).
 #include "port/base/port_rules.h"
 
-// --- the game start's block ---
-// mutator_starting_resources: the minerals and gas every slot starts with when the mutators are on; false
-// (the template's start holds) while game modes and their mutators are not built.
-bool mutator_starting_resources(int32_t* minerals, int32_t* gas);
-
 // --- the computer players' block ---
 // mode_own_player (the player the game's mode plays itself) lives with the game's mode.
 #include "port/data/port_mode_choice.h"

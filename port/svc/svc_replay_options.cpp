@@ -1,6 +1,4 @@
 #include "port/svc/svc_replay_options.h"
-// The recorded set is read and kept by the mutators' own record reader.
-#include "port/data/port_mutators.h"
 
 #include <cstring>
 
@@ -9,14 +7,6 @@
 void set_replay_handicaps(const uint8_t* data, int count) {
     if (data != nullptr && count > 0) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_handicaps (the recorded handicaps are ignored)");
-    }
-}
-
-void set_replay_mutators(const uint8_t* data, size_t size) {
-    read_mutators_record(data, size);
-    if (recorded_mutators().read && !mutators_are_classic(recorded_mutators().set)) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20),
-                           "set_replay_mutators (the recorded mutators are kept, not applied)");
     }
 }
 

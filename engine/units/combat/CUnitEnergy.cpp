@@ -4,7 +4,6 @@
 
 #include "base/cheat_flags.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"

@@ -15,7 +15,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "svc/svc_missing.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/combat/Bullets.h"

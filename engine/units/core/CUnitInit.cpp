@@ -12,6 +12,7 @@
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_rules.h"
+#include "port/data/port_mutator_game.h"
 #include "port/data/port_script_state.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
@@ -459,10 +460,13 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
     }
     unit_created.raise({u, UnitCreated::Kind::placed});
     mark_power_dirty();
+    // A new resource holds the classic amount, or what the mutators make of it.
     if (type == 188 || is_gas_building_type(type)) {
-        u->variant2.resource.resource_amount = 5000;
+        u->variant2.resource.resource_amount =
+            game_mutators_on() ? mutator_resource_amount(5000, true) : 5000;
     } else if (type >= 176 && type <= 178) {
-        u->variant2.resource.resource_amount = 1500;
+        u->variant2.resource.resource_amount =
+            game_mutators_on() ? mutator_resource_amount(1500, false) : 1500;
         unit_core_calls.update_resource_look(u);
     }
     return u;

@@ -6,6 +6,7 @@
 
 #include "base/cheat_flags.h"
 #include "base/program_state.h"
+#include "port/data/port_mutator_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
@@ -919,7 +920,7 @@ int tech_research_allowed(int tech, int player, const CUnit* u) {
     if (tech < kClassicTechs && tech_dat.research_requirements[tech] == kRequirementOffsetUnbuilt) {
         build_tech_research_index();
     }
-    if (game_mode_active() && mode_research_rule() == 3) {
+    if (game_mutators_on() && mutator_tech() == 3) {
         return refuse(kReqUnavailable, 0);
     }
     int result = 0;
@@ -1004,7 +1005,7 @@ int upgrade_research_allowed(int upgrade, int player, const CUnit* u) {
     if (upgrade < kClassicUpgrades && upgrades_dat.requirements[upgrade] == kRequirementOffsetUnbuilt) {
         build_upgrade_index();
     }
-    if (game_mode_active() && mode_research_rule() > 1) {
+    if (game_mutators_on() && mutator_tech() > 1) {
         return refuse(kReqUpgradeMaxed, 0);
     }
     int result = 0;

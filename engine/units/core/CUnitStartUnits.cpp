@@ -7,6 +7,7 @@
 #include "map/CreepRecede.h"
 #include "map/mapload.h"
 #include "port/data/port_modraces.h"
+#include "port/data/port_mutator_game.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
@@ -51,8 +52,7 @@ bool start_location(int slot, int32_t* x, int32_t* y) {
 }
 
 int start_worker_count() {
-    // A game mode may set its own worker count; modes are not there yet, so the classic four.
-    return kStartWorkerCount;
+    return game_mutators_on() ? mutator_start_workers() : kStartWorkerCount;
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "motion/approx_distance.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitEnergy.h"

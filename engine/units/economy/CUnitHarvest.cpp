@@ -1,9 +1,9 @@
 #include "units/economy/CUnitHarvest.h"
 
 #include "motion/COrder.h"
+#include "port/data/port_mutator_game.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/core/CUnitInit.h"
@@ -337,7 +337,11 @@ void take_resource_load(CUnit* resource, CUnit* w) {
     const bool mineral  = is_mineral_field(resource);
     int        load     = kResourceLoad;
     bool       depletes = true;
-    mutator_resource_load(resource, !mineral, &load, &depletes);
+    // An endless field gives its load and keeps its amount; the load itself stays the classic one until rich
+    // bases give their own.
+    if (game_mutators_on() && resource_is_endless(!mineral)) {
+        depletes = false;
+    }
     if (depletes) {
         uint16_t& amount = resource->variant2.resource.resource_amount;
         if (amount < load) {

@@ -4,7 +4,6 @@
 #include "base/program_state.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"

@@ -11,7 +11,6 @@
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/combat/CUnitSpells.h"

@@ -11,7 +11,6 @@
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/combat/CUnitAttackOrders.h"

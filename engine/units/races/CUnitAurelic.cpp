@@ -13,7 +13,6 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/grp.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitEnergy.h"

@@ -10,7 +10,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_production.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitDisplay.h"

@@ -12,6 +12,7 @@
 #include "base/state_regions.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
+#include "port/data/port_mutator_game.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
@@ -204,7 +205,7 @@ void count_unit(int delta, CUnit* unit, bool score) {
     const int race = unit_type_race(type);
     if (race < 3) {
         int32_t provided = units_dat.supply_provided[type];
-        if (game_mode_active()) {
+        if (game_mutators_on()) {
             provided = boosted_supply(provided);
         }
         add_to(stat(race_row(race), owner), static_cast<int64_t>(delta) * provided);
@@ -364,7 +365,7 @@ void reset_player_counts() {
     std::memset(extended_score_table(), 0, sizeof extended_scores.data);
     std::memset(extended_unit_count_table(), 0, sizeof extended_counts.data);
     std::memset(mod_unit_count_table(), 0, sizeof mod_counts.data);
-    const int32_t m = game_mode_active() ? mode_supply_max() : 400;
+    const int32_t m = game_mutators_on() ? mutator_supply_cap() : 400;
     if (unit_record_calls.is_team_game()) {
         for (int team = 1; team <= 4; ++team) {
             const int leader = unit_record_calls.team_leader_of(team);

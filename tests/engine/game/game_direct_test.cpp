@@ -154,9 +154,13 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --teams 2,2", "--teams", 0, 0, nullptr, 0},
                {"--map MAP --starts 1,2", "--starts", 0, 0, nullptr, 0},
                {"--map MAP --handicaps 90", "--handicaps", 0, 0, nullptr, 0},
-               {"--map MAP --mutators boost", "--mutators", 0, 0, nullptr, 0},
-               {"--map MAP --mutators Gold-Rush", "--mutators", 0, 0, nullptr, 0},
-               {"--map MAP --ums --mutators supply=300", "--mutators", 0, 0, nullptr, 0},
+               {"--map MAP --mutators boost", "--mutators \"boost\": neither key=value items", 0, 0, nullptr, 0},
+               {"--map MAP --mutators Gold-Rush", "the rich bases are not built yet", 0, 0, nullptr, 0},
+               {"--map MAP --mutators minerals=200,rich=far", "the rich bases", 0, 0, nullptr, 0},
+               {"--map MAP --mutators \"minerals=200, gas=50\"", "\": \" gas\" is none of", 0, 0, nullptr, 0},
+               {"--map MAP --mutators minarals=200", "\"minarals\" is none of minerals", 0, 0, nullptr, 0},
+               {"--map MAP --ums --mutators supply=300", nullptr, 10, 6, "", -1},
+               {"--map MAP --race skor --computers 1 --mutators workers=6,fog=explored", nullptr, 2, 0, "r", -1},
                {"--canvas jungle", "--canvas", 0, 0, nullptr, 0},
                {"--map DIR/nowhere.kxm", "no such file", 0, 0, nullptr, 0},
                {"--replay DIR/nowhere.rep --map MAP", "replay", 0, 0, nullptr, 0},
@@ -185,6 +189,9 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
         }
         ASSERT_TRUE(started) << direct_start_refusal();
         EXPECT_EQ(program_state, 1);
+        // A set the start accepts waits as the set-up's for the game start to fix.
+        EXPECT_EQ(game_setup_extras().mutators_set != 0,
+                  std::string(c.line).find("--mutators") != std::string::npos);
         // Every start takes the expansion as the install has it (here: none), a map's own settings too.
         EXPECT_EQ(expansion_mode, 0);
         EXPECT_NE(get_network_provider(), no_provider_);

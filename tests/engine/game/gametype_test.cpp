@@ -11,6 +11,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/units/record/PlayerTables.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_mutator_game.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -219,10 +220,21 @@ TEST_F(GameTypes, TheMutatorsStartingResourcesReplaceTheTemplatesExceptTheClassi
             << c.minerals << "/" << c.gas;
     }
     extended_players_enabled = was;
-    // The mutators are not there yet: the template's start stands.
+    // With no mutators in force the template's start stands.
     *player_minerals_entry(player_minerals, 3) = 400;
     apply_mutator_starting_resources();
     EXPECT_EQ(*player_minerals_entry(player_minerals, 3), 400);
+    // A game whose set starts with 500 and 200 gives them to every slot.
+    PortMutators set;
+    set.start_minerals = 500;
+    set.start_gas      = 200;
+    set_setup_mutators(set);
+    log_game_mutators(false, false, kRulesMutatorsBit);
+    apply_mutator_starting_resources();
+    EXPECT_EQ(*player_minerals_entry(player_minerals, 3), 500);
+    EXPECT_EQ(*player_gas_total_entry(player_gas_total, 3), 200);
+    reset_setup_record();
+    log_game_mutators(false, false, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -1096,24 +1097,28 @@ TEST_F(CommandLine, EveryRefusalOfTheCommandLineSaysWhyOnOneLineWithItsCode) {
 
 // A second copy on a data folder another copy holds says which process holds it and ends non-zero, doing
 // nothing it was asked (its recording never made).
-// The mutators' text is read and logged as the game would take it; until a game applies the set the start
-// is refused, for a melee game and one of the map's own settings alike.
-TEST_F(CommandLine, MutatorsAreReadAndLoggedThenTheStartIsRefused) {
+// A mutators text the game would not play as written is refused with its reason, for a melee game and one
+// of the map's own settings alike, and nothing of it reaches the log of the game's set.
+TEST_F(CommandLine, MutatorsThatCannotBePlayedAsWrittenAreRefusedWithTheirReason) {
+    const char* keys =
+        "is none of minerals, gas, start, supply, workers, boost, fog, build, tech, rich, radius, chance, "
+        "fair, atleast, announce, richseed and units\n";
     struct Case {
         std::vector<std::string> more;
-        const char*              log;  // the mutators log after the run
+        std::string              err;
     };
     const Case cases[] = {
         {{"--mutators", "Gold-Rush"},
-         "--mutators Gold-Rush: mineral fields \u00d74, geysers \u00d74, start resources 1,000 / 500, every "
-         "base "
-         "rich\n"},
+         "--mutators: the rich bases are not built yet, the game is not started\n"},
         {{"--ums", "--mutators=supply=unlimited,workers=0,rich=far,fair=0"},
-         "--mutators supply=unlimited,workers=0,rich=far,fair=0: no supply cap, 1 start worker, rich "
-         "resources "
-         "farthest only at 50%, each rolled alone\n"},
-        {{"--mutators", "minerals=100%"}, "--mutators minerals=100%: classic\n"},
-        {{"--mutators", "classic"}, ""},
+         "--mutators: the rich bases are not built yet, the game is not started\n"},
+        {{"--mutators", "classic"},
+         "--mutators \"classic\": neither key=value items nor a preset (Standard, Plenty, Gold Rush, "
+         "Infinite, "
+         "Quick Start)\n"},
+        {{"--ums", "--mutators", "minerals=200, gas=50"},
+         std::string("--mutators \"minerals=200, gas=50\": \" gas\" ") + keys},
+        {{"--mutators", "minarals=200"}, std::string("--mutators \"minarals=200\": \"minarals\" ") + keys},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.more.back());
@@ -1123,9 +1128,91 @@ TEST_F(CommandLine, MutatorsAreReadAndLoggedThenTheStartIsRefused) {
         std::remove(log.c_str());
         const Finished f = run_program(tmp_.path(), game(more), {"VANTRELL_WINDOW=hidden"});
         EXPECT_EQ(f.code, 1) << f.out << f.err;
-        EXPECT_EQ(f.err, "--mutators: not built yet, the game is not started\n");
-        EXPECT_EQ(read_text(log), c.log);
+        EXPECT_EQ(f.err, c.err);
+        EXPECT_EQ(read_text(log), "");
     }
+}
+
+// A map-settings game of mutators plays to its end by the map's rules, logs the set it plays, writes it into
+// its replay, and the replay plays back with every frame's state hash; saved in mid-game and loaded in
+// another process, it goes on with the hashes of the game never saved.
+TEST_F(CommandLine, AGameOfMutatorsPlaysBackAndLoadsHashForHash) {
+    const std::string text   = "minerals=200,start=500/200,workers=6,build=50,fog=explored";
+    const std::string replay = tmp_.path() + "mutators.rep";
+    const std::string live   = tmp_.path() + "mutators.hashes";
+    const std::string log    = data() + "vantrell_mutators.log";
+    const Finished    played =
+        run_program(tmp_.path(),
+                    game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4", "--mutators", text,
+                          "--record", "720," + replay, "--state-hashes", live}),
+                    {"VANTRELL_WINDOW=hidden"});
+    ASSERT_EQ(played.code, 0) << played.out << played.err;
+    const std::string described =
+        "mineral fields \u00d72, start resources 500 / 200, 6 start workers, the map explored, build time "
+        "\u00d70.5";
+    EXPECT_EQ(read_text(log), "--mutators " + text + ": " + described + "\na game new: " + described +
+                                  "\nthe map loaded: times at 50%, tech 0, fog 1\n");
+    const std::string recorded = read_text(replay);
+    EXPECT_NE(recorded.find("MUTS"), std::string::npos) << "the replay keeps the set";
+    const std::vector<std::string> hashes = lines_of(read_text(live));
+    ASSERT_EQ(hashes.size(), 720u);
+
+    // The same game without the set is another game.
+    const Finished classic =
+        run_program(tmp_.path(),
+                    game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4", "--record", "720",
+                          "--state-hashes", tmp_.path() + "classic.hashes"}),
+                    {"VANTRELL_WINDOW=hidden"});
+    ASSERT_EQ(classic.code, 0) << classic.out << classic.err;
+    EXPECT_NE(lines_of(read_text(tmp_.path() + "classic.hashes")), hashes);
+
+    const Finished replayed = run_program(tmp_.path(), game({"--replay", replay, "--state-hashes", live}),
+                                          {"VANTRELL_WINDOW=hidden"});
+    ASSERT_EQ(replayed.code, 0) << replayed.out << replayed.err;
+    // The game's own rules keep checkpoints in the replay, which the verdict counts; the hashes file is
+    // compared frame by frame besides, and named only when it differs.
+    EXPECT_NE(replayed.out.find("the game ended at frame 720 "), std::string::npos) << replayed.out;
+    const size_t verdict = replayed.out.find("replay check: ");
+    ASSERT_NE(verdict, std::string::npos) << replayed.out;
+    unsigned checked = 0, of = 0;
+    ASSERT_EQ(std::sscanf(replayed.out.c_str() + verdict, "replay check: %u of %u frames' state hashes equal",
+                          &checked, &of),
+              2)
+        << replayed.out;
+    EXPECT_EQ(checked, of);
+    EXPECT_GT(checked, 0u);
+    EXPECT_EQ(read_text(log), "a game played back or loaded: " + described +
+                                  "\nthe map loaded: times at 50%, tech 0, fog 1\n");
+
+    // Played back with one save frame added to its replay's SAVE chunk, the replay saves the game there.
+    std::string   saving       = recorded;
+    const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
+                                  4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
+    saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
+    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "saving.rep", saving));
+    const std::string temp = tmp_.path() + "temp/";
+    ASSERT_TRUE(plat::create_directories(temp));
+    const Finished saved = run_program(tmp_.path(), game({"--replay", tmp_.path() + "saving.rep"}),
+                                       {"VANTRELL_WINDOW=hidden", "TMPDIR=" + temp});
+    ASSERT_EQ(saved.code, 0) << saved.out << saved.err;
+    const std::vector<plat::DirEntry> made = plat::list_directory(temp);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string        save = temp + made[0].name;
+    std::vector<std::string> tags;
+    for (const auto& [tag, at] : save_sections(read_text(save))) {
+        tags.push_back(tag);
+    }
+    EXPECT_NE(std::find(tags.begin(), tags.end(), "VQMU"), tags.end()) << "the save keeps the set";
+
+    const std::string loaded_hashes = tmp_.path() + "loaded.hashes";
+    const Finished    loaded =
+        run_program(tmp_.path(), game({"--load", save, "--record", "720", "--state-hashes", loaded_hashes}),
+                    {"VANTRELL_WINDOW=hidden"});
+    ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
+    EXPECT_EQ(read_text(log), "a game played back or loaded: " + described +
+                                  "\nthe map loaded for a saved game: times at 50%, tech 0, fog 1\n");
+    EXPECT_EQ(lines_of(read_text(loaded_hashes)),
+              std::vector<std::string>(hashes.begin() + 120, hashes.end()));
 }
 
 TEST_F(CommandLine, ASecondCopyOnTheSameDataFolderSaysWhichHoldsItAndEndsNonZero) {
