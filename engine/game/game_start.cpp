@@ -437,6 +437,8 @@ int start_game() {
     // The rules are decided before anything sizes or reads by them; then the game's players, rules and map
     // size give its tables their sizes.
     apply_rules();
+    // The handicaps are fixed with the rules, before any unit of the game reads its maximum.
+    fix_game_handicaps();
     // The selection's size follows this game's rules, never the last game's: a replay reads its selection
     // commands by it. A restored game keeps the selections it brought.
     if (!saved_game_restoring) {

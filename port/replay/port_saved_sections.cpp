@@ -23,6 +23,7 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
+#include "port/base/port_handicaps.h"
 #include "port/base/port_log.h"
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_modraces.h"
@@ -363,7 +364,7 @@ bool has_custom_colours(std::array<uint8_t, 4 * kOwnSlotCount>& out) {
 void clear_options() {
     set_pending_slot_races(nullptr, 0);
     read_replay_ai_levels(nullptr, 0);
-    set_replay_handicaps(nullptr, 0);
+    read_handicap_record(nullptr, 0);
     set_replay_mutators(nullptr, 0);
     set_replay_mode(nullptr, 0);
     set_saved_unit_capacity(0);
@@ -550,6 +551,13 @@ bool write_own_pre_sections(FILE* file) {
             return fail("the slots' mod races could not be written");
         }
     }
+    if ((rules_flags() & kRulesHandicapsBit) != 0) {
+        uint8_t handicaps[kHandicapRecordSize];
+        write_handicap_record(handicaps);
+        if (!write_per_slot(file, kTagHandicaps, handicaps, sizeof handicaps)) {
+            return fail("the handicaps could not be written");
+        }
+    }
     if (!fixed_game_mode().id.empty()) {
         uint8_t mode[kModeRecordBytes];
         write_mode_record(mode);
@@ -558,8 +566,8 @@ bool write_own_pre_sections(FILE* file) {
             return fail("the game's mode could not be written");
         }
     }
-    // Handicaps and mutators are options no game of this build can have, so their sections are never
-    // written here; the reader takes them from a build that has them.
+    // Mutators are an option no game of this build can have, so their section is never written here; the
+    // reader takes it from a build that has them.
     if (unit_table.capacity != kClassicCapacities.units &&
         (begin_save_section(file, kTagUnitTable) != 1 ||
          !write_saved_u32(file, static_cast<uint32_t>(unit_table.capacity)))) {
@@ -628,7 +636,7 @@ void apply_own_pre_sections() {
         read_replay_ai_levels(pending.ai_levels.data(), static_cast<int>(kOwnSlotCount), kAiLevelBytes);
     }
     if (pending.has_handicaps) {
-        set_replay_handicaps(pending.handicaps.data(), static_cast<int>(kOwnSlotCount));
+        read_handicap_record(pending.handicaps.data(), kOwnSlotCount);
     }
     if (!pending.mutators.empty()) {
         set_replay_mutators(pending.mutators.data(), pending.mutators.size());

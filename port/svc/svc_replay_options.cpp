@@ -6,12 +6,6 @@
 
 #include "engine/svc/svc_missing.h"
 
-void set_replay_handicaps(const uint8_t* data, int count) {
-    if (data != nullptr && count > 0) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_handicaps (the recorded handicaps are ignored)");
-    }
-}
-
 void set_replay_mutators(const uint8_t* data, size_t size) {
     read_mutators_record(data, size);
     if (recorded_mutators().read && !mutators_are_classic(recorded_mutators().set)) {

@@ -1,5 +1,5 @@
 // What a replay's extension block and a saved game's own sections hand to subsystems that are not built
-// yet: the per-slot handicaps, the mutators, the game mode, the rich bases,
+// yet: the mutators, the game mode, the rich bases,
 // the benchmark's army and pools, the unit table size and the active mod. Each setter takes
 // the bytes the file carried, reports once that its subsystem is not built when it is given any, and keeps
 // nothing: no game of this build can have recorded them. A clearing call (null or 0) is silent.
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-void set_replay_handicaps(const uint8_t* data, int count);
 // set_replay_mutators: the mutators' record is read and kept (read_mutators_record); a set other than the
 // classic one is reported once, since no game of this build applies it.
 void set_replay_mutators(const uint8_t* data, size_t size);
