@@ -47,7 +47,9 @@ HandicapGameView handicap_view() {
     v.multiplayer  = multiplayer_game;
     v.rules_flags  = rules_flags();
     v.local_slot   = local_player_slot;
-    for (int s = 0; s < kHandicapSlots; ++s) {
+    // Only the slots the game has: asking for one past the classic table is a fault the table reports.
+    const int slots = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
+    for (int s = 0; s < slots; ++s) {
         const PlayerSlot* slot = get_player_slot(player_slots, s);
         if (slot == nullptr) {
             continue;
