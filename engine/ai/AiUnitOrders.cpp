@@ -17,7 +17,6 @@
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "pathing/PathingData.h"
-#include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
@@ -211,10 +210,7 @@ bool repair_town_buildings(AiTown* town, CUnit* worker) {
             choice = u;
             break;
         }
-        int32_t full = units_dat.hit_points[u->unit_type] >> 8;
-        if (handicaps_on()) {
-            full = handicap_scale_fixed(units_dat.hit_points[u->unit_type], u->owner) >> 8;
-        }
+        const int32_t full    = unit_max_hit_points(u) >> 8;
         const int32_t missing = full - ((u->hit_points + 255) >> 8);
         if (missing > gap) {
             gap    = missing;
@@ -241,7 +237,8 @@ bool wants_repair(const CUnit* u) {
         u->build_queue[u->build_queue_slot % kBuildQueueSize] != kNoTypeLeft) {
         return false;
     }
-    return (u->hit_points + 255) >> 8 < units_dat.hit_points[type] >> 8;
+    // Damaged against its own maximum: a handicapped machine at its full life needs no repair.
+    return (u->hit_points + 255) >> 8 < unit_max_hit_points(u) >> 8;
 }
 
 // A launch building without its missile makes one when the player may have another and can pay for it.

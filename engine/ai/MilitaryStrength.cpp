@@ -142,6 +142,7 @@ uint32_t weapon_strength(int type, int weapon) {
     if (!weapon_is_valid(weapon)) {
         return 0;
     }
+    // A judgement of the type, not of a unit: the type's own figures, whoever would own it.
     uint64_t life = static_cast<uint64_t>(units_dat.hit_points[type] >> 8);
     if (units_dat.shields_enabled[type]) {
         life += units_dat.shields[type];

@@ -12,7 +12,6 @@
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"
@@ -266,11 +265,8 @@ void run_effect_block(const PortEffectRun& run, const PortEffectBlock& block) {
             for (CUnit* u : targets) {
                 int64_t part = 0;
                 if (block.share != 0) {
-                    int32_t most = units_dat.hit_points[u->unit_type];
-                    if (handicaps_on()) {
-                        most = handicap_scale_fixed(most, u->owner);
-                    }
-                    part = static_cast<int64_t>(most >> 8) * block.share / 100;
+                    const int32_t most = unit_max_hit_points(u);
+                    part               = static_cast<int64_t>(most >> 8) * block.share / 100;
                 }
                 const int64_t damage = std::clamp<int64_t>(block.amount + part, 1, INT32_MAX / 256);
                 effect_damage(u, static_cast<int32_t>(damage), block.damage_type, attacker, run.player);

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ai/AiLevel.h"
@@ -24,6 +25,7 @@
 #include "net/net_glue.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "port/base/port_handicaps.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_mutators.h"
@@ -159,7 +161,7 @@ std::string created_game_refusal(const char* path, uint32_t code) {
 }
 
 // The options whose subsystems are not there are refused rather than quietly dropped: a game without
-// the teams or handicaps asked for is not the game asked for.
+// the teams asked for is not the game asked for.
 bool refuse_missing_options(const LaunchOptions& o) {
     struct Missing {
         const std::string* value;
@@ -169,12 +171,25 @@ bool refuse_missing_options(const LaunchOptions& o) {
     const Missing missing[] = {
         {&o.teams, NOT_BUILT(20), "--teams (the team set-up of extended games)"},
         {&o.starts, NOT_BUILT(20), "--starts (chosen start positions)"},
-        {&o.handicaps, NOT_BUILT(20), "--handicaps"},
     };
     for (const Missing& m : missing) {
         if (!m.value->empty()) {
             svc_not_built(m.subsystem, m.name);
             return refuse("%s: not built yet, the game is not started", m.name);  // NOT_BUILT(20), as above
+        }
+    }
+    // The handicaps go into the set-up record before the mutators are read. A list with anything but
+    // numbers, "%" and separators in it is refused whole: a game that played its first numbers only would
+    // not be the game asked for.
+    if (!o.handicaps.empty()) {
+        const HandicapsTextResult read = parse_handicaps_text(o.handicaps);
+        if (!read.whole || read.entries == 0) {
+            const std::string rest = o.handicaps.substr(read.read);
+            return refuse(
+                "--handicaps \"%s\": %s%s%s; give percentages 50 to 100, the local player first "
+                "and then the computers by colour, such as 100,80%%,70 (at most %d)",
+                o.handicaps.c_str(), rest.empty() ? "no percentage" : "cannot read \"", rest.c_str(),
+                rest.empty() ? "" : "\"", kSetupEntries);
         }
     }
     // The set becomes the set-up's, which the game start fixes. A text the game would not play as written (a

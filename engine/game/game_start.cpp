@@ -447,6 +447,8 @@ int start_game() {
     if (!saved_game_restoring) {
         apply_mutator_starting_resources();
     }
+    // The handicaps are fixed with the rules, before any unit of the game reads its maximum.
+    fix_game_handicaps();
     // The selection's size follows this game's rules, never the last game's: a replay reads its selection
     // commands by it. A restored game keeps the selections it brought.
     if (!saved_game_restoring) {

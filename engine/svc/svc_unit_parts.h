@@ -1,6 +1,6 @@
 // What the unit table's life cycle, order queue and frame step call of unit code and neighbours that are
 // not built yet: the unit finder, movement, vision, selections, construction and creep, cloaking,
-// the computer players, handicaps and game modes, player notices and the order handlers.
+// the computer players and game modes, player notices and the order handlers.
 //
 // Each call reports once that it is not built and then does what a game without that feature would: no
 // finder entry, no movement step, no notice, and a refusal (0, false, null) where an answer is asked for, so
@@ -19,7 +19,3 @@ struct CSprite;
 void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
 
-// --- handicaps, rules
-bool    handicaps_on();
-int32_t handicap_scale_fixed(int32_t value, int player);
-int32_t handicap_scale(int32_t value, int player);

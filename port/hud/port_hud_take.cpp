@@ -25,7 +25,6 @@
 #include "engine/net/net_record.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/svc/svc_unit_parts.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/combat/CUnitEnergy.h"
 #include "engine/units/combat/CUnitWeapons.h"
@@ -37,6 +36,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_cp949.h"
+#include "port/base/port_rules.h"
 #include "port/base/port_translation.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_state.h"
@@ -103,9 +103,9 @@ void fill_unit(PortHudSnapshot* s, const CUnit* u) {
         s->unit_has_shields = 1;
         s->unit_shields     = u->shields >> 8;
         // A morphing building shows the shields of what it turns into.
-        const int     effective = unit_effective_type(u);
-        const int32_t most  = effective >= 0 && effective < kUnitTypeRoom ? units_dat.shields[effective] : 0;
-        s->unit_shields_max = handicaps_on() ? handicap_scale(most, u->owner) : most;
+        const int effective = unit_effective_type(u);
+        s->unit_shields_max =
+            effective >= 0 && effective < kUnitTypeRoom ? unit_type_max_shields(effective, u->owner) : 0;
     }
     const bool hallucination = (u->status & kUnitHallucination) != 0;
     if (type < kUnitTypeRoom && (units_dat.flags[type] & kSpellCaster) != 0 && !hallucination &&

@@ -17,6 +17,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "platform/little_endian.h"
+#include "port/base/port_handicaps.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_moddata.h"
@@ -185,6 +186,7 @@ struct Parsed {
     std::vector<uint8_t>                 ai_levels;
     int                                  ai_count = 0;
     std::vector<uint8_t>                 handicaps;
+    bool                                 handicaps_present = false;
     std::vector<uint8_t>                 mutators;
     std::vector<uint8_t>                 mode;
     bool                                 rich_present = false;
@@ -253,8 +255,9 @@ bool parse_block(FILE* file, Parsed& out, std::string& why) {
             out.ai_levels = bytes;
             out.ai_count  = static_cast<int>(c.count);
         } else if (c.tag == kHcap && c.element == 1 && c.count <= kMaxPlayerSlots) {
-            short_read    = !read_payload(c.payload);
-            out.handicaps = bytes;
+            short_read            = !read_payload(c.payload);
+            out.handicaps         = bytes;
+            out.handicaps_present = !short_read;
         } else if (c.tag == kMuts && c.count == 1 &&
                    (c.element == 28 || c.element == 40 || c.element == 44 || c.element == 56 ||
                     c.element == 60 || c.element == 64)) {
@@ -517,9 +520,16 @@ bool write_replay_extension(FILE* file) {
             return false;
         }
     }
+    // A game of handicaps keeps each slot's, so that playback plays the same maxima.
+    if ((flags & kRulesHandicapsBit) != 0) {
+        uint8_t handicaps[kHandicapRecordSize];
+        write_handicap_record(handicaps);
+        if (!write_extension_chunk(file, kHcap, 1, handicaps, kHandicapRecordSize, 1)) {
+            return false;
+        }
+    }
     // A game of mod races says each slot's race, so that the replay gives the slots the same races. The
-    // options of later subsystems (handicaps, modes, rich bases, the benchmark's army) cannot be
-    // on in this build.
+    // options of later subsystems (rich bases, the benchmark's army) cannot be on in this build.
     if (any_mod_race()) {
         uint8_t races[kMaxPlayerSlots];
         for (int s = 0; s < kMaxPlayerSlots; ++s) {
@@ -578,7 +588,7 @@ void clear_replay_extension_state() {
     set_replay_save_frames({});
     set_pending_slot_races(nullptr, 0);
     read_replay_ai_levels(nullptr, 0);
-    set_replay_handicaps(nullptr, 0);
+    read_handicap_record(nullptr, 0);
     read_mutators_record(nullptr, 0);
     set_replay_mode(nullptr, 0);
     set_replay_rich_bases(nullptr, 0);
@@ -624,8 +634,8 @@ bool read_replay_extension(FILE* file) {
     if (!parsed.ai_levels.empty()) {
         read_replay_ai_levels(parsed.ai_levels.data(), parsed.ai_count, parsed.ai_levels.size());
     }
-    if (!parsed.handicaps.empty()) {
-        set_replay_handicaps(parsed.handicaps.data(), static_cast<int>(parsed.handicaps.size()));
+    if (parsed.handicaps_present) {
+        read_handicap_record(parsed.handicaps.data(), parsed.handicaps.size());
     }
     if (!parsed.mutators.empty()) {
         read_mutators_record(parsed.mutators.data(), parsed.mutators.size());

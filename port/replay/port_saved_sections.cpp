@@ -23,6 +23,7 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
+#include "port/base/port_handicaps.h"
 #include "port/base/port_log.h"
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_modraces.h"
@@ -370,7 +371,7 @@ bool has_custom_colours(std::array<uint8_t, 4 * kOwnSlotCount>& out) {
 void clear_options() {
     set_pending_slot_races(nullptr, 0);
     read_replay_ai_levels(nullptr, 0);
-    set_replay_handicaps(nullptr, 0);
+    read_handicap_record(nullptr, 0);
     read_mutators_record(nullptr, 0);
     set_replay_mode(nullptr, 0);
     set_saved_unit_capacity(0);
@@ -567,8 +568,13 @@ bool write_own_pre_sections(FILE* file) {
             return fail("the slots' mod races could not be written");
         }
     }
-    // Handicaps are an option no game of this build can have, so their section is never written here; the
-    // reader takes it from a build that has them.
+    if ((rules_flags() & kRulesHandicapsBit) != 0) {
+        uint8_t handicaps[kHandicapRecordSize];
+        write_handicap_record(handicaps);
+        if (!write_per_slot(file, kTagHandicaps, handicaps, sizeof handicaps)) {
+            return fail("the handicaps could not be written");
+        }
+    }
     if ((rules_flags() & kRulesMutatorsBit) != 0) {
         uint8_t mutators[kMutatorRecordSize];
         write_game_mutators_record(mutators);
@@ -668,7 +674,7 @@ void apply_own_pre_sections() {
         read_replay_ai_levels(pending.ai_levels.data(), static_cast<int>(kOwnSlotCount), kAiLevelBytes);
     }
     if (pending.has_handicaps) {
-        set_replay_handicaps(pending.handicaps.data(), static_cast<int>(kOwnSlotCount));
+        read_handicap_record(pending.handicaps.data(), kOwnSlotCount);
     }
     if (!pending.mutators.empty()) {
         read_mutators_record(pending.mutators.data(), pending.mutators.size());

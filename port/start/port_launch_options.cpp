@@ -377,7 +377,6 @@ constexpr WaitingOption kWaitingOptions[] = {
     {"--mode-roll", NOT_BUILT(20), kModes},
     {"--teams", NOT_BUILT(20), kModes},
     {"--starts", NOT_BUILT(20), kModes},
-    {"--handicaps", NOT_BUILT(20), kModes},
     {"--room", NOT_BUILT(25), kLanRoom},
     {"--room-key", NOT_BUILT(25), kLanRoom},
     {"--room-name", NOT_BUILT(25), kLanRoom},

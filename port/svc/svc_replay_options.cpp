@@ -4,12 +4,6 @@
 
 #include "engine/svc/svc_missing.h"
 
-void set_replay_handicaps(const uint8_t* data, int count) {
-    if (data != nullptr && count > 0) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_handicaps (the recorded handicaps are ignored)");
-    }
-}
-
 void set_replay_rich_bases(const uint32_t* bases, size_t count) {
     if (bases != nullptr && count > 0) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_rich_bases (the recorded rich bases are ignored)");

@@ -815,7 +815,7 @@ void bullets_forget_unit(CUnit* unit) {
 }
 
 int32_t unit_max_hp(const CUnit* unit) {
-    const int32_t max = units_dat.hit_points[unit->unit_type];
+    const int32_t max = unit_max_hit_points(unit);
     if (max > 255) {
         return max / 256;
     }
@@ -827,7 +827,7 @@ int32_t bullet_damage_amount(const CBullet* b, const CUnit* unit) {
     if (weapons_dat.explosion[weapon] == 5) {
         int32_t total = unit_max_hp(unit);
         if (units_dat.shields_enabled[unit->unit_type]) {
-            total += units_dat.shields[unit->unit_type];
+            total += unit_max_shields(unit);
         }
         return std::max<int32_t>(total * 2 / 3, 500) * 256;
     }

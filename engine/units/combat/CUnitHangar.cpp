@@ -491,7 +491,8 @@ void hangar_train_step(CUnit* u) {
             u->secondary_order_state = 4;
             return;
         }
-        const int32_t max  = units_dat.hit_points[kCarrierChild];
+        // The children are the carrier's owner's: their repair inside stops at that player's maximum.
+        const int32_t max  = unit_type_max_hit_points(kCarrierChild, u->owner);
         int           left = u->variant1.hangar.inside_count;
         for (CUnit* c = u->variant1.hangar.inside_head; c != nullptr && left > 0;
              c        = c->variant1.hangar_child.next, --left) {
@@ -574,7 +575,7 @@ void order_launcher_stop(CUnit* u) {
 
 void order_child_attack(CUnit* u) {
     CUnit* parent = u->variant1.hangar_child.parent;
-    if (parent != nullptr && u->shields < static_cast<int32_t>(units_dat.shields[kCarrierChild]) * 256 / 4) {
+    if (parent != nullptr && u->shields < unit_type_max_shields(kCarrierChild, u->owner) * 256 / 4) {
         order_unit(u, kOrderChildReturn);
         return;
     }

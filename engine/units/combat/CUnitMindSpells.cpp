@@ -9,7 +9,6 @@
 #include "port/game/port_vision.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitHangar.h"
@@ -67,9 +66,8 @@ void draw_as_hallucination(CUnit* u) {
 
 void make_one_hallucination(CUnit* u) {
     remove_existing_unit(u);
-    u->button_set     = kHallucinationButtons;
-    const int32_t max = static_cast<int32_t>(units_dat.hit_points[u->unit_type]);
-    u->hit_points     = handicaps_on() ? handicap_scale_fixed(max, u->owner) : max;
+    u->button_set = kHallucinationButtons;
+    u->hit_points = unit_max_hit_points(u);
     u->status |= kUnitHallucination | kUnitCompleted;
     add_existing_unit(u);
     add_completed_unit(u, false);

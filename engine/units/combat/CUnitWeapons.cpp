@@ -330,7 +330,7 @@ int32_t unit_total_health(const CUnit* unit) {
 }
 
 int32_t unit_max_whole_hit_points(const CUnit* unit) {
-    const int32_t max = units_dat.hit_points[unit->unit_type];
+    const int32_t max = unit_max_hit_points(unit);
     if (max > 255) {
         return max >> 8;
     }
@@ -341,7 +341,7 @@ int32_t unit_max_whole_hit_points(const CUnit* unit) {
 int32_t unit_max_total_health(const CUnit* unit) {
     int32_t total = unit_max_whole_hit_points(unit);
     if (units_dat.shields_enabled[unit->unit_type]) {
-        total += units_dat.shields[unit->unit_type];
+        total += unit_max_shields(unit);
     }
     return total;
 }

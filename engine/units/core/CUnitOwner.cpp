@@ -5,6 +5,7 @@
 
 #include "base/player_slot.h"
 #include "pathing/Sai_path.h"
+#include "port/base/port_handicaps.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -35,11 +36,11 @@ int player_count() {
     return game_is_extended() ? kMaxPlayerSlots : 8;
 }
 
-int32_t rescale(int32_t value, int32_t old_max, int32_t new_max) {
-    if (old_max <= 0) {
-        return value;
-    }
-    return static_cast<int32_t>(static_cast<int64_t>(value) * new_max / old_max);
+// rescale_unit_for_owner: a unit given to a player of another handicap keeps its share of life and
+// shields under the new owner's maxima.
+void rescale_unit_for_owner(CUnit* u, int previous_owner) {
+    rescale_for_new_owner(units_dat.hit_points[u->unit_type], units_dat.shields[u->unit_type], previous_owner,
+                          u->owner, &u->hit_points, &u->shields);
 }
 
 void forget_in_hotkey_groups(CUnit* u) {
@@ -118,15 +119,9 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
     if (selected && u->sprite != nullptr) {
         sprite_hide_selection_circle(u->sprite);
     }
-    const int32_t old_hp_max = unit_max_hit_points(u);
-    const int32_t old_sh_max = unit_max_shields(u);
     unlink_player_unit(u);
     u->owner = static_cast<uint8_t>(p);
-    if (handicaps_on()) {
-        // The handicap scales the maxima; the unit keeps its share of them.
-        u->hit_points = rescale(u->hit_points, old_hp_max, unit_max_hit_points(u));
-        u->shields    = rescale(u->shields, old_sh_max, unit_max_shields(u));
-    }
+    rescale_unit_for_owner(u, from);
     link_player_unit(u);
     add_existing_unit(u);
     if (u->status & kUnitCompleted) {

@@ -10,7 +10,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_unit_parts.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
@@ -117,8 +116,7 @@ void end_go_to_site(CUnit* u) {
 }
 
 int32_t max_hit_points_of(const CUnit* u, int type) {
-    const int32_t value = units_dat.hit_points[type];
-    return handicaps_on() ? handicap_scale_fixed(value, u->owner) : value;
+    return unit_type_max_hit_points(type, u->owner);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
@@ -81,8 +80,7 @@ void rally_from_producer(CUnit* u) {
 }
 
 int32_t max_hit_points_of(const CUnit* u, int type) {
-    const int32_t value = units_dat.hit_points[type];
-    return handicaps_on() ? handicap_scale_fixed(value, u->owner) : value;
+    return unit_type_max_hit_points(type, u->owner);
 }
 
 // The twin joins the local selection where the first one is selected.

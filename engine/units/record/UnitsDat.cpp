@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/gamedata.h"
+#include "port/base/port_handicaps.h"
 #include "port/formats/port_formats.h"
-#include "svc/svc_unit_parts.h"
 #include "units/record/CUnit.h"
 
 UnitsDat         units_dat                              = {};
@@ -122,14 +122,22 @@ bool unit_type_is_valid(int type) {
            (type >= kFirstModUnitType && type < unit_type_count_value && type < kUnitTypeRoom);
 }
 
+int32_t unit_type_max_hit_points(int type, int owner) {
+    const int32_t value = units_dat.hit_points[type];
+    return handicaps_active() ? handicap_scale_fixed(value, owner) : value;
+}
+
+int32_t unit_type_max_shields(int type, int owner) {
+    const int32_t value = units_dat.shields[type];
+    return handicaps_active() ? handicap_scale(value, owner) : value;
+}
+
 int32_t unit_max_hit_points(const CUnit* unit) {
-    const int32_t value = units_dat.hit_points[unit->unit_type];
-    return handicaps_on() ? handicap_scale_fixed(value, unit->owner) : value;
+    return unit_type_max_hit_points(unit->unit_type, unit->owner);
 }
 
 int32_t unit_max_shields(const CUnit* unit) {
-    const int32_t value = units_dat.shields[unit->unit_type];
-    return handicaps_on() ? handicap_scale(value, unit->owner) : value;
+    return unit_type_max_shields(unit->unit_type, unit->owner);
 }
 
 int32_t unit_type_count() {

@@ -166,7 +166,11 @@ const WideDatColumn* orders_dat_columns(size_t* count);
 // unit_type_is_valid: a classic type or a mod type below the type count.
 bool unit_type_is_valid(int type);
 
-// unit_max_hit_points, unit_max_shields: the type's values (shields in whole points), scaled by the
-// owner's handicap when handicaps are on.
+// unit_type_max_hit_points, unit_type_max_shields: the maximum of a unit of the type that the owner has:
+// the type's value (hit points in 1/256, shields in whole points) through the owner's handicap. Every
+// reading of a unit's maximum goes through these two, so that no code plays a handicapped unit at full life.
+// unit_max_hit_points, unit_max_shields: the same for the unit's own type and owner.
+int32_t unit_type_max_hit_points(int type, int owner);
+int32_t unit_type_max_shields(int type, int owner);
 int32_t unit_max_hit_points(const CUnit* unit);
 int32_t unit_max_shields(const CUnit* unit);

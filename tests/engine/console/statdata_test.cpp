@@ -2,6 +2,7 @@
 // state, the hit-point line's colours, and the group boxes with their clicks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "port/base/port_handicaps.h"
 #include "tests/support/console_stage.h"
 
 namespace {
@@ -152,6 +154,34 @@ TEST_F(DataPanel, TheHitPointLineColourFollowsTheShareLeft) {
         ASSERT_FALSE(line.empty());
         EXPECT_EQ(line[0], c.colour) << c.hp << "/" << max;
         EXPECT_EQ(line.substr(1), std::to_string(c.hp) + "/" + std::to_string(max));
+    }
+    show_only(nullptr);
+}
+
+// The life line gives a handicapped player's unit its own maximum: a soldier of a player at 50 is full at
+// half its type's life.
+TEST_F(DataPanel, TheHitPointLineOfAHandicappedUnitShowsItsOwnMaximum) {
+    std::array<uint8_t, kHandicapSlots> table;
+    table.fill(100);
+    table[1] = 50;
+    set_game_handicaps(table);
+    // The handicaps go back however the test ends: the next test's units are nobody's handicapped ones.
+    struct HandicapsBack {
+        ~HandicapsBack() { reset_game_handicaps(); }
+    } back;
+    const int32_t type_max = units_dat.hit_points[unit_scene::kSoldier] / 256;
+    ASSERT_GE(type_max, 2);
+    const struct {
+        int     owner;
+        int32_t max;
+    } cases[] = {{0, type_max}, {1, type_max / 2}};
+    int x     = 600;
+    for (const auto& c : cases) {
+        CUnit* u = unit_scene::seen_unit(unit_scene::kSoldier, x += 200, 600, c.owner);
+        ASSERT_NE(u, nullptr);
+        show_only(u);
+        EXPECT_EQ(text_of(kDataHitPoints), "\x07" + std::to_string(c.max) + "/" + std::to_string(c.max))
+            << "player " << c.owner;
     }
     show_only(nullptr);
 }

@@ -118,12 +118,13 @@ protected:
 TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
     struct Case {
         const char* line;
-        const char* refused;           // a part of the refusal's text; null when the game is set up
-        int         type;              // the game's template type
-        uint8_t     local;             // the local player's chosen race
-        const char* computers;         // the computers' races, the classic seven then the extra ones
-        int         speed;             // -1: the options' speed
-        const char* levels = nullptr;  // the level letters of the set-up rows, local row first; null: none
+        const char* refused;              // a part of the refusal's text; null when the game is set up
+        int         type;                 // the game's template type
+        uint8_t     local;                // the local player's chosen race
+        const char* computers;            // the computers' races, the classic seven then the extra ones
+        int         speed;                // -1: the options' speed
+        const char* levels = nullptr;     // the level letters of the set-up rows, local row first; null: none
+        std::vector<int> handicaps = {};  // the set-up entries' handicaps from entry 0; empty: none chosen
     };
     const std::string r63(63, 'r');
     const std::string r64(64, 'r');
@@ -153,7 +154,11 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --bench --players 65", "--players \"65\"", 0, 0, nullptr, 0},
                {"--map MAP --teams 2,2", "--teams", 0, 0, nullptr, 0},
                {"--map MAP --starts 1,2", "--starts", 0, 0, nullptr, 0},
-               {"--map MAP --handicaps 90", "--handicaps", 0, 0, nullptr, 0},
+               {"--map MAP --handicaps 90", nullptr, 2, 6, "rrrrrrr", -1, nullptr, {90}},
+               {"--map MAP --handicaps \"100,80%,55\"", nullptr, 2, 6, "rrrrrrr", -1, nullptr, {100, 80, 60}},
+               {"--map MAP --handicaps \"80 abc\"", "cannot read \"abc\"", 0, 0, nullptr, 0},
+               {"--map MAP --handicaps ,", "--handicaps \",\": no percentage", 0, 0, nullptr, 0},
+               {"--map MAP --handicaps 90 --mutators boost", "--mutators", 0, 0, nullptr, 0},
                {"--map MAP --mutators boost", "--mutators \"boost\": neither key=value items", 0, 0, nullptr, 0},
                {"--map MAP --mutators Gold-Rush", "the rich bases are not built yet", 0, 0, nullptr, 0},
                {"--map MAP --mutators minerals=200,rich=far", "the rich bases", 0, 0, nullptr, 0},
@@ -184,6 +189,7 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
             EXPECT_EQ(extra_computer_count(), 0);
             EXPECT_EQ(game_setup_extras().levels_set, 0) << "a refused start left levels behind";
             EXPECT_EQ(game_setup_extras().mutators_set, 0) << "a refused start left mutators behind";
+            EXPECT_EQ(game_setup_extras().handicaps_set, 0) << "a refused start left handicaps behind";
             EXPECT_FALSE(ai_seating_on);
             continue;
         }
@@ -215,6 +221,10 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
         for (size_t row = 0; c.levels != nullptr && row <= std::strlen(c.levels); ++row) {
             const int level = row < std::strlen(c.levels) ? ai_level_from_letter(c.levels[row]) : 0;
             EXPECT_EQ(game_setup_extras().entries[row].computer_level, level) << "row " << row;
+        }
+        EXPECT_EQ(game_setup_extras().handicaps_set != 0, !c.handicaps.empty());
+        for (size_t e = 0; e < c.handicaps.size(); ++e) {
+            EXPECT_EQ(game_setup_extras().entries[e].handicap, c.handicaps[e]) << "entry " << e;
         }
         reset_ai_levels();
         stop_network_provider();

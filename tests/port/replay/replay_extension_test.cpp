@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "platform/process.h"
+#include "port/base/port_handicaps.h"
 #include "port/data/port_mutators.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
@@ -424,6 +425,47 @@ TEST_F(ReplayExtension, TheMutatorsRecordOfEachVersionIsKeptWithItsRevision) {
         EXPECT_EQ(r.set.rich, c.rich);
         free_replay_map_data();
     }
+}
+
+// A replay's handicap record of up to 65 bytes is kept snapped, the slots past it at 100; a longer one is
+// skipped and a replay without one leaves no record of an earlier replay behind.
+TEST_F(ReplayExtension, TheHandicapRecordIsKeptUpToItsSixtyFiveSlots) {
+    struct Case {
+        const char* what;
+        uint32_t    count;  // 0: no chunk
+        bool        kept;
+        uint8_t     slot_0;
+        uint8_t     slot_63;
+        uint8_t     slot_64;
+    };
+    const Case cases[] = {
+        {"65 slots", 65, true, 50, 70, 70},
+        {"64 slots: slot 64 at 100", 64, true, 50, 70, 100},
+        {"66 slots: skipped", 66, false, 100, 100, 100},
+        {"none", 0, false, 100, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A record of an earlier replay, which every replay read clears.
+        read_handicap_record(Bytes(65, 60).data(), 65);
+        Bytes record(c.count, 70);
+        if (!record.empty()) {
+            record[0] = 0;  // a 0 in a record snaps to 50
+        }
+        std::vector<Bytes> chunks = {rule_chunk()};
+        if (c.count != 0) {
+            chunks.push_back(chunk(chunk_tag("HCAP"), 1, record, c.count, 1));
+        }
+        const std::string path = own_replay("handicaps.rep", block(chunks));
+        ASSERT_EQ(load_replay(path.c_str(), nullptr), 1) << last_replay_refusal();
+        const RecordedHandicaps& r = recorded_handicaps();
+        EXPECT_EQ(r.read, c.kept);
+        EXPECT_EQ(r.table[0], c.slot_0);
+        EXPECT_EQ(r.table[63], c.slot_63);
+        EXPECT_EQ(r.table[64], c.slot_64);
+        free_replay_map_data();
+    }
+    read_handicap_record(nullptr, 0);
 }
 
 TEST_F(ReplayExtension, TheGameDataDigestIsTheSha1OfTheNamesSizesAndBytesOfTheSimulationsFiles) {
