@@ -138,6 +138,7 @@ void apply_vision_cheat() {
         for (size_t t = 0; t < tiles; ++t) {
             map_tile_flags[t] &= ~classic_clear;
         }
+        note_map_grid_rewritten(kMapGridFlags);
     }
     VisionMask128 extended{};
     for (int slot = 8; slot < kAiLevelSlots; ++slot) {

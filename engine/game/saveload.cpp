@@ -425,6 +425,8 @@ bool read_map_grids(FILE* file) {
     std::copy(tile_ids.begin(), tile_ids.end(), map_tile_grid.begin());
     std::copy(shown.begin(), shown.end(), map_megatile_grid.begin());
     std::copy(flags.begin(), flags.end(), map_tile_flags.begin());
+    note_map_grid_rewritten(kMapGridTiles);
+    note_map_grid_rewritten(kMapGridFlags);
     publish_map_terrain();
     return true;
 }
@@ -434,6 +436,8 @@ bool read_creep_grids(FILE* file) {
     uint16_t* creep  = get_creep_tile_grid(&creep_bytes);
     uint8_t*  flags  = get_creep_flag_grid(&flag_bytes);
     uint32_t  stored = 0;
+    // Marked before the read: a damaged block may have written part of the grid.
+    note_map_grid_rewritten(kMapGridCreep);
     if (!read_saved_u32(file, &stored) || stored != creep_bytes ||
         read_compressed_block(creep, creep_bytes, file) != 1 || !read_saved_u32(file, &stored) ||
         stored != flag_bytes || read_compressed_block(flags, flag_bytes, file) != 1) {

@@ -209,6 +209,7 @@ void scripts_apply_reveals() {
                     continue;
                 }
                 map_tile_flags[tile] &= ~classic;
+                note_map_tile_written(kMapGridFlags, tile);
                 if (wide_any) {
                     fog[tile]        = fog[tile] & ~wide;
                     unexplored[tile] = unexplored[tile] & ~wide;

@@ -170,6 +170,7 @@ void init_creep_layer(uint16_t* tile_grid, const CreepCallbacks& callbacks, int 
     layer.width     = width;
     layer.height    = height;
     layer.replaced.assign(static_cast<size_t>(width) * height, 0);
+    note_map_grid_rewritten(kMapGridCreep);
     layer.edges.assign(static_cast<size_t>(width) * height, 0);
     std::vector<uint8_t> file;
     if (grp_path != nullptr && load_game_file_bytes(grp_path, &file, nullptr) && !file.empty()) {
@@ -183,7 +184,8 @@ void start_creep_layer(uint16_t* tile_grid, int width, int height, const char* g
 
 void free_creep_layer() {
     layer.replaced = {};
-    layer.edges    = {};
+    note_map_grid_rewritten(kMapGridCreep);
+    layer.edges = {};
     if (layer.pictures != nullptr) {
         scene_calls.forget_scene_picture(layer.pictures);
         kovel_free(layer.pictures, "Creep", __LINE__, 0);
@@ -282,6 +284,10 @@ bool apply_creep_change(int col, int row, int rule, uint32_t value) {
             break;
         default:
             return false;
+    }
+    if (rule != kCreepEdge) {
+        note_map_rect_written(kMapGridTiles, col, row, col, row);
+        note_map_rect_written(kMapGridCreep, col, row, col, row);
     }
     if (layer.callbacks.tile_changed != nullptr) {
         CreepRect pixels{col * 32, row * 32, col * 32 + 32, row * 32 + 32};

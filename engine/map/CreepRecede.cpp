@@ -535,6 +535,7 @@ void creep_tile_changed(int col, int row, int kind, uint16_t new_value, const Cr
         bits = kTileFewWalkable;
     }
     map_tile_flags[i] = (map_tile_flags[i] & ~uint32_t(0x00450000)) | bits;
+    note_map_tile_written(kMapGridFlags, i);
     update_receding_neighbour_counts(col, row);
 }
 

@@ -196,6 +196,7 @@ bool set_up_map_tiles() {
         map_megatile_grid[i] = megatile;
         map_tile_flags[i]    = flags;
     }
+    note_map_grid_rewritten(kMapGridFlags);
     return true;
 }
 
@@ -240,6 +241,7 @@ bool load_tileset_files(std::string* error) {
     map_megatile_grid.assign(kMapTilesMax, 0);
     terrain_picture_cache.assign(kTerrainCacheBytes, 0);
     map_tile_flags.assign(kMapTilesMax, 0);
+    note_map_grids_rewritten();
     map_unit_calls.alloc_repulse_grid();
 
     std::vector<uint8_t> file;
@@ -389,6 +391,7 @@ void free_tileset() {
     megatile_summary       = {};
     terrain_picture_cache  = {};
     map_tile_flags         = {};
+    note_map_grids_rewritten();
     // The game's view ends with its tileset: nothing refreshes the window of a map that is gone.
     reset_terrain_view();
     free_creep_layer();

@@ -173,6 +173,7 @@ void init_fog_data() {
     for (uint32_t& flags : map_tile_flags) {
         flags |= 0xFFFF;
     }
+    note_map_grid_rewritten(kMapGridFlags);
     reset_extended_vision();
     build_fog_blend_table();
     free_sight_shapes(sight_shapes, kSightShapeCount);
@@ -198,6 +199,8 @@ void apply_unit_sight(int x, int y, bool in_air, uint32_t players, int range) {
     const int         tile_x = x >> 5, tile_y = y >> 5;
     const int         half_w = shape.width / 2, half_h = shape.height / 2;
     uint32_t*         flags = map_tile_flags.data();
+    // Every node lies within the shape's box around the unit's tile (the fit test below relies on it too).
+    note_map_rect_written(kMapGridFlags, tile_x - half_w, tile_y - half_h, tile_x + half_w, tile_y + half_h);
     // The offsets hold only on the width they were reckoned for; on another map the walk goes by dx and dy.
     const bool fits = shape.map_width == map_size.width_tiles && tile_x >= half_w &&
                       tile_x + half_w < map_size.width_tiles && tile_y >= half_h &&
@@ -225,6 +228,7 @@ void refresh_reveal_flags() {
     for (size_t i = 0; i < count; ++i) {
         map_tile_flags[i] |= 0xFF;
     }
+    note_map_grid_rewritten(kMapGridFlags);
     reset_extended_visibility();
 }
 
@@ -238,6 +242,7 @@ void apply_reveal_flags() {
     for (size_t i = 0; i < count; ++i) {
         map_tile_flags[i] &= ~clear;
     }
+    note_map_grid_rewritten(kMapGridFlags);
     reveal_extended_grids((on & kRevealExplored) != 0);
     mark_game_view_dirty();
 }
@@ -255,6 +260,7 @@ bool take_live_megatile(int index, int column, int row) {
     const uint32_t word      = map_tile_flags[index];
     map_megatile_grid[index] = megatile;
     map_tile_flags[index]    = group == 1 ? word | kTileCreepShown : word & ~kTileCreepShown;
+    note_map_tile_written(kMapGridFlags, static_cast<size_t>(index));
     refresh_creep_edges_around(column, row);
     return true;
 }

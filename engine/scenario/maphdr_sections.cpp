@@ -89,6 +89,7 @@ void mark_bottom_edge() {
             }
         }
     }
+    note_map_grid_rewritten(kMapGridFlags);
 }
 
 }  // namespace
@@ -109,6 +110,7 @@ int read_map_tiles(const ScenarioSectionRef* section, uint32_t size, void*) {
         return 0;
     }
     std::fill(map_tile_grid.begin(), map_tile_grid.end(), 0);
+    note_map_grid_rewritten(kMapGridTiles);
     if (read_section_body(section, map_tile_grid.data()) == 0) {
         return 0;
     }
@@ -130,6 +132,7 @@ int read_map_mask(const ScenarioSectionRef* section, uint32_t size, void*) {
     for (size_t i = 0; i < count; ++i) {
         map_tile_flags[i] = (map_tile_flags[i] & 0xFFFF0000u) | (uint32_t{body[i]} * 257u);
     }
+    note_map_grid_rewritten(kMapGridFlags);
     return 1;
 }
 

@@ -7,8 +7,11 @@ void set_map_size(uint16_t width_tiles, uint16_t height_tiles) {
     map_size.height_tiles  = height_tiles;
     map_size.width_pixels  = static_cast<int32_t>(width_tiles) * 32;
     map_size.height_pixels = static_cast<int32_t>(height_tiles) * 32;
+    // The blocks are numbered by the width: another size makes every digest stale.
+    note_map_grids_rewritten();
 }
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/local_player.h"
@@ -58,6 +61,94 @@ void tile_flags_span(void** start, uint64_t* bytes) {
 [[maybe_unused]] const bool tile_flags_kept = register_state_source(&tile_flags_span);
 
 }  // namespace
+
+namespace {
+
+uint8_t written_blocks[kMapGridCount][kMapBlocksMax];
+
+int32_t blocks_per_row() {
+    return (map_size.width_tiles + kMapBlockSide - 1) / kMapBlockSide;
+}
+
+void mark_rect(int32_t grid, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    const int32_t width  = map_size.width_tiles;
+    const int32_t height = map_size.height_tiles;
+    if (static_cast<uint32_t>(grid) >= static_cast<uint32_t>(kMapGridCount) || width == 0 || height == 0) {
+        return;
+    }
+    left   = left < 0 ? 0 : left;
+    top    = top < 0 ? 0 : top;
+    right  = right >= width ? width - 1 : right;
+    bottom = bottom >= height ? height - 1 : bottom;
+    if (left > right || top > bottom) {
+        return;
+    }
+    const int32_t per_row = blocks_per_row();
+    for (int32_t by = top / kMapBlockSide; by <= bottom / kMapBlockSide; ++by) {
+        for (int32_t bx = left / kMapBlockSide; bx <= right / kMapBlockSide; ++bx) {
+            const int32_t block = by * per_row + bx;
+            if (block < kMapBlocksMax) {
+                written_blocks[grid][block] = 1;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+uint8_t* map_grid_written_blocks(int32_t grid) {
+    return static_cast<uint32_t>(grid) < static_cast<uint32_t>(kMapGridCount) ? written_blocks[grid]
+                                                                              : nullptr;
+}
+
+void note_map_tile_written(int32_t grid, size_t tile) {
+    const size_t width = map_size.width_tiles;
+    if (width == 0 || static_cast<uint32_t>(grid) >= static_cast<uint32_t>(kMapGridCount)) {
+        return;
+    }
+    const size_t row = tile / width;
+    const size_t block =
+        (row / kMapBlockSide) * static_cast<size_t>(blocks_per_row()) + (tile % width) / kMapBlockSide;
+    if (row < map_size.height_tiles && block < static_cast<size_t>(kMapBlocksMax)) {
+        written_blocks[grid][block] = 1;
+    }
+}
+
+void note_map_tiles_written(int32_t grid, size_t first, size_t end) {
+    const size_t width = map_size.width_tiles;
+    if (width == 0 || end <= first) {
+        return;
+    }
+    const size_t top    = first / width;
+    const size_t bottom = (end - 1) / width;
+    if (top >= map_size.height_tiles) {
+        return;
+    }
+    const auto last_row =
+        static_cast<int32_t>(bottom < map_size.height_tiles ? bottom : map_size.height_tiles - 1u);
+    if (top == bottom) {
+        mark_rect(grid, static_cast<int32_t>(first % width), static_cast<int32_t>(top),
+                  static_cast<int32_t>((end - 1) % width), last_row);
+    } else {
+        mark_rect(grid, 0, static_cast<int32_t>(top), static_cast<int32_t>(width) - 1, last_row);
+    }
+}
+
+void note_map_rect_written(int32_t grid, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    mark_rect(grid, left, top, right, bottom);
+}
+
+void note_map_grid_rewritten(int32_t grid) {
+    if (static_cast<uint32_t>(grid) < static_cast<uint32_t>(kMapGridCount)) {
+        std::fill_n(written_blocks[grid], kMapBlocksMax, uint8_t{1});
+    }
+}
+
+void note_map_grids_rewritten() {
+    for (int32_t grid = 0; grid < kMapGridCount; ++grid) {
+        note_map_grid_rewritten(grid);
+    }
+}
 
 int32_t map_tileset_index = 0;
 

@@ -4,6 +4,7 @@
 // size 0, which every position lies outside of).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,29 @@ extern std::vector<uint32_t> map_tile_flags;
 // Tile flag bits.
 inline constexpr uint32_t kTileNotVisibleMask  = 0x000000FF;
 inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
+
+// --- the grids' written blocks (read by the state hash) ------------------------------------------------
+// The state hash reads the map's grids (the tile flags above, the map's tile values and the creep layer's
+// replaced tiles) as one digest per block of 32 x 32 tiles and reads again only the blocks marked since its
+// last read: every writer of a grid marks what it wrote, and a write of the whole grid (a new map, a load, a
+// rewind) marks every block. Block (bx, by) is number by x blocks per row + bx, blocks per row being the
+// map's width in tiles over 32, rounded up.
+enum MapGrid : int32_t { kMapGridFlags = 0, kMapGridTiles = 1, kMapGridCreep = 2, kMapGridCount = 3 };
+inline constexpr int32_t kMapBlockSide = 32;
+inline constexpr int32_t kMapBlocksMax = (1024 / kMapBlockSide) * (1024 / kMapBlockSide);
+// map_grid_written_blocks: kMapBlocksMax bytes, one per block of the grid, nonzero once it was written.
+uint8_t* map_grid_written_blocks(int32_t grid);
+// note_map_tile_written: the grid's tile at index (row x width + column) was written.
+void note_map_tile_written(int32_t grid, size_t tile);
+// note_map_tiles_written: tiles first .. end - 1 (by index) were written; marks every block of their rows
+// that they may touch.
+void note_map_tiles_written(int32_t grid, size_t first, size_t end);
+// note_map_rect_written: the tiles of columns left .. right and rows top .. bottom (inclusive, clipped to
+// the map) were written.
+void note_map_rect_written(int32_t grid, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// note_map_grid_rewritten: every block of the grid; note_map_grids_rewritten every block of each.
+void note_map_grid_rewritten(int32_t grid);
+void note_map_grids_rewritten();
 
 // --- the viewer's fog masks (read by sprites, thingies and the fog)
 // ----------------------------------------

@@ -6,6 +6,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/units/record/PlayerTables.h"
+#include "engine/world/map_state.h"
 #include "platform/little_endian.h"
 #include "port/eud/port_eud.h"
 #include "port/svc/svc_modes.h"
@@ -114,6 +115,10 @@ bool eud_write_bytes(uint32_t address, const uint8_t* bytes, uint32_t offset, ui
     }
     if (item->storage != nullptr) {
         std::memcpy(item->storage + at, bytes, n);
+        // The tile flags are served in place: the state hash reads again only the tiles marked written.
+        if (item->storage == reinterpret_cast<const uint8_t*>(map_tile_flags.data()) && n != 0) {
+            note_map_tiles_written(kMapGridFlags, at / 4, (at + n + 3) / 4);
+        }
         return true;
     }
     if (item->backing) {

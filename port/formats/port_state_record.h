@@ -19,7 +19,7 @@ inline constexpr int32_t kStateDomainCount = 6;
 inline constexpr uint32_t kStateRandomBit = 0x100;
 // The form of the domains' hashes: a change of what the walks feed takes the next number, so that a hash
 // kept by a build of another form (a saved game's, a replay's checkpoints) is not compared with ours.
-inline constexpr uint32_t kStateHashVersion = 12;
+inline constexpr uint32_t kStateHashVersion = 13;
 
 // The 64-byte record, stored in exactly this form (little-endian) in replays and saved games.
 struct PortStateHash {

@@ -13,6 +13,7 @@
 #include "engine/net/NetTurns.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/record/UnitRefIndex.h"
+#include "engine/world/map_state.h"
 #include "port/game/port_vision.h"
 #include "port/replay/port_replay_checks.h"
 
@@ -302,9 +303,10 @@ bool apply_snap(const Snap& snap, bool drop_commands) {
         savers[i]->restore(snap.tables[i]);
     }
     raise_captain_generation();
-    // The state hash reads again only the blocks of the vision grids written since its last read; the
-    // copies above wrote them all.
+    // The state hash reads again only the blocks of the vision grids and the map's grids written since its
+    // last read; the copies above wrote them all.
     mark_extended_grids_changed();
+    note_map_grids_rewritten();
     // The reference index holds which records named a unit at the frame the game had reached, not at the
     // snapshot's: a unit removed later would be forgotten only by the records named since, and the others
     // would go on naming a dead unit. Built again from the restored table on its next use.

@@ -6,13 +6,18 @@
 // chunk is hashed with it. The parts reach the hash in runs of their blocks as each record is encoded
 // (CompressedBlockOut), so no part is ever built whole: the words are those of the whole blocks.
 //
+// Each step's words are hashed as digests of their blocks of kAiStepBlockWords (port_state_walks.h), read
+// again only where they changed.
+//
 // The AI records and the captains' arrays are fed otherwise: each AI record is encoded on its own with its
 // request entries at and beyond the count cleared, because those entries are left over from served requests
 // and the game never reads them; the captains as runs of records alike (below).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "engine/ai/AiGuards.h"
@@ -319,18 +324,66 @@ void feed_ai_records(StateHasher* hasher) {
     }
 }
 
-// Steps first .. end - 1; the towns part, much the largest at a wide game's capacities, runs beside the
-// others on the pool.
+// Step i's words, fed to the hasher as they are made.
+void feed_step(StateHasher* hasher, int32_t i) {
+    if (kSteps[i].save == nullptr) {
+        feed_ai_records(hasher);
+    } else {
+        feed_part(hasher, static_cast<uint32_t>(i), kSteps[i]);
+        if (kSteps[i].after != nullptr) {
+            kSteps[i].after(hasher);
+        }
+    }
+}
+
+// Each step's words as of the last read and the digests of their blocks. Between two frames most of the
+// computer players' state stands still (and at the classic capacities every record of the pools is read,
+// as a memory-address map may write any of them): a step's words are gathered, compared block by block
+// with the last read's, and only a block whose words differ is digested again. A kept digest is used only
+// for words equal to those it was made from, so what is kept is no game state and needs no writer's mark.
+struct KeptStep {
+    std::mutex            lock;
+    std::vector<uint64_t> words;
+    std::vector<uint64_t> digests;
+};
+KeptStep                           kept_steps[kStepCount];
+thread_local std::vector<uint64_t> step_words;
+
+uint64_t step_block_digest(int32_t step, size_t block, const uint64_t* words, size_t n) {
+    StateHasher digest;
+    digest.seed = state_domain_seed(kDomainAi) ^ (static_cast<uint64_t>(step + 1) << 40) ^ block;
+    hasher_feed_words(&digest, n, words);
+    return hasher_finish(&digest);
+}
+
+// Steps first .. end - 1, each as its word count and its blocks' digests; the towns part, much the largest
+// at a wide game's capacities, runs beside the others on the pool.
 void walk_steps(StateHasher* hasher, int32_t first, int32_t end, void*) {
     for (int32_t i = first; i < end; ++i) {
-        if (kSteps[i].save == nullptr) {
-            feed_ai_records(hasher);
-        } else {
-            feed_part(hasher, static_cast<uint32_t>(i), kSteps[i]);
-            if (kSteps[i].after != nullptr) {
-                kSteps[i].after(hasher);
+        std::vector<uint64_t>& words = step_words;
+        words.clear();
+        StateHasher collector;
+        collector.words = &words;
+        feed_step(&collector, i);
+        KeptStep&                   kept = kept_steps[i];
+        std::lock_guard<std::mutex> hold(kept.lock);
+        const size_t                blocks = (words.size() + kAiStepBlockWords - 1) / kAiStepBlockWords;
+        kept.digests.resize(blocks);
+        for (size_t b = 0; b < blocks; ++b) {
+            const size_t at = b * kAiStepBlockWords;
+            const size_t n  = std::min(kAiStepBlockWords, words.size() - at);
+            // The kept digest stands for the kept block of the same length alone.
+            const size_t was =
+                kept.words.size() > at ? std::min(kAiStepBlockWords, kept.words.size() - at) : 0;
+            const bool same = was == n && std::memcmp(kept.words.data() + at, words.data() + at, 8 * n) == 0;
+            if (!same) {
+                kept.digests[b] = step_block_digest(i, b, words.data() + at, n);
             }
         }
+        kept.words.swap(words);
+        hasher_mark(hasher, kWalkAiParts, static_cast<uint32_t>(i));
+        hasher_feed(hasher, static_cast<uint64_t>(kept.words.size()));
+        hasher_feed_words(hasher, kept.digests.size(), kept.digests.data());
     }
 }
 
@@ -340,4 +393,19 @@ std::vector<std::vector<uint64_t>> step_lists;
 
 void hash_ai_domain(StateHasher* hasher) {
     hash_in_chunks(hasher, kStepCount, 1, &step_lists, walk_steps, nullptr);
+}
+
+int32_t ai_domain_step_count() {
+    return kStepCount;
+}
+
+void ai_domain_step_words(int32_t step, std::vector<uint64_t>* words, std::vector<StateDumpMark>* marks) {
+    words->clear();
+    if (step < 0 || step >= kStepCount) {
+        return;
+    }
+    StateHasher collector;
+    collector.words = words;
+    collector.marks = marks;
+    feed_step(&collector, step);
 }

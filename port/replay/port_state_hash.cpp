@@ -113,15 +113,20 @@ void feed_le_words(StateHasher* hasher, const uint8_t* bytes, size_t n) {
     if (hasher->words != nullptr) {
         std::vector<uint64_t>& list  = *hasher->words;
         const size_t           start = list.size();
-        list.resize(start + n);
         if constexpr (plat::kHostLittleEndian) {
             // The words are the bytes as they stand: one copy, where a word at a time pays the sanitizer
             // build's check on every load and store of the largest parts (the computer players' pools).
-            if (n != 0) {
+            // Bytes on a word's boundary are appended as words, without first clearing the room.
+            if (reinterpret_cast<uintptr_t>(bytes) % alignof(uint64_t) == 0) {
+                const auto* words = reinterpret_cast<const uint64_t*>(bytes);
+                list.insert(list.end(), words, words + n);
+            } else if (n != 0) {
+                list.resize(start + n);
                 std::memcpy(list.data() + start, bytes, 8 * n);
             }
             return;
         }
+        list.resize(start + n);
         for (; i < n; ++i) {
             list[start + i] = plat::read_le64(bytes + 8 * i);
         }

@@ -77,11 +77,13 @@ void hasher_feed_tile_flags(StateHasher* hasher, size_t n, const uint32_t* value
 void     hasher_feed_cells(StateHasher* hasher, size_t n, const void* cells, int32_t k);
 uint64_t hasher_finish(const StateHasher* hasher);
 // hasher_mark: the word fed `ahead` words from now starts a record of `table` at `slot` (or, with words
-// and records, a run of such records); noted only by a hasher that keeps marks, so walks mark freely.
+// and records, a run of such records); noted only by a hasher that keeps marks, so walks mark freely. A
+// collector counts its words by its list.
 inline void hasher_mark(StateHasher* hasher, uint32_t table, uint32_t slot, uint32_t words = 0,
                         uint32_t records = 0, uint32_t ahead = 0) {
     if (hasher->marks != nullptr) {
-        hasher->marks->push_back(StateDumpMark{table, slot, hasher->count + ahead, words, records});
+        const uint64_t fed = hasher->words != nullptr ? hasher->words->size() : hasher->count;
+        hasher->marks->push_back(StateDumpMark{table, slot, fed + ahead, words, records});
     }
 }
 

@@ -571,21 +571,110 @@ void hash_unit_vision_masks(StateHasher* hasher) {
     block.word(~uint64_t{0});
 }
 
+// The map's grids' blocks' digests, as of the last read, kept as the vision grids' are: between the vision
+// frames (every hundredth) only the tiles a building, creep or a reveal wrote change, and a large map's
+// grids are some 8 MiB. map_grid_written_blocks (map_state.h) says which blocks to read again; every
+// writer of the grids, a load and a rewind mark them.
+struct MapGridDigests {
+    std::vector<uint64_t> digests;
+    const void*           data   = nullptr;  // what they were made from; another place or size renews them
+    int32_t               width  = 0;
+    int32_t               height = 0;
+};
+MapGridDigests map_grid_digests[kMapGridCount];
+std::mutex     map_grid_digests_lock;
+
+// The digest of block (bx, by): its rows' tiles in order, each row's part as the flat walk fed the grid
+// (the tile flags without their display-only bit, as words; 16-bit values as a byte block).
+uint64_t map_block_digest(int32_t grid, const void* data, int32_t width, int32_t height, int32_t bx,
+                          int32_t by) {
+    const int32_t left = bx * kMapBlockSide;
+    const int32_t top  = by * kMapBlockSide;
+    const int32_t cols = std::min(kMapBlockSide, width - left);
+    const int32_t rows = std::min(kMapBlockSide, height - top);
+    StateHasher   digest;
+    digest.seed = state_domain_seed(kDomainMap) ^ (static_cast<uint64_t>(grid + 1) << 40) ^
+                  (static_cast<uint64_t>(by) << 20) ^ static_cast<uint64_t>(bx);
+    for (int32_t row = top; row < top + rows; ++row) {
+        const size_t at = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(left);
+        if (grid == kMapGridFlags) {
+            hasher_feed_tile_flags(&digest, static_cast<size_t>(cols),
+                                   static_cast<const uint32_t*>(data) + at);
+        } else {
+            hasher_feed_bytes(&digest, static_cast<const uint16_t*>(data) + at,
+                              2 * static_cast<size_t>(cols));
+        }
+    }
+    return hasher_finish(&digest);
+}
+
+// A grid of the map's size as its width, its height and its blocks' digests, row of blocks by row.
+void hash_map_grid(StateHasher* hasher, int32_t grid, const void* data, uint32_t table) {
+    const int32_t               width   = map_size.width_tiles;
+    const int32_t               height  = map_size.height_tiles;
+    const int32_t               per_row = (width + kMapBlockSide - 1) / kMapBlockSide;
+    const int32_t               blocks  = per_row * ((height + kMapBlockSide - 1) / kMapBlockSide);
+    std::lock_guard<std::mutex> hold(map_grid_digests_lock);
+    MapGridDigests&             kept    = map_grid_digests[grid];
+    uint8_t*                    written = map_grid_written_blocks(grid);
+    const bool                  renew   = kept.data != data || kept.width != width || kept.height != height;
+    kept.digests.resize(static_cast<size_t>(blocks));
+    for (int32_t b = 0; b < blocks; ++b) {
+        if (renew || written[b] != 0) {
+            kept.digests[static_cast<size_t>(b)] =
+                map_block_digest(grid, data, width, height, b % per_row, b / per_row);
+        }
+    }
+    std::fill_n(written, kMapBlocksMax, uint8_t{0});
+    kept.data   = data;
+    kept.width  = width;
+    kept.height = height;
+    hasher_feed(hasher, static_cast<uint64_t>(width));
+    hasher_feed(hasher, static_cast<uint64_t>(height));
+    hasher_mark(hasher, table, 0, 1, 1);
+    hasher_feed_words(hasher, kept.digests.size(), kept.digests.data());
+}
+
+// Whether a grid of `size` entries covers the map's tiles in blocks that its written marks can number: a
+// grid of another shape (none yet, or a test's) is walked flat.
+bool map_grid_in_blocks(size_t size) {
+    const size_t tiles   = static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles;
+    const size_t per_row = (map_size.width_tiles + kMapBlockSide - 1u) / kMapBlockSide;
+    const size_t blocks  = per_row * ((map_size.height_tiles + kMapBlockSide - 1u) / kMapBlockSide);
+    return tiles != 0 && size >= tiles && blocks <= static_cast<size_t>(kMapBlocksMax);
+}
+
 }  // namespace
 
 void hash_map_domain(StateHasher* hasher) {
     const size_t tiles = static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles;
-    const size_t flags = tiles < map_tile_flags.size() ? tiles : map_tile_flags.size();
-    hasher_mark(hasher, kWalkTileFlags, 0, 1, 1);
-    hasher_feed_tile_flags(hasher, flags, map_tile_flags.data());
-    const size_t ids = tiles < map_tile_grid.size() ? tiles : map_tile_grid.size();
-    hasher_mark(hasher, kWalkTiles, 0, 1, 4, 1);
-    hasher_feed_bytes(hasher, map_tile_grid.data(), ids * 2);
+    if (map_grid_in_blocks(map_tile_flags.size())) {
+        hasher_feed(hasher, 1);
+        hash_map_grid(hasher, kMapGridFlags, map_tile_flags.data(), kWalkTileFlags);
+    } else {
+        const size_t flags = tiles < map_tile_flags.size() ? tiles : map_tile_flags.size();
+        hasher_feed(hasher, 0);
+        hasher_mark(hasher, kWalkTileFlags, 0, 1, 1);
+        hasher_feed_tile_flags(hasher, flags, map_tile_flags.data());
+    }
+    if (map_grid_in_blocks(map_tile_grid.size())) {
+        hasher_feed(hasher, 1);
+        hash_map_grid(hasher, kMapGridTiles, map_tile_grid.data(), kWalkTiles);
+    } else {
+        const size_t ids = tiles < map_tile_grid.size() ? tiles : map_tile_grid.size();
+        hasher_feed(hasher, 0);
+        hasher_mark(hasher, kWalkTiles, 0, 1, 4, 1);
+        hasher_feed_bytes(hasher, map_tile_grid.data(), ids * 2);
+    }
     size_t          creep_bytes = 0;
     const uint16_t* creep       = get_creep_tile_grid(&creep_bytes);
     if (creep == nullptr) {
         hasher_feed(hasher, 0);
+    } else if (creep_bytes == 2 * tiles && map_grid_in_blocks(tiles)) {
+        hasher_feed(hasher, 1);
+        hash_map_grid(hasher, kMapGridCreep, creep, kWalkCreep);
     } else {
+        hasher_feed(hasher, 2);
         hasher_mark(hasher, kWalkCreep, 0, 1, 4, 1);
         hasher_feed_bytes(hasher, creep, creep_bytes);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct StateHasher;
+struct StateDumpMark;
 struct CUnit;
 struct CSprite;
 struct SavedUnit;
@@ -93,3 +94,10 @@ void hash_sprites_domain(StateHasher* hasher);
 // hash_ai_domain: the computer players' saved chunk, part by part, with each AI record's unused request
 // entries cleared and the captains' arrays read as runs of records alike.
 void hash_ai_domain(StateHasher* hasher);
+// The AI domain's steps (the saved parts in their order, the AI records among them) are each fed as the
+// count of their words and one digest per block of kAiStepBlockWords of them. ai_domain_step_words: the
+// words step `step` (0 .. ai_domain_step_count() - 1) makes now, as they are digested, and with a mark list
+// the marks within them (counted from the step's first word).
+inline constexpr size_t kAiStepBlockWords = 64;
+int32_t                 ai_domain_step_count();
+void ai_domain_step_words(int32_t step, std::vector<uint64_t>* words, std::vector<StateDumpMark>* marks);

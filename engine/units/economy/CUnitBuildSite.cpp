@@ -450,6 +450,7 @@ void change_tile_flags_rect(int column, int row, int width, int height, uint32_t
             const size_t at = static_cast<size_t>(tile_index(c, r));
             if (at < map_tile_flags.size()) {
                 map_tile_flags[at] = set ? (map_tile_flags[at] | bits) : (map_tile_flags[at] & ~bits);
+                note_map_tile_written(kMapGridFlags, at);
             }
         }
     }

@@ -469,6 +469,7 @@ void footprint_at(const CUnit* unit, int32_t x, int32_t y, bool set) {
             } else {
                 map_tile_flags[at] &= ~kTileBuildingOccupied;
             }
+            note_map_tile_written(kMapGridFlags, at);
         }
     }
 }

@@ -229,9 +229,9 @@ TEST_F(ReplayExtension, EachBlockIsAcceptedOrRefusedWithItsReasonByBothReaders) 
          block({rule_chunk(), raw_chunk(chunk_tag("SLOT"), 1, 0x80000000u, 2, 0, {})}),
          "the replay's extension block is damaged"},
         {"four thousand million checkpoints",
-         block({rule_chunk(), raw_chunk(chunk_tag("SYNC"), 12, 4000000000u, 64, 64, one_state)}),
+         block({rule_chunk(), raw_chunk(chunk_tag("SYNC"), 13, 4000000000u, 64, 64, one_state)}),
          "the replay's extension block is damaged"},
-        {"a chunk header cut short", block({rule_chunk(), Bytes{'S', 'Y', 'N', 'C', 12, 0, 0}}),
+        {"a chunk header cut short", block({rule_chunk(), Bytes{'S', 'Y', 'N', 'C', 13, 0, 0}}),
          "the replay's extension block is damaged"},
         {"a refusal before a damaged chunk wins",
          block({chunk(rule, 1, Bytes(revision_23.begin(), revision_23.end()), 1, 224),
@@ -286,7 +286,7 @@ TEST_F(ReplayExtension, TheInformationReadShowsTheRulesRecordSlotsAndCheckpoints
     const std::string path = own_replay(
         "info.rep", block({chunk(chunk_tag("RULE"), 1, Bytes(record.begin(), record.end()), 1, 224),
                            chunk(chunk_tag("SLOT"), 1, slots, 3, 36),
-                           chunk(chunk_tag("SYNC"), 12, Bytes(5 * 64, 0), 5, 64)}));
+                           chunk(chunk_tag("SYNC"), 13, Bytes(5 * 64, 0), 5, 64)}));
     PortReplayInfo info;
     ASSERT_TRUE(read_replay_info(path.c_str(), info, nullptr));
     EXPECT_EQ(info.text, "");
@@ -334,7 +334,7 @@ TEST_F(ReplayExtension, AnAcceptedBlockGivesThePlaybackItsCheckpointsSlotsAndCol
     const std::string path = own_replay(
         "applied.rep",
         block({rule_chunk(), chunk(chunk_tag("SLOT"), 1, slots, 53, 36),
-               chunk(chunk_tag("COLR"), 1, colours, 12, 9), chunk(chunk_tag("SYNC"), 12, sync, 2, 64),
+               chunk(chunk_tag("COLR"), 1, colours, 12, 9), chunk(chunk_tag("SYNC"), 13, sync, 2, 64),
                chunk(chunk_tag("SAVE"), 1, Bytes{30, 0, 0, 0}, 1, 4)}));
     ASSERT_EQ(load_replay(path.c_str(), nullptr), 1) << last_replay_refusal();
     replay_playing = true;
@@ -369,7 +369,7 @@ TEST_F(ReplayExtension, AnAcceptedBlockGivesThePlaybackItsCheckpointsSlotsAndCol
     levels[8] = 7;
     const std::string with_levels =
         own_replay("levels.rep", block({rule_chunk(), chunk(chunk_tag("AILV"), 1, levels, kAiLevelSlots, 2),
-                                        chunk(chunk_tag("SYNC"), 12, sync, 2, 64)}));
+                                        chunk(chunk_tag("SYNC"), 13, sync, 2, 64)}));
     ASSERT_EQ(load_replay(with_levels.c_str(), nullptr), 1) << last_replay_refusal();
     EXPECT_EQ(ai_kept_level_words[0], 3u);
     EXPECT_EQ(ai_kept_level_words[4], 7u);

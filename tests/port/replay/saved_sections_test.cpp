@@ -287,7 +287,7 @@ TEST_F(SavedSections, AClassicGameSavesNoOwnSectionAndAnExtendedOneSavesThemInTh
     OwnStateRecord record{};
     std::memcpy(&record, state.data(), sizeof record);
     EXPECT_EQ(record.hash.frame, kSaveFrame);
-    EXPECT_EQ(record.hash.version, 12u);
+    EXPECT_EQ(record.hash.version, 13u);
     EXPECT_EQ(record.zero, 0u);
     const std::vector<uint32_t> second = list_words(state, kStateRecordSize);
     size_t                      at = 0, lists = 0;

@@ -17,6 +17,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
+#include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/replay/port_state_dumps.h"
@@ -68,6 +69,18 @@ TEST_F(StateDumpGame, OneChangedRecordIsNamedByDomainTableAndSlot) {
     }
     ASSERT_GE(free_bullet, 0);
     const int32_t last_node = order_pool.capacity - 1;
+    // The map's grids are hashed by blocks of tiles: a tile in the second block of the first row is named by
+    // that block's number. Their writers mark what they wrote, as the game's do.
+    ASSERT_GE(map_size.width_tiles, 2 * kMapBlockSide);
+    const size_t tile      = kMapBlockSide + 3;
+    const auto   flip_flag = [tile] {
+        map_tile_flags[tile] ^= 1u;
+        note_map_tile_written(kMapGridFlags, tile);
+    };
+    const auto flip_tile = [tile] {
+        map_tile_grid[tile] ^= 1u;
+        note_map_tile_written(kMapGridTiles, tile);
+    };
 
     struct Case {
         const char*           what;
@@ -86,10 +99,8 @@ TEST_F(StateDumpGame, OneChangedRecordIsNamedByDomainTableAndSlot) {
         {"a free order node", [&] { order_pool.records[last_node].target_x += 1; },
          [&] { order_pool.records[last_node].target_x -= 1; }, kDomainObjects, kWalkOrderNodes,
          static_cast<uint32_t>(last_node)},
-        {"a tile's flags", [] { map_tile_flags[9] ^= 1u; }, [] { map_tile_flags[9] ^= 1u; }, kDomainMap,
-         kWalkTileFlags, 9},
-        {"a tile of the grid, four to a word", [] { map_tile_grid[7] ^= 1u; }, [] { map_tile_grid[7] ^= 1u; },
-         kDomainMap, kWalkTiles, 7},
+        {"a tile's flags", flip_flag, flip_flag, kDomainMap, kWalkTileFlags, 1},
+        {"a tile of the grid", flip_tile, flip_tile, kDomainMap, kWalkTiles, 1},
         {"a player's minerals, the first players' table", [] { player_minerals[1] += 1; },
          [] { player_minerals[1] -= 1; }, kDomainPlayers, kWalkPlayerTables, 0},
         {"a unit's sprite", [&] { unit->sprite->elevation += 1; }, [&] { unit->sprite->elevation -= 1; },

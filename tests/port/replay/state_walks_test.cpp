@@ -446,28 +446,16 @@ AiDomainWords ai_domain_words() {
     StateHasher hasher;
     hasher.seed = state_domain_seed(kDomainAi);
     hash_ai_domain(&hasher);
-    std::vector<StateDumpMark> marks;
-    StateHasher                marker;
-    std::FILE*                 sink = std::tmpfile();
-    marker.dump                     = sink;
-    marker.marks                    = &marks;
-    hash_ai_domain(&marker);
-    std::fclose(sink);
     AiDomainWords out;
     out.hash = hasher_finish(&hasher);
-    for (size_t m = 0; m < marks.size(); ++m) {
-        const uint64_t words =
-            (m + 1 < marks.size() ? marks[m + 1].first_word : marker.count) - marks[m].first_word;
-        if (marks[m].table == kWalkAiParts) {
-            if (marks[m].slot == 1) {
-                out.guards_words = words;
-            } else if (marks[m].slot == 3) {
-                out.towns_words = words;
-            } else if (marks[m].slot == 5) {
-                out.threads_words = words;
-            }
-        }
-    }
+    // The words each part's digests are made from.
+    std::vector<uint64_t> words;
+    ai_domain_step_words(1, &words, nullptr);
+    out.guards_words = words.size();
+    ai_domain_step_words(3, &words, nullptr);
+    out.towns_words = words.size();
+    ai_domain_step_words(5, &words, nullptr);
+    out.threads_words = words.size();
     return out;
 }
 
@@ -514,6 +502,45 @@ TEST(StateWalks, WidePoolsHashTheirRecordsAloneWhetherTheirSaveNamedTheFreshOnes
     const AiDomainWords classic = ai_domain_words();
     EXPECT_GT(classic.guards_words, static_cast<uint64_t>(ai_unit_pool_capacity()) * 4);
     EXPECT_GT(classic.towns_words, static_cast<uint64_t>(ai_unit_pool_capacity()) * 8);
+}
+
+// Each part of the computer players' domain is hashed as the digests of its blocks of words, a block
+// digested again only where its words changed since the last read: whatever the last read kept, a state
+// hashes as the same state does reached afresh, and a change shows however the part's length moved.
+TEST(StateWalks, TheComputerPlayersDigestsFollowTheirWordsWhateverTheLastReadKept) {
+    const EngineCapacities kept = engine_capacities;
+    struct Case {
+        const char* name;
+        bool        wide;  // the pools' fresh records are no words: taking a town lengthens the part
+    };
+    const Case cases[] = {{"classic capacities", false}, {"wide capacities", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_capacities = kept;
+        if (c.wide) {
+            set_extended_capacities(262144);
+        }
+        fresh_ai_pools();
+        const uint64_t start = ai_domain_words().hash;
+        ASSERT_NE(new_town(0, 320, 320), nullptr);
+        const uint64_t one = ai_domain_words().hash;
+        EXPECT_NE(one, start);
+        EXPECT_EQ(ai_domain_words().hash, one) << "read again with nothing changed";
+        ASSERT_NE(new_town(1, 640, 320), nullptr);
+        ASSERT_NE(new_town(1, 960, 640), nullptr);
+        const uint64_t three = ai_domain_words().hash;
+        EXPECT_NE(three, one);
+        // The same states again, the last read having kept the later ones' blocks.
+        fresh_ai_pools();
+        EXPECT_EQ(ai_domain_words().hash, start);
+        ASSERT_NE(new_town(0, 320, 320), nullptr);
+        EXPECT_EQ(ai_domain_words().hash, one);
+        ASSERT_NE(new_town(1, 640, 320), nullptr);
+        ASSERT_NE(new_town(1, 960, 640), nullptr);
+        EXPECT_EQ(ai_domain_words().hash, three);
+    }
+    engine_capacities = kept;
+    fresh_ai_pools();
 }
 
 TEST(StateWalks, TheClassicPlayersDomainIsAFixedSequence) {
@@ -806,6 +833,7 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     unit->last_event_timer    = 7;
     unit->last_event_colour   = 3;
     map_tile_flags[5] ^= 0x40000000u;
+    note_map_tile_written(kMapGridFlags, 5);
     unit->sprite->flags ^= 0x09;
     unit->sprite->selection_index += 1;
     show_target_marker(100, 200);
@@ -815,6 +843,7 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     EXPECT_EQ(domain_hash(kDomainSprites), sprites);
     hide_target_marker();
     map_tile_flags[5] ^= 0x40000000u;
+    note_map_tile_written(kMapGridFlags, 5);
     unit->sprite->flags ^= 0x09;
     unit->sprite->selection_index -= 1;
 
@@ -849,8 +878,10 @@ TEST_F(StateWalkGame, AChangedFieldChangesItsDomainAndTheLocalPlayersMarksChange
     unit->order_target_unit = target;
     EXPECT_EQ(domain_hash(kDomainUnits), units);
     map_tile_flags[5] ^= 0x1u;
+    note_map_tile_written(kMapGridFlags, 5);
     EXPECT_NE(domain_hash(kDomainMap), map);
     map_tile_flags[5] ^= 0x1u;
+    note_map_tile_written(kMapGridFlags, 5);
 
     // Resources, alliances and research are the players' state.
     const uint64_t players = domain_hash(kDomainPlayers);
@@ -1002,20 +1033,9 @@ TEST_F(StateWalkGame, TheComputerPlayersDomainTakesTheirStateButNotLeftOverReque
 TEST_F(StateWalkGame, TheComputerPlayersPartsHashAsTheBlocksTheirSaveWrites) {
     set_up_game();
     run_headless_frames(40);
-    std::FILE*                 dump = std::tmpfile();
+    // Each part's words as they are digested (the hash feeds their blocks' digests).
+    std::vector<uint64_t>      words;
     std::vector<StateDumpMark> marks;
-    StateHasher                dumper;
-    dumper.dump  = dump;
-    dumper.marks = &marks;
-    hash_ai_domain(&dumper);
-    std::vector<uint64_t> words(dumper.count);
-    std::rewind(dump);
-    std::vector<uint8_t> raw(words.size() * 8);
-    ASSERT_EQ(std::fread(raw.data(), 1, raw.size(), dump), raw.size());
-    std::fclose(dump);
-    for (size_t i = 0; i < words.size(); ++i) {
-        words[i] = plat::read_le64(raw.data() + 8 * i);
-    }
 
     using Save = int (*)(FILE*);
     const struct {
@@ -1029,6 +1049,8 @@ TEST_F(StateWalkGame, TheComputerPlayersPartsHashAsTheBlocksTheirSaveWrites) {
                   {5, save_ai_threads, "script threads"},
                   {6, save_region_ai, "resource areas"}};
     for (const auto& part : kParts) {
+        marks.clear();
+        ai_domain_step_words(static_cast<int32_t>(part.step), &words, &marks);
         uint64_t from = UINT64_MAX, to = words.size();
         for (size_t m = 0; m < marks.size(); ++m) {
             if (marks[m].table == kWalkAiParts && marks[m].slot == part.step) {
@@ -1086,16 +1108,10 @@ TEST_F(StateWalkGame, TheCaptainsRunsLayOutTheArraysTheirSaveWrites) {
     captain_array_of(0)[6].region = 0;
     captain_array_of(0)[7].region = 2;
 
-    std::FILE*                 dump = std::tmpfile();
+    // The captains follow the soldier pool in the first part's words, as they are digested.
     std::vector<StateDumpMark> marks;
-    StateHasher                dumper;
-    dumper.dump  = dump;
-    dumper.marks = &marks;
-    hash_ai_domain(&dumper);
-    std::vector<uint8_t> raw(dumper.count * 8);
-    std::rewind(dump);
-    ASSERT_EQ(std::fread(raw.data(), 1, raw.size(), dump), raw.size());
-    std::fclose(dump);
+    std::vector<uint64_t>      words;
+    ai_domain_step_words(0, &words, &marks);
     uint64_t at = UINT64_MAX;
     for (const StateDumpMark& m : marks) {
         if (m.table == kWalkAiCaptains && at == UINT64_MAX) {
@@ -1103,7 +1119,7 @@ TEST_F(StateWalkGame, TheCaptainsRunsLayOutTheArraysTheirSaveWrites) {
         }
     }
     ASSERT_NE(at, UINT64_MAX);
-    const auto word = [&raw, &at]() { return plat::read_le64(raw.data() + 8 * at++); };
+    const auto word = [&words, &at]() { return at < words.size() ? words[at++] : ~uint64_t{0}; };
 
     // The save writes the soldier pool's blocks first, as save_soldier_pool does: the arrays follow them.
     std::FILE* pool_only = std::tmpfile();

@@ -582,7 +582,7 @@ TEST_F(CommandLine, AnExtendedGameKeepsItsOwnReplayWhichPlaysCheckedByItsStateHa
     EXPECT_EQ(chunks[2].second.count, 0u) << "no slot beyond 12";
     EXPECT_EQ(chunks[3].second.count * chunks[3].second.element, 12u * 9u);
     const OwnChunk& sync = chunks[4].second;
-    EXPECT_EQ(sync.version, 12u);
+    EXPECT_EQ(sync.version, 13u);
     EXPECT_EQ(sync.element, 64u);
     ASSERT_EQ(sync.count, 240u / 24u);
     for (uint32_t i = 0; i < sync.count; ++i) {
