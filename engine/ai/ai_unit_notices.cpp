@@ -37,11 +37,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .guard_at_post          = guard_at_post,
     .guard_return_to_post   = guard_return_to_post,
     .is_team_game           = is_team_game,
-    .team_count             = team_count,
-    .players_per_team       = players_per_team,
-    .team_leader_of         = team_leader_of,
-    .force_has_computer     = force_has_computer,
-    .force_has_human        = force_has_human,
 };
 
 namespace {

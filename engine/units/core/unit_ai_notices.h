@@ -1,9 +1,9 @@
 // What the units ask the computer players: a saved link's numbering, a town's worker and its harvest bonus,
 // whether a computer's unit has work or may search, the captains' proposals of targets, the soldiers' and
-// guards' moves and posts, and the teams of a team game. These are the computer players' own decisions,
-// made from their own state, so the answer is the point; what the units tell them happened is an event
-// (unit_events.h, unit_work_events.h). The computer players' folder sits above the units and defines this
-// table with its routines (each entry carries the routine's own name); the entries are constant from the
+// guards' moves and posts, and whether the game is a team game. These are the computer players' own
+// decisions, made from their own state, so the answer is the point; what the units tell them happened is an
+// event (unit_events.h, unit_work_events.h). The computer players' folder sits above the units and defines
+// this table with its routines (each entry carries the routine's own name); the entries are constant from the
 // start, so a unit never runs without them.
 #pragma once
 
@@ -38,10 +38,5 @@ struct UnitAiNotices {
 
     // --- teams
     bool (*is_team_game)();
-    int (*team_count)();
-    int (*players_per_team)();
-    int (*team_leader_of)(int force);
-    bool (*force_has_computer)(int force);
-    bool (*force_has_human)(int force);
 };
 extern const UnitAiNotices unit_ai_notices;
