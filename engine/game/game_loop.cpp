@@ -231,11 +231,9 @@ void game_logic_frame() {
 
 // The console rebuilds what its dirty flags ask for once per pass, not per logic frame.
 void refresh_game_visuals() {
-    game_console_calls.expire_message_lines();
-    game_console_calls.update_game_cursor();
-    game_console_calls.update_placement_box();
+    game_pass_refreshing.raise({GamePassRefreshing::Stage::lines_and_cursor});
     console_pass_hook();
-    game_console_calls.console_update();
+    game_pass_refreshing.raise({GamePassRefreshing::Stage::panel});
     if ((window_active_hook() || keeps_running_unfocused()) && game_dialog_calls.colour_cycling_enabled() &&
         !game_paused) {
         const int32_t now = game_view_calls.game_clock_ms();
