@@ -20,7 +20,6 @@
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
-    .ai_unit_pool_capacity  = ai_unit_pool_capacity,
     .ai_is_town_worker      = ai_is_town_worker,
     .harvest_bonus          = harvest_bonus,
     .ai_script_flag_set     = ai_script_flag_set,

@@ -1,10 +1,10 @@
-// What the units ask the computer players: a saved link's numbering, a town's worker and its harvest bonus,
-// whether a computer's unit has work or may search, the captains' proposals of targets, the soldiers' and
-// guards' moves and posts, and whether the game is a team game. These are the computer players' own
-// decisions, made from their own state, so the answer is the point; what the units tell them happened is an
-// event (unit_events.h, unit_work_events.h). The computer players' folder sits above the units and defines
-// this table with its routines (each entry carries the routine's own name); the entries are constant from the
-// start, so a unit never runs without them.
+// What the units ask the computer players: a town's worker and its harvest bonus, whether a computer's unit
+// has work or may search, the captains' proposals of targets, the soldiers' and guards' moves and posts, and
+// whether the game is a team game. These are the computer players' own decisions, made from their own state,
+// so the answer is the point; what the units tell them happened is an event (unit_events.h,
+// unit_work_events.h). The computer players' folder sits above the units and defines this table with its
+// routines (each entry carries the routine's own name); the entries are constant from the start, so a unit
+// never runs without them.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@
 struct CUnit;
 
 struct UnitAiNotices {
-    // The pools' record count, which decides how a saved unit's link is numbered.
-    int32_t (*ai_unit_pool_capacity)();
-
     // --- towns and their workers
     bool (*ai_is_town_worker)(const CUnit* worker);
     uint8_t (*harvest_bonus)(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
