@@ -1,5 +1,5 @@
 // What the game and its dialogs ask of the console above them: the message lines of its notices, triggers
-// and cheats; the portrait's talk and transmissions and its option; the panel's rebuild; the
+// and cheats; the portrait's talk and transmissions; the panel's rebuild; the
 // cursor, drawn into a dialog's back buffer too; the building placement and the target selection its input
 // ends or goes on with; the chat box; the status list's size; the pause. The
 // console's folder sits above the game, which runs it, and above the dialogs, so neither names it: they call
@@ -34,8 +34,6 @@ struct GameConsoleCalls {
     // --- the portrait
     void (*console_portrait_talk)(const CUnit* unit, uint32_t ms, bool centre, int ping, uint32_t sound);
     int (*console_portrait_transmission)(int unit_type, int32_t x, int32_t y, uint32_t ms);
-    int (*get_unit_portraits_mode)();
-    void (*set_unit_portraits_mode)(int mode);
 
     // --- the panel
     // The command card, the portrait and the data panel rebuild in the next update.
