@@ -94,3 +94,20 @@ enum class TriggerSkippedPlace {
     count
 };
 extern EventList<TriggerSkipped, TriggerSkippedPlace> trigger_skipped;
+
+// A logic frame and its triggers ran (not while the game or a replay is held), in two stages: `checked`
+// first, then the network game's frame hook and the run's record of the frame, then `recorded`.
+struct GameFrameFinished {
+    enum class Stage : uint8_t { checked, recorded };
+    uint32_t frame = 0;  // the frame counter after the frame
+    Stage    stage = Stage::checked;
+};
+enum class GameFrameFinishedPlace {
+    replay_checks,   // the replay's and the saved game's checks of the frame's state (at `checked`)
+    observe,         // a watched computer game's frame (at `recorded`)
+    snapprobe,       // the snapshot probe's frame (at `recorded`)
+    snaptest,        // the snapshot test's frame (at `recorded`)
+    seek_snapshots,  // the replay's seek snapshots (at `recorded`)
+    count
+};
+extern EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;

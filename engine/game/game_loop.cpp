@@ -284,13 +284,10 @@ bool step_game_frames(bool stop_after_replay_commands) {
             }
             run_triggers_for_frame();
             if (!held) {
-                game_replay_calls.replay_check_frame();
+                game_frame_finished.raise({frame_counter, GameFrameFinished::Stage::checked});
                 lan_frame_hook(frame_counter);
                 start_calls.record_run_frame();
-                game_replay_calls.observe_frame();
-                game_replay_calls.snapprobe_frame();
-                game_replay_calls.snaptest_frame();
-                game_replay_calls.take_replay_seek_snapshots();
+                game_frame_finished.raise({frame_counter, GameFrameFinished::Stage::recorded});
                 game_view_calls.clock_stamp_game_frame();
             }
         }

@@ -103,8 +103,9 @@ TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDig
 }
 
 // The console hears a game's set-up, each pass's refresh and the game's end in their stages, each once and in
-// order, and does its part at each: the palette effect runs from the set-up to the end.
-TEST_F(GameStart, TheConsoleHearsTheSetUpThePassAndTheEndInTheirStages) {
+// order, and does its part at each: the palette effect runs from the set-up to the end. The replays hear each
+// finished frame in its two stages, every place in its order.
+TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheirStages) {
     test_support::EventWatch<GameSettingUp, GameSettingUpPlace>           setting_up(game_setting_up);
     test_support::EventWatch<GamePassRefreshing, GamePassRefreshingPlace> pass(game_pass_refreshing);
     test_support::EventWatch<GameEnding, GameEndingPlace>                 ending(game_ending);
@@ -125,6 +126,27 @@ TEST_F(GameStart, TheConsoleHearsTheSetUpThePassAndTheEndInTheirStages) {
     EXPECT_TRUE(game_palette_effect_running());
     EXPECT_TRUE(pass.heard.empty()) << "the set-up runs no pass";
     EXPECT_TRUE(ending.heard.empty());
+
+    test_support::EventWatch<GameFrameFinished, GameFrameFinishedPlace> frame(game_frame_finished);
+    constexpr std::size_t kFramePlaces = static_cast<std::size_t>(GameFrameFinishedPlace::count);
+    for (std::size_t place = 0; place < kFramePlaces; ++place) {
+        EXPECT_TRUE(frame.filled(static_cast<GameFrameFinishedPlace>(place))) << place;
+    }
+    set_game_clock(&still_clock);
+    game_running          = true;
+    periodic_countdown    = 1;
+    const uint32_t before = frame_counter;
+    EXPECT_EQ(run_headless_frames(1), 1);
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    ASSERT_EQ(frame.heard.size(), 2 * kFramePlaces);
+    for (std::size_t i = 0; i < frame.heard.size(); ++i) {
+        EXPECT_EQ(frame.heard[i].place, static_cast<GameFrameFinishedPlace>(i % kFramePlaces)) << i;
+        EXPECT_EQ(frame.heard[i].event.stage,
+                  i < kFramePlaces ? GameFrameFinished::Stage::checked : GameFrameFinished::Stage::recorded)
+            << i;
+        EXPECT_EQ(frame.heard[i].event.frame, before + 1) << i;
+    }
 
     refresh_game_visuals();
     ASSERT_EQ(pass.heard.size(), 2u);
