@@ -8,4 +8,4 @@ constinit EventList<GameEnding, GameEndingPlace>                 game_ending;
 constinit EventList<GamePassRefreshing, GamePassRefreshingPlace> game_pass_refreshing;
 constinit EventList<CountdownChanged, CountdownChangedPlace>     countdown_changed;
 constinit EventList<TriggerSkipped, TriggerSkippedPlace>         trigger_skipped;
-constinit EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;
+constinit EventList<GameFrameFinished, GameFrameFinishedPlace>   game_frame_finished;
