@@ -366,11 +366,6 @@ uint32_t game_seconds() {
     return elapsed_game_seconds;
 }
 
-int32_t ai_unit_pool_capacity() {
-    const int32_t units = engine_capacities.units;
-    return units <= kClassicCapacities.units ? kClassicCapacities.ai_unit_pool : units;
-}
-
 int32_t ai_town_capacity() {
     const int32_t units = engine_capacities.units;
     if (units <= kClassicCapacities.units) {

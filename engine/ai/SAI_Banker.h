@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "units/core/AiUnitRecord.h"
+
 struct CUnit;
 
 inline constexpr int kAiClassicPlayers  = 8;
@@ -129,9 +131,8 @@ uint32_t game_seconds();
 int ai_players_in_play();
 
 // --- the pool capacities, set with the unit table's size ------------------------------------------------
-// 1,000 and 100 in the classic configuration (a unit capacity of 1,700 or less), else the unit capacity
-// and the unit capacity x 100 / 1,700 rounded up.
-int32_t ai_unit_pool_capacity();
+// The unit pools' count is the units' own (units/core/AiUnitRecord.h); the towns': 100 in the classic
+// configuration (a unit capacity of 1,700 or less), else the unit capacity x 100 / 1,700 rounded up.
 int32_t ai_town_capacity();
 
 // --- set-up, release and the frame -----------------------------------------------------------------------

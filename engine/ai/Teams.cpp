@@ -126,6 +126,17 @@ bool force_has_human(int force) {
     return force_human_count(force) != 0;
 }
 
+TeamStartLayout team_start_layout() {
+    TeamStartLayout layout;
+    layout.players_per_team = players_per_team();
+    layout.team_count       = team_count();
+    for (int team = 1; team <= 4 && team <= layout.team_count; ++team) {
+        layout.manned[team - 1]  = force_has_human(team) || force_has_computer(team);
+        layout.leaders[team - 1] = static_cast<uint8_t>(team_leader_of(team));
+    }
+    return layout;
+}
+
 bool force_is_unmanned(int force) {
     for (int n = 0; n < 8; ++n) {
         if (in_force(n, force) &&

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "units/core/CUnitStartUnits.h"
+
 // The slot acting for each force 1..4 in team games (index force - 1); 255 when none.
 extern uint8_t team_leaders[4];
 
@@ -37,7 +39,9 @@ int team_count();
 // 4, 3 or 2 for 2, 3 or 4 teams; any other count is a fatal game error (93) and gives 0.
 int         players_per_team();
 const char* team_name_text(int team);
-int         team_leader_of(int force);
+// team_start_layout: the teams as the start units read them (players_per_team first, with its error).
+TeamStartLayout team_start_layout();
+int             team_leader_of(int force);
 
 bool force_has_computer(int force);
 bool force_has_human(int force);

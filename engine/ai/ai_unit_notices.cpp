@@ -1,4 +1,5 @@
-// The computer players' side of the units' table: each entry the routine of the same name.
+// The computer players' side of the units' table (each entry the routine of the same name) and their places
+// on the units' events.
 #include "units/core/unit_ai_notices.h"
 
 #include "ai/AiAttackReactions.h"
@@ -12,59 +13,29 @@
 #include "ai/TAI_Captain.h"
 #include "ai/Teams.h"
 #include "units/core/unit_events.h"
+#include "units/core/unit_work_events.h"
 #include "units/orders/CUnitStep.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
-    .ai_unit_changed              = ai_unit_changed,
-    .ai_unit_completed            = ai_unit_completed,
-    .ai_unit_trained              = ai_unit_trained,
-    .ai_unit_produced             = ai_unit_produced,
-    .ai_forget_unit               = ai_forget_unit,
-    .update_unit_strength         = update_unit_strength,
-    .ai_unit_pool_capacity        = ai_unit_pool_capacity,
-    .request_target_mark_reset    = request_target_mark_reset,
-    .ai_building_placed           = ai_building_placed,
-    .ai_worker_became_building    = ai_worker_became_building,
-    .ai_worker_building_cancelled = ai_worker_building_cancelled,
-    .ai_repair_worker_lost        = ai_repair_worker_lost,
-    .ai_is_town_worker            = ai_is_town_worker,
-    .ai_production_queued         = ai_production_queued,
-    .ai_production_slot_moved     = ai_production_slot_moved,
-    .ai_production_slot_closed    = ai_production_slot_closed,
-    .ai_add_income                = ai_add_income,
-    .harvest_bonus                = harvest_bonus,
-    .ai_script_flag_set           = ai_script_flag_set,
-    .ai_unit_has_work             = ai_unit_has_work,
-    .ai_note_spell_cast           = ai_note_spell_cast,
-    .ai_designator_done           = ai_designator_done,
-    .ai_use_self_boost            = ai_use_self_boost,
-    .ai_cloak_unit                = ai_cloak_unit,
-    .ai_unit_attacked             = ai_unit_attacked,
-    .notice_disabled_unit         = notice_disabled_unit,
-    .notice_marked_unit           = notice_marked_unit,
-    .ai_burrowed_unit_check       = ai_burrowed_unit_check,
-    .ai_region_is_clear           = ai_region_is_clear,
-    .ai_allows_search             = ai_allows_search,
-    .ai_retarget                  = ai_retarget,
-    .ai_air_proposal              = ai_air_proposal,
-    .ai_ground_proposal           = ai_ground_proposal,
-    .pick_better_target           = pick_better_target,
-    .soldier_group_step           = soldier_group_step,
-    .unit_safe_route_to           = unit_safe_route_to,
-    .move_to_friendly_neighbour   = move_to_friendly_neighbour,
-    .set_guard_post               = set_guard_post,
-    .guard_position               = guard_position,
-    .guard_at_post                = guard_at_post,
-    .guard_return_to_post         = guard_return_to_post,
-    .is_team_game                 = is_team_game,
-    .team_count                   = team_count,
-    .players_per_team             = players_per_team,
-    .team_leader_of               = team_leader_of,
-    .force_has_computer           = force_has_computer,
-    .force_has_human              = force_has_human,
+    .ai_is_town_worker      = ai_is_town_worker,
+    .harvest_bonus          = harvest_bonus,
+    .ai_script_flag_set     = ai_script_flag_set,
+    .ai_unit_has_work       = ai_unit_has_work,
+    .ai_burrowed_unit_check = ai_burrowed_unit_check,
+    .ai_region_is_clear     = ai_region_is_clear,
+    .ai_allows_search       = ai_allows_search,
+    .ai_air_proposal        = ai_air_proposal,
+    .ai_ground_proposal     = ai_ground_proposal,
+    .pick_better_target     = pick_better_target,
+    .soldier_group_step     = soldier_group_step,
+    .unit_safe_route_to     = unit_safe_route_to,
+    .guard_position         = guard_position,
+    .guard_at_post          = guard_at_post,
+    .guard_return_to_post   = guard_return_to_post,
+    .is_team_game           = is_team_game,
 };
 
 namespace {
@@ -115,5 +86,118 @@ void forget_removed_unit(const UnitRemoved& removed, void*) {
      place_computer_order_handlers(162, order_turn_hostile, nullptr), true);
 [[maybe_unused]] const bool kStrengthHearsDamage =
     (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
+
+// --- what the units' work tells the computer players -------------------------------------------------
+
+void strength_changed(const UnitStrengthChanged& changed, void*) {
+    update_unit_strength(changed.unit);
+}
+void take_in_completed_unit(const UnitMarkedComplete& completed, void*) {
+    ai_unit_completed(completed.unit);
+}
+void file_under_new_type(const UnitTypeChanged& changed, void*) {
+    ai_unit_changed(changed.unit);
+}
+void forget_leaving_unit(const UnitLeavingOwner& leaving, void*) {
+    ai_forget_unit(leaving.unit, false);
+}
+void count_placed_building(const BuildingPlaced& placed, void*) {
+    ai_building_placed(placed.builder, placed.building);
+}
+void move_morphed_worker(const WorkerMorphedBuilding& morphed, void*) {
+    if (morphed.kind == WorkerMorphedBuilding::Kind::became_building) {
+        ai_worker_became_building(morphed.unit);
+    } else {
+        ai_worker_building_cancelled(morphed.unit);
+    }
+}
+// A repair worker that boards is no longer there to repair: its town looks for another.
+void boarding_worker_lost(const UnitBoarding& boarding, void*) {
+    ai_repair_worker_lost(boarding.unit);
+}
+void follow_production_slot(const ProductionSlotChanged& change, void*) {
+    switch (change.change) {
+        case ProductionSlotChanged::Change::queued:
+            ai_production_queued(change.producer, change.slot, change.kind, change.owner);
+            break;
+        case ProductionSlotChanged::Change::moved:
+            ai_production_slot_moved(change.producer, change.slot, change.to);
+            break;
+        case ProductionSlotChanged::Change::closed:
+            ai_production_slot_closed(change.producer, change.slot);
+            break;
+    }
+}
+void take_trained_unit(const UnitTrained& trained, void*) {
+    ai_unit_trained(trained.producer, trained.unit);
+}
+void take_hatched_unit(const UnitHatched& hatched, void*) {
+    ai_unit_produced(hatched.unit);
+}
+void add_delivered_income(const ResourcesDelivered& delivered, void*) {
+    ai_add_income(delivered.player, delivered.minerals, delivered.gas);
+}
+void note_cast(const SpellCast& cast, void*) {
+    if (cast.caster->ai != nullptr) {
+        ai_note_spell_cast(cast.caster);
+    }
+}
+void free_designator(const DesignatorDone& done, void*) {
+    ai_designator_done(done.unit);
+}
+void answer_attack(const UnitAttacked& attacked, void*) {
+    if (attacked.unit->ai != nullptr) {
+        ai_unit_attacked(attacked.unit, attacked.attacker, true, false);
+    }
+}
+void offer_stepped_unit(const UnitStepped& stepped, void*) {
+    if (stepped.kind == UnitStepped::Kind::order_timer_ran) {
+        notice_marked_unit(stepped.unit);
+    } else {
+        notice_disabled_unit(stepped.unit);
+    }
+}
+void keep_guard_post(const GuardPostChosen& post, void*) {
+    set_guard_post(post.unit, post.x, post.y);
+}
+void boost_attacker(const ComputerUnitAttacking& attacking, void*) {
+    ai_use_self_boost(attacking.unit);
+}
+void cloak_missile_caller(const MissileCallerNearTarget& caller, void*) {
+    ai_cloak_unit(caller.unit);
+}
+// Its computer player looks for another place to set the cargo down.
+void find_drop_neighbour(const CargoFoundNoDropSpot& found, void*) {
+    move_to_friendly_neighbour(found.transport);
+}
+void retarget_siege_unit(const SiegeTargetOutOfRange& siege, void*) {
+    ai_retarget(siege.unit, siege.target);
+}
+void look_at_targets_again(const PassageOpened&, void*) {
+    request_target_mark_reset();
+}
+
+[[maybe_unused]] const bool kWorkHeard =
+    (unit_strength_changed.listen(UnitStrengthChangedPlace::computer_strength, strength_changed),
+     unit_marked_complete.listen(UnitMarkedCompletePlace::computer_players, take_in_completed_unit),
+     unit_type_changed.listen(UnitTypeChangedPlace::computer_players, file_under_new_type),
+     unit_leaving_owner.listen(UnitLeavingOwnerPlace::computer_players, forget_leaving_unit),
+     building_placed.listen(BuildingPlacedPlace::computer_towns, count_placed_building),
+     worker_morphed_building.listen(WorkerMorphedBuildingPlace::computer_towns, move_morphed_worker),
+     unit_boarding.listen(UnitBoardingPlace::computer_towns, boarding_worker_lost),
+     production_slot_changed.listen(ProductionSlotChangedPlace::computer_towns, follow_production_slot),
+     unit_trained.listen(UnitTrainedPlace::computer_players, take_trained_unit),
+     unit_hatched.listen(UnitHatchedPlace::computer_players, take_hatched_unit),
+     resources_delivered.listen(ResourcesDeliveredPlace::computer_income, add_delivered_income),
+     spell_cast.listen(SpellCastPlace::computer_players, note_cast),
+     designator_done.listen(DesignatorDonePlace::computer_players, free_designator),
+     unit_attacked.listen(UnitAttackedPlace::computer_players, answer_attack),
+     unit_stepped.listen(UnitSteppedPlace::computer_players, offer_stepped_unit),
+     guard_post_chosen.listen(GuardPostChosenPlace::computer_guards, keep_guard_post),
+     computer_unit_attacking.listen(ComputerUnitAttackingPlace::computer_players, boost_attacker),
+     missile_caller_near_target.listen(MissileCallerNearTargetPlace::computer_players, cloak_missile_caller),
+     cargo_found_no_drop_spot.listen(CargoFoundNoDropSpotPlace::computer_players, find_drop_neighbour),
+     siege_target_out_of_range.listen(SiegeTargetOutOfRangePlace::computer_players, retarget_siege_unit),
+     passage_opened.listen(PassageOpenedPlace::computer_players, look_at_targets_again), true);
 
 }  // namespace

@@ -55,8 +55,6 @@ constexpr uint32_t kNoiseSeedC = 0x0F1E2D3C;
 // The default portrait of each race before any unit is shown.
 constexpr uint16_t kRaceDefaultRow[3] = {38, 17, 60};
 
-int portraits_mode = kPortraitsAnimated;
-
 struct PortraitPanel {
     DialogControl* dialog  = nullptr;
     DialogControl* control = nullptr;
@@ -131,7 +129,7 @@ bool open_clip(const char* folder, int clip) {
 
 // Opens clip c of a folder, or the next lower one that opens; the number that opened, or -1.
 int open_clip_or_lower(const char* folder, int clip) {
-    if (portraits_mode == kPortraitsNone) {
+    if (get_unit_portraits_mode() == kPortraitsNone) {
         return -1;
     }
     for (; clip >= 0; --clip) {
@@ -148,7 +146,7 @@ uint8_t clip_weight(int column, int row) {
 }
 
 int choose_talking_clip() {
-    if (portraits_mode != kPortraitsAnimated) {
+    if (get_unit_portraits_mode() != kPortraitsAnimated) {
         return 0;
     }
     uint32_t g = 0;
@@ -161,7 +159,7 @@ int choose_talking_clip() {
 }
 
 int choose_idle_clip(int row) {
-    if (portraits_mode != kPortraitsAnimated) {
+    if (get_unit_portraits_mode() != kPortraitsAnimated) {
         return 0;
     }
     uint32_t h = 0;
@@ -234,16 +232,18 @@ void restart_idle_portrait() {
 // --- the option
 // ---------------------------------------------------------------------------------------------
 
-int get_unit_portraits_mode() {
-    return portraits_mode;
-}
+namespace {
 
-void set_unit_portraits_mode(int mode) {
-    portraits_mode = std::clamp(mode, kPortraitsNone, kPortraitsAnimated);
+// A new portraits option starts the shown unit's idle portrait again at once, unless it talks.
+void portraits_option_heard(const PortraitsModeSet&, void*) {
     if (!panel.talking) {
         restart_idle_portrait();
     }
 }
+[[maybe_unused]] const bool kPortraitsOptionHeard =
+    (portraits_mode_set.listen(PortraitsModeSetPlace::portrait_panel, portraits_option_heard), true);
+
+}  // namespace
 
 // --- the generator
 // ------------------------------------------------------------------------------------------
@@ -451,12 +451,12 @@ void console_portrait_timer(DialogControl* control, uint16_t id) {
             if (!visible || panel.video == nullptr) {
                 return;
             }
-            if (portraits_mode == kPortraitsNone) {
+            if (get_unit_portraits_mode() == kPortraitsNone) {
                 console_portrait_play(static_cast<const CUnit*>(control->user), control->frame_base,
                                       panel.talking ? kPortraitTalking : kPortraitIdle);
                 return;
             }
-            if (portraits_mode != kPortraitsAnimated && !panel.first_frame_only) {
+            if (get_unit_portraits_mode() != kPortraitsAnimated && !panel.first_frame_only) {
                 return;
             }
             // A frame drawn late still counts as shown: only its frame number tells it from no frame due.
@@ -516,7 +516,7 @@ void console_portrait_timer(DialogControl* control, uint16_t id) {
 void draw_console_portrait(DialogControl* control, int x_offset, int y_offset, const DlgRect* clip) {
     const int x = control->rect.left + x_offset;
     const int y = control->rect.top + y_offset;
-    if (portraits_mode != kPortraitsNone) {
+    if (get_unit_portraits_mode() != kPortraitsNone) {
         draw_bitmap_clipped(&panel.screen, x, y, clip, 0);
         CBitmap* target = dialog_target;
         if (panel.static_level < kPortraitStaticLevel && target != nullptr && target->data != nullptr) {

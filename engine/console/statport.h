@@ -11,14 +11,12 @@
 
 #include <cstdint>
 
+#include "dialogs/portraits_option.h"
+
 struct CUnit;
 struct DialogControl;
 struct DialogEvent;
 struct DlgRect;
-
-inline constexpr int kPortraitsNone     = 0;
-inline constexpr int kPortraitsStill    = 1;
-inline constexpr int kPortraitsAnimated = 2;
 
 inline constexpr uint16_t kNoPortrait      = 0xFFFF;
 inline constexpr int      kPortraitIdle    = 1;
@@ -32,11 +30,6 @@ inline constexpr uint16_t kPortraitTransTimer  = 4;
 inline constexpr uint32_t kPortraitFrameMs     = 50;
 inline constexpr uint32_t kPortraitStaticMs    = 30;
 inline constexpr uint8_t  kPortraitStaticLevel = 80;  // no static at and above this level
-
-int get_unit_portraits_mode();
-// set_unit_portraits_mode: 0, 1 or 2; larger values count as 2 and negative ones as 0. The shown unit's
-// idle portrait starts again at once.
-void set_unit_portraits_mode(int mode);
 
 // console_portrait_load: the clip folders from "arr\portdata.tbl", the transmission position at the view,
 // the dialog opened; console_portrait_unload stops the video and closes it.

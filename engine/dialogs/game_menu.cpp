@@ -13,12 +13,12 @@
 #include "dialogs/snd_dlgs.h"
 #include "dialogs/tiled_dialog.h"
 #include "dialogs/vid_dlg.h"
-#include "game/game_console_calls.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/pause_allowance.h"
 #include "game/saveload.h"
 #include "game/trigaction_flow.h"
 #include "game/victory.h"
@@ -125,7 +125,7 @@ bool go_back(void (*parent)()) {
 
 void refresh_game_menu(DialogControl* dialog, uint16_t) {
     if (DialogControl* pause = dialog_find_control(dialog, 7)) {
-        control_set_visible(pause, game_console_calls.may_pause(local_player_slot) && !game_paused);
+        control_set_visible(pause, may_pause(local_player_slot) && !game_paused);
     }
     if (DialogControl* resume = dialog_find_control(dialog, 8)) {
         control_set_visible(resume, game_paused);
@@ -149,8 +149,7 @@ void set_up_game_menu(DialogControl* dialog) {
         }
     }
     if (DialogControl* pause = dialog_find_control(dialog, 7)) {
-        control_set_visible(
-            pause, !replay_playing && game_console_calls.may_pause(local_player_slot) && !game_paused);
+        control_set_visible(pause, !replay_playing && may_pause(local_player_slot) && !game_paused);
     }
     if (DialogControl* resume = dialog_find_control(dialog, 8)) {
         control_set_visible(resume, local_player_paused());
@@ -511,12 +510,11 @@ void game_menu_command(int kind) {
 }
 
 void game_menu_availability(GameMenuAvailability* out) {
-    *out               = {};
-    out->save_offered  = save_offered() ? 1 : 0;
-    out->save_possible = save_possible() ? 1 : 0;
-    out->load_offered  = !multiplayer_game && !replay_playing ? 1 : 0;
-    out->pause_possible =
-        !replay_playing && game_console_calls.may_pause(local_player_slot) && !game_paused ? 1 : 0;
+    *out                 = {};
+    out->save_offered    = save_offered() ? 1 : 0;
+    out->save_possible   = save_possible() ? 1 : 0;
+    out->load_offered    = !multiplayer_game && !replay_playing ? 1 : 0;
+    out->pause_possible  = !replay_playing && may_pause(local_player_slot) && !game_paused ? 1 : 0;
     out->resume_possible = local_player_paused() ? 1 : 0;
     out->single_player   = multiplayer_game ? 0 : 1;
     out->restart_offered = !multiplayer_game && !replay_playing ? 1 : 0;

@@ -6,8 +6,8 @@
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
+#include "dialogs/portraits_option.h"
 #include "dialogs/snd_dlgs.h"
-#include "game/game_console_calls.h"
 #include "game/game_screen_calls.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
@@ -68,9 +68,9 @@ int colour_cycle_checkbox_proc(DialogControl* control, DialogEvent* event) {
 int portraits_option_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserActivate) {
-            game_console_calls.set_unit_portraits_mode(control->id - kFirstPortraits);
+            set_unit_portraits_mode(control->id - kFirstPortraits);
         } else if (event->user_code == kUserOpen &&
-                   control->id == game_console_calls.get_unit_portraits_mode() + kFirstPortraits) {
+                   control->id == get_unit_portraits_mode() + kFirstPortraits) {
             control_set_value(control, 1);
         }
     }
@@ -100,14 +100,14 @@ void video_activated(DialogControl* dialog) {
         colour_cycling = saved.cycling;
         game_screen_calls.set_gamma(saved.gamma);
         game_screen_calls.apply_palette();
-        game_console_calls.set_unit_portraits_mode(saved.portraits);
+        set_unit_portraits_mode(saved.portraits);
     }
 }
 
 }  // namespace
 
 void open_video_dialog() {
-    saved = {colour_cycling, game_screen_calls.get_gamma(), game_console_calls.get_unit_portraits_mode()};
+    saved = {colour_cycling, game_screen_calls.get_gamma(), get_unit_portraits_mode()};
     modeless_dialog_open(kVideoDialogFile, &video_dialog_proc);
 }
 
@@ -141,7 +141,7 @@ void read_video_options(PortSettings& store) {
     colour_cycling =
         kovel_reg_load_value(store, kClassicRegistryKey, kCycleValue, 0, &value) == 0 || value != 0;
     const bool stored = kovel_reg_load_value(store, kClassicRegistryKey, kPortraitsValue, 0, &value) != 0;
-    game_console_calls.set_unit_portraits_mode(stored ? static_cast<int>(value) : kDefaultPortraits);
+    set_unit_portraits_mode(stored ? static_cast<int>(value) : kDefaultPortraits);
 }
 
 void save_video_options(PortSettings& store, uint8_t exit_code) {
@@ -152,5 +152,5 @@ void save_video_options(PortSettings& store, uint8_t exit_code) {
                          static_cast<uint32_t>(game_screen_calls.get_gamma()));
     kovel_reg_save_value(store, kClassicRegistryKey, kCycleValue, 0, colour_cycling ? 1 : 0);
     kovel_reg_save_value(store, kClassicRegistryKey, kPortraitsValue, 0,
-                         static_cast<uint32_t>(game_console_calls.get_unit_portraits_mode()));
+                         static_cast<uint32_t>(get_unit_portraits_mode()));
 }

@@ -11,6 +11,7 @@
 #include "game/cheats.h"
 #include "game/game_loop.h"
 #include "game/gametype.h"
+#include "game/pause_allowance.h"
 #include "game/saveload.h"
 #include "game/tool_acts.h"
 #include "game/trigaction_units.h"
@@ -119,19 +120,19 @@ void run_speed(const uint8_t* command, int) {
 }
 
 void run_pause(const uint8_t*, int) {
-    if (game_paused || !net_console_calls.may_pause(acting_seat)) {
+    if (game_paused || !may_pause(acting_seat)) {
         return;
     }
     clock_resync = true;
     net_console_calls.pause_game();
     net_screen_calls.pause_grey_palette();
-    net_console_calls.use_pause(acting_seat);
+    use_pause(acting_seat);
     char        line[128];
     std::string text = get_network_text(kPauseText) != nullptr ? get_network_text(kPauseText) : "";
     // The pauses left take the text's "%d", the name its "%s"; neither is used as a format.
     const size_t count_at = text.find("%d");
     if (count_at != std::string::npos) {
-        text.replace(count_at, 2, std::to_string(net_console_calls.pauses_left(acting_seat)));
+        text.replace(count_at, 2, std::to_string(pauses_left(acting_seat)));
     }
     format_named_line(line, sizeof line, text.c_str(), acting_name().c_str());
     if (line[0] != '\0') {

@@ -1,11 +1,12 @@
 // What the game and its dialogs ask of the console above them: the message lines of its notices, triggers
-// and cheats; the portrait's talk and transmissions and its option; the panel's load, update and rebuild; the
+// and cheats; the portrait's talk and transmissions; the panel's rebuild; the
 // cursor, drawn into a dialog's back buffer too; the building placement and the target selection its input
-// ends or goes on with; the chat box; the status list's size; the pause and its allowances; the resource
-// line's countdown; the palette effect of a game. The console's folder sits above the game, which runs it,
-// and above the dialogs, so neither names it: they call this table, which the console defines with its
-// routines (each entry carries the routine's own name). The entries are constant from the start, and every
-// call does exactly what the routine called by name did.
+// ends or goes on with; the chat box; the status list's size; the pause. The
+// console's folder sits above the game, which runs it, and above the dialogs, so neither names it: they call
+// this table, which the console defines with its routines (each entry carries the routine's own name). The
+// entries are constant from the start, and every call does exactly what the routine called by name did. A
+// game's set-up and end, a pass's refresh, the countdown and a skipped trigger are events the console hears
+// (game_events.h).
 #pragma once
 
 #include <cstdint>
@@ -13,14 +14,9 @@
 struct CBitmap;
 struct CUnit;
 struct DialogEvent;
-struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 struct GameConsoleCalls {
     // --- the message lines
-    void (*init_message_lines)();
-    void (*load_text_colours)();
-    void (*expire_message_lines)();
-    void (*clear_text_lines)();
     // The lines drawn into the current surface, over the game view's picture as the view draws it.
     void (*draw_message_lines)();
     // A system message for some milliseconds; a trigger's or script's text; the status line's text.
@@ -38,15 +34,8 @@ struct GameConsoleCalls {
     // --- the portrait
     void (*console_portrait_talk)(const CUnit* unit, uint32_t ms, bool centre, int ping, uint32_t sound);
     int (*console_portrait_transmission)(int unit_type, int32_t x, int32_t y, uint32_t ms);
-    void (*end_transmission)();
-    int (*get_unit_portraits_mode)();
-    void (*set_unit_portraits_mode)(int mode);
 
     // --- the panel
-    void (*console_load)();
-    void (*console_unload)();
-    void (*load_stat_txt)();
-    void (*console_update)();
     // The command card, the portrait and the data panel rebuild in the next update.
     void (*console_mark_dirty)();
     // The leaderboard's status list: all rows or only the leading one.
@@ -59,7 +48,6 @@ struct GameConsoleCalls {
     void (*cursor_show)();
     // The cursor's frame into a dialog's back buffer whose top-left lies at (x, y) on the screen.
     void (*draw_cursor_into)(CBitmap* bitmap, int x, int y);
-    void (*update_game_cursor)();
     // The cursor the pointer's place and the game's state ask for.
     int (*cursor_for_mouse)();
     bool (*point_over_console)(int x, int y);
@@ -67,10 +55,7 @@ struct GameConsoleCalls {
     bool (*is_hidden_console_shape)(int shape);
 
     // --- the building placement
-    void (*init_building_placement)();
-    void (*free_placement_pictures)();
     bool (*is_placing_building)();
-    void (*update_placement_box)();
     void (*placement_click)(DialogEvent* event);
     void (*cancel_building_placement)();
 
@@ -82,19 +67,7 @@ struct GameConsoleCalls {
     void (*text_box_toggle)(const DialogEvent* event, uint8_t send);
 
     // --- the pause
-    void (*reset_pauses)();
-    bool (*may_pause)(int player);
-    int (*pauses_left)(int player);
-    void (*set_pauses_left)(int player, int count);
     void (*pause_game)();
     void (*resume_game)(bool exclude);
-
-    // --- the resource line's countdown
-    void (*resources_set_countdown_text)(const char* text);
-    void (*resources_hide_countdown)();
-
-    // --- the palette effect of a game
-    void (*start_game_palette_effect)(const KovelPaletteEntry* palette);
-    void (*stop_game_palette_effect)();
 };
 extern const GameConsoleCalls game_console_calls;

@@ -1,11 +1,14 @@
 // What a game tells the folders above it as it runs: one record per happening and one list of listeners
-// each (base/event_list.h). The game raises them and never names who hears; the HUD places its listeners
-// at start. The places are the order in which the listeners hear; nothing that hears these changes the game.
+// each (base/event_list.h). The game raises them and never names who hears; the HUD and the console place
+// their listeners at start. The places are the order in which the listeners hear; nothing that hears these
+// changes the game.
 #pragma once
 
 #include <cstdint>
 
 #include "base/event_list.h"
+
+struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 // One game frame's logic ran in the catch-up step.
 struct LogicFrameRan {
@@ -28,3 +31,83 @@ enum class PlayerNoticedPlace {
     count
 };
 extern EventList<PlayerNoticed, PlayerNoticedPlace> player_noticed;
+
+// A game's set-up reached the parts shown around the game view, in three stages: `palette_loaded` once the
+// tileset's palette is in and the interface colours are chosen from it; `view_coming` once the fog's viewer
+// is set, before the game view's layer is placed; `view_placed` once it is, before the replay or the
+// recording starts. A restored game is told too.
+struct GameSettingUp {
+    enum class Stage : uint8_t { palette_loaded, view_coming, view_placed };
+    Stage                    stage   = Stage::palette_loaded;
+    const KovelPaletteEntry* palette = nullptr;  // `palette_loaded`: the game's palette
+};
+enum class GameSettingUpPlace {
+    console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
+              // and the panel (`view_coming`); the game's text table (`view_placed`)
+    count
+};
+extern EventList<GameSettingUp, GameSettingUpPlace> game_setting_up;
+
+// A game ends (end_game), in two stages: `leaving` once the game clock stopped and the results went out,
+// before the game view's layer is freed; `view_freed` once it is, before the game leaves the network.
+struct GameEnding {
+    enum class Stage : uint8_t { leaving, view_freed };
+    Stage stage = Stage::leaving;
+};
+enum class GameEndingPlace {
+    console,  // the placement box's pictures (`leaving`); the panel and the palette effect (`view_freed`)
+    count
+};
+extern EventList<GameEnding, GameEndingPlace> game_ending;
+
+// A pass of the game loop refreshes what is shown, once per pass and not per logic frame, in two stages:
+// `lines_and_cursor` first, then the port's console pass runs, then `panel`.
+struct GamePassRefreshing {
+    enum class Stage : uint8_t { lines_and_cursor, panel };
+    Stage stage = Stage::lines_and_cursor;
+};
+enum class GamePassRefreshingPlace {
+    console,  // the message lines expire, the cursor and the placement box follow the pointer
+              // (`lines_and_cursor`); the panel rebuilds what its dirty flags ask for (`panel`)
+    count
+};
+extern EventList<GamePassRefreshing, GamePassRefreshingPlace> game_pass_refreshing;
+
+// The victory countdown's text changed (`shown`, the new text in `text`), or a countdown that was shown
+// ended (`shown` false).
+struct CountdownChanged {
+    const char* text  = nullptr;
+    bool        shown = false;
+};
+enum class CountdownChangedPlace {
+    console,  // the resource line's countdown shows the text, or hides
+    count
+};
+extern EventList<CountdownChanged, CountdownChangedPlace> countdown_changed;
+
+// The local player skipped a running trigger (a cinematic's wait): its wait is over and its sounds stopped.
+struct TriggerSkipped {
+    int player = 0;
+};
+enum class TriggerSkippedPlace {
+    console,  // the portrait's transmission ends and the trigger's text lines are cleared
+    count
+};
+extern EventList<TriggerSkipped, TriggerSkippedPlace> trigger_skipped;
+
+// A logic frame and its triggers ran (not while the game or a replay is held), in two stages: `checked`
+// first, then the network game's frame hook and the run's record of the frame, then `recorded`.
+struct GameFrameFinished {
+    enum class Stage : uint8_t { checked, recorded };
+    uint32_t frame = 0;  // the frame counter after the frame
+    Stage    stage = Stage::checked;
+};
+enum class GameFrameFinishedPlace {
+    replay_checks,   // the replay's and the saved game's checks of the frame's state (at `checked`)
+    observe,         // a watched computer game's frame (at `recorded`)
+    snapprobe,       // the snapshot probe's frame (at `recorded`)
+    snaptest,        // the snapshot test's frame (at `recorded`)
+    seek_snapshots,  // the replay's seek snapshots (at `recorded`)
+    count
+};
+extern EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;

@@ -234,11 +234,9 @@ void game_logic_frame() {
 
 // The console rebuilds what its dirty flags ask for once per pass, not per logic frame.
 void refresh_game_visuals() {
-    game_console_calls.expire_message_lines();
-    game_console_calls.update_game_cursor();
-    game_console_calls.update_placement_box();
+    game_pass_refreshing.raise({GamePassRefreshing::Stage::lines_and_cursor});
     console_pass_hook();
-    game_console_calls.console_update();
+    game_pass_refreshing.raise({GamePassRefreshing::Stage::panel});
     if ((window_active_hook() || keeps_running_unfocused()) && game_dialog_calls.colour_cycling_enabled() &&
         !game_paused) {
         const int32_t now = game_view_calls.game_clock_ms();
@@ -289,13 +287,10 @@ bool step_game_frames(bool stop_after_replay_commands) {
             }
             run_triggers_for_frame();
             if (!held) {
-                game_replay_calls.replay_check_frame();
+                game_frame_finished.raise({frame_counter, GameFrameFinished::Stage::checked});
                 lan_frame_hook(frame_counter);
                 start_calls.record_run_frame();
-                game_replay_calls.observe_frame();
-                game_replay_calls.snapprobe_frame();
-                game_replay_calls.snaptest_frame();
-                game_replay_calls.take_replay_seek_snapshots();
+                game_frame_finished.raise({frame_counter, GameFrameFinished::Stage::recorded});
                 game_view_calls.clock_stamp_game_frame();
             }
         }

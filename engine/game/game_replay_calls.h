@@ -37,19 +37,15 @@ struct GameReplayCalls {
     void (*set_replay_frame_count)(uint32_t frames);
     void (*save_game_replay)();
 
-    // --- each frame: the checks, seeks, speed, the watched game and the self-tests
+    // --- each frame: the checks, seeks, speed and the watched game (a finished frame's checks, watched game,
+    // self-tests and seek snapshots hear game_events.h's GameFrameFinished)
     void (*reset_replay_checks)();
-    void (*replay_check_frame)();
     void (*check_loaded_state)();
     void (*note_game_saved)();
     bool (*replay_seek_running)();
     bool (*seek_picture_due)();
-    void (*take_replay_seek_snapshots)();
     void (*replay_display_step)();
-    void (*observe_frame)();
     void (*observe_apply_speed)();
-    void (*snapprobe_frame)();
-    void (*snaptest_frame)();
 
     // --- a saved game's own sections
     void (*capture_own_state_record)();

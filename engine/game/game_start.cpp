@@ -25,10 +25,10 @@
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
 #include "game/apply_mutators.h"
-#include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
 #include "game/game_eud_calls.h"
+#include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
@@ -38,6 +38,7 @@
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/pause_allowance.h"
 #include "game/saveload.h"
 #include "game/saveload_block.h"
 #include "game/tool_acts.h"
@@ -173,7 +174,7 @@ void load_game_tables() {
                 static_cast<const KovelPaletteEntry*>(palette),
                 red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
         });
-    game_console_calls.start_game_palette_effect(tileset.palette);
+    game_setting_up.raise({GameSettingUp::Stage::palette_loaded, tileset.palette});
     if (!saved_game_restoring) {
         reset_player_counts();
     }
@@ -428,7 +429,7 @@ int start_game() {
         // The allies' recipients come from this game's alliances, not from the choices a last game left.
         reset_recipient_choice();
         recompute_ally_recipients();
-        game_console_calls.reset_pauses();
+        reset_pauses();
     }
     // The game's own input handlers and accelerators (clicks, keys, F10's menu), with no placement or
     // targeted order left over from a last game.
@@ -545,13 +546,10 @@ int start_game() {
         // As a replay's viewer does, the watcher sees whatever the players see.
         set_watching_viewers(other_seats_in_game());
     }
-    game_console_calls.load_text_colours();
-    game_console_calls.init_message_lines();
-    game_console_calls.init_building_placement();
-    game_console_calls.console_load();
+    game_setting_up.raise({GameSettingUp::Stage::view_coming});
     // The game view is drawn under the console from the first pass of the loop on.
     game_screen_calls.init_game_view_layer();
-    game_console_calls.load_stat_txt();
+    game_setting_up.raise({GameSettingUp::Stage::view_placed});
     if (replay_playing) {
         game_replay_calls.copy_replay_game_info(&game_settings, player_slots);
         reset_replay_playback();
@@ -586,10 +584,9 @@ void end_game(int save_the_replay) {
     if (is_online_service_game()) {
         report_game_results();
     }
-    game_console_calls.free_placement_pictures();
+    game_ending.raise({GameEnding::Stage::leaving});
     game_screen_calls.free_game_view_layer();
-    game_console_calls.console_unload();
-    game_console_calls.stop_game_palette_effect();
+    game_ending.raise({GameEnding::Stage::view_freed});
     netapi_leave_game(0x40000001);
     clear_acting_player();
     game_screen_calls.clear_colour_cycling();

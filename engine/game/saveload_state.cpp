@@ -14,10 +14,10 @@
 #include "base/globals_map.h"
 #include "base/program_state.h"
 #include "game/cheats.h"
-#include "game/game_console_calls.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/leaderboard.h"
+#include "game/pause_allowance.h"
 #include "game/saveload_block.h"
 #include "game/victory.h"
 #include "game/victory_state.h"
@@ -197,7 +197,7 @@ std::vector<uint8_t> capture_game_state_block() {
     rules_word    = rules_flags();
     std::memcpy(level_copy, ai_level_words, sizeof level_copy);
     for (int p = 0; p < 8; ++p) {
-        pause_copy[p] = static_cast<uint8_t>(game_console_calls.pauses_left(p));
+        pause_copy[p] = static_cast<uint8_t>(pauses_left(p));
     }
     std::vector<uint8_t> block;
     block.reserve(game_state_block_size());
@@ -276,7 +276,7 @@ void apply_game_state_block(const std::vector<uint8_t>& block) {
     map_tileset_index = map_shape.tileset;
     set_cheat_flags(cheat_word);
     for (int p = 0; p < 8; ++p) {
-        game_console_calls.set_pauses_left(p, pause_copy[p]);
+        set_pauses_left(p, pause_copy[p]);
     }
     *game_rand_seed()     = classic_seed;
     random_restored       = random_copy;

@@ -10,7 +10,7 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
-#include "game/game_console_calls.h"
+#include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/leaderboard.h"
@@ -621,8 +621,7 @@ void skip_cinematic_triggers() {
         victory_state.wait_active[local_player_slot]    = 0;
         victory_state.wait_remaining[local_player_slot] = 0;
         stop_sound_streams();
-        game_console_calls.end_transmission();
-        game_console_calls.clear_text_lines();
+        trigger_skipped.raise({local_player_slot});
     }
 }
 

@@ -14,6 +14,7 @@
 #include "game/cheats.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
+#include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -179,10 +180,10 @@ void update_victory_timers(uint32_t frame_ms) {
                           s % 60);
         }
         victory_state.timer_shown = true;
-        game_console_calls.resources_set_countdown_text(victory_state.timer_text);
+        countdown_changed.raise({victory_state.timer_text, true});
     } else {
         if (victory_state.timer_shown) {
-            game_console_calls.resources_hide_countdown();
+            countdown_changed.raise({nullptr, false});
         }
         victory_state.timer_text[0] = '\0';
         victory_state.timer_shown   = false;

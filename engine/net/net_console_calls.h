@@ -1,5 +1,5 @@
 // What the network layer asks of the console above it: the message lines its commands and its chat show,
-// the console's rebuild after a unit command, the pause rules and the pause of the pause commands, and the
+// the console's rebuild after a unit command, the pause of the pause commands, and the
 // build command's check of the order and its build. The console's folder sits above the network layer, so
 // the network layer never names it: it calls this table, which the console defines with its routines (each
 // entry carries the routine's own name). The entries are constant from the start, and every call does exactly
@@ -17,11 +17,8 @@ struct NetConsoleCalls {
     void (*show_chat_message)(const char* text, int player, bool show_in_replay);
     // The command card, the portrait and the data panel rebuild in the next update.
     void (*console_mark_dirty)();
-    // The pause: whether a slot may pause, its allowance and one of it used; the game paused, and resumed
-    // (exclude: the pause's whole seconds taken off the network game's clock).
-    bool (*may_pause)(int player);
-    int (*pauses_left)(int player);
-    void (*use_pause)(int player);
+    // The pause: the game paused, and resumed (exclude: the pause's whole seconds taken off the network
+    // game's clock).
     void (*pause_game)();
     void (*resume_game)(bool exclude);
     // The build command: whether the unit may carry out the order for the type; the build at the tile.

@@ -163,7 +163,7 @@ void create_start_units() {
     remove_race_without_units();
     reset_mod_tech_state();
     if (is_team_game()) {
-        place_team_start_units();
+        place_team_start_units(team_start_layout());
     } else {
         place_start_units();
     }

@@ -1,6 +1,8 @@
-// The replays' side of the game's table of calls: each entry the routine of the same name.
+// The replays' side of the game's table of calls (each entry the routine of the same name) and their places
+// on the end of each game frame.
 #include "engine/game/game_replay_calls.h"
 
+#include "engine/game/game_events.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
@@ -30,17 +32,12 @@ constinit const GameReplayCalls game_replay_calls = {
     .set_replay_frame_count           = set_replay_frame_count,
     .save_game_replay                 = save_game_replay,
     .reset_replay_checks              = reset_replay_checks,
-    .replay_check_frame               = replay_check_frame,
     .check_loaded_state               = check_loaded_state,
     .note_game_saved                  = note_game_saved,
     .replay_seek_running              = replay_seek_running,
     .seek_picture_due                 = seek_picture_due,
-    .take_replay_seek_snapshots       = take_replay_seek_snapshots,
     .replay_display_step              = replay_display_step,
-    .observe_frame                    = observe_frame,
     .observe_apply_speed              = observe_apply_speed,
-    .snapprobe_frame                  = snapprobe_frame,
-    .snaptest_frame                   = snaptest_frame,
     .capture_own_state_record         = capture_own_state_record,
     .write_own_pre_sections           = write_own_pre_sections,
     .write_own_state_section          = write_own_state_section,
@@ -53,3 +50,39 @@ constinit const GameReplayCalls game_replay_calls = {
     .clear_own_section_options        = clear_own_section_options,
     .own_sections_error               = own_sections_error,
 };
+
+namespace {
+
+void check_frame(const GameFrameFinished& frame, void*) {
+    if (frame.stage == GameFrameFinished::Stage::checked) {
+        replay_check_frame();
+    }
+}
+void observe_finished_frame(const GameFrameFinished& frame, void*) {
+    if (frame.stage == GameFrameFinished::Stage::recorded) {
+        observe_frame();
+    }
+}
+void probe_finished_frame(const GameFrameFinished& frame, void*) {
+    if (frame.stage == GameFrameFinished::Stage::recorded) {
+        snapprobe_frame();
+    }
+}
+void test_finished_frame(const GameFrameFinished& frame, void*) {
+    if (frame.stage == GameFrameFinished::Stage::recorded) {
+        snaptest_frame();
+    }
+}
+void seek_snapshots_of_frame(const GameFrameFinished& frame, void*) {
+    if (frame.stage == GameFrameFinished::Stage::recorded) {
+        take_replay_seek_snapshots();
+    }
+}
+[[maybe_unused]] const bool kFrameEndsHeard =
+    (game_frame_finished.listen(GameFrameFinishedPlace::replay_checks, check_frame),
+     game_frame_finished.listen(GameFrameFinishedPlace::observe, observe_finished_frame),
+     game_frame_finished.listen(GameFrameFinishedPlace::snapprobe, probe_finished_frame),
+     game_frame_finished.listen(GameFrameFinishedPlace::snaptest, test_finished_frame),
+     game_frame_finished.listen(GameFrameFinishedPlace::seek_snapshots, seek_snapshots_of_frame), true);
+
+}  // namespace

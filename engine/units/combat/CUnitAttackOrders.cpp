@@ -22,6 +22,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
@@ -313,7 +314,7 @@ void order_attack_unit(CUnit* u) {
     }
     unit_choose_attack_target(u);
     if (is_computer(u)) {
-        unit_ai_notices.ai_use_self_boost(u);
+        computer_unit_attacking.raise({u});
     }
     if (unit_attack_unit_step(u)) {
         unit_attack_step(u, kAnimationGndAttkRpt);
@@ -669,7 +670,7 @@ void order_computer_return_to_guard(CUnit* u) {
         return;
     }
     if (unit_at_move_target(u) != 0) {
-        unit_ai_notices.set_guard_post(u, unit_sprite_x(u), unit_sprite_y(u));
+        guard_post_chosen.raise({u, unit_sprite_x(u), unit_sprite_y(u)});
         order_unit(u, 2);
     }
 }

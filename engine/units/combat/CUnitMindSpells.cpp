@@ -20,9 +20,9 @@
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/record/CUnit.h"
@@ -106,7 +106,7 @@ void make_hallucination_from_map(CUnit* u) {
         u->death_timer = kHallucinationLife;
     }
     // A hallucination at less than full life counts for nothing to the computer players' strength sums.
-    unit_ai_notices.update_unit_strength(u);
+    unit_strength_changed.raise({u});
     unit_set_secondary_order(u, 149);
     if (u->subunit != nullptr) {
         make_one_map_hallucination(u->subunit);
@@ -130,7 +130,7 @@ void make_hallucination(CUnit* u) {
     if (u->subunit != nullptr) {
         make_one_hallucination(u->subunit);
     }
-    unit_ai_notices.update_unit_strength(u);
+    unit_strength_changed.raise({u});
     unit_set_secondary_order(u, 149);
 }
 

@@ -16,9 +16,9 @@
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
@@ -253,7 +253,7 @@ void order_designate_wait(CUnit* u) {
     unit_notices.console_dirty();
     play_animation(u, 12);
     release_effect_object(u);
-    unit_ai_notices.ai_designator_done(u);
+    designator_done.raise({u});
 }
 
 void release_effect_object(CUnit* u) {

@@ -29,6 +29,7 @@
 #include "units/core/DatTables.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
@@ -369,9 +370,7 @@ void order_cast_spell(CUnit* u) {
         sprite_play_animation(u->sprite, orders_dat.animation[order], false);
     }
     u->order_state = 2;
-    if (u->ai != nullptr) {
-        unit_ai_notices.ai_note_spell_cast(u);
-    }
+    spell_cast.raise({u});
 }
 
 bool unit_face_cast_target(CUnit* u, int32_t range) {

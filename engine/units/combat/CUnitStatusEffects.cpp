@@ -33,9 +33,9 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_game_calls.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
@@ -411,7 +411,7 @@ void apply_spawn_from_target(CUnit* source, CUnit* target) {
         CUnit*        second = spawn_near(player, fx + 4, fy + 4);
         for (CUnit* made : {first, second}) {
             if (made != nullptr && player_is_computer(player)) {
-                unit_ai_notices.ai_unit_trained(source, made);
+                unit_trained.raise({source, made});
             }
         }
     }

@@ -25,6 +25,7 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
 #include "units/core/unit_ai_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
@@ -395,7 +396,7 @@ void flee_point(int32_t* x, int32_t* y, const CUnit* attacker, CUnit* unit) {
         }
         *x = cx;
         *y = cy;
-        unit_ai_notices.set_guard_post(unit, cx, cy);
+        guard_post_chosen.raise({unit, cx, cy});
         return;
     }
 }
@@ -408,9 +409,7 @@ void unit_notify_attacked(CUnit* unit, CUnit* attacker, bool reveal) {
     if (unit->ai != nullptr && unit->auto_target == nullptr) {
         take_auto_target(unit, attacker);
     }
-    if (unit->ai != nullptr) {
-        unit_ai_notices.ai_unit_attacked(unit, attacker, true, false);
-    }
+    unit_attacked.raise({unit, attacker});
     if (reveal && attacker->sprite != nullptr && !unit_is_hidden_from(attacker, unit->owner)) {
         reveal_attacker_to(unit->owner, attacker);
     }
@@ -464,7 +463,7 @@ void unit_attack_target(CUnit* unit, CUnit* target, bool self_started, bool keep
     if (find_unit_near_point(unit->sprite->x, unit->sprite->y, kSiegeSearchRadius, enemy_already_in_range,
                              unit) != nullptr) {
         if (keep_order) {
-            unit_ai_notices.ai_retarget(unit, target);
+            siege_target_out_of_range.raise({unit, target});
         } else {
             ai_unit_pick_target(unit, true, true, false);
         }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/engine_capacities.h"
+
 // Kinds of AI link.
 enum : uint8_t {
     kAiLinkGuard    = 1,
@@ -20,6 +22,14 @@ struct AiUnitRecord {
     AiUnitRecord* prev;
     uint8_t       kind;
 };
+
+// The record count of each of the computer players' unit pools (guards, soldiers, workers, buildings): 1,000
+// in the classic configuration (a unit capacity of 1,700 or less), else the unit capacity. It follows the
+// unit table's size alone, so a saved unit's link is numbered from it without asking the computer players.
+inline int32_t ai_unit_pool_capacity() {
+    const int32_t units = engine_capacities.units;
+    return units <= kClassicCapacities.units ? kClassicCapacities.ai_unit_pool : units;
+}
 
 // The kind of a unit's AI link (CUnit::ai), 0 for a unit without one: read from the link's own head, so the
 // units need not ask the computer players.

@@ -18,9 +18,9 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -49,7 +49,7 @@ void call_missile(CUnit* u) {
     flingy_set_target_waypoint(unit_flingy(u), x, y);
     const int32_t sight = unit_sight_range(u, false);
     if (u->ai != nullptr && flingy_in_range_of_point(unit_flingy(u), sight * 96, x, y)) {
-        unit_ai_notices.ai_cloak_unit(u);
+        missile_caller_near_target.raise({u});
     }
     if (!flingy_in_range_of_point(unit_flingy(u), sight * 32, x, y)) {
         unit_core_calls.move_to_point(u, x, y);

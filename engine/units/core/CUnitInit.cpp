@@ -28,10 +28,10 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitLists.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -534,7 +534,7 @@ void unit_mark_completed(CUnit* u) {
         u->status |= kUnitCompleted;
     }
     add_completed_unit(u, true);
-    unit_ai_notices.update_unit_strength(u);
+    unit_strength_changed.raise({u});
     if (f & kTypePermanentCloak) {
         unit_cloak(u);
     }
@@ -570,7 +570,7 @@ void unit_mark_completed(CUnit* u) {
         u->variant2.powerup.home_y = u->sprite->y;
         order_unit(u, units_dat.idle_order[type]);
     }
-    unit_ai_notices.ai_unit_completed(u);
+    unit_marked_complete.raise({u});
 }
 
 void finish_unit(CUnit* u) {

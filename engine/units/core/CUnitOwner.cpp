@@ -17,10 +17,10 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitLists.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -105,8 +105,8 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
     if (p == u->owner) {
         return;
     }
-    unit_ai_notices.ai_forget_unit(u, false);
-    const int  from   = u->owner;
+    const int from = u->owner;
+    unit_leaving_owner.raise({u, from, p});
     const bool marked = unit_is_morphing_building(u);
     if (marked) {
         u->status |= kUnitCompleted;
@@ -362,7 +362,7 @@ bool change_type_core(CUnit* u, int type) {
         const int64_t points = int64_t{old_points} * whole_points(new_maximum) / whole_points(old_maximum);
         u->hit_points        = std::max<int32_t>(static_cast<int32_t>(points * 256), 1);
     }
-    unit_ai_notices.ai_unit_changed(u);
+    unit_type_changed.raise({u});
     u->status &= ~kUnitOrderLock;
     if (!order_is_interruptible(order)) {
         u->status |= kUnitUninterruptible;

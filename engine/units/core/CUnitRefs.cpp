@@ -14,7 +14,6 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitStepState.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
@@ -341,7 +340,7 @@ public:
         if (number == 0) {
             return true;
         }
-        const int32_t  capacity = unit_ai_notices.ai_unit_pool_capacity();
+        const int32_t  capacity = ai_unit_pool_capacity();
         const int      shift    = capacity < 65536 ? 16 : 24;
         const uint64_t kind     = number >> shift;
         const uint64_t record   = number & ((uint64_t{1} << shift) - 1);

@@ -1,5 +1,6 @@
 #include "units/core/CUnitStartUnits.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/local_player.h"
@@ -14,7 +15,6 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_game_calls.h"
 #include "units/finder/UnitFinder.h"
@@ -230,17 +230,19 @@ void place_start_units() {
     }
 }
 
-void place_team_start_units() {
-    const int per_team = unit_ai_notices.players_per_team();
+void place_team_start_units(const TeamStartLayout& teams) {
+    const int per_team = teams.players_per_team;
     const int value    = game_start_units_choice;
     if (per_team == 0 || (value != 1 && value != 2)) {
         return;
     }
-    for (int team = 1; team <= unit_ai_notices.team_count(); ++team) {
-        if (!unit_ai_notices.force_has_human(team) && !unit_ai_notices.force_has_computer(team)) {
+    // A team count with members is 2 to 4: the layout has a row for each.
+    const int count = std::min(teams.team_count, 4);
+    for (int team = 1; team <= count; ++team) {
+        if (!teams.manned[team - 1]) {
             continue;
         }
-        const int leader = unit_ai_notices.team_leader_of(team);
+        const int leader = teams.leaders[team - 1];
         int32_t   x      = 0;
         int32_t   y      = 0;
         if (leader == 255 || !start_location(leader, &x, &y)) {

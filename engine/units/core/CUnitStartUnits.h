@@ -38,6 +38,15 @@ CUnit* place_start_supply_unit(int slot);
 CUnit* place_start_spawnling(CUnit* building);
 // place_start_units: the start units of every slot (not a team game).
 void place_start_units();
+// The teams of a team game as the game's set-up made them, given to the start units by the caller: how many
+// teams and members each (0 members: a team count the game refused), each team's leader slot (255: none) and
+// whether a human or a computer plays in it (team n at index n - 1).
+struct TeamStartLayout {
+    int     team_count       = 0;
+    int     players_per_team = 0;
+    uint8_t leaders[4]       = {255, 255, 255, 255};
+    bool    manned[4]        = {};
+};
 // place_team_start_units: the start units of every team, owned by its leader; a member of a mod race with
 // start units brings its race's own in place of its classic share (its buildings when it is the first).
-void place_team_start_units();
+void place_team_start_units(const TeamStartLayout& teams);

@@ -8,9 +8,9 @@
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitLists.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 
@@ -61,7 +61,7 @@ void mark_self_started(CUnit* u) {
 void unit_set_hit_points(CUnit* u, int32_t value) {
     const int32_t max = unit_max_hit_points(u);
     u->hit_points     = value < max ? value : max;
-    unit_ai_notices.update_unit_strength(u);
+    unit_strength_changed.raise({u});
     // A building's fires follow its hit points both ways: healing and repair put them out.
     if ((u->status & kUnitCompleted) && u->sprite != nullptr && sprite_damage_point_count(u->sprite) != 0) {
         unit_update_damage_overlays(u);

@@ -19,9 +19,9 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitHarvest.h"
@@ -309,7 +309,7 @@ void order_place_building(CUnit* u) {
     unit_notices.close_invalid_placement();
     unit_notices.console_dirty();
     order_unit(building, 44);
-    unit_ai_notices.ai_building_placed(u, building);
+    building_placed.raise({u, building});
 }
 
 //======================================================================================================

@@ -13,6 +13,7 @@
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/economy/CUnitWorkerCargo.h"
 #include "units/economy/economy_calls.h"
@@ -385,11 +386,11 @@ void deliver_cargo(CUnit* w) {
     if (w->carried_kind == kCarryGas) {
         *player_gas_entry(player_gas, w->owner) += amount;
         *player_gas_total_entry(player_gas_total, w->owner) += amount;
-        unit_ai_notices.ai_add_income(w->owner, 0, amount);
+        resources_delivered.raise({w->owner, 0, amount});
     } else if (w->carried_kind == kCarryMinerals) {
         *player_minerals_entry(player_minerals, w->owner) += amount;
         *player_minerals_total_entry(player_minerals_total, w->owner) += amount;
-        unit_ai_notices.ai_add_income(w->owner, amount, 0);
+        resources_delivered.raise({w->owner, amount, 0});
     }
     w->carried_kind                   = kCarryNothing;
     w->variant1.worker.carried_amount = 0;

@@ -8,9 +8,9 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/economy/economy_calls.h"
@@ -72,7 +72,7 @@ bool unit_queue_production_for(CUnit* u, int type, int kind, void* owner) {
     if (slot < 0) {
         return false;
     }
-    unit_ai_notices.ai_production_queued(u, slot, kind, owner);
+    production_slot_changed.raise({u, ProductionSlotChanged::Change::queued, slot, 0, kind, owner});
     return true;
 }
 
@@ -92,7 +92,7 @@ void unit_cancel_queue_slot(CUnit* u, int n) {
     }
     if (n == kBuildQueueSize - 1) {
         u->build_queue[slot] = kNoUnitType;
-        unit_ai_notices.ai_production_slot_closed(u, slot);
+        production_slot_changed.raise({u, ProductionSlotChanged::Change::closed, slot});
         return;
     }
     // The later entries move up one slot each, up to the first empty one.
@@ -103,12 +103,12 @@ void unit_cancel_queue_slot(CUnit* u, int n) {
             break;
         }
         u->build_queue[slot_at(u, k)] = u->build_queue[from];
-        unit_ai_notices.ai_production_slot_moved(u, from, slot_at(u, k));
+        production_slot_changed.raise({u, ProductionSlotChanged::Change::moved, from, slot_at(u, k)});
         last = from;
     }
     u->build_queue[last] = kNoUnitType;
     if (last == slot) {
-        unit_ai_notices.ai_production_slot_closed(u, slot);
+        production_slot_changed.raise({u, ProductionSlotChanged::Change::closed, slot});
     }
 }
 
@@ -279,13 +279,13 @@ void unit_train_step(CUnit* u) {
         if (!placed) {
             unit_cancel_queue_slot(u, 0);
         } else {
-            unit_ai_notices.ai_unit_trained(u, made);
+            unit_trained.raise({u, made});
             if (made->unit_type == 14) {
                 unit_take_off_map(made, true);
             } else if (type_has_rally_point(u)) {
                 send_to_rally_point(made, u);
             }
-            unit_ai_notices.ai_production_slot_closed(u, u->build_queue_slot);
+            production_slot_changed.raise({u, ProductionSlotChanged::Change::closed, u->build_queue_slot});
             u->build_queue[u->build_queue_slot] = kNoUnitType;
             u->build_queue_slot = static_cast<uint8_t>((u->build_queue_slot + 1) % kBuildQueueSize);
         }

@@ -21,9 +21,9 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
@@ -338,7 +338,7 @@ void order_build_addon(CUnit* u) {
     u->current_build_unit = addon;
     order_unit(addon, kOrderUnderConstruct);
     addon->connected_unit = u;
-    unit_ai_notices.ai_building_placed(u, addon);
+    building_placed.raise({u, addon});
     unit_notices.console_dirty();
 }
 

@@ -23,8 +23,8 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitResourceSearch.h"
@@ -392,7 +392,7 @@ void order_place_warping_building(CUnit* u) {
                 }
             }
             u->order_target_unit = building;
-            unit_ai_notices.ai_building_placed(u, building);
+            building_placed.raise({u, building});
             order_unit(building, kOrderWarpIn);
             u->order_state = 3;
             unit_notices.play_sound_at_unit(528, u);

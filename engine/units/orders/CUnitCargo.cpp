@@ -12,9 +12,9 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
@@ -65,8 +65,7 @@ void unit_load_into(CUnit* u, CUnit* t) {
         return;
     }
     play_cargo_sound(40, t);
-    // A repair worker that boards is no longer there to repair: its town looks for another.
-    unit_ai_notices.ai_repair_worker_lost(u);
+    unit_boarding.raise({u, t});
     u->connected_unit     = t;
     t->loaded_units[slot] = unit_to_id(u);
     u->status |= kUnitInTransport;
@@ -390,8 +389,7 @@ void order_unload_all(CUnit* t) {
     }
     if (!last) {
         if (unit_computer_controlled(t) && !building) {
-            // Its computer player looks for another place to set the cargo down.
-            unit_ai_notices.move_to_friendly_neighbour(t);
+            cargo_found_no_drop_spot.raise({t});
             return;
         }
         unit_return_to_idle(t);

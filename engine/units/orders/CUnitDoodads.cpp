@@ -12,8 +12,8 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
@@ -185,8 +185,7 @@ void order_door_open(CUnit* u) {
     order_unit(u, units_dat.return_to_idle_order[u->unit_type]);
     u->status |= kUnitDisabled;
     end_uninterruptible_order(u);
-    // The ground passes where it did not: the computer players look at their targets afresh.
-    unit_ai_notices.request_target_mark_reset();
+    passage_opened.raise({u});
 }
 
 void order_door_close(CUnit* u) {

@@ -48,6 +48,7 @@
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
 #include "units/core/unit_script_calls.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitProduction.h"
@@ -909,7 +910,7 @@ void run_mod_order(CUnit* u, int order) {
     run(d.every_frame, u);
     if (u->order_id == order && u->order_process_timer == 0) {
         u->order_process_timer = 8;
-        unit_ai_notices.notice_marked_unit(u);
+        unit_stepped.raise({u, UnitStepped::Kind::order_timer_ran});
         u->ai_action_flag = 0;
         run(d.ninth, u);
     } else if (u->order_id == order) {
@@ -928,11 +929,11 @@ void run_unit_order(CUnit* u) {
         return;
     }
     if (!unit_can_act(u)) {
-        unit_ai_notices.notice_disabled_unit(u);
+        unit_stepped.raise({u, UnitStepped::Kind::could_not_act});
         return;
     }
     if ((u->status & kUnitInAreaEffect) && !(u->status & kUnitCanMove)) {
-        unit_ai_notices.notice_disabled_unit(u);
+        unit_stepped.raise({u, UnitStepped::Kind::could_not_act});
     }
     if (order >= kFirstModOrder && order < order_count_value) {
         run_mod_order(u, order);
@@ -947,7 +948,7 @@ void run_unit_order(CUnit* u) {
         return;
     }
     u->order_process_timer = 8;
-    unit_ai_notices.notice_marked_unit(u);
+    unit_stepped.raise({u, UnitStepped::Kind::order_timer_ran});
     u->ai_action_flag = 0;
     run(d.ninth, u);
 }

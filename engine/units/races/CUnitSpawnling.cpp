@@ -10,7 +10,7 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitInit.h"
-#include "units/core/unit_ai_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -124,7 +124,7 @@ void spawn_step(CUnit* p) {
     s->connected_unit = p;
     unit_set_stray_side(s);
     if (computer_controlled(p)) {
-        unit_ai_notices.ai_building_placed(p, s);
+        building_placed.raise({p, s});
     }
 }
 

@@ -17,9 +17,9 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitWorkerCargo.h"
@@ -217,7 +217,7 @@ void cancel_swarm_construction(CUnit* u) {
     }
     unit_notices.play_sound_at_unit(kCancelSound, u);
     change_unit_type(u, kSwarmWorker);
-    unit_ai_notices.ai_worker_building_cancelled(u);
+    worker_morphed_building.raise({u, WorkerMorphedBuilding::Kind::given_back});
     finish_unit(u);
     worker_shadow_back(u);
     order_unit(u, kOrderCleanup);
@@ -349,7 +349,7 @@ void order_become_building(CUnit* u) {
             push_order_front(u, kOrderCleanup);
             end_uninterruptible_order(u);
         } else {
-            unit_ai_notices.ai_building_placed(u, building);
+            building_placed.raise({u, building});
             // The worker is gone, but a cancel gives it back as it was.
             building->previous_hit_points = static_cast<uint16_t>(worker_points);
             remove_unit_silently(u);
@@ -362,7 +362,7 @@ void order_become_building(CUnit* u) {
         remove_completed_unit(u, false);
         u->status &= ~kUnitCompleted;
         change_unit_type(u, type);
-        unit_ai_notices.ai_worker_became_building(u);
+        worker_morphed_building.raise({u, WorkerMorphedBuilding::Kind::became_building});
         // The building grows over its own build time from a tenth of its hit points.
         u->build_time_left = units_dat.build_time[type] != 0 ? units_dat.build_time[type] : 1;
         init_construction_gains(u);

@@ -18,9 +18,9 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notices.h"
+#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
@@ -191,7 +191,7 @@ void order_morph_unit(CUnit* u) {
             const int egg = u->unit_type;
             change_unit_type(u, queued);
             if (queued == 41 || queued == 42) {
-                unit_ai_notices.ai_unit_produced(u);
+                unit_hatched.raise({u});
             }
             unit_completed.raise({u, UnitCompleted::Kind::unit});
             u->build_queue[u->build_queue_slot] = kNoUnitType;
@@ -220,11 +220,11 @@ void order_hatch(CUnit* u) {
     if (two_in_one) {
         twin = spawn_twin_unit(u);
         if (twin != nullptr) {
-            unit_ai_notices.ai_unit_produced(twin);
+            unit_hatched.raise({twin});
         }
     }
     if (u->unit_type != 41 && u->unit_type != 42) {
-        unit_ai_notices.ai_unit_produced(u);
+        unit_hatched.raise({u});
     }
     unit_replace_main_image(u, false);
     finish_unit(u);

@@ -12,10 +12,12 @@
 
 #include "engine/console/statport.h"
 #include "engine/dialogs/game_menu.h"
+#include "engine/dialogs/portraits_option.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/menu_stage.h"
 
 namespace {
@@ -148,6 +150,32 @@ TEST_F(VideoDialog, TheThreeOptionsComeBackFromTheSettingsStore) {
     EXPECT_EQ(get_gamma(), 120);
     EXPECT_FALSE(colour_cycling_enabled());
     EXPECT_EQ(get_unit_portraits_mode(), kPortraitsStill);
+}
+
+}  // namespace
+
+namespace {
+
+// The option is the dialogs' own: each setting is told once to the console's portrait panel, with the mode
+// as it was kept (clamped to 0 to 2).
+TEST_F(VideoDialog, EachPortraitsSettingIsToldOnceWithTheKeptMode) {
+    test_support::EventWatch<PortraitsModeSet, PortraitsModeSetPlace> told(portraits_mode_set);
+    EXPECT_TRUE(told.filled(PortraitsModeSetPlace::portrait_panel));
+    struct Case {
+        int asked;
+        int kept;
+    };
+    const Case cases[] = {{kPortraitsStill, kPortraitsStill},
+                          {-3, kPortraitsNone},
+                          {7, kPortraitsAnimated},
+                          {kPortraitsAnimated, kPortraitsAnimated}};
+    for (const Case& c : cases) {
+        told.heard.clear();
+        set_unit_portraits_mode(c.asked);
+        EXPECT_EQ(get_unit_portraits_mode(), c.kept) << c.asked;
+        ASSERT_EQ(told.heard.size(), 1u) << c.asked;
+        EXPECT_EQ(told.heard[0].event.mode, c.kept) << c.asked;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/local_player.h"
 #include "engine/console/game_palette.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/Gamemap.h"
@@ -27,6 +28,7 @@
 #include "engine/video/font.h"
 #include "engine/video/vidblit.h"
 #include "port/view/port_frame_clock.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 
@@ -98,6 +100,65 @@ TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDig
         return;
     }
     test_support::expect_same_digests(first, *fresh, "the game in a fresh process");
+}
+
+// The console hears a game's set-up, each pass's refresh and the game's end in their stages, each once and in
+// order, and does its part at each: the palette effect runs from the set-up to the end. The replays hear each
+// finished frame in its two stages, every place in its order.
+TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheirStages) {
+    test_support::EventWatch<GameSettingUp, GameSettingUpPlace>           setting_up(game_setting_up);
+    test_support::EventWatch<GamePassRefreshing, GamePassRefreshingPlace> pass(game_pass_refreshing);
+    test_support::EventWatch<GameEnding, GameEndingPlace>                 ending(game_ending);
+    EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::console));
+    EXPECT_TRUE(pass.filled(GamePassRefreshingPlace::console));
+    EXPECT_TRUE(ending.filled(GameEndingPlace::console));
+
+    choose_map();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    ASSERT_EQ(setting_up.heard.size(), 3u);
+    EXPECT_EQ(setting_up.heard[0].event.stage, GameSettingUp::Stage::palette_loaded);
+    EXPECT_NE(setting_up.heard[0].event.palette, nullptr);
+    EXPECT_EQ(setting_up.heard[1].event.stage, GameSettingUp::Stage::view_coming);
+    EXPECT_EQ(setting_up.heard[2].event.stage, GameSettingUp::Stage::view_placed);
+    EXPECT_TRUE(game_palette_effect_running());
+    EXPECT_TRUE(pass.heard.empty()) << "the set-up runs no pass";
+    EXPECT_TRUE(ending.heard.empty());
+
+    test_support::EventWatch<GameFrameFinished, GameFrameFinishedPlace> frame(game_frame_finished);
+    constexpr std::size_t kFramePlaces = static_cast<std::size_t>(GameFrameFinishedPlace::count);
+    for (std::size_t place = 0; place < kFramePlaces; ++place) {
+        EXPECT_TRUE(frame.filled(static_cast<GameFrameFinishedPlace>(place))) << place;
+    }
+    set_game_clock(&still_clock);
+    game_running          = true;
+    periodic_countdown    = 1;
+    const uint32_t before = frame_counter;
+    EXPECT_EQ(run_headless_frames(1), 1);
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    ASSERT_EQ(frame.heard.size(), 2 * kFramePlaces);
+    for (std::size_t i = 0; i < frame.heard.size(); ++i) {
+        EXPECT_EQ(frame.heard[i].place, static_cast<GameFrameFinishedPlace>(i % kFramePlaces)) << i;
+        EXPECT_EQ(frame.heard[i].event.stage,
+                  i < kFramePlaces ? GameFrameFinished::Stage::checked : GameFrameFinished::Stage::recorded)
+            << i;
+        EXPECT_EQ(frame.heard[i].event.frame, before + 1) << i;
+    }
+
+    refresh_game_visuals();
+    ASSERT_EQ(pass.heard.size(), 2u);
+    EXPECT_EQ(pass.heard[0].event.stage, GamePassRefreshing::Stage::lines_and_cursor);
+    EXPECT_EQ(pass.heard[1].event.stage, GamePassRefreshing::Stage::panel);
+
+    end_game(ready);
+    ASSERT_EQ(ending.heard.size(), 2u);
+    EXPECT_EQ(ending.heard[0].event.stage, GameEnding::Stage::leaving);
+    EXPECT_EQ(ending.heard[1].event.stage, GameEnding::Stage::view_freed);
+    EXPECT_FALSE(game_palette_effect_running());
+    EXPECT_EQ(setting_up.heard.size(), 3u) << "the end sets nothing up";
 }
 
 // The console's lines and tooltips draw in the game's font set: the game's start loads it whatever set was

@@ -9,14 +9,17 @@
 
 #include "engine/ai/Teams.h"
 #include "engine/base/local_player.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/victory.h"
+#include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/svc/svc_game.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -415,6 +418,9 @@ TEST_F(Triggers, UnknownIdsAreRefusedAndLogged) {
 }
 
 TEST_F(Triggers, ClocksAndWaits) {
+    // The console's countdown hears each second's text once, and once that the countdown ended.
+    test_support::EventWatch<CountdownChanged, CountdownChangedPlace> shown(countdown_changed);
+    EXPECT_TRUE(shown.filled(CountdownChangedPlace::console));
     // The elapsed seconds and the countdown move every 16th frame.
     countdown_seconds = 3601;
     frames(16);
@@ -422,13 +428,22 @@ TEST_F(Triggers, ClocksAndWaits) {
     EXPECT_EQ(countdown_seconds, 3600u);
     ASSERT_NE(countdown_timer_text(), nullptr);
     EXPECT_STREQ(countdown_timer_text(), "1:00:00");
+    ASSERT_EQ(shown.heard.size(), 1u);
+    EXPECT_TRUE(shown.heard[0].event.shown);
+    EXPECT_STREQ(shown.heard[0].event.text, "1:00:00");
     countdown_seconds = 1;
     frames(16);
     EXPECT_EQ(countdown_seconds, 0u);
     ASSERT_NE(countdown_timer_text(), nullptr);
     EXPECT_STREQ(countdown_timer_text(), "0:00");
+    ASSERT_EQ(shown.heard.size(), 2u);
+    EXPECT_TRUE(shown.heard[1].event.shown);
+    EXPECT_STREQ(shown.heard[1].event.text, "0:00");
     frames(16);
     EXPECT_EQ(countdown_timer_text(), nullptr);
+    ASSERT_EQ(shown.heard.size(), 3u);
+    EXPECT_FALSE(shown.heard[2].event.shown) << "the countdown ended";
+    EXPECT_EQ(shown.heard[2].event.text, nullptr);
     countdown_seconds = 10;
     countdown_paused  = true;
     frames(16);
@@ -445,6 +460,56 @@ TEST_F(Triggers, ClocksAndWaits) {
     EXPECT_TRUE(player_wait_active(0));
     end_player_wait();
     EXPECT_FALSE(player_wait_active(0));
+}
+
+// Escape skips each running trigger of the local player that may be skipped, and the console hears of each
+// once (its transmission ends, its lines clear); one that may not be skipped, one not running, or a
+// multiplayer game's, tells nothing.
+TEST_F(Triggers, ASkippedTriggerIsToldOnceForEachOneSkipped) {
+    test_support::EventWatch<TriggerSkipped, TriggerSkippedPlace> skipped(trigger_skipped);
+    EXPECT_TRUE(skipped.filled(TriggerSkippedPlace::console));
+    const uint16_t kept_mission = current_mission_index;
+    current_mission_index       = 0;  // a mission's triggers (32 and up are no campaign's)
+    struct Case {
+        const char* what;
+        uint32_t    flags;
+        bool        told;
+    };
+    const Case cases[] = {
+        {"running", kTriggerRunning, true},
+        {"running, not to be skipped", kTriggerRunning | kTriggerNoSkip, false},
+        {"not running", 0, false},
+    };
+    for (const Case& c : cases) {
+        free_trigger_lists();
+        Trigger t = make_trigger({0});
+        add_trigger_for_players(&t);
+        ASSERT_NE(trigger_list_of(0)->head, nullptr) << c.what;
+        trigger_list_of(0)->head->trigger.flags = c.flags;
+        skipped.heard.clear();
+        skip_cinematic_triggers();
+        ASSERT_EQ(skipped.heard.size(), c.told ? 1u : 0u) << c.what;
+        EXPECT_EQ((trigger_list_of(0)->head->trigger.flags & kTriggerSkipping) != 0, c.told) << c.what;
+        if (c.told) {
+            EXPECT_EQ(skipped.heard[0].event.player, 0) << c.what;
+        }
+    }
+    free_trigger_lists();
+    Trigger first  = make_trigger({0});
+    Trigger second = make_trigger({0});
+    add_trigger_for_players(&first);
+    add_trigger_for_players(&second);
+    for (TriggerNode* node = trigger_list_of(0)->head; node != nullptr; node = node->next) {
+        node->trigger.flags = kTriggerRunning;
+    }
+    skipped.heard.clear();
+    multiplayer_game = true;
+    skip_cinematic_triggers();
+    EXPECT_TRUE(skipped.heard.empty()) << "a multiplayer game skips nothing";
+    multiplayer_game = false;
+    skip_cinematic_triggers();
+    EXPECT_EQ(skipped.heard.size(), 2u) << "two running triggers, told once each";
+    current_mission_index = kept_mission;
 }
 
 TEST_F(Triggers, SavedChunkComesBackWholeAndADamagedOneChangesNothing) {

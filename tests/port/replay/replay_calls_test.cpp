@@ -38,17 +38,12 @@ TEST(GameReplayCalls, EachEntryIsTheRoutineOfTheReplaysAbove) {
     EXPECT_EQ(game_replay_calls.set_replay_frame_count, &set_replay_frame_count);
     EXPECT_EQ(game_replay_calls.save_game_replay, &save_game_replay);
     EXPECT_EQ(game_replay_calls.reset_replay_checks, &reset_replay_checks);
-    EXPECT_EQ(game_replay_calls.replay_check_frame, &replay_check_frame);
     EXPECT_EQ(game_replay_calls.check_loaded_state, &check_loaded_state);
     EXPECT_EQ(game_replay_calls.note_game_saved, &note_game_saved);
     EXPECT_EQ(game_replay_calls.replay_seek_running, &replay_seek_running);
     EXPECT_EQ(game_replay_calls.seek_picture_due, &seek_picture_due);
-    EXPECT_EQ(game_replay_calls.take_replay_seek_snapshots, &take_replay_seek_snapshots);
     EXPECT_EQ(game_replay_calls.replay_display_step, &replay_display_step);
-    EXPECT_EQ(game_replay_calls.observe_frame, &observe_frame);
     EXPECT_EQ(game_replay_calls.observe_apply_speed, &observe_apply_speed);
-    EXPECT_EQ(game_replay_calls.snapprobe_frame, &snapprobe_frame);
-    EXPECT_EQ(game_replay_calls.snaptest_frame, &snaptest_frame);
     EXPECT_EQ(game_replay_calls.capture_own_state_record, &capture_own_state_record);
     EXPECT_EQ(game_replay_calls.write_own_pre_sections, &write_own_pre_sections);
     EXPECT_EQ(game_replay_calls.write_own_state_section, &write_own_state_section);

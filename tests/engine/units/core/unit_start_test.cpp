@@ -214,7 +214,7 @@ TEST_F(StartUnits, TeamsGetTheirMembersWorkersAtTheLeadersStart) {
     EXPECT_EQ(kept_slot_races[2], kRaceSkor);
     EXPECT_EQ(kept_slot_types[2], kSlotComputerGame);
     game_start_units_choice = 2;
-    place_team_start_units();
+    place_team_start_units(team_start_layout());
     auto by = units_by_owner_and_type();
     // The main building of the first member's race, owned by the leader, at the leader's start; the workers
     // cycle through the members' races.
@@ -273,7 +273,7 @@ TEST_F(StartUnits, ATeamMemberOfAModRaceBringsTheRacesStartUnitsInPlaceOfItsShar
         clear_slot_mod_races();
         set_slot_mod_race(c.member, 1);
         game_start_units_choice = 2;
-        place_team_start_units();
+        place_team_start_units(team_start_layout());
         std::map<int, int> leader;
         for (auto& [key, list] : units_by_owner_and_type()) {
             EXPECT_EQ(key.first, 1) << c.what << ": the leader owns them all";

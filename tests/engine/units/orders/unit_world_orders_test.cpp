@@ -21,6 +21,7 @@
 #include "engine/units/core/CUnitStatus.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/unit_notices.h"
+#include "engine/units/core/unit_work_events.h"
 #include "engine/units/economy/CUnitHarvest.h"
 #include "engine/units/economy/CUnitWorkerCargo.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
@@ -30,6 +31,7 @@
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -278,14 +280,20 @@ TEST_F(WorldOrders, HitPointsStayWithinTheMaximumAndKillsClimbToTheCarrier) {
 //======================================================================================================
 TEST_F(WorldOrders, ADisabledDoorOpensAndPassesAndAnEnabledOneCloses) {
     CUnit* door = place(kDoor, 600, 400, 11);
+    // The computer players hear once that the ground passes, when the door stands open.
+    test_support::EventWatch<PassageOpened, PassageOpenedPlace> opened(passage_opened);
+    EXPECT_TRUE(opened.filled(PassageOpenedPlace::computer_players));
     request_doodad_enable(door);  // enabled already: nothing
     EXPECT_NE(door->order_id, 172);
     request_doodad_disable(door);
     steps(10);
     EXPECT_EQ(door->order_id, 168) << "the door opens";
     EXPECT_EQ(door->sprite->elevation, 1);
+    EXPECT_TRUE(opened.heard.empty()) << "not open yet";
     door->order_signal |= 0x1;  // the opening animation's end
     steps(10);
+    ASSERT_EQ(opened.heard.size(), 1u);
+    EXPECT_EQ(opened.heard[0].event.door, door);
     EXPECT_TRUE(door->status & kUnitDisabled);
     EXPECT_TRUE(door->status & kUnitNeverObstacle);
     EXPECT_EQ(door->order_id, kOrderNothing);
@@ -298,6 +306,7 @@ TEST_F(WorldOrders, ADisabledDoorOpensAndPassesAndAnEnabledOneCloses) {
     steps(10);
     EXPECT_FALSE(door->status & kUnitNeverObstacle);
     EXPECT_EQ(door->sprite->elevation, 4);
+    EXPECT_EQ(opened.heard.size(), 1u) << "a door that closes opens no passage";
 
     request_doodad_toggle(door);
     steps(10);
