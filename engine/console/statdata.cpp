@@ -296,13 +296,13 @@ struct ReadoutBoxText {
     int16_t     id;
     int32_t     part;
     bool        built = false, present = false;
-    std::string classic, last;  // last: the readout's text as last set
+    std::string classic, title, last;  // title: what the readout's templates call the panel's text
 };
-std::array<ReadoutBoxText, 5> readout_boxes = {{{kDataNameLine, 1, false, false, {}, {}},
-                                                {kDataStatus, 2, false, false, {}, {}},
-                                                {kDataKills, 3, false, false, {}, {}},
-                                                {kDataHitPoints, 5, false, false, {}, {}},
-                                                {kDataEnergy, 6, false, false, {}, {}}}};
+std::array<ReadoutBoxText, 5> readout_boxes = {{{kDataNameLine, 1, false, false, {}, {}, {}},
+                                                {kDataStatus, 2, false, false, {}, {}, {}},
+                                                {kDataKills, 3, false, false, {}, {}, {}},
+                                                {kDataHitPoints, 5, false, false, {}, {}, {}},
+                                                {kDataEnergy, 6, false, false, {}, {}, {}}}};
 
 ReadoutBoxText* readout_box(int16_t id) {
     for (ReadoutBoxText& box : readout_boxes) {
@@ -314,7 +314,7 @@ ReadoutBoxText* readout_box(int16_t id) {
 }
 
 void show_readout_box(ReadoutBoxText& box) {
-    const char* text = readout_part_text(box.part, box.present ? box.classic.c_str() : nullptr);
+    const char* text = readout_part_text(box.part, box.present ? box.title.c_str() : nullptr);
     if (text == nullptr) {
         box.last.clear();
         if (box.present) {
@@ -342,8 +342,9 @@ void show_readout_box(ReadoutBoxText& box) {
     control_show(c);
 }
 
-// set_readout_box: the panel's own text for a box (null: none), shown or replaced by the readout's.
-void set_readout_box(int16_t id, const char* classic) {
+// set_readout_box: the panel's own text for a box (null: none), shown or replaced by the readout's; the
+// readout's templates see `title` (the kills box's label without its number), the text itself by default.
+void set_readout_box(int16_t id, const char* classic, const char* title = nullptr) {
     ReadoutBoxText* box = readout_box(id);
     if (box == nullptr) {
         put_line(id, classic);
@@ -352,6 +353,7 @@ void set_readout_box(int16_t id, const char* classic) {
     box->built   = true;
     box->present = classic != nullptr;
     box->classic = classic != nullptr ? classic : "";
+    box->title   = title != nullptr ? title : box->classic;
     show_readout_box(*box);
 }
 
@@ -571,7 +573,7 @@ void show_kill_line(const CUnit* u) {
     char        text[kLineLength];
     const char* s = stat_txt_string(764);
     std::snprintf(text, sizeof text, "%s %d", s != nullptr ? s : "", u->kill_count);
-    set_line(kDataKills, text);
+    set_readout_box(kDataKills, text, s != nullptr ? s : "");
 }
 
 DataIcon* icon_record(DialogControl* c) {
