@@ -253,6 +253,218 @@ TEST_F(ReadoutPlayGame, TheWatcherRaisesEventsTheirEffectsRunAndThePanelShowsThe
     EXPECT_TRUE(seen.kill_noted) << "a new kill";
 }
 
+// The test's own readout(unit): with no energy an empty answer (no name, no lines), else a name of 261
+// bytes whose last character, three bytes long, starts at byte 258, and no lines.
+constexpr const char* kPlainScript = R"(function readout(u)
+    if u == nil or vq.is_building(u) then
+        return nil
+    end
+    if vq.energy(u) < 1 then
+        return {}
+    end
+    return {name = string.rep("a", 258) .. "\226\130\172", rank = "vet", lines = {}}
+end
+)";
+
+void use_text(const char* readout_object) {
+    PortReadout r;
+    ASSERT_TRUE(read_readout_json(std::string(R"({"readout": )") + readout_object + "}", r, nullptr, nullptr))
+        << readout_object;
+    use_readout(std::move(r));
+}
+
+struct TextCase {
+    const char* readout;
+    int32_t     energy;
+    int32_t     part;
+    const char* classic;
+    const char* want;  // null: the panel's own text stays
+};
+
+TEST_F(ReadoutPlayGame, ThePanelsTextsFollowTheReadoutsChoices) {
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(mods_ / "readout-mod/data/scripts/readout.lua",
+                                        std::string(kPlainScript), &error))
+        << error;
+    load_mod_data();
+    ASSERT_EQ(active_mod_id(), "readout-mod") << mod_error_text();
+    const std::string long_name(258, 'a');
+    const TextCase    cases[] = {
+           // A readout that keeps the default texts and choices changes no text.
+        {"{}", 0, 1, "Worker", nullptr},
+        {"{}", 0, 2, "Idle", "Idle"},
+        {"{}", 0, 3, "Kills", nullptr},
+        {"{}", 0, 5, "40/40", nullptr},
+        {"{}", 0, 6, "3/200", nullptr},
+        {"{}", 0, 6, nullptr, nullptr},
+        // Status lines: "mod" without lines hides the box; "classic" never shows lines.
+        {R"({"parts": {"status": {"lines": "mod"}}})", 5, 2, "Idle", ""},
+        {R"({"parts": {"status": {"lines": "classic"}}})", 5, 2, "Idle", "Idle"},
+        // "classic then mod" with an empty classic text and no lines has nothing to show: hidden.
+        {R"({"parts": {"status": {"lines": "classic then mod"}}})", 5, 2, "", ""},
+        // Kills: "auto" shows no kills line for a unit without a weapon or kills, "always" does, "never"
+        // hides
+        // the box.
+        {R"({"parts": {"kills": {"text": "K{kills} {title}"}}})", 5, 3, "Kills", ""},
+        {R"({"parts": {"kills": {"show": "always", "text": "K{kills} {title}"}}})", 5, 3, "Kills",
+            "K0 Kills"},
+        {R"({"parts": {"kills": {"show": "never", "text": "K{kills}"}}})", 5, 3, "Kills", ""},
+        // A name of more than 259 bytes is cut before the character that would not fit whole.
+        {"{}", 5, 1, "Worker", long_name.c_str()},
+        // Energy "never" hides the box, a caster's or not.
+        {R"({"parts": {"energy": {"show": "never"}}})", 5, 6, "3/200", ""},
+        {R"({"parts": {"energy": {"text": "E{energy}", "show": "every caster"}}})", 5, 6, nullptr,
+            "\x04"
+               "E5"},
+        {R"({"parts": {"wire": {"tint": "rank"}}})", 5, 0, "wire", nullptr},
+    };
+    std::vector<std::string> answers;
+    std::vector<std::string> shown;
+    bool                     ready   = false;
+    DemoGameOptions          options = demo(kSelectFrame + 1);
+    options.after_frame              = [&](uint32_t frame) {
+        if (frame != kSelectFrame) {
+            return;
+        }
+        program_state               = 3;
+        std::vector<CUnit*> workers = demo_placement::own_workers(local_player_slot);
+        if (workers.empty()) {
+            return;
+        }
+        CUnit* worker = workers[0];
+        select_alone(worker);
+        const uint16_t energy = worker->energy;
+        for (const TextCase& c : cases) {
+            use_text(c.readout);
+            worker->energy   = uint16_t(c.energy << 8);
+            const char* text = readout_part_text(c.part, c.classic);
+            answers.push_back(text == nullptr ? "(kept)" : text);
+            shown.push_back(readout_shown_text(c.part));
+        }
+        worker->energy = energy;
+        ready          = true;
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(answers.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const TextCase& c = cases[i];
+        SCOPED_TRACE(std::string(c.readout) + " part " + std::to_string(c.part));
+        EXPECT_EQ(answers[i], c.want != nullptr ? c.want : "(kept)");
+        std::string plain;
+        for (const char ch :
+             std::string(c.want != nullptr ? c.want : (c.classic != nullptr ? c.classic : ""))) {
+            if (static_cast<unsigned char>(ch) >= 32) {
+                plain += ch;
+            }
+        }
+        EXPECT_EQ(shown[i], plain) << "the shown text, without colour codes";
+    }
+}
+
+TEST_F(ReadoutPlayGame, EffectsOfTheShownUnitGiveTheStatesItsPartsDrawNow) {
+    struct Seen {
+        bool                                ready = false;
+        std::vector<PortReadoutEffectState> life, armour, slots, status_lines, kill_lines, name, steady_life;
+        std::vector<PortReadoutEffect>      quick;
+    } seen;
+    DemoGameOptions options = demo(kSelectFrame + 1);
+    options.after_frame     = [&seen](uint32_t frame) {
+        if (frame != kSelectFrame) {
+            return;
+        }
+        program_state               = 3;
+        std::vector<CUnit*> workers = demo_placement::own_workers(local_player_slot);
+        if (workers.empty()) {
+            return;
+        }
+        CUnit*     worker  = workers[0];
+        const auto collect = [](int32_t part, const char* slot) {
+            std::vector<PortReadoutEffectState> states(kReadoutStatesRoom);
+            states.resize(size_t(collect_part_effects(part, slot, states.data(), kReadoutStatesRoom)));
+            return states;
+        };
+        const auto apply = [worker](const char* name, const char* args) {
+            PortJson json;
+            json_parse(args, json);
+            return readout_fx_apply(worker, name, &json, nullptr);
+        };
+        use_text(R"({"ranks": {"vet": "#ffcc00"},
+            "fx": [{"do": "float", "part": "life", "on": "damaged", "text": "+{value}"},
+                   {"do": "glow", "part": "name", "while": "rank >= vet", "size": 2},
+                   {"do": "beat", "part": "life", "while": "life < 0.5"}]})");
+        select_alone(worker);
+        watch_readout_unit();
+        const int32_t hit_points = worker->hit_points;
+        worker->hit_points -= 12 << 8;
+        watch_readout_unit();
+        seen.life = collect(5, "");
+        // Under half its life the steady beat holds too.
+        worker->hit_points = hit_points / 4;
+        seen.steady_life   = collect(5, "");
+        worker->hit_points = hit_points;
+        apply("light", R"({"part": "slots.armor"})");
+        seen.armour = collect(4, "armor");
+        seen.slots  = collect(4, "");
+        apply("type", R"({"part": "lines"})");
+        seen.status_lines = collect(2, "");
+        seen.name         = collect(1, "");
+        for (const char* time :
+             {R"({"time": 0})", R"({"time": -3})", R"({"time": 1e308})", R"({"hold": 1e999})"}) {
+            apply("flash", time);
+            seen.quick.push_back(readout_effects().back());
+        }
+        use_text(R"({"add": {"lines": {}}})");
+        select_alone(worker);
+        apply("type", R"({"part": "lines"})");
+        seen.kill_lines = collect(3, "");
+        seen.ready      = true;
+    };
+    const DemoGameResult game = play_demo_game(options);
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_TRUE(seen.ready);
+    // The float on "damaged" of 12: "+12", rising from its start.
+    ASSERT_EQ(seen.life.size(), 1u);
+    EXPECT_EQ(seen.life[0].style, 1);
+    EXPECT_EQ(seen.life[0].text, "+12");
+    EXPECT_EQ(seen.life[0].event_value, 12);
+    EXPECT_FALSE(seen.life[0].steady);
+    EXPECT_DOUBLE_EQ(seen.life[0].progress, 0);
+    // Below half its life the beat joins it, steady.
+    ASSERT_EQ(seen.steady_life.size(), 2u);
+    EXPECT_TRUE(seen.steady_life[1].steady);
+    EXPECT_EQ(seen.steady_life[1].style, 8);
+    EXPECT_DOUBLE_EQ(seen.steady_life[1].while_value, 0.5);
+    // A slot's effect plays in that slot alone.
+    ASSERT_EQ(seen.armour.size(), 1u);
+    EXPECT_EQ(seen.armour[0].style, 4);
+    EXPECT_TRUE(seen.slots.empty());
+    // "lines": the status box without "add"."lines", the kills box with it.
+    ASSERT_EQ(seen.status_lines.size(), 1u);
+    EXPECT_EQ(seen.status_lines[0].style, 7);
+    ASSERT_EQ(seen.kill_lines.size(), 1u);
+    EXPECT_EQ(seen.kill_lines[0].style, 7);
+    // The veteran's name glows while its rank holds, after the flashes the mod's script starts on each new
+    // answer of readout(unit), newest first.
+    ASSERT_GE(seen.name.size(), 2u);
+    for (size_t i = 0; i + 1 < seen.name.size(); ++i) {
+        EXPECT_EQ(seen.name[i].style, 0);
+        EXPECT_FALSE(seen.name[i].steady);
+        EXPECT_TRUE(seen.name[i].has_colour);
+        EXPECT_EQ(seen.name[i].rgb, 0xFFCC00u) << "the script's colour";
+    }
+    EXPECT_TRUE(seen.name.back().steady);
+    EXPECT_EQ(seen.name.back().style, 9);
+    EXPECT_DOUBLE_EQ(seen.name.back().size, 2);
+    // A script's times: held to 0.05 .. 4 s; numbers out of every range are the defaults, never kept.
+    ASSERT_EQ(seen.quick.size(), 4u);
+    EXPECT_DOUBLE_EQ(seen.quick[0].time, 0.05);
+    EXPECT_DOUBLE_EQ(seen.quick[1].time, 0.05);
+    EXPECT_DOUBLE_EQ(seen.quick[2].time, 4.0);
+    EXPECT_DOUBLE_EQ(seen.quick[3].hold, 0.0) << "a hold that is no finite number takes its default";
+}
+
 TEST_F(ReadoutPlayGame, TheReadoutLeavesTheGamesStateWithAUnitSelectedEveryHundredFrames) {
     const auto play = [this](bool with_file) {
         if (!with_file) {
