@@ -317,10 +317,10 @@ void show_readout_box(ReadoutBoxText& box) {
     const char* text = readout_part_text(box.part, box.present ? box.title.c_str() : nullptr);
     if (text == nullptr) {
         box.last.clear();
-        if (box.present) {
-            put_line(box.id, box.classic.c_str());
-        } else if (DialogControl* c = find(box.id)) {
-            control_hide(c);
+        // The panel's own: its text, or an empty box hidden.
+        put_line(box.id, box.classic.c_str());
+        if (!box.present) {
+            hide_one(box.id);
         }
         return;
     }
@@ -363,8 +363,9 @@ void forget_readout_boxes() {
     }
 }
 
+// set_line: a line shown, empty for a null text (a string the tables lack).
 void set_line(int16_t id, const char* text) {
-    set_readout_box(id, text);
+    set_readout_box(id, text != nullptr ? text : "");
 }
 
 void set_stat_line(int16_t id, int n) {
