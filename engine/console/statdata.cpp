@@ -1,6 +1,7 @@
 #include "console/statdata.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "base/local_player.h"
 #include "base/tbl.h"
 #include "console/console_state_calls.h"
+#include "console/readout_text.h"
 #include "console/statbtn.h"
 #include "console/statcmd.h"
 #include "console/statres.h"
@@ -22,6 +24,7 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
+#include "game/readout_play.h"
 #include "net/TurnBuffer.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_mutator_game.h"
@@ -276,7 +279,7 @@ char* text_slot(int16_t id) {
     return nullptr;
 }
 
-void set_line(int16_t id, const char* text) {
+void put_line(int16_t id, const char* text) {
     DialogControl* c    = find(id);
     char*          slot = text_slot(id);
     if (c == nullptr || slot == nullptr) {
@@ -285,6 +288,85 @@ void set_line(int16_t id, const char* text) {
     std::snprintf(slot, kLineLength, "%s", text != nullptr ? text : "");
     control_set_text(c, slot);
     control_show(c);
+}
+
+// The unit panel's boxes a mod's readout may fill in its place: the part each stands for, and the text the
+// panel built for it at its last refresh (absent: the panel showed nothing there), asked again every pass
+// while the readout shows so that its lines take turns and its figures roll.
+struct ReadoutBoxText {
+    int16_t     id;
+    int32_t     part;
+    bool        built = false, present = false;
+    std::string classic, title, last;  // title: what the readout's templates call the panel's text
+};
+std::array<ReadoutBoxText, 5> readout_boxes = {{{kDataNameLine, 1, false, false, {}, {}, {}},
+                                                {kDataStatus, 2, false, false, {}, {}, {}},
+                                                {kDataKills, 3, false, false, {}, {}, {}},
+                                                {kDataHitPoints, 5, false, false, {}, {}, {}},
+                                                {kDataEnergy, 6, false, false, {}, {}, {}}}};
+
+ReadoutBoxText* readout_box(int16_t id) {
+    for (ReadoutBoxText& box : readout_boxes) {
+        if (box.id == id) {
+            return &box;
+        }
+    }
+    return nullptr;
+}
+
+void show_readout_box(ReadoutBoxText& box) {
+    const char* text = readout_part_text(box.part, box.present ? box.title.c_str() : nullptr);
+    if (text == nullptr) {
+        box.last.clear();
+        // The panel's own: its text, or an empty box hidden.
+        put_line(box.id, box.classic.c_str());
+        if (!box.present) {
+            hide_one(box.id);
+        }
+        return;
+    }
+    DialogControl* c = find(box.id);
+    if (c == nullptr) {
+        return;
+    }
+    if (text[0] == 0) {
+        box.last.clear();
+        control_hide(c);
+        return;
+    }
+    // The readout's buffer stays valid until its next answer for this part, which sets the text again; the
+    // box is drawn again only when the text changed.
+    if (c->text != text || box.last != text) {
+        box.last = text;
+        control_set_text(c, const_cast<char*>(text));
+    }
+    control_show(c);
+}
+
+// set_readout_box: the panel's own text for a box (null: none), shown or replaced by the readout's; the
+// readout's templates see `title` (the kills box's label without its number), the text itself by default.
+void set_readout_box(int16_t id, const char* classic, const char* title = nullptr) {
+    ReadoutBoxText* box = readout_box(id);
+    if (box == nullptr) {
+        put_line(id, classic);
+        return;
+    }
+    box->built   = true;
+    box->present = classic != nullptr;
+    box->classic = classic != nullptr ? classic : "";
+    box->title   = title != nullptr ? title : box->classic;
+    show_readout_box(*box);
+}
+
+void forget_readout_boxes() {
+    for (ReadoutBoxText& box : readout_boxes) {
+        box.built = false;
+    }
+}
+
+// set_line: a line shown, empty for a null text (a string the tables lack).
+void set_line(int16_t id, const char* text) {
+    set_readout_box(id, text != nullptr ? text : "");
 }
 
 void set_stat_line(int16_t id, int n) {
@@ -447,10 +529,7 @@ void show_base_lines(const CUnit* u) {
             std::snprintf(text, sizeof text, "%c%d/%d", 4, u->energy / 256, unit_max_energy(u) / 256);
         }
     }
-    set_line(kDataEnergy, text);
-    if (text[0] == 0) {
-        hide_one(kDataEnergy);
-    }
+    set_readout_box(kDataEnergy, text[0] != 0 ? text : nullptr);
     set_line(kDataNameLine, unit_display_name(u).c_str());
 }
 
@@ -490,13 +569,13 @@ void show_kill_line(const CUnit* u) {
     if (u->unit_type == 47 || u->unit_type == 50 ||
         (is_hallucination(u) && u->owner == local_player_slot && !replay_playing) ||
         (!armed && u->kill_count == 0)) {
-        control_hide(kills);
+        set_readout_box(kDataKills, nullptr);
         return;
     }
     char        text[kLineLength];
     const char* s = stat_txt_string(764);
     std::snprintf(text, sizeof text, "%s %d", s != nullptr ? s : "", u->kill_count);
-    set_line(kDataKills, text);
+    set_readout_box(kDataKills, text, s != nullptr ? s : "");
 }
 
 DataIcon* icon_record(DialogControl* c) {
@@ -914,6 +993,7 @@ void show_transport(const CUnit* u) {
 }
 
 void refresh(Show show, const CUnit* u) {
+    forget_readout_boxes();
     switch (show) {
         case Show::Name:
             show_name(u);
@@ -1651,6 +1731,12 @@ void data_panel_update() {
             refresh(row.show, shown);
             wireframe_refresh();
             rehover();
+        } else if (readout_is_shown()) {
+            for (ReadoutBoxText& box : readout_boxes) {
+                if (box.built) {
+                    show_readout_box(box);
+                }
+            }
         }
     } else if (panel.dirty || group_changed()) {
         show_group();

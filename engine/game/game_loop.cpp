@@ -18,6 +18,7 @@
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
+#include "game/readout_play.h"
 #include "game/saveload.h"
 #include "game/script_effects.h"
 #include "game/script_frame.h"
@@ -225,6 +226,8 @@ void game_logic_frame() {
     if (mod_rules_on != 0) {
         statuses_frame();
         scripts_frame();
+        // The readout watches the shown unit after the frame's statuses and scripts: presentation only.
+        readout_frame();
     }
     periodic_frame = false;
     enable_game_random(was);

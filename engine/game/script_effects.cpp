@@ -11,6 +11,7 @@
 
 #include "base/local_player.h"
 #include "game/UnitSounds.h"
+#include "game/readout_play.h"
 #include "game/script_api.h"
 #include "game/script_effects.h"
 #include "map/minimap.h"

@@ -6,6 +6,7 @@
 
 #include "base/slot_looks.h"
 #include "game/UnitSounds.h"
+#include "game/readout_play.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
 #include "port/base/port_translation.h"
@@ -248,6 +249,7 @@ void load_readout() {
 }
 
 void reset_readout_state() {
+    reset_readout_play();
     cached = PortUnitReadout{};
     raw_lines.clear();
     readout_reset_unread();

@@ -13,6 +13,7 @@
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/readout_play.h"
 #include "engine/map/minimap.h"
 #include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
@@ -266,5 +267,7 @@ namespace {
 
 // The game loop runs the console's pass through its hook, filled before main.
 [[maybe_unused]] const bool kConsolePassHookSet = (console_pass_hook = &update_game_console, true);
+// The readout below asks whether a design draws the console (its "in_huds" choice decides then).
+[[maybe_unused]] const bool kReadoutDesignHookSet = (readout_design_active_hook = &hud_design_active, true);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/console/statdata.h"
+#include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"

@@ -16,20 +16,6 @@ void readout_test_source(ReadoutSource* out) {
     *out = source;
 }
 
-bool readout_fx_apply(const CUnit*, const char*, const PortJson*, std::string* error) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout effects");
-    *error = "the unit readout is not built yet";  // NOT_BUILT(18)
-    return false;
-}
-
-bool mod_readout_shown() {
-    if (source.active) {
-        return source.shown != nullptr && source.shown();
-    }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(18), "the mods' readout panel");
-    return false;
-}
-
 bool readout_area_box(int area, ReadoutBox* box) {
     if (source.active) {
         return source.area_box != nullptr && box != nullptr && source.area_box(area, box);

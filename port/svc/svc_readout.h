@@ -1,7 +1,8 @@
-// What the console and the HUD use of a mod's readout that is not built yet: its effects, whether its panel
-// shows, and the boxes of its two areas in the data panel; each reports once that it is not built. The unit's
-// readout itself is engine/game/unit_readout.h. Tests give answers of their own through set_readout_source,
-// which the built readout answers from too while a test's source is active.
+// What the console and the HUD use of a mod's readout that is not built yet: the boxes of its two areas in
+// the data panel; each reports once that it is not built. The unit's readout itself is
+// engine/game/unit_readout.h, its effects and whether it shows engine/game/readout_play.h. Tests give answers
+// of their own through set_readout_source, which the built readout answers from too while a test's source is
+// active.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +14,6 @@ struct PortJson;
 
 struct UnitReadout;
 struct ReadoutSettings;
-
-// readout_fx_apply
-// One effect on the unit's readout (glow, glint, time, hold, text, rate, every, size, light) with its
-// arguments as JSON (null for none); false with the refusal in `error` for an operation or argument it does
-// not take. While the readout is not built yet every effect is refused with that plain text.
-bool readout_fx_apply(const CUnit* unit, const char* operation, const PortJson* arguments,
-                      std::string* error);
-
-// mod_readout_shown: a mod's unit readout is shown for the single selected unit.
-bool mod_readout_shown();
 
 // The readout's two areas of the data panel.
 struct ReadoutBox {

@@ -321,6 +321,8 @@ function dead() vq.readout.fx(99999, 'no_such_op', {1, 2}) end
 function bad(u) vq.readout.fx(u, 'glow', {a = print}) end
 function live(u) vq.readout.fx(u, 'glow') end
 function not_unit() vq.readout.fx('x', 'glow') end
+function unknown(u) vq.readout.fx(u, 'sparkle') end
+function no_part(u) vq.readout.fx(u, 'glow', {part = 'tail'}) end
 )",
                                &bytecode, &error))
         << error;
@@ -339,7 +341,9 @@ function not_unit() vq.readout.fx('x', 'glow') end
     };
     EXPECT_EQ(call("dead", false), "") << "a dead unit's effect does nothing, whatever the operation";
     EXPECT_EQ(call("bad", true), "vq.readout.fx: a function, which is not data");
-    EXPECT_EQ(call("live", true), "the unit readout is not built yet");
+    EXPECT_EQ(call("live", true), "") << "a known effect: no error, shown unit or not";
+    EXPECT_EQ(call("unknown", true), "vq.readout.fx: no effect is called sparkle");
+    EXPECT_EQ(call("no_part", true), "vq.readout.fx: no part is called tail");
     EXPECT_EQ(call("not_unit", false), "argument 1 is a unit, a number from a hook's e or vq.units");
     lua_close(L);
 }
