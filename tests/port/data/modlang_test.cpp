@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/base/port_settings.h"
 #include "port/data/port_modes.h"
 #include "port/data/port_modlang.h"
 #include "port/data/port_modlist.h"
@@ -18,6 +19,7 @@
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_mods.h"
 
 namespace {
 
@@ -444,6 +446,65 @@ TEST(ModLang, ParsedFilesAreKeptUntilTheyChange) {
         ASSERT_TRUE(plat::remove_file(folder + "lang/deDE.json"));
         EXPECT_EQ(translate_script_text("m", "k"), "k");
     });
+}
+
+}  // namespace
+
+namespace {
+
+// The fixture's demo mod and mode, as an install in German or French shows them.
+TEST(ModLang, TheFixturesDemoModAndModeInOtherLanguages) {
+    struct Case {
+        const char* language;
+        const char* mod_name;
+        const char* mode_name;
+        const char* game_type;
+        const char* warden;
+        const char* hall_card;
+        const char* hotkey;
+    };
+    const Case cases[] = {
+        {"deDE", "Demo-Mod", "Demo-Modus", "Bewachtes Spiel", "Wächter", "<B>ilde Wächter aus", "b"},
+        {"frFR", "Mod de démo", "Mode de démo", "Partie gardée", "Gardien", "Former un <g>ardien", "g"},
+        {"enUS", "Demo Mod", "Demo Mode", "Guarded Game", "demo_warden", "Train <W>arden", "W"},
+    };
+    for (const Case& c : cases) {
+        test_support::TestSettingsStore settings;
+        test_support::TempFolder        tmp;
+        std::string                     error;
+        ASSERT_TRUE(fixture::write_mods_folder(tmp / "mods", &error)) << error;
+        in_language(c.language, [&] {
+            settings_set_text("vantrell", "modsFolder", tmp / "mods/");
+            reset_mod_registry();
+            const int demo = [] {
+                for (size_t i = 0; i < mod_list().mods.size(); ++i) {
+                    if (mod_list().mods[i].id == "demo-mod") {
+                        return static_cast<int>(i);
+                    }
+                }
+                return -1;
+            }();
+            ASSERT_GE(demo, 0);
+            EXPECT_EQ(mod_list().mods[static_cast<size_t>(demo)].name, c.mod_name);
+            const PortModeManifest* mode = find_mode("demo-mode");
+            ASSERT_NE(mode, nullptr);
+            EXPECT_EQ(mode->name, c.mode_name);
+            EXPECT_EQ(mode->game_type_name, c.game_type);
+            set_translation_load_order({"demo-mod"});
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(plat::read_file(tmp / "mods/demo-mod/data/types.json", bytes));
+            PortJson tree = parsed(std::string(bytes.begin(), bytes.end()));
+            translate_mod_records("demo-mod", tree);
+            const PortJson& warden = json_member(json_member(tree, "units"), "demo_warden");
+            EXPECT_EQ(json_string_or(json_member(warden, "name"), "demo_warden"), c.warden);
+            const PortJson& card =
+                json_element(json_member(json_member(tree, "cards"), "velkar_text_107"), 0);
+            EXPECT_EQ(json_string_or(json_member(card, "text"), ""), c.hall_card);
+            EXPECT_EQ(json_string_or(json_member(card, "hotkey"), ""), c.hotkey);
+        });
+        settings_set_text("vantrell", "modsFolder", "");
+        reset_mod_registry();
+    }
 }
 
 }  // namespace
