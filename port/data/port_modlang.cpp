@@ -1,7 +1,9 @@
 #include "port/data/port_modlang.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 
@@ -20,9 +22,12 @@ constexpr uint64_t kLangFileCap = 67108864;
 // A file as last parsed, with what tells whether it changed since. The key map and the language are worked
 // out on first use: a mod.json needs no key map, a lang file no language.
 struct KeptFile {
-    uint64_t                       size  = 0;
-    uint64_t                       mtime = 0;
-    bool                           read  = false;  // an object came out
+    bool                           present    = false;  // a regular file that read
+    bool                           checked    = false;
+    uint64_t                       checked_at = 0;  // steady clock, nanoseconds
+    uint64_t                       size       = 0;
+    uint64_t                       mtime      = 0;
+    bool                           read       = false;  // an object came out
     PortJson                       value;
     std::string                    error;
     std::optional<PortLangStrings> strings;
@@ -42,34 +47,60 @@ Tables& tables() {
     return t;
 }
 
-// The kept file at `path`, read again when its size or write time changed. A path that is no regular file
-// (missing, a folder, a FIFO that would hold the start) is dropped from the kept ones and reads as absent.
+// How long a kept file is trusted before its size and write time are looked at again. A HUD text shown each
+// frame then costs no call to the file system, and a file a translator saves still shows within a tenth of
+// a second.
+constexpr uint64_t kRecheckNanoseconds = 100'000'000;
+
+uint64_t steady_nanoseconds() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// The kept file at `path`, read again when its size or write time changed; null when the path is no regular
+// file (missing, a folder, a FIFO that would hold the start) or does not read. An absent file is kept as
+// absent too, so that a mod without a file of some language costs no more than one with it.
 KeptFile* kept_file(const std::string& path) {
-    Tables& t = tables();
-    if (path.empty() || !plat::file_exists(path)) {
-        t.kept.erase(path);
+    if (path.empty()) {
         return nullptr;
+    }
+    Tables&        t    = tables();
+    const uint64_t now  = steady_nanoseconds();
+    KeptFile&      slot = t.kept[path];
+    if (slot.checked && now - slot.checked_at < kRecheckNanoseconds) {
+        return slot.present ? &slot : nullptr;
+    }
+    const auto absent = [&slot, now] {
+        slot            = KeptFile{};
+        slot.checked    = true;
+        slot.checked_at = now;
+        return nullptr;
+    };
+    if (!plat::file_exists(path)) {
+        return absent();
     }
     const std::optional<uint64_t> size  = plat::file_size(path);
     const std::optional<uint64_t> mtime = plat::file_write_time(path);
     if (!size || !mtime) {
-        t.kept.erase(path);
-        return nullptr;
+        return absent();
     }
-    const auto found = t.kept.find(path);
-    if (found != t.kept.end() && found->second.size == *size && found->second.mtime == *mtime) {
-        return &found->second;
+    slot.checked_at = now;
+    if (slot.present && slot.size == *size && slot.mtime == *mtime) {
+        return &slot;
     }
     KeptFile             file;
     std::vector<uint8_t> bytes;
     if (!plat::read_file(path, bytes, nullptr, kLangFileCap)) {
-        t.kept.erase(path);
-        return nullptr;
+        return absent();
     }
-    // What was read is what the size and time describe only when they stayed put while reading; a file
-    // written meanwhile is kept under the newer figures and so read again at the next call.
-    file.size  = bytes.size();
-    file.mtime = *mtime;
+    // A file written while it was read is kept under the size read, which then differs from the file's:
+    // it is read again at the next look.
+    file.present    = true;
+    file.checked    = true;
+    file.checked_at = now;
+    file.size       = bytes.size();
+    file.mtime      = *mtime;
     ++t.parses;
     const bool parsed = json_parse(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file.value, &file.error);
@@ -80,8 +111,7 @@ KeptFile* kept_file(const std::string& path) {
     if (!file.read) {
         file.value = PortJson{};
     }
-    KeptFile& slot = t.kept[path];
-    slot           = std::move(file);
+    slot = std::move(file);
     return &slot;
 }
 
@@ -110,8 +140,48 @@ std::string lang_path(const std::string& folder, std::string_view locale) {
     return folder + "lang/" + std::string(locale) + ".json";
 }
 
+// The paths of a mod folder's files, built once a folder: a script text looked up each frame builds none.
+struct FolderPaths {
+    std::string manifest;
+    std::string lang[std::size(kModLocaleCodes)];
+};
+
+const FolderPaths& paths_of(const std::string& folder) {
+    static std::map<std::string, FolderPaths, std::less<>> paths;
+    const auto                                             found = paths.find(folder);
+    if (found != paths.end()) {
+        return found->second;
+    }
+    FolderPaths& made = paths[folder];
+    made.manifest     = folder + "mod.json";
+    for (size_t i = 0; i < std::size(kModLocaleCodes); ++i) {
+        made.lang[i] = lang_path(folder, kModLocaleCodes[i]);
+    }
+    return made;
+}
+
+// The installed mod's folder, without a copy; empty for none and for the built-in entries.
+const std::string& folder_of(std::string_view id) {
+    static const std::string kNone;
+    for (const PortMod& mod : mod_list().mods) {
+        if (!mod.builtin && mod.id == id) {
+            return mod.folder;
+        }
+    }
+    return kNone;
+}
+
 const PortLangStrings& mod_strings(const std::string& folder, std::string_view locale) {
-    return kept_strings(folder.empty() ? nullptr : kept_file(lang_path(folder, locale)));
+    static const PortLangStrings kNone;
+    if (folder.empty()) {
+        return kNone;
+    }
+    for (size_t i = 0; i < std::size(kModLocaleCodes); ++i) {
+        if (locale == kModLocaleCodes[i]) {
+            return kept_strings(kept_file(paths_of(folder).lang[i]));
+        }
+    }
+    return kNone;
 }
 
 std::string text_of(const PortJson& value, std::string_view member) {
@@ -294,12 +364,7 @@ std::string mod_source_language(const PortJson& mod_json) {
 }
 
 std::string mod_folder_by_id(std::string_view id) {
-    for (const PortMod& mod : mod_list().mods) {
-        if (!mod.builtin && mod.id == id) {
-            return mod.folder;
-        }
-    }
-    return {};
+    return folder_of(id);
 }
 
 bool read_json_object_file(const std::string& path, PortJson& out, std::string& error) {
@@ -379,12 +444,12 @@ std::string translate_script_text(std::string_view mod_id, std::string_view text
     if (mod_id.empty()) {
         return std::string(text);
     }
-    const std::string folder = mod_folder_by_id(mod_id);
+    const std::string& folder = folder_of(mod_id);
     if (folder.empty()) {
         return std::string(text);
     }
     const std::string      chosen = mod_text_language();
-    const std::string      own    = kept_language(kept_file(folder + "mod.json"));
+    const std::string      own    = kept_language(kept_file(paths_of(folder).manifest));
     const PortLangStrings& first  = mod_strings(folder, chosen);
     if (const auto found = first.find(text); found != first.end()) {
         return found->second;

@@ -9,8 +9,9 @@
 //
 // A translation file is UTF-8 JSON, at most 64 MiB, whose "strings" object maps a key to its translation (a
 // text, or an object whose "text" is one). Files are untrusted: only regular files are read, a bad one
-// counts as absent. Parsed files are kept by path, size and write time (nanoseconds), so a HUD text shown
-// each frame does not parse the file again, while a file changed on disk is read afresh.
+// counts as absent. Parsed files are kept by path, size and write time (nanoseconds), looked at again at most
+// every tenth of a second: a HUD text shown each frame neither parses the file nor asks the file system each
+// frame, while a file changed on disk is read afresh.
 //
 // Everything here runs on the main thread.
 #pragma once

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -426,6 +428,17 @@ TEST(ModLang, ModeSourceTexts) {
     EXPECT_EQ(out, expected);
 }
 
+// The text of `key` once it is `wanted`, waiting (up to a deadline) for the kept file to be looked at again.
+std::string text_once(const char* key, const std::string& wanted) {
+    const auto  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string text     = translate_script_text("m", key);
+    while (text != wanted && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        text = translate_script_text("m", key);
+    }
+    return text;
+}
+
 // A HUD text shown each frame must not parse the file each frame; a changed file is read again.
 TEST(ModLang, ParsedFilesAreKeptUntilTheyChange) {
     Mods mods;
@@ -434,17 +447,21 @@ TEST(ModLang, ParsedFilesAreKeptUntilTheyChange) {
             mods.add("m", R"({"id": "m"})", {{"deDE", R"({"strings": {"k": "eins"}})"}});
         EXPECT_EQ(translate_script_text("m", "k"), "eins");
         const uint64_t parses = mod_lang_file_parses();
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(translate_script_text("m", "k"), "eins");
+        const auto     until  = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+            ASSERT_EQ(translate_script_text("m", "k"), "eins");
         }
-        EXPECT_EQ(mod_lang_file_parses(), parses);
+        EXPECT_EQ(mod_lang_file_parses(), parses) << "an unchanged file is not parsed again";
         write(folder + "lang/deDE.json", R"({"strings": {"k": "zwei!"}})");
-        EXPECT_EQ(translate_script_text("m", "k"), "zwei!");
+        EXPECT_EQ(text_once("k", "zwei!"), "zwei!");
         EXPECT_EQ(mod_lang_file_parses(), parses + 1);
-        EXPECT_EQ(translate_script_text("m", "k"), "zwei!");
-        EXPECT_EQ(mod_lang_file_parses(), parses + 1);
-        ASSERT_TRUE(plat::remove_file(folder + "lang/deDE.json"));
-        EXPECT_EQ(translate_script_text("m", "k"), "k");
+        const std::string manifest = folder + "mod.json";
+        write(manifest, R"({"id": "m", "language": "frFR"})");
+        write(folder + "lang/deDE.json", R"({"strings": {}})");
+        write(folder + "lang/frFR.json", R"({"strings": {"k": "propre"}})");
+        EXPECT_EQ(text_once("k", "propre"), "propre") << "the mod's manifest and own file are read again too";
+        ASSERT_TRUE(plat::remove_file(folder + "lang/frFR.json"));
+        EXPECT_EQ(text_once("k", "k"), "k");
     });
 }
 
@@ -452,7 +469,6 @@ TEST(ModLang, ParsedFilesAreKeptUntilTheyChange) {
 
 namespace {
 
-// The fixture's demo mod and mode, as an install in German or French shows them.
 TEST(ModLang, TheFixturesDemoModAndModeInOtherLanguages) {
     struct Case {
         const char* language;
