@@ -31,7 +31,10 @@ struct KeptFile {
     PortJson                       value;
     std::string                    error;
     std::optional<PortLangStrings> strings;
-    std::optional<std::string>     language;
+    // The same entries hashed, for the script texts' lookups, which a large file would otherwise make walk
+    // a tree of tens of thousands of keys each frame. Views into `strings`, whose nodes never move.
+    std::optional<std::unordered_map<std::string_view, const std::string*>> index;
+    std::optional<std::string>                                              language;
 };
 
 struct Tables {
@@ -61,13 +64,9 @@ uint64_t steady_nanoseconds() {
 // The kept file at `path`, read again when its size or write time changed; null when the path is no regular
 // file (missing, a folder, a FIFO that would hold the start) or does not read. An absent file is kept as
 // absent too, so that a mod without a file of some language costs no more than one with it.
-KeptFile* kept_file(const std::string& path) {
-    if (path.empty()) {
-        return nullptr;
-    }
-    Tables&        t    = tables();
-    const uint64_t now  = steady_nanoseconds();
-    KeptFile&      slot = t.kept[path];
+KeptFile* refresh_kept_file(KeptFile& slot, const std::string& path) {
+    Tables&        t   = tables();
+    const uint64_t now = steady_nanoseconds();
     if (slot.checked && now - slot.checked_at < kRecheckNanoseconds) {
         return slot.present ? &slot : nullptr;
     }
@@ -113,6 +112,10 @@ KeptFile* kept_file(const std::string& path) {
     }
     slot = std::move(file);
     return &slot;
+}
+
+KeptFile* kept_file(const std::string& path) {
+    return path.empty() ? nullptr : refresh_kept_file(tables().kept[path], path);
 }
 
 const PortLangStrings& kept_strings(KeptFile* file) {
@@ -169,6 +172,63 @@ const std::string& folder_of(std::string_view id) {
         }
     }
     return kNone;
+}
+
+size_t locale_index(std::string_view code) {
+    for (size_t i = 0; i < std::size(kModLocaleCodes); ++i) {
+        if (code == kModLocaleCodes[i]) {
+            return i;
+        }
+    }
+    return std::size(kModLocaleCodes);
+}
+
+// A mode's files as its script texts consult them, found once a mode id: the kept files' slots stay where
+// they are (the kept files are never dropped), so a text shown each frame neither builds a path nor hashes
+// one.
+struct ScriptFiles {
+    std::string        folder;
+    const FolderPaths* paths                            = nullptr;
+    KeptFile*          manifest                         = nullptr;
+    KeptFile*          lang[std::size(kModLocaleCodes)] = {};
+};
+
+ScriptFiles& script_files(std::string_view mod_id, const std::string& folder) {
+    static std::map<std::string, ScriptFiles, std::less<>> by_id;
+    auto                                                   found = by_id.find(mod_id);
+    if (found == by_id.end()) {
+        found = by_id.emplace(std::string(mod_id), ScriptFiles{}).first;
+    }
+    ScriptFiles& files = found->second;
+    if (files.manifest == nullptr || files.folder != folder) {
+        const FolderPaths& paths = paths_of(folder);
+        files.folder             = folder;
+        files.paths              = &paths;
+        files.manifest           = &tables().kept[paths.manifest];
+        for (size_t i = 0; i < std::size(kModLocaleCodes); ++i) {
+            files.lang[i] = &tables().kept[paths.lang[i]];
+        }
+    }
+    return files;
+}
+
+// The translation of `text` in the mode's file of that language; null when it gives none.
+const std::string* script_translation(ScriptFiles& files, size_t locale, std::string_view text) {
+    if (locale >= std::size(kModLocaleCodes)) {
+        return nullptr;
+    }
+    KeptFile* file = refresh_kept_file(*files.lang[locale], files.paths->lang[locale]);
+    if (file == nullptr || !file->read) {
+        return nullptr;
+    }
+    if (!file->index) {
+        file->index.emplace();
+        for (const auto& [key, translation] : kept_strings(file)) {
+            file->index->emplace(key, &translation);
+        }
+    }
+    const auto found = file->index->find(text);
+    return found != file->index->end() ? found->second : nullptr;
 }
 
 const PortLangStrings& mod_strings(const std::string& folder, std::string_view locale) {
@@ -448,16 +508,16 @@ std::string translate_script_text(std::string_view mod_id, std::string_view text
     if (folder.empty()) {
         return std::string(text);
     }
-    const std::string      chosen = mod_text_language();
-    const std::string      own    = kept_language(kept_file(paths_of(folder).manifest));
-    const PortLangStrings& first  = mod_strings(folder, chosen);
-    if (const auto found = first.find(text); found != first.end()) {
-        return found->second;
+    // The chosen language is fixed for the run.
+    static const size_t chosen = locale_index(mod_text_language());
+    ScriptFiles&        files  = script_files(mod_id, folder);
+    const size_t own = locale_index(kept_language(refresh_kept_file(*files.manifest, files.paths->manifest)));
+    if (const std::string* found = script_translation(files, chosen, text)) {
+        return *found;
     }
     if (own != chosen) {
-        const PortLangStrings& second = mod_strings(folder, own);
-        if (const auto found = second.find(text); found != second.end()) {
-            return found->second;
+        if (const std::string* found = script_translation(files, own, text)) {
+            return *found;
         }
     }
     return std::string(text);
