@@ -1,6 +1,7 @@
 // The program given a .vqm map, as a player starts one: the file layer opens the container before anything
 // else, so each of the fixture's broken maps is refused with the container's own reason on one line (and in
-// the vqm log), and the map that opens is compiled into the data folder's cache and played to its frame cap.
+// the vqm log), and the map that opens is compiled into the data folder's cache and played, to its frame cap
+// or, as the demo map in a game of a mode, mutators and handicaps, to its end and again from its replay.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,8 @@ TEST_F(VqmProgram, EachBrokenContainerIsRefusedWithItsReasonAndTheSoundOnePlays)
             EXPECT_NE(log.find(" bytes of map, 1 other files\n"), std::string::npos) << log;
             continue;
         }
-        EXPECT_NE(code, 0) << map.name << ":\n" << out;
+        ASSERT_TRUE(WIFEXITED(code)) << map.name;
+        EXPECT_EQ(WEXITSTATUS(code), 1) << map.name << ":\n" << out;
         const std::string reason = path + ": " + map.refusal;
         const size_t      at     = out.find("vantrell: " + reason);
         ASSERT_NE(at, std::string::npos) << map.name << ":\n" << out;
@@ -349,6 +352,93 @@ TEST_F(VqmProgram, TheDemoMapsVqmPlaysTheKxmsGameFrameForFrame) {
         << "the games part at byte "
         << std::mismatch(hashes[0].begin(), hashes[0].end(), hashes[1].begin(), hashes[1].end()).first -
                hashes[0].begin();
+}
+
+// The demo map's .vqm in a game of a mode, mutators and handicaps with its replay kept: the map is compiled,
+// each choice is taken and logged, the game plays to its end by the map's rules, the .kxm under the same
+// choices plays the same game, and the replay in another process gives every frame's state hash again.
+TEST_F(VqmProgram, TheDemoVqmPlaysAModeWithMutatorsAndHandicapsToItsEndAndItsReplayAgain) {
+    const std::string maps = tmp_ / "maps";
+    ASSERT_EQ(std::system(
+                  (std::string(VANTRELL_FIXTURE_TOOL) + " vqm " + in_quotes(maps) + " > /dev/null").c_str()),
+              0);
+    const std::string vqm    = plat::join_path(maps, fixture::kDemoVqmName);
+    const std::string replay = tmp_ / "game.rep";
+    const std::string choices =
+        " --ums --seed 3 --mode demo-mode --mutators minerals=200,build=50 "
+        "--handicaps 100,80 --record 30000";
+    const struct {
+        std::string name;
+        std::string map;
+        std::string replay;  // where the replay is copied; empty: nowhere
+    } games[] = {{"game", vqm, replay}, {"kxm", install_ + "/maps/demo/(2)Fen Crossing.kxm", ""}};
+    for (const auto& g : games) {
+        SCOPED_TRACE(g.name);
+        std::string out;
+        const int   code = run_program(g.name,
+                                       "--map " + in_quotes(g.map) + choices +
+                                           (g.replay.empty() ? "" : "," + in_quotes(g.replay)) +
+                                           " --state-hashes " + in_quotes(tmp_ / (g.name + ".hashes")),
+                                       "", &out);
+        ASSERT_TRUE(WIFEXITED(code));
+        ASSERT_EQ(WEXITSTATUS(code), 0) << out;
+        EXPECT_NE(out.find("the game ended at frame "), std::string::npos) << "ends by the map's rules:\n"
+                                                                           << out;
+        EXPECT_EQ(out.find("the frame cap was reached"), std::string::npos) << out;
+        EXPECT_NE(out.find("): victory, "), std::string::npos) << out;
+        EXPECT_NE(out.find("): defeat, "), std::string::npos) << out;
+        const std::string mods = mods_log(g.name);
+        EXPECT_NE(mods.find("modes: the game plays demo-mode, seed 3, settings "), std::string::npos) << mods;
+        EXPECT_NE(mods.find("modes: demo-mode loaded, "), std::string::npos) << mods;
+        EXPECT_EQ(read_text(tmp_ / (g.name + "/vantrell_mutators.log")),
+                  "--mutators minerals=200,build=50: mineral fields \u00d72, build time \u00d70.5\n"
+                  "a game new: mineral fields \u00d72, build time \u00d70.5\n"
+                  "the map loaded: times at 50%, tech 0, fog 0\n");
+        const std::string handicaps = read_text(tmp_ / (g.name + "/vantrell_handicap.log"));
+        EXPECT_EQ(handicaps.rfind("slot 1 (", 0), 0u) << handicaps;
+        EXPECT_NE(handicaps.find("): 80%\na game new, with handicaps\n"), std::string::npos) << handicaps;
+    }
+    const std::string log = read_text(tmp_ / "game/vantrell_vqm.log");
+    EXPECT_EQ(log.rfind("vqm: " + vqm + " -> " + (tmp_ / "game/cache/vqm/(2)Fen Crossing-"), 0), 0u) << log;
+    EXPECT_FALSE(plat::file_exists(tmp_ / "kxm/vantrell_vqm.log"));
+    const std::string played = hashes("game");
+    ASSERT_FALSE(played.empty());
+    EXPECT_TRUE(played == hashes("kxm"))
+        << "the .vqm and the .kxm part at byte "
+        << std::mismatch(played.begin(), played.end(), hashes("kxm").begin(), hashes("kxm").end()).first -
+               played.begin();
+    std::string classic_out;
+    ASSERT_EQ(run_program("classic",
+                          "--map " + in_quotes(vqm) + " --ums --seed 3 --record 30000 --state-hashes " +
+                              in_quotes(tmp_ / "classic.hashes"),
+                          "", &classic_out),
+              0)
+        << classic_out;
+    EXPECT_NE(hashes("classic"), played) << "the mode, mutators and handicaps changed nothing";
+
+    // Played back with a data folder that never saw the map: the replay carries the game.
+    std::string out;
+    const int   code = run_program(
+          "replay", "--replay " + in_quotes(replay) + " --state-hashes " + in_quotes(tmp_ / "replay.hashes"),
+          "", &out);
+    ASSERT_TRUE(WIFEXITED(code));
+    ASSERT_EQ(WEXITSTATUS(code), 0) << out;
+    EXPECT_EQ(out.find("differ"), std::string::npos) << out;
+    const size_t verdict = out.find("replay check: ");
+    ASSERT_NE(verdict, std::string::npos) << out;
+    const std::string line  = out.substr(verdict, out.find('\n', verdict) - verdict);
+    unsigned          equal = 0, of = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "replay check: %u of %u ", &equal, &of), 2) << line;
+    EXPECT_GT(of, 0u) << line;
+    EXPECT_EQ(equal, of) << line;
+    EXPECT_TRUE(hashes("replay") == played) << "the replay gave other state hashes";
+    EXPECT_NE(read_text(tmp_ / "replay/vantrell_mutators.log")
+                  .find("a game played back or loaded: mineral fields \u00d72, build time \u00d70.5\n"),
+              std::string::npos);
+    EXPECT_NE(read_text(tmp_ / "replay/vantrell_handicap.log").find("): 80%\na game played back or loaded"),
+              std::string::npos);
+    EXPECT_NE(mods_log("replay").find("modes: the game plays demo-mode, seed 3, settings "),
+              std::string::npos);
 }
 
 }  // namespace
