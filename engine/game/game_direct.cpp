@@ -25,6 +25,7 @@
 #include "net/net_glue.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "port/base/port_cp949.h"
 #include "port/base/port_handicaps.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_modraces.h"
@@ -67,6 +68,12 @@ bool refuse(const char* format, ...) {
     start_calls.log_startup_step("direct start", "%s", text);
     std::fprintf(stderr, "%s\n", text);
     return false;
+}
+
+// The started map's title on the start-up log, in UTF-8 whatever code page the map keeps it in, so that the
+// log of a Korean map reads as its title does on screen.
+void log_started_map() {
+    start_calls.log_startup_step("direct start", "the map \"%s\"", cp949_to_utf8(game_map_name).c_str());
 }
 
 bool equal_without_case(const std::string& a, const char* b) {
@@ -482,6 +489,7 @@ bool start_melee_from_options(const LaunchOptions& o) {
                created_game_refusal(o.map.c_str(), code).c_str());
         return roll_back(expansion);
     }
+    log_started_map();
     // The levels are the set-up's last step, as the set-up screens take them once the game exists: a
     // refused start leaves no levels behind. start_game applies them to the seated slots.
     if (!o.ai_levels.empty()) {
@@ -525,6 +533,7 @@ bool start_ums_game(const char* map_path) {
                created_game_refusal(map_path, code).c_str());
         return roll_back(expansion);
     }
+    log_started_map();
     direct_start_pending = true;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/base/port_cp949.h"
 #include "port/svc/svc_front.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
@@ -58,41 +59,6 @@ bool is_colour_byte(uint8_t b) {
     return b == 1 || table_of_code(b) >= 0;
 }
 
-// The length of a UTF-8 character at p (1 for a plain byte or a broken sequence) and its code point.
-int decode_char(const char* p, const char* end, uint32_t* code_point) {
-    const auto* u    = reinterpret_cast<const uint8_t*>(p);
-    const auto  room = end - p;
-    if (u[0] < 0x80 || room < 2) {
-        *code_point = u[0];
-        return 1;
-    }
-    int      length = 0;
-    uint32_t cp     = 0;
-    if ((u[0] & 0xE0) == 0xC0) {
-        length = 2;
-        cp     = u[0] & 0x1F;
-    } else if ((u[0] & 0xF0) == 0xE0) {
-        length = 3;
-        cp     = u[0] & 0x0F;
-    } else if ((u[0] & 0xF8) == 0xF0) {
-        length = 4;
-        cp     = u[0] & 0x07;
-    }
-    if (length == 0 || room < length) {
-        *code_point = u[0];
-        return 1;
-    }
-    for (int i = 1; i < length; ++i) {
-        if ((u[i] & 0xC0) != 0x80) {
-            *code_point = u[0];
-            return 1;
-        }
-        cp = cp << 6 | (u[i] & 0x3F);
-    }
-    *code_point = cp;
-    return length;
-}
-
 int glyph_advance(const FontGlyph& g) {
     return g.x_offset + g.width + text_letter_spacing;
 }
@@ -120,8 +86,10 @@ int char_width(const char* p, const char* end, int* length) {
         return space_width();
     }
     if (b >= 0x80) {
+        // A well-formed UTF-8 character, or a code page 949 pair of a Korean map's text, draws as one
+        // character; any other byte is its own.
         uint32_t cp = 0;
-        *length     = decode_char(p, end, &cp);
+        *length     = decode_text_char(p, end, &cp);
         FontGlyph g;
         if (*length > 1) {
             return font_glyph_of(cp, &g) ? glyph_advance(g) : 0;
@@ -556,7 +524,7 @@ void draw_text_run(const char* p, const char* end, bool draw) {
             continue;
         }
         uint32_t   cp     = b;
-        int        length = b >= 0x80 ? decode_char(p, end, &cp) : 1;
+        int        length = b >= 0x80 ? decode_text_char(p, end, &cp) : 1;
         FontGlyph  g;
         const bool found = length > 1 ? font_glyph_of(cp, &g) : font_glyph_by_index(current_font, b, &g);
         if (found) {

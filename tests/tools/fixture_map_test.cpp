@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_korean_map.h"
 #include "tools/fixture/fixture_map.h"
 
 namespace {
@@ -94,4 +96,57 @@ TEST(FixtureMap, TilesetFilesAndTheMapArchive) {
     EXPECT_EQ(SFileGetFileSize(file, &high), scenario.size());
     SFileCloseFile(file);
     SFileCloseArchive(archive);
+}
+
+namespace {
+
+// The "STR " body's strings, in order (16-bit count and offsets).
+std::vector<std::string> block_strings(const std::vector<uint8_t>& scenario) {
+    std::vector<std::string> out;
+    size_t                   at = 0;
+    while (at + 8 <= scenario.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, &scenario[at + 4], 4);
+        if (std::memcmp(&scenario[at], "STR ", 4) == 0) {
+            const uint8_t* body  = &scenario[at + 8];
+            const int      count = body[0] | body[1] << 8;
+            for (int i = 0; i < count; ++i) {
+                const int offset = body[2 + 2 * i] | body[3 + 2 * i] << 8;
+                out.emplace_back(reinterpret_cast<const char*>(body + offset));
+            }
+        }
+        at += 8 + size;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(FixtureKoreanMap, TextsConvertToCodePage949AndTheTwinKeepsUtf8) {
+    struct Case {
+        const char* utf8;
+        const char* cp949;
+    };
+    const Case cases[] = {
+        {"\xEA\xB0\x80", "\xB0\xA1"},  // 가
+        {"\xED\x95\x9C\xEA\xB8\x80 \xEC\x8A\xB5\xEC\xA7\x80",
+         "\xC7\xD1\xB1\xDB \xBD\xC0\xC1\xF6"},  // 한글 습지
+        {"?? ok", "?? ok"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fixture::to_cp949(c.utf8), c.cp949) << c.utf8;
+    }
+    // A character the code page lacks is the fixture's fault, never a silent "?".
+    EXPECT_THROW(fixture::to_cp949("\xF0\x9F\x98\x80"), std::runtime_error);
+
+    const std::vector<std::string> korean = block_strings(fixture::korean_scenario(false));
+    const std::vector<std::string> twin   = block_strings(fixture::korean_scenario(true));
+    ASSERT_EQ(korean.size(), 4u);
+    ASSERT_EQ(twin.size(), 4u);
+    EXPECT_EQ(korean[0], fixture::to_cp949(fixture::kKoreanMapTitle));
+    EXPECT_EQ(korean[3], fixture::to_cp949(fixture::kKoreanMapLine));
+    EXPECT_EQ(twin[0], fixture::kKoreanMapTitle);
+    EXPECT_EQ(twin[3], fixture::kKoreanMapLine);
+    EXPECT_EQ(korean[2], fixture::kKoreanMapMarks);
+    EXPECT_EQ(twin[2], fixture::kKoreanMapMarks);
 }
