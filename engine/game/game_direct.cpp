@@ -265,6 +265,14 @@ void mark_direct_start() {
     direct_start_pending = true;
 }
 
+void keep_direct_start() {
+    // Whoever started the game directly still drives the one it hands on to: a tool that loads a save from
+    // inside its game goes on acting on the loaded one.
+    if (started_directly) {
+        direct_start_pending = true;
+    }
+}
+
 bool take_direct_start_flags() {
     started_directly     = direct_start_pending || front_start_pending;
     direct_start_pending = false;

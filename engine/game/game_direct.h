@@ -16,6 +16,9 @@ bool game_started_directly();
 // mark_direct_start: the game being set up is started directly (the direct starts below say so themselves;
 // a caller that sets a game up the same way without them, as the in-process demo game does, says it here).
 void mark_direct_start();
+// keep_direct_start: the game the running one hands on to (a save loaded from inside it) is started
+// directly when the running one was; nothing when it was not.
+void keep_direct_start();
 // take_direct_start_flags: moves the pending flags of the canvas and front-end starts into the running
 // game's flag and clears them; that flag.
 bool take_direct_start_flags();

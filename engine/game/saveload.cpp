@@ -20,6 +20,7 @@
 #include "base/saved_values.h"
 #include "game/ControlCommands.h"
 #include "game/game_dialog_calls.h"
+#include "game/game_direct.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_replay_calls.h"
@@ -946,6 +947,8 @@ int open_saved_game_path(const char* path) {
         if (program_state == 4) {
             program_state = 1;
         } else if (game_running) {
+            // A load from inside the game: the loaded game is started as the running one was.
+            keep_direct_start();
             stop_game_loop(1);
         }
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "port/base/port_utf8.h"
+
 // The code page's double-byte table: lead bytes 0x81..0xFE, trail bytes 0x41..0xFE, at
 // (lead - 0x81) * kCp949Trails + (trail - 0x41); 0 where the pair is undefined (trail gaps included).
 inline constexpr int  kCp949Leads  = 126;
@@ -23,8 +25,6 @@ constexpr bool is_hangul_syllable(uint32_t code_point) {
 // unicode_to_cp1252: the Windows-1252 byte of a code point (160..255 as themselves, the 0x80..0x9F byte whose
 // character it is), -1 when the code page has none.
 int unicode_to_cp1252(uint32_t code_point);
-// utf8_sequence_length: 2, 3 or 4 for a well-formed multi-byte UTF-8 character at text (within end), else 0.
-int utf8_sequence_length(const char* text, const char* end);
 
 // The Korean-text flag: whether the map read last keeps its texts in code page 949. Set by the detector.
 bool korean_text_flag();

@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "platform/numbers.h"
 #include "port/base/port_alloc.h"
+#include "port/base/port_utf8.h"
 
 namespace {
 
@@ -629,19 +630,6 @@ constexpr uint16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-size_t utf8_sequence_length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
-
 }  // namespace
 
 bool json_parse(std::string_view text, PortJson& out, std::string* error) {
@@ -832,21 +820,12 @@ std::string text_to_utf8(std::string_view text) {
             ++i;
             continue;
         }
-        size_t length = utf8_sequence_length(b);
-        if (length != 0 && i + length <= text.size()) {
-            bool whole = true;
-            for (size_t k = 1; k < length; ++k) {
-                unsigned char next = static_cast<unsigned char>(text[i + k]);
-                if (next < 0x80 || next > 0xBF) {
-                    whole = false;
-                    break;
-                }
-            }
-            if (whole) {
-                out.append(text.data() + i, length);
-                i += length;
-                continue;
-            }
+        // Only a well-formed character passes as it is: an overlong form, a surrogate or a cut sequence is
+        // read byte by byte as Windows-1252, so the result is always valid UTF-8.
+        if (const int length = utf8_sequence_length(text.data() + i, text.data() + text.size()); length > 0) {
+            out.append(text.data() + i, static_cast<size_t>(length));
+            i += static_cast<size_t>(length);
+            continue;
         }
         uint32_t code = b;
         if (b < 0xA0) {

@@ -453,8 +453,15 @@ TEST(Json, TextToUtf8KeepsSequencesAndConvertsStrayBytes) {
         {"\xE2\x28\xA1", "C3 A2 28 C2 A1"},
         {"\xC0\xAF", "C3 80 C2 AF"},
         {"\xF5\xFF", "C3 B5 C3 BF"},
-        {"\xF4\x90\x80\x80", "F4 90 80 80"},
-        {"\xED\xA0\x80", "ED A0 80"},
+        // Only well-formed characters pass: a code point past U+10FFFF, a surrogate and overlong forms are
+        // not UTF-8, and are read byte by byte as Windows-1252.
+        {"\xF4\x90\x80\x80", "C3 B4 EF BF BD E2 82 AC E2 82 AC"},
+        {"\xED\xA0\x80", "C3 AD C2 A0 E2 82 AC"},
+        {"\xE0\x80\xAF", "C3 A0 E2 82 AC C2 AF"},
+        {"\xF0\x8F\xBF\xBF", "C3 B0 EF BF BD C2 BF C2 BF"},
+        {"\xF0\x9F\x98\x80", "F0 9F 98 80"},
+        {"\xF4\x8F\xBF\xBF", "F4 8F BF BF"},
+        {"\xED\x9F\xBF", "ED 9F BF"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bytes_of(text_to_utf8(c.text)), c.bytes) << bytes_of(c.text);

@@ -4,12 +4,20 @@
 // game with a push giving every frame's state hash again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/game/saveload.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/net/game_settings.h"
 #include "engine/shell/mod_data.h"
 #include "engine/shell/mod_push.h"
 #include "engine/sprites/unit_links.h"
@@ -17,13 +25,16 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/base/port_rules.h"
+#include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlist.h"
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_control.h"
+#include "port/view/port_frame_clock.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/no_display.h"
 #include "tests/support/outside_tool.h"
@@ -267,6 +278,86 @@ TEST_F(ModPush, AGameNotStartedDirectlyTakesNoPush) {
     ASSERT_TRUE(game.ready) << game.error;
     EXPECT_TRUE(asked);
     EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), 0u);
+}
+
+int32_t still_clock() {
+    return 1000;
+}
+
+// A save loaded from inside a game started directly hands the direct start on: the loaded game takes
+// pushes. A save loaded once the game is over, as the menus load one, starts a game
+// that was not started directly.
+TEST_F(ModPush, TheGameADirectGameHandsOnToTakesPushes) {
+    const int16_t state_was = program_state;
+    // The saves' folders are below the data folder, as the program's start makes it the base path; the
+    // base path is put back however the test ends.
+    struct BaseKept {
+        char was[1024] = {};
+        BaseKept() { kovel_get_base_path(was, sizeof was, 0); }
+        ~BaseKept() { kovel_set_base_path(was); }
+    } base_kept;
+    ASSERT_EQ(kovel_set_base_path(settings_.folder().c_str()), 1);
+    const struct Case {
+        const char*           what;
+        std::function<bool()> at_frame_30;  // sent from inside the direct game; null: nothing
+        bool                  load_after;   // the save loaded once the direct game is over
+        bool                  direct;
+    } cases[] = {
+        {"a save loaded from inside the game", [] { return send_cmd_load_game(1, "Handed"); }, false, true},
+        {"a save loaded once the game is over", nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string save_error = "not saved";
+        bool        sent       = false;
+        // The direct game stops itself when the load runs; the cap is the deadline. The state loop plays
+        // every game in state 3.
+        program_state              = 3;
+        const DemoGameResult first = play(400, [&](uint32_t frame) {
+            if (frame == 20) {
+                // The saves' folder is the player's, whom the set-up screens name.
+                std::snprintf(local_player_name, sizeof local_player_name, "Tamsin");
+                save_error = save_game(1, "Handed", 0) == 1 ? "" : saved_game_error();
+            }
+            if (frame == 30 && c.at_frame_30) {
+                sent = c.at_frame_30();
+            }
+            if (frame == 60 && !c.at_frame_30) {
+                stop_game_loop(4);
+            }
+        });
+        ASSERT_TRUE(first.ready) << first.error;
+        ASSERT_EQ(save_error, "");
+        ASSERT_EQ(sent, c.at_frame_30 != nullptr);
+        ASSERT_LT(first.frames, 400u) << "the game did not stop for what was sent: " << saved_game_error();
+        if (c.load_after) {
+            // As the menus load it: no game is running.
+            program_state = 4;
+            ASSERT_EQ(open_saved_game(0, "Handed"), 1) << saved_game_error();
+        }
+        ASSERT_TRUE(saved_game_restoring);
+
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        ASSERT_EQ(ready, 1) << saved_game_error();
+        close_saved_game();
+        set_game_clock(&still_clock);
+        begin_game_run();
+        EXPECT_EQ(game_started_directly(), c.direct);
+        ASSERT_EQ(run_headless_frames(1), 1);
+        const PortJson answer = run(
+            "mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":{\"units\":{\"skimmer\":{\"base\":0}}}}");
+        EXPECT_EQ(ok_, c.direct) << json_member(answer, "error").text;
+        EXPECT_EQ(mod_tables().tables[kModUnits].new_rows.size(), c.direct ? 1u : 0u);
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(0);
+        clear_restoring_flag();
+        program_state        = state_was;
+        local_player_name[0] = '\0';
+        reset_mod_tables();
+    }
 }
 
 // The push is carried in the recorded commands: the replay pushes it on its frame, and every frame's hash
