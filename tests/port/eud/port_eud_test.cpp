@@ -501,6 +501,8 @@ TEST_F(EudScene, NoItemReachesTheComputerPlayersPools) {
     init_towns();
     init_ai_thread_pool();
     init_captains(0);
+    // The map built over the pools as a game sets them up, before it starts.
+    restart();
     ASSERT_TRUE(ai_pools_classic());
     struct Span {
         const uint8_t*       start;
