@@ -576,8 +576,7 @@ int save_guards(FILE* file) {
         }
     } else {
         // The records past the fresh ones are free and in the form fresh_records gives them: written without
-        // reading them, and the free list followed only up to them (they end it, in index order). Not with
-        // the classic pools, whose records a memory-address map may write.
+        // reading them, and the free list followed only up to them (they end it, in index order).
         const size_t                      count = records->size();
         const size_t                      read  = fresh.read_count(count);
         thread_local std::vector<uint8_t> free_marks;

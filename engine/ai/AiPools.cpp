@@ -259,7 +259,9 @@ bool ai_pools_classic() {
 }
 
 size_t AiFreshBound::read_count(size_t count) const {
-    return ai_pools_classic() ? count : std::min(from, count);
+    // At every capacity: nothing but the pools' own code writes their records (the memory-address map
+    // serves no item inside them), so the records past the bound are as the set-up made them.
+    return std::min(from, count);
 }
 
 AiPoolImageOut::AiPoolImageOut(size_t records_size, FILE* file_)

@@ -84,8 +84,9 @@ struct AiFreshBound {
     // taken: the record at `index` left the free list; the one after it, the new head, changed too.
     void taken(size_t index) { from = std::max(from, index + 2); }
     void loaded() { from = SIZE_MAX; }
-    // read_count: how many of a pool's `count` records a save reads, the rest being written as made. All of
-    // them at the classic capacities, whose records a memory-address map may write.
+    // read_count: how many of a pool's `count` records a save reads, the rest being written as made, at
+    // every capacity. A writer of the records other than the pools' own code (none is: the memory-address
+    // map serves no item inside them) must widen the bound over what it writes.
     size_t read_count(size_t count) const;
 };
 

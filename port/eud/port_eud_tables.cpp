@@ -66,6 +66,10 @@ const WideDatColumn* images_dat_columns(size_t* count) {
     return columns;
 }
 
+// No item here, nor any the map places, serves the computer players' pools (their towns, guards, soldier,
+// worker and building links and script threads): their saves and the state hash write the never-taken records
+// as the set-up made them without reading them. An item that came to write into a pool would have to widen
+// that pool's fresh bound (AiFreshBound) over the records it writes, else the hash would miss its writes.
 const EudFixedRow kFixedRows[] = {
     {0x57F0F0, 332, "game data", false, EudSource::kEngine, false},
     {0x57F23C, 4, "frames", true, EudSource::kEngine, false},

@@ -337,8 +337,7 @@ void feed_step(StateHasher* hasher, int32_t i) {
 }
 
 // Each step's words as of the last read and the digests of their blocks. Between two frames most of the
-// computer players' state stands still (and at the classic capacities every record of the pools is read,
-// as a memory-address map may write any of them): a step's words are gathered, compared block by block
+// computer players' state stands still: a step's words are gathered, compared block by block
 // with the last read's, and only a block whose words differ is digested again. A kept digest is used only
 // for words equal to those it was made from, so what is kept is no game state and needs no writer's mark.
 struct KeptStep {

@@ -2,6 +2,7 @@
 // is a computer of the human race, player 1 a human enemy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -898,6 +899,72 @@ TEST_F(AiTownsSaved, ALargeGameSavesItsNeverTakenRecordsAsAReadOfEachRecordWould
     EXPECT_EQ(save_bytes("again.bin"), first);
     init_towns();
     EXPECT_EQ(town_pools_fresh().towns, kAiTownRoom) << "a new set-up of the same size keeps that";
+}
+
+// At the classic capacities too the records that were never taken are saved without reading them: the bytes
+// are those of a save that reads every record, with records taken and given back at the front, and with the
+// town pool taken up to its last record, then a town given back and one founded again.
+TEST_F(AiTownsSaved, AClassicGameSavesItsNeverTakenRecordsAsAReadOfEachRecordWould) {
+    struct ClassicPools {
+        EngineCapacities kept = engine_capacities;
+        ~ClassicPools() {
+            engine_capacities = kept;
+            init_towns();
+        }
+    } classic;
+    // A set-up at another size first: after a load every record counts as read for the size it was made at.
+    const auto classic_pools = [this] {
+        engine_capacities.units = 2 * kClassicCapacities.units;
+        init_towns();
+        engine_capacities.units = kClassicCapacities.units;
+        init_towns();
+        reset_ai_players();
+        for (CUnit* u : units_) {
+            u->ai = nullptr;
+        }
+    };
+    const auto round_trip = [this](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<uint8_t> first = save_bytes("classic.bin");
+        ASSERT_EQ(load_file("classic.bin"), 1);
+        EXPECT_EQ(save_bytes("again.bin"), first);
+    };
+    classic_pools();
+    ASSERT_TRUE(ai_pools_classic());
+    const int towns = ai_town_capacity();
+    make_towns();
+    units_.push_back(put(kWorker, 2000, 480));
+    AiTown* const third = found_town_at(0, 2000, 480, 0);
+    ASSERT_NE(third, nullptr);
+    town_give_up(third);
+    ASSERT_EQ(town_remove_unit(units_[2]), 1);
+    const TownPoolsFresh fresh = town_pools_fresh();
+    EXPECT_LT(fresh.towns, 10) << "the bound holds at the classic capacities";
+    EXPECT_LT(fresh.workers, 20);
+    round_trip("records taken and given back at the front");
+
+    // Every town record taken, the last one too, then (in another game) the first given back and taken again.
+    for (const bool again : {false, true}) {
+        classic_pools();
+        std::vector<AiTown*> founded;
+        for (int i = 0; i < towns; ++i) {
+            founded.push_back(found_town_at(0, 64 + i % 10 * 192, 64 + i / 10 * 192, 0));
+            ASSERT_NE(founded.back(), nullptr) << "town " << i;
+        }
+        EXPECT_EQ(found_town_at(0, 1000, 1000, 0), nullptr) << "the pool is full";
+        EXPECT_GE(town_pools_fresh().towns, towns);
+        if (again) {
+            // A town that gathered nothing is freed in any case.
+            const auto empty = std::find_if(founded.begin(), founded.end(), [](const AiTown* t) {
+                return t->first_building == nullptr && t->first_worker == nullptr;
+            });
+            ASSERT_NE(empty, founded.end());
+            town_give_up(*empty);
+            ASSERT_NE(found_town_at(0, 1000, 1000, 0), nullptr);
+        }
+        round_trip(again ? "a town given back and one founded again"
+                         : "the town pool taken to its last record");
+    }
 }
 
 TEST_F(AiTownsSaved, ExtendedPlayersKeepTheirTownsThroughASave) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ai/AiPools.h"
 #include "engine/ai/MilitaryStrength.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
@@ -548,6 +549,62 @@ TEST_F(Captains, ALargePoolSavesItsNeverTakenRecordsAsAReadOfEachRecordWould) {
     assign_soldier(captain_at(0, west_), b, true);
     captains_forget_unit(a, true);
     round_trip("the first soldier gone: the head is its record, linked to the first never-taken one");
+}
+
+// At the classic capacities too the soldier records that were never taken are saved without reading them:
+// the bytes are those of a save that reads every record, with two soldiers, with the first of them gone,
+// and with the pool taken up to its last record.
+TEST_F(Captains, TheClassicPoolSavesItsNeverTakenRecordsAsAReadOfEachRecordWould) {
+    struct ClassicPool {
+        EngineCapacities kept = engine_capacities;
+        ~ClassicPool() { engine_capacities = kept; }
+    } classic;
+    test_support::TempFolder tmp;
+    // A set-up at another size first: after a load every record counts as read for the size it was made at.
+    const auto classic_pool = [] {
+        engine_capacities.units = 2 * kClassicCapacities.units;
+        init_captains(0);
+        engine_capacities.units = kClassicCapacities.units;
+        init_captains(0);
+        init_captains(1);
+    };
+    const auto round_trip = [&tmp](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(save_to(tmp.path() + "first.bin"), 1);
+        ASSERT_EQ(load_from(tmp.path() + "first.bin"), 1);
+        ASSERT_EQ(save_to(tmp.path() + "second.bin"), 1);
+        EXPECT_EQ(file_bytes(tmp.path() + "first.bin"), file_bytes(tmp.path() + "second.bin"));
+    };
+    classic_pool();
+    ASSERT_TRUE(ai_pools_classic());
+    ASSERT_EQ(soldier_pool_capacity(), kClassicCapacities.ai_unit_pool);
+    std::vector<CUnit*> soldiers;
+    for (int i = 0; i < kClassicCapacities.ai_unit_pool; ++i) {
+        soldiers.push_back(soldier_at(32 + i % 25 * 36, 32 + i / 25 * 36));
+        ASSERT_NE(soldiers.back(), nullptr) << "soldier " << i;
+    }
+    assign_soldier(captain_at(0, west_), soldiers[0], true);
+    assign_soldier(captain_at(0, west_), soldiers[1], true);
+    round_trip("two soldiers: the head is the first never-taken record");
+
+    classic_pool();
+    for (CUnit* u : soldiers) {
+        u->ai = nullptr;
+    }
+    assign_soldier(captain_at(0, west_), soldiers[0], true);
+    assign_soldier(captain_at(0, west_), soldiers[1], true);
+    captains_forget_unit(soldiers[0], true);
+    round_trip("the first soldier gone: the head is its record, linked to the first never-taken one");
+
+    classic_pool();
+    for (CUnit* u : soldiers) {
+        u->ai = nullptr;
+    }
+    for (CUnit* u : soldiers) {
+        assign_soldier(captain_at(0, west_), u, true);
+    }
+    EXPECT_EQ(soldier_pool_free(), 0) << "every record taken, the last one too";
+    round_trip("the pool taken up to its last record");
 }
 
 TEST_F(Captains, CaptainsTheStepsMovedSaveWhole) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/ai/AiGuards.h"
+#include "engine/ai/AiPools.h"
 #include "engine/ai/AiRequests.h"
 #include "engine/ai/AiTowns.h"
 #include "engine/ai/AiUnitOrders.h"
@@ -441,6 +442,58 @@ TEST_F(GuardPosts, ALargePoolSavesItsNeverTakenRecordsAsAReadOfEachRecordWould) 
     free_empty_guards(0);
     add_guard_post(0, kSoldier, 20, 20);
     round_trip("records given back and one taken again");
+}
+
+// At the classic capacities too the records that were never taken are saved without reading them: the
+// bytes are those of a save that reads every record (after a load none counts as fresh), whether a few
+// records at the front were taken, the pool up to its last record or up to the ones before it, and once
+// records at both ends were given back and taken again.
+TEST_F(GuardPosts, TheClassicPoolSavesItsNeverTakenRecordsAsAReadOfEachRecordWould) {
+    struct ClassicPool {
+        EngineCapacities kept = engine_capacities;
+        ~ClassicPool() {
+            engine_capacities = kept;
+            init_guards();
+        }
+    } classic;
+    const auto round_trip = [] {
+        const std::vector<uint8_t> first = saved_guards();
+        ASSERT_EQ(load_guards_from(first), 1);
+        EXPECT_EQ(saved_guards(), first);
+    };
+    const struct {
+        const char* what;
+        int         taken;
+        bool        again;  // every empty post given back, then two taken again
+    } cases[] = {
+        {"two records at the front", 2, false},
+        {"all but the last two: the head and one never-taken record", 998, false},
+        {"all but the last: the head alone", 999, false},
+        {"every record, the last written", 1000, false},
+        {"every record, given back, two taken again", 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A set-up at another size first: a load keeps every record read for the size it was made at.
+        engine_capacities.units = 2 * kClassicCapacities.units;
+        init_guards();
+        engine_capacities.units = kClassicCapacities.units;
+        init_guards();
+        ASSERT_TRUE(ai_pools_classic());
+        ASSERT_EQ(guard_pool_capacity(), kClassicCapacities.ai_unit_pool);
+        for (int i = 0; i < c.taken; ++i) {
+            ASSERT_NE(add_guard_post(0, i % 2 == 0 ? kSoldier : kTank, 16 + i % 50 * 32, 16 + i / 50 * 32),
+                      nullptr);
+        }
+        EXPECT_EQ(guard_pool_free(), kClassicCapacities.ai_unit_pool - c.taken);
+        if (c.again) {
+            EXPECT_EQ(add_guard_post(0, kSoldier, 8, 8), nullptr) << "the pool is full";
+            free_empty_guards(0);
+            ASSERT_NE(add_guard_post(0, kTank, 300, 300), nullptr);
+            ASSERT_NE(add_guard_post(0, kSoldier, 600, 300), nullptr);
+        }
+        round_trip();
+    }
 }
 
 }  // namespace

@@ -5,9 +5,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiGuards.h"
+#include "engine/ai/AiPools.h"
+#include "engine/ai/AiScript.h"
+#include "engine/ai/AiTowns.h"
+#include "engine/ai/SAI_Banker.h"
+#include "engine/ai/TAI_Captain.h"
 #include "engine/game/game_lookups.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
@@ -483,6 +490,71 @@ TEST_F(EudScene, RestoringPutsBackWhatTheGameChangedAndReportsTheTables) {
     const uint32_t lines = eud_log_line_count();
     eud_end_game();
     EXPECT_EQ(eud_log_line_count(), lines);
+}
+
+// The computer players' saves and the state hash write a pool's never-taken records as its set-up made
+// them, without reading them: that holds only while nothing but the pools' own code writes the records. No
+// item keeps its bytes inside the pools' memory, and a map's writes to every classic place of every pool's
+// fields and list heads leave the pools as they were.
+TEST_F(EudScene, NoItemReachesTheComputerPlayersPools) {
+    init_guards();
+    init_towns();
+    init_ai_thread_pool();
+    init_captains(0);
+    // The map built over the pools as a game sets them up, before it starts.
+    restart();
+    ASSERT_TRUE(ai_pools_classic());
+    struct Span {
+        const uint8_t*       start;
+        size_t               size;
+        std::vector<uint8_t> kept;
+    };
+    std::vector<Span>  spans;
+    std::set<uint32_t> classic_dwords;
+    for (int pool = 0; pool < kAiPoolCount; ++pool) {
+        SCOPED_TRACE(kAiPools[pool].name);
+        const AiPoolBlocks b = ai_pool_blocks(pool);
+        ASSERT_NE(b.size, 0u) << "every pool is set up";
+        for (const auto& [at, size] : {std::pair{b.start, b.size}, std::pair{b.heads, b.heads_size}}) {
+            const auto* p = reinterpret_cast<const uint8_t*>(at);
+            spans.push_back({p, size, std::vector<uint8_t>(p, p + size)});
+        }
+        // The classic places of the classic records' bytes and of the heads.
+        const size_t classic_bytes = b.record_size * kAiPools[pool].classic_count;
+        for (size_t i = 0; i < classic_bytes; ++i) {
+            uint64_t classic = 0;
+            ASSERT_TRUE(classic_address_in_ai_pools(b.start + i, &classic));
+            if (classic <= 0xFFFFFFFFu) {
+                classic_dwords.insert(static_cast<uint32_t>(classic & ~3u));
+            }
+        }
+        for (size_t i = 0; i < b.heads_size; ++i) {
+            uint64_t classic = 0;
+            ASSERT_TRUE(classic_address_in_ai_pools(b.heads + i, &classic));
+            classic_dwords.insert(static_cast<uint32_t>(classic & ~3u));
+        }
+    }
+    ASSERT_GT(classic_dwords.size(), 10000u);
+
+    // The pools' blocks lie apart, with other data between them: each block on its own.
+    for (const PortEudItem& item : eud_items()) {
+        if (item.storage == nullptr) {
+            continue;
+        }
+        const uint8_t* first = item.storage - item.lead;
+        const uint8_t* end   = item.storage + item.size;
+        for (const Span& span : spans) {
+            EXPECT_FALSE(first < span.start + span.size && span.start < end)
+                << item.name << " keeps its bytes inside a pool";
+        }
+    }
+    for (const uint32_t address : classic_dwords) {
+        eud_write_dword(address, 0xA5A5A5A5u, 0);
+        eud_write_dword(address, 0x01010101u, 1);
+    }
+    for (const Span& span : spans) {
+        EXPECT_EQ(std::memcmp(span.start, span.kept.data(), span.size), 0) << "a map's write reached a pool";
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/ai/AiGuards.h"
+#include "engine/ai/AiPools.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiSoldierMoves.h"
 #include "engine/ai/AiTowns.h"
@@ -502,6 +503,52 @@ TEST(StateWalks, WidePoolsHashTheirRecordsAloneWhetherTheirSaveNamedTheFreshOnes
     const AiDomainWords classic = ai_domain_words();
     EXPECT_GT(classic.guards_words, static_cast<uint64_t>(ai_unit_pool_capacity()) * 4);
     EXPECT_GT(classic.towns_words, static_cast<uint64_t>(ai_unit_pool_capacity()) * 8);
+}
+
+// At the classic capacities the pools' never-taken records are hashed without being read, as at wider ones:
+// the hash is that of a read of every record (after a load none counts as fresh), with a few records taken
+// at the front and with the town and guard pools taken up to their last records.
+TEST(StateWalks, ClassicPoolsHashAsAReadOfEveryRecordUpToTheirLastRecords) {
+    const EngineCapacities kept = engine_capacities;
+    const struct {
+        const char* what;
+        bool        whole;  // every town and guard record taken
+    } cases[] = {{"a few records at the front", false}, {"every record, the last ones too", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A set-up at another size first: after a load every record counts as read for the size it was
+        // made at.
+        set_extended_capacities(262144);
+        fresh_ai_pools();
+        engine_capacities       = kept;
+        engine_capacities.units = kClassicCapacities.units;
+        fresh_ai_pools();
+        ASSERT_TRUE(ai_pools_classic());
+        const int towns  = c.whole ? ai_town_capacity() : 3;
+        const int guards = c.whole ? ai_unit_pool_capacity() : 3;
+        for (int i = 0; i < towns; ++i) {
+            ASSERT_NE(new_town(i % 2, 64 + i % 10 * 192, 64 + i / 10 * 192), nullptr) << "town " << i;
+        }
+        for (int i = 0; i < guards; ++i) {
+            ASSERT_NE(add_guard_post(i % 2, i % 3, 16 + i % 50 * 32, 16 + i / 50 * 32), nullptr)
+                << "post " << i;
+        }
+        if (c.whole) {
+            EXPECT_EQ(new_town(0, 1000, 1000), nullptr) << "the town pool is full";
+            EXPECT_EQ(add_guard_post(0, 0, 8, 8), nullptr) << "the guard pool is full";
+        }
+        const uint64_t taken = ai_domain_words().hash;
+        town_pools_loaded();
+        std::FILE* saved = std::tmpfile();
+        ASSERT_NE(saved, nullptr);
+        ASSERT_EQ(save_guards(saved), 1);
+        std::rewind(saved);
+        ASSERT_EQ(load_guards(3, saved), 1);
+        std::fclose(saved);
+        EXPECT_EQ(ai_domain_words().hash, taken);
+    }
+    engine_capacities = kept;
+    fresh_ai_pools();
 }
 
 // Each part of the computer players' domain is hashed as the digests of its blocks of words, a block
