@@ -9,6 +9,7 @@
 #include "map/map_game_calls.h"
 #include "map/maphdr.h"
 #include "map/mapstr.h"
+#include "port/base/port_cp949.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
@@ -132,7 +133,14 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
     map_game_calls.copy_slot_forces();
     set_map_path(path != nullptr ? path : "", keep_mission);
     const char* name = header->name_string != 0 ? get_map_string(header->name_string) : "";
-    std::snprintf(game_map_name, sizeof(game_map_name), "%s", name != nullptr ? name : "");
+    // A long title is cut at the end of its last whole character: a Korean map's pair or a UTF-8 character
+    // split at byte 31 would show as a stray letter.
+    const char*  text   = name != nullptr ? name : "";
+    const size_t length = std::strlen(text);
+    const char*  end    = length < sizeof(game_map_name) ? text + length
+                                                         : text_cut_point(text, text + sizeof(game_map_name) - 1);
+    std::memcpy(game_map_name, text, static_cast<size_t>(end - text));
+    game_map_name[end - text] = '\0';
     return 1;
 }
 

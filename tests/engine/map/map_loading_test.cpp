@@ -526,6 +526,19 @@ TEST_F(MapLoading, PathsRacesAndTheSettingsBlock) {
     ASSERT_EQ(load_map_for_game(path.c_str(), &header, false), 1);
     EXPECT_STREQ(game_map_name, "");
 
+    // A title longer than the game's 31 bytes is cut before the character the limit splits, never inside it.
+    for (const auto& [title, kept] : std::vector<std::pair<std::string, std::string>>{
+             {std::string(30, 'a') + "\xED\x95\x9C", std::string(30, 'a')},  // UTF-8 "han" across byte 31
+             {std::string(31, 'b') + "c", std::string(31, 'b')},
+             {std::string(28, 'd') + "\xED\x95\x9C", std::string(28, 'd') + "\xED\x95\x9C"},
+         }) {
+        fixture::ScenarioPlan titled  = lowlands();
+        titled.strings[0]             = title;
+        const std::string titled_path = write_map(fixture::write_scenario(titled), "titled.kxm");
+        ASSERT_EQ(load_map_for_game(titled_path.c_str(), &header, false), 1);
+        EXPECT_EQ(std::string(game_map_name), kept) << title.size();
+    }
+
     // The settings tables round-trip through a saved game's blocks, from the columns and back into them; an
     // old save reads shorter arrays.
     units_dat.hit_points[5] = 0x12345;
