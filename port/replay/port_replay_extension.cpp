@@ -19,7 +19,6 @@
 #include "platform/little_endian.h"
 #include "port/base/port_handicaps.h"
 #include "port/base/port_log.h"
-#include "port/base/port_rules.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_mode_choice.h"
@@ -358,9 +357,7 @@ bool rule_record_size_ok(size_t size) {
 
 void build_rule_record(uint8_t out[kRuleRecordSize]) {
     std::memset(out, 0, kRuleRecordSize);
-    // The name is the rules the game start decided: an extended game takes the own form whatever its
-    // rules, and its playback must log and apply the rules it was played under, not the form's.
-    const char* name = program_rules_apply() ? kOwnRulesName : "1.17";
+    const char* name = own_rules_or_extended() ? kOwnRulesName : "1.17";
     std::memcpy(out + kRuleNameAt, name, std::strlen(name));
     game_data_digest(out + kRuleDigestAt);
     std::memcpy(out + kRuleBuildAt, kBuildName, sizeof kBuildName - 1);

@@ -67,8 +67,7 @@ void clear_replay_extension_state();
 const char* check_rule_record(const uint8_t* record, size_t length, const uint8_t* digest);
 // game_data_digest: SHA-1 over the names, sizes and bytes of the 11 files the simulation runs on.
 void game_data_digest(uint8_t out[kDigestSize]);
-// build_rule_record: the running game's record, as the writer makes it; its name is the rules decided at
-// the game's start (kOwnRulesName or "1.17"), whichever form the replay takes.
+// build_rule_record: the running game's record, as the writer makes it.
 void   build_rule_record(uint8_t out[kRuleRecordSize]);
 size_t rule_record_size();
 // rule_record_size_ok: the record sizes files hold (older forms are shorter): 72, 128 and 224.

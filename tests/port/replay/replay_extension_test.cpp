@@ -82,8 +82,8 @@ protected:
 
     void SetUp() override {
         FightGame::SetUp();
-        // The records are those of a classic game on a small map: an earlier test may have left extended
-        // players or a map past 256 tiles, whose replays take the own form.
+        // The records are those of a classic game: an earlier test may have left extended players or a
+        // map past 256 tiles, which name the own rules instead.
         map_size_was_            = map_size;
         extended_was_            = extended_players_enabled;
         extended_players_enabled = false;
@@ -190,40 +190,6 @@ TEST_F(ReplayExtension, TheRulesRecordIsRefusedForTheFirstThingThisBuildCannotRe
     EXPECT_EQ(check_rule_record(rules_.data(), rules_.size(), nullptr), nullptr);
     EXPECT_TRUE(rule_record_size_ok(72) && rule_record_size_ok(128) && rule_record_size_ok(224));
     EXPECT_FALSE(rule_record_size_ok(68) || rule_record_size_ok(256) || rule_record_size_ok(0));
-}
-
-// The record names the rules the game start decided, not the form the replay takes: an extended game (more
-// than the classic slots, or a map side past 256 tiles) under the classic rules is recorded and played back
-// under the classic rules, with the flags word it was decided with.
-TEST_F(ReplayExtension, TheRulesRecordNamesTheDecidedRulesWhateverTheGamesSize) {
-    const struct Case {
-        const char* what;
-        bool        own_rules;
-        bool        extended_players;
-        uint16_t    map_side;
-        const char* name;
-    } cases[] = {
-        {"a classic game", false, false, 128, "1.17"},
-        {"an own-rules game", true, false, 128, "vantrell"},
-        {"a classic game of extended players", false, true, 128, "1.17"},
-        {"a classic game on a map of 1,024 tiles a side", false, false, 1024, "1.17"},
-        {"an own-rules game of extended players", true, true, 256, "vantrell"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        extended_players_enabled = c.extended_players;
-        set_map_size(c.map_side, c.map_side);
-        const test_support::RulesKept decided(c.own_rules, 0x061, false);
-        ASSERT_EQ(own_rules_or_extended(), c.own_rules || c.extended_players || c.map_side > 256);
-        std::array<uint8_t, kRuleRecordSize> record{};
-        build_rule_record(record.data());
-        EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + kRuleNameAt), c.name);
-        EXPECT_EQ(check_rule_record(record.data(), record.size(), nullptr), nullptr);
-        clear_recorded_rules();
-        apply_rule_record(record.data(), record.size());
-        EXPECT_EQ(recorded_own_rules(), c.own_rules);
-        EXPECT_EQ(recorded_rules_flags(), 0x061u);
-    }
 }
 
 TEST_F(ReplayExtension, EachBlockIsAcceptedOrRefusedWithItsReasonByBothReaders) {

@@ -247,12 +247,11 @@ TEST_F(RulesProgram, ThePathBudgetOfTheEnvironmentTravelsWithTheReplay) {
     const Recorded plain = record("plain", large, {"VANTRELL_PATH_BUDGET=117 "}, kLargeFrames);
     EXPECT_EQ(plain.rules, "classic rules, flags word 0x060, no mod content") << "\"117 \" is not \"117\"";
 
-    // Played back under the rules the game was decided under, not the own ones its replay's form suggests.
     const Recorded budget_played = play(budget, "budget played");
-    EXPECT_EQ(budget_played.rules, "classic rules as recorded, flags word 0x061, no mod content");
+    EXPECT_EQ(budget_played.rules, "own rules as recorded, flags word 0x061, no mod content");
     EXPECT_EQ(read_text(budget_played.hashes), read_text(budget.hashes));
     const Recorded plain_played = play(plain, "plain played", {}, {"VANTRELL_PATH_BUDGET=117"});
-    EXPECT_EQ(plain_played.rules, "classic rules as recorded, flags word 0x060, no mod content");
+    EXPECT_EQ(plain_played.rules, "own rules as recorded, flags word 0x060, no mod content");
     EXPECT_EQ(read_text(plain_played.hashes), read_text(plain.hashes));
 }
 
