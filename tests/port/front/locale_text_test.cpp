@@ -176,10 +176,14 @@ TEST(ClassicLocaleGlyphs, SqueezeNarrowsAndIsClamped) {
 
 TEST(ClassicLocaleGlyphs, AMissingCharacterIsSearchedForOnce) {
     set_cjk_squeeze(100);
-    const int          before = classic_cjk_glyph_searches();
+    // The process remembers a missing character for its life: each run of the test asks for one it has not
+    // asked for before (code points of the last private-use plane, which no locale font has).
+    static uint32_t    runs       = 0;
+    const uint32_t     code_point = 0x10FFFD - (runs++ % 0x1000);
+    const int          before     = classic_cjk_glyph_searches();
     ClassicLocaleGlyph g;
-    EXPECT_FALSE(classic_cjk_glyph(12, 10, 0x10FFFC, &g));
-    EXPECT_FALSE(classic_cjk_glyph(12, 10, 0x10FFFC, &g));
+    EXPECT_FALSE(classic_cjk_glyph(12, 10, code_point, &g));
+    EXPECT_FALSE(classic_cjk_glyph(12, 10, code_point, &g));
     EXPECT_EQ(classic_cjk_glyph_searches(), before + 1);
     EXPECT_FALSE(classic_cjk_glyph(0, 0, 0xAC00, &g)) << "no height, no glyph";
     // A huge height keeps its header bytes within a byte.
