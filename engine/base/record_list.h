@@ -7,6 +7,9 @@
 // to 1, and a freed record is the next one handed out after the current head.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
+
 template <typename Record>
 struct RecordList {
     Record* head = nullptr;
@@ -46,6 +49,25 @@ const Record* reset_link_next(const Record* records, int n, int i) {
         return n > 1 ? &records[n - 1] : nullptr;
     }
     return i == 1 ? nullptr : &records[i - 1];
+}
+
+/*
+==========
+set_reset_records
+
+Records 0 and from .. n - 1 of a table of n set as its reset leaves them: every byte 0 but the free-list
+links of reset_link_prev and reset_link_next. A table whose records below `from` still hold the reset's bytes
+is set again from there; from 0 sets every record.
+==========
+*/
+template <typename Record>
+void set_reset_records(Record* records, int n, int from) {
+    for (int i = 0; i < n; i = i == 0 ? std::max(from, 1) : i + 1) {
+        Record& r = records[i];
+        std::memset(static_cast<void*>(&r), 0, sizeof(Record));
+        r.prev = const_cast<Record*>(reset_link_prev<Record>(records, n, i));
+        r.next = const_cast<Record*>(reset_link_next<Record>(records, n, i));
+    }
 }
 
 /*

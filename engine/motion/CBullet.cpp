@@ -15,14 +15,6 @@ namespace {
 // The capacity the table had at its last clear; it grows past it only by bullet_table_add_free.
 int32_t cleared_capacity = 0;
 
-// set_reset_form: record i of a table of n as the clear leaves it, every byte 0 but its free-list links.
-void set_reset_form(int32_t n, int32_t i) {
-    CBullet& b = bullet_table.records[i];
-    std::memset(static_cast<void*>(&b), 0, sizeof(CBullet));
-    b.prev = const_cast<CBullet*>(reset_link_prev<CBullet>(bullet_table.records, n, i));
-    b.next = const_cast<CBullet*>(reset_link_next<CBullet>(bullet_table.records, n, i));
-}
-
 }  // namespace
 
 void clear_bullet_table() {
@@ -41,17 +33,12 @@ void clear_bullet_table() {
     // clear's bytes already and past the capacity none was written, so only record 0 and those from the
     // bound on are set again; the clear costs what the game wrote, not the room.
     if (!fresh && bullet_table.capacity == capacity && cleared_capacity == capacity) {
-        set_reset_form(capacity, 0);
-        for (int32_t i = std::max(bullet_table.untouched_end, 1); i < capacity; ++i) {
-            set_reset_form(capacity, i);
-        }
+        set_reset_records(bullet_table.records, capacity, bullet_table.untouched_end);
     } else {
         if (!fresh) {
             std::memset(static_cast<void*>(bullet_table.records), 0, sizeof(CBullet) * kBulletRoom);
         }
-        for (int32_t i = 0; i < capacity; ++i) {
-            set_reset_form(capacity, i);
-        }
+        set_reset_records(bullet_table.records, capacity, 0);
     }
     cleared_capacity          = capacity;
     bullet_table.capacity     = capacity;

@@ -20,14 +20,6 @@ namespace {
 // The capacity the pool had at its last reset; the pool grows past it only by order_pool_add_free.
 int32_t reset_capacity = 0;
 
-// set_reset_form: record i of a pool of n as the reset leaves it, every byte 0 but its free-list links.
-void set_reset_form(int32_t n, int32_t i) {
-    COrder& o = order_pool.records[i];
-    std::memset(static_cast<void*>(&o), 0, sizeof(COrder));
-    o.prev = const_cast<COrder*>(reset_link_prev<COrder>(order_pool.records, n, i));
-    o.next = const_cast<COrder*>(reset_link_next<COrder>(order_pool.records, n, i));
-}
-
 }  // namespace
 
 void reset_orders() {
@@ -43,10 +35,7 @@ void reset_orders() {
     const bool same_pool = order_pool.records != nullptr && order_pool.room == room &&
                            order_pool.capacity == capacity && reset_capacity == capacity;
     if (same_pool) {
-        set_reset_form(capacity, 0);
-        for (int32_t i = std::max(order_pool.untouched_end, 1); i < capacity; ++i) {
-            set_reset_form(capacity, i);
-        }
+        set_reset_records(order_pool.records, capacity, order_pool.untouched_end);
     } else {
         if (order_pool.records == nullptr || order_pool.room != room) {
             release_orders();
@@ -56,9 +45,7 @@ void reset_orders() {
             order_pool.room = room;
         }
         std::memset(static_cast<void*>(order_pool.records), 0, sizeof(COrder) * static_cast<size_t>(room));
-        for (int32_t i = 0; i < capacity; ++i) {
-            set_reset_form(capacity, i);
-        }
+        set_reset_records(order_pool.records, capacity, 0);
     }
     reset_capacity           = capacity;
     order_pool.capacity      = capacity;
