@@ -40,6 +40,10 @@ protected:
         set_ui_click_clock(&read_fake_ms);
         ui_frame_input() = {};
         ui_layout_reset();
+        // The pointer is tested against the last frame's boxes: one empty frame forgets the ones another
+        // test laid out.
+        frame([] {});
+        lines.clear();
     }
     void TearDown() override {
         set_ui_log_listener(nullptr);

@@ -488,9 +488,9 @@ constexpr int race_row_y(int top, int race) {
 constexpr int kRaceTextPixels = 8;
 constexpr int kSkorRow        = 0;
 constexpr int kVelkarRow      = 1;
-// Where the first and the third row's texts start (a label test's band reaches 75 pixels left of it).
-constexpr int kFirstRowText[2] = {110, 89};
-constexpr int kThirdRowText[2] = {110, 121};
+// Where the first and the fourth row's texts start (a label test's band reaches 75 pixels left of it).
+constexpr int kFirstRowText[2]  = {110, 89};
+constexpr int kFourthRowText[2] = {110, 137};
 
 // The game's places, in its frame at the view's width. In the demo map's game the walk's seat starts with
 // its hall at the top middle of the view, its four workers in a row below it and three mineral fields to the
@@ -584,16 +584,16 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
     click(kMenuFrame, kScreenOk);
     ASSERT_TRUE(wait_for_screen("5-campaigns", is_menu));
     click(kMenuFrame, kCustomGame);
-    // The list is clicked once its rows show: the folder list has two (the demo folder and the replays),
-    // the demo folder the way up and its maps.
+    // The list is clicked once its rows show: the folder list has three (the demo folder, the Korean
+    // map's and the replays), the demo folder the way up and its seven maps.
     ASSERT_TRUE(wait_for_screen("6-custom-game", [](const test_support::Picture& p) {
-        return is_menu(p) && shows_label_at(p, kFirstRowText) && !shows_label_at(p, kThirdRowText);
+        return is_menu(p) && shows_label_at(p, kFirstRowText) && !shows_label_at(p, kFourthRowText);
     }));
     // The map list takes clicks: a double click opens the demo folder, a click on a map shows its name
     // and description, and another map's click shows that one's.
     xdotool(move_to(kMenuFrame, kFirstRow[0], kFirstRow[1]) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(wait_for_screen("7-demo-maps", [](const test_support::Picture& p) {
-        return is_menu(p) && shows_label_at(p, kThirdRowText);
+        return is_menu(p) && shows_label_at(p, kFourthRowText);
     })) << "the double click opened no folder";
     for (const auto& [name, row] :
          {std::pair{"7a-other-map", kOtherMapRow}, std::pair{"7b-demo-map", kDemoMapRow}}) {
