@@ -319,7 +319,7 @@ int script_counter(lua_State* L) {
     double number = 0;
     if (read_number(L, 2, &number)) {
         // A count for an id that has no counter is dropped without a message.
-        set_hud_counter(id, number);
+        set_hud_counter_value(id, number);
         return 0;
     }
     PortModeHudItem item = hud_item_from_table(L, id, kModeHudCounter);
