@@ -37,8 +37,9 @@ struct PortModeHudItem {
 // The item with the same id and kind is replaced in place; a timer set again to end at the same frame (its
 // frames plus the frame it is set at unchanged) keeps its earlier frames, full and set frame, so that it goes
 // on counting from when it was first set. Otherwise, with fewer than 16 items, it is added at the end with
-// `frame` as its set frame; a 17th is dropped, and the first dropped since the list was last cleared is
-// named in the mods log, so that an author sees why an item never shows.
+// `frame` (the game's frame count as it is set, which the "mode" layer counts from) as its set frame; a 17th
+// is dropped, and the first dropped since the list was last cleared is named in the mods log, so that an
+// author sees why an item never shows.
 void upsert_hud_item(const PortModeHudItem& item, uint32_t frame);
 // remove_hud_item: the item of that id and kind taken out, the later ones moving down.
 void remove_hud_item(std::string_view id, int32_t kind);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/frame_counter.h"
+#include "port/data/port_mode_choice.h"
 #include "port/data/port_mode_hud.h"
 #include "port/data/port_mode_run.h"
 #include "port/front/port_draw_list.h"
@@ -103,7 +104,7 @@ protected:
     }
     void TearDown() override {
         clear_mode_hud_items();
-        set_game_mode_calls(nullptr);
+        set_game_mode_calls(mode_choice_calls());
         frame_counter = 0;
     }
     std::string mods_log() const { return test_support::read_text(data_ / "vantrell_mods.log"); }
