@@ -167,23 +167,72 @@ std::string created_game_refusal(const char* path, uint32_t code) {
     }
 }
 
-// The options whose subsystems are not there are refused rather than quietly dropped: a game without
-// the teams asked for is not the game asked for.
-bool refuse_missing_options(const LaunchOptions& o) {
-    struct Missing {
-        const std::string* value;
-        NotBuilt           subsystem;
-        const char*        name;
-    };
-    const Missing missing[] = {
-        {&o.teams, NOT_BUILT(20), "--teams (the team set-up of extended games)"},
-        {&o.starts, NOT_BUILT(20), "--starts (chosen start positions)"},
-    };
-    for (const Missing& m : missing) {
-        if (!m.value->empty()) {
-            svc_not_built(m.subsystem, m.name);
-            return refuse("%s: not built yet, the game is not started", m.name);  // NOT_BUILT(20), as above
+// A team or start list the game would not play as written is refused with its reason: a game with other
+// teams or starts than the ones asked for is not the game asked for. `players` is the count of the game's
+// players (the local seat's and the computers'), or 0 for a game of the map's own settings, which keeps the
+// map's forces and starts.
+bool refuse_team_plan_text(const std::string& text, const char* option, int players) {
+    if (text.empty()) {
+        return true;
+    }
+    if (players == 0) {
+        return refuse("%s: a game of the map's own settings (--ums) keeps the map's forces and starts",
+                      option);
+    }
+    const bool       teams = std::strcmp(option, "--teams") == 0;
+    std::vector<int> values;
+    std::string      bad;
+    if (!read_plan_list(text, &values, &bad)) {
+        return refuse(
+            "%s \"%s\": cannot read \"%s\"; give numbers separated by commas, the local player "
+            "first and then the computers in slot order, such as %s",
+            option, text.c_str(), bad.c_str(), teams ? "1,1,2,2" : "0,3,1,2");
+    }
+    if (values.size() > static_cast<size_t>(players)) {
+        return refuse("%s \"%s\": %zu numbers for a game of %d players", option, text.c_str(), values.size(),
+                      players);
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int v = values[i];
+        if (teams && (v < 0 || v >= kSetupEntries)) {
+            return refuse("%s \"%s\": team %d is none of 0 (no team) to %d", option, text.c_str(), v,
+                          kSetupEntries - 1);
         }
+        if (!teams && (v < 0 || v >= kSetupSlots || v == 11)) {
+            return refuse("%s \"%s\": start %d is none of 0 to %d (11 is the neutral slot's)", option,
+                          text.c_str(), v, kSetupSlots - 1);
+        }
+        if (!teams && std::count(values.begin(), values.begin() + static_cast<long>(i), v) != 0) {
+            return refuse("%s \"%s\": start %d is given twice", option, text.c_str(), v);
+        }
+    }
+    return true;
+}
+
+// The plan's lists into the set-up record: the local player's entry first, then the computers' rows. When
+// the local seat is handed to a computer (it watches), that computer is the first row and the lists begin
+// with it.
+void fill_team_plan(const LaunchOptions& o, bool seat_watches) {
+    std::vector<int> values;
+    std::string      bad;
+    const int        first = seat_watches ? 1 : 0;
+    if (!o.teams.empty() && read_plan_list(o.teams, &values, &bad)) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            set_planned_team(first + static_cast<int>(i), values[i]);
+        }
+    }
+    if (!o.starts.empty() && read_plan_list(o.starts, &values, &bad)) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            set_planned_start(first + static_cast<int>(i), values[i]);
+        }
+    }
+}
+
+// The direct start's options that the set-up record takes before the game is made.
+bool refuse_missing_options(const LaunchOptions& o) {
+    if (o.ums &&
+        !(refuse_team_plan_text(o.teams, "--teams", 0) && refuse_team_plan_text(o.starts, "--starts", 0))) {
+        return false;
     }
     // The handicaps go into the set-up record before the mutators are read. A list with anything but
     // numbers, "%" and separators in it is refused whole: a game that played its first numbers only would
@@ -328,10 +377,44 @@ uint8_t extra_computer_race(int index) {
                                                         : static_cast<uint8_t>(kRaceRandom);
 }
 
+namespace {
+
+// The set-up rows of a directly started game with a team plan, which the plan's entries 1, 2, ... name: the
+// computer that plays for a watching local seat first, then every other computer by slot.
+void add_computer_rows() {
+    const GameSetupExtras& record = game_setup_extras();
+    if (record.teams_given == 0 && record.starts_given == 0) {
+        return;
+    }
+    const int  end   = extended_players_enabled ? kMaxPlayerSlots : 8;
+    const bool local = local_player_slot >= 0 && local_player_slot < 8;
+    if (local && player_slots[local_player_slot].type == kSlotComputer) {
+        add_setup_row(local_player_slot);
+    }
+    for (int s = 0; s < end; ++s) {
+        const PlayerSlot* seat =
+            s != 11 && !(local && s == local_player_slot) ? get_player_slot(player_slots, s) : nullptr;
+        if (seat != nullptr && seat->type == kSlotComputer) {
+            add_setup_row(s);
+        }
+    }
+}
+
+void seat_computers_of_start();
+
+}  // namespace
+
 void seat_chosen_computers() {
     if (multiplayer_setup == 0 || uses_map_settings() || replay_playing || saved_game_restoring) {
         return;
     }
+    seat_computers_of_start();
+    add_computer_rows();
+}
+
+namespace {
+
+void seat_computers_of_start() {
     // The map's own computers give way to the chosen ones: its computer slots are open again first.
     for (int s = 0; s < 8; ++s) {
         if (player_slots[s].type == kSlotComputer) {
@@ -397,6 +480,8 @@ void seat_chosen_computers() {
     }
 }
 
+}  // namespace
+
 //======================================================================================================
 // start_melee_from_options
 //======================================================================================================
@@ -453,6 +538,12 @@ bool start_melee_from_options(const LaunchOptions& o) {
         }
         computers = n;
     }
+    // The local seat plays too, unless it watches and a computer plays for it.
+    const int players = computers >= kMostComputers && !o.bench ? computers : computers + 1;
+    if (!refuse_team_plan_text(o.teams, "--teams", players) ||
+        !refuse_team_plan_text(o.starts, "--starts", players)) {
+        return roll_back(expansion);
+    }
     replay_playing          = false;
     expansion_mode          = game_menu_calls.expansion_data_present() ? 1 : 0;
     const bool free_for_all = (o.bench && o.bench_type != "melee") || (o.trainer && o.bench_type == "ffa");
@@ -498,6 +589,7 @@ bool start_melee_from_options(const LaunchOptions& o) {
         return roll_back(expansion);
     }
     log_started_map();
+    fill_team_plan(o, local_seat_computer);
     // The levels are the set-up's last step, as the set-up screens take them once the game exists: a
     // refused start leaves no levels behind. start_game applies them to the seated slots.
     if (!o.ai_levels.empty()) {

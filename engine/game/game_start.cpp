@@ -41,6 +41,7 @@
 #include "game/pause_allowance.h"
 #include "game/saveload.h"
 #include "game/saveload_block.h"
+#include "game/team_plan.h"
 #include "game/tool_acts.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
@@ -379,6 +380,11 @@ int start_game() {
     }
     // The races a direct start chose take their slots before the slots are kept.
     seat_chosen_computers();
+    // The team plan's forces go to the seated players before they are placed on their starts, which they
+    // carry along; a game of the map's settings keeps the map's forces.
+    if (!multiplayer_game && !uses_map_settings() && !replay_playing && !saved_game_restoring) {
+        apply_team_setup();
+    }
     // Without a chosen map nothing can be set up: the game fails as a map that cannot be read does, before
     // any table of the last game is touched.
     if (!saved_game_restoring && get_map_path(1)[0] == '\0') {
@@ -439,6 +445,8 @@ int start_game() {
     // The rules are decided before anything sizes or reads by them; then the game's players, rules and map
     // size give its tables their sizes.
     apply_rules();
+    // The team plan's alliances over whatever the map and the game type made, with the rules just decided.
+    apply_team_alliances();
     // The game's mutators are fixed by the rules just decided, before the start resources, the tables'
     // sizes, the supply and the map read them; a replay or saved game takes the set it recorded.
     log_game_mutators(replay_playing || saved_game_restoring, multiplayer_game, rules_flags());

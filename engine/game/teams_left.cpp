@@ -37,7 +37,8 @@ int count_teams_left(int* winner) {
         if (first < 0) {
             first = i;
         }
-        if (!teams) {
+        // A player of no team (force 0, which the team plan gives a teamless player) is a side of its own.
+        if (!teams || slot->force == 0) {
             ++count;
         } else if (!seen[slot->force]) {
             seen[slot->force] = true;

@@ -17,8 +17,16 @@ bool game_counts_teams();
 count_teams_left
 
 The number of sides with a player still playing (a computer or a person whose slot the game has not taken
-out), over the classic slots 0 to 10, or every slot but 11 while extended players are on. *winner (when not
-null) gets the slot of the first player still playing when exactly one side is left, -1 otherwise.
+out), over the classic slots 0 to 10, or every slot but 11 while extended players are on. While teams count
+(game_counts_teams), the players of one force are one side and a player of force 0 (no team in the team
+plan) a side of its own. *winner (when not null) gets the slot of the first player still playing when exactly
+one side is left, -1 otherwise.
 ==========
 */
 int count_teams_left(int* winner);
+
+// count_sides_left: the same count under the name the team plan's callers (the demo games' end, the
+// benchmark's checks) know it by.
+inline int count_sides_left(int* winner) {
+    return count_teams_left(winner);
+}

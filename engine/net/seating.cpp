@@ -215,7 +215,7 @@ bool place_players_at_starts(const bool* filter) {
     for (int k = count - 1; k >= 0; --k) {
         const Collected& player = players[k];
         const bool       human  = player.record.type == kSlotHumanOccupied;
-        const int        wish   = chosen_start(player.slot, player.record.type);
+        const int        wish   = planned_start_of(player.slot, player.record.type);
         int              candidates[kMaxPlayerSlots];
         int              found = 0;
         for (int pass = 0; pass < 2 && found == 0; ++pass) {
@@ -224,7 +224,7 @@ bool place_players_at_starts(const bool* filter) {
                     !owner_type_3_to_7(slot_at(n).type)) {
                     continue;
                 }
-                if (pass == 0 && (wish >= 0 ? n != wish : start_is_chosen(n))) {
+                if (pass == 0 && (wish >= 0 ? n != wish : start_is_planned(n))) {
                     continue;
                 }
                 candidates[found++] = n;

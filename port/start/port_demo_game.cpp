@@ -15,6 +15,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
+#include "engine/game/teams_left.h"
 #include "engine/game/victory.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
@@ -65,8 +66,17 @@ bool computer_slot(int slot) {
     return type == kSlotComputerGame || type == kSlotComputerOut;
 }
 
-// The computer sides still in the game, and the last of them when only one is left.
+// The computer sides still in the game, and the last of them when only one is left. Where players win by
+// force (a team game, a team plan), the sides are the game's own count of them.
 int computers_left(int* last) {
+    if (game_counts_teams()) {
+        int       winner = -1;
+        const int sides  = count_sides_left(&winner);
+        if (winner >= 0) {
+            *last = winner;
+        }
+        return sides;
+    }
     int left = 0;
     for (int slot = 0; slot < game_slot_end(); ++slot) {
         const uint8_t outcome = get_game_outcome(slot);

@@ -12,11 +12,8 @@
 // `extended_players_enabled` lives with the player slots (engine/base/player_slot.h).
 
 // --- the seating's block (game-start start positions) ---------------------------------------------------
-// chosen_start: the start the set-up chose for the player of `slot` (of slot type `type`), -1 when starts
-// are not chosen; start_is_chosen: some set-up row chose the start. Until the set-up extras are built no
-// start is chosen (the placement draws every start).
-int  chosen_start(int slot, uint8_t type);
-bool start_is_chosen(int start);
+// The planned starts (planned_start_of, start_is_planned) and team_plan_in_force are the team plan's.
+#include "port/data/port_team_plan.h"
 
 // The rules flags word and the set-up record are the rules decision's (port/base/port_rules.h).
 #include "port/base/port_rules.h"
@@ -26,8 +23,6 @@ bool start_is_chosen(int start);
 #include "port/data/port_mode_choice.h"
 
 // --- the rules decision's block ---
-// team_plan_in_force: a team plan applies to the coming game; none until team set-ups are built.
-bool team_plan_in_force();
 // bench_sets_unit_options: a benchmark sets unit options for the coming game; none until benchmarks are
 // built.
 bool bench_sets_unit_options();

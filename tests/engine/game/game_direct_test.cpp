@@ -125,6 +125,8 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
         int         speed;                // -1: the options' speed
         const char* levels = nullptr;     // the level letters of the set-up rows, local row first; null: none
         std::vector<int> handicaps = {};  // the set-up entries' handicaps from entry 0; empty: none chosen
+        std::vector<int> teams     = {};  // the set-up entries' teams from entry 0; empty: none given
+        std::vector<int> starts    = {};  // the set-up entries' starts from entry 0; empty: none given
     };
     const std::string r63(63, 'r');
     const std::string r64(64, 'r');
@@ -152,8 +154,29 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --computers -1", "--computers \"-1\"", 0, 0, nullptr, 0},
                {"--map MAP --bench --players 1", "--players \"1\"", 0, 0, nullptr, 0},
                {"--map MAP --bench --players 65", "--players \"65\"", 0, 0, nullptr, 0},
-               {"--map MAP --teams 2,2", "--teams", 0, 0, nullptr, 0},
-               {"--map MAP --starts 1,2", "--starts", 0, 0, nullptr, 0},
+               {"--map MAP --computers 3 --teams \"1, 1,2 ,2\"",
+                nullptr,
+                2,
+                6,
+                "rrr",
+                -1,
+                nullptr,
+                {},
+                {1, 1, 2, 2}},
+               {"--map MAP --computers 3 --teams 0,3", nullptr, 2, 6, "rrr", -1, nullptr, {}, {0, 3, 0, 0}},
+               {"--map MAP --computers 2 --starts 7,0,64", nullptr, 2, 6, "rr", -1, nullptr, {}, {}, {7, 0, 64}},
+               // The watching seat's computer is the first of the lists: entry 0 stays without a plan.
+               {"--map MAP --computers 64 --teams 1,2", nullptr, 2, 6, r64.c_str(), -1, nullptr, {}, {0, 1, 2}},
+               {"--map MAP --teams 2,x", "--teams \"2,x\": cannot read \"x\"", 0, 0, nullptr, 0},
+               {"--map MAP --teams 1,", "cannot read \"\"", 0, 0, nullptr, 0},
+               {"--map MAP --teams 70", "team 70 is none of 0", 0, 0, nullptr, 0},
+               {"--map MAP --teams 99999999999999999999", "team 2147483647 is none", 0, 0, nullptr, 0},
+               {"--map MAP --computers 1 --teams 1,1,2", "3 numbers for a game of 2 players", 0, 0, nullptr, 0},
+               {"--map MAP --starts 1,1", "start 1 is given twice", 0, 0, nullptr, 0},
+               {"--map MAP --starts 0,11", "start 11 is none of 0 to 64", 0, 0, nullptr, 0},
+               {"--map MAP --starts -1", "start -1 is none", 0, 0, nullptr, 0},
+               {"--map MAP --ums --teams 1,2", "keeps the map's forces", 0, 0, nullptr, 0},
+               {"--map MAP --ums --starts 1,2", "keeps the map's forces", 0, 0, nullptr, 0},
                {"--map MAP --handicaps 90", nullptr, 2, 6, "rrrrrrr", -1, nullptr, {90}},
                {"--map MAP --handicaps \"100,80%,55\"", nullptr, 2, 6, "rrrrrrr", -1, nullptr, {100, 80, 60}},
                {"--map MAP --handicaps \"80 abc\"", "cannot read \"abc\"", 0, 0, nullptr, 0},
@@ -190,6 +213,8 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
             EXPECT_EQ(game_setup_extras().levels_set, 0) << "a refused start left levels behind";
             EXPECT_EQ(game_setup_extras().mutators_set, 0) << "a refused start left mutators behind";
             EXPECT_EQ(game_setup_extras().handicaps_set, 0) << "a refused start left handicaps behind";
+            EXPECT_EQ(game_setup_extras().teams_given + game_setup_extras().starts_given, 0)
+                << "a refused start left a team plan behind";
             EXPECT_FALSE(ai_seating_on);
             continue;
         }
@@ -225,6 +250,14 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
         EXPECT_EQ(game_setup_extras().handicaps_set != 0, !c.handicaps.empty());
         for (size_t e = 0; e < c.handicaps.size(); ++e) {
             EXPECT_EQ(game_setup_extras().entries[e].handicap, c.handicaps[e]) << "entry " << e;
+        }
+        EXPECT_EQ(game_setup_extras().teams_given != 0, !c.teams.empty());
+        for (size_t e = 0; e < c.teams.size(); ++e) {
+            EXPECT_EQ(game_setup_extras().entries[e].team, c.teams[e]) << "entry " << e;
+        }
+        EXPECT_EQ(game_setup_extras().starts_given != 0, !c.starts.empty());
+        for (size_t e = 0; e < c.starts.size(); ++e) {
+            EXPECT_EQ(game_setup_extras().entries[e].start, c.starts[e]) << "entry " << e;
         }
         reset_ai_levels();
         stop_network_provider();

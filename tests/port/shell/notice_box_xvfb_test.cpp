@@ -64,7 +64,7 @@ int bright_thousandths(const test_support::Picture& p, int x0, int y0, int x1, i
 TEST_F(NoticeBox, ARefusedOptionShowsTheBoxUntilItsKeyAnswers) {
     test_support::ChildLeakCheckOff no_leak_check;  // the X server's and the driver's blocks stay
     test_support::pin_lavapipe();                   // the child inherits the pinned driver
-    start_program({"--teams", "2v2"});
+    start_program({"--canvas", "jungle"});
     ASSERT_TRUE(wait_for_log("front: frame 1: presented", kShowLimitMs))
         << "the box was not drawn; ended: " << (pid_ <= 0) << " code " << exit_code_ << "\n"
         << test_support::read_text(output_) << front_log();
@@ -83,7 +83,7 @@ TEST_F(NoticeBox, ARefusedOptionShowsTheBoxUntilItsKeyAnswers) {
     const std::string log = front_log();
     EXPECT_NE(log.find("front: key O"), std::string::npos) << log;
     EXPECT_NE(log.find("front: notice closed (OK)"), std::string::npos) << log;
-    EXPECT_NE(test_support::read_text(output_).find("vantrell: --teams waits for "), std::string::npos)
+    EXPECT_NE(test_support::read_text(output_).find("vantrell: --canvas waits for "), std::string::npos)
         << "standard error still says it";
 }
 
