@@ -159,55 +159,113 @@ const PortModeMap* analyse_scenario_for_mode(const std::string& name, const uint
 }
 
 std::vector<PortModeCluster> cluster_map_resources(const std::vector<PortMapResource>& resources) {
-    // The resources by their cluster cell, so that a flood looks only at the 3 x 3 cells round a member
-    // rather than at every other resource: the same clusters in time linear in the map.
-    struct Placed {
-        int64_t cell_x, cell_y;
-        size_t  index;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(resources.size());
-    for (size_t i = 0; i < resources.size(); ++i) {
-        placed.push_back(
-            {floor_div(resources[i].x, kClusterCell), floor_div(resources[i].y, kClusterCell), i});
+    // Resources of one place join together, and the places go into 224-pixel cells, so that a flood looks
+    // only at the places not yet taken in the 3 x 3 cells round a member rather than at every other resource;
+    // a place leaves its cell once taken. The clusters are those of comparing every pair, in time near linear
+    // in the map.
+    const size_t        count_of = resources.size();
+    std::vector<size_t> by_place(count_of);
+    for (size_t i = 0; i < count_of; ++i) {
+        by_place[i] = i;
     }
-    auto before = [](const Placed& a, const Placed& b) {
-        return a.cell_y != b.cell_y ? a.cell_y < b.cell_y
-                                    : (a.cell_x != b.cell_x ? a.cell_x < b.cell_x : a.index < b.index);
+    std::sort(by_place.begin(), by_place.end(), [&](size_t a, size_t b) {
+        const PortMapResource &ra = resources[a], &rb = resources[b];
+        return ra.y != rb.y ? ra.y < rb.y : (ra.x != rb.x ? ra.x < rb.x : a < b);
+    });
+    // The places: their first entry in by_place, and each resource's place.
+    std::vector<size_t> place_from;
+    std::vector<size_t> place_of(count_of);
+    for (size_t k = 0; k < count_of; ++k) {
+        const PortMapResource& r = resources[by_place[k]];
+        if (k == 0 || r.x != resources[by_place[k - 1]].x || r.y != resources[by_place[k - 1]].y) {
+            place_from.push_back(k);
+        }
+        place_of[by_place[k]] = place_from.size() - 1;
+    }
+    const size_t places = place_from.size();
+    place_from.push_back(count_of);
+    auto place_resource = [&](size_t place) -> const PortMapResource& {
+        return resources[by_place[place_from[place]]];
     };
-    std::sort(placed.begin(), placed.end(), before);
 
-    // 1. and 2.
+    // The cells by their keys in order, each with its places not yet taken.
+    struct Cell {
+        int64_t             x, y;
+        std::vector<size_t> open;
+    };
+    std::vector<Cell> cells;
+    for (size_t place = 0; place < places; ++place) {
+        const PortMapResource& r  = place_resource(place);
+        const int64_t          cx = floor_div(r.x, kClusterCell), cy = floor_div(r.y, kClusterCell);
+        if (cells.empty() || cells.back().x != cx || cells.back().y != cy) {
+            cells.push_back({cx, cy, {}});
+        }
+        cells.back().open.push_back(place);
+    }
+    // The places sorted by y then x give their cells sorted by y then x only within a row of cells; sort the
+    // cells and merge those that came apart.
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const Cell& a, const Cell& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    std::vector<Cell> merged;
+    for (Cell& cell : cells) {
+        if (!merged.empty() && merged.back().x == cell.x && merged.back().y == cell.y) {
+            merged.back().open.insert(merged.back().open.end(), cell.open.begin(), cell.open.end());
+        } else {
+            merged.push_back(std::move(cell));
+        }
+    }
+    cells.swap(merged);
+    auto find_cell = [&](int64_t x, int64_t y) -> Cell* {
+        auto at = std::lower_bound(cells.begin(), cells.end(), std::pair{x, y},
+                                   [](const Cell& c, const std::pair<int64_t, int64_t>& key) {
+                                       return c.y != key.second ? c.y < key.second : c.x < key.first;
+                                   });
+        return at != cells.end() && at->x == x && at->y == y ? &*at : nullptr;
+    };
+
+    // 1. and 2. Clusters are numbered by their first resource in the scenario's order.
     constexpr size_t    kNone = SIZE_MAX;
-    std::vector<size_t> cluster(resources.size(), kNone);
-    std::vector<size_t> members_of;  // the members in cluster order, then by the flood
-    std::vector<size_t> first_member;
+    std::vector<size_t> place_cluster(places, kNone);
+    std::vector<size_t> first_place;  // each cluster's places start here in members_of
+    std::vector<size_t> members_of;   // the places, cluster by cluster
     std::vector<size_t> stack;
-    size_t              count = 0;
-    for (size_t i = 0; i < resources.size(); ++i) {
-        if (cluster[i] != kNone) {
+    auto                take = [&](size_t place, size_t cluster) {
+        place_cluster[place] = cluster;
+        members_of.push_back(place);
+        stack.push_back(place);
+    };
+    auto leave_cell = [&](size_t place) {
+        const PortMapResource& r    = place_resource(place);
+        Cell*                  cell = find_cell(floor_div(r.x, kClusterCell), floor_div(r.y, kClusterCell));
+        cell->open.erase(std::find(cell->open.begin(), cell->open.end(), place));
+    };
+    size_t count = 0;
+    for (size_t i = 0; i < count_of; ++i) {
+        if (place_cluster[place_of[i]] != kNone) {
             continue;
         }
-        cluster[i] = count;
-        first_member.push_back(members_of.size());
-        members_of.push_back(i);
-        stack.push_back(i);
+        first_place.push_back(members_of.size());
+        take(place_of[i], count);
+        leave_cell(place_of[i]);
         while (!stack.empty()) {
-            const size_t           at = stack.back();
-            const PortMapResource& a  = resources[at];
+            const PortMapResource& a = place_resource(stack.back());
             stack.pop_back();
             const int64_t cx = floor_div(a.x, kClusterCell), cy = floor_div(a.y, kClusterCell);
             for (int64_t y = cy - 1; y <= cy + 1; ++y) {
                 for (int64_t x = cx - 1; x <= cx + 1; ++x) {
-                    auto from = std::lower_bound(placed.begin(), placed.end(), Placed{x, y, 0}, before);
-                    for (; from != placed.end() && from->cell_x == x && from->cell_y == y; ++from) {
-                        const size_t           j = from->index;
-                        const PortMapResource& b = resources[j];
-                        if (cluster[j] == kNone &&
-                            squared_distance(a.x, a.y, b.x, b.y) <= kModeMapClusterReach2) {
-                            cluster[j] = count;
-                            members_of.push_back(j);
-                            stack.push_back(j);
+                    Cell* cell = find_cell(x, y);
+                    if (cell == nullptr) {
+                        continue;
+                    }
+                    std::vector<size_t>& open = cell->open;
+                    for (size_t k = 0; k < open.size();) {
+                        const PortMapResource& b = place_resource(open[k]);
+                        if (squared_distance(a.x, a.y, b.x, b.y) <= kModeMapClusterReach2) {
+                            take(open[k], count);
+                            open[k] = open.back();
+                            open.pop_back();
+                        } else {
+                            ++k;
                         }
                     }
                 }
@@ -215,7 +273,20 @@ std::vector<PortModeCluster> cluster_map_resources(const std::vector<PortMapReso
         }
         ++count;
     }
-    first_member.push_back(members_of.size());
+    first_place.push_back(members_of.size());
+    // Each cluster's resources: those of its places.
+    std::vector<size_t> first_member;
+    std::vector<size_t> cluster_members;
+    for (size_t c = 0; c < count; ++c) {
+        first_member.push_back(cluster_members.size());
+        for (size_t m = first_place[c]; m < first_place[c + 1]; ++m) {
+            for (size_t k = place_from[members_of[m]]; k < place_from[members_of[m] + 1]; ++k) {
+                cluster_members.push_back(by_place[k]);
+            }
+        }
+    }
+    first_member.push_back(cluster_members.size());
+    members_of.swap(cluster_members);
 
     // 3.
     std::vector<PortModeCluster> clusters;
