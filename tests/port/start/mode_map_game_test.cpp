@@ -297,6 +297,33 @@ TEST_F(ModeMapGame, TheBucketQueueGivesTheHeapsDistancesOnTheFixturesMapsAndRand
     }
 }
 
+TEST_F(ModeMapGame, AWayLongerThanTheLastLevelStaysUnreached) {
+    // A winding lane: open rows joined at alternate ends, some 10,000 cells long (100,000 in the map's
+    // units).
+    const int            columns = 200, rows = 99;
+    std::vector<uint8_t> grid(size_t(columns) * rows, 0);
+    for (int r = 0; r < rows; r += 2) {
+        for (int c = 0; c < columns; ++c) {
+            grid[size_t(r) * columns + c] = 1;
+        }
+        if (r + 1 < rows) {
+            grid[size_t(r + 1) * columns + ((r / 2) % 2 == 0 ? columns - 1 : 0)] = 1;
+        }
+    }
+    std::vector<uint16_t> ours;
+    walk_distances(grid.data(), columns, rows, 0, 0, &ours);
+    EXPECT_TRUE(ours == heap_distances(grid, columns, rows, 0, 0).first);
+    EXPECT_EQ(ours[size_t(rows - 1) * columns], kModeMapUnreached) << "the lane's end lies past level 65,534";
+    uint16_t farthest = 0;
+    for (const uint16_t d : ours) {
+        if (d != kModeMapUnreached) {
+            farthest = std::max(farthest, d);
+        }
+    }
+    EXPECT_GT(farthest, 65534 - 14);
+    EXPECT_LE(farthest, 65534);
+}
+
 TEST_F(ModeMapGame, TheMapsStartsClustersAndWalkingAnswerAsTheScriptsAsk) {
     Plan plan(32, 32);
     plan.start(40, 48, 3);
