@@ -17,6 +17,7 @@
 #include "engine/map/map_preview.h"
 #include "engine/map/mapload.h"
 #include "engine/shell/mod_data.h"
+#include "port/data/port_mode_run.h"
 #include "port/data/port_modemap.h"
 #include "tests/support/mod_game_stage.h"
 #include "tests/support/peak_heap.h"
@@ -483,6 +484,19 @@ std::vector<uint8_t> stating_size(std::vector<uint8_t> bytes, uint16_t w, uint16
     }
     ADD_FAILURE() << "no size section";
     return bytes;
+}
+
+TEST_F(ModeMapGame, TheDemoModesGenerateWalksTheMapItIsRolledFor) {
+    mods_.use("demo-mode");
+    load_mod_data();
+    ASSERT_EQ(mod_rules_on, 1) << mod_error_text();
+    const std::string path = write_map("fen.kxm", fixture::demo_scenario());
+    std::string       records, run, error;
+    ASSERT_TRUE(run_map_generate(path, "", 11, "skor", &records, &run, &error, 2)) << error;
+    EXPECT_EQ(run, R"({"enemy":1,"posts":[{"at":[1664,1664],"player":1,"race":"skor","walk":56}],"seed":11,)"
+                   R"("starts":2,"waves":3})");
+    EXPECT_EQ(mode_map().name, path);
+    EXPECT_EQ(mode_map().distances.size(), 1u) << "the walk's distance map is kept";
 }
 
 TEST_F(ModeMapGame, AMapStatingASidePastTheLargestIsRefusedBeforeAnyRoomIsMade) {
