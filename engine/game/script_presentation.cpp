@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/frame_counter.h"
 #include "base/local_player.h"
 #include "game/game_ops.h"
 #include "game/script_api.h"
@@ -291,7 +292,7 @@ int script_timer(lua_State* L) {
         member_number(L, 2, "full", &full) ? script_whole(full, INT32_MIN, INT32_MAX) : item.frames;
     item.full  = whole_full < 1 ? 0 : static_cast<int32_t>(whole_full);
     item.shows = seconds_member(L, 2, "shows", 0);
-    upsert_hud_item(item, scripts_frame_counter());
+    upsert_hud_item(item, game_frame_count());
     return 0;
 }
 
@@ -307,7 +308,7 @@ int script_banner(lua_State* L) {
     item.tone            = named_member(L, 2, "tone", 0, "vq.banner", hud_tone_from_name);
     item.style           = 0;
     item.shows           = seconds_member(L, 2, "seconds", 5);
-    upsert_hud_item(item, scripts_frame_counter());
+    upsert_hud_item(item, game_frame_count());
     return 0;
 }
 
@@ -319,7 +320,7 @@ int script_counter(lua_State* L) {
     double number = 0;
     if (read_number(L, 2, &number)) {
         // A count for an id that has no counter is dropped without a message.
-        set_hud_counter(id, number);
+        set_hud_counter_value(id, number);
         return 0;
     }
     PortModeHudItem item = hud_item_from_table(L, id, kModeHudCounter);
@@ -334,6 +335,6 @@ int script_counter(lua_State* L) {
         item.of = 0;
     }
     item.shows = seconds_member(L, 2, "shows", 0);
-    upsert_hud_item(item, scripts_frame_counter());
+    upsert_hud_item(item, game_frame_count());
     return 0;
 }

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "port/base/port_log.h"
 
 namespace {
 
+const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
+
 std::vector<PortModeHudItem> items;
+bool                         told_of_a_drop = false;
 
 PortModeHudItem* find(std::string_view id, int32_t kind) {
     for (PortModeHudItem& item : items) {
@@ -54,6 +62,11 @@ void upsert_hud_item(const PortModeHudItem& item, uint32_t frame) {
         return;
     }
     if (static_cast<int32_t>(items.size()) >= kModeHudItemRoom) {
+        if (!told_of_a_drop) {
+            told_of_a_drop = true;
+            log_printf(kModsLog, "modes: the HUD holds %d items, so %s is left out", kModeHudItemRoom,
+                       item.id.c_str());
+        }
         return;
     }
     items.push_back(item);
@@ -67,7 +80,7 @@ void remove_hud_item(std::string_view id, int32_t kind) {
     std::erase_if(items, [&](const PortModeHudItem& item) { return item.kind == kind && item.id == id; });
 }
 
-bool set_hud_counter(std::string_view id, double value) {
+bool set_hud_counter_value(std::string_view id, double value) {
     PortModeHudItem* held = find(id, kModeHudCounter);
     if (held == nullptr) {
         return false;
@@ -82,6 +95,36 @@ std::span<const PortModeHudItem> mode_hud_items() {
 
 void clear_mode_hud_items() {
     items.clear();
+    told_of_a_drop = false;
+}
+
+std::string format_hud_time(int64_t frames) {
+    // 64 bits: a script may set a count near the 32-bit end, to which the rounding adds 23.
+    const int64_t s = std::max<int64_t>(frames, 0) / 24 + (std::max<int64_t>(frames, 0) % 24 != 0);
+    char          text[48];
+    if (s < 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60),
+                      static_cast<long long>(s % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                      static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    }
+    return text;
+}
+
+std::string format_mode_hud_number(double x) {
+    if (std::isnan(x)) {
+        return "nan";
+    }
+    if (std::isinf(x)) {
+        return x < 0 ? "-inf" : "inf";
+    }
+    char text[400];
+    // Written without the locale, so that 2.5 reads "2.5" under a decimal comma too.
+    const auto result = x == std::trunc(x) && std::fabs(x) < 1e15
+                            ? std::to_chars(text, text + sizeof text, static_cast<long long>(x))
+                            : std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, 1);
+    return std::string(text, result.ptr);
 }
 
 int32_t hud_anchor_from_name(std::string_view name) {

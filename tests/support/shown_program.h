@@ -1,7 +1,7 @@
 // The real program in a shown window on a virtual X server (Xvfb), on the demo install vantrell-fixture
 // writes, for tests that walk it as a player does: they start it with their own words, capture its window
 // and drive it with xdotool. Each test's fixture derives from ShownProgramTest with its own display size;
-// the steps it waits for (a still screen, a log line, a file) are its own.
+// wait_for_capture polls the window for a screen; other steps it waits for (a log line, a file) are its own.
 #pragma once
 
 #include <fcntl.h>
@@ -9,14 +9,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
@@ -157,6 +160,42 @@ protected:
             return {};
         }
         return load_picture(keep);
+    }
+
+    // wait_for_capture: polls the window until its capture `fits`, once the capture has held unchanged for
+    // `held` (a fade, a slide or a running game changes it; the pointer and a highlighted button change a
+    // few pixels of a still screen); each capture is kept under `keep` and the one that fits becomes last_.
+    // False, with a failure naming the step `name` and `told`'s text, when the program ended or `seconds`
+    // ran out.
+    bool wait_for_capture(const std::string& name, const std::string& keep, int seconds,
+                          const std::function<bool(const Picture&)>& fits,
+                          std::chrono::milliseconds                  held = std::chrono::milliseconds(0),
+                          const std::function<std::string()>&        told = nullptr) {
+        using Clock        = std::chrono::steady_clock;
+        const auto give_up = Clock::now() + std::chrono::seconds(seconds);
+        Picture    before;
+        auto       unchanged_since = Clock::now();
+        while (Clock::now() < give_up) {
+            if (ended()) {
+                ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before \"" << name << "\"\n"
+                              << read_text(output_) << read_text(data_ + "vantrell_startup.log")
+                              << (told ? told() : std::string());
+                return false;
+            }
+            Picture now = capture(keep);
+            if (held.count() > 0 && (now.w == 0 || changed_thousandths(now, before) > 5)) {
+                unchanged_since = Clock::now();
+            }
+            if (now.w != 0 && Clock::now() - unchanged_since >= held && fits(now)) {
+                last_ = std::move(now);
+                return true;
+            }
+            before = std::move(now);
+            plat::sleep_ms(100);  // the poll's interval, not a wait for the program
+        }
+        ADD_FAILURE() << "no \"" << name << "\" within " << seconds << " s (last capture " << keep << ")"
+                      << (told ? "\n" + told() : std::string());
+        return false;
     }
 
     void xdotool(const std::string& arguments) {

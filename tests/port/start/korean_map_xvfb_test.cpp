@@ -90,28 +90,10 @@ class KoreanMap : public test_support::ShownProgramTest {
 protected:
     KoreanMap() : ShownProgramTest(kDisplay) {}
 
-    // wait_for: polls the window until its capture `fits`; the capture is kept as
-    // test-output/korean-map-NAME.png and becomes last_. False, with a failure naming the step, when the
-    // program ended or the time ran out.
+    // wait_for: the window's capture that `fits`, kept as test-output/korean-map-NAME.png.
     bool wait_for(const std::string& name, const std::function<bool(const test_support::Picture&)>& fits) {
-        const std::string keep    = test_support::test_output_path("korean-map-" + name + ".png");
-        const auto        give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
-        while (Clock::now() < give_up) {
-            if (ended()) {
-                ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before \"" << name << "\"\n"
-                              << read_text(output_) << read_text(data_ + "vantrell_startup.log");
-                return false;
-            }
-            test_support::Picture now = capture(keep);
-            if (now.w != 0 && fits(now)) {
-                last_ = std::move(now);
-                return true;
-            }
-            plat::sleep_ms(100);  // the poll's interval, not a wait for the program
-        }
-        ADD_FAILURE() << "no \"" << name << "\" within " << kStepSeconds << " s (last capture " << keep
-                      << ")";
-        return false;
+        return wait_for_capture(name, test_support::test_output_path("korean-map-" + name + ".png"),
+                                kStepSeconds, fits);
     }
 
     // logged_title: the quoted title of the log's "direct start: the map" line, once the line is there.

@@ -2,9 +2,10 @@
 // the mode's script shows the local player reaches the window, through the GPU presenter and SDL's renderer
 // alike. Before the script's first signal the message band holds no line, the minimap no ping and its
 // middle is dark; once the signals come, the band shows the script's line in the text colour, the minimap
-// the ping's ring round its middle, and the ground the script revealed there lit. Each step waits for what
-// it needs by polling the window's capture (never by a sleep) and keeps its capture in the build's
-// test-output folder.
+// the ping's ring round its middle, and the ground the script revealed there lit; through the GPU presenter
+// the mode's timer and counter show at their anchors over the view and stay there while it scrolls. Each step
+// waits for what it needs by polling the window's capture (never by a sleep) and keeps its capture in the
+// build's test-output folder.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -103,6 +104,34 @@ bool all_dark(const test_support::Picture& p, const Box& box) {
     return true;
 }
 
+// The mode's HUD items over the view, drawn by the GPU presenter: the timer at the top left (its time in the
+// warn tone) and the counter of signals at the top right (in the good tone), each on its dark panel.
+constexpr Box      kTimerBox{8, 64, 100, 96};
+constexpr Box      kCounterBox{kWindowWidth - 110, 30, kWindowWidth - 8, 64};
+constexpr uint32_t kWarnTone = 0xF2C14E;
+constexpr uint32_t kGoodTone = 0x8FD98A;
+// A few glyphs of a small text reach their full colour; the map under the boxes has none near it.
+constexpr int kItemPixels = 12;
+
+// The pixels within a small distance of the colour (a glyph's edges blend into its panel).
+int count_near(const test_support::Picture& p, const Box& box, uint32_t colour) {
+    int n = 0;
+    for (int y = box.top; y < box.bottom && y < p.h; ++y) {
+        for (int x = box.left; x < box.right && x < p.w; ++x) {
+            const uint8_t* c = p.at(x, y);
+            const int      d = std::abs(c[0] - int(colour >> 16 & 0xFF)) +
+                          std::abs(c[1] - int(colour >> 8 & 0xFF)) + std::abs(c[2] - int(colour & 0xFF));
+            n += d <= 36 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+bool shows_items(const test_support::Picture& p) {
+    return count_near(p, kTimerBox, kWarnTone) >= kItemPixels &&
+           count_near(p, kCounterBox, kGoodTone) >= kItemPixels;
+}
+
 bool is_game(const test_support::Picture& p) {
     return p.w == kWindowWidth && coloured_thousandths(p) >= 200;
 }
@@ -132,30 +161,13 @@ protected:
         return n;
     }
 
-    // wait_for: polls the window until its capture `fits`; the capture is kept as
-    // test-output/mode-presentation-PREFIX-NAME.png and becomes last_. False, with a failure naming the step,
-    // when the program ended or the time ran out.
+    // wait_for: the window's capture that `fits`, kept as test-output/mode-presentation-PREFIX-NAME.png; a
+    // failure shows the mods' log.
     bool wait_for(const std::string& name, const std::function<bool(const test_support::Picture&)>& fits) {
-        const std::string keep =
-            test_support::test_output_path("mode-presentation-" + prefix_ + name + ".png");
-        const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
-        while (Clock::now() < give_up) {
-            if (ended()) {
-                ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before \"" << name << "\"\n"
-                              << read_text(output_) << read_text(data_ + "vantrell_mods.log");
-                return false;
-            }
-            test_support::Picture now = capture(keep);
-            if (now.w != 0 && fits(now)) {
-                last_ = std::move(now);
-                return true;
-            }
-            plat::sleep_ms(100);  // the poll's interval, not a wait for the program
-        }
-        ADD_FAILURE() << "no \"" << name << "\" within " << kStepSeconds << " s (last capture " << keep
-                      << ")\n"
-                      << read_text(data_ + "vantrell_mods.log");
-        return false;
+        return wait_for_capture(
+            name, test_support::test_output_path("mode-presentation-" + prefix_ + name + ".png"),
+            kStepSeconds, fits, std::chrono::milliseconds(0),
+            [this] { return read_text(data_ + "vantrell_mods.log"); });
     }
 
     void end_program() {
@@ -191,6 +203,7 @@ TEST_F(ModePresentation, TheModesLinePingAndRevealedGroundShowInTheWindow) {
             << "a line in the message band before the mode wrote one";
         EXPECT_EQ(count_colour(last_, kMinimap, kPingColour), 0) << "a ping before the mode made one";
         EXPECT_TRUE(all_dark(last_, kLitBox)) << "the map's middle lit before the mode revealed it";
+        EXPECT_FALSE(shows_items(last_)) << "the mode's timer and counter before its first signal";
 
         bool message = false, ping = false, lit = false;
         ASSERT_TRUE(wait_for("2-signals",
@@ -206,6 +219,20 @@ TEST_F(ModePresentation, TheModesLinePingAndRevealedGroundShowInTheWindow) {
                              }))
             << "the line shown: " << message << ", the ping: " << ping << ", the ground lit: " << lit;
         EXPECT_GT(signals_logged(), earlier);
+        if (std::string(renderer) == "gpu") {
+            // The layers are drawn over the presented frame: the timer and the counter show at their anchors,
+            // and stay there while the view scrolls over the map under them.
+            ASSERT_TRUE(wait_for("3-hud-items", shows_items)) << "the mode's timer and counter over the view";
+            const test_support::Picture still = last_;
+            xdotool("windowfocus --sync " + window_);
+            xdotool("keydown Right");
+            const bool scrolled = wait_for("4-scrolled", [&](const test_support::Picture& p) {
+                return is_game(p) && test_support::changed_thousandths(p, still) >= 200;
+            });
+            xdotool("keyup Right");
+            ASSERT_TRUE(scrolled) << "the arrow key scrolled no map under the items";
+            EXPECT_TRUE(shows_items(last_)) << "the items stay at their anchors as the view scrolls";
+        }
         end_program();
     }
 }

@@ -25,6 +25,7 @@
 #include "port/data/port_modcard_store.h"
 #include "port/data/port_modcards.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_mode_choice.h"
 #include "port/data/port_mode_hud.h"
 #include "port/data/port_mode_run.h"
 #include "port/data/port_modimages.h"
@@ -157,7 +158,8 @@ protected:
     }
     void TearDown() override {
         put_away_pushed_data();
-        set_game_mode_calls(nullptr);
+        // The program's own answers again, which later tests' games start their modes through.
+        set_game_mode_calls(mode_choice_calls());
         fake = nullptr;
         std::memcpy(player_slots, slots_before_, sizeof player_slots);
         set_current_rules(own_before_, rules_before_, mod_before_);

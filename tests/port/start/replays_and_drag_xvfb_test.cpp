@@ -154,36 +154,13 @@ protected:
         ShownProgramTest::start_program(all);
     }
 
-    // wait_for: polls the window until its capture `fits`, held unchanged for `held` first (a fade, a slide
-    // or a running game changes it); the capture is kept as test-output/replays-drag-NAME.png and becomes
-    // last_. False, with a failure naming the step, when the program ended or the time ran out.
+    // wait_for: the window's capture that `fits`, held unchanged for `held` first (a fade, a slide or a
+    // running game changes it), kept as test-output/replays-drag-PREFIX-NAME.png.
     bool wait_for(const std::string& name, const std::function<bool(const test_support::Picture&)>& fits,
                   std::chrono::milliseconds held = std::chrono::milliseconds(1200)) {
-        const std::string keep    = test_support::test_output_path("replays-drag-" + prefix_ + name + ".png");
-        const auto        give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
-        test_support::Picture before;
-        auto                  unchanged_since = Clock::now();
-        while (Clock::now() < give_up) {
-            if (ended()) {
-                ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before \"" << name << "\"\n"
-                              << read_text(output_) << read_text(data_ + "vantrell_startup.log");
-                return false;
-            }
-            test_support::Picture now = capture(keep);
-            // The pointer and a highlighted button change a few pixels of a still screen.
-            if (now.w == 0 || changed_thousandths(now, before) > 5) {
-                unchanged_since = Clock::now();
-            }
-            if (now.w != 0 && Clock::now() - unchanged_since >= held && fits(now)) {
-                last_ = now;
-                return true;
-            }
-            before = std::move(now);
-            plat::sleep_ms(100);  // the poll's interval, not a wait for the program
-        }
-        ADD_FAILURE() << "no \"" << name << "\" within " << kStepSeconds << " s (last capture " << keep
-                      << ")";
-        return false;
+        return wait_for_capture(name,
+                                test_support::test_output_path("replays-drag-" + prefix_ + name + ".png"),
+                                kStepSeconds, fits, held);
     }
 
     // wait_for_log: the start-up log holds the text.

@@ -126,28 +126,11 @@ class SelectionName : public test_support::ShownProgramTest {
 protected:
     SelectionName() : ShownProgramTest(kDisplay) {}
 
-    // wait_for: polls the window until its capture `fits`; the capture is kept as
-    // test-output/selection-name-PREFIX-NAME.png and becomes last_. False, with a failure naming the step,
-    // when the program ended or the time ran out.
+    // wait_for: the window's capture that `fits`, kept as test-output/selection-name-PREFIX-NAME.png.
     bool wait_for(const std::string& name, const std::function<bool(const test_support::Picture&)>& fits) {
-        const std::string keep = test_support::test_output_path("selection-name-" + prefix_ + name + ".png");
-        const auto        give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
-        while (Clock::now() < give_up) {
-            if (ended()) {
-                ADD_FAILURE() << "the program ended (code " << exit_code_ << ") before \"" << name << "\"\n"
-                              << read_text(output_) << read_text(data_ + "vantrell_startup.log");
-                return false;
-            }
-            test_support::Picture now = capture(keep);
-            if (now.w != 0 && fits(now)) {
-                last_ = std::move(now);
-                return true;
-            }
-            plat::sleep_ms(100);  // the poll's interval, not a wait for the program
-        }
-        ADD_FAILURE() << "no \"" << name << "\" within " << kStepSeconds << " s (last capture " << keep
-                      << ")";
-        return false;
+        return wait_for_capture(name,
+                                test_support::test_output_path("selection-name-" + prefix_ + name + ".png"),
+                                kStepSeconds, fits);
     }
 
     std::string move_to(Point at) const {
