@@ -597,6 +597,15 @@ uint8_t* read_scenario_chk(const char* path, uint32_t* size) {
     return data;
 }
 
+uint8_t* read_scenario_chk_beside(const char* path, uint32_t* size) {
+    KovelArchive* kept = map_archive;
+    map_archive        = nullptr;
+    uint8_t* data      = read_scenario_chk(path, size);
+    close_map_archive();
+    map_archive = kept;
+    return data;
+}
+
 void free_scenario_chk(uint8_t* block) {
     if (block != nullptr) {
         kovel_file_unload(block);

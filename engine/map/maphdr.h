@@ -123,6 +123,9 @@ int read_scenario_briefing();
 // free_scenario_chk), or null with *size 0.
 uint8_t* read_scenario_chk(const char* path, uint32_t* size);
 void     free_scenario_chk(uint8_t* block);
+// read_scenario_chk_beside: as read_scenario_chk, with the current map's own archive set aside for the read
+// and restored after it, so that a map read beside the game's leaves the game's open.
+uint8_t* read_scenario_chk_beside(const char* path, uint32_t* size);
 
 // --- the map archive ---------------------------------------------------------------------------------------
 

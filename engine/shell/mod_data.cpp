@@ -23,6 +23,7 @@
 #include "port/data/port_data_links.h"
 #include "port/data/port_mode_hud.h"
 #include "port/data/port_mode_run.h"
+#include "port/data/port_modemap.h"
 #include "port/data/port_modes.h"
 #include "port/data/port_modimages.h"
 #include "port/data/port_modlist.h"
@@ -300,6 +301,9 @@ void forget_data_before_pushes_unless_live() {
 }
 
 void put_away_pushed_data() {
+    // The map analysis a mode asked for goes too, its mode's data loaded or not: the next game's mode reads
+    // its own map afresh.
+    reset_mode_map();
     if (pushes_live == 0) {
         return;
     }

@@ -60,8 +60,14 @@ int generate_row(lua_State* L) {
     luaL_error(L, "ctx.row: no %s is named %s", table_text.c_str(), name_text.c_str());
 }
 
+// The grid the map tables of a mode's set-up functions walk on, outside any generate run.
+GenerateWalkGrid* table_grid = nullptr;
+
 GenerateWalkGrid* current_grid() {
-    return current_run != nullptr && current_run->context != nullptr ? current_run->context->grid : nullptr;
+    if (current_run != nullptr && current_run->context != nullptr) {
+        return current_run->context->grid;
+    }
+    return table_grid;
 }
 
 // ctx.map.walk(x1, y1, x2, y2): the walking distance in whole tiles, -1 without a grid or a way. The cells a
@@ -222,6 +228,12 @@ void generate_map_table(lua_State* L, const GenerateMap* map) {
         context.map = *map;
     }
     generate_map_table(L, context);
+}
+
+GenerateWalkGrid* set_map_table_grid(GenerateWalkGrid* grid) {
+    GenerateWalkGrid* before = table_grid;
+    table_grid               = grid;
+    return before;
 }
 
 bool generate_mod_row(const std::string& table, const std::string& name, PortJson* row) {

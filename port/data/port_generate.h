@@ -77,8 +77,11 @@ struct GenerateContext {
 
 // generate_map_table: pushes the table ctx.map is for the map's description (null: none, empty starts and
 // bases, w and h 0), with its walk and walkable, which answer -1 and false outside a generate run that has a
-// grid.
+// grid, unless a map table grid is set.
 void generate_map_table(Luau::lua_State* L, const GenerateMap* map);
+// set_map_table_grid: the grid that the walk and walkable of map tables ask outside a generate run (a mode's
+// set-up function is given the map this way); null: none. Gives the one set before.
+GenerateWalkGrid* set_map_table_grid(GenerateWalkGrid* grid);
 
 // scripts_have_generate: whether the mod's data names a generate function (callers skip the step when not).
 bool scripts_have_generate();

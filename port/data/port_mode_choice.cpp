@@ -12,6 +12,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_log.h"
 #include "port/data/port_mode_run.h"
+#include "port/data/port_modemap.h"
 #include "port/data/port_modlist.h"
 
 namespace {
@@ -58,6 +59,15 @@ bool answer_plays_a_player() {
     const PortModeManifest* mode = game.mode.id.empty() ? nullptr : find_mode(game.mode.id);
     return mode != nullptr && mode->enemy_player;
 }
+// The map's analysis as the modes' scripts see it, with the grid their walks ask.
+bool answer_analysis(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid) {
+    if (analyse_map_for_mode(map) == nullptr) {
+        return false;
+    }
+    *out  = mode_map_description();
+    *grid = mode_map_walk_grid();
+    return true;
+}
 void answer_fingerprint(const uint8_t digest[20]) {
     std::memcpy(game.digest, digest, sizeof game.digest);
 }
@@ -68,6 +78,7 @@ const GameModeCalls kCalls = [] {
     calls.game_mode_data_folder = answer_folder;
     calls.mode_seed             = answer_seed;
     calls.mode_settings_text    = answer_settings;
+    calls.analyse_map_for_mode  = answer_analysis;
     calls.mode_plays_a_player   = answer_plays_a_player;
     calls.set_mode_fingerprint  = answer_fingerprint;
     return calls;

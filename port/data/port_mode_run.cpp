@@ -5,7 +5,8 @@
 
 namespace {
 
-// NOT_BUILT(20): until the game modes fill these calls no game has a mode and no map is analysed for one.
+// Until the game modes fill these calls (port_mode_choice.cpp does at start) no game has a mode and no map is
+// analysed for one.
 const GameModeCalls* mode_calls = nullptr;
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "port/data/port_mode_scripts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "luau/VM.h"
@@ -59,6 +61,20 @@ int        read_result_table(lua_State* L) {
            return 0;
 }
 
+// A number's integer part, toward zero; past the 64-bit range it stays at the range's end, NaN is 0.
+int64_t integer_part(double number) {
+    if (!(number == number)) {
+        return 0;
+    }
+    if (number >= 9223372036854775807.0) {
+        return INT64_MAX;
+    }
+    if (number <= -9223372036854775808.0) {
+        return INT64_MIN;
+    }
+    return static_cast<int64_t>(std::trunc(number));
+}
+
 }  // namespace
 
 size_t mode_script_compiles() {
@@ -67,7 +83,7 @@ size_t mode_script_compiles() {
 
 bool run_mode_script(const std::string& mode_folder, const std::string& function, const PortJson* settings,
                      const PortJson* second, const GenerateMap* map, std::string* out_text, bool* out_truth,
-                     std::string* error) {
+                     std::string* error, GenerateWalkGrid* grid) {
     // 1.
     out_text->clear();
     if (out_truth != nullptr) {
@@ -93,9 +109,10 @@ bool run_mode_script(const std::string& mode_folder, const std::string& function
         }
         return false;
     }
-    // 4. No game is there to act on while a mode is set up.
-    scripts_no_game_yet = 1;
-    bool ran            = false;
+    // 4. No game is there to act on while a mode is set up; the map's table walks on the grid given.
+    scripts_no_game_yet           = 1;
+    GenerateWalkGrid* grid_before = set_map_table_grid(map != nullptr ? grid : nullptr);
+    bool              ran         = false;
     // 5.
     lua_getglobal(L, function.c_str());
     if (!lua_isfunction(L, -1)) {
@@ -127,10 +144,12 @@ bool run_mode_script(const std::string& mode_folder, const std::string& function
             // 9.
             ran            = true;
             const int kind = lua_type(L, -1);
-            if (kind == LUA_TSTRING || kind == LUA_TNUMBER) {
+            if (kind == LUA_TSTRING) {
                 size_t      size = 0;
                 const char* text = lua_tolstring(L, -1, &size);
                 out_text->assign(text, size);
+            } else if (kind == LUA_TNUMBER) {
+                *out_text = std::to_string(integer_part(lua_tonumber(L, -1)));
             } else if (kind == LUA_TTABLE) {
                 TableRead read;
                 const int result = lua_gettop(L);
@@ -160,6 +179,7 @@ bool run_mode_script(const std::string& mode_folder, const std::string& function
         *error = reason;
     }
     // 10.
+    set_map_table_grid(grid_before);
     scripts_no_game_yet  = was_no_game;
     scripts_call_budget  = call_budget;
     scripts_frame_budget = frame_budget;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/files.h"
@@ -76,6 +77,44 @@ TEST_F(ModeProgram, AModeGamePlaysToItsEndAndItsReplayGivesItsHashesUntilTheMode
             << r.name << "\n"
             << out;
     }
+}
+
+TEST_F(ModeProgram, AModesGenerateReadsTheGamesMapAndAnotherProcessRollsTheSameRun) {
+    // The demo mode's generate walks from the map's first start to each computer's: the map is read for it,
+    // and a second process of the same command reads it alike, rolls the same run and plays the same game.
+    const std::string command =
+        "--mod demo-mod --map " + map() + " --ums --seed 3 --mode demo-mode --mode-seed 7";
+    std::string out;
+    for (const char* name : {"first", "second"}) {
+        ASSERT_EQ(run_program(name,
+                              command + " --record 600," + in_quotes(tmp_ / (std::string(name) + ".rep")) +
+                                  hashes_option(name),
+                              "", &out),
+                  0)
+            << out;
+    }
+    auto lines_of = [&](const std::string& name) {
+        std::string        kept;
+        std::istringstream in(mods_log(name));
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("modes: the map ") != std::string::npos ||
+                line.find(" loaded, ") != std::string::npos ||
+                line.find("modes: the run is rolled") != std::string::npos) {
+                kept += line.substr(line.find("modes: ")) + "\n";
+            }
+        }
+        return kept;
+    };
+    const std::string first = lines_of("first");
+    EXPECT_NE(first.find("modes: the map " + plat::classic_to_native(install_ + "/" + fixture::kDemoMapName) +
+                         " read: 2 starts, 4 resource clusters\n"),
+              std::string::npos)
+        << mods_log("first");
+    // Two guards, and a run that holds each post's walk from the first start (0 and 56 tiles).
+    EXPECT_NE(first.find("modes: demo-mode loaded, "), std::string::npos) << first;
+    EXPECT_EQ(lines_of("second"), first);
+    ASSERT_FALSE(hashes("first").empty());
+    EXPECT_EQ(hashes("second"), hashes("first"));
 }
 
 TEST_F(ModeProgram, AModeWhoseSettingsPassWhatAReplayHoldsIsRefusedAtTheStart) {

@@ -241,7 +241,7 @@ TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
         << lines;
     EXPECT_EQ(
         scripts_mode_run_text,
-        R"({"enemy":1,"posts":[{"at":[2000,1800],"player":1,"race":"skor"}],"seed":7,"starts":2,"waves":5})");
+        R"({"enemy":1,"posts":[{"at":[2000,1800],"player":1,"race":"skor","walk":-1}],"seed":7,"starts":2,"waves":5})");
     EXPECT_TRUE(has(lines, "modes: demo-mode loaded, " + std::to_string(all_new + 2) +
                                " records in the tables, run " + std::to_string(scripts_mode_run_text.size()) +
                                " bytes\n"))
@@ -820,13 +820,13 @@ TEST_F(ModeRunSetup, AMapGenerateRunsOverTheMapsStartsAndChecksItsRecords) {
     } cases[] = {
         {"two starts for four players: two players, the enemy player 1", 4, R"({"waves": 2})", true,
          R"({"units":{"gen_guard_1":{"base":"mode_guard","hit_points":40}}})",
-         R"({"enemy":1,"posts":[{"at":[2000,1800],"player":1,"race":"skor"}],"seed":11,"starts":2,"waves":2})",
+         R"({"enemy":1,"posts":[{"at":[2000,1800],"player":1,"race":"skor","walk":-1}],"seed":11,"starts":2,"waves":2})",
          ""},
         {"one player: a human and no enemy", 1, "", true, R"({"units":[]})",
          R"({"posts":[],"seed":11,"starts":2,"waves":3})", ""},
         {"settings that are no object are none", 2, "[1]", true,
          R"({"units":{"gen_guard_1":{"base":"mode_guard","hit_points":40}}})",
-         R"({"enemy":1,"posts":[{"at":[2000,1800],"player":1,"race":"skor"}],"seed":11,"starts":2,"waves":3})",
+         R"({"enemy":1,"posts":[{"at":[2000,1800],"player":1,"race":"skor","walk":-1}],"seed":11,"starts":2,"waves":3})",
          ""},
         {"a record named as the mod's own", 2, R"({"shape": "scout"})", false, "", "",
          "generate returned the units scout, and a record it makes is named gen_<something>"},

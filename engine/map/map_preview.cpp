@@ -1,0 +1,191 @@
+#include "map/map_preview.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/local_player.h"
+#include "map/Gamemap.h"
+#include "map/maphdr.h"
+#include "map/mapload.h"
+#include "platform/little_endian.h"
+#include "port/data/port_kovelfile.h"
+
+namespace {
+
+constexpr size_t   kUnitRecordBytes  = 36;
+constexpr uint16_t kStartLocation    = 214;
+constexpr uint16_t kGeyser           = 188;
+constexpr size_t   kGroupBytes       = 52;
+constexpr size_t   kGroupMegatilesAt = 20;
+constexpr size_t   kMegatileBytes    = 32;  // 16 mini-tile flag words
+constexpr int      kCellsPerTile     = 4;
+
+bool resource_unit(uint16_t type) {
+    return (type >= 176 && type <= 178) || type == kGeyser;
+}
+
+// The bytes of a section that lie inside the data, however large its declared size.
+size_t bytes_present(const ScenarioSectionRef* section, uint32_t size) {
+    if (section->body > section->end) {
+        return 0;
+    }
+    return std::min<size_t>(size, static_cast<size_t>(section->end - section->body));
+}
+
+// Each handler takes what it can and goes on: a damaged section leaves its part of the preview empty.
+int read_dimensions(const ScenarioSectionRef* section, uint32_t size, void* user) {
+    auto* preview = static_cast<PortMapPreview*>(user);
+    if (bytes_present(section, size) < 4 || size != 4) {
+        preview->width = preview->height = 0;
+        return 1;
+    }
+    const int32_t width  = plat::read_le16(section->body);
+    const int32_t height = plat::read_le16(section->body + 2);
+    const bool    fits   = width >= 1 && height >= 1 && width <= kMapSideMax && height <= kMapSideMax;
+    preview->width       = fits ? width : 0;
+    preview->height      = fits ? height : 0;
+    return 1;
+}
+
+int read_era(const ScenarioSectionRef* section, uint32_t size, void* user) {
+    if (bytes_present(section, size) >= 2) {
+        static_cast<PortMapPreview*>(user)->tileset = plat::read_le16(section->body) & 7;
+    }
+    return 1;
+}
+
+int read_tiles(const ScenarioSectionRef* section, uint32_t size, void* user) {
+    auto*        preview = static_cast<PortMapPreview*>(user);
+    const size_t tiles   = static_cast<size_t>(preview->width) * static_cast<size_t>(preview->height);
+    // Tiles past the section's end are tile 0, as in a game; words past the map are not read.
+    preview->tiles.assign(tiles, 0);
+    const size_t words = std::min(tiles, bytes_present(section, size) / 2);
+    for (size_t i = 0; i < words; ++i) {
+        preview->tiles[i] = plat::read_le16(section->body + 2 * i);
+    }
+    return 1;
+}
+
+int read_units(const ScenarioSectionRef* section, uint32_t size, void* user) {
+    auto*        preview = static_cast<PortMapPreview*>(user);
+    const size_t present = bytes_present(section, size);
+    for (size_t at = 0; at + kUnitRecordBytes <= present; at += kUnitRecordBytes) {
+        const uint8_t* unit = section->body + at;
+        const int32_t  x    = plat::read_le16(unit + 4);
+        const int32_t  y    = plat::read_le16(unit + 6);
+        const uint16_t type = plat::read_le16(unit + 8);
+        if (type == kStartLocation) {
+            preview->starts.push_back({unit[16], x, y});
+        } else if (resource_unit(type)) {
+            preview->resources.push_back({type, x, y});
+        }
+    }
+    return 1;
+}
+
+bool load_file(const std::string& name, std::vector<uint8_t>* out) {
+    void*    block = nullptr;
+    uint32_t size  = 0;
+    if (kovel_file_load(name.c_str(), &block, &size, 0, nullptr) == 0 || block == nullptr) {
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    out->assign(bytes, bytes + size);
+    kovel_file_unload(block);
+    return true;
+}
+
+// The links of the modes' map analysis.
+bool read_scenario_beside(const std::string& path, std::vector<uint8_t>* bytes) {
+    uint32_t size = 0;
+    uint8_t* data = read_scenario_chk_beside(path.c_str(), &size);
+    if (data == nullptr) {
+        return false;
+    }
+    bytes->assign(data, data + size);
+    free_scenario_chk(data);
+    return true;
+}
+
+std::string whole_map_path() {
+    const char* path = get_map_path(1);
+    return path != nullptr ? std::string(path) : std::string();
+}
+
+bool replay_map(std::vector<uint8_t>* bytes) {
+    if (!replay_playing || replay_scenario_data == nullptr || replay_scenario_size == 0) {
+        return false;
+    }
+    bytes->assign(replay_scenario_data, replay_scenario_data + replay_scenario_size);
+    return true;
+}
+
+}  // namespace
+
+PortMapPreview map_preview_from_chk(const uint8_t* bytes, size_t size) {
+    PortMapPreview preview;
+    if (bytes == nullptr || size == 0 || size > kScenarioMaxBytes) {
+        return preview;
+    }
+    // The size first: the tiles are read for the size the map states.
+    static const ScenarioSection kSections[] = {{section_tag("DIM "), &read_dimensions, 0},
+                                                {section_tag("ERA "), &read_era, 0},
+                                                {section_tag("MTXM"), &read_tiles, 0},
+                                                {section_tag("UNIT"), &read_units, 0}};
+    run_section_list(bytes, static_cast<uint32_t>(size), kSections, 4, &preview);
+    if (preview.width < 1 || preview.height < 1) {
+        preview = PortMapPreview{};
+    } else if (preview.tiles.empty()) {
+        preview.tiles.assign(static_cast<size_t>(preview.width) * static_cast<size_t>(preview.height), 0);
+    }
+    return preview;
+}
+
+bool preview_walk_grid(const PortMapPreview& preview, std::vector<uint8_t>* grid) {
+    grid->clear();
+    const size_t width = static_cast<size_t>(std::max(preview.width, 0));
+    const size_t tiles = width * static_cast<size_t>(std::max(preview.height, 0));
+    if (tiles == 0 || preview.tiles.size() != tiles) {
+        return false;
+    }
+    const std::string    stem = std::string("Tileset\\") + kTilesetNames[preview.tileset & 7];
+    std::vector<uint8_t> groups, flags;
+    if (!load_file(stem + ".cv5", &groups) || groups.size() < kGroupBytes ||
+        !load_file(stem + ".vf4", &flags) || flags.size() < kMegatileBytes) {
+        return false;
+    }
+    const size_t group_count    = groups.size() / kGroupBytes;
+    const size_t megatile_count = flags.size() / kMegatileBytes;
+    const size_t columns        = width * kCellsPerTile;
+    grid->assign(tiles * kCellsPerTile * kCellsPerTile, 0);
+    for (size_t i = 0; i < tiles; ++i) {
+        const uint16_t value = preview.tiles[i];
+        const size_t   group = (value >> 4) & 0x7FF;
+        if (group >= group_count) {
+            continue;
+        }
+        const size_t megatile =
+            plat::read_le16(&groups[group * kGroupBytes + kGroupMegatilesAt + 2 * size_t{value & 0xFu}]) &
+            0x7FFF;
+        if (megatile >= megatile_count) {
+            continue;
+        }
+        const size_t   tx = i % width, ty = i / width;
+        const uint8_t* minis = &flags[megatile * kMegatileBytes];
+        for (size_t r = 0; r < kCellsPerTile; ++r) {
+            uint8_t* cells = grid->data() + (ty * kCellsPerTile + r) * columns + tx * kCellsPerTile;
+            for (size_t c = 0; c < kCellsPerTile; ++c) {
+                cells[c] = static_cast<uint8_t>(plat::read_le16(minis + 2 * (r * kCellsPerTile + c)) & 1);
+            }
+        }
+    }
+    return true;
+}
+
+constinit const ModeMapCalls mode_map_calls = {
+    .read_scenario        = read_scenario_beside,
+    .current_map_path     = whole_map_path,
+    .replay_map           = replay_map,
+    .map_preview_from_chk = map_preview_from_chk,
+    .preview_walk_grid    = preview_walk_grid,
+};

@@ -1,0 +1,19 @@
+// The data half of a map's preview, read from its scenario apart from the game's own map: its size, tileset,
+// tiles, start locations and resources, and its walk grid from the tileset's files. The modes' map analysis
+// (port/data/port_modemap.h) reads maps through these, and the front end's map previews draw from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "port/data/port_modemap.h"
+
+// map_preview_from_chk: the preview of scenario bytes ("DIM ", "ERA ", "MTXM" and "UNIT"; the last section of
+// each of the first three kinds counts, every "UNIT" adds its units). A size that is missing, 0 or past the
+// engine's largest (1,024 tiles a side) gives width and height 0 and no tiles, before any room is made.
+PortMapPreview map_preview_from_chk(const uint8_t* bytes, size_t size);
+// preview_walk_grid: 4 x 4 bytes per tile, row by row, 1 where bit 0 of the mini-tile's flags in the
+// tileset's ".vf4" is set through the tile's ".cv5" entry; a tile whose group or megatile the tileset lacks
+// is not walkable. False when the tileset's files do not read or the preview has no tiles.
+bool preview_walk_grid(const PortMapPreview& preview, std::vector<uint8_t>* grid);
