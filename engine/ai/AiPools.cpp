@@ -281,6 +281,9 @@ void AiPoolImageOut::take_fresh(size_t size, size_t first, size_t count) {
     if (block.record_size == size && block.take_fresh_records(first, count)) {
         return;
     }
+    if (block.record_size == 0 && block.take_fresh_run(first, count, size)) {
+        return;
+    }
     take_runs(size, first, count, [size, count](size_t at, size_t n, uint8_t* out) {
         std::memset(out, 0, n * size);
         for (size_t i = at; i < at + n; ++i, out += size) {

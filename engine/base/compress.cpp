@@ -183,6 +183,26 @@ void CompressedBlockOut::flush_run() {
     used = 0;
 }
 
+bool CompressedBlockOut::take_fresh_run(size_t first, size_t count, size_t record) {
+    if (!sunk || record_size != 0 || records_to == nullptr || records_to->fresh_run == nullptr ||
+        first > count) {
+        return false;
+    }
+    if (used > 0) {
+        flush_run();
+    }
+    const size_t length = (count - first) * record;
+    if (record == 0 || length / record != count - first || length > size - offset) {
+        overrun = true;
+        return true;
+    }
+    if (length > 0) {
+        records_to->fresh_run(offset, first, count - first, record, count, size, block_sink_context);
+    }
+    offset += length;
+    return true;
+}
+
 bool CompressedBlockOut::take_fresh_records(size_t first, size_t count) {
     if (!sunk || record_size == 0 || records_to == nullptr || first > count) {
         return false;

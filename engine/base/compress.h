@@ -39,9 +39,17 @@ void set_compressed_block_sink(CompressedBlockSink sink, void* context);
 // the next record's number and the previous one's, zeros after) by number alone, so that they are never made
 // as bytes. Both in order, from record 0 to the last, of a pool of `count` records of `size` bytes, with the
 // block sink's context. Null (the start): such blocks go to the block sink as any other.
+//
+// fresh_run, when set, takes such records lying in a block of bytes instead (a pool kept in one block with
+// more after its records, as the classic pools are): n records from `first` of a pool of `count` records of
+// `size` bytes at byte `offset` of the block of `block_size` bytes, between the block sink's runs before and
+// after them, so that a reader who knows them from their numbers need not have them made. Null: they come to
+// the block sink as bytes.
 struct CompressedRecordSink {
     void (*runs)(const uint8_t* data, size_t first, size_t n, size_t size, size_t count, void* context);
     void (*fresh)(size_t first, size_t n, size_t size, size_t count, void* context);
+    void (*fresh_run)(size_t offset, size_t first, size_t n, size_t size, size_t count, size_t block_size,
+                      void* context);
 };
 void set_compressed_record_sink(const CompressedRecordSink* sink);
 
@@ -73,6 +81,10 @@ struct CompressedBlockOut {
     // made them, handed to the record sink by number. False, with nothing taken, when no record sink takes
     // this block (the caller makes their bytes then).
     bool take_fresh_records(size_t first, size_t count);
+    // take_fresh_run: the same records, first .. count - 1 of `record` bytes each, as the next bytes of a
+    // block of bytes, handed to the record sink's fresh_run. False, with nothing taken, when nothing takes
+    // them so.
+    bool take_fresh_run(size_t first, size_t count, size_t record);
 
     size_t   size;
     FILE*    file;

@@ -220,7 +220,66 @@ void feed_fresh_records(size_t first, size_t n, size_t size, size_t count, void*
     end_records(feed, first + n, count);
 }
 
-constexpr CompressedRecordSink kRecordFeed = {feed_record_run, feed_fresh_records};
+// Bytes from..from + length - 1 of a run of fresh records (record `first` on, of a pool of count records of
+// size bytes), as write_fresh_record makes them.
+void fresh_run_bytes(uint8_t* out, size_t from, size_t length, size_t first, size_t size, size_t count) {
+    std::memset(out, 0, length);
+    const size_t end = from + length;
+    for (size_t r = from / size; r * size < end; ++r) {
+        uint8_t      links[8];
+        const size_t i = first + r;
+        plat::write_le32(links, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
+        plat::write_le32(links + 4, static_cast<uint32_t>(i));
+        for (size_t k = 0; k < sizeof links && k < size; ++k) {
+            const size_t at = r * size + k;
+            if (at >= from && at < end) {
+                out[at - from] = links[k];
+            }
+        }
+    }
+}
+
+// Fresh records inside a block of bytes (a classic pool's): the same words as their bytes fed by
+// feed_block_run. Their whole words depend on nothing but the records' numbers, the pool and where the
+// words start, so a collector that kept them from the last read at the same place passes over them
+// unmade: most of a classic pool is never taken.
+void feed_fresh_run(size_t offset, size_t first, size_t n, size_t size, size_t count, size_t block_size,
+                    void* context) {
+    auto* feed = static_cast<BlockFeed*>(context);
+    if (offset == 0) {
+        hasher_feed(feed->hasher, block_size);
+        feed->carry       = 0;
+        feed->carry_bytes = 0;
+    }
+    const size_t length = n * size;
+    uint8_t      piece[kCompressedRunRoom];
+    // The carried word's rest, then the whole words, then the last bytes carried, as feed_carried takes them.
+    const size_t lead = std::min(length, feed->carry_bytes != 0 ? 8 - feed->carry_bytes : size_t{0});
+    if (lead > 0) {
+        fresh_run_bytes(piece, 0, lead, first, size, count);
+        feed_carried(feed, piece, lead);
+    }
+    const size_t   words                  = (length - lead) / 8;
+    const uint64_t key[kKeptSpanKeyWords] = {lead, first, n, size, count};
+    if (words > 0 && !hasher_kept_span(feed->hasher, key, words)) {
+        for (size_t w = 0; w < words;) {
+            const size_t m = std::min(words - w, kCompressedRunRoom / 8);
+            fresh_run_bytes(piece, lead + 8 * w, 8 * m, first, size, count);
+            hasher_feed_le_words(feed->hasher, piece, m);
+            w += m;
+        }
+    }
+    const size_t done = lead + 8 * words;
+    if (done < length) {
+        fresh_run_bytes(piece, done, length - done, first, size, count);
+        feed_carried(feed, piece, length - done);
+    }
+    if (offset + length == block_size) {
+        feed_last_carry(feed);
+    }
+}
+
+constexpr CompressedRecordSink kRecordFeed = {feed_record_run, feed_fresh_records, feed_fresh_run};
 
 void feed_block_run(const void* data, size_t length, size_t offset, size_t size, void* context) {
     auto*        feed  = static_cast<BlockFeed*>(context);
@@ -337,16 +396,15 @@ void feed_step(StateHasher* hasher, int32_t i) {
 }
 
 // Each step's words as of the last read and the digests of their blocks. Between two frames most of the
-// computer players' state stands still: a step's words are gathered, compared block by block
-// with the last read's, and only a block whose words differ is digested again. A kept digest is used only
-// for words equal to those it was made from, so what is kept is no game state and needs no writer's mark.
+// computer players' state stands still: a step's words are gathered over the last read's (KeptWords), and
+// only a block whose words changed is digested again. A kept digest is used only for words equal to those
+// it was made from, so what is kept is no game state and needs no writer's mark.
 struct KeptStep {
     std::mutex            lock;
-    std::vector<uint64_t> words;
+    KeptWords             kept;
     std::vector<uint64_t> digests;
 };
-KeptStep                           kept_steps[kStepCount];
-thread_local std::vector<uint64_t> step_words;
+KeptStep kept_steps[kStepCount];
 
 uint64_t step_block_digest(int32_t step, size_t block, const uint64_t* words, size_t n) {
     StateHasher digest;
@@ -358,31 +416,27 @@ uint64_t step_block_digest(int32_t step, size_t block, const uint64_t* words, si
 // Steps first .. end - 1, each as its word count and its blocks' digests; the towns part, much the largest
 // at a wide game's capacities, runs beside the others on the pool.
 void walk_steps(StateHasher* hasher, int32_t first, int32_t end, void*) {
+    static_assert(kAiStepBlockWords == kKeptBlockWords);
     for (int32_t i = first; i < end; ++i) {
-        std::vector<uint64_t>& words = step_words;
-        words.clear();
-        StateHasher collector;
-        collector.words = &words;
+        KeptStep&                   step = kept_steps[i];
+        std::lock_guard<std::mutex> hold(step.lock);
+        StateHasher                 collector;
+        kept_words_begin(&step.kept, &collector);
         feed_step(&collector, i);
-        KeptStep&                   kept = kept_steps[i];
-        std::lock_guard<std::mutex> hold(kept.lock);
-        const size_t                blocks = (words.size() + kAiStepBlockWords - 1) / kAiStepBlockWords;
-        kept.digests.resize(blocks);
+        kept_words_end(&step.kept);
+        const std::vector<uint64_t>& words  = step.kept.words;
+        const size_t                 blocks = step.kept.changed.size();
+        step.digests.resize(blocks);
         for (size_t b = 0; b < blocks; ++b) {
-            const size_t at = b * kAiStepBlockWords;
-            const size_t n  = std::min(kAiStepBlockWords, words.size() - at);
-            // The kept digest stands for the kept block of the same length alone.
-            const size_t was =
-                kept.words.size() > at ? std::min(kAiStepBlockWords, kept.words.size() - at) : 0;
-            const bool same = was == n && std::memcmp(kept.words.data() + at, words.data() + at, 8 * n) == 0;
-            if (!same) {
-                kept.digests[b] = step_block_digest(i, b, words.data() + at, n);
+            if (step.kept.changed[b] != 0) {
+                const size_t at = b * kAiStepBlockWords;
+                step.digests[b] = step_block_digest(i, b, words.data() + at,
+                                                    std::min(kAiStepBlockWords, words.size() - at));
             }
         }
-        kept.words.swap(words);
         hasher_mark(hasher, kWalkAiParts, static_cast<uint32_t>(i));
-        hasher_feed(hasher, static_cast<uint64_t>(kept.words.size()));
-        hasher_feed_words(hasher, kept.digests.size(), kept.digests.data());
+        hasher_feed(hasher, static_cast<uint64_t>(words.size()));
+        hasher_feed_words(hasher, step.digests.size(), step.digests.data());
     }
 }
 

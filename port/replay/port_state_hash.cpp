@@ -1,5 +1,6 @@
 #include "port/replay/port_state_hash.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -106,10 +107,43 @@ void mix_quads(uint64_t lanes[4], size_t quads, Load load) {
     lanes[3] = p3 ^ (p3 >> 32);
 }
 
+// n words as they stand in memory written over the kept words: block by block, each compared whole with the
+// words it replaces and copied only where it differs; the words past the last gathering's appended.
+void kept_put_native(KeptWords* kept, const uint8_t* bytes, size_t n) {
+    size_t i = 0;
+    while (i < n && kept->at < kept->was) {
+        const size_t at    = kept->at;
+        const size_t block = at / kKeptBlockWords;
+        const size_t piece = std::min({n - i, kept->was - at, (block + 1) * kKeptBlockWords - at});
+        uint64_t*    to    = kept->words.data() + at;
+        if (std::memcmp(to, bytes + 8 * i, 8 * piece) != 0) {
+            std::memcpy(to, bytes + 8 * i, 8 * piece);
+            kept->changed[block] = 1;
+        }
+        kept->at += piece;
+        i += piece;
+    }
+    if (i < n) {
+        kept->words.resize(kept->at + (n - i));
+        std::memcpy(kept->words.data() + kept->at, bytes + 8 * i, 8 * (n - i));
+        kept->at += n - i;
+    }
+}
+
 // n little-endian words read straight from a byte block: a plain hasher mixes them four lanes at a time, a
 // collector takes them in one append, a dumping hasher writes each as it is fed.
 void feed_le_words(StateHasher* hasher, const uint8_t* bytes, size_t n) {
     size_t i = 0;
+    if (hasher->kept != nullptr) {
+        if constexpr (plat::kHostLittleEndian) {
+            kept_put_native(hasher->kept, bytes, n);
+        } else {
+            for (; i < n; ++i) {
+                kept_put(hasher->kept, plat::read_le64(bytes + 8 * i));
+            }
+        }
+        return;
+    }
     if (hasher->words != nullptr) {
         std::vector<uint64_t>& list  = *hasher->words;
         const size_t           start = list.size();
@@ -218,8 +252,60 @@ void hasher_dump_word(StateHasher* hasher, uint64_t word) {
     std::fwrite(bytes, 1, sizeof bytes, hasher->dump);
 }
 
+void kept_words_begin(KeptWords* kept, StateHasher* collector) {
+    kept->was       = kept->words.size();
+    kept->at        = 0;
+    kept->next_span = 0;
+    kept->changed.assign((kept->was + kKeptBlockWords - 1) / kKeptBlockWords, 0);
+    kept->spans.clear();
+    collector->words = &kept->words;
+    collector->kept  = kept;
+}
+
+void kept_words_end(KeptWords* kept) {
+    const size_t now    = kept->at;
+    const size_t blocks = (now + kKeptBlockWords - 1) / kKeptBlockWords;
+    kept->words.resize(now);
+    kept->changed.resize(blocks, 1);  // a block past the last gathering's is new
+    // The block in which the lengths part is another block than it was, if it is left at all.
+    const size_t parted = std::min(now, kept->was) / kKeptBlockWords;
+    if (now != kept->was && parted < blocks) {
+        kept->changed[parted] = 1;
+    }
+    kept->last_spans.swap(kept->spans);
+    kept->spans.clear();
+}
+
+bool hasher_kept_span(StateHasher* hasher, const uint64_t key[kKeptSpanKeyWords], size_t n) {
+    KeptWords* kept = hasher->kept;
+    if (kept == nullptr || n == 0) {
+        return false;
+    }
+    KeptSpan span{kept->at, n, {}};
+    std::copy(key, key + kKeptSpanKeyWords, span.key);
+    kept->spans.push_back(span);
+    const std::vector<KeptSpan>& last = kept->last_spans;
+    while (kept->next_span < last.size() && last[kept->next_span].at < span.at) {
+        ++kept->next_span;
+    }
+    // The words must also still be kept: nothing of this gathering wrote past its own place.
+    if (kept->next_span < last.size() && span.at + n <= kept->was) {
+        const KeptSpan& was = last[kept->next_span];
+        if (was.at == span.at && was.words == n && std::equal(key, key + kKeptSpanKeyWords, was.key)) {
+            ++kept->next_span;
+            kept->at += n;
+            return true;
+        }
+    }
+    return false;
+}
+
 void hasher_feed_words(StateHasher* hasher, size_t n, const uint64_t* words) {
     size_t i = 0;
+    if (hasher->kept != nullptr) {
+        kept_put_native(hasher->kept, reinterpret_cast<const uint8_t*>(words), n);
+        return;
+    }
     if (hasher->words != nullptr) {
         hasher->words->insert(hasher->words->end(), words, words + n);
         return;

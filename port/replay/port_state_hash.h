@@ -28,17 +28,63 @@ struct StateDumpMark {
     uint32_t records;
 };
 
-// One running hash. A word list makes it a collector (words are kept, not hashed); a dump file makes it a
-// hasher that also writes every word fed as 8 little-endian bytes, and a mark list keeps where each
-// record's words begin.
+// A collector's words kept from one gathering to the next and written over in place (kept_words_begin):
+// each word fed is compared with the one it replaces, and each block of kKeptBlockWords words in which any
+// differs, or whose length changed, is noted as changed, so that a reader digests again only those. A run
+// of words that its maker can name by a key (hasher_kept_span) is not made again where the last gathering
+// had the same key at the same place: its words stand as that gathering left them. Nothing kept is game
+// state: a word is kept only as it was fed, and a span only stands for words equal to its key's.
+inline constexpr size_t kKeptBlockWords   = 64;
+inline constexpr size_t kKeptSpanKeyWords = 5;
+struct KeptSpan {
+    uint64_t at;
+    uint64_t words;
+    uint64_t key[kKeptSpanKeyWords];
+};
+struct KeptWords {
+    std::vector<uint64_t> words;
+    std::vector<uint8_t>  changed;        // per block, after kept_words_end
+    std::vector<KeptSpan> spans;          // this gathering's
+    std::vector<KeptSpan> last_spans;     // the last gathering's, in order
+    size_t                at        = 0;  // the words fed in this gathering
+    size_t                was       = 0;  // the words the last gathering left
+    size_t                next_span = 0;  // the first of the last spans not passed
+};
+
+// One running hash. A word list makes it a collector (words are kept, not hashed), with kept words one
+// that writes over its last gathering's (above); a dump file makes it a hasher that also writes every word
+// fed as 8 little-endian bytes, and a mark list keeps where each record's words begin.
 struct StateHasher {
     uint64_t                    seed  = 0;
     std::FILE*                  dump  = nullptr;
     std::vector<uint64_t>*      words = nullptr;
     std::vector<StateDumpMark>* marks = nullptr;
+    KeptWords*                  kept  = nullptr;
     uint64_t                    count = 0;
     uint64_t                    lanes[4]{};
 };
+
+// kept_words_begin: the collector gathers into the kept words from their first word on; kept_words_end
+// cuts them to the words fed and notes the blocks that changed (a new block among them) in `changed`.
+void kept_words_begin(KeptWords* kept, StateHasher* collector);
+void kept_words_end(KeptWords* kept);
+// hasher_kept_span: the next n words are those the key names, whatever made it: true when they stand as
+// the last gathering left them at this place under the same key, and are passed over (the caller feeds
+// nothing); false when the caller must feed them now (any other hasher answers false).
+bool hasher_kept_span(StateHasher* hasher, const uint64_t key[kKeptSpanKeyWords], size_t n);
+
+inline void kept_put(KeptWords* kept, uint64_t word) {
+    const size_t i = kept->at++;
+    if (i < kept->was) {
+        uint64_t& w = kept->words[i];
+        if (w != word) {
+            w                                  = word;
+            kept->changed[i / kKeptBlockWords] = 1;
+        }
+    } else {
+        kept->words.push_back(word);
+    }
+}
 
 // The seed of a domain's hasher.
 inline constexpr uint64_t state_domain_seed(int32_t domain) {
@@ -54,7 +100,11 @@ void hasher_dump_word(StateHasher* hasher, uint64_t word);
 // hasher_feed: one word. Inline, since the walks feed most of their words one at a time.
 inline void hasher_feed(StateHasher* hasher, uint64_t word) {
     if (hasher->words != nullptr) {
-        hasher->words->push_back(word);
+        if (hasher->kept != nullptr) {
+            kept_put(hasher->kept, word);
+        } else {
+            hasher->words->push_back(word);
+        }
         return;
     }
     uint64_t&      lane  = hasher->lanes[hasher->count % 4];
@@ -82,7 +132,9 @@ uint64_t hasher_finish(const StateHasher* hasher);
 inline void hasher_mark(StateHasher* hasher, uint32_t table, uint32_t slot, uint32_t words = 0,
                         uint32_t records = 0, uint32_t ahead = 0) {
     if (hasher->marks != nullptr) {
-        const uint64_t fed = hasher->words != nullptr ? hasher->words->size() : hasher->count;
+        const uint64_t fed = hasher->kept != nullptr    ? hasher->kept->at
+                             : hasher->words != nullptr ? hasher->words->size()
+                                                        : hasher->count;
         hasher->marks->push_back(StateDumpMark{table, slot, fed + ahead, words, records});
     }
 }

@@ -18,6 +18,7 @@
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/compress.h"
 #include "engine/base/engine_capacities.h"
+#include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
 #include "tests/support/memory_file.h"
 
@@ -306,10 +307,24 @@ namespace {
 struct PoolTaken {
     std::vector<uint8_t> records;
     std::vector<uint8_t> blocks;
-    size_t               fresh_from = SIZE_MAX;
-    size_t               next       = 0;  // the record the next call must start at
-    bool                 in_order   = true;
+    size_t               fresh_from  = SIZE_MAX;
+    size_t               block_bytes = 0;         // the bytes the block sink was handed
+    size_t               run_from    = SIZE_MAX;  // the first record named in a block of bytes
+    size_t               next        = 0;         // the record the next call must start at
+    bool                 in_order    = true;
 };
+
+}  // namespace
+
+namespace {
+
+// Fresh record i of a pool of count, as its set-up makes it.
+std::vector<uint8_t> fresh_pool_record(size_t i, size_t size, size_t count) {
+    std::vector<uint8_t> r(size, 0);
+    plat::write_le32(r.data(), i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
+    plat::write_le32(r.data() + 4, static_cast<uint32_t>(i));
+    return r;
+}
 
 }  // namespace
 
@@ -332,6 +347,20 @@ TEST_F(AiPools, PastTheClassicCapacitiesARecordSinkTakesEncodedRecordsAsBytesAnd
                 r[4] = static_cast<uint8_t>(i);
                 t->records.insert(t->records.end(), r.begin(), r.end());
             }
+        },
+        nullptr};
+    // The same, fresh records of a block of bytes named by their numbers too: laid into the block's bytes
+    // where the sink says they lie.
+    static constexpr CompressedRecordSink kRunSink = {
+        kSink.runs, kSink.fresh,
+        [](size_t offset, size_t first, size_t n, size_t size, size_t count, size_t, void* context) {
+            auto* t = static_cast<PoolTaken*>(context);
+            t->in_order &= offset == t->blocks.size();
+            t->run_from = std::min(t->run_from, first);
+            for (size_t i = first; i < first + n; ++i) {
+                const std::vector<uint8_t> r = fresh_pool_record(i, size, count);
+                t->blocks.insert(t->blocks.end(), r.begin(), r.end());
+            }
         }};
     const struct {
         size_t size, count, encoded;
@@ -343,47 +372,57 @@ TEST_F(AiPools, PastTheClassicCapacitiesARecordSinkTakesEncodedRecordsAsBytesAnd
             set_extended_capacities(3400);
         }
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(classic ? "classic " : "wider ") + std::to_string(c.size) + " x " +
-                         std::to_string(c.count) + " from " + std::to_string(c.encoded));
-            const auto make = [&](FILE* file) {
-                AiPoolImageOut out(c.size * c.count, file);
-                out.take_records(c.size, c.encoded, [&](size_t i, uint8_t* room) {
-                    std::memset(room, static_cast<int>(i + 1), c.size);
-                });
-                out.take_fresh(c.size, c.encoded, c.count);
-                return out.finish(0x44332211u);
-            };
-            PoolTaken taken;
-            set_compressed_block_sink(
-                [](const void* data, size_t length, size_t, size_t, void* context) {
-                    const auto* d = static_cast<const uint8_t*>(data);
-                    static_cast<PoolTaken*>(context)->blocks.insert(
-                        static_cast<PoolTaken*>(context)->blocks.end(), d, d + length);
-                },
-                &taken);
-            set_compressed_record_sink(&kSink);
-            test_support::File sunk(std::tmpfile());
-            const int          made = make(sunk.get());
-            set_compressed_record_sink(nullptr);
-            set_compressed_block_sink(nullptr, nullptr);
-            EXPECT_EQ(made, 1);
-            EXPECT_EQ(std::ftell(sunk.get()), 0) << "a sunk block writes nothing";
-            test_support::File file(std::tmpfile());
-            ASSERT_EQ(make(file.get()), 1) << "without sinks the block is written as before";
-            std::rewind(file.get());
-            std::vector<uint8_t> image(c.size * c.count + 4);
-            ASSERT_EQ(read_ai_pool_image(image.data(), c.size * c.count, file.get()), 1);
-            if (classic) {
-                // One block of records and word, handed as bytes: the classic form never changes.
-                EXPECT_TRUE(taken.records.empty());
-                EXPECT_EQ(taken.blocks, image);
-                continue;
+            for (const bool named_runs : {false, true}) {
+                SCOPED_TRACE(std::string(classic ? "classic " : "wider ") + std::to_string(c.size) + " x " +
+                             std::to_string(c.count) + " from " + std::to_string(c.encoded) +
+                             (named_runs ? ", fresh runs named" : ""));
+                const auto make = [&](FILE* file) {
+                    AiPoolImageOut out(c.size * c.count, file);
+                    out.take_records(c.size, c.encoded, [&](size_t i, uint8_t* room) {
+                        std::memset(room, static_cast<int>(i + 1), c.size);
+                    });
+                    out.take_fresh(c.size, c.encoded, c.count);
+                    return out.finish(0x44332211u);
+                };
+                PoolTaken taken;
+                set_compressed_block_sink(
+                    [](const void* data, size_t length, size_t, size_t, void* context) {
+                        const auto* d = static_cast<const uint8_t*>(data);
+                        static_cast<PoolTaken*>(context)->blocks.insert(
+                            static_cast<PoolTaken*>(context)->blocks.end(), d, d + length);
+                        static_cast<PoolTaken*>(context)->block_bytes += length;
+                    },
+                    &taken);
+                set_compressed_record_sink(named_runs ? &kRunSink : &kSink);
+                test_support::File sunk(std::tmpfile());
+                const int          made = make(sunk.get());
+                set_compressed_record_sink(nullptr);
+                set_compressed_block_sink(nullptr, nullptr);
+                EXPECT_EQ(made, 1);
+                EXPECT_EQ(std::ftell(sunk.get()), 0) << "a sunk block writes nothing";
+                test_support::File file(std::tmpfile());
+                ASSERT_EQ(make(file.get()), 1) << "without sinks the block is written as before";
+                std::rewind(file.get());
+                std::vector<uint8_t> image(c.size * c.count + 4);
+                ASSERT_EQ(read_ai_pool_image(image.data(), c.size * c.count, file.get()), 1);
+                if (classic) {
+                    // One block of records and word, handed as bytes: the classic form never changes. Its
+                    // fresh records, where the sink names them, come by number alone, in their places.
+                    EXPECT_TRUE(taken.records.empty());
+                    EXPECT_TRUE(taken.in_order);
+                    EXPECT_EQ(taken.blocks, image);
+                    const size_t fresh = named_runs ? c.count - c.encoded : 0;
+                    EXPECT_EQ(taken.block_bytes, image.size() - fresh * c.size);
+                    EXPECT_EQ(taken.run_from, fresh > 0 ? c.encoded : SIZE_MAX);
+                    continue;
+                }
+                EXPECT_TRUE(taken.in_order);
+                EXPECT_EQ(taken.next, c.count);
+                EXPECT_EQ(taken.fresh_from, c.encoded < c.count ? c.encoded : SIZE_MAX);
+                EXPECT_EQ(taken.records, std::vector<uint8_t>(image.begin(), image.end() - 4));
+                EXPECT_EQ(taken.blocks, std::vector<uint8_t>({0x11, 0x22, 0x33, 0x44})) << "the word alone";
+                EXPECT_EQ(taken.run_from, SIZE_MAX) << "a pool of records names its fresh ones as records";
             }
-            EXPECT_TRUE(taken.in_order);
-            EXPECT_EQ(taken.next, c.count);
-            EXPECT_EQ(taken.fresh_from, c.encoded < c.count ? c.encoded : SIZE_MAX);
-            EXPECT_EQ(taken.records, std::vector<uint8_t>(image.begin(), image.end() - 4));
-            EXPECT_EQ(taken.blocks, std::vector<uint8_t>({0x11, 0x22, 0x33, 0x44})) << "the word alone";
         }
     }
 }

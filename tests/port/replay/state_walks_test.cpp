@@ -590,6 +590,104 @@ TEST(StateWalks, TheComputerPlayersDigestsFollowTheirWordsWhateverTheLastReadKep
     fresh_ai_pools();
 }
 
+namespace {
+
+// The computer players' domain as made from each step's words made whole, each block digested afresh: what
+// the hash must be whatever its last read kept and whichever records it passed over unmade.
+uint64_t ai_domain_from_whole_words() {
+    StateHasher expected;
+    expected.seed = state_domain_seed(kDomainAi);
+    std::vector<uint64_t> words;
+    for (int32_t step = 0; step < ai_domain_step_count(); ++step) {
+        ai_domain_step_words(step, &words, nullptr);
+        hasher_feed(&expected, words.size());
+        for (size_t at = 0; at < words.size(); at += kAiStepBlockWords) {
+            StateHasher digest;
+            digest.seed = state_domain_seed(kDomainAi) ^ (static_cast<uint64_t>(step + 1) << 40) ^
+                          (at / kAiStepBlockWords);
+            hasher_feed_words(&digest, std::min(kAiStepBlockWords, words.size() - at), words.data() + at);
+            hasher_feed(&expected, hasher_finish(&digest));
+        }
+    }
+    return hasher_finish(&expected);
+}
+
+}  // namespace
+
+// The pools' never-taken records are passed over where the last read had them at the same place: as the
+// pools' fresh bounds move (a record taken, many taken across blocks, a new set-up that lowers them, a load
+// that makes none fresh), each read is the hash of the words made whole, read once and again with nothing
+// changed.
+TEST(StateWalks, TheComputerPlayersNeverTakenRecordsHashAsTheirWordsMadeWhole) {
+    const EngineCapacities kept = engine_capacities;
+    const struct {
+        const char* name;
+        bool        wide;
+    } capacities[] = {{"classic capacities", false}, {"wide capacities", true}};
+    for (const auto& c : capacities) {
+        SCOPED_TRACE(c.name);
+        engine_capacities = kept;
+        if (c.wide) {
+            set_extended_capacities(262144);
+        } else {
+            engine_capacities.units = kClassicCapacities.units;
+        }
+        fresh_ai_pools();
+        ASSERT_EQ(ai_pools_classic(), !c.wide);
+        int        towns  = 0;
+        int        guards = 0;
+        const auto take   = [&](int more_towns, int more_guards) {
+            for (int i = 0; i < more_towns; ++i, ++towns) {
+                ASSERT_NE(new_town(towns % 2, 64 + towns % 10 * 192, 64 + towns / 10 * 192), nullptr);
+            }
+            for (int i = 0; i < more_guards; ++i, ++guards) {
+                ASSERT_NE(
+                      add_guard_post(guards % 2, guards % 3, 16 + guards % 50 * 32, 16 + guards / 50 * 32),
+                      nullptr);
+            }
+        };
+        const struct {
+            const char* what;
+            int         towns, guards;
+            bool        load, fresh;
+        } steps[] = {
+            {"the pools as set up", 0, 0, false, false},
+            {"a town taken", 1, 0, false, false},
+            {"three guard posts taken", 0, 3, false, false},
+            {"towns and posts taken across many blocks", 37, 211, false, false},
+            {"one more of each", 1, 1, false, false},
+            {"a new set-up, then a town and a post: the bounds lower than the last read's", 1, 1, false,
+             true},
+            {"the pools loaded, no record fresh", 0, 0, true, false},
+            {"a new set-up over the loaded pools' words", 0, 0, false, true},
+            {"a town after the set-up", 1, 0, false, false},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            if (step.fresh) {
+                fresh_ai_pools();
+                towns  = 0;
+                guards = 0;
+            }
+            take(step.towns, step.guards);
+            if (step.load) {
+                town_pools_loaded();
+                std::FILE* saved = std::tmpfile();
+                ASSERT_NE(saved, nullptr);
+                ASSERT_EQ(save_guards(saved), 1);
+                std::rewind(saved);
+                ASSERT_EQ(load_guards(3, saved), 1);
+                std::fclose(saved);
+            }
+            const uint64_t whole = ai_domain_from_whole_words();
+            EXPECT_EQ(ai_domain_words().hash, whole);
+            EXPECT_EQ(ai_domain_words().hash, whole) << "read again with nothing changed";
+        }
+    }
+    engine_capacities = kept;
+    fresh_ai_pools();
+}
+
 TEST(StateWalks, TheClassicPlayersDomainIsAFixedSequence) {
     const bool saved         = extended_players_enabled;
     extended_players_enabled = false;
