@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 template <typename Record>
@@ -67,6 +68,73 @@ void set_reset_records(Record* records, int n, int from) {
         std::memset(static_cast<void*>(&r), 0, sizeof(Record));
         r.prev = const_cast<Record*>(reset_link_prev<Record>(records, n, i));
         r.next = const_cast<Record*>(reset_link_next<Record>(records, n, i));
+    }
+}
+
+/*
+==========
+UntouchedSpan
+
+Records begin .. end - 1 of a table still hold what its reset left in them. A table hands its records out
+from both ends of its reset free list (the head's side from the top down, the tail's side from 1 up), so a
+game writes a few records at either end and its next reset sets again only those. A write inside the span
+cuts it at the nearer end: the records between count as written, which costs the reset a little more and is
+never wrong.
+==========
+*/
+struct UntouchedSpan {
+    int32_t begin = 0;
+    int32_t end   = 0;
+};
+
+inline void note_span_written(UntouchedSpan& span, int64_t i) {
+    if (i < span.begin || i >= span.end) {
+        return;
+    }
+    if (i - span.begin < span.end - i) {
+        span.begin = static_cast<int32_t>(i + 1);
+    } else {
+        span.end = static_cast<int32_t>(i);
+    }
+}
+
+// note_span_pointer: as note_span_written for a record given by its place; one outside records .. records +
+// count is ignored.
+template <typename Record>
+void note_span_pointer(UntouchedSpan& span, const Record* records, int64_t count, const Record* record) {
+    if (record == nullptr || records == nullptr) {
+        return;
+    }
+    const auto      at = reinterpret_cast<uintptr_t>(record) - reinterpret_cast<uintptr_t>(records);
+    const uintptr_t i  = at / sizeof(Record);
+    if (i < static_cast<uintptr_t>(count)) {
+        note_span_written(span, static_cast<int64_t>(i));
+    }
+}
+
+// find_untouched_span: the first run of records from 1 on of a table of n that hold their reset's bytes,
+// as_reset(i) saying which; a load, which writes records of its own, finds its span this way.
+template <typename AsReset>
+UntouchedSpan find_untouched_span(int32_t n, AsReset as_reset) {
+    int32_t begin = 1;
+    while (begin < n && !as_reset(begin)) {
+        ++begin;
+    }
+    int32_t end = begin;
+    while (end < n && as_reset(end)) {
+        ++end;
+    }
+    return begin < end ? UntouchedSpan{begin, end} : UntouchedSpan{};
+}
+
+// set_outside_span: set_reset_records for a table whose records inside the span still hold the reset's
+// bytes: records 0, 1 .. begin - 1 and end .. n - 1 are set again, with set_one(i).
+template <typename SetOne>
+void set_outside_span(int32_t n, UntouchedSpan span, SetOne set_one) {
+    const int32_t begin = std::clamp(span.begin, 1, std::max(n, 1));
+    const int32_t end   = span.begin < span.end ? std::clamp(span.end, begin, std::max(n, 1)) : begin;
+    for (int32_t i = 0; i < n; i = i + 1 == begin ? end : i + 1) {
+        set_one(i);
     }
 }
 

@@ -39,6 +39,10 @@ struct Pool {
     std::vector<CImage>          records;
     std::vector<OneFramePicture> pictures;  // bars and boxes only
     ImageList                    free;
+    // The remembered buildings' pool, sized for the largest game, keeps the table's span of records untouched
+    // since its reset and its size then; the small pools are set whole.
+    UntouchedSpan untouched  = {};
+    int32_t       reset_size = -1;
 };
 
 constexpr int kBarImage       = 560;
@@ -50,8 +54,27 @@ constexpr int kFlashColouring = 560;  // value 48, countdown 2
 std::vector<CImage> image_table;
 ImageList           image_free_list = {};
 Pool                pools[kPoolCount];
+// Records untouched.begin .. untouched.end - 1 of the table hold what reset_images left in them, untouched
+// since: the free list hands out record 0, then from the top down, and the remembered buildings take theirs
+// from the tail, 1 up; so a game writes a few records at the ends and the next reset sets again only those.
+// Every list operation on the table's records and every record asked by number cut it (note_image_written).
+UntouchedSpan image_untouched = {};
+// The table's size at the last reset: a table grown since, or asked of another size, is set whole.
+int32_t image_reset_size = -1;
+
+void note_table_image(const CImage* image) {
+    note_span_pointer(image_untouched, image_table.data(), static_cast<int64_t>(image_table.size()), image);
+    Pool& remembered = pools[kPoolRemembered];
+    note_span_pointer(remembered.untouched, remembered.records.data(),
+                      static_cast<int64_t>(remembered.records.size()), image);
+}
 
 void list_push_behind_head(ImageList& list, CImage* image) {
+    note_table_image(image);
+    note_table_image(list.head);
+    if (list.head != nullptr) {
+        note_table_image(list.head->next);
+    }
     if (list.head == nullptr) {
         image->prev = image->next = nullptr;
         list.head = list.tail = image;
@@ -72,6 +95,8 @@ CImage* list_take_head(ImageList& list) {
     if (image == nullptr) {
         return nullptr;
     }
+    note_table_image(image);
+    note_table_image(image->next);
     list.head = image->next;
     if (list.head != nullptr) {
         list.head->prev = nullptr;
@@ -255,16 +280,51 @@ const WideDatColumn* images_dat_columns(size_t* count) {
 
 void reset_images(bool extended) {
     // The room is reserved at once, so that records added within the game never move the others.
-    image_table.reserve(static_cast<size_t>(engine_capacities.images) * kTableRoomFactor);
-    image_table.assign(static_cast<size_t>(engine_capacities.images), CImage{});
-    build_free_list(image_free_list, image_table.data(), static_cast<int>(image_table.size()));
+    const int32_t n = std::max(engine_capacities.images, 0);
+    image_table.reserve(static_cast<size_t>(n) * kTableRoomFactor);
+    CImage* const records = image_table.data();
+    auto          set_one = [records, n](int32_t i) {
+        CImage& r = records[i];
+        r         = CImage{};
+        r.prev    = const_cast<CImage*>(reset_link_prev<CImage>(records, n, i));
+        r.next    = const_cast<CImage*>(reset_link_next<CImage>(records, n, i));
+    };
+    // The same table again: inside its untouched span the records hold the reset's already.
+    if (image_reset_size == n && static_cast<int32_t>(image_table.size()) == n) {
+        set_outside_span(n, image_untouched, set_one);
+    } else {
+        image_table.assign(static_cast<size_t>(n), CImage{});
+        set_outside_span(n, UntouchedSpan{}, set_one);
+    }
+    image_free_list  = n > 0 ? ImageList{&records[0], &records[n > 1 ? 1 : 0]} : ImageList{};
+    image_untouched  = {1, n};
+    image_reset_size = n;
 
     const int remembered        = kRememberedImagesPerBuilding * std::max(engine_capacities.thingies, 0);
     const int sizes[kPoolCount] = {extended ? 255 : 12, extended ? 2120 : 80, 64, 64, remembered};
     for (int p = 0; p < kPoolCount; ++p) {
         Pool& pool = pools[p];
-        pool.records.assign(static_cast<size_t>(sizes[p]), CImage{});
-        build_free_list(pool.free, pool.records.data(), sizes[p]);
+        if (p == kPoolRemembered) {
+            // As the table: the same pool again sets only what the game wrote.
+            const int32_t m    = sizes[p];
+            const bool    same = pool.reset_size == m && static_cast<int32_t>(pool.records.size()) == m;
+            if (!same) {
+                pool.records.assign(static_cast<size_t>(m), CImage{});
+            }
+            CImage* const pr = pool.records.data();
+            set_outside_span(m, same ? pool.untouched : UntouchedSpan{}, [pr, m](int32_t i) {
+                CImage& r = pr[i];
+                r         = CImage{};
+                r.prev    = const_cast<CImage*>(reset_link_prev<CImage>(pr, m, i));
+                r.next    = const_cast<CImage*>(reset_link_next<CImage>(pr, m, i));
+            });
+            pool.free       = m > 0 ? ImageList{&pr[0], &pr[m > 1 ? 1 : 0]} : ImageList{};
+            pool.untouched  = {1, m};
+            pool.reset_size = m;
+        } else {
+            pool.records.assign(static_cast<size_t>(sizes[p]), CImage{});
+            build_free_list(pool.free, pool.records.data(), sizes[p]);
+        }
         bool own_pictures = p == kPoolBars || p == kPoolBox;
         pool.pictures.assign(own_pictures ? static_cast<size_t>(sizes[p]) : 0, OneFramePicture{});
         for (size_t i = 0; i < pool.pictures.size(); ++i) {
@@ -287,6 +347,8 @@ CImage* alloc_image_from_tail() {
     if (image == nullptr) {
         return nullptr;
     }
+    note_table_image(image);
+    note_table_image(image->prev);
     image_free_list.tail = image->prev;
     if (image_free_list.tail != nullptr) {
         image_free_list.tail->next = nullptr;
@@ -298,6 +360,8 @@ CImage* alloc_image_from_tail() {
 }
 
 void free_image_to_tail(CImage* image) {
+    note_table_image(image);
+    note_table_image(image_free_list.tail);
     if (image->sprite != nullptr) {
         sprite_unlink_image(image->sprite, image);
     }
@@ -325,6 +389,8 @@ CImage* image_pool_record(ImagePool pool, int i) {
     if (i < 0 || i >= static_cast<int>(pools[pool].records.size())) {
         return nullptr;
     }
+    // The caller may write the record: it no longer counts as the reset left it.
+    note_table_image(&pools[pool].records[static_cast<size_t>(i)]);
     return &pools[pool].records[static_cast<size_t>(i)];
 }
 
@@ -731,6 +797,8 @@ CImage* image_from_index(int index) {
     if (index <= 0 || index > static_cast<int>(image_table.size())) {
         return nullptr;
     }
+    // The caller may write the record, a free one too (a load): it no longer counts as the reset left it.
+    note_table_image(&image_table[static_cast<size_t>(index - 1)]);
     return &image_table[static_cast<size_t>(index - 1)];
 }
 
@@ -866,6 +934,7 @@ CImage* image_table_add_free() {
     if (image_table.size() >= image_table.capacity()) {
         return nullptr;
     }
+    note_table_image(image_free_list.tail);
     CImage& record = image_table.emplace_back();
     record.prev    = image_free_list.tail;
     record.next    = nullptr;
@@ -881,6 +950,8 @@ CImage* image_table_add_free() {
 void image_table_clear() {
     image_table.assign(image_table.size(), CImage{});
     image_free_list = {};
+    // Until the load that follows puts the free list back in its saved order, every record counts as written.
+    image_untouched = {};
 }
 
 bool image_in_use(const CImage* image) {
@@ -889,6 +960,7 @@ bool image_in_use(const CImage* image) {
 
 void image_rebuild_free_list() {
     image_free_list = {};
+    image_untouched = {};
     for (CImage& image : image_table) {
         if (image_in_use(&image)) {
             continue;
@@ -937,7 +1009,32 @@ bool restore_image_free_order(const std::vector<uint32_t>& order) {
         }
         image_free_list.tail = &r;
     }
+    find_untouched_images();
     return true;
+}
+
+bool image_as_reset(int32_t i) {
+    const auto n = static_cast<int32_t>(image_table.size());
+    if (i < 1 || i >= n || image_reset_size != n) {
+        return false;
+    }
+    CImage fresh = CImage{};
+    fresh.prev   = const_cast<CImage*>(reset_link_prev<CImage>(image_table.data(), n, i));
+    fresh.next   = const_cast<CImage*>(reset_link_next<CImage>(image_table.data(), n, i));
+    return std::memcmp(static_cast<const void*>(&image_table[static_cast<size_t>(i)]),
+                       static_cast<const void*>(&fresh), sizeof fresh) == 0;
+}
+
+void find_untouched_images() {
+    image_untouched = find_untouched_span(static_cast<int32_t>(image_table.size()), image_as_reset);
+}
+
+void note_image_written(const CImage* image) {
+    note_table_image(image);
+}
+
+UntouchedSpan image_untouched_span() {
+    return image_untouched;
 }
 
 namespace {
@@ -954,7 +1051,9 @@ void remembered_pool_span(void** start, uint64_t* bytes) {
 // pool goes with them: the remembered-building records it serves are copied too.
 [[maybe_unused]] const bool kept_as_game_state =
     register_state_region(&image_free_list, sizeof image_free_list) &&
+    register_state_region(&image_untouched, sizeof image_untouched) &&
     register_state_source(&remembered_pool_span) &&
-    register_state_region(&pools[kPoolRemembered].free, sizeof pools[kPoolRemembered].free);
+    register_state_region(&pools[kPoolRemembered].free, sizeof pools[kPoolRemembered].free) &&
+    register_state_region(&pools[kPoolRemembered].untouched, sizeof pools[kPoolRemembered].untouched);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/record_list.h"
 #include "base/record_number.h"
 #include "sprites/group.h"
 #include "sprites/grp.h"
@@ -300,6 +301,14 @@ void image_table_clear();
 bool image_in_use(const CImage* image);
 // image_rebuild_free_list: the free list in table order from the records not in use.
 void image_rebuild_free_list();
+// note_image_written: the table's record may no longer hold what the reset left in it (code that writes a
+// record it did not take from a list or by number calls it); image_untouched_span: the records still as the
+// reset left them; image_as_reset: whether record i (1 .. capacity - 1) holds the reset's bytes;
+// find_untouched_images: the span found again from the records (a load calls it once its lists are back).
+void          note_image_written(const CImage* image);
+UntouchedSpan image_untouched_span();
+bool          image_as_reset(int32_t i);
+void          find_untouched_images();
 // image_free_order / restore_image_free_order: the free list as 0-based table indexes from its head, and the
 // free list relinked in such an order (saved games: the order decides which record a new image takes). The
 // restore refuses, changing nothing, an index past the table, twice or of a record in use.

@@ -37,7 +37,15 @@ constexpr uint8_t kRandomDamageFire     = 8;
 
 std::vector<CSprite> sprite_table;
 SpriteList           sprite_free_list = {};
-SpriteList           rows[kMaxMapRows];
+// Records untouched.begin .. untouched.end - 1 of the table hold what reset_sprites left in them, untouched
+// since: the free list hands out record 0, then from the top down, and the remembered buildings take theirs
+// from the tail, 1 up; so a game writes a few records at the ends and the next reset sets again only those.
+// Every list operation on the table's records and every record asked by number cut it (note_sprite_written).
+UntouchedSpan sprite_untouched = {};
+// The table's size at the last reset: a table grown since, or asked of another size, is set whole.
+int32_t sprite_reset_size = -1;
+
+SpriteList rows[kMaxMapRows];
 
 // Remembered buildings are one copy's view alone: what its player last saw of a building now under the fog.
 // Their sprites live in a room of their own, one record per remembered-building record, with row lists of
@@ -49,6 +57,18 @@ std::vector<CSprite> remembered_room;
 SpriteList           remembered_free_list = {};
 SpriteList           remembered_rows[kMaxMapRows];
 int32_t              remembered_first_index = 0;
+// The room's records untouched since reset_remembered_room, as the table's span; its size and first index at
+// that reset (a room of another size, or numbered from elsewhere, is set whole).
+UntouchedSpan remembered_untouched   = {};
+int32_t       remembered_reset_size  = -1;
+int32_t       remembered_reset_first = -1;
+
+void note_table_sprite(const CSprite* sprite) {
+    note_span_pointer(sprite_untouched, sprite_table.data(), static_cast<int64_t>(sprite_table.size()),
+                      sprite);
+    note_span_pointer(remembered_untouched, remembered_room.data(),
+                      static_cast<int64_t>(remembered_room.size()), sprite);
+}
 
 bool in_remembered_room(const CSprite* sprite) {
     return !remembered_room.empty() && sprite >= remembered_room.data() &&
@@ -64,6 +84,11 @@ SpriteList& free_list_of(const CSprite* sprite) {
 }
 
 void list_push_behind_head(SpriteList& list, CSprite* sprite) {
+    note_table_sprite(sprite);
+    note_table_sprite(list.head);
+    if (list.head != nullptr) {
+        note_table_sprite(list.head->next);
+    }
     if (list.head == nullptr) {
         sprite->prev = sprite->next = nullptr;
         list.head = list.tail = sprite;
@@ -80,6 +105,8 @@ void list_push_behind_head(SpriteList& list, CSprite* sprite) {
 }
 
 void list_push_tail(SpriteList& list, CSprite* sprite) {
+    note_table_sprite(sprite);
+    note_table_sprite(list.tail);
     sprite->next = nullptr;
     sprite->prev = list.tail;
     if (list.tail != nullptr) {
@@ -91,6 +118,9 @@ void list_push_tail(SpriteList& list, CSprite* sprite) {
 }
 
 void list_unlink(SpriteList& list, CSprite* sprite) {
+    note_table_sprite(sprite);
+    note_table_sprite(sprite->prev);
+    note_table_sprite(sprite->next);
     if (sprite->prev != nullptr) {
         sprite->prev->next = sprite->next;
     } else {
@@ -121,15 +151,29 @@ CSprite* list_take_tail(SpriteList& list) {
 }
 
 void reset_remembered_room() {
-    remembered_room.assign(static_cast<size_t>(std::max(engine_capacities.thingies, 0)), CSprite{});
-    remembered_free_list   = {};
-    remembered_first_index = static_cast<int32_t>(sprite_table.capacity());
+    const int32_t n     = std::max(engine_capacities.thingies, 0);
+    const int32_t first = static_cast<int32_t>(sprite_table.capacity());
+    // The same room again: inside its untouched span the records hold the reset's already.
+    const bool same = remembered_reset_size == n && remembered_reset_first == first &&
+                      static_cast<int32_t>(remembered_room.size()) == n;
+    if (!same) {
+        remembered_room.assign(static_cast<size_t>(n), CSprite{});
+    }
+    CSprite* const records = remembered_room.data();
+    set_outside_span(n, same ? remembered_untouched : UntouchedSpan{}, [records, n, first](int32_t i) {
+        CSprite& r = records[i];
+        r          = CSprite{};
+        r.index    = first + i;
+        r.prev     = const_cast<CSprite*>(reset_link_prev<CSprite>(records, n, i));
+        r.next     = const_cast<CSprite*>(reset_link_next<CSprite>(records, n, i));
+    });
+    remembered_free_list   = n > 0 ? SpriteList{&records[0], &records[n > 1 ? 1 : 0]} : SpriteList{};
+    remembered_first_index = first;
+    remembered_untouched   = {1, n};
+    remembered_reset_size  = n;
+    remembered_reset_first = first;
     for (SpriteList& row : remembered_rows) {
         row = {};
-    }
-    for (size_t i = 0; i < remembered_room.size(); ++i) {
-        remembered_room[i].index = remembered_first_index + static_cast<int32_t>(i);
-        list_push_behind_head(remembered_free_list, &remembered_room[i]);
     }
 }
 
@@ -312,15 +356,28 @@ bool load_sprites_dat(GameFileReader read, void* context, std::string* error) {
 
 void reset_sprites() {
     // The room is reserved at once, so that records added within the game never move the others.
-    sprite_table.reserve(static_cast<size_t>(engine_capacities.sprites) * kTableRoomFactor);
-    sprite_table.assign(static_cast<size_t>(engine_capacities.sprites), CSprite{});
-    sprite_free_list = {};
+    const int32_t n = std::max(engine_capacities.sprites, 0);
+    sprite_table.reserve(static_cast<size_t>(n) * kTableRoomFactor);
+    CSprite* const records = sprite_table.data();
+    auto           set_one = [records, n](int32_t i) {
+        CSprite& r = records[i];
+        r          = CSprite{};
+        r.index    = i;
+        r.prev     = const_cast<CSprite*>(reset_link_prev<CSprite>(records, n, i));
+        r.next     = const_cast<CSprite*>(reset_link_next<CSprite>(records, n, i));
+    };
+    // The same table again: inside its untouched span the records hold the reset's already.
+    if (sprite_reset_size == n && static_cast<int32_t>(sprite_table.size()) == n) {
+        set_outside_span(n, sprite_untouched, set_one);
+    } else {
+        sprite_table.assign(static_cast<size_t>(n), CSprite{});
+        set_outside_span(n, UntouchedSpan{}, set_one);
+    }
+    sprite_free_list  = n > 0 ? SpriteList{&records[0], &records[n > 1 ? 1 : 0]} : SpriteList{};
+    sprite_untouched  = {1, n};
+    sprite_reset_size = n;
     for (SpriteList& row : rows) {
         row = {};
-    }
-    for (size_t i = 0; i < sprite_table.size(); ++i) {
-        sprite_table[i].index = static_cast<int32_t>(i);
-        list_push_behind_head(sprite_free_list, &sprite_table[i]);
     }
     reset_remembered_room();
     draw_order_clear();
@@ -385,6 +442,8 @@ CSprite* sprite_from_index(int index) {
     if (index <= 0 || index > static_cast<int>(sprite_table.size())) {
         return nullptr;
     }
+    // The caller may write the record, a free one too (a load): it no longer counts as the reset left it.
+    note_table_sprite(&sprite_table[static_cast<size_t>(index - 1)]);
     return &sprite_table[static_cast<size_t>(index - 1)];
 }
 
@@ -1530,6 +1589,7 @@ CSprite* sprite_table_add_free() {
     if (sprite_table.size() >= sprite_table.capacity()) {
         return nullptr;
     }
+    note_table_sprite(sprite_free_list.tail);
     CSprite& record = sprite_table.emplace_back();
     record.index    = static_cast<int32_t>(sprite_table.size() - 1);
     record.prev     = sprite_free_list.tail;
@@ -1554,6 +1614,8 @@ void sprite_table_clear() {
         sprite_table[i].index = static_cast<int32_t>(i);
     }
     sprite_free_list = {};
+    // Until the load that follows puts the free list back in its saved order, every record counts as written.
+    sprite_untouched = {};
     for (SpriteList& row : rows) {
         row = {};
     }
@@ -1562,6 +1624,7 @@ void sprite_table_clear() {
 
 void sprite_rebuild_free_list() {
     sprite_free_list = {};
+    sprite_untouched = {};
     for (CSprite& sprite : sprite_table) {
         if (sprite.first_image != nullptr) {
             continue;
@@ -1609,7 +1672,33 @@ bool restore_sprite_free_order(const std::vector<uint32_t>& order) {
         }
         sprite_free_list.tail = &r;
     }
+    find_untouched_sprites();
     return true;
+}
+
+bool sprite_as_reset(int32_t i) {
+    const auto n = static_cast<int32_t>(sprite_table.size());
+    if (i < 1 || i >= n || sprite_reset_size != n) {
+        return false;
+    }
+    CSprite fresh = CSprite{};
+    fresh.index   = i;
+    fresh.prev    = const_cast<CSprite*>(reset_link_prev<CSprite>(sprite_table.data(), n, i));
+    fresh.next    = const_cast<CSprite*>(reset_link_next<CSprite>(sprite_table.data(), n, i));
+    return std::memcmp(static_cast<const void*>(&sprite_table[static_cast<size_t>(i)]),
+                       static_cast<const void*>(&fresh), sizeof fresh) == 0;
+}
+
+void find_untouched_sprites() {
+    sprite_untouched = find_untouched_span(static_cast<int32_t>(sprite_table.size()), sprite_as_reset);
+}
+
+void note_sprite_written(const CSprite* sprite) {
+    note_table_sprite(sprite);
+}
+
+UntouchedSpan sprite_untouched_span() {
+    return sprite_untouched;
 }
 
 namespace {
@@ -1625,8 +1714,10 @@ void remembered_room_span(void** start, uint64_t* bytes) {
 // room goes with them: the remembered-building records that name its sprites are copied too.
 [[maybe_unused]] const bool kept_as_game_state =
     register_state_region(&sprite_free_list, sizeof sprite_free_list) &&
+    register_state_region(&sprite_untouched, sizeof sprite_untouched) &&
     register_state_region(&rows, sizeof rows) && register_state_source(&remembered_room_span) &&
     register_state_region(&remembered_free_list, sizeof remembered_free_list) &&
+    register_state_region(&remembered_untouched, sizeof remembered_untouched) &&
     register_state_region(&remembered_rows, sizeof remembered_rows) &&
     register_state_region(&remembered_first_index, sizeof remembered_first_index);
 

@@ -272,6 +272,12 @@ CSprite*   sprite_table_add_free();
 void sprite_table_clear();
 // sprite_rebuild_free_list: the free list in table order from the sprites without a first image.
 void sprite_rebuild_free_list();
+// note_sprite_written, sprite_untouched_span, sprite_as_reset, find_untouched_sprites: as the image table's
+// (CImage.h).
+void          note_sprite_written(const CSprite* sprite);
+UntouchedSpan sprite_untouched_span();
+bool          sprite_as_reset(int32_t i);
+void          find_untouched_sprites();
 // sprite_free_order / restore_sprite_free_order: the free list as 0-based table indexes from its head, and
 // the free list relinked in such an order (saved games: the order decides which record a new sprite takes).
 // The restore refuses, changing nothing, an index past the table, twice or of a record in use.

@@ -172,6 +172,7 @@ public:
             CUnit*         u  = unit_of(at / kEudUnitRecord);
             uint8_t*       b  = u != nullptr ? writable_byte(u, at % kEudUnitRecord) : nullptr;
             if (b != nullptr) {
+                note_unit_written(u);
                 *b = bytes[i];
             }
         }

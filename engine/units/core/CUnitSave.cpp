@@ -292,7 +292,8 @@ bool save_unit_extras(FILE* file, std::string* error) {
     }
     std::vector<uint8_t> generations(static_cast<size_t>(unit_table.capacity));
     for (int32_t i = 1; i <= unit_table.capacity; ++i) {
-        generations[static_cast<size_t>(i - 1)] = unit_by_index(static_cast<uint32_t>(i))->generation;
+        // Read in place: the save writes no record, and asking by index would count each as written.
+        generations[static_cast<size_t>(i - 1)] = unit_table.records[i].generation;
     }
     // A record whose unit went keeps that unit's fields (outside the games that clear it), and the next unit
     // in it takes over those its set-up leaves alone: its weapon cooldowns, order timer, speed. Every free
@@ -330,6 +331,9 @@ bool save_unit_extras(FILE* file, std::string* error) {
 
 bool load_units(FILE* file, int version, std::string* error) {
     reset_unit_table();
+    // The load writes records in any order: until it is finished the whole table counts as written, so that
+    // a refused load's reset sets every record again.
+    unit_table.untouched = {};
     finder_reset();
     unit_table_emptied.raise({});
     pending = {};
@@ -559,8 +563,10 @@ bool finish_units_load(std::string* error, bool power_later) {
             unit_wide_fields_from_saved(saved, u);
         }
     }
-    // The records were filled from bytes: the reference index is built afresh from them.
+    // The records were filled from bytes: the reference index is built afresh from them, and the span of
+    // records still as the reset left them is found again.
     invalidate_unit_reference_index();
+    find_untouched_units();
     const PendingLoad loaded = pending;
     pending                  = {};
     if (loaded.has_power_list) {

@@ -622,8 +622,10 @@ void service_visit_blocking_units(CUnit* mover, const CUnit* target, int32_t lef
     // The plain answer: every registered unit whose registered box meets the rectangle, in the order of its
     // left edge; a unit the walk missed or added is a fault of the edge query.
     std::vector<std::pair<int32_t, const CUnit*>> plain;
-    for (uint32_t index = 1; unit_by_index(index) != nullptr; ++index) {
-        CUnit*  q = unit_by_index(index);
+    // Read in place: the walk writes no record, and asking by index would count each as written.
+    for (uint32_t index = 1;
+         unit_table.records != nullptr && index <= static_cast<uint32_t>(unit_table.capacity); ++index) {
+        CUnit*  q = &unit_table.records[index];
         int32_t p[4];
         if (!finder_unit_positions(q, p)) {
             continue;

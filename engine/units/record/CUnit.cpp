@@ -22,7 +22,9 @@ namespace {
 constexpr int32_t kClassicIdRoom = 1 << kClassicUnitIdShift;
 constexpr size_t  kCacheLine     = 64;
 
-CUnit*         extended_heads[kExtendedPlayerSlots] = {};
+CUnit* extended_heads[kExtendedPlayerSlots] = {};
+// The capacity at the last reset: a table whose capacity changed since is set whole.
+int32_t        reset_capacity = 0;
 plat::InitOnce extended_heads_once;
 
 }  // namespace
@@ -41,6 +43,11 @@ void reset_unit_table() {
         capacity = kMaxUnitCapacity;
     }
     const int32_t room = (capacity + 1 > kClassicIdRoom ? capacity + 1 : kClassicIdRoom);
+    // The same table again, not grown since its reset: inside its untouched span the records hold the
+    // reset's bytes already, so only the records a game wrote at the span's ends are set again; a table sized
+    // for the largest game costs what the last one used. Another size is set whole.
+    const bool same_table = unit_table.records != nullptr && unit_table.room == room &&
+                            unit_table.capacity == capacity && reset_capacity == capacity;
     if (unit_table.records == nullptr || unit_table.room != room) {
         release_unit_table();
         // The allocator's blocks are 16-byte aligned: a line more lets the records start on a cache line,
@@ -51,23 +58,61 @@ void reset_unit_table() {
         const auto at      = reinterpret_cast<uintptr_t>(unit_table.block);
         unit_table.records = reinterpret_cast<CUnit*>((at + kCacheLine - 1) & ~uintptr_t{kCacheLine - 1});
         unit_table.room    = room;
+    }
+    CUnit* const base    = unit_table.records + 1;  // the free list's records, linked by the reset rule
+    auto         set_one = [base, capacity](int32_t j) {
+        CUnit& u = base[j];
+        std::memset(static_cast<void*>(&u), 0, sizeof(CUnit));
+        u.prev = const_cast<CUnit*>(reset_link_prev<CUnit>(base, capacity, j));
+        u.next = const_cast<CUnit*>(reset_link_next<CUnit>(base, capacity, j));
+    };
+    if (same_table) {
+        if (unit_table.outer_written) {
+            std::memset(static_cast<void*>(unit_table.records), 0, sizeof(CUnit));
+            std::memset(static_cast<void*>(base + capacity), 0,
+                        sizeof(CUnit) * static_cast<size_t>(room - 1 - capacity));
+        }
+        set_outside_span(capacity, unit_table.untouched, set_one);
     } else {
         std::memset(static_cast<void*>(unit_table.records), 0, sizeof(CUnit) * static_cast<size_t>(room));
+        set_outside_span(capacity, UntouchedSpan{}, set_one);
     }
+    reset_capacity = capacity;
     invalidate_unit_reference_index();
     unit_table.capacity      = capacity;
     unit_table.id_shift      = engine_capacities.unit_id_shift;
     unit_table.units_in_use  = 0;
-    unit_table.free_list     = {};
+    unit_table.free_list     = {&base[0], &base[capacity > 1 ? 1 : 0]};
     unit_table.visible_list  = {};
     unit_table.hidden_list   = {};
     unit_table.dead_list     = {};
     unit_table.revealer_list = {};
     std::memset(unit_table.player_heads, 0, sizeof unit_table.player_heads);
     std::memset(extended_player_unit_heads(), 0, sizeof extended_heads);
-    for (int32_t i = 1; i <= capacity; ++i) {
-        list_link_behind_head(unit_table.free_list, &unit_table.records[i]);
+    unit_table.untouched     = {1, capacity};
+    unit_table.outer_written = false;
+}
+
+bool unit_as_reset(int32_t index) {
+    const int32_t capacity = unit_table.capacity;
+    if (unit_table.records == nullptr || index < 2 || index > capacity) {
+        return false;
     }
+    const CUnit* const base = unit_table.records + 1;
+    const int32_t      j    = index - 1;
+    CUnit              fresh;
+    std::memset(static_cast<void*>(&fresh), 0, sizeof fresh);
+    fresh.prev = const_cast<CUnit*>(reset_link_prev<CUnit>(base, capacity, j));
+    fresh.next = const_cast<CUnit*>(reset_link_next<CUnit>(base, capacity, j));
+    return std::memcmp(static_cast<const void*>(&base[j]), static_cast<const void*>(&fresh), sizeof fresh) ==
+           0;
+}
+
+void find_untouched_units() {
+    unit_table.untouched =
+        find_untouched_span(unit_table.capacity, [](int32_t j) { return unit_as_reset(j + 1); });
+    // Past the capacity nothing is compared: a load writes none there, and the next reset sets them only if
+    // something did.
 }
 
 void release_unit_table() {
@@ -99,6 +144,9 @@ CUnit* unit_by_index(uint32_t index) {
     if (index == 0 || unit_table.records == nullptr || index > static_cast<uint32_t>(unit_table.capacity)) {
         return nullptr;
     }
+    // The caller may write the record, a free one too (a load, a script, a test's set-up): it no longer
+    // counts as the reset left it.
+    note_unit_written(&unit_table.records[index]);
     return &unit_table.records[index];
 }
 

@@ -354,9 +354,43 @@ struct UnitTable {
     RecordList<CUnit> dead_list;
     RecordList<CUnit> revealer_list;
     CUnit*            player_heads[kClassicPlayerSlots];
+    // Records 1 + untouched.begin .. untouched.end hold what reset_unit_table left in them, untouched since:
+    // the free list hands out record 1, then from the top down, so a game writes a few records at the top and
+    // the next reset sets again only those. Cut by every link the list operations write (record_links_written
+    // below), by every record asked by index and by note_unit_written, which code that writes a record in any
+    // other way calls.
+    UntouchedSpan untouched;
+    // Record 0 or one past the capacity written since the reset (a memory-address map may reach them).
+    bool outer_written;
 };
 
 extern UnitTable unit_table;
+
+// note_unit_written: the record may no longer hold what the reset left in it.
+inline void note_unit_written(const CUnit* unit) {
+    if (unit == nullptr || unit_table.records == nullptr) {
+        return;
+    }
+    const auto      at = reinterpret_cast<uintptr_t>(unit) - reinterpret_cast<uintptr_t>(unit_table.records);
+    const uintptr_t i  = at / sizeof(CUnit);
+    if (i >= static_cast<uintptr_t>(unit_table.room)) {
+        return;
+    }
+    if (i == 0 || i > static_cast<uintptr_t>(unit_table.capacity)) {
+        unit_table.outer_written = true;
+        return;
+    }
+    note_span_written(unit_table.untouched, static_cast<int64_t>(i) - 1);
+}
+inline void record_links_written(CUnit* unit) {
+    note_unit_written(unit);
+}
+
+// unit_as_reset: whether record index (2 .. capacity) holds exactly the reset's bytes.
+bool unit_as_reset(int32_t index);
+// find_untouched_units: the span set afresh to the records still as the reset left them (a load, which writes
+// records of its own, calls it once the lists are back).
+void find_untouched_units();
 
 // The active unit: the one whose scripts and order handlers run now.
 extern CUnit* active_unit;

@@ -1,6 +1,7 @@
-// A reset of the order pool or the bullet table sets again only the records written since the last one:
-// whatever a game did to the table before, the reset must leave exactly the bytes, lists and hand-out
-// order of a table set up from nothing, or the next game in the same process starts from another state.
+// A reset of the order pool, the bullet table, the unit table or the image and sprite tables sets again
+// only the records written since the last one: whatever a game did to the table before, the reset must leave
+// exactly the bytes, lists and hand-out order of a table set up from nothing, or the next game in the same
+// process starts from another state.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,12 +10,16 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/record_list.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/COrder.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
+#include "engine/units/record/CUnit.h"
 
 namespace {
 
@@ -203,6 +208,303 @@ const ResetCase kResetCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableReset, testing::ValuesIn(kResetCases),
                          [](const testing::TestParamInfo<ResetCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
+                                     name += *p;
+                                 }
+                             }
+                             return name;
+                         });
+
+// --- the unit, image and sprite tables ---------------------------------------------------------------
+
+// The unit table's record i as a fresh table of `capacity` holds it: records 1 .. capacity linked by the
+// reset rule (1 first, then from the top down), every other byte 0.
+CUnit fresh_unit(const CUnit* records, int32_t capacity, int32_t i) {
+    CUnit u;
+    std::memset(static_cast<void*>(&u), 0, sizeof u);
+    if (i >= 1 && i <= capacity) {
+        u.prev = const_cast<CUnit*>(reset_link_prev<CUnit>(records + 1, capacity, i - 1));
+        u.next = const_cast<CUnit*>(reset_link_next<CUnit>(records + 1, capacity, i - 1));
+    }
+    return u;
+}
+
+int32_t first_unit_unlike_fresh() {
+    for (int32_t i = 0; i < unit_table.room; ++i) {
+        const CUnit fresh = fresh_unit(unit_table.records, unit_table.capacity, i);
+        if (std::memcmp(static_cast<const void*>(&unit_table.records[i]), static_cast<const void*>(&fresh),
+                        sizeof fresh) != 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The table's record i as a fresh table of n holds it: a default record (the sprites numbered) with the
+// reset links.
+template <typename Record>
+Record fresh_record(const Record* records, int32_t n, int32_t i) {
+    Record r = Record{};
+    if constexpr (std::is_same_v<Record, CSprite>) {
+        r.index = i;
+    }
+    r.prev = const_cast<Record*>(reset_link_prev<Record>(records, n, i));
+    r.next = const_cast<Record*>(reset_link_next<Record>(records, n, i));
+    return r;
+}
+
+template <typename Record>
+int32_t first_record_unlike_fresh(const Record* records, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const Record fresh = fresh_record(records, n, i);
+        if (std::memcmp(static_cast<const void*>(&records[i]), static_cast<const void*>(&fresh),
+                        sizeof fresh) != 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A list walked from its head, as indexes from `records`, at most limit + 1 of them.
+template <typename Record, typename List>
+std::vector<int32_t> list_order(const List& list, const Record* records, int32_t limit) {
+    std::vector<int32_t> out;
+    for (const Record* r = list.head; r != nullptr && static_cast<int32_t>(out.size()) <= limit;
+         r               = r->next) {
+        out.push_back(static_cast<int32_t>(r - records));
+    }
+    return out;
+}
+
+// A game's use of the unit table: units taken from the free list into the visible list with fields set,
+// some given back behind the head.
+void use_units(int32_t count) {
+    std::vector<CUnit*> taken;
+    for (int32_t i = 0; i < count && unit_table.free_list.head != nullptr; ++i) {
+        CUnit* u = unit_table.free_list.head;
+        list_unlink(unit_table.free_list, u);
+        list_link_behind_head(unit_table.visible_list, u);
+        u->hit_points = 100 + i;
+        u->unit_type  = 7;
+        taken.push_back(u);
+    }
+    for (size_t i = 0; i < taken.size(); i += 2) {
+        list_unlink(unit_table.visible_list, taken[i]);
+        list_link_behind_head(unit_table.free_list, taken[i]);
+    }
+}
+
+// A game's use of the image table: images from the head and from the tail (as remembered buildings take
+// them), fields set, some freed.
+void use_images(int32_t from_head, int32_t from_tail) {
+    std::vector<CImage*> taken;
+    for (int32_t i = 0; i < from_head; ++i) {
+        if (CImage* image = alloc_image()) {
+            image->image_id = static_cast<uint16_t>(10 + i);
+            image->frame    = 3;
+            taken.push_back(image);
+        }
+    }
+    for (int32_t i = 0; i < from_tail; ++i) {
+        if (CImage* image = alloc_image_from_tail()) {
+            image->map_x = 400 + i;
+            taken.push_back(image);
+        }
+    }
+    for (size_t i = 0; i < taken.size(); i += 2) {
+        image_free(taken[i]);
+    }
+    // The remembered buildings' pool, reset by the same rule.
+    std::vector<CImage*> remembered;
+    for (int32_t i = 0; i < from_head; ++i) {
+        if (CImage* image = alloc_pool_image(kPoolRemembered)) {
+            image->frame = 11;
+            remembered.push_back(image);
+        }
+    }
+    for (size_t i = 0; i < remembered.size(); i += 2) {
+        image_free(remembered[i]);
+    }
+}
+
+// Free records written by number, as a load or a script's set-up writes them.
+void write_by_number(int32_t number) {
+    if (CImage* image = image_from_index(number)) {
+        image->map_y = 9;
+    }
+    if (CSprite* sprite = sprite_from_index(number)) {
+        sprite->x = 17;
+    }
+    if (CUnit* unit = unit_by_index(static_cast<uint32_t>(number))) {
+        unit->energy = 50;
+    }
+}
+
+// A load: the image and sprite tables cleared and every record written, the free lists put back in the
+// reset's order (which the load finds untouched again), then a few records written after it.
+void load_tables_in_reset_order() {
+    const int32_t n_images = image_table_capacity();
+    image_table_clear();
+    image_rebuild_free_list();
+    std::vector<uint32_t> image_order = {0};
+    for (int32_t i = n_images - 1; i >= 1; --i) {
+        image_order.push_back(static_cast<uint32_t>(i));
+    }
+    ASSERT_TRUE(restore_image_free_order(image_order));
+    EXPECT_EQ(image_untouched_span().begin, 1);
+    EXPECT_EQ(image_untouched_span().end, n_images) << "the load finds the reset's records again";
+    const int32_t n_sprites = sprite_table_capacity();
+    sprite_table_clear();
+    sprite_rebuild_free_list();
+    std::vector<uint32_t> sprite_order = {0};
+    for (int32_t i = n_sprites - 1; i >= 1; --i) {
+        sprite_order.push_back(static_cast<uint32_t>(i));
+    }
+    ASSERT_TRUE(restore_sprite_free_order(sprite_order));
+    EXPECT_EQ(sprite_untouched_span().end, n_sprites);
+    use_images(3, 2);
+    write_by_number(n_sprites / 2);
+}
+
+// A load whose free lists come back in another order: nothing counts as the reset's.
+void load_tables_in_table_order() {
+    use_images(4, 0);
+    image_table_clear();
+    image_rebuild_free_list();
+    sprite_table_clear();
+    sprite_rebuild_free_list();
+    EXPECT_EQ(image_untouched_span().begin, image_untouched_span().end);
+    EXPECT_EQ(sprite_untouched_span().begin, sprite_untouched_span().end);
+}
+
+struct ObjectResetCase {
+    const char*           name;
+    int32_t               first_capacity;
+    int32_t               second_capacity;
+    std::function<void()> game;  // what the game does to the three tables between the two resets
+};
+
+class ObjectTableReset : public testing::TestWithParam<ObjectResetCase> {
+protected:
+    void SetUp() override { reset_engine_capacities(); }
+    void TearDown() override {
+        release_unit_table();
+        reset_engine_capacities();
+        reset_images(false);
+        reset_sprites();
+    }
+};
+
+void reset_object_tables(int32_t capacity) {
+    engine_capacities.units   = capacity;
+    engine_capacities.images  = capacity;
+    engine_capacities.sprites = capacity;
+    reset_unit_table();
+    reset_images(false);
+    reset_sprites();
+}
+
+TEST_P(ObjectTableReset, LeavesTheTablesAsIfSetUpFromNothing) {
+    const ObjectResetCase& c = GetParam();
+    reset_object_tables(c.first_capacity);
+    c.game();
+    reset_object_tables(c.second_capacity);
+    const int32_t n = c.second_capacity;
+
+    // Units: record 1 heads the free list, then from the top down; 1 is handed out first, then n.
+    EXPECT_EQ(unit_table.capacity, n);
+    EXPECT_EQ(unit_table.units_in_use, 0);
+    EXPECT_EQ(unit_table.visible_list.head, nullptr);
+    EXPECT_EQ(first_unit_unlike_fresh(), -1) << "a unit record";
+    std::vector<int32_t> unit_order = {1};
+    for (int32_t i = n; i >= 2; --i) {
+        unit_order.push_back(i);
+    }
+    EXPECT_EQ(list_order(unit_table.free_list, unit_table.records, unit_table.room), unit_order);
+    EXPECT_EQ(unit_table.free_list.tail, &unit_table.records[n > 1 ? 2 : 1]);
+
+    // Images and sprites: record 0 heads the free list, then n - 1 down to 1.
+    const CImage*  images  = image_numbers().first;
+    const CSprite* sprites = sprite_records().first;
+    ASSERT_EQ(image_table_capacity(), n);
+    ASSERT_EQ(sprite_table_capacity(), n);
+    EXPECT_EQ(first_record_unlike_fresh(images, n), -1) << "an image record";
+    EXPECT_EQ(first_record_unlike_fresh(sprites, n), -1) << "a sprite record";
+    EXPECT_EQ(list_order(image_free_ends(), images, n), expected_free_order(n));
+    EXPECT_EQ(list_order(sprite_free_ends(), sprites, n), expected_free_order(n));
+    EXPECT_EQ(image_free_ends().tail, &images[n > 1 ? 1 : 0]);
+    EXPECT_EQ(sprite_free_ends().tail, &sprites[n > 1 ? 1 : 0]);
+
+    const CImage* pool = image_pool_record(kPoolRemembered, 0);
+    ASSERT_NE(pool, nullptr);
+    int32_t pool_size = 0;
+    while (image_pool_record(kPoolRemembered, pool_size) != nullptr) {
+        ++pool_size;
+    }
+    EXPECT_EQ(first_record_unlike_fresh(pool, pool_size), -1) << "a remembered building's image record";
+    EXPECT_EQ(image_pool_free_count(kPoolRemembered), pool_size);
+
+    // The hand-out order again: the head's side from the top, the tail's from 1.
+    EXPECT_EQ(alloc_image(), &images[0]);
+    if (n > 2) {
+        EXPECT_EQ(alloc_image(), &images[n - 1]);
+        EXPECT_EQ(alloc_image_from_tail(), &images[1]);
+    }
+}
+
+const ObjectResetCase kObjectResetCases[] = {
+    {"unused", 40, 40, [] {}},
+    {"a few records used", 400, 400,
+     [] {
+         use_units(12);
+         use_images(12, 0);
+     }},
+    {"records used from both ends", 300, 300,
+     [] {
+         use_units(9);
+         use_images(7, 5);
+     }},
+    {"every record used", 40, 40,
+     [] {
+         use_units(40);
+         use_images(40, 0);
+     }},
+    {"free records written by number", 200, 200,
+     [] {
+         use_units(4);
+         write_by_number(2);
+         write_by_number(90);
+         write_by_number(199);
+     }},
+    {"grown past its capacity", 30, 30,
+     [] {
+         use_images(3, 0);
+         image_table_add_free()->frame = 5;
+         sprite_table_add_free()->x    = 5;
+     }},
+    {"a smaller table next", 80, 20,
+     [] {
+         use_units(70);
+         use_images(30, 30);
+     }},
+    {"a larger table next", 20, 80,
+     [] {
+         use_units(15);
+         use_images(15, 0);
+     }},
+    {"one record", 1, 1,
+     [] {
+         use_units(1);
+         use_images(1, 0);
+     }},
+    {"a load that puts the reset's order back", 120, 120, load_tables_in_reset_order},
+    {"a load in table order", 120, 120, load_tables_in_table_order},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ObjectTableReset, testing::ValuesIn(kObjectResetCases),
+                         [](const testing::TestParamInfo<ObjectResetCase>& info) {
                              std::string name;
                              for (const char* p = info.param.name; *p != '\0'; ++p) {
                                  if (std::isalnum(static_cast<unsigned char>(*p))) {

@@ -160,6 +160,7 @@ TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
         made[i]->auto_target       = made[(i + 1) % made.size()];
     }
     for (int32_t i = 1; i <= unit_table.capacity; ++i) {
+        note_unit_written(&unit_table.records[i]);
         unit_table.records[i].generation = static_cast<uint8_t>(random() % 32);
     }
     const std::vector<uint64_t> walked = walk_words(hash_units_domain);
@@ -1118,6 +1119,39 @@ TEST_F(StateWalkGame, TheBulletAndOrderTablesHashFromTheirFirstWrittenRecordOn) 
     }
     EXPECT_EQ(order_pool.untouched_end, first) << "the load finds the first written record";
     EXPECT_EQ(domain_hash(kDomainObjects), before) << "the loaded order nodes hash as the saved ones";
+    end();
+}
+
+// The unit, image and sprite tables reset only the records outside the span they keep of records untouched
+// since their last reset: after a game that fought, every record inside each span is still as the reset left
+// it (a span that claimed a written record would leave it to the next game), and the game wrote some.
+TEST_F(StateWalkGame, TheUnitImageAndSpriteTablesClaimNoWrittenRecordUntouched) {
+    set_up_game();
+    for (int f = 0; f < 10; ++f) {
+        run_headless_frames(1);
+    }
+    struct Table {
+        const char*                  name;
+        UntouchedSpan                span;
+        int32_t                      capacity;
+        std::function<bool(int32_t)> as_reset;  // by the span's own numbering
+    };
+    const Table tables[] = {
+        {"units", unit_table.untouched, unit_table.capacity, [](int32_t j) { return unit_as_reset(j + 1); }},
+        {"images", image_untouched_span(), image_table_capacity(), image_as_reset},
+        {"sprites", sprite_untouched_span(), sprite_table_capacity(), sprite_as_reset},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        EXPECT_LT(t.span.end - t.span.begin, t.capacity - 1) << "the game wrote no record of the table";
+        int32_t claimed_written = -1;
+        for (int32_t i = t.span.begin; i < t.span.end && claimed_written < 0; ++i) {
+            if (!t.as_reset(i)) {
+                claimed_written = i;
+            }
+        }
+        EXPECT_EQ(claimed_written, -1) << "the span claims a written record untouched";
+    }
     end();
 }
 

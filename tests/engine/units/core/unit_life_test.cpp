@@ -112,6 +112,7 @@ TEST(UnitTable, EveryTablesRecordsStartOnACacheLineInsideTheirBlock) {
         EXPECT_LE(static_cast<uint64_t>(start - from) + bytes, kovel_block_size(unit_table.block));
         // The last record is the table's own: a write there stays in the block, and the next reset of the
         // same size clears it (all but its free-list links, when it is the last record of the capacity).
+        note_unit_written(&unit_table.records[unit_table.room - 1]);
         std::memset(static_cast<void*>(&unit_table.records[unit_table.room - 1]), 0xA5, sizeof(CUnit));
         reset_unit_table();
         const auto* last = reinterpret_cast<const uint8_t*>(&unit_table.records[unit_table.room - 1]);
@@ -319,6 +320,7 @@ TEST(UnitTable, AGenerationCopyNamesTheIdsOnItsOwnThreadOnly) {
     const auto           capacity = static_cast<uint32_t>(unit_table.capacity);
     std::vector<uint8_t> copy(capacity + 1);
     for (uint32_t i = 1; i <= capacity; ++i) {
+        note_unit_written(&unit_table.records[i]);
         unit_table.records[i].generation = static_cast<uint8_t>(i % kUnitGenerationCount);
         copy[i]                          = static_cast<uint8_t>((i + 7) % kUnitGenerationCount);
     }

@@ -533,8 +533,10 @@ TEST_F(UnitSave, AUnitsReferencesAreSavedAsIdsOfTheTablesRecordsAndAsNothingOuts
         generations[i] = static_cast<uint8_t>((i * 11 + 5) % 32);
     }
     // The records' own generations differ from the copy's, so that a number read from the wrong one shows.
-    const uint8_t kept_generations[2]       = {unit_table.records[1].generation,
-                                               unit_table.records[capacity].generation};
+    const uint8_t kept_generations[2] = {unit_table.records[1].generation,
+                                         unit_table.records[capacity].generation};
+    note_unit_written(&unit_table.records[1]);
+    note_unit_written(&unit_table.records[capacity]);
     unit_table.records[1].generation        = 7;
     unit_table.records[capacity].generation = 30;
     CUnit outside{};
