@@ -8,6 +8,7 @@
 
 #include "base/event_list.h"
 
+struct CUnit;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 // One game frame's logic ran in the catch-up step.
@@ -111,3 +112,69 @@ enum class GameFrameFinishedPlace {
     count
 };
 extern EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;
+
+// The game has words for the local player's screen, of one kind each:
+// - `system`: `text` as a system message for `ms` (0: the usual seven seconds), with the message sound;
+// - `text_line`: a trigger's or script's `text` for `ms`, without a sound;
+// - `error_line`: `text` on the status line, in place of what it held;
+// - `player_error`: game text `stat_txt` on the status line when `player` is the local player and the
+//   command being carried out is the local one;
+// - `status_text`: game text `stat_txt` on the status line when `player` is the local player (the notices
+//   the game logic gives a unit's owner between commands);
+// - `chat`: `text` as a chat line in `player`'s name (-1: the status line), its sender named by the replay's
+//   record while a replay plays unless `show_in_replay`.
+struct PlayerMessageGiven {
+    enum class Kind : uint8_t { system, text_line, error_line, player_error, status_text, chat };
+    Kind        kind           = Kind::system;
+    const char* text           = nullptr;
+    uint32_t    ms             = 0;
+    int         player         = 0;
+    int         stat_txt       = 0;
+    bool        show_in_replay = false;
+};
+enum class PlayerMessageGivenPlace {
+    console,  // the message lines and the status line
+    count
+};
+extern EventList<PlayerMessageGiven, PlayerMessageGivenPlace> player_message_given;
+
+// One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
+// centring key goes to the unit and the minimap pings it with the ping kind `ping`.
+struct UnitSpoke {
+    const CUnit* unit   = nullptr;
+    uint32_t     ms     = 0;
+    bool         centre = false;
+    int          ping   = 0;
+    uint32_t     sound  = 0;
+};
+enum class UnitSpokePlace {
+    console,  // the talking portrait, the centring key and the minimap's ping
+    count
+};
+extern EventList<UnitSpoke, UnitSpokePlace> unit_spoke;
+
+// A transmission starts: a unit type speaks without a unit for `ms`, from (x, y) on the map (x of -1: from
+// nowhere, the centring key stays where it was).
+struct TransmissionStarted {
+    int      unit_type = 0;
+    int32_t  x         = -1;
+    int32_t  y         = -1;
+    uint32_t ms        = 0;
+};
+enum class TransmissionStartedPlace {
+    console,  // the talking portrait and the centring key
+    count
+};
+extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
+
+// Something the game's panel shows changed that no unit's own change tells: the replay's pace, the cheats
+// in force, or the units a leaving player handed on.
+struct PlayShownChanged {
+    enum class Cause : uint8_t { replay_pace, cheats, units_handed_on };
+    Cause cause = Cause::replay_pace;
+};
+enum class PlayShownChangedPlace {
+    console,  // the command card, the portrait and the data panel rebuild in the next update
+    count
+};
+extern EventList<PlayShownChanged, PlayShownChangedPlace> play_shown_changed;
