@@ -93,6 +93,9 @@ void show_player_message(const PlayerMessageGiven& message, void*) {
         case Kind::text_line:
             show_text_line(message.text, message.ms);
             break;
+        case Kind::beep:
+            show_beep_message(message.text, message.colour);
+            break;
         case Kind::error_line:
             show_error_line(message.text);
             break;

@@ -9,7 +9,6 @@ constinit EventList<GamePassRefreshing, GamePassRefreshingPlace>   game_pass_ref
 constinit EventList<CountdownChanged, CountdownChangedPlace>       countdown_changed;
 constinit EventList<TriggerSkipped, TriggerSkippedPlace>           trigger_skipped;
 constinit EventList<GameFrameFinished, GameFrameFinishedPlace>     game_frame_finished;
-constinit EventList<PlayerMessageGiven, PlayerMessageGivenPlace>   player_message_given;
 constinit EventList<UnitSpoke, UnitSpokePlace>                     unit_spoke;
 constinit EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
 constinit EventList<PlayShownChanged, PlayShownChangedPlace>       play_shown_changed;

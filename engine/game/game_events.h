@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/event_list.h"
+#include "base/player_messages.h"  // PlayerMessageGiven, raised by the game too
 
 struct CUnit;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
@@ -112,31 +113,6 @@ enum class GameFrameFinishedPlace {
     count
 };
 extern EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;
-
-// The game has words for the local player's screen, of one kind each:
-// - `system`: `text` as a system message for `ms` (0: the usual seven seconds), with the message sound;
-// - `text_line`: a trigger's or script's `text` for `ms`, without a sound;
-// - `error_line`: `text` on the status line, in place of what it held;
-// - `player_error`: game text `stat_txt` on the status line when `player` is the local player and the
-//   command being carried out is the local one;
-// - `status_text`: game text `stat_txt` on the status line when `player` is the local player (the notices
-//   the game logic gives a unit's owner between commands);
-// - `chat`: `text` as a chat line in `player`'s name (-1: the status line), its sender named by the replay's
-//   record while a replay plays unless `show_in_replay`.
-struct PlayerMessageGiven {
-    enum class Kind : uint8_t { system, text_line, error_line, player_error, status_text, chat };
-    Kind        kind           = Kind::system;
-    const char* text           = nullptr;
-    uint32_t    ms             = 0;
-    int         player         = 0;
-    int         stat_txt       = 0;
-    bool        show_in_replay = false;
-};
-enum class PlayerMessageGivenPlace {
-    console,  // the message lines and the status line
-    count
-};
-extern EventList<PlayerMessageGiven, PlayerMessageGivenPlace> player_message_given;
 
 // One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
 // centring key goes to the unit and the minimap pings it with the ping kind `ping`.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/local_player.h"
+#include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -176,7 +177,9 @@ void order_missile_flight(CUnit* u) {
             if (u->order_timer < 46 || unit_at_move_target(u) != 0) {
                 // Each machine warns its own local player, whoever launched the missile.
                 unit_notices.play_sound_at_unit(kWarningSound + local_player_race(), nullptr);
-                unit_notices.show_player_error(kWarningText, local_player_slot);
+                player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
+                                            .player   = local_player_slot,
+                                            .stat_txt = kWarningText});
                 u->order_state = 2;
             }
             return;

@@ -5,6 +5,7 @@
 
 #include "base/frame_counter.h"
 #include "base/local_player.h"
+#include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -193,7 +194,9 @@ void order_flag_beacon_move(CUnit* u) {
                                                             u->unit_type, 0, false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            unit_notices.show_status_text(u->owner, build_site_refusal_text(result));
+            player_message_given.raise({.kind     = PlayerMessageGiven::Kind::status_text,
+                                        .player   = u->owner,
+                                        .stat_txt = build_site_refusal_text(result)});
         }
     } else {
         unit_core_calls.move_unit_to(u, x, y);

@@ -8,6 +8,7 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/player_messages.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
@@ -373,14 +374,15 @@ void show_site_refused(int type, int32_t x, int32_t y) {
         std::snprintf(text, sizeof(text), "%s (%d, %d)", unit_type_name(type).c_str(), static_cast<int>(x),
                       static_cast<int>(y));
     }
-    unit_notices.show_beep_message(text, 3);
+    player_message_given.raise({.kind = PlayerMessageGiven::Kind::beep, .text = text, .colour = 3});
 }
 
 int report_unit_error(int player) {
     if (unit_creation_error != 0) {
         // The player concerned sees it; the other machines of a network game show it to their own player.
         if (player == local_player_slot) {
-            unit_notices.show_error_line(get_network_text(unit_creation_error));
+            player_message_given.raise({.kind = PlayerMessageGiven::Kind::error_line,
+                                        .text = get_network_text(unit_creation_error)});
         }
         unit_creation_error = 0;
         return 0;

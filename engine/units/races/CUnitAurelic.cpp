@@ -5,6 +5,7 @@
 
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
@@ -731,7 +732,9 @@ void order_recall(CUnit* u) {
         const uint16_t cost =
             u->order_id >= kFirstModOrder ? order_energy_cost(u->order_id) : tech_dat.energy[kRecallTech];
         if (unit_lacks_energy(u, cost)) {
-            unit_notices.show_player_error(kSpellTextNotEnoughEnergy + unit_race(u), u->owner);
+            player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
+                                        .player   = u->owner,
+                                        .stat_txt = kSpellTextNotEnoughEnergy + unit_race(u)});
             unit_return_to_idle(u);
             return;
         }

@@ -84,6 +84,7 @@ TEST_F(ConsoleHearsMessages, EachKindReachesItsLineForItsTime) {
          false,
          7000},
         {"a trigger's text line", {.kind = Kind::text_line, .text = "trigger", .ms = 3000}, false, 3000},
+        {"a beep line in its colour", {.kind = Kind::beep, .text = "beep", .colour = 5}, false, 7000},
         {"an error on the status line", {.kind = Kind::error_line, .text = "refused"}, true, 7000},
         {"a chat line of no player goes to the status line",
          {.kind = Kind::chat, .text = "cheat", .player = -1},
@@ -97,6 +98,9 @@ TEST_F(ConsoleHearsMessages, EachKindReachesItsLineForItsTime) {
         const int slot = slot_of(c.message.text);
         ASSERT_NE(slot, -1) << c.what;
         EXPECT_EQ(slot == kStatusLineSlot, c.status_line) << c.what;
+        if (c.message.kind == Kind::beep) {
+            EXPECT_EQ(message_lines.colour[slot], c.message.colour) << c.what;
+        }
         clock_now = 1000 + c.lasts - 1;
         expire_message_lines();
         EXPECT_EQ(slot_of(c.message.text), slot) << c.what << ": still there 1 ms before its end";
