@@ -588,12 +588,6 @@ const uint8_t* console_health_bar_colours(int* count) {
 
 namespace {
 
-// The units below this folder ask for the console's rebuilds through their notice table; filled before main.
-void fill_unit_console_notices() {
-    unit_notices.console_dirty = console_mark_dirty;
-}
-[[maybe_unused]] const bool kUnitConsoleNoticesSet = (fill_unit_console_notices(), true);
-
 // A unit that changed hands shows other panels.
 void owner_change_heard(const UnitOwnerChanged&, void*) {
     console_mark_dirty();

@@ -11,4 +11,3 @@ constinit EventList<TriggerSkipped, TriggerSkippedPlace>           trigger_skipp
 constinit EventList<GameFrameFinished, GameFrameFinishedPlace>     game_frame_finished;
 constinit EventList<UnitSpoke, UnitSpokePlace>                     unit_spoke;
 constinit EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
-constinit EventList<PlayShownChanged, PlayShownChangedPlace>       play_shown_changed;

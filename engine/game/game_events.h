@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "base/event_list.h"
-#include "base/player_messages.h"  // PlayerMessageGiven, raised by the game too
+#include "base/play_shown_changes.h"  // PlayShownChanged, raised by the game too
+#include "base/player_messages.h"     // PlayerMessageGiven, raised by the game too
 
 struct CUnit;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
@@ -142,15 +143,3 @@ enum class TransmissionStartedPlace {
     count
 };
 extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
-
-// Something the game's panel shows changed that no unit's own change tells: the replay's pace, the cheats
-// in force, or the units a leaving player handed on.
-struct PlayShownChanged {
-    enum class Cause : uint8_t { replay_pace, cheats, units_handed_on };
-    Cause cause = Cause::replay_pace;
-};
-enum class PlayShownChangedPlace {
-    console,  // the command card, the portrait and the data panel rebuild in the next update
-    count
-};
-extern EventList<PlayShownChanged, PlayShownChangedPlace> play_shown_changed;

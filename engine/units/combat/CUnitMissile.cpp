@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
 #include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "motion/CFlingy.h"
@@ -143,7 +144,7 @@ void order_build_missile(CUnit* u) {
     }
     if (missile->status & kUnitCompleted) {
         u->variant2.link.missile_ready = 1;
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
         u->order_state = 0;
         if (is_computer_unit(u)) {
             order_unit(u, kOrderComputerIdle);
@@ -253,7 +254,7 @@ void order_designate_wait(CUnit* u) {
     }
     end_uninterruptible_order(u);
     unit_set_button_set(u, u->unit_type);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     play_animation(u, 12);
     release_effect_object(u);
     designator_done.raise({u});

@@ -5,6 +5,7 @@
 
 #include "base/frame_counter.h"
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
 #include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "motion/CFlingy.h"
@@ -81,7 +82,7 @@ void call_missile(CUnit* u) {
     u->connected_unit = missile;
     order_unit_at_point(u, kOrderDesignate, unit_sprite_x(u), unit_sprite_y(u));
     u->button_set = kButtonsDesignate;
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 // The units whose boxes meet the beacon's box; copied out of the finder so that removing one is safe.

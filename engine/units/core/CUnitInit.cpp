@@ -8,6 +8,7 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/play_shown_changes.h"
 #include "base/player_messages.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
@@ -508,7 +509,7 @@ void finish_construction(CUnit* u) {
         u->blind           = 0;
         sprite_play_animation(u->sprite, 16, false);
         if (u->owner == local_player_slot && !replay_playing) {
-            unit_notices.console_dirty();
+            play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
         }
         return;
     }
@@ -682,7 +683,6 @@ void forget_in_list(CUnit* first, CUnit* u) {
 }  // namespace
 
 void clear_unit_references(CUnit* u, bool with_hidden) {
-    unit_notices.portrait_forget_unit(u);
     const bool indexed = forget_unit_through_index(u, with_hidden);
     if (!indexed) {
         forget_in_list(unit_table.visible_list.head, u);
@@ -774,7 +774,7 @@ void remove_unit(CUnit* u) {
         sprite_set_player(u->sprite, kNeutralPlayer);
         u->status |= kUnitCompleted;
         add_completed_unit(u, false);
-        unit_notices.mark_new_resource(u);
+        placement_ground_changed.raise({PlacementGroundChanged::Kind::geyser_back, u});
         return;
     }
     unit_core_calls.stop_unit(u);

@@ -4,7 +4,6 @@ namespace {
 
 // The entries before a folder above fills them. The table starts with these as a constant, before any
 // filler of another file runs at start-up, so a filled entry is never overwritten by these.
-void nothing() {}
 void nothing_for_unit(const CUnit*) {}
 void nothing_for_mutable_unit(CUnit*) {}
 void nothing_for_two(int, int) {}
@@ -15,11 +14,6 @@ void nothing_for_sound_at_point(int, int32_t, int32_t) {}
 void nothing_for_unit_text_player(const CUnit*, int, int) {}
 
 constexpr UnitNotices kSilentNotices = {
-    .console_dirty            = nothing,
-    .portrait_forget_unit     = nothing_for_unit,
-    .close_invalid_placement  = nothing,
-    .refresh_placement        = nothing,
-    .mark_new_resource        = nothing_for_unit,
     .play_sound_at_unit       = nothing_for_sound_at_unit,
     .play_sound_at_point      = nothing_for_sound_at_point,
     .play_unit_click_sound    = nothing_for_unit,

@@ -1,10 +1,11 @@
-// What the units tell the folders above them: the console that must rebuild, the placement under way, the
-// sounds and notices the local player hears. The units never name the console or the game's sounds; they
-// call this table, which those folders fill before main (each beside the routine it hands over). Until then
-// every entry does nothing, so units stepped without the folders above (a test of the units alone) go on
-// silently. Nothing reached through here may change the game state: the sounds use the classic random
-// numbers, the console is only shown. The words for the message lines, the units' and the computer players'
-// alike, are the event of base/player_messages.h.
+// What the units tell the folders above them: the sounds and notices the local player hears. The units never
+// name the game's sounds; they call this table, which those folders fill before main (each beside the
+// routine it hands over). Until then every entry does nothing, so units stepped without the folders above (a
+// test of the units alone) go on silently. Nothing reached through here may change the game state: the
+// sounds use the classic random numbers. The words for the message lines, the units' and the computer
+// players' alike, and a change of what the panel shows are the events of base/player_messages.h and
+// base/play_shown_changes.h; a unit forgotten, a building placement's ground and a change of the local
+// selection are unit_events.h's.
 #pragma once
 
 #include <cstdint>
@@ -12,19 +13,6 @@
 struct CUnit;
 
 struct UnitNotices {
-    // The console: the command card, portrait and data panel rebuild in the next update; the portrait
-    // forgets a unit. A change of the local selection is the units' SelectionChanged event (unit_events.h);
-    // the game's text table is data the units read themselves (base/game_texts.h).
-    void (*console_dirty)();
-    void (*portrait_forget_unit)(const CUnit* unit);
-
-    // The local player's building placement: a placement whose order the shown unit may no longer carry out
-    // ends; after units changed, a placement under way is checked again and its markers found anew; a
-    // geyser that appears while a gas building is placed gets its marker.
-    void (*close_invalid_placement)();
-    void (*refresh_placement)();
-    void (*mark_new_resource)(const CUnit* unit);
-
     // The sounds of units and the local player's notices.
     void (*play_sound_at_unit)(int sound, const CUnit* unit);
     void (*play_sound_at_point)(int sound, int32_t x, int32_t y);

@@ -112,7 +112,8 @@ TEST_F(ConsoleHearsMessages, EachKindReachesItsLineForItsTime) {
 
 TEST(ConsoleHearsPanel, EveryCauseRebuildsThePanel) {
     using Cause = PlayShownChanged::Cause;
-    for (const Cause cause : {Cause::replay_pace, Cause::cheats, Cause::units_handed_on}) {
+    for (const Cause cause : {Cause::replay_pace, Cause::cheats, Cause::units_handed_on, Cause::unit_state,
+                              Cause::unit_command}) {
         console_clear_card_dirty();
         ASSERT_FALSE(console_card_dirty());
         play_shown_changed.raise({.cause = cause});

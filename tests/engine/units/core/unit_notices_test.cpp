@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/base/play_shown_changes.h"
 #include "engine/base/player_messages.h"
 #include "engine/console/msglines.h"
 #include "engine/console/placebox.h"
@@ -47,15 +48,31 @@ int                                       dirty_marks = 0;
 void record_sound(int sound, const CUnit* unit) {
     heard.emplace_back(sound, unit);
 }
-void count_dirty() {
-    ++dirty_marks;
-}
+// Counts the panel's rebuilds the units ask for, in the console's place, while it lives.
+class CountedRebuilds {
+public:
+    CountedRebuilds() : kept_(play_shown_changed.listen(PlayShownChangedPlace::console, count)) {
+        dirty_marks = 0;
+    }
+    ~CountedRebuilds() { play_shown_changed.listen(PlayShownChangedPlace::console, kept_); }
+    CountedRebuilds(const CountedRebuilds&)            = delete;
+    CountedRebuilds& operator=(const CountedRebuilds&) = delete;
+
+private:
+    static void count(const PlayShownChanged& change, void*) {
+        if (change.cause == PlayShownChanged::Cause::unit_state) {
+            ++dirty_marks;
+        }
+    }
+    EventList<PlayShownChanged, PlayShownChangedPlace>::Listener kept_;
+};
 
 TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
-    EXPECT_EQ(unit_notices.console_dirty, &console_mark_dirty);
-    EXPECT_EQ(unit_notices.portrait_forget_unit, &console_portrait_forget_unit);
-    EXPECT_EQ(unit_notices.close_invalid_placement, &close_invalid_placement_box);
-    EXPECT_EQ(unit_notices.mark_new_resource, &mark_new_resource);
+    EXPECT_NE(play_shown_changed.listener_at(PlayShownChangedPlace::console), nullptr)
+        << "the console rebuilds its panel when a unit's state changes";
+    // The portrait hears a unit forgotten, the placement its ground changed.
+    EXPECT_NE(unit_forgotten.listener_at(UnitForgottenPlace::portrait), nullptr);
+    EXPECT_NE(placement_ground_changed.listener_at(PlacementGroundChangedPlace::placement), nullptr);
     EXPECT_EQ(unit_notices.play_unit_click_sound, &play_unit_click_sound);
     EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
     EXPECT_EQ(unit_notices.player_notice, &player_notice);
@@ -132,11 +149,10 @@ TEST(UnitNotices, TheUnitsWordsAreGivenOnceToTheLocalPlayerOnly) {
 TEST(UnitNotices, AUnitsChangesReachTheTablesEntries) {
     Scene scene;
     scene.start(0);
-    KeptNotices kept;
+    KeptNotices     kept;
+    CountedRebuilds rebuilds;
     heard.clear();
-    dirty_marks                     = 0;
     unit_notices.play_sound_at_unit = record_sound;
-    unit_notices.console_dirty      = count_dirty;
 
     CUnit* soldier = create_unit(kSoldier, 320, 320, 0);
     ASSERT_NE(soldier, nullptr);
