@@ -14,6 +14,7 @@
 #include "base/fatal_error.h"
 #include "base/frame_counter.h"
 #include "base/game_random.h"
+#include "base/player_messages.h"
 #include "pathing/PathingData.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/unit_notices.h"
@@ -338,7 +339,8 @@ AiStep op_leave_subscript(AiOpcodeCall& call) {
 }
 
 AiStep op_chat_and_jump(AiOpcodeCall& call) {
-    unit_notices.show_chat_message(call.text, ai_call_player(call));
+    player_message_given.raise(
+        {.kind = PlayerMessageGiven::Kind::chat, .text = call.text, .player = ai_call_player(call)});
     return jump_to(call, call.operands[0]);
 }
 

@@ -15,6 +15,7 @@
 #include "ai/Sai_path_areas.h"
 #include "ai/Sai_path_spots.h"
 #include "ai/TAI_Captain.h"
+#include "base/play_shown_changes.h"
 #include "base/player_slot.h"
 #include "pathing/PathingData.h"
 #include "units/combat/CUnitAttackOrders.h"
@@ -785,5 +786,5 @@ void order_rescue_wait(CUnit* unit) {
         hand(unit);
     }
     unit_notices.notice_alert(unit);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }

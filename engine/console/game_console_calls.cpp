@@ -1,7 +1,8 @@
 // The console's side of the game's table of calls (each entry the routine of the same name) and its places
-// on the game's set-up and end.
+// on the events of the game, the game view's redraw and the dialogs over the game.
 #include "game/game_console_calls.h"
 
+#include "base/game_flags.h"
 #include "console/StatLB.h"
 #include "console/cur.h"
 #include "console/game_palette.h"
@@ -12,40 +13,29 @@
 #include "console/statres.h"
 #include "console/status.h"
 #include "console/textbox.h"
+#include "dialogs/game_dialog_events.h"
 #include "game/game_events.h"
+#include "game/game_loop.h"
+#include "video/view_draw_events.h"
 
 // Constant-initialised: the entries are in place before any code of the game runs.
 constinit const GameConsoleCalls game_console_calls = {
-    .draw_message_lines  = draw_message_lines,
-    .show_system_message = show_system_message,
-    .show_text_line      = show_text_line,
-    .show_error_line     = show_error_line,
-    // show_player_error has two forms: the game asks for the one of a status text's number.
-    .show_player_error             = static_cast<void (*)(int, int)>(show_player_error),
-    .show_status_text              = show_status_text,
-    .show_chat_message             = show_chat_message,
-    .console_portrait_talk         = console_portrait_talk,
-    .console_portrait_transmission = console_portrait_transmission,
-    .console_mark_dirty            = console_mark_dirty,
-    .status_list_toggle_size       = status_list_toggle_size,
-    .set_cursor                    = set_cursor,
-    .get_cursor                    = get_cursor,
-    .cursor_hide                   = cursor_hide,
-    .cursor_show                   = cursor_show,
-    .draw_cursor_into              = draw_cursor_into,
-    .cursor_for_mouse              = cursor_for_mouse,
-    .point_over_console            = point_over_console,
-    .is_hidden_console_shape       = is_hidden_console_shape,
-    .is_placing_building           = is_placing_building,
-    .placement_click               = placement_click,
-    .cancel_building_placement     = cancel_building_placement,
-    .is_targeting                  = is_targeting,
-    .end_target_order              = end_target_order,
-    .cancel_target_order           = cancel_target_order,
-    .ingame_text_box_open          = ingame_text_box_open,
-    .text_box_toggle               = text_box_toggle,
-    .pause_game                    = pause_game,
-    .resume_game                   = resume_game,
+    .status_list_toggle_size   = status_list_toggle_size,
+    .set_cursor                = set_cursor,
+    .get_cursor                = get_cursor,
+    .cursor_hide               = cursor_hide,
+    .cursor_show               = cursor_show,
+    .draw_cursor_into          = draw_cursor_into,
+    .cursor_for_mouse          = cursor_for_mouse,
+    .point_over_console        = point_over_console,
+    .is_hidden_console_shape   = is_hidden_console_shape,
+    .is_placing_building       = is_placing_building,
+    .placement_click           = placement_click,
+    .cancel_building_placement = cancel_building_placement,
+    .is_targeting              = is_targeting,
+    .end_target_order          = end_target_order,
+    .cancel_target_order       = cancel_target_order,
+    .resume_game               = resume_game,
 };
 
 namespace {
@@ -94,11 +84,86 @@ void end_skipped_trigger(const TriggerSkipped&, void*) {
     end_transmission();
     clear_text_lines();
 }
+void show_player_message(const PlayerMessageGiven& message, void*) {
+    using Kind = PlayerMessageGiven::Kind;
+    switch (message.kind) {
+        case Kind::system:
+            show_system_message(message.text, static_cast<int>(message.ms));
+            break;
+        case Kind::text_line:
+            show_text_line(message.text, message.ms);
+            break;
+        case Kind::beep:
+            show_beep_message(message.text, message.colour);
+            break;
+        case Kind::error_line:
+            show_error_line(message.text);
+            break;
+        case Kind::player_error:
+            show_player_error(message.stat_txt, message.player);
+            break;
+        case Kind::status_text:
+            show_status_text(message.player, message.stat_txt);
+            break;
+        case Kind::chat:
+            show_chat_message(message.text, message.player, message.show_in_replay);
+            break;
+    }
+}
+void talk_for_unit(const UnitSpoke& spoke, void*) {
+    console_portrait_talk(spoke.unit, spoke.ms, spoke.centre, spoke.ping, spoke.sound);
+}
+void start_transmission(const TransmissionStarted& transmission, void*) {
+    console_portrait_transmission(transmission.unit_type, transmission.x, transmission.y, transmission.ms);
+}
+void draw_lines_over_view(const GameViewDrawn&, void*) {
+    draw_message_lines();
+}
+void rebuild_panel(const PlayShownChanged&, void*) {
+    console_mark_dirty();
+}
+void end_dialog_pause(const GameDialogReleased&, void*) {
+    if (!multiplayer_game) {
+        resume_game(true);
+    }
+}
+// The dialog's input is the arrow's; the game waits under a single-player dialog, and what the game's input
+// was in the middle of ends rather than going on under the dialog.
+void give_input_to_dialog(const GameDialogTakingInput&, void*) {
+    set_cursor(kCursorArrow);
+    if (!multiplayer_game) {
+        pause_game();
+    }
+    if (game_in_progress()) {
+        if (is_placing_building()) {
+            cancel_building_placement();
+        }
+        if (is_targeting()) {
+            cancel_target_order();
+        }
+    }
+}
+void stop_play_input(const PlayStoppedByDialog&, void*) {
+    if (is_placing_building()) {
+        cancel_building_placement();
+    }
+    if (ingame_text_box_open()) {
+        text_box_toggle(nullptr, 0);
+    }
+}
 [[maybe_unused]] const bool kGameStagesHeard =
     (game_setting_up.listen(GameSettingUpPlace::console, set_up_for_game),
      game_ending.listen(GameEndingPlace::console, leave_game),
      game_pass_refreshing.listen(GamePassRefreshingPlace::console, refresh_pass),
      countdown_changed.listen(CountdownChangedPlace::console, follow_countdown),
-     trigger_skipped.listen(TriggerSkippedPlace::console, end_skipped_trigger), true);
+     trigger_skipped.listen(TriggerSkippedPlace::console, end_skipped_trigger),
+     player_message_given.listen(PlayerMessageGivenPlace::console, show_player_message),
+     unit_spoke.listen(UnitSpokePlace::console, talk_for_unit),
+     transmission_started.listen(TransmissionStartedPlace::console, start_transmission),
+     play_shown_changed.listen(PlayShownChangedPlace::console, rebuild_panel),
+     game_view_drawn.listen(GameViewDrawnPlace::console, draw_lines_over_view),
+     game_dialog_released.listen(GameDialogReleasedPlace::console, end_dialog_pause),
+     game_dialog_taking_input.listen(GameDialogTakingInputPlace::console, give_input_to_dialog),
+     play_stopped_by_dialog.listen(PlayStoppedByDialogPlace::console, stop_play_input), true);
 
 }  // namespace

@@ -16,13 +16,12 @@
 #include "net/CommandExec.h"
 #include "net/net_slots.h"
 #include "port/base/port_alloc.h"
+#include "port/base/port_cp949.h"
 #include "port/looks/port_player_colours.h"
 #include "port/replay/port_replay.h"
-#include "port/base/port_cp949.h"
 #include "sound/sound_events.h"
 #include "svc/svc_dialogs.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/unit_notices.h"
 #include "units/record/PlayerTables.h"
 #include "video/font.h"
 #include "video/vidblit.h"
@@ -385,18 +384,6 @@ void load_text_colours() {
 }
 
 namespace {
-
-// The units below this folder write their errors and messages, and the computer players' scripts their chat
-// lines, through the units' notice table; filled before main.
-void fill_unit_message_notices() {
-    unit_notices.show_player_error   = [](int stat_txt, int player) { show_player_error(stat_txt, player); };
-    unit_notices.show_status_text    = show_status_text;
-    unit_notices.show_system_message = show_system_message;
-    unit_notices.show_beep_message   = show_beep_message;
-    unit_notices.show_error_line     = show_error_line;
-    unit_notices.show_chat_message   = [](const char* text, int player) { show_chat_message(text, player); };
-}
-[[maybe_unused]] const bool kUnitMessageNoticesSet = (fill_unit_message_notices(), true);
 
 // The music below this folder says its notices in the message area.
 [[maybe_unused]] const bool kMusicNoticeHeard =

@@ -29,7 +29,7 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_events.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/mods/RaceRules.h"
@@ -642,17 +642,24 @@ void carry_out_build(int order, int type, uint32_t tile) {
 
 namespace {
 
-// The units below this folder keep the placement up to date through their notice table; filled before main.
-void fill_unit_placement_notices() {
-    unit_notices.close_invalid_placement = close_invalid_placement_box;
-    unit_notices.refresh_placement       = [] {
-        if (is_placing_building()) {
+// The units below this folder tell the placement when its ground changed.
+void follow_placement_ground(const PlacementGroundChanged& change, void*) {
+    switch (change.kind) {
+        case PlacementGroundChanged::Kind::site_taken:
             close_invalid_placement_box();
-            refresh_placement_markers();
-        }
-    };
-    unit_notices.mark_new_resource = mark_new_resource;
+            break;
+        case PlacementGroundChanged::Kind::ground_changed:
+            if (is_placing_building()) {
+                close_invalid_placement_box();
+                refresh_placement_markers();
+            }
+            break;
+        case PlacementGroundChanged::Kind::geyser_back:
+            mark_new_resource(change.unit);
+            break;
+    }
 }
-[[maybe_unused]] const bool kUnitPlacementNoticesSet = (fill_unit_placement_notices(), true);
+[[maybe_unused]] const bool kPlacementGroundHeard =
+    (placement_ground_changed.listen(PlacementGroundChangedPlace::placement, follow_placement_ground), true);
 
 }  // namespace

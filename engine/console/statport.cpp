@@ -28,7 +28,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
@@ -662,10 +662,11 @@ PortraitView console_portrait_view() {
 
 namespace {
 
-// A unit's removal below this folder clears the portrait through the units' notice table; filled before main.
-void fill_unit_portrait_notice() {
-    unit_notices.portrait_forget_unit = console_portrait_forget_unit;
-}
-[[maybe_unused]] const bool kUnitPortraitNoticeSet = (fill_unit_portrait_notice(), true);
+// A unit no unit names any more is no portrait's either.
+[[maybe_unused]] const bool kUnitForgottenHeard =
+    (unit_forgotten.listen(
+         UnitForgottenPlace::portrait,
+         [](const UnitForgotten& forgotten, void*) { console_portrait_forget_unit(forgotten.unit); }),
+     true);
 
 }  // namespace

@@ -75,7 +75,6 @@ struct ConsoleState {
     bool                 loaded = false;
     int                  race   = 0;
     CBitmap              picture{};  // alive only during console_load
-    StringTable*         stat_txt        = nullptr;
     bool                 card_dirty      = false;
     bool                 data_dirty      = false;
     bool                 selection_dirty = false;
@@ -393,28 +392,6 @@ void console_show_surface(const uint8_t* pixels, int width, int height, int x) {
     console.cover_shape = add_cover_shape(pixels, width, height, surface_offset(), 0);
 }
 
-void load_stat_txt() {
-    free_stat_txt();
-    console.stat_txt = tbl_load("rez\\stat_txt.tbl", &load_file_whole, kTag, __LINE__);
-}
-
-void free_stat_txt() {
-    if (console.stat_txt != nullptr) {
-        tbl_free(console.stat_txt, kTag);
-        console.stat_txt = nullptr;
-    }
-}
-
-const char* stat_txt_string(uint16_t n) {
-    if (n >= 0xF000) {
-        return mod_string(n);
-    }
-    if (console.stat_txt == nullptr) {
-        return nullptr;
-    }
-    return tbl_string(console.stat_txt, n);
-}
-
 void console_part_copy_background(DialogControl* dialog) {
     const int width  = rect_width(dialog->rect);
     const int height = rect_height(dialog->rect);
@@ -610,14 +587,6 @@ const uint8_t* console_health_bar_colours(int* count) {
 }
 
 namespace {
-
-// The units below this folder ask for the console's rebuilds and read the text table through their notice
-// table; filled before main.
-void fill_unit_console_notices() {
-    unit_notices.console_dirty   = console_mark_dirty;
-    unit_notices.stat_txt_string = stat_txt_string;
-}
-[[maybe_unused]] const bool kUnitConsoleNoticesSet = (fill_unit_console_notices(), true);
 
 // A unit that changed hands shows other panels.
 void owner_change_heard(const UnitOwnerChanged&, void*) {

@@ -3,13 +3,15 @@
 // The console is not one dialog but a set of modeless classic dialogs (its parts: decoration, portrait,
 // status list box, resource line, data panel, wireframe, command card, menu button, text box, minimap),
 // each loaded from its own rez\*.bin file and cutting its background from one console picture. This file
-// owns what the parts share: the picture while the parts are made, the game's text table
-// "rez\stat_txt.tbl", the console's copy of the local selection with the unit whose card it shows, and the
-// dirty flags through which the rest of the engine asks for a rebuild. Everything here runs on the main
-// thread, inside the game loop's pass or the event dispatch.
+// owns what the parts share: the picture while the parts are made (the game's text table, loaded and freed
+// with them, is base/game_texts.h's), the console's copy of the local selection with the unit whose card it
+// shows, and the dirty flags through which the rest of the engine asks for a rebuild. Everything here runs on
+// the main thread, inside the game loop's pass or the event dispatch.
 #pragma once
 
 #include <cstdint>
+
+#include "base/game_texts.h"  // the text table the parts read
 
 struct CUnit;
 struct DialogControl;
@@ -47,12 +49,6 @@ int console_cover_shape();
 // The console's race (0..2; 3 for the replay console) and its letter in file names (s, v, a; n).
 int  console_race();
 char console_race_letter();
-
-// load_stat_txt: "rez\stat_txt.tbl" through the game's file loader (replacing a table loaded before).
-void load_stat_txt();
-void free_stat_txt();
-// stat_txt_string: text n of the table, or null (0, or no table); 0xF000 and up are a mod's texts.
-const char* stat_txt_string(uint16_t n);
 
 // console_mark_dirty: the command card, the portrait and the data panel rebuild in the next update (many
 // calls in one frame give one rebuild each).

@@ -6,6 +6,7 @@
 #include "base/shell_calls.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
+#include "dialogs/game_dialog_events.h"
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "game/game_console_calls.h"
@@ -159,12 +160,7 @@ void show_fatal_dialog(const char* message, const char* detail) {
     if (game_screen_calls.palette_faded_out()) {
         return;
     }
-    if (game_console_calls.is_placing_building()) {
-        game_console_calls.cancel_building_placement();
-    }
-    if (game_console_calls.ingame_text_box_open()) {
-        game_console_calls.text_box_toggle(nullptr, 0);
-    }
+    play_stopped_by_dialog.raise({});
     modeless_dialog_close(true);
     if (open_fatal != nullptr) {
         DialogControl* older = open_fatal;

@@ -6,11 +6,12 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "dialogs/dlg.h"
+#include "dialogs/game_dialog_events.h"
 #include "dialogs/game_menu.h"
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "dialogs/tiled_dialog.h"
-#include "game/game_console_calls.h"
+#include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
@@ -126,7 +127,8 @@ void settle_end_answer(bool victory, int result) {
     if (result == kIdDefault) {
         stop_game_loop(victory ? kStateAfterVictory : kStateAfterDefeat);
     } else if (result == kPlayOn && victory) {
-        game_console_calls.show_system_message(get_network_text(16), 0);
+        player_message_given.raise(
+            {.kind = PlayerMessageGiven::Kind::system, .text = get_network_text(16), .ms = 0});
     }
     victory_state.dialog_answered = true;
 }
@@ -169,12 +171,7 @@ void open_end_dialog(bool victory) {
     }
     report_results_once();
     victory_state.dialog_open = true;
-    if (game_console_calls.is_placing_building()) {
-        game_console_calls.cancel_building_placement();
-    }
-    if (game_console_calls.ingame_text_box_open()) {
-        game_console_calls.text_box_toggle(nullptr, 0);
-    }
+    play_stopped_by_dialog.raise({});
     set_game_input_handlers();
     victory_state.dialog_result = 0;
     if (victory) {

@@ -7,8 +7,8 @@
 #include "base/shell_calls.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
+#include "dialogs/game_dialog_events.h"
 #include "dialogs/modeless.h"
-#include "game/game_console_calls.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"
@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kArrowCursor = 0;
 // The top-level state while a game runs.
 constexpr int kStateInGame = 3;
 
@@ -89,9 +88,7 @@ int game_menu_panel_count() {
 }
 
 void modeless_dialog_prepare() {
-    if (!multiplayer_game) {
-        game_console_calls.resume_game(true);
-    }
+    game_dialog_released.raise({});
     bool closed = true;
     if (open_modeless_dialog != nullptr) {
         DialogControl* dialog = open_modeless_dialog;
@@ -109,18 +106,7 @@ void modeless_dialog_prepare() {
     }
     dialog_release_captures();
     erase_selection_box();
-    game_console_calls.set_cursor(kArrowCursor);
-    if (!multiplayer_game) {
-        game_console_calls.pause_game();
-    }
-    if (in_game()) {
-        if (game_console_calls.is_placing_building()) {
-            game_console_calls.cancel_building_placement();
-        }
-        if (game_console_calls.is_targeting()) {
-            game_console_calls.cancel_target_order();
-        }
-    }
+    game_dialog_taking_input.raise({});
     set_ingame_input_held();
     if (in_game()) {
         shell_calls.save_accelerators();
@@ -142,9 +128,7 @@ void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, Dialo
     DialogControl* dialog = dialog_load(file, &load_ingame_dialog_file, nullptr, "modeless.cpp", 63);
     if (dialog == nullptr) {
         // Nothing opened: the game gets back what the preparation took from it.
-        if (!multiplayer_game) {
-            game_console_calls.resume_game(true);
-        }
+        game_dialog_released.raise({});
         if (in_game()) {
             shell_calls.restore_accelerators();
         }
@@ -162,9 +146,7 @@ void modeless_dialog_open_loaded(DialogControl* dialog, int (*handler)(DialogCon
 }
 
 void modeless_dialog_close(bool close_now) {
-    if (!multiplayer_game) {
-        game_console_calls.resume_game(true);
-    }
+    game_dialog_released.raise({});
     if (open_modeless_dialog != nullptr) {
         DialogControl* dialog = open_modeless_dialog;
         open_modeless_dialog  = nullptr;

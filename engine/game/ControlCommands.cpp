@@ -6,6 +6,7 @@
 
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "game/allyfltr.h"
 #include "game/cheats.h"
@@ -64,7 +65,9 @@ void show_named_line(int text, const std::string& name) {
     char line[128];
     format_named_line(line, sizeof line, get_network_text(text), name.c_str());
     if (line[0] != '\0') {
-        net_console_calls.show_system_message(line, kMessageMs);
+        player_message_given.raise({.kind = PlayerMessageGiven::Kind::system,
+                                    .text = line,
+                                    .ms   = static_cast<uint32_t>(kMessageMs)});
     }
 }
 
@@ -136,7 +139,9 @@ void run_pause(const uint8_t*, int) {
     }
     format_named_line(line, sizeof line, text.c_str(), acting_name().c_str());
     if (line[0] != '\0') {
-        net_console_calls.show_system_message(line, kMessageMs);
+        player_message_given.raise({.kind = PlayerMessageGiven::Kind::system,
+                                    .text = line,
+                                    .ms   = static_cast<uint32_t>(kMessageMs)});
     }
 }
 

@@ -11,7 +11,6 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
-#include "game/game_console_calls.h"
 #include "game/game_events.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -80,8 +79,11 @@ void talk_for_sound(const CUnit* unit, int sound) {
     const int32_t adjust =
         sound >= 0 && static_cast<uint32_t>(sound) < kSfxRoom ? sfx_dat.length_adjust[sound] : 0;
     const int64_t ms = static_cast<int64_t>(sound_length_seconds_ms(sound)) + adjust;
-    game_console_calls.console_portrait_talk(unit, static_cast<uint32_t>(std::max<int64_t>(ms, 0)), false,
-                                             kNoticePing, static_cast<uint32_t>(sound));
+    unit_spoke.raise({.unit   = unit,
+                      .ms     = static_cast<uint32_t>(std::max<int64_t>(ms, 0)),
+                      .centre = false,
+                      .ping   = kNoticePing,
+                      .sound  = static_cast<uint32_t>(sound)});
 }
 
 bool option_on(uint32_t bit) {
@@ -246,7 +248,11 @@ void notice_under_attack(CUnit* unit) {
     const bool building       = (units_dat.flags[unit->unit_type] & kTypeBuilding) != 0;
     const int  sound          = (building ? kSoundBuildingAttacked : kSoundUnitAttacked) + local_sound_race();
     if (play_sound_at_unit(sound, unit, option_on(kSoundOptionSpeech), 0)) {
-        game_console_calls.console_portrait_talk(unit, 0, true, kAttackPing, static_cast<uint32_t>(sound));
+        unit_spoke.raise({.unit   = unit,
+                          .ms     = 0,
+                          .centre = true,
+                          .ping   = kAttackPing,
+                          .sound  = static_cast<uint32_t>(sound)});
     }
 }
 
@@ -365,7 +371,9 @@ void player_notice(int player, int sound, int text) {
     if (sound != 0) {
         play_sound_at_unit(sound, nullptr, true, 99);
     }
-    game_console_calls.show_status_text(player, mod_advisor_text(text));
+    player_message_given.raise({.kind     = PlayerMessageGiven::Kind::status_text,
+                                .player   = player,
+                                .stat_txt = mod_advisor_text(text)});
 }
 
 void player_race_notice(const CUnit* unit, int text, int player) {
@@ -373,7 +381,9 @@ void player_race_notice(const CUnit* unit, int text, int player) {
         return;
     }
     if (text != 0) {
-        game_console_calls.show_player_error(mod_advisor_text(text), player);
+        player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
+                                    .player   = player,
+                                    .stat_txt = mod_advisor_text(text)});
     }
     const int race = unit != nullptr ? unit_race(unit) : local_sound_race();
     play_sound_at_unit(race + 1, nullptr, true, 99);
@@ -422,7 +432,11 @@ bool notice_heard(const CUnit* unit) {
 
 void sound_notice(const CUnit* unit, int sound, bool enabled) {
     if (play_sound_at_unit(sound, unit, enabled, 99)) {
-        game_console_calls.console_portrait_talk(unit, 0, true, kNoticePing, static_cast<uint32_t>(sound));
+        unit_spoke.raise({.unit   = unit,
+                          .ms     = 0,
+                          .centre = true,
+                          .ping   = kNoticePing,
+                          .sound  = static_cast<uint32_t>(sound)});
     }
 }
 
@@ -506,7 +520,8 @@ void notice_build_site_lost(const CUnit* unit) {
         return;
     }
     sound_notice(unit, 162 + unit_race(unit), true);
-    game_console_calls.show_player_error(856, unit->owner);
+    player_message_given.raise(
+        {.kind = PlayerMessageGiven::Kind::player_error, .player = unit->owner, .stat_txt = 856});
 }
 
 void notice_unit_ready(const CUnit* unit) {
@@ -539,7 +554,8 @@ void show_unit_error(const CUnit* unit, int text) {
         return;
     }
     sound_notice(unit, 159 + unit_race(unit), true);
-    game_console_calls.show_player_error(text, unit->owner);
+    player_message_given.raise(
+        {.kind = PlayerMessageGiven::Kind::player_error, .player = unit->owner, .stat_txt = text});
 }
 
 void show_unit_error_text(const CUnit* unit, int text) {
@@ -547,7 +563,8 @@ void show_unit_error_text(const CUnit* unit, int text) {
         return;
     }
     sound_notice(unit, 162 + unit_race(unit), true);
-    game_console_calls.show_status_text(unit->owner, text);
+    player_message_given.raise(
+        {.kind = PlayerMessageGiven::Kind::status_text, .player = unit->owner, .stat_txt = text});
 }
 
 void notice_research_complete(const CUnit* unit) {
@@ -571,8 +588,11 @@ void notice_alert(CUnit* unit) {
         unit->sprite->selection_timer = kAlertFlashFrames;
     }
     if (play_sound_at_unit(32 + local_sound_race(), unit, true, 0)) {
-        game_console_calls.console_portrait_talk(unit, 0, true, kNoticePing,
-                                                 static_cast<uint32_t>(32 + local_sound_race()));
+        unit_spoke.raise({.unit   = unit,
+                          .ms     = 0,
+                          .centre = true,
+                          .ping   = kNoticePing,
+                          .sound  = static_cast<uint32_t>(32 + local_sound_race())});
     }
 }
 
@@ -615,7 +635,7 @@ void announce_flag_event(int kind, int player) {
     } else {
         std::snprintf(message, sizeof message, "%s", format);
     }
-    game_console_calls.show_system_message(message, 0);
+    player_message_given.raise({.kind = PlayerMessageGiven::Kind::system, .text = message, .ms = 0});
 }
 
 void play_sound_at(int sound, int x, int y) {

@@ -11,8 +11,8 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
+#include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
 #include "game/game_setup.h"
@@ -276,9 +276,12 @@ void apply_cheat_flags(uint32_t flags, const char*) {
         ~(kCheatBothResources | kCheatFirstResource | kCheatSecondResource | kCheatAllUpgrades);
     if (game_running && flags != old) {
         const char* text = get_network_text(flags < old ? kTextCheatOff : kTextCheatOn);
-        game_console_calls.show_chat_message(text != nullptr ? text : "", -1, false);
+        player_message_given.raise({.kind           = PlayerMessageGiven::Kind::chat,
+                                    .text           = text != nullptr ? text : "",
+                                    .player         = -1,
+                                    .show_in_replay = false});
     }
-    game_console_calls.console_mark_dirty();
+    play_shown_changed.raise({.cause = PlayShownChanged::Cause::cheats});
 }
 
 bool enter_typed_cheat(const char* text) {

@@ -7,7 +7,10 @@
 #include <cstdint>
 
 #include "base/event_list.h"
+#include "base/play_shown_changes.h"  // PlayShownChanged, raised by the game too
+#include "base/player_messages.h"     // PlayerMessageGiven, raised by the game too
 
+struct CUnit;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 // One game frame's logic ran in the catch-up step.
@@ -111,3 +114,32 @@ enum class GameFrameFinishedPlace {
     count
 };
 extern EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;
+
+// One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
+// centring key goes to the unit and the minimap pings it with the ping kind `ping`.
+struct UnitSpoke {
+    const CUnit* unit   = nullptr;
+    uint32_t     ms     = 0;
+    bool         centre = false;
+    int          ping   = 0;
+    uint32_t     sound  = 0;
+};
+enum class UnitSpokePlace {
+    console,  // the talking portrait, the centring key and the minimap's ping
+    count
+};
+extern EventList<UnitSpoke, UnitSpokePlace> unit_spoke;
+
+// A transmission starts: a unit type speaks without a unit for `ms`, from (x, y) on the map (x of -1: from
+// nowhere, the centring key stays where it was).
+struct TransmissionStarted {
+    int      unit_type = 0;
+    int32_t  x         = -1;
+    int32_t  y         = -1;
+    uint32_t ms        = 0;
+};
+enum class TransmissionStartedPlace {
+    console,  // the talking portrait and the centring key
+    count
+};
+extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;

@@ -483,7 +483,7 @@ void set_replay_game_speed(uint32_t speed, uint32_t multiplier, bool paused) {
     frames_per_pass = speed > 0 && multiplier >= 8 ? 10 : 1;
     set_replay_paused(paused);
     // The replay's controls show the new pace.
-    game_console_calls.console_mark_dirty();
+    play_shown_changed.raise({.cause = PlayShownChanged::Cause::replay_pace});
 }
 
 void set_custom_game_speed(int32_t speed) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/local_player.h"
-#include "game/game_console_calls.h"
+#include "game/game_events.h"
 #include "game/trigaction_flow.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
@@ -310,7 +310,9 @@ void show_script_text(const char* text, uint32_t ms) {
     if (text == nullptr || *text == '\0') {
         return;
     }
-    game_console_calls.show_text_line(text, ms != 0 ? ms : text_display_time(text));
+    player_message_given.raise({.kind = PlayerMessageGiven::Kind::text_line,
+                                .text = text,
+                                .ms   = ms != 0 ? ms : text_display_time(text)});
 }
 
 void script_transmission(int portrait_type, uint32_t unit_index, const char* text, const char* sound_file,
@@ -323,13 +325,15 @@ void script_transmission(int portrait_type, uint32_t unit_index, const char* tex
     }
     if (portrait_type >= 0) {
         if (unit != nullptr) {
-            game_console_calls.console_portrait_transmission(portrait_type, unit->position_x,
-                                                             unit->position_y, ms);
+            transmission_started.raise(
+                {.unit_type = portrait_type, .x = unit->position_x, .y = unit->position_y, .ms = ms});
         } else {
-            game_console_calls.console_portrait_transmission(portrait_type, -1, -1, ms);
+            transmission_started.raise({.unit_type = portrait_type, .x = -1, .y = -1, .ms = ms});
         }
     }
     if (text != nullptr && *text != '\0') {
-        game_console_calls.show_text_line(text, std::max(ms, text_display_time(text)));
+        player_message_given.raise({.kind = PlayerMessageGiven::Kind::text_line,
+                                    .text = text,
+                                    .ms   = std::max(ms, text_display_time(text))});
     }
 }

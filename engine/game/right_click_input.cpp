@@ -4,6 +4,7 @@
 #include "base/local_player.h"
 #include "game/UnitSounds.h"
 #include "game/game_console_calls.h"
+#include "game/game_events.h"
 #include "map/view_services.h"
 #include "motion/CThingy.h"
 #include "net/TurnBuffer.h"
@@ -176,7 +177,8 @@ int right_click_feedback(CUnit* target, int* text_shown) {
     }
     play_sound_at_unit(sound, nullptr);
     if (text != 0) {
-        game_console_calls.show_player_error(text, local_player_slot);
+        player_message_given.raise(
+            {.kind = PlayerMessageGiven::Kind::player_error, .player = local_player_slot, .stat_txt = text});
     }
     if (text_shown != nullptr) {
         *text_shown = text;

@@ -8,7 +8,7 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "game/effect_runs.h"
-#include "game/game_console_calls.h"
+#include "game/game_events.h"
 #include "game/script_api.h"
 #include "game/script_frame.h"
 #include "port/base/port_rules.h"
@@ -366,7 +366,8 @@ bool scripts_order_not_ready(CUnit* unit) {
     }
     // The notice is the owner's alone: only the copy of the game where the owner plays shows it.
     if (unit->owner == local_player_slot) {
-        game_console_calls.show_error_line(scripts_not_ready_text(state->next_charge).c_str());
+        player_message_given.raise({.kind = PlayerMessageGiven::Kind::error_line,
+                                    .text = scripts_not_ready_text(state->next_charge).c_str()});
     }
     unit_return_to_idle(unit);
     return true;

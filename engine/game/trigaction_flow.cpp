@@ -11,6 +11,7 @@
 #include "base/shell_calls.h"
 #include "game/UnitSounds.h"
 #include "game/game_console_calls.h"
+#include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
@@ -264,13 +265,14 @@ int action_transmission(TriggerAction* a) {
         y = unit->position_y;
         add_minimap_ping(x, y, kOwnPing);
     }
-    game_console_calls.console_portrait_transmission(a->unit, x, y, duration);
+    transmission_started.raise({.unit_type = a->unit, .x = x, .y = y, .ms = duration});
     if (!subtitles_enabled() && (a->flags & kActionAlwaysDisplay) == 0) {
         return 0;
     }
     const char* text = a->text != 0 ? get_map_string(a->text) : nullptr;
-    game_console_calls.show_text_line(text != nullptr ? text : "",
-                                      text != nullptr ? std::max(duration, text_display_time(text)) : 0);
+    player_message_given.raise({.kind = PlayerMessageGiven::Kind::text_line,
+                                .text = text != nullptr ? text : "",
+                                .ms   = text != nullptr ? std::max(duration, text_display_time(text)) : 0});
     return 0;
 }
 
@@ -287,7 +289,9 @@ int action_display_text(TriggerAction* a) {
         return 1;
     }
     const char* text = a->text != 0 ? get_map_string(a->text) : nullptr;
-    game_console_calls.show_text_line(text != nullptr ? text : "", text_display_time(text));
+    player_message_given.raise({.kind = PlayerMessageGiven::Kind::text_line,
+                                .text = text != nullptr ? text : "",
+                                .ms   = text_display_time(text)});
     return 1;
 }
 
@@ -415,7 +419,7 @@ int action_minimap_ping(TriggerAction* a) {
 
 int action_talking_portrait(TriggerAction* a) {
     if (is_local(current_player()) && !skipping()) {
-        game_console_calls.console_portrait_transmission(a->unit, -1, -1, a->time);
+        transmission_started.raise({.unit_type = a->unit, .x = -1, .y = -1, .ms = a->time});
     }
     return 1;
 }

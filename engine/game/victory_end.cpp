@@ -12,7 +12,6 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "game/cheats.h"
-#include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_input.h"
@@ -83,7 +82,7 @@ void show_defeat_message(int slot) {
         format_named_line(text, sizeof(text), get_network_text(54), number.c_str());
     }
     if (text[0] != '\0') {
-        game_console_calls.show_system_message(text, 0);
+        player_message_given.raise({.kind = PlayerMessageGiven::Kind::system, .text = text, .ms = 0});
     }
 }
 
@@ -291,7 +290,7 @@ void remove_player_from_game(int slot) {
         unit = next;
     }
     if (!kill) {
-        game_console_calls.console_mark_dirty();
+        play_shown_changed.raise({.cause = PlayShownChanged::Cause::units_handed_on});
     }
     if (replay_playing && slot < 8) {
         // The three vision masks of the replay viewer: seen, explored, and the chosen players.

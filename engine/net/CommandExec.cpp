@@ -8,6 +8,7 @@
 #include "base/frame_counter.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "base/state_regions.h"
 #include "net/GameCommand.h"
@@ -65,7 +66,8 @@ void run_latency(const uint8_t* command) {
     char line[128];
     format_named_line(line, sizeof line, get_network_text(kLatencyTextBase + latency_turns),
                       seat_player_name(acting_seat).c_str());
-    net_console_calls.show_system_message(line, kSystemLineMs);
+    player_message_given.raise(
+        {.kind = PlayerMessageGiven::Kind::system, .text = line, .ms = static_cast<uint32_t>(kSystemLineMs)});
 }
 
 // A chat line needs its NUL inside the text field and a sender that is a seat of the game.
@@ -75,7 +77,10 @@ void run_chat(const uint8_t* command, bool from_replay) {
         get_player_slot(player_slots, command[1]) == nullptr) {
         return;
     }
-    net_console_calls.show_chat_message(text, command[1], from_replay);
+    player_message_given.raise({.kind           = PlayerMessageGiven::Kind::chat,
+                                .text           = text,
+                                .player         = command[1],
+                                .show_in_replay = from_replay});
 }
 
 void run_command(const uint8_t* command, int length, bool from_replay) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/engine_capacities.h"
+#include "base/play_shown_changes.h"
 #include "net/GameCommand.h"
 #include "net/net_console_calls.h"
 #include "port/svc/svc_moddata.h"
@@ -375,7 +376,7 @@ void cmd_train(const uint8_t* b, int) {
         if (unit_queue_production(u, type)) {
             unit_set_secondary_order(u, kOrderTrain);
         }
-        net_console_calls.console_mark_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
     });
 }
 
@@ -402,7 +403,7 @@ void cmd_building_morph(const uint8_t* b, int) {
         if (unit_queue_production(u, type) && u->order_id != kOrderBuildingMorph) {
             order_unit(u, kOrderBuildingMorph);
         }
-        net_console_calls.console_mark_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
     });
 }
 
@@ -422,7 +423,7 @@ void cmd_morph(const uint8_t* b, int) {
             order_unit(u, kOrderMorph);
         }
     }
-    net_console_calls.console_mark_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
 }
 
 void cmd_hangar_build(const uint8_t*, int) {
@@ -440,7 +441,7 @@ void cmd_hangar_build(const uint8_t*, int) {
             unit_force_secondary_order(u, kOrderHangarTrain);
         }
     }
-    net_console_calls.console_mark_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
 }
 
 void cmd_cancel_queue_slot(const uint8_t* b, int) {
@@ -470,7 +471,7 @@ void cmd_cancel_queue_slot(const uint8_t* b, int) {
         } else if (slot != 255) {
             unit_cancel_queue_slot(u, slot);
         }
-        net_console_calls.console_mark_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
     });
 }
 
@@ -498,7 +499,7 @@ void cmd_cancel_addon(const uint8_t*, int) {
             return;
         }
         cancel_addon_construction(u);
-        net_console_calls.console_mark_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
     });
 }
 
@@ -521,7 +522,7 @@ void cmd_research(const uint8_t* b, int) {
         if (unit_start_research(u, tech)) {
             order_unit(u, kOrderResearch);
         }
-        net_console_calls.console_mark_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
     });
 }
 
@@ -543,7 +544,7 @@ void cmd_upgrade(const uint8_t* b, int) {
         if (unit_start_upgrade(u, upgrade)) {
             order_unit(u, kOrderUpgrade);
         }
-        net_console_calls.console_mark_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
     });
 }
 
@@ -554,7 +555,7 @@ void cmd_cancel_research(const uint8_t*, int) {
             return;
         }
         unit_cancel_research(u);
-        net_console_calls.console_mark_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
     });
 }
 
@@ -565,7 +566,7 @@ void cmd_cancel_upgrade(const uint8_t*, int) {
             return;
         }
         unit_cancel_upgrade(u);
-        net_console_calls.console_mark_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
     });
 }
 
@@ -741,7 +742,7 @@ void pair_units(int type, int tech, int order) {
             order_unit_at_unit(partner, order, u);
         }
     }
-    net_console_calls.console_mark_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_command});
 }
 
 void cmd_pair_105(const uint8_t*, int) {

@@ -7,6 +7,7 @@
 
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/player_messages.h"
 #include "base/program_state.h"
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
@@ -73,7 +74,9 @@ void add_to_room(const char* name, const char* text) {
 // A system line where the player looks now: the message lines in a game, the chat room on the lobby screen.
 void show_notice(const char* text) {
     if (in_game()) {
-        net_console_calls.show_system_message(text, kSystemLineMs);
+        player_message_given.raise({.kind = PlayerMessageGiven::Kind::system,
+                                    .text = text,
+                                    .ms   = static_cast<uint32_t>(kSystemLineMs)});
     } else if (on_lobby_screen()) {
         add_to_room(nullptr, text);
     }
@@ -336,8 +339,10 @@ void whisper(const char* text, int network_id) {
     }
     send_to(network_id, chat_message(kChatWhisper, text, length));
     const char* name = net_player_name(network_id);
-    net_console_calls.show_system_message(
-        named_line(kTextWhisperTo, name != nullptr ? name : "", text, 256).c_str(), kSystemLineMs);
+    player_message_given.raise(
+        {.kind = PlayerMessageGiven::Kind::system,
+         .text = named_line(kTextWhisperTo, name != nullptr ? name : "", text, 256).c_str(),
+         .ms   = static_cast<uint32_t>(kSystemLineMs)});
 }
 
 // --- receiving ---------------------------------------------------------------------------------------------
@@ -357,14 +362,17 @@ int receive_chat_message(int sender, const uint8_t* data, int length, bool whisp
     }
     if (whisper_form) {
         const char* name = net_player_name(sender);
-        net_console_calls.show_system_message(
-            named_line(kTextWhisperFrom, name != nullptr ? name : "", text, 256).c_str(), kSystemLineMs);
+        player_message_given.raise(
+            {.kind = PlayerMessageGiven::Kind::system,
+             .text = named_line(kTextWhisperFrom, name != nullptr ? name : "", text, 256).c_str(),
+             .ms   = static_cast<uint32_t>(kSystemLineMs)});
         return n + 2;
     }
     uint8_t command[kChatCommandLength] = {kCmdChat, static_cast<uint8_t>(seat)};
     std::memcpy(command + 2, text, static_cast<size_t>(n));
     record_command(command, kChatCommandLength);
-    net_console_calls.show_chat_message(text, seat, false);
+    player_message_given.raise(
+        {.kind = PlayerMessageGiven::Kind::chat, .text = text, .player = seat, .show_in_replay = false});
     return n + 2;
 }
 
@@ -395,7 +403,9 @@ void show_service_text(const NetEvent* event) {
     const auto*       text = reinterpret_cast<const char*>(event->data);
     const std::string line(text, strnlen(text, std::min<size_t>(event->length, 255)));
     if (in_game()) {
-        net_console_calls.show_system_message(line.c_str(), kSystemLineMs);
+        player_message_given.raise({.kind = PlayerMessageGiven::Kind::system,
+                                    .text = line.c_str(),
+                                    .ms   = static_cast<uint32_t>(kSystemLineMs)});
     } else if (on_lobby_screen()) {
         add_to_room(nullptr, line.c_str());
     }

@@ -1,6 +1,7 @@
-// What the network layer asks of the console above it: the message lines its commands and its chat show,
-// the console's rebuild after a unit command, the pause of the pause commands, and the
-// build command's check of the order and its build. The console's folder sits above the network layer, so
+// What the network layer asks of the console above it: the pause of the pause commands and the build
+// command's check of the order and its build. The message lines its commands and its chat show and the
+// panel's rebuild after a unit command are the events of base/player_messages.h and
+// base/play_shown_changes.h. The console's folder sits above the network layer, so
 // the network layer never names it: it calls this table, which the console defines with its routines (each
 // entry carries the routine's own name). The entries are constant from the start, and every call does exactly
 // what the routine called by name did.
@@ -11,12 +12,6 @@
 struct CUnit;
 
 struct NetConsoleCalls {
-    // The message lines: a system message for some milliseconds; a chat line in a player's name (-1: none),
-    // shown while a replay plays only when asked.
-    void (*show_system_message)(const char* text, int milliseconds);
-    void (*show_chat_message)(const char* text, int player, bool show_in_replay);
-    // The command card, the portrait and the data panel rebuild in the next update.
-    void (*console_mark_dirty)();
     // The pause: the game paused, and resumed (exclude: the pause's whole seconds taken off the network
     // game's clock).
     void (*pause_game)();

@@ -9,6 +9,7 @@
 #include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/network_texts.h"
+#include "base/player_messages.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
 #include "map/mapload.h"
@@ -228,7 +229,8 @@ void on_player_joined(const NetEvent* event) {
         // Nobody joins a game under way.
         netapi_remove_player(event->player, kLeaveQuit);
         if (program_state == kStateInGame) {
-            net_console_calls.show_chat_message("", -1, false);
+            player_message_given.raise(
+                {.kind = PlayerMessageGiven::Kind::chat, .text = "", .player = -1, .show_in_replay = false});
         }
         return;
     }
@@ -381,7 +383,8 @@ void handle_player_left(int32_t id, int slot, uint32_t reason) {
     format_named_line(line, sizeof line,
                       text_or_empty(get_network_text(reason == kNetLeaveDropped ? kTextDropped : kTextLeft)),
                       name);
-    net_console_calls.show_system_message(line, kSystemLineMs);
+    player_message_given.raise(
+        {.kind = PlayerMessageGiven::Kind::system, .text = line, .ms = static_cast<uint32_t>(kSystemLineMs)});
     if (marked >= 0) {
         if (reason == kNetLeaveDropped) {
             net_game_calls.set_player_dropped(marked);
@@ -400,7 +403,10 @@ void kick_network_player(int id, const char* text, uint32_t reason) {
     }
     netapi_remove_player(static_cast<uint32_t>(id), reason);
     if (program_state == kStateInGame) {
-        net_console_calls.show_chat_message(text_or_empty(text), -1, false);
+        player_message_given.raise({.kind           = PlayerMessageGiven::Kind::chat,
+                                    .text           = text_or_empty(text),
+                                    .player         = -1,
+                                    .show_in_replay = false});
     }
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/scene_calls.h"
-#include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_loop.h"
 #include "game/game_view_calls.h"
@@ -18,6 +17,7 @@
 #include "sprites/CSprite.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
+#include "video/view_draw_events.h"
 #include "world/map_state.h"
 
 namespace {
@@ -164,7 +164,7 @@ void cell_refresh(void*, const LayerArea*) {
     // The message lines lie over the whole view at their screen places, unshaded by the fog; their cells
     // were marked when a line came or went, so the terrain under a gone line is copied again. Drawn before
     // the recording ends, the GPU scene takes their letters as it takes the drag box's lines.
-    game_console_calls.draw_message_lines();
+    game_view_drawn.raise({});
     scene_calls.end_scene_view();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/cheat_flags.h"
+#include "base/play_shown_changes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitWeapons.h"
@@ -126,7 +127,7 @@ void order_cloaking_field(CUnit* u) {
     }
     finder_pop_result();
     if (d.changed || d.linked) {
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
 }
 
@@ -152,7 +153,7 @@ void step_cloak_list() {
         u = next;
     }
     if (changed) {
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/cheat_flags.h"
 #include "base/game_random.h"
+#include "base/play_shown_changes.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
 #include "sprites/CSprite.h"
@@ -314,7 +315,7 @@ CUnit* hangar_launch_child(CUnit* parent) {
             sprite_set_facing(chosen->sprite, parent->facing);
         }
     }
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     unlink_from_list(parent, chosen);
     push_child(parent, chosen, true);
     move_unit_to(chosen, x, y);
@@ -481,7 +482,7 @@ void hangar_train_step(CUnit* u) {
             u->build_queue_slot                                   = static_cast<uint8_t>(
                 u->build_queue_slot >= kBuildQueueSize - 1 ? 0 : u->build_queue_slot + 1);
         }
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
         u->current_build_unit    = nullptr;
         u->secondary_order_state = 0;
         return;
@@ -717,7 +718,7 @@ void order_child_return(CUnit* u) {
     unlink_from_list(parent, u);
     hangar_add_child(parent, u);
     order_unit(u, kOrderNothingNow);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
+#include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -142,7 +144,7 @@ void order_build_missile(CUnit* u) {
     }
     if (missile->status & kUnitCompleted) {
         u->variant2.link.missile_ready = 1;
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
         u->order_state = 0;
         if (is_computer_unit(u)) {
             order_unit(u, kOrderComputerIdle);
@@ -176,7 +178,9 @@ void order_missile_flight(CUnit* u) {
             if (u->order_timer < 46 || unit_at_move_target(u) != 0) {
                 // Each machine warns its own local player, whoever launched the missile.
                 unit_notices.play_sound_at_unit(kWarningSound + local_player_race(), nullptr);
-                unit_notices.show_player_error(kWarningText, local_player_slot);
+                player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
+                                            .player   = local_player_slot,
+                                            .stat_txt = kWarningText});
                 u->order_state = 2;
             }
             return;
@@ -250,7 +254,7 @@ void order_designate_wait(CUnit* u) {
     }
     end_uninterruptible_order(u);
     unit_set_button_set(u, u->unit_type);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     play_animation(u, 12);
     release_effect_object(u);
     designator_done.raise({u});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/game_random.h"
+#include "base/player_messages.h"
 #include "map/Gamemap.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
@@ -313,7 +314,9 @@ void order_cast_spell(CUnit* u) {
     }
     const uint16_t cost = order_energy_cost(order);
     if (unit_lacks_energy(u, cost)) {
-        unit_notices.show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
+        player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
+                                    .player   = u->owner,
+                                    .stat_txt = kSpellTextNotEnoughEnergy + caster_race(u)});
         unit_return_to_idle(u);
         return;
     }
@@ -416,7 +419,9 @@ bool unit_cast_at_target(CUnit* u, int tech, int32_t range, int default_text, ui
         if (!unit_lacks_energy(u, *cost)) {
             return unit_face_cast_target(u, range);
         }
-        unit_notices.show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
+        player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
+                                    .player   = u->owner,
+                                    .stat_txt = kSpellTextNotEnoughEnergy + caster_race(u)});
         unit_return_to_idle(u);
         return false;
     }
@@ -476,7 +481,9 @@ void order_place_mine(CUnit* u) {
 void order_cast_scan(CUnit* u) {
     const uint16_t cost = instant_cast_cost(u, kTechScan);
     if (unit_lacks_energy(u, cost)) {
-        unit_notices.show_player_error(kSpellTextNotEnoughEnergy + caster_race(u), u->owner);
+        player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
+                                    .player   = u->owner,
+                                    .stat_txt = kSpellTextNotEnoughEnergy + caster_race(u)});
     } else {
         int32_t x = u->order_target_x;
         int32_t y = u->order_target_y;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/game_random.h"
+#include "base/play_shown_changes.h"
 #include "base/player_slot.h"
 #include "map/Gamemap.h"
 #include "motion/CBullet.h"
@@ -103,7 +104,7 @@ bool still_disabled(const CUnit* u) {
 void give_back_command_card(CUnit* u) {
     if (!still_disabled(u)) {
         u->button_set = u->unit_type;
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
 }
 
@@ -447,7 +448,7 @@ void unit_apply_blind(CUnit* u, int player) {
     set_unit_blind_bit(u, player);
     unit_notices.play_sound_at_unit(kSoundBlind, u);
     add_image(u, kImageBlind);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     unit_game_calls.request_vision_frame();
 }
 
@@ -514,7 +515,7 @@ void unit_restore(CUnit* u) {
     if (u->armour_debuff_count != 0) {
         unit_clear_armour_debuff(u);
     }
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 void end_freeze(CUnit* u) {
@@ -557,7 +558,7 @@ void unit_disable(CUnit* u) {
     }
     unit_script_resume(u);
     u->button_set = kNoUnitType;
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 void unit_remove_effect_images(CUnit* u, int first, int last) {

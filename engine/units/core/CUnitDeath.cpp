@@ -5,6 +5,8 @@
 
 #include "base/frame_counter.h"
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
+#include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
@@ -80,7 +82,7 @@ void call_missile(CUnit* u) {
     u->connected_unit = missile;
     order_unit_at_point(u, kOrderDesignate, unit_sprite_x(u), unit_sprite_y(u));
     u->button_set = kButtonsDesignate;
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 // The units whose boxes meet the beacon's box; copied out of the finder so that removing one is safe.
@@ -193,7 +195,9 @@ void order_flag_beacon_move(CUnit* u) {
                                                             u->unit_type, 0, false, false, false);
     if (result != kSiteFine) {
         if (u->owner == local_player_slot && result >= 1 && result <= 11) {
-            unit_notices.show_status_text(u->owner, build_site_refusal_text(result));
+            player_message_given.raise({.kind     = PlayerMessageGiven::Kind::status_text,
+                                        .player   = u->owner,
+                                        .stat_txt = build_site_refusal_text(result)});
         }
     } else {
         unit_core_calls.move_unit_to(u, x, y);

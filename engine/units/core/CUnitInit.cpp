@@ -8,6 +8,8 @@
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
+#include "base/play_shown_changes.h"
+#include "base/player_messages.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "pathing/Sai_path.h"
@@ -373,14 +375,15 @@ void show_site_refused(int type, int32_t x, int32_t y) {
         std::snprintf(text, sizeof(text), "%s (%d, %d)", unit_type_name(type).c_str(), static_cast<int>(x),
                       static_cast<int>(y));
     }
-    unit_notices.show_beep_message(text, 3);
+    player_message_given.raise({.kind = PlayerMessageGiven::Kind::beep, .text = text, .colour = 3});
 }
 
 int report_unit_error(int player) {
     if (unit_creation_error != 0) {
         // The player concerned sees it; the other machines of a network game show it to their own player.
         if (player == local_player_slot) {
-            unit_notices.show_error_line(get_network_text(unit_creation_error));
+            player_message_given.raise({.kind = PlayerMessageGiven::Kind::error_line,
+                                        .text = get_network_text(unit_creation_error)});
         }
         unit_creation_error = 0;
         return 0;
@@ -506,7 +509,7 @@ void finish_construction(CUnit* u) {
         u->blind           = 0;
         sprite_play_animation(u->sprite, 16, false);
         if (u->owner == local_player_slot && !replay_playing) {
-            unit_notices.console_dirty();
+            play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
         }
         return;
     }
@@ -680,7 +683,6 @@ void forget_in_list(CUnit* first, CUnit* u) {
 }  // namespace
 
 void clear_unit_references(CUnit* u, bool with_hidden) {
-    unit_notices.portrait_forget_unit(u);
     const bool indexed = forget_unit_through_index(u, with_hidden);
     if (!indexed) {
         forget_in_list(unit_table.visible_list.head, u);
@@ -772,7 +774,7 @@ void remove_unit(CUnit* u) {
         sprite_set_player(u->sprite, kNeutralPlayer);
         u->status |= kUnitCompleted;
         add_completed_unit(u, false);
-        unit_notices.mark_new_resource(u);
+        placement_ground_changed.raise({PlacementGroundChanged::Kind::geyser_back, u});
         return;
     }
     unit_core_calls.stop_unit(u);

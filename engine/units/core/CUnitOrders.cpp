@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/engine_capacities.h"
+#include "base/player_messages.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -83,7 +84,8 @@ void insert_after(CUnit* u, COrder* after, COrder* e) {
 COrder* take_entry(CUnit* u, int order, const OrderTarget& target, int type) {
     COrder* e = alloc_order(static_cast<uint16_t>(order), static_cast<uint16_t>(type), target);
     if (e == nullptr) {
-        unit_notices.show_status_text(u->owner, kTextNoRecord);
+        player_message_given.raise(
+            {.kind = PlayerMessageGiven::Kind::status_text, .player = u->owner, .stat_txt = kTextNoRecord});
     }
     return e;
 }
@@ -257,9 +259,11 @@ bool queued_append_allowed(const CUnit* u, bool queued, int order) {
 // The queued command's append: the limits, then an entry at the end.
 void append_checked(CUnit* u, int order, const OrderTarget& target, int type) {
     if (u->order_queue_count >= kQueueLimit) {
-        unit_notices.show_status_text(u->owner, kTextQueueFull);
+        player_message_given.raise(
+            {.kind = PlayerMessageGiven::Kind::status_text, .player = u->owner, .stat_txt = kTextQueueFull});
     } else if (orders_nearly_full()) {
-        unit_notices.show_status_text(u->owner, kTextPoolNearly);
+        player_message_given.raise(
+            {.kind = PlayerMessageGiven::Kind::status_text, .player = u->owner, .stat_txt = kTextPoolNearly});
     } else if (COrder* e = take_entry(u, order, target, type)) {
         order_queue_append(u, e);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/play_shown_changes.h"
 #include "base/player_slot.h"
 #include "pathing/Sai_path.h"
 #include "port/base/port_handicaps.h"
@@ -377,7 +378,7 @@ bool change_type_core(CUnit* u, int type) {
     u->order_id          = static_cast<uint16_t>(order);
     u->order_state       = order_state;
     u->button_set        = (u->status & kUnitCompleted) ? static_cast<uint16_t>(type) : kNoUnitType;
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     return true;
 }
 
@@ -414,7 +415,7 @@ bool change_unit_type(CUnit* u, int type) {
         !unit_fits_group_selection(u, selection_maximum()) && type != 36) {
         deselect_unit(u);
     }
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     int32_t x = u->sprite->x;
     int32_t y = u->sprite->y;
     clamp_to_map_for_type(type, &x, &y);

@@ -4,6 +4,7 @@
 
 #include "port/data/port_modlookups.h"
 
+#include "base/game_texts.h"
 #include "base/local_player.h"
 #include "map/mapstr.h"
 #include "motion/CFlingy.h"
@@ -217,7 +218,7 @@ std::string unit_type_name(int type) {
     if (const char* edited = edited_unit_name(type)) {
         return edited;
     }
-    const char* text = unit_notices.stat_txt_string(static_cast<uint16_t>(type + 1));
+    const char* text = stat_txt_string(static_cast<uint16_t>(type + 1));
     return text != nullptr ? text : "";
 }
 

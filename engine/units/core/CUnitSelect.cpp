@@ -5,6 +5,7 @@
 
 #include "base/input_events.h"
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
 #include "map/los.h"
 #include "map/view_services.h"
 #include "port/game/port_vision.h"
@@ -382,7 +383,7 @@ void remove_unit_from_hotkey_groups(const CUnit* unit) {
 void selection_forget_unit(CUnit* unit) {
     if (console_shown == unit) {
         console_shown = nullptr;
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
     if (leader == unit) {
         leader = nullptr;

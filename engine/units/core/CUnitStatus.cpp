@@ -2,6 +2,7 @@
 
 #include "base/cheat_flags.h"
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -23,7 +24,7 @@ constexpr uint32_t kForgetVisibility = 0x80000000;
 // The console shows the unit's state; a replay shows what was recorded, never a refresh of its own.
 void refresh_console_for(const CUnit* u) {
     if (unit_is_local_players(u) && !replay_playing) {
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
 }
 

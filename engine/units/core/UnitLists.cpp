@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/play_shown_changes.h"
 #include "base/state_regions.h"
 #include "sprites/unit_links.h"
 #include "units/core/UnitTypeRules.h"
@@ -45,7 +46,7 @@ bool cloak_list_count_source(CUnit* u) {
 
 void unit_add_cloak_source(CUnit* u) {
     if (cloak_list_count_source(u)) {
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
 }
 
@@ -67,7 +68,7 @@ bool unit_leave_cloak_list(CUnit* u) {
     u->cloak_next = nullptr;
     u->status &= ~kUnitFieldCloaked;
     if (linked) {
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
     return true;
 }

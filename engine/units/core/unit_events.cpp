@@ -3,25 +3,26 @@
 #include "units/record/CUnit.h"
 
 // Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
-constinit EventList<UnitDamaged, UnitDamagedPlace>                   unit_damaged;
-constinit EventList<UnitKilled, UnitKilledPlace>                     unit_killed;
-constinit EventList<UnitCompleted, UnitCompletedPlace>               unit_completed;
-constinit EventList<UnitOwnerChanged, UnitOwnerChangedPlace>         unit_owner_changed;
-constinit EventList<UnitOwnerChanging, UnitOwnerChangingPlace>       unit_owner_changing;
-constinit EventList<UnitMapStatePlaced, UnitMapStatePlacedPlace>     unit_map_state_placed;
-constinit EventList<UnitShown, UnitShownPlace>                       unit_shown;
-constinit EventList<UnitForgotten, UnitForgottenPlace>               unit_forgotten;
-constinit EventList<UnitCreated, UnitCreatedPlace>                   unit_created;
-constinit EventList<UnitRemoved, UnitRemovedPlace>                   unit_removed;
-constinit EventList<SelectionChanged, SelectionChangedPlace>         selection_changed;
-constinit EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace>           hotkey_group_used;
-constinit EventList<PowerSourceMarked, PowerSourceMarkedPlace>       power_source_marked;
-constinit EventList<RallyUnitChosen, RallyUnitChosenPlace>           rally_unit_chosen;
-constinit EventList<UnitTableEmptied, UnitTableEmptiedPlace>         unit_table_emptied;
-constinit EventList<UnitRestoredToFinder, UnitRestoredToFinderPlace> unit_restored_to_finder;
-constinit EventList<SavedUnitsRead, SavedUnitsReadPlace>             saved_units_read;
-constinit EventList<UnitTablesReading, UnitTablesReadingPlace>       unit_tables_reading;
-constinit EventList<UnitTablesRead, UnitTablesReadPlace>             unit_tables_read;
+constinit EventList<UnitDamaged, UnitDamagedPlace>                       unit_damaged;
+constinit EventList<UnitKilled, UnitKilledPlace>                         unit_killed;
+constinit EventList<UnitCompleted, UnitCompletedPlace>                   unit_completed;
+constinit EventList<UnitOwnerChanged, UnitOwnerChangedPlace>             unit_owner_changed;
+constinit EventList<UnitOwnerChanging, UnitOwnerChangingPlace>           unit_owner_changing;
+constinit EventList<UnitMapStatePlaced, UnitMapStatePlacedPlace>         unit_map_state_placed;
+constinit EventList<UnitShown, UnitShownPlace>                           unit_shown;
+constinit EventList<UnitForgotten, UnitForgottenPlace>                   unit_forgotten;
+constinit EventList<PlacementGroundChanged, PlacementGroundChangedPlace> placement_ground_changed;
+constinit EventList<UnitCreated, UnitCreatedPlace>                       unit_created;
+constinit EventList<UnitRemoved, UnitRemovedPlace>                       unit_removed;
+constinit EventList<SelectionChanged, SelectionChangedPlace>             selection_changed;
+constinit EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace>               hotkey_group_used;
+constinit EventList<PowerSourceMarked, PowerSourceMarkedPlace>           power_source_marked;
+constinit EventList<RallyUnitChosen, RallyUnitChosenPlace>               rally_unit_chosen;
+constinit EventList<UnitTableEmptied, UnitTableEmptiedPlace>             unit_table_emptied;
+constinit EventList<UnitRestoredToFinder, UnitRestoredToFinderPlace>     unit_restored_to_finder;
+constinit EventList<SavedUnitsRead, SavedUnitsReadPlace>                 saved_units_read;
+constinit EventList<UnitTablesReading, UnitTablesReadingPlace>           unit_tables_reading;
+constinit EventList<UnitTablesRead, UnitTablesReadPlace>                 unit_tables_read;
 
 int32_t unit_damage_taken(const UnitDamaged& event) {
     return event.life_before - event.unit->hit_points + event.shields_before - event.unit->shields;

@@ -98,9 +98,26 @@ struct UnitForgotten {
 enum class UnitForgottenPlace {
     gather_queue,  // economy: a worker forgotten by the hidden units too leaves its gather queue
     bullets,       // combat: no bullet aims at it or counts it as its source
+    portrait,      // the console's portrait stops showing it
     count
 };
 extern EventList<UnitForgotten, UnitForgottenPlace> unit_forgotten;
+
+// The ground a building placement under way stands on changed through the units: `site_taken`, a worker
+// took up its building site (a placement the shown unit's order no longer allows ends); `ground_changed`, a
+// building landed or took an add-on (a placement under way is checked again, its markers found anew);
+// `geyser_back`, a gas building turned back into `unit`, its geyser (which gets its marker while a gas
+// building is placed).
+struct PlacementGroundChanged {
+    enum class Kind : uint8_t { site_taken, ground_changed, geyser_back };
+    Kind   kind = Kind::site_taken;
+    CUnit* unit = nullptr;
+};
+enum class PlacementGroundChangedPlace {
+    placement,  // the console's building placement
+    count
+};
+extern EventList<PlacementGroundChanged, PlacementGroundChangedPlace> placement_ground_changed;
 
 // A unit was killed: its order queue is empty and it dies (or, removed silently, vanishes) from its next
 // step. A unit killed again while already dying is told again, with `first` false.

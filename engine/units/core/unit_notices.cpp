@@ -4,28 +4,16 @@ namespace {
 
 // The entries before a folder above fills them. The table starts with these as a constant, before any
 // filler of another file runs at start-up, so a filled entry is never overwritten by these.
-void        nothing() {}
-void        nothing_for_unit(const CUnit*) {}
-void        nothing_for_mutable_unit(CUnit*) {}
-void        nothing_for_text(const char*) {}
-void        nothing_for_text_and(const char*, int) {}
-void        nothing_for_two(int, int) {}
-void        nothing_for_three(int, int, int) {}
-void        nothing_for_unit_and(const CUnit*, int) {}
-void        nothing_for_sound_at_unit(int, const CUnit*) {}
-void        nothing_for_sound_at_point(int, int32_t, int32_t) {}
-void        nothing_for_unit_text_player(const CUnit*, int, int) {}
-const char* no_string(uint16_t) {
-    return nullptr;
-}
+void nothing_for_unit(const CUnit*) {}
+void nothing_for_mutable_unit(CUnit*) {}
+void nothing_for_two(int, int) {}
+void nothing_for_three(int, int, int) {}
+void nothing_for_unit_and(const CUnit*, int) {}
+void nothing_for_sound_at_unit(int, const CUnit*) {}
+void nothing_for_sound_at_point(int, int32_t, int32_t) {}
+void nothing_for_unit_text_player(const CUnit*, int, int) {}
 
 constexpr UnitNotices kSilentNotices = {
-    .console_dirty            = nothing,
-    .portrait_forget_unit     = nothing_for_unit,
-    .stat_txt_string          = no_string,
-    .close_invalid_placement  = nothing,
-    .refresh_placement        = nothing,
-    .mark_new_resource        = nothing_for_unit,
     .play_sound_at_unit       = nothing_for_sound_at_unit,
     .play_sound_at_point      = nothing_for_sound_at_point,
     .play_unit_click_sound    = nothing_for_unit,
@@ -36,12 +24,6 @@ constexpr UnitNotices kSilentNotices = {
     .notice_placement_refused = nothing_for_unit,
     .show_unit_error_text     = nothing_for_unit_and,
     .announce_flag_event      = nothing_for_two,
-    .show_player_error        = nothing_for_two,
-    .show_status_text         = nothing_for_two,
-    .show_system_message      = nothing_for_text_and,
-    .show_beep_message        = nothing_for_text_and,
-    .show_error_line          = nothing_for_text,
-    .show_chat_message        = nothing_for_text_and,
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
-// What the units tell the folders above them: the console that must rebuild, the placement under way, the
-// sounds and notices the local player hears, the lines of the message area. The computer players, standing on
-// the units, tell the console and the chat through it too. The units never name the console, the game's
-// sounds or the message lines; they call this table, which those folders fill before main (each beside the
+// What the units tell the folders above them: the sounds and notices the local player hears. The units never
+// name the game's sounds; they call this table, which those folders fill before main (each beside the
 // routine it hands over). Until then every entry does nothing, so units stepped without the folders above (a
 // test of the units alone) go on silently. Nothing reached through here may change the game state: the
-// sounds use the classic random numbers, the console and the message lines are only shown.
+// sounds use the classic random numbers. The words for the message lines, the units' and the computer
+// players' alike, and a change of what the panel shows are the events of base/player_messages.h and
+// base/play_shown_changes.h; a unit forgotten, a building placement's ground and a change of the local
+// selection are unit_events.h's.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +13,6 @@
 struct CUnit;
 
 struct UnitNotices {
-    // The console: the command card, portrait and data panel rebuild in the next update; the portrait
-    // forgets a unit; the game's text table's string n (null without one). A change of the local selection
-    // is the units' SelectionChanged event (unit_events.h).
-    void (*console_dirty)();
-    void (*portrait_forget_unit)(const CUnit* unit);
-    const char* (*stat_txt_string)(uint16_t n);
-
-    // The local player's building placement: a placement whose order the shown unit may no longer carry out
-    // ends; after units changed, a placement under way is checked again and its markers found anew; a
-    // geyser that appears while a gas building is placed gets its marker.
-    void (*close_invalid_placement)();
-    void (*refresh_placement)();
-    void (*mark_new_resource)(const CUnit* unit);
-
     // The sounds of units and the local player's notices.
     void (*play_sound_at_unit)(int sound, const CUnit* unit);
     void (*play_sound_at_point)(int sound, int32_t x, int32_t y);
@@ -39,15 +26,5 @@ struct UnitNotices {
     void (*show_unit_error_text)(const CUnit* unit, int text);
     // A flag of a capture game picked up (125), back home (127) or captured (129), in the player's name.
     void (*announce_flag_event)(int kind, int player);
-
-    // The message lines: a player's error (a game text), a status text, a system message for some
-    // milliseconds, a line with the message beep, the error line.
-    void (*show_player_error)(int stat_txt, int player);
-    void (*show_status_text)(int player, int stat_txt);
-    void (*show_system_message)(const char* text, int milliseconds);
-    void (*show_beep_message)(const char* text, int colour);
-    void (*show_error_line)(const char* text);
-    // A line a computer player's script says in the chat, in the player's name.
-    void (*show_chat_message)(const char* text, int player);
 };
 extern UnitNotices unit_notices;

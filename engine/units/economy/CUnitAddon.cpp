@@ -1,6 +1,7 @@
 #include "units/economy/CUnitAddon.h"
 
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOwner.h"
@@ -70,7 +71,7 @@ void unit_detach_addon(CUnit* b) {
     const int owner = addon->owner;
     give_unit_to_neutral(addon);
     b->variant1.building.addon = nullptr;
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     if (owner == local_player_slot) {
         unit_notices.play_sound_at_unit(kSoundAddonDisconnected, nullptr);
     }

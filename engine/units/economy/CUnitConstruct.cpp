@@ -4,6 +4,7 @@
 
 #include "base/cheat_flags.h"
 #include "base/game_random.h"
+#include "base/play_shown_changes.h"
 #include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "sprites/CSprite.h"
@@ -243,7 +244,7 @@ void unit_cancel_construction(CUnit* u) {
             silo->variant2.link.linked = nullptr;
         }
         silo->order_state = 0;
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
     kill_unit(u);
 }
@@ -269,7 +270,7 @@ void order_place_building(CUnit* u) {
         u->status |= kUnitHarvesting;
     }
     if (u->order_state == 0) {
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
         if (u->order_target_unit != nullptr && u->order_target_unit->sprite != nullptr) {
             u->order_target_x = u->order_target_unit->sprite->x;
             u->order_target_y = u->order_target_unit->sprite->y;
@@ -306,8 +307,8 @@ void order_place_building(CUnit* u) {
     // The worker stays with the building; the clean-up queued above follows once it is built.
     set_unit_order_at_unit(u, 33, building);
     u->order_state = 3;
-    unit_notices.close_invalid_placement();
-    unit_notices.console_dirty();
+    placement_ground_changed.raise({PlacementGroundChanged::Kind::site_taken, u});
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     order_unit(building, 44);
     building_placed.raise({u, building});
 }

@@ -1,5 +1,6 @@
 #include "units/economy/CUnitProduction.h"
 
+#include "base/play_shown_changes.h"
 #include "base/player_slot.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -290,7 +291,7 @@ void unit_train_step(CUnit* u) {
             u->build_queue_slot = static_cast<uint8_t>((u->build_queue_slot + 1) % kBuildQueueSize);
         }
     }
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     u->current_build_unit    = nullptr;
     u->secondary_order_state = 0;
 }

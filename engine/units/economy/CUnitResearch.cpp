@@ -1,6 +1,7 @@
 #include "units/economy/CUnitResearch.h"
 
 #include "base/cheat_flags.h"
+#include "base/play_shown_changes.h"
 #include "base/program_state.h"
 #include "motion/CFlingy.h"
 #include "sprites/CSprite.h"
@@ -175,7 +176,7 @@ void order_research(CUnit* b) {
         }
         unit_completed.raise({b, UnitCompleted::Kind::research});
         set_tech_researched(b->owner, tech, 1);
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
         clear_tech_in_progress(tech, b->owner);
     }
     play(b, 20);
@@ -197,7 +198,7 @@ void order_upgrade(CUnit* b) {
             set_upgrade_level(b->owner, upgrade, static_cast<uint8_t>(target));
             apply_upgrade_to_units(b, upgrade);
         }
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     }
     play(b, 20);
     if (upgrade != kNoUpgrade) {

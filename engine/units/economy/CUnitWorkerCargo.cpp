@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/play_shown_changes.h"
 #include "sprites/CSprite.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
@@ -59,7 +60,7 @@ void start_carrying_cargo(CUnit* w, int image, int amount, bool minerals) {
     w->carried_kind = minerals ? kCarryMinerals : kCarryGas;
     add_cargo_image(w, image, -1);
     w->variant1.worker.carried_amount = static_cast<uint8_t>(amount);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 int remove_cargo_images(CUnit* w) {
@@ -98,7 +99,7 @@ void pick_up_powerup(CUnit* w, CUnit* p) {
     add_cargo_image(w, powerup_image(p), p->owner);
     w->carried_kind |= kCarryPowerup;
     w->variant1.worker.carried_powerup = p;
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 int discard_cargo(CUnit* w) {

@@ -4,6 +4,7 @@
 
 #include "base/cheat_flags.h"
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
@@ -178,7 +179,7 @@ void touch_down(CUnit* u) {
     sprite_set_shadow_offset(u->sprite, 0);
     sprite_thaw_shadow(u->sprite);
     sprite_landing_dust(u->sprite);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     u->variant1.building.landing = 0;
 }
 
@@ -339,7 +340,7 @@ void order_build_addon(CUnit* u) {
     order_unit(addon, kOrderUnderConstruct);
     addon->connected_unit = u;
     building_placed.raise({u, addon});
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 void order_construct_addon(CUnit* u) {
@@ -405,13 +406,13 @@ void order_lift_off(CUnit* u) {
     }
     lift_building_into_air(u);
     sprite_freeze_shadow(u->sprite);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     flingy_set_target_waypoint(mover(u), u->sprite->x, u->sprite->y - kFlightHeight);
     if (u->unit_type == kCreepLiftType) {
         register_creep_area_for_recession(u->unit_type, u->sprite->x, u->sprite->y,
                                           (u->status & kUnitCompleted) ? 1 : 0);
     }
-    unit_notices.refresh_placement();
+    placement_ground_changed.raise({PlacementGroundChanged::Kind::ground_changed, u});
     u->order_id = kOrderRise;
 }
 
@@ -513,7 +514,7 @@ void order_land(CUnit* u) {
             }
             end_uninterruptible_order(u);
             unit_attach_nearby_addon(u);
-            unit_notices.refresh_placement();
+            placement_ground_changed.raise({PlacementGroundChanged::Kind::ground_changed, u});
             return;
     }
 }

@@ -1,5 +1,6 @@
 #include "units/orders/CUnitCargo.h"
 
+#include "base/play_shown_changes.h"
 #include "base/player_slot.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
@@ -73,7 +74,7 @@ void unit_load_into(CUnit* u, CUnit* t) {
     if (u->sprite != nullptr) {
         sprite_play_animation(u->sprite, 12, false);
     }
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     if (!grounded_building(t)) {
         return;
     }
@@ -150,7 +151,7 @@ bool unload_unit(CUnit* u) {
     unit_script_resume(u);
     unit_leave_transport(u, false);
     order_unit(u, unit_computer_controlled(u) ? 156 : units_dat.return_to_idle_order[u->unit_type]);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     if (!grounded_building(t)) {
         // A passenger does not fire or cast the moment it leaves a carrier.
         if (u->unit_type == 83) {

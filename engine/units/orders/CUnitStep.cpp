@@ -1,5 +1,6 @@
 #include "units/orders/CUnitStep.h"
 
+#include "base/play_shown_changes.h"
 #include "base/state_regions.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
@@ -196,7 +197,7 @@ void order_leave_burrow(CUnit* u) {
                 queue_unit_order_plain(u, units_dat.return_to_idle_order[u->unit_type], false);
             }
             end_uninterruptible_order(u);
-            unit_notices.console_dirty();
+            play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
             return;
     }
 }

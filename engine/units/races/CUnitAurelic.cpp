@@ -5,6 +5,8 @@
 
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "base/play_shown_changes.h"
+#include "base/player_messages.h"
 #include "base/player_slot.h"
 #include "motion/CThingy.h"
 #include "motion/approx_distance.h"
@@ -372,7 +374,7 @@ void merge_step(CUnit* u, int order, int into, int32_t reach) {
         u->sprite->flags &= static_cast<uint8_t>(~kSpriteUninterruptible);
         sprite_play_animation(u->sprite, 13, false);
         unit_set_button_set(u, kNoButtonSet);
-        unit_notices.console_dirty();
+        play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
         const int kills = u->kill_count + p->kill_count;
         u->kill_count   = static_cast<uint8_t>(kills > 255 ? 255 : kills);
         remove_unit_silently(p);
@@ -423,7 +425,7 @@ void order_merge_finish(CUnit* u) {
     u->order_signal &= static_cast<uint8_t>(~0x4);
     unit_update_movement_layer(u);
     unit_set_button_set(u, u->unit_type);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     unit_completed.raise({u, UnitCompleted::Kind::unit});
     queue_unit_order_plain(u, units_dat.idle_order[u->unit_type], false);
     end_uninterruptible_order(u);
@@ -643,7 +645,7 @@ void update_powered_buildings() {
         }
     }
     power.dirty = false;
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 void remove_power_sources() {
@@ -731,7 +733,9 @@ void order_recall(CUnit* u) {
         const uint16_t cost =
             u->order_id >= kFirstModOrder ? order_energy_cost(u->order_id) : tech_dat.energy[kRecallTech];
         if (unit_lacks_energy(u, cost)) {
-            unit_notices.show_player_error(kSpellTextNotEnoughEnergy + unit_race(u), u->owner);
+            player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
+                                        .player   = u->owner,
+                                        .stat_txt = kSpellTextNotEnoughEnergy + unit_race(u)});
             unit_return_to_idle(u);
             return;
         }

@@ -1,5 +1,6 @@
 #include "units/races/CUnitBurrow.h"
 
+#include "base/play_shown_changes.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
@@ -136,7 +137,7 @@ void order_burrow(CUnit* u) {
             unit_set_secondary_order(u, kSecondaryCloak);
             u->visibility = 0x80000000;
             unit_hide_effect_images(u);
-            unit_notices.console_dirty();
+            play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
             order_unit(u, kOrderBurrowed);
             return;
     }

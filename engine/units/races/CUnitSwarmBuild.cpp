@@ -1,5 +1,6 @@
 #include "units/races/CUnitSwarmBuild.h"
 
+#include "base/play_shown_changes.h"
 #include "base/player_slot.h"
 #include "map/Creep.h"
 #include "map/CreepRecede.h"
@@ -310,7 +311,7 @@ void order_go_to_build_site(CUnit* u) {
             } else {
                 worker_shadow_back(u);
                 push_order_front(u, kOrderCleanup);
-                unit_notices.console_dirty();
+                play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
             }
             end_uninterruptible_order(u);
             return;
@@ -386,7 +387,7 @@ void order_start_building_morph(CUnit* u) {
     u->build_time_left = units_dat.build_time[target];
     order_unit(u, kOrderGrow);
     play(u, 13);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }
 
 void order_grow_building(CUnit* u) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/play_shown_changes.h"
 #include "map/CreepRecede.h"
 #include "motion/CFlingy.h"
 #include "sprites/CImage.h"
@@ -429,6 +430,6 @@ void order_get_taken_over(CUnit* b) {
     }
     b->hit_points = max_hit_points_of(b, new_type);
     unit_set_button_set(b, new_type);
-    unit_notices.console_dirty();
+    play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     end_uninterruptible_order(b);
 }

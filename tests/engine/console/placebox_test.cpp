@@ -24,6 +24,7 @@
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/core/unit_notices.h"
 #include "engine/units/economy/CUnitBuildSite.h"
 #include "engine/units/record/CUnit.h"
@@ -367,9 +368,9 @@ TEST_F(PlacementBox, GasBuildingsShowMarkersOverNeutralGeysers) {
     EXPECT_EQ(placement_marker_count(), 0);
 }
 
-// The units refresh a placement under way through their notice table after units changed (a lift-off, a
-// landing): the markers are found again, and a placement the shown unit may no longer carry out ends.
-TEST_F(PlacementBox, TheUnitsRefreshAPlacementUnderWayThroughTheirNotices) {
+// The units tell a placement under way that its ground changed (a lift-off, a landing): the markers are
+// found again, and a placement the shown unit may no longer carry out ends.
+TEST_F(PlacementBox, TheUnitsRefreshAPlacementUnderWayThroughTheirEvent) {
     reset_unit_availability();
     for (uint16_t& w : units_dat.requirements) {
         w = kRequirementOffsetUnbuilt;
@@ -379,16 +380,20 @@ TEST_F(PlacementBox, TheUnitsRefreshAPlacementUnderWayThroughTheirNotices) {
     ASSERT_NE(worker, nullptr);
     begin(worker, kVelkarBuild, kGasBuilding, 3, 3);
     ASSERT_EQ(placement_marker_count(), 1);
-    put(kGeyser, 30 * kTile, 20 * kTile + 16, kNeutralPlayer);
+    CUnit* later = put(kGeyser, 30 * kTile, 20 * kTile + 16, kNeutralPlayer);
     EXPECT_EQ(placement_marker_count(), 1);
-    unit_notices.refresh_placement();
-    EXPECT_EQ(placement_marker_count(), 2);
+    placement_ground_changed.raise({PlacementGroundChanged::Kind::geyser_back, later});
+    EXPECT_EQ(placement_marker_count(), 2) << "a geyser back from its gas building gets its marker";
+    placement_ground_changed.raise({PlacementGroundChanged::Kind::ground_changed, nullptr});
+    EXPECT_EQ(placement_marker_count(), 2) << "found anew, the same two";
     EXPECT_TRUE(is_placing_building());
+    placement_ground_changed.raise({PlacementGroundChanged::Kind::site_taken, worker});
+    EXPECT_TRUE(is_placing_building()) << "the shown unit may still carry it out";
     set_console_shown_unit(nullptr);
-    unit_notices.refresh_placement();
+    placement_ground_changed.raise({PlacementGroundChanged::Kind::site_taken, worker});
     EXPECT_FALSE(is_placing_building()) << "no shown unit carries it out any more";
     EXPECT_EQ(placement_marker_count(), 0);
-    unit_notices.refresh_placement();
+    placement_ground_changed.raise({PlacementGroundChanged::Kind::ground_changed, nullptr});
     EXPECT_FALSE(is_placing_building());
 }
 

@@ -16,6 +16,7 @@
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/dialogs/game_dialog_events.h"
 #include "engine/game/allyfltr.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
@@ -319,6 +320,23 @@ TEST_F(TextBox, HotkeysAndClicksQueueWhatTheActionsQueue) {
         ++checked;
     }
     EXPECT_GE(checked, 4) << "move, stop, patrol and hold position at least";
+}
+
+// A victory box or a fatal error stops the play: the chat box closes without sending what was typed, and a
+// waiting order is the in-game dialogs' to end, not this.
+TEST_F(TextBox, ADialogThatStopsThePlayClosesTheBoxUnsent) {
+    multiplayer_game = true;
+    ASSERT_EQ(send_char(13), 1);
+    ASSERT_TRUE(ingame_text_box_open());
+    type("unsent");
+    begin_target_order(10, 11, 12);
+    play_stopped_by_dialog.raise({});
+    EXPECT_FALSE(ingame_text_box_open());
+    EXPECT_TRUE(sent.empty()) << "the typed line goes nowhere";
+    EXPECT_TRUE(is_targeting());
+    play_stopped_by_dialog.raise({});
+    EXPECT_FALSE(ingame_text_box_open()) << "a closed box stays closed: the second stop opens nothing";
+    multiplayer_game = false;
 }
 
 }  // namespace

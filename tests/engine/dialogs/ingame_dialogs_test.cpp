@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/console/pause.h"
 #include "engine/console/textbox.h"
+#include "engine/dialogs/game_dialog_events.h"
 #include "engine/dialogs/modeless.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -29,6 +32,48 @@ int  closed_panels = 0;
 void close_panel(DialogControl*) {
     ++closed_panels;
 }
+
+// Records, in the order heard, which of the dialogs' happenings the console's places heard, the console's
+// own listener still hearing each; the places are given back at the end.
+class DialogHappenings {
+public:
+    DialogHappenings() {
+        released_ = game_dialog_released.listen(GameDialogReleasedPlace::console, &heard_released);
+        taking_   = game_dialog_taking_input.listen(GameDialogTakingInputPlace::console, &heard_taking);
+        stopped_  = play_stopped_by_dialog.listen(PlayStoppedByDialogPlace::console, &heard_stopped);
+        heard().clear();
+    }
+    ~DialogHappenings() {
+        game_dialog_released.listen(GameDialogReleasedPlace::console, released_);
+        game_dialog_taking_input.listen(GameDialogTakingInputPlace::console, taking_);
+        play_stopped_by_dialog.listen(PlayStoppedByDialogPlace::console, stopped_);
+    }
+    DialogHappenings(const DialogHappenings&)            = delete;
+    DialogHappenings& operator=(const DialogHappenings&) = delete;
+    // Whether the console had a listener in each place when the watch began.
+    bool all_filled() const { return released_ != nullptr && taking_ != nullptr && stopped_ != nullptr; }
+    static std::vector<std::string>& heard() {
+        static std::vector<std::string> names;
+        return names;
+    }
+
+private:
+    static inline EventList<GameDialogReleased, GameDialogReleasedPlace>::Listener       released_ = nullptr;
+    static inline EventList<GameDialogTakingInput, GameDialogTakingInputPlace>::Listener taking_   = nullptr;
+    static inline EventList<PlayStoppedByDialog, PlayStoppedByDialogPlace>::Listener     stopped_  = nullptr;
+    static void heard_released(const GameDialogReleased& event, void* context) {
+        heard().emplace_back("released");
+        released_(event, context);
+    }
+    static void heard_taking(const GameDialogTakingInput& event, void* context) {
+        heard().emplace_back("taking input");
+        taking_(event, context);
+    }
+    static void heard_stopped(const PlayStoppedByDialog& event, void* context) {
+        heard().emplace_back("play stopped");
+        stopped_(event, context);
+    }
+};
 
 class InGameDialogs : public DialogStage {
 protected:
@@ -155,6 +200,37 @@ TEST_F(InGameDialogs, MultiplayerAndOutsideAGameLeaveWhatIsNotTheirs) {
     ingame_menu_depth = 3;
     reset_ingame_menu_depth();
     EXPECT_EQ(ingame_menu_depth, 0);
+}
+
+TEST_F(InGameDialogs, TheConsoleHearsEachDialogTurnOnceInTheOrderItHappens) {
+    DialogHappenings watch;
+    ASSERT_TRUE(watch.all_filled()) << "the console places its listeners at start";
+    using Heard  = std::vector<std::string>;
+    game_running = true;
+    struct Step {
+        const char*           what;
+        std::function<void()> act;
+        Heard                 expected;
+    };
+    const Step steps[] = {
+        {"a dialog opens over the game: the old one's pause ends before the new one takes the input",
+         [this] { modeless_dialog_open_loaded(dialog_with_button(1), &record_result); },
+         {"released", "taking input"}},
+        {"another opens in its place",
+         [this] { modeless_dialog_open_loaded(dialog_with_button(2), &record_result); },
+         {"released", "taking input"}},
+        {"it closes", [] { modeless_dialog_close(true); }, {"released"}},
+        {"a file that does not load opens nothing and gives the game back",
+         [] { modeless_dialog_open("rez\\no such dialog.bin", &record_result); },
+         {"released", "taking input", "released"}},
+    };
+    for (const Step& step : steps) {
+        DialogHappenings::heard().clear();
+        step.act();
+        EXPECT_EQ(DialogHappenings::heard(), step.expected) << step.what;
+    }
+    EXPECT_FALSE(game_paused) << "the last turn gave the game back";
+    EXPECT_FALSE(ingame_input_held());
 }
 
 }  // namespace

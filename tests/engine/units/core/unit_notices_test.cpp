@@ -2,9 +2,13 @@
 // folders above fill it before main, and what a unit does reaches them only through it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/base/local_player.h"
+#include "engine/base/play_shown_changes.h"
+#include "engine/base/player_messages.h"
 #include "engine/console/msglines.h"
 #include "engine/console/placebox.h"
 #include "engine/console/statport.h"
@@ -12,6 +16,7 @@
 #include "engine/game/UnitSounds.h"
 #include "engine/game/right_click_input.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
+#include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitMapStates.h"
 #include "engine/units/core/CUnitOwner.h"
 #include "engine/units/core/CUnitShow.h"
@@ -43,16 +48,31 @@ int                                       dirty_marks = 0;
 void record_sound(int sound, const CUnit* unit) {
     heard.emplace_back(sound, unit);
 }
-void count_dirty() {
-    ++dirty_marks;
-}
+// Counts the panel's rebuilds the units ask for, in the console's place, while it lives.
+class CountedRebuilds {
+public:
+    CountedRebuilds() : kept_(play_shown_changed.listen(PlayShownChangedPlace::console, count)) {
+        dirty_marks = 0;
+    }
+    ~CountedRebuilds() { play_shown_changed.listen(PlayShownChangedPlace::console, kept_); }
+    CountedRebuilds(const CountedRebuilds&)            = delete;
+    CountedRebuilds& operator=(const CountedRebuilds&) = delete;
+
+private:
+    static void count(const PlayShownChanged& change, void*) {
+        if (change.cause == PlayShownChanged::Cause::unit_state) {
+            ++dirty_marks;
+        }
+    }
+    EventList<PlayShownChanged, PlayShownChangedPlace>::Listener kept_;
+};
 
 TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
-    EXPECT_EQ(unit_notices.console_dirty, &console_mark_dirty);
-    EXPECT_EQ(unit_notices.stat_txt_string, &stat_txt_string);
-    EXPECT_EQ(unit_notices.portrait_forget_unit, &console_portrait_forget_unit);
-    EXPECT_EQ(unit_notices.close_invalid_placement, &close_invalid_placement_box);
-    EXPECT_EQ(unit_notices.mark_new_resource, &mark_new_resource);
+    EXPECT_NE(play_shown_changed.listener_at(PlayShownChangedPlace::console), nullptr)
+        << "the console rebuilds its panel when a unit's state changes";
+    // The portrait hears a unit forgotten, the placement its ground changed.
+    EXPECT_NE(unit_forgotten.listener_at(UnitForgottenPlace::portrait), nullptr);
+    EXPECT_NE(placement_ground_changed.listener_at(PlacementGroundChangedPlace::placement), nullptr);
     EXPECT_EQ(unit_notices.play_unit_click_sound, &play_unit_click_sound);
     EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
     EXPECT_EQ(unit_notices.player_notice, &player_notice);
@@ -60,10 +80,8 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     EXPECT_EQ(unit_notices.notice_placement_refused, &notice_placement_refused);
     EXPECT_EQ(unit_notices.show_unit_error_text, &show_unit_error_text);
     EXPECT_EQ(unit_notices.announce_flag_event, &announce_flag_event);
-    EXPECT_EQ(unit_notices.show_status_text, &show_status_text);
-    EXPECT_EQ(unit_notices.show_system_message, &show_system_message);
-    EXPECT_EQ(unit_notices.show_beep_message, &show_beep_message);
-    EXPECT_EQ(unit_notices.show_error_line, &show_error_line);
+    // The message lines hear the units' words on their own event.
+    EXPECT_NE(player_message_given.listener_at(PlayerMessageGivenPlace::console), nullptr);
     // The game's sounds hear the units' events in their own places.
     EXPECT_NE(unit_damaged.listener_at(UnitDamagedPlace::attack_notice), nullptr);
     EXPECT_NE(unit_completed.listener_at(UnitCompletedPlace::notice), nullptr);
@@ -80,15 +98,61 @@ TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
     }
 }
 
+// The words a message was given with, copied while it is heard (its text may be the raiser's own buffer).
+struct Said {
+    PlayerMessageGiven::Kind kind;
+    std::string              text;
+    int                      colour;
+};
+std::vector<Said> said;
+void              record_said(const PlayerMessageGiven& message, void*) {
+                 said.push_back({message.kind, message.text != nullptr ? message.text : "", message.colour});
+}
+
+// A creation's error goes to the player it concerns only on that player's own machine, once; a refused
+// site is a beep line naming the place.
+TEST(UnitNotices, TheUnitsWordsAreGivenOnceToTheLocalPlayerOnly) {
+    const auto kept_listener = player_message_given.listen(PlayerMessageGivenPlace::console, record_said);
+    const int  kept_local    = local_player_slot;
+    local_player_slot        = 2;
+    struct Case {
+        const char* what;
+        int         player;
+        size_t      messages;
+    };
+    const Case cases[] = {{"the local player", 2, 1}, {"another player", 3, 0}};
+    for (const Case& c : cases) {
+        said.clear();
+        unit_creation_error = 5;
+        EXPECT_EQ(report_unit_error(c.player), 0) << c.what;
+        EXPECT_EQ(unit_creation_error, 0) << c.what << ": the error is cleared on every machine";
+        ASSERT_EQ(said.size(), c.messages) << c.what;
+        if (c.messages != 0) {
+            EXPECT_EQ(said[0].kind, PlayerMessageGiven::Kind::error_line) << c.what;
+        }
+        said.clear();
+        EXPECT_EQ(report_unit_error(c.player), c.player) << c.what << ": no error pending";
+        EXPECT_TRUE(said.empty()) << c.what;
+    }
+    said.clear();
+    show_site_refused(0, 64, 96);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].kind, PlayerMessageGiven::Kind::beep);
+    EXPECT_EQ(said[0].colour, 3);
+    EXPECT_NE(said[0].text.find("64"), std::string::npos) << said[0].text;
+    EXPECT_NE(said[0].text.find("96"), std::string::npos) << said[0].text;
+    local_player_slot = kept_local;
+    player_message_given.listen(PlayerMessageGivenPlace::console, kept_listener);
+}
+
 // What a unit does reaches the console and the sounds through the table, with the unit concerned.
 TEST(UnitNotices, AUnitsChangesReachTheTablesEntries) {
     Scene scene;
     scene.start(0);
-    KeptNotices kept;
+    KeptNotices     kept;
+    CountedRebuilds rebuilds;
     heard.clear();
-    dirty_marks                     = 0;
     unit_notices.play_sound_at_unit = record_sound;
-    unit_notices.console_dirty      = count_dirty;
 
     CUnit* soldier = create_unit(kSoldier, 320, 320, 0);
     ASSERT_NE(soldier, nullptr);

@@ -1,0 +1,6 @@
+#include "dialogs/game_dialog_events.h"
+
+// Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
+constinit EventList<GameDialogReleased, GameDialogReleasedPlace>       game_dialog_released;
+constinit EventList<GameDialogTakingInput, GameDialogTakingInputPlace> game_dialog_taking_input;
+constinit EventList<PlayStoppedByDialog, PlayStoppedByDialogPlace>     play_stopped_by_dialog;

@@ -1,0 +1,33 @@
+// What the dialogs over a running game tell the folders above them: one record per happening and one list
+// of listeners each (base/event_list.h). The dialogs raise them and never name who hears; the console places
+// its listeners at start.
+#pragma once
+
+#include "base/event_list.h"
+
+// A modeless dialog or the game menu's panels let go of the game: one closes, one failed to open, or one
+// that is opening first closed what was open. Outside a multiplayer game the pause they set ends, its time
+// left out of the game clock.
+struct GameDialogReleased {};
+enum class GameDialogReleasedPlace {
+    console,  // the pause ends
+    count
+};
+extern EventList<GameDialogReleased, GameDialogReleasedPlace> game_dialog_released;
+
+// A modeless dialog or the game menu's panels are about to take the input, the drag box already erased.
+struct GameDialogTakingInput {};
+enum class GameDialogTakingInputPlace {
+    console,  // the arrow cursor; outside a multiplayer game the pause; while a game runs the building
+              // placement and the target selection end
+    count
+};
+extern EventList<GameDialogTakingInput, GameDialogTakingInputPlace> game_dialog_taking_input;
+
+// A dialog that stops the play opens over the game: the victory or defeat box, or a fatal error's box.
+struct PlayStoppedByDialog {};
+enum class PlayStoppedByDialogPlace {
+    console,  // the building placement ends and the chat box closes
+    count
+};
+extern EventList<PlayStoppedByDialog, PlayStoppedByDialogPlace> play_stopped_by_dialog;
