@@ -1,13 +1,14 @@
 #include "port/data/port_modlang.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
 
 #include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_locale.h"
 #include "port/data/port_modes.h"
@@ -24,7 +25,7 @@ constexpr uint64_t kLangFileCap = 67108864;
 struct KeptFile {
     bool                           present    = false;  // a regular file that read
     bool                           checked    = false;
-    uint64_t                       checked_at = 0;  // steady clock, nanoseconds
+    uint64_t                       checked_at = 0;  // coarse monotonic clock, milliseconds
     uint64_t                       size       = 0;
     uint64_t                       mtime      = 0;
     bool                           read       = false;  // an object came out
@@ -45,6 +46,10 @@ struct Tables {
     uint64_t                                            parses = 0;
 };
 
+// Counts every change of a kept file's slot (read afresh, found absent): what was worked out from a slot
+// stands while this stays the same. Outside the tables so that a text shown each frame reads it directly.
+uint64_t kept_changes = 0;
+
 Tables& tables() {
     static Tables t;
     return t;
@@ -53,24 +58,19 @@ Tables& tables() {
 // How long a kept file is trusted before its size and write time are looked at again. A HUD text shown each
 // frame then costs no call to the file system, and a file a translator saves still shows within a tenth of
 // a second.
-constexpr uint64_t kRecheckNanoseconds = 100'000'000;
-
-uint64_t steady_nanoseconds() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
+constexpr uint64_t kRecheckMilliseconds = 100;
 
 // The kept file at `path`, read again when its size or write time changed; null when the path is no regular
 // file (missing, a folder, a FIFO that would hold the start) or does not read. An absent file is kept as
 // absent too, so that a mod without a file of some language costs no more than one with it.
 KeptFile* refresh_kept_file(KeptFile& slot, const std::string& path) {
     Tables&        t   = tables();
-    const uint64_t now = steady_nanoseconds();
-    if (slot.checked && now - slot.checked_at < kRecheckNanoseconds) {
+    const uint64_t now = plat::coarse_tick_count_ms();
+    if (slot.checked && now - slot.checked_at < kRecheckMilliseconds) {
         return slot.present ? &slot : nullptr;
     }
     const auto absent = [&slot, now] {
+        ++kept_changes;
         slot            = KeptFile{};
         slot.checked    = true;
         slot.checked_at = now;
@@ -110,6 +110,7 @@ KeptFile* refresh_kept_file(KeptFile& slot, const std::string& path) {
     if (!file.read) {
         file.value = PortJson{};
     }
+    ++kept_changes;
     slot = std::move(file);
     return &slot;
 }
@@ -141,6 +142,12 @@ std::string kept_language(KeptFile* file) {
 
 std::string lang_path(const std::string& folder, std::string_view locale) {
     return folder + "lang/" + std::string(locale) + ".json";
+}
+
+// Byte equality with the lengths compared first: the lookups of a text shown each frame mostly meet the
+// same short texts again.
+bool same_text(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
 // The paths of a mod folder's files, built once a folder: a script text looked up each frame builds none.
@@ -191,6 +198,19 @@ struct ScriptFiles {
     const FolderPaths* paths                            = nullptr;
     KeptFile*          manifest                         = nullptr;
     KeptFile*          lang[std::size(kModLocaleCodes)] = {};
+    // What the last look at the files found, trusted for as long as a kept file is: a text shown each frame
+    // then reads the clock once and asks no kept file whether it is due for a look.
+    bool      looked      = false;
+    uint64_t  looked_at   = 0;
+    size_t    own         = std::size(kModLocaleCodes);  // the mod's own language
+    KeptFile* chosen_file = nullptr;                     // the chosen language's file, when it read
+    KeptFile* own_file    = nullptr;                     // the own language's, when another and it read
+    // The last text asked for and its translation (null: none), while no kept file changed and no look was
+    // made since: a HUD text shown each frame is found again without a lookup.
+    bool               memo_set     = false;
+    uint64_t           memo_changes = 0;
+    std::string        memo_text;
+    const std::string* memo_found = nullptr;
 };
 
 ScriptFiles& script_files(std::string_view mod_id, const std::string& folder) {
@@ -202,6 +222,7 @@ ScriptFiles& script_files(std::string_view mod_id, const std::string& folder) {
     ScriptFiles& files = found->second;
     if (files.manifest == nullptr || files.folder != folder) {
         const FolderPaths& paths = paths_of(folder);
+        files                    = ScriptFiles{};
         files.folder             = folder;
         files.paths              = &paths;
         files.manifest           = &tables().kept[paths.manifest];
@@ -212,12 +233,29 @@ ScriptFiles& script_files(std::string_view mod_id, const std::string& folder) {
     return files;
 }
 
-// The translation of `text` in the mode's file of that language; null when it gives none.
-const std::string* script_translation(ScriptFiles& files, size_t locale, std::string_view text) {
-    if (locale >= std::size(kModLocaleCodes)) {
-        return nullptr;
+// The mode's files in the chosen and its own language as they are now, looked at again once the last look
+// is older than a kept file is trusted.
+void look_at_script_files(ScriptFiles& files, size_t chosen, uint64_t now) {
+    if (files.looked && now - files.looked_at < kRecheckMilliseconds) {
+        return;
     }
-    KeptFile* file = refresh_kept_file(*files.lang[locale], files.paths->lang[locale]);
+    const auto lang_file = [&files](size_t locale) -> KeptFile* {
+        if (locale >= std::size(kModLocaleCodes)) {
+            return nullptr;
+        }
+        KeptFile* file = refresh_kept_file(*files.lang[locale], files.paths->lang[locale]);
+        return file != nullptr && file->read ? file : nullptr;
+    };
+    files.own = locale_index(kept_language(refresh_kept_file(*files.manifest, files.paths->manifest)));
+    files.chosen_file = lang_file(chosen);
+    files.own_file    = files.own != chosen ? lang_file(files.own) : nullptr;
+    files.looked      = true;
+    files.looked_at   = now;
+    files.memo_set    = false;
+}
+
+// The translation of `text` in a mode's file that read; null when it gives none.
+const std::string* script_translation(KeptFile* file, std::string_view text) {
     if (file == nullptr || !file->read) {
         return nullptr;
     }
@@ -504,23 +542,36 @@ std::string translate_script_text(std::string_view mod_id, std::string_view text
     if (mod_id.empty()) {
         return std::string(text);
     }
-    const std::string& folder = folder_of(mod_id);
-    if (folder.empty()) {
+    // The last mode's files (null: it has no folder) are found again without a search while the mod list
+    // is the same build.
+    static uint64_t     last_generation = 0;
+    static std::string  last_id;
+    static ScriptFiles* last       = nullptr;
+    const uint64_t      generation = mod_list().generation;
+    if (generation != last_generation || !same_text(last_id, mod_id)) {
+        const std::string& folder = folder_of(mod_id);
+        last                      = folder.empty() ? nullptr : &script_files(mod_id, folder);
+        last_generation           = generation;
+        last_id.assign(mod_id);
+    }
+    if (last == nullptr) {
         return std::string(text);
     }
     // The chosen language is fixed for the run.
     static const size_t chosen = locale_index(mod_text_language());
-    ScriptFiles&        files  = script_files(mod_id, folder);
-    const size_t own = locale_index(kept_language(refresh_kept_file(*files.manifest, files.paths->manifest)));
-    if (const std::string* found = script_translation(files, chosen, text)) {
-        return *found;
-    }
-    if (own != chosen) {
-        if (const std::string* found = script_translation(files, own, text)) {
-            return *found;
+    ScriptFiles&        files  = *last;
+    look_at_script_files(files, chosen, plat::coarse_tick_count_ms());
+    if (!files.memo_set || files.memo_changes != kept_changes || !same_text(files.memo_text, text)) {
+        const std::string* found = script_translation(files.chosen_file, text);
+        if (found == nullptr) {
+            found = script_translation(files.own_file, text);
         }
+        files.memo_set     = true;
+        files.memo_changes = kept_changes;
+        files.memo_text.assign(text);
+        files.memo_found = found;
     }
-    return std::string(text);
+    return files.memo_found != nullptr ? *files.memo_found : std::string(text);
 }
 
 std::string card_key_value_text(const PortJson& value) {

@@ -342,7 +342,9 @@ void ensure_mod_list() {
     if (list.built) {
         return;
     }
-    list.built = true;
+    static uint64_t builds = 0;
+    list.built             = true;
+    list.generation        = ++builds;
     list.mods.clear();
     list.problems.clear();
     add_builtin_mods(list.mods);
