@@ -465,6 +465,37 @@ TEST(ModLang, ParsedFilesAreKeptUntilTheyChange) {
     });
 }
 
+// Texts asked for in turn, of one mode and of two, each get their own answer at once; a mode whose id moves
+// to another folder when the mod list is built again is looked up in the new folder at once, not after the
+// kept files' tenth of a second.
+TEST(ModLang, ScriptTextsAskedInTurnAndAModeThatMoved) {
+    Mods mods;
+    in_language("deDE", [&] {
+        mods.add("m", R"({"id": "m"})", {{"deDE", R"({"strings": {"k": "eins", "l": "zwei"}})"}});
+        mods.add("n", R"({"id": "n"})", {{"deDE", R"({"strings": {"k": "drei"}})"}});
+        const struct {
+            const char* mod;
+            const char* text;
+            const char* shown;
+        } asked[] = {
+            {"m", "k", "eins"}, {"m", "k", "eins"}, {"m", "l", "zwei"}, {"m", "q", "q"},
+            {"m", "k", "eins"}, {"n", "k", "drei"}, {"m", "k", "eins"}, {"n", "l", "l"},
+            {"x", "k", "k"},    {"m", "kk", "kk"},  {"m", "", ""},      {"n", "k", "drei"},
+            {"", "k", "k"},     {"m", "l", "zwei"},
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& a : asked) {
+                EXPECT_EQ(translate_script_text(a.mod, a.text), a.shown) << a.mod << " " << a.text;
+            }
+        }
+        write(mods.folder / "m/mod.json", R"({"id": "old"})");
+        mods.add("m2", R"({"id": "m"})", {{"deDE", R"({"strings": {"k": "neu"}})"}});
+        EXPECT_EQ(translate_script_text("m", "k"), "neu") << "the mode's new folder";
+        EXPECT_EQ(translate_script_text("old", "k"), "eins");
+        EXPECT_EQ(translate_script_text("m", "l"), "l");
+    });
+}
+
 }  // namespace
 
 namespace {
