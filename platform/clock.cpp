@@ -18,6 +18,12 @@ uint64_t tick_count_ms() {
     return perf_counter() / 1000000ull;
 }
 
+uint64_t coarse_tick_count_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000ull + static_cast<uint64_t>(ts.tv_nsec) / 1000000ull;
+}
+
 void sleep_ms(uint32_t milliseconds) {
     timespec ts{};
     ts.tv_sec  = milliseconds / 1000;

@@ -12,6 +12,9 @@ uint64_t perf_frequency();
 
 // Milliseconds on the monotonic clock, like the classic tick count (but 64-bit: it never wraps).
 uint64_t tick_count_ms();
+// The same at the kernel's tick resolution (a few milliseconds), read without asking for the exact time:
+// cheap enough for a check made at every call of a routine called thousands of times a frame.
+uint64_t coarse_tick_count_ms();
 
 void sleep_ms(uint32_t milliseconds);
 

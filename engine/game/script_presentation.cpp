@@ -17,6 +17,7 @@
 #include "game/script_presentation.h"
 #include "port/base/port_log.h"
 #include "port/data/port_mode_hud.h"
+#include "port/data/port_modlang.h"
 #include "port/data/port_script_calls.h"
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
@@ -51,10 +52,9 @@ bool read_number(lua_State* L, int at, double* number) {
     return false;
 }
 
-// The text as the mode's players read it. The mode's translations are still to come; until then every text
-// is its own translation, which is what a text that no translation has gives.
+// The text as the mode's players read it: the mode's translation in the chosen language, else the text.
 std::string translated(std::string_view text) {
-    return std::string(text);
+    return translate_script_text(scripts_mode_id(), text);
 }
 
 int absolute(lua_State* L, int at) {
@@ -122,6 +122,9 @@ std::string scripts_text(lua_State* L, std::string_view text, int values_at) {
     if (values_at == 0 || !lua_istable(L, values_at)) {
         return line;
     }
+    // The steps charged follow the untranslated line, which every copy has alike: a copy playing in a
+    // language with longer texts must not run out of steps where the others do not.
+    std::string untranslated(text);
     values_at = absolute(L, values_at);
     lua_getfield(L, values_at, "values");
     const int values = lua_istable(L, -1) ? lua_gettop(L) : values_at;
@@ -129,15 +132,24 @@ std::string scripts_text(lua_State* L, std::string_view text, int values_at) {
     for (int i = 1; i <= count; ++i) {
         // Every search starts again at the front, so a "%" a value brings in is filled by the next value;
         // each one is charged to the script by the text it walks.
-        lua_chargesteps(L, static_cast<int64_t>(line.size() / 64 + 1));
-        const size_t percent = line.find('%');
-        if (percent == std::string::npos || percent + 1 >= line.size()) {
+        lua_chargesteps(L, static_cast<int64_t>(untranslated.size() / 64 + 1));
+        const size_t percent       = line.find('%');
+        const size_t given_percent = untranslated.find('%');
+        const bool   filled        = percent != std::string::npos && percent + 1 < line.size();
+        const bool   given_filled =
+            given_percent != std::string::npos && given_percent + 1 < untranslated.size();
+        if (!filled && !given_filled) {
             break;
         }
         lua_rawgeti(L, values, i);
         const std::string value = value_text(L, -1);
         lua_pop(L, 1);
-        line.replace(percent, 2, value);
+        if (filled) {
+            line.replace(percent, 2, value);
+        }
+        if (given_filled) {
+            untranslated.replace(given_percent, 2, value);
+        }
     }
     lua_pop(L, 1);
     return line;

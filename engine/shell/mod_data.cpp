@@ -26,6 +26,7 @@
 #include "port/data/port_modemap.h"
 #include "port/data/port_modes.h"
 #include "port/data/port_modimages.h"
+#include "port/data/port_modlang.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_modreqs.h"
 #include "port/data/port_modtileset.h"
@@ -383,6 +384,13 @@ void load_mod_data() {
     std::string      order_error;
     const bool       ordered = mod_load_order_by_index(index, order, order_error);
     mod_tables().error       = order_error;
+    {
+        std::vector<std::string> ids;
+        for (const int m : order) {
+            ids.push_back(list.mods[static_cast<size_t>(m)].id);
+        }
+        set_translation_load_order(ids);
+    }
     if (ordered && std::none_of(order.begin(), order.end(),
                                 [&](int m) { return !list.mods[static_cast<size_t>(m)].data.empty(); })) {
         return;

@@ -17,6 +17,7 @@
 #include "port/data/port_modcard_store.h"
 #include "port/data/port_moddata_calls.h"
 #include "port/data/port_modimages.h"
+#include "port/data/port_modlang.h"
 #include "port/data/port_modnames.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_modreqs.h"
@@ -1322,6 +1323,9 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     if (current.json.kind != kJsonObject) {
         return fail("types.json does not read: the file is no object");
     }
+    // The fingerprint above is over the file's bytes: the texts translated into the tree are presentation,
+    // the same for every copy whatever its language.
+    translate_mod_records(mod_id, current.json);
     const ReadingRoot reading(&current);
 
     const uint32_t load_index      = ++store.mod_load_index;

@@ -7,6 +7,7 @@
 
 #include "platform/ascii.h"
 #include "port/base/port_log.h"
+#include "port/data/port_modlang.h"
 
 namespace {
 
@@ -300,6 +301,7 @@ void build_mode_list() {
             log_printf(kModsLog, "modes: %s is left out: %s", mod.id.c_str(), reason.c_str());
             continue;
         }
+        translate_mode_texts(manifest.id, manifest);
         log_printf(
             kModsLog,
             "modes: %s, %u settings, %u presets, %d to %d players, listed as %s (%s) and played as type %d%s",

@@ -12,6 +12,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_modes.h"
+#include "port/data/port_modlang.h"
 
 namespace {
 
@@ -167,8 +168,7 @@ PortMod mod_from_manifest(const PortJson& manifest, const std::string& folder_na
     mod.author  = text_member(manifest, "by", "an unnamed author");
     mod.version = text_member(manifest, "version", "0");
     mod.line    = text_member(manifest, "line", "");
-    // The mod's own translations of its name and line replace these once translations are read; until then
-    // the manifest's texts stand.
+    translate_mod_name(folder, manifest, mod.name, mod.line);
     const PortJson& holds = json_member(manifest, "holds");
     if (holds.kind == kJsonArray) {
         for (const PortJson& e : holds.elements) {
@@ -342,7 +342,9 @@ void ensure_mod_list() {
     if (list.built) {
         return;
     }
-    list.built = true;
+    static uint64_t builds = 0;
+    list.built             = true;
+    list.generation        = ++builds;
     list.mods.clear();
     list.problems.clear();
     add_builtin_mods(list.mods);

@@ -48,6 +48,9 @@ struct PortModList {
     std::vector<PortMod>     mods;
     bool                     built = false;
     std::vector<std::string> problems;  // in the order met while building
+    // A number of its own for each build in the run: what was worked out from one build's entries stands
+    // while it stays the same.
+    uint64_t generation = 0;
 };
 
 // mods_folder: the setting "modsFolder" (with a separator added), else the data folder's "mods/"; worked out

@@ -8,6 +8,7 @@
 #include "port/base/port_rules.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_modlang.h"
 #include "port/data/port_modrows.h"
 
 namespace {
@@ -293,6 +294,12 @@ int find_mod_race(std::string_view text) {
         const std::string key        = "race/" + races[r].id;
         const char*       translated = translate(key.c_str());
         if (translated != key.c_str() && equal_without_case(translated, text)) {
+            return static_cast<int>(r + 1);
+        }
+        // A mod's own translation replaced the name as its data was read: a command or a script written
+        // with the mod's untranslated name still finds the race in every language.
+        const std::string source = source_text_of_key(key);
+        if (!source.empty() && equal_without_case(source, text)) {
             return static_cast<int>(r + 1);
         }
     }

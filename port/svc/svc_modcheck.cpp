@@ -16,8 +16,3 @@ void roll_mode() {
     log_program_end(1);
     std::exit(1);
 }
-
-std::string mod_text_language() {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(19), "mod_text_language (mod translations are not built)");
-    return {};
-}

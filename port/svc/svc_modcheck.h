@@ -4,7 +4,3 @@
 
 [[noreturn]] void check_mod();
 [[noreturn]] void roll_mode();
-
-#include <string>
-// mod_text_language: the language of the active mod's texts ("deDE"); empty, as translations are not built.
-std::string mod_text_language();

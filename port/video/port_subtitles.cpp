@@ -10,7 +10,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
 #include "port/data/port_casc.h"
-#include "port/svc/svc_modcheck.h"
+#include "port/data/port_modlang.h"
 
 namespace {
 

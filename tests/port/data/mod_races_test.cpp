@@ -12,8 +12,13 @@
 #include "port/base/port_rules.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_modlang.h"
+#include "port/data/port_modlist.h"
 #include "port/data/port_modraces.h"
+#include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/mods_folder.h"
+#include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_mod_tables.h"
@@ -194,6 +199,38 @@ TEST_F(ModRaces, RacesAreSortedByIdAndAtMost250) {
     EXPECT_EQ(read(many), "races has more than 250 records");
     ASSERT_EQ(mod_race_count(), 251) << "the races stay in the list";
     EXPECT_EQ(mod_race_at(1)->id, "r1000") << "sorted before the count is tested";
+}
+
+// A race whose name the mod's German file translates is still found by the name the mod wrote, as a
+// command or a script in any language names it; a translation shown is matched too.
+TEST_F(ModRaces, ATranslatedRaceIsFoundByItsUntranslatedName) {
+    test_support::TestSettingsStore settings;
+    test_support::TestModsFolder    mods;
+    // The language is decided on first use: the copy chooses it before the mod list is read.
+    test_support::run_in_child([&] {
+        plat::set_env("VANTRELL_LANGUAGE", "deDE");
+        std::string error;
+        ASSERT_TRUE(plat::create_directories(mods / "m/lang/", &error)) << error;
+        ASSERT_TRUE(plat::write_file_atomic(mods / "m/lang/deDE.json",
+                                            R"({"strings": {"race/fen": "Moorvolk", "race/moss": "Moos"}})",
+                                            &error))
+            << error;
+        mods.add("m", R"({"id": "m", "name": "M"})");
+        set_translation_load_order({"m"});
+        ASSERT_EQ(
+            read(R"({"races": {"fen": {"base": "velkar", "name": "Fen Folk"}, "moss": {"base": "skor"}}})"),
+            "");
+        ASSERT_EQ(mod_race_count(), 2);
+        EXPECT_EQ(mod_race_at(1)->name, "Moorvolk");
+        const std::pair<const char*, int> names[] = {
+            {"Moorvolk", 1}, {"fen folk", 1}, {"FEN", 1},  {"Moos", 2},
+            {"moss", 2},     {"Fen", 1},      {"Folk", 0}, {"", 0},
+        };
+        for (const auto& [name, race] : names) {
+            EXPECT_EQ(find_mod_race(name), race) << name;
+        }
+        EXPECT_EQ(source_text_of_key("race/moss"), "moss") << "a race without a name is its id";
+    });
 }
 
 TEST_F(ModRaces, AReadingWithRacesReplacesTheListAndTheSlotsFollowTheirRaces) {

@@ -91,11 +91,13 @@ TEST(ModArtUnderXvfb, TheWardenIsDrawnInHdFromItsCutSheet) {
     ASSERT_TRUE(fixture::write_classic_install(install, fixture::demo_install(), &error)) << error;
     ASSERT_TRUE(fixture::write_mods_folder(mods.path(), &error)) << error;
     ASSERT_TRUE(test_support::write_demo_hd_edition(tmp / "edition"));
-    rescan_mods();
     test_support::run_in_child([&] {
         plat::set_env("VANTRELL_GPU_SCENE", "gpu");
         plat::set_env("VANTRELL_VIVIDSET", tmp / "edition");
         plat::set_env("VANTRELL_HD_SCALE", "2");
+        // As in the program, the install is named before the mods are listed: listing them decides the
+        // run's language, which under the install's own asks the edition's storage, looked for once a run.
+        rescan_mods();
         test_support::XvfbWindow x;
         if (!x.start_server("800x600x24")) {
             SKIP_OR_FAIL_WITHOUT_TOOL("Xvfb could not start");
