@@ -7,6 +7,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/net/GameCommand.h"
 #include "port/console/port_console.h"
+#include "port/start/port_readout_layer.h"
 #include "port/start/port_stats_layer.h"
 #include "port/svc/svc_trainer.h"
 
@@ -122,6 +123,8 @@ const LayerDescriptor       kTrainerLayer           = {"trainer",
 [[maybe_unused]] const bool kTrainerLayerRegistered = register_layer(&kTrainerLayer);
 // The replays' stats views over the game (port_stats_layer.cpp).
 [[maybe_unused]] const bool kStatsLayerRegistered = register_layer(stats_layer_descriptor());
+// The readout over the classic console's unit panel (port_readout_layer.cpp).
+[[maybe_unused]] const bool kReadoutLayerRegistered = register_layer(readout_layer_descriptor());
 
 }  // namespace
 

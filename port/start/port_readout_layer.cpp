@@ -88,8 +88,9 @@ double canvas_text(void* data, const char* text, double x, double y, double size
 const LayerDescriptor kReadoutLayer = {
     "readout", 270,     0,      &readout_layer_active, nullptr, &readout_layer_draw, nullptr, nullptr,
     nullptr,   nullptr, nullptr};
-[[maybe_unused]] const bool kReadoutLayerRegistered = register_layer(&kReadoutLayer);
-[[maybe_unused]] const bool kReadoutDrawerSet       = (set_hud_readout_hook(&draw_readout_on_canvas), true);
+// The HUD draws the readout through this file's drawing (the registry's file asks for the layer, so the
+// program always links this file).
+[[maybe_unused]] const bool kReadoutDrawerSet = (set_hud_readout_hook(&draw_readout_on_canvas), true);
 
 }  // namespace
 
@@ -158,6 +159,10 @@ double layer_put_text(void* data, const char* text, double x, double y, double s
     font_vmetrics(font, pixels, &ascent, &descent, &gap);
     const float baseline = map_y(host, y) + (ascent + descent) / 2;
     return draw_text(left, baseline, font, pixels, 0, rgb_colour(rgb, float(alpha)), text, -1, -1) / m;
+}
+
+const LayerDescriptor* readout_layer_descriptor() {
+    return &kReadoutLayer;
 }
 
 PortReadoutPainter readout_layer_painter(ReadoutLayerHost* host) {

@@ -7,6 +7,7 @@
 
 #include "port/start/port_readout_draw.h"
 
+struct LayerDescriptor;
 struct ReadoutCanvas;
 
 // The layer host's painter data: the window origin of the game picture, window pixels per game pixel, and
@@ -33,5 +34,7 @@ bool readout_layer_active();
 // readout_layer_draw: the layer's draw hook over a window of window_w x window_h with the game picture at
 // x, y, w, h; true when it drew.
 bool readout_layer_draw(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h);
+// readout_layer_descriptor: the layer "readout" (order 270, no flags), which the registry's file registers.
+const LayerDescriptor* readout_layer_descriptor();
 // draw_readout_on_canvas: the HUD's call of the drawing, through its canvas.
 void draw_readout_on_canvas(const ReadoutCanvas& canvas);

@@ -9,9 +9,11 @@
 
 #include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
+#include "port/base/port_layer_record.h"
 #include "port/data/port_readout.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/hud/port_hud_console_slots.h"
 #include "port/start/port_readout_layer.h"
 #include "tests/support/readout_recorder.h"
 
@@ -417,6 +419,23 @@ TEST_F(ReadoutDraw, TheLayerHostDrawsAGlyphsPolylinesAtATenthOfItsSize) {
         EXPECT_TRUE(item.rect[2] == 1.0f || item.rect[3] == 1.0f) << item.rect[2] << " x " << item.rect[3];
     }
     EXPECT_TRUE(items_of([&] { p.draw_icon(p.data, 0, 0, 0, 0, 0x7FD4FF, 1); }).empty());
+}
+
+TEST_F(ReadoutDraw, TheLayerIsTheReadoutAt270WithItsSwitchAndDrawingOnly) {
+    const LayerDescriptor* layer = readout_layer_descriptor();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->name, "readout");
+    EXPECT_EQ(layer->order, 270);
+    EXPECT_EQ(layer->flags, 0u);
+    EXPECT_EQ(layer->active, &readout_layer_active);
+    EXPECT_EQ(layer->draw, &readout_layer_draw);
+    EXPECT_EQ(layer->view, nullptr);
+    EXPECT_EQ(layer->input, nullptr);
+    EXPECT_EQ(layer->message, nullptr);
+    EXPECT_EQ(layer->key, nullptr);
+    EXPECT_EQ(layer->pointer, nullptr);
+    EXPECT_EQ(layer->wheel, nullptr);
+    EXPECT_EQ(hud_readout_hook(), &draw_readout_on_canvas) << "the HUD draws the readout through its canvas";
 }
 
 TEST_F(ReadoutDraw, TheLayerIsOffAndDrawsNothingOutsideAGame) {
