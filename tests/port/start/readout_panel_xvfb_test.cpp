@@ -78,6 +78,12 @@ protected:
         const std::string from = R"("rotate": 3)";
         ASSERT_NE(json.find(from), std::string::npos);
         json.replace(json.find(from), from.size(), R"("rotate": 1)");
+        // The name's steady glow draws rank-yellow rings about the name line, whose text is yellow too: the
+        // reading of the name wants the line alone.
+        const std::string glow =
+            R"({"do": "glow", "part": "name", "while": "rank >= vet", "colour": "rank"},)";
+        ASSERT_NE(json.find(glow), std::string::npos);
+        json.erase(json.find(glow), glow.size());
         ASSERT_TRUE(plat::write_file_atomic(mods + "/readout-mod/data/readout.json", json));
     }
 
