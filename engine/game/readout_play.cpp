@@ -15,7 +15,6 @@
 #include "units/record/UnitsDat.h"
 
 bool (*readout_design_active_hook)() = nullptr;
-bool (*readout_area_placed_hook)()   = nullptr;
 void (*readout_texts_reset_hook)()   = nullptr;
 
 namespace {
@@ -46,6 +45,7 @@ ReadoutWatch                   watch;
 std::vector<PortReadoutEffect> effects;
 UnitId                         effects_unit = 0;
 ReadoutRotation                rotation;
+ReadoutAreaSize                area_size;
 
 struct Figures {
     int32_t hit_points = 0, shields = 0, kills = 0, life = 0, energy = 0;
@@ -486,13 +486,46 @@ const PortReadoutLine* rotated_status_line() {
 }
 
 ReadoutAreaSize readout_area_size() {
-    return ReadoutAreaSize{};
+    return area_size;
+}
+
+void set_readout_area_size(int32_t width, int32_t height) {
+    constexpr int32_t kLargest = 8192;
+    area_size.width            = std::clamp(width, 270, kLargest);
+    area_size.height           = std::clamp(height, 92, kLargest);
+}
+
+bool readout_area(double* x, double* y, double* width, double* height) {
+    const double W = area_size.width, H = area_size.height;
+    double       ax = 0, ay = 0, aw = 0, ah = 0;
+    if (W >= 380) {
+        ax = 274, ay = 4, aw = W - 278, ah = H - 8;
+    } else if (H >= 114) {
+        ax = 6, ay = 96, aw = W - 12, ah = H - 100;
+    } else {
+        return false;
+    }
+    if (aw < 60 || ah < 14) {
+        return false;
+    }
+    if (x != nullptr) {
+        *x = ax;
+    }
+    if (y != nullptr) {
+        *y = ay;
+    }
+    if (width != nullptr) {
+        *width = aw;
+    }
+    if (height != nullptr) {
+        *height = ah;
+    }
+    return true;
 }
 
 bool readout_area_usable() {
     const PortReadout* r = active_readout();
-    return r != nullptr && r->add_lines && r->lines_each && readout_area_placed_hook != nullptr &&
-           readout_area_placed_hook();
+    return r != nullptr && r->add_lines && r->lines_each && readout_area(nullptr, nullptr, nullptr, nullptr);
 }
 
 bool readout_is_shown() {

@@ -132,11 +132,16 @@ struct ReadoutAreaSize {
     int32_t width = 270, height = 92;
 };
 ReadoutAreaSize readout_area_size();
+// set_readout_area_size: the HUD's readout element's size, given every frame; held between 270 x 92 and
+// 8,192 a side (a HUD file gives them). load_readout puts back 270 x 92.
+void set_readout_area_size(int32_t width, int32_t height);
+// readout_area: the rectangle, in the panel's units, that the readout's extra rows fill: right of the panel
+// from a width of 380, else below it from a height of 114; false when there is none (or it would be under 60
+// wide or 14 high).
+bool readout_area(double* x, double* y, double* width, double* height);
 // readout_area_usable: the readout draws its own status lines into an area (a defined readout with
-// add_lines and lines_each, and an area the drawing has placed).
+// add_lines and lines_each, and an area to draw them in).
 bool readout_area_usable();
-// The drawing of the readout tells whether it placed an area this frame; without one the area is unusable.
-extern bool (*readout_area_placed_hook)();
 
 // readout_is_shown: the readout takes the place of the classic unit panel now.
 bool readout_is_shown();

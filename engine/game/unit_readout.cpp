@@ -230,6 +230,7 @@ const PortReadout& readout_in_use() {
 
 void load_readout() {
     make_default_readout(readout);
+    set_readout_area_size(270, 92);
     std::string text;
     bool        found = read_readout_file(with_slash(mode_scripts_folder()), text);
     if (!found) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "engine/game/readout_play.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hud/port_hud_active.h"
@@ -14,6 +15,7 @@
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_items.h"
 #include "port/hud/port_hud_layers.h"
+#include "port/hud/port_hud_selection.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
@@ -539,6 +541,9 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
     if (build_hits) {
         set_hud_hits(build_hud_hits(painter, items, snapshot), painter.designWidth);
     }
+    // The readout's extra rows fill what the design's readout element gives beyond the classic panel.
+    const PortHudReadoutSize readout_size = hud_readout_size();
+    set_readout_area_size(readout_size.width, readout_size.height);
     gpu::Texture* backdrop = r.white.texture;
     if (painter.layout->needsBackdrop && draw_game_picture) {
         gpu::Texture* blurred =
@@ -679,6 +684,8 @@ void draw_game_hud(const PresentHudFrame& frame) {
     PortHudPainter*            painter =
         pick_hud_design(static_cast<int32_t>(frame.picture.w), static_cast<int32_t>(frame.picture.h), values);
     if (painter == nullptr || values == nullptr || !create_hud_pipelines()) {
+        // Without a design the readout has the classic panel alone.
+        set_readout_area_size(270, 92);
         return;
     }
     PortHudSnapshot snapshot;

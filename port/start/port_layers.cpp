@@ -8,6 +8,7 @@
 #include "engine/net/GameCommand.h"
 #include "port/console/port_console.h"
 #include "port/start/port_mode_hud_layer.h"
+#include "port/start/port_readout_layer.h"
 #include "port/start/port_stats_layer.h"
 #include "port/svc/svc_trainer.h"
 
@@ -123,6 +124,8 @@ const LayerDescriptor       kTrainerLayer           = {"trainer",
 [[maybe_unused]] const bool kTrainerLayerRegistered = register_layer(&kTrainerLayer);
 // The replays' stats views over the game (port_stats_layer.cpp).
 [[maybe_unused]] const bool kStatsLayerRegistered = register_layer(stats_layer_descriptor());
+// The readout over the classic console's unit panel (port_readout_layer.cpp).
+[[maybe_unused]] const bool kReadoutLayerRegistered = register_layer(readout_layer_descriptor());
 // A game mode's timers, banners and counters over the game (port_mode_hud_layer.cpp).
 [[maybe_unused]] const bool kModeLayerRegistered = register_layer(mode_layer_descriptor());
 

@@ -321,7 +321,8 @@ TEST_F(ReadoutFile, TheReadoutModsFileReadsWholeWithoutAMessage) {
     ASSERT_TRUE(read_readout_json(fixture::kReadoutJson, out, &messages, nullptr));
     EXPECT_EQ(messages, std::vector<std::string>{});
     EXPECT_EQ(out.ranks.size(), 2u);
-    EXPECT_EQ(out.fx.size(), 5u) << "every effect starts";
+    ASSERT_EQ(out.fx.size(), 6u) << "every effect starts";
+    EXPECT_EQ(out.fx.back().slot_stat, "{stat}") << "the flash on the changed stat's slot";
     EXPECT_TRUE(out.add_lines);
     EXPECT_EQ(out.slots_tooltip, std::vector<std::string>{"{stat} of {name}"});
     EXPECT_EQ(out.wire_state_high, 70);

@@ -5,6 +5,7 @@
 // its capture in the build's test-output folder.
 #include <sys/wait.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -77,6 +78,12 @@ protected:
         const std::string from = R"("rotate": 3)";
         ASSERT_NE(json.find(from), std::string::npos);
         json.replace(json.find(from), from.size(), R"("rotate": 1)");
+        // The name's steady glow draws rank-yellow rings about the name line, whose text is yellow too: the
+        // reading of the name wants the line alone.
+        const std::string glow =
+            R"({"do": "glow", "part": "name", "while": "rank >= vet", "colour": "rank"},)";
+        ASSERT_NE(json.find(glow), std::string::npos);
+        json.erase(json.find(glow), glow.size());
         ASSERT_TRUE(plat::write_file_atomic(mods + "/readout-mod/data/readout.json", json));
     }
 
@@ -174,6 +181,74 @@ TEST_F(ReadoutPanel, AClickedUnitShowsTheReadoutsNameAndItsLinesInTurn) {
         plat::sleep_ms(100);
     }
     EXPECT_EQ(pid_, -1) << "SIGTERM did not end the program";
+}
+
+// The readout's drawing over the classic console: a readout with seven ranks, whose script gives the clicked
+// worker the seventh, draws six rank pips in the rank's red left of the status box's text; before the click
+// nothing of the readout is drawn there.
+constexpr const char* kPipsReadout = R"({"readout": {
+  "ranks": {"r0": "#ff2020", "r1": "#ff2020", "r2": "#ff2020", "r3": "#ff2020", "r4": "#ff2020",
+            "r5": "#ff2020", "r6": "#ff2020"},
+  "parts": {"name": {"text": "{rank} {name}"},
+            "status": {"lines": "classic then mod", "rotate": 30, "rank_pips": true}}}}
+)";
+constexpr const char* kPipsScript  = R"(function readout(u)
+    if u == nil or vq.is_building(u) then
+        return nil
+    end
+    return {name = "Marsh Guard", rank = "r6", lines = {"Holds the ford"}}
+end
+)";
+// The status box of the unit panel, from a little left of it (where the first pips may fall) to its end.
+constexpr std::array<int, 4> kPipsBox = {kConsoleLeft + 154 + 96, 390 + 16, kConsoleLeft + 154 + 250,
+                                         390 + 30};
+
+// red_pixels: the pixels of the rank's red in the box. The pips' rows lie on half pixels, so each pixel
+// holds half the red over the black diamond under it (about 0x8B1420); the panel's purple has less red.
+int red_pixels(const test_support::Picture& p, const std::array<int, 4>& box) {
+    int count = 0;
+    for (int y = box[1]; y < box[3] && y < p.h; ++y) {
+        for (int x = box[0]; x < box[2] && x < p.w; ++x) {
+            const size_t i = (size_t(y) * size_t(p.w) + size_t(x)) * 3;
+            count += p.rgb[i] > 110 && p.rgb[i + 1] < 60 && p.rgb[i + 2] < 60;
+        }
+    }
+    return count;
+}
+
+TEST_F(ReadoutPanel, TheReadoutLayerDrawsTheRankPipsOverTheClassicPanel) {
+    test_support::ChildLeakCheckOff no_leak_check;
+    const std::string               data = data_ + "mods/readout-mod/data/";
+    ASSERT_TRUE(plat::write_file_atomic(data + "readout.json", std::string(kPipsReadout)));
+    ASSERT_TRUE(plat::write_file_atomic(data + "scripts/readout.lua", std::string(kPipsScript)));
+    start_program({"--seed", "4", "--map", install_ + "/" + kMapFile, "--mod", "readout-mod"});
+    ASSERT_TRUE(wait_for("pips-1-game",
+                         [](const test_support::Picture& p) { return coloured_thousandths(p) >= 200; }));
+    EXPECT_LT(red_pixels(last_, kPipsBox), 4) << "nothing of the readout before a unit is selected";
+    const auto named = [this](const test_support::Picture& p) {
+        return reads(p, kNameLine).find("MARSH GUARD") != std::string::npos;
+    };
+    bool selected = false;
+    for (int x = kWorker.x; x <= kWorker.x + 56 && !selected; x += 8) {
+        for (const int y : {kWorker.y, kWorker.y + 8}) {
+            xdotool(move_to({x, y}) + " click 1 " + move_to(kRest));
+            if (wait_until("pips-2-name", named, 20)) {
+                selected = true;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(selected) << "the readout's name for a clicked worker (" << last_read_ << ")";
+    // Six diamonds of five rows (about 13 pixels each) in the rank's colour; the texts' own colours are no
+    // red.
+    int seen = 0;
+    EXPECT_TRUE(wait_for("pips-3-drawn",
+                         [&](const test_support::Picture& p) {
+                             seen = red_pixels(p, kPipsBox);
+                             return seen >= 6 * 9;
+                         }))
+        << "six rank pips in the status box (" << seen << " red pixels)";
+    EXPECT_LE(seen, 6 * 13 + 12) << "no more than six pips";
 }
 
 }  // namespace

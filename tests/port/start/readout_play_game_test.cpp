@@ -17,6 +17,7 @@
 #include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/mods/UnitStatuses.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
@@ -495,6 +496,72 @@ TEST_F(ReadoutPlayGame, TheReadoutLeavesTheGamesStateWithAUnitSelectedEveryHundr
     EXPECT_EQ(readout_frames(), 0) << "no readout: no clock";
     EXPECT_EQ(with_file.hashes, without.hashes);
     EXPECT_FALSE(with_file.hashes.empty());
+}
+
+// A status put on the shown worker: "status_added" slides the status's line in, and each stat the status
+// changes raises "stat_changed", whose "{stat}" names that stat's slot.
+TEST_F(ReadoutPlayGame, AStatusOnTheShownUnitRaisesStatusAddedAndStatChangedForItsStats) {
+    struct Case {
+        const char*              status;
+        std::vector<std::string> slots;  // the slot stats of the started effects, in order
+    };
+    const std::vector<Case> cases = {
+        // The slide, then the armour slot's blink (which any stat's change starts) and the flash on the
+        // changed stat's slot.
+        {"ward", {"", "armor", "armor"}},
+        {"rush", {"", "armor", "speed"}},
+        {"burn", {"", "armor", "life"}},  // its damage over time counts as the life's stat
+    };
+    struct Seen {
+        bool                           ready = false;
+        std::string                    noted;
+        std::vector<PortReadoutEffect> started;
+    };
+    std::vector<Seen> seen(cases.size());
+    DemoGameOptions   options = demo(kSelectFrame + 2);
+    options.after_frame       = [&](uint32_t frame) {
+        if (frame != kSelectFrame) {
+            return;
+        }
+        program_state               = 3;
+        std::vector<CUnit*> workers = demo_placement::own_workers(local_player_slot);
+        if (workers.size() < cases.size() || data_panel_dialog() == nullptr) {
+            return;
+        }
+        for (size_t i = 0; i < cases.size(); ++i) {
+            CUnit* worker = workers[i];
+            select_alone(worker);
+            watch_readout_unit();
+            const size_t before = readout_effects().size();
+            if (!apply_status_by_name(worker, cases[i].status, worker->owner)) {
+                return;
+            }
+            watch_readout_unit();
+            seen[i].noted                             = readout_event_memory().status;
+            const std::vector<PortReadoutEffect>& now = readout_effects();
+            for (size_t j = before; j < now.size(); ++j) {
+                if (now[j].fx_index >= 0) {
+                    seen[i].started.push_back(now[j]);
+                }
+            }
+            seen[i].ready = true;
+        }
+    };
+    ASSERT_TRUE(play_demo_game(options).ready);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].status);
+        ASSERT_TRUE(seen[i].ready) << "the status put on a worker selected alone";
+        EXPECT_EQ(seen[i].noted, cases[i].status) << "the last status event remembered";
+        std::vector<std::string> slots;
+        for (const PortReadoutEffect& e : seen[i].started) {
+            slots.push_back(e.slot_stat);
+        }
+        EXPECT_EQ(slots, cases[i].slots);
+        ASSERT_FALSE(seen[i].started.empty());
+        EXPECT_EQ(seen[i].started[0].style, 3) << "a slide";
+        EXPECT_EQ(seen[i].started[0].status, cases[i].status);
+        EXPECT_FALSE(seen[i].started[0].from_right);
+    }
 }
 
 }  // namespace
