@@ -89,6 +89,7 @@
 
 bool     new_local_game_requested = false;
 bool     map_reload_requested     = false;
+bool     restart_requested        = false;
 uint32_t local_player_mask        = 1;
 uint32_t local_player_mask_high   = 256;
 int32_t  victory_check_kind       = 8;
@@ -333,6 +334,9 @@ int start_game() {
     // Whether this game was started directly is known once, as it is set up: the menus' next game is not.
     take_direct_start_flags();
     forget_tool_act();
+    const bool restarting =
+        restart_requested && !multiplayer_game && !saved_game_restoring && !replay_playing;
+    restart_requested = false;
     music_fade_out();
     if (replay_playing && start_replay_map() == 0) {
         return 0;
@@ -351,6 +355,8 @@ int start_game() {
             if (create_network_game(&game_settings) == 0) {
                 return 0;
             }
+        } else if (restarting && create_network_game(&game_settings) == 0) {
+            return 0;
         }
         if (map_reload_requested && !replay_playing) {
             map_reload_requested = false;

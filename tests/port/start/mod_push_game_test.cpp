@@ -285,8 +285,8 @@ int32_t still_clock() {
 }
 
 // A save loaded from inside a game started directly hands the direct start on: the loaded game takes
-// pushes. A save loaded once the game is over, as the menus load one, starts a game
-// that was not started directly.
+// pushes, and so does the game a restart asked from inside it begins. A save loaded once the game is over,
+// as the menus load one, starts a game that was not started directly.
 TEST_F(ModPush, TheGameADirectGameHandsOnToTakesPushes) {
     const int16_t state_was = program_state;
     // The saves' folders are below the data folder, as the program's start makes it the base path; the
@@ -301,10 +301,13 @@ TEST_F(ModPush, TheGameADirectGameHandsOnToTakesPushes) {
         const char*           what;
         std::function<bool()> at_frame_30;  // sent from inside the direct game; null: nothing
         bool                  load_after;   // the save loaded once the direct game is over
+        bool                  restores;     // the next game is the save's
         bool                  direct;
     } cases[] = {
-        {"a save loaded from inside the game", [] { return send_cmd_load_game(1, "Handed"); }, false, true},
-        {"a save loaded once the game is over", nullptr, true, false},
+        {"a save loaded from inside the game", [] { return send_cmd_load_game(1, "Handed"); }, false, true,
+         true},
+        {"a save loaded once the game is over", nullptr, true, true, false},
+        {"a restart asked from inside the game", [] { return send_cmd_restart(); }, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,7 +338,10 @@ TEST_F(ModPush, TheGameADirectGameHandsOnToTakesPushes) {
             program_state = 4;
             ASSERT_EQ(open_saved_game(0, "Handed"), 1) << saved_game_error();
         }
-        ASSERT_TRUE(saved_game_restoring);
+        ASSERT_EQ(saved_game_restoring, c.restores);
+        if (!c.restores) {
+            ASSERT_EQ(next_game_state, 5) << "the game stopped for a restart";
+        }
 
         enable_game_random(true);
         const int ready = start_game();
