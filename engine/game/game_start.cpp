@@ -334,6 +334,7 @@ int start_game() {
     // Whether this game was started directly is known once, as it is set up: the menus' next game is not.
     take_direct_start_flags();
     forget_tool_act();
+    forget_game_pushes();
     const bool restarting =
         restart_requested && !multiplayer_game && !saved_game_restoring && !replay_playing;
     restart_requested = false;
