@@ -359,6 +359,12 @@ int start_game() {
         } else if (restarting && create_network_game(&game_settings) == 0) {
             return 0;
         }
+        // A mission's ready mark asks for its map read again for the new game. A restore takes its slot
+        // set-up, classic and extended, from the save, as every restore does: reading the map again would
+        // seat the map's slots over it, and the mark is only spent.
+        if (map_reload_requested && !replay_playing && saved_game_restoring) {
+            map_reload_requested = false;
+        }
         if (map_reload_requested && !replay_playing) {
             map_reload_requested = false;
             const uint8_t race =
