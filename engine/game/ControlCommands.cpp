@@ -10,7 +10,9 @@
 #include "base/player_slot.h"
 #include "game/allyfltr.h"
 #include "game/cheats.h"
+#include "game/game_direct.h"
 #include "game/game_loop.h"
+#include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/pause_allowance.h"
 #include "game/saveload.h"
@@ -112,6 +114,9 @@ void run_load(const uint8_t* command, int length) {
 
 void run_restart(const uint8_t*, int) {
     if (!multiplayer_game) {
+        // The same game again, started as the one it restarts: a tool that drove it drives the next.
+        keep_direct_start();
+        restart_requested = true;
         stop_game_loop(5);
     }
 }

@@ -17,6 +17,9 @@ void fill_game_settings_zero_fields();
 // the set-up's (net/game_settings.h).
 extern bool new_local_game_requested;
 extern bool map_reload_requested;
+// A restart of the running single-player game: the next start creates the local game again from the
+// settings the restarted one was created with (the end of a game leaves the one it played).
+extern bool restart_requested;
 // The local player's vision masks (low word its own bit, high word the same bit shifted by 8) and the victory
 // check's kind (8, or 9 for the two-team split game).
 extern uint32_t local_player_mask;

@@ -90,6 +90,7 @@
 
 bool     new_local_game_requested = false;
 bool     map_reload_requested     = false;
+bool     restart_requested        = false;
 uint32_t local_player_mask        = 1;
 uint32_t local_player_mask_high   = 256;
 int32_t  victory_check_kind       = 8;
@@ -334,6 +335,10 @@ int start_game() {
     // Whether this game was started directly is known once, as it is set up: the menus' next game is not.
     take_direct_start_flags();
     forget_tool_act();
+    forget_game_pushes();
+    const bool restarting =
+        restart_requested && !multiplayer_game && !saved_game_restoring && !replay_playing;
+    restart_requested = false;
     music_fade_out();
     if (replay_playing && start_replay_map() == 0) {
         return 0;
@@ -352,6 +357,14 @@ int start_game() {
             if (create_network_game(&game_settings) == 0) {
                 return 0;
             }
+        } else if (restarting && create_network_game(&game_settings) == 0) {
+            return 0;
+        }
+        // A mission's ready mark asks for its map read again for the new game. A restore takes its slot
+        // set-up, classic and extended, from the save, as every restore does: reading the map again would
+        // seat the map's slots over it, and the mark is only spent.
+        if (map_reload_requested && !replay_playing && saved_game_restoring) {
+            map_reload_requested = false;
         }
         if (map_reload_requested && !replay_playing) {
             map_reload_requested = false;

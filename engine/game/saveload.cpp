@@ -27,6 +27,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload_block.h"
+#include "game/tool_acts.h"
 #include "game/victory.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
@@ -81,6 +82,11 @@ constexpr uint32_t kTagOwnWide     = save_section_tag("VQWI");
 constexpr uint32_t kTagOwnModTechs = save_section_tag("VQMT");
 constexpr uint32_t kTagOwnScripts  = save_section_tag("VQLU");
 constexpr uint32_t kTagOwnStatuses = save_section_tag("VQSU");
+// The game's pushes of mod data (tool_acts.h): a count, then each push's length and text. It follows the
+// own sections of the game block, only in a game that took a push.
+constexpr uint32_t kTagOwnPushes = save_section_tag("VQPS");
+// A load reads at most as many pushes, each at most as long, as a game can take.
+constexpr uint32_t kMostSavedPushes = 4096;
 
 // The bit of the STRS length that marks the wide (extended) string form.
 constexpr uint32_t kWideStringsBit = 0x80000000u;
@@ -100,6 +106,8 @@ uint32_t    restored_random_state = 0;
 // of its values for a new game (the trigger waits, the pass and leaderboard counters, the unit step's
 // staggers), and a restored game goes on with the saved ones.
 std::vector<uint8_t> restored_block;
+// The pushes the open save carried, taken again as its restore begins.
+std::vector<std::string> restored_pushes;
 // The recorded commands a save carried, checked whole, waiting for the restored game's new recording.
 std::vector<uint8_t> restored_commands;
 
@@ -234,6 +242,17 @@ bool write_sections(FILE* file, bool with_commands) {
     }
     if (!game_replay_calls.write_own_pre_sections(file)) {
         return refuse(game_replay_calls.own_sections_error());
+    }
+    if (const std::vector<std::string>& pushes = game_pushes(); !pushes.empty()) {
+        bool written = begin_save_section(file, kTagOwnPushes) == 1 &&
+                       write_saved_u32(file, static_cast<uint32_t>(pushes.size()));
+        for (size_t i = 0; written && i < pushes.size(); ++i) {
+            written = write_saved_u32(file, static_cast<uint32_t>(pushes[i].size())) &&
+                      std::fwrite(pushes[i].data(), 1, pushes[i].size(), file) == pushes[i].size();
+        }
+        if (!written) {
+            return refuse("the game's pushes of mod data could not be written");
+        }
     }
     struct TableWriter {
         uint32_t    tag;
@@ -620,11 +639,53 @@ bool restore_sections(FILE* file) {
 
 // What the header step reads, checked whole before any of it is applied.
 struct SaveHeader {
-    uint8_t              record[kSavedRecordSize];
-    PlayerSlot           slots[kClassicPlayerSlots];
-    std::vector<uint8_t> block;
-    uint32_t             local = 0;
+    uint8_t                  record[kSavedRecordSize];
+    PlayerSlot               slots[kClassicPlayerSlots];
+    std::vector<uint8_t>     block;
+    uint32_t                 local = 0;
+    std::vector<std::string> pushes;
 };
+
+// The pushes' section, when there: read whole, each push within its room and the section's end.
+bool read_saved_pushes(FILE* file, std::vector<std::string>* pushes) {
+    pushes->clear();
+    const int opened = open_save_section(file, kTagOwnPushes);
+    if (opened < 0) {
+        return refuse("the saved game's pushes of mod data are damaged");
+    }
+    if (opened == 0) {
+        return true;
+    }
+    const long at   = std::ftell(file);
+    const long end  = at < 0 ? -1 : at + static_cast<long>(save_section_length());
+    auto       left = [&]() -> uint64_t {
+        const long now = std::ftell(file);
+        return now >= 0 && end >= now ? static_cast<uint64_t>(end - now) : 0;
+    };
+    uint32_t count = 0;
+    if (save_section_version() != 1 || left() < 4 || !read_saved_u32(file, &count) || count == 0 ||
+        count > kMostSavedPushes) {
+        return refuse("the saved game's pushes of mod data are damaged");
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t length = 0;
+        if (left() < 4 || !read_saved_u32(file, &length) || length > kToolActMostBytes || length > left()) {
+            pushes->clear();
+            return refuse("the saved game's push " + std::to_string(i + 1) + " of mod data is cut short");
+        }
+        std::string text(length, '\0');
+        if (length != 0 && std::fread(text.data(), 1, length, file) != length) {
+            pushes->clear();
+            return refuse("the saved game's push " + std::to_string(i + 1) + " of mod data is cut short");
+        }
+        pushes->push_back(std::move(text));
+    }
+    if (left() != 0) {
+        pushes->clear();
+        return refuse("the saved game's pushes of mod data hold more than their count");
+    }
+    return true;
+}
 
 bool parse_save_header(FILE* file, SaveHeader& header) {
     if (read_record(file, header.record) != 0) {
@@ -663,7 +724,7 @@ bool parse_save_header(FILE* file, SaveHeader& header) {
     if (!game_replay_calls.read_own_pre_sections(file)) {
         return refuse(game_replay_calls.own_sections_error());
     }
-    return true;
+    return read_saved_pushes(file, &header.pushes);
 }
 
 // The sections after the game-state block, walked by their headers without reading them: each must come in
@@ -1007,6 +1068,7 @@ int read_saved_game_header() {
     }
     // The own sections' options first: the game-state block, applied next, is the saved game's own word.
     game_replay_calls.apply_own_pre_sections();
+    restored_pushes = std::move(header.pushes);
     std::memcpy(&game_settings, header.record + 12, sizeof game_settings);
     game_settings.map_title[sizeof game_settings.map_title - 1] = '\0';
     game_settings.game_name[sizeof game_settings.game_name - 1] = '\0';
@@ -1031,6 +1093,19 @@ int restore_saved_game() {
         return abandon_restore();
     }
     restored_commands.clear();
+    // The game's pushes first, in their order: the saved tables name the rows they made.
+    const std::vector<std::string> pushes = std::move(restored_pushes);
+    restored_pushes.clear();
+    for (size_t i = 0; i < pushes.size(); ++i) {
+        std::string why;
+        if (tool_act_calls.push_again == nullptr || !tool_act_calls.push_again(pushes[i], &why)) {
+            refuse("the saved game's push " + std::to_string(i + 1) + " of mod data does not load again: " +
+                   (why.empty() ? std::string("no mod data in this build") : why));
+            game_replay_calls.forget_own_sections();
+            game_replay_calls.clear_own_section_options();
+            return abandon_restore();
+        }
+    }
     if (!restore_sections(file)) {
         free_map_strings();
         restored_commands.clear();

@@ -41,6 +41,22 @@ size_t pieces_taken_now() {
 
 }  // namespace
 
+namespace {
+std::vector<std::string> pushes_of_game;
+}  // namespace
+
+void note_game_push(std::string_view request) {
+    pushes_of_game.emplace_back(request);
+}
+
+const std::vector<std::string>& game_pushes() {
+    return pushes_of_game;
+}
+
+void forget_game_pushes() {
+    pushes_of_game.clear();
+}
+
 bool tool_act_fits(std::string_view command, std::string_view request) {
     return !command_recording_on() || pieces_taken_now() + pieces_of(command, request) <= kToolActFramePieces;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/GameCommand.h"
 
@@ -20,6 +21,8 @@
 // "script_call"), the request its JSON text as the tool gave it.
 struct ToolActCalls {
     void (*replay_act)(std::string_view command, std::string_view request) = nullptr;
+    // A push a saved game carried, taken again as its load begins; false with the reason.
+    bool (*push_again)(std::string_view request, std::string* error) = nullptr;
 };
 extern ToolActCalls tool_act_calls;
 
@@ -44,3 +47,10 @@ void run_tool_act_piece(const uint8_t* command, int length);
 
 // forget_tool_act: drops a partly gathered act, as a game starts.
 void forget_tool_act();
+
+// The pushes of mod data the running game took, in order, each as its replay carries it. The tables a push
+// changed are no part of a saved game's state, so a save keeps these and its load pushes them again before
+// the saved tables are read (the game's units may be of the pushed types).
+void                            note_game_push(std::string_view request);
+const std::vector<std::string>& game_pushes();
+void                            forget_game_pushes();

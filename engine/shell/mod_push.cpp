@@ -122,6 +122,23 @@ Submission make_submission(const std::string& name) {
     return made;
 }
 
+// The member of a carried push that holds the SHA-1 (40 hex digits) of every file the push read: the images
+// and pictures a replay's push reads from the folder again must be the bytes the game pushed, or the replay
+// would play another game.
+constexpr const char* kFilesMember     = "files_sha1";
+constexpr size_t      kFilesHashLength = 40;
+
+void set_text_member(PortJson& object, const char* member, const std::string& text) {
+    for (auto it = object.members.begin(); it != object.members.end();) {
+        it = it->name == member ? object.members.erase(it) : it + 1;
+    }
+    PortJsonMember added;
+    added.name       = member;
+    added.value.kind = kJsonString;
+    added.value.text = text;
+    object.members.push_back(std::move(added));
+}
+
 // The push that took: what a replay needs to push the same again, whatever the folder holds by then. The
 // folder's types and animation script go in when the request did not give them.
 std::string replayed_request(const PortJson& request, const std::string& folder, bool types_given,
@@ -132,14 +149,7 @@ std::string replayed_request(const PortJson& request, const std::string& folder,
         if (!plat::read_file(folder + file, bytes)) {
             return;
         }
-        for (auto it = carried.members.begin(); it != carried.members.end();) {
-            it = it->name == member ? carried.members.erase(it) : it + 1;
-        }
-        PortJsonMember added;
-        added.name       = member;
-        added.value.kind = kJsonString;
-        added.value.text.assign(bytes.begin(), bytes.end());
-        carried.members.push_back(std::move(added));
+        set_text_member(carried, member, std::string(bytes.begin(), bytes.end()));
     };
     if (!types_given) {
         embed("types", "types.json");
@@ -147,6 +157,8 @@ std::string replayed_request(const PortJson& request, const std::string& folder,
     if (!iscript_given) {
         embed("iscript", "iscript.txt");
     }
+    // The files' hash takes its room now, so that the fit asked before the push is the carried text's.
+    set_text_member(carried, kFilesMember, std::string(kFilesHashLength, '0'));
     return json_write(carried);
 }
 
@@ -195,12 +207,24 @@ bool take_push(const PortJson& request, std::string& reply, std::string* recorde
             return false;
         }
     }
+    // A carried push reads the folder's files again: they must hash as they did when it was made (a carried
+    // push of an older build holds no hash and is read as it comes).
+    const std::string expected =
+        recorded == nullptr ? json_string_or(json_member(request, kFilesMember), "") : std::string();
+    std::string files_hash;
     set_pushed_scripts(scripts.kind == kJsonObject ? &scripts : nullptr);
-    const bool pushed =
-        apply_mod_push(folder, name, types ? &*types : nullptr, iscript ? &*iscript : nullptr, reply);
+    const bool pushed = apply_mod_push(folder, name, types ? &*types : nullptr, iscript ? &*iscript : nullptr,
+                                       reply, expected, &files_hash);
     set_pushed_scripts(nullptr);
     if (!pushed) {
         return false;
+    }
+    if (recorded != nullptr) {
+        PortJson carried;
+        if (json_parse(std::string_view(*recorded), carried) && carried.kind == kJsonObject) {
+            set_text_member(carried, kFilesMember, files_hash);
+            *recorded = json_write(carried);
+        }
     }
     // The units of older pushes retyped as "replace" asks.
     const int       newest  = last_mod_load_index();
@@ -226,7 +250,8 @@ bool takes_tool_acts() {
 }  // namespace
 
 bool apply_mod_push(const std::string& data_folder, const std::string& name, const std::string* types_text,
-                    const std::string* iscript_text, std::string& reply) {
+                    const std::string* iscript_text, std::string& reply, const std::string& expected_files,
+                    std::string* files_sha1) {
     // 1.
     keep_data_before_pushes();
     PortModTablesSnapshot before;
@@ -243,10 +268,23 @@ bool apply_mod_push(const std::string& data_folder, const std::string& name, con
     PortModTables& store = mod_tables();
     store.error.clear();
     // 4.
-    const bool read = read_mod_types(name, folder, types_text, iscript_text, &hash);
+    const bool  read = read_mod_types(name, folder, types_text, iscript_text, &hash);
+    std::string files;
+    if (read) {
+        uint8_t digest[20];
+        sha1_finish(digest, &sha);
+        static const char kHex[] = "0123456789abcdef";
+        for (const uint8_t byte : digest) {
+            files += kHex[byte >> 4];
+            files += kHex[byte & 15];
+        }
+    }
+    const bool same_files = expected_files.empty() || files == expected_files;
     // 5.
-    if (!read) {
-        reply = !store.error.empty() ? store.error : std::string("the push does not load");
+    if (!read || !same_files) {
+        reply = !read ? (!store.error.empty() ? store.error : std::string("the push does not load"))
+                      : std::string("the files the push read in ") + folder +
+                            " are not those it was made of (their hash differs)";
         log_printf(kModsLog, "mods: a push of %s does not load: %s", name.c_str(), reply.c_str());
         restore_mod_tables(before);
         forget_data_before_pushes_unless_live();
@@ -282,6 +320,9 @@ bool apply_mod_push(const std::string& data_folder, const std::string& name, con
     // 6.h
     log_printf(kModsLog, "mods: pushed %s as submission %u", name.c_str(), made.number);
     submissions.push_back(std::move(made));
+    if (files_sha1 != nullptr) {
+        *files_sha1 = files;
+    }
     return true;
 }
 
@@ -351,6 +392,7 @@ bool control_cmd_mod_push(const PortJson& request, std::string& reply) {
     }
     mark_game_changed();
     record_tool_act("mod_push", recorded);
+    note_game_push(recorded);
     return true;
 }
 
@@ -370,6 +412,23 @@ void register_mod_push_commands() {
     tool_act_calls.replay_act = [](std::string_view command, std::string_view request) {
         replay_tool_act(std::string(command), std::string(request));
     };
+    tool_act_calls.push_again = [](std::string_view request, std::string* error) {
+        PortJson parsed;
+        if (!json_parse(request, parsed) || parsed.kind != kJsonObject) {
+            *error = "the push does not read";
+            return false;
+        }
+        std::string reply;
+        const bool  random_was = enable_game_random(true);
+        const bool  pushed     = take_push(parsed, reply, nullptr);
+        enable_game_random(random_was);
+        if (!pushed) {
+            *error = reply;
+            return false;
+        }
+        note_game_push(request);
+        return true;
+    };
 }
 
 void replay_tool_act(const std::string& command, const std::string& request) {
@@ -385,6 +444,8 @@ void replay_tool_act(const std::string& command, const std::string& request) {
         enable_game_random(random_was);
         if (!pushed) {
             log_printf(kModsLog, "mods: a replay's push does not load again: %s", reply.c_str());
+        } else {
+            note_game_push(request);
         }
     } else if (command == "script_call") {
         replay_script_call(parsed);

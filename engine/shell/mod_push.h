@@ -16,10 +16,13 @@ struct PortJson;
 
 // apply_mod_push: the push read over the mod data from the data folder under the name, with the types text
 // and the animation script given in place of the folder's files (null: the file). True with the reply's
-// members ("submission", "mod", "units", "records"); false with the reader's error text (or "the push does
-// not load"), the mod data as it was before the push.
+// members ("submission", "mod", "units", "records") and, when asked, the SHA-1 of every file the push read
+// (40 hex digits); false with the reader's error text (or "the push does not load"), the mod data as it was
+// before the push. A push given the hash it must read (not empty) is refused, changing nothing, when the
+// folder's files hash otherwise.
 bool apply_mod_push(const std::string& data_folder, const std::string& name, const std::string* types_text,
-                    const std::string* iscript_text, std::string& reply);
+                    const std::string* iscript_text, std::string& reply,
+                    const std::string& expected_files = {}, std::string* files_sha1 = nullptr);
 
 // mod_submissions_json: the members "live", "mod" and "submissions" of the pushes since the last put-away.
 std::string mod_submissions_json();

@@ -7,6 +7,7 @@
 #include "base/state_regions.h"
 #include "platform/threads.h"
 #include "port/base/port_error.h"
+#include "port/game/port_extended_state.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/DatTables.h"
@@ -56,7 +57,17 @@ bool classic_player(int player) {
 }
 
 // One byte of a player's tech state by kind (0 available, 1 researched), or null when it has none.
+// A slot a mod table holds a byte for: the classic slots and, with extended players, the rest to 64.
+bool mod_table_slot(int player) {
+    return classic_player(player) || extended_slot(player);
+}
+
 uint8_t* tech_byte(int player, int tech, int kind) {
+    // The mod's own techs (past the id that stands for none, up to the tables' count) keep their state in
+    // the mod tables, for every slot alike.
+    if (tech > kNoTech && tech < tech_count_value) {
+        return mod_table_slot(player) ? mod_tech_byte(tech, player, kind) : nullptr;
+    }
     if (tech < 0 || tech >= kNoTech) {
         return nullptr;
     }
@@ -75,6 +86,9 @@ uint8_t* tech_byte(int player, int tech, int kind) {
 }
 
 uint8_t* upgrade_byte(int player, int upgrade, int kind) {
+    if (upgrade > kNoUpgrade && upgrade < upgrade_count_value) {
+        return mod_table_slot(player) ? mod_upgrade_byte(upgrade, player, kind) : nullptr;
+    }
     if (upgrade < 0 || upgrade >= kNoUpgrade) {
         return nullptr;
     }
@@ -193,7 +207,8 @@ void set_upgrade_max(int player, int upgrade, uint8_t value) {
     }
 }
 void set_tech_researched(int player, int tech, uint8_t value) {
-    if (tech >= kClassicTechTable && expansion_mode == 0) {
+    // The expansion's techs are researched only in its games; a mod's own are the mod's in every game.
+    if (tech >= kClassicTechTable && tech < kNoTech && expansion_mode == 0) {
         return;
     }
     if (uint8_t* p = tech_byte(player, tech, 1)) {
@@ -201,7 +216,7 @@ void set_tech_researched(int player, int tech, uint8_t value) {
     }
 }
 void set_upgrade_level(int player, int upgrade, uint8_t value) {
-    if (upgrade >= kClassicUpgradeTable && expansion_mode == 0) {
+    if (upgrade >= kClassicUpgradeTable && upgrade < kNoUpgrade && expansion_mode == 0) {
         return;
     }
     if (uint8_t* p = upgrade_byte(player, upgrade, 0)) {

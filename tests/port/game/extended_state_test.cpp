@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "engine/base/compress.h"
+#include "engine/base/program_state.h"
+#include "engine/units/core/DatTables.h"
+#include "engine/units/core/TechState.h"
 #include "tests/support/memory_file.h"
 
 namespace {
@@ -43,6 +46,54 @@ TEST_F(ModTechState, EachIdSlotAndKindHasItsOwnByteAndItsResetValue) {
     EXPECT_EQ(mod_tech_byte(45, 1, 0) - mod_tech_byte(45, 0, 0), 1);
     EXPECT_EQ(mod_tech_byte(45, 0, 1) - mod_tech_byte(45, 0, 0), 65);
     EXPECT_EQ(mod_tech_byte(46, 0, 0) - mod_tech_byte(45, 0, 0), 195);
+}
+
+// The game's accessors reach a mod's own techs and upgrades through these tables, in a game without the
+// expansion too (whose own techs it still refuses), and nothing past the tables' counts.
+TEST_F(ModTechState, TheGamesAccessorsReachTheModsOwnIdsUpToTheCounts) {
+    const int32_t techs_were = tech_count_value, upgrades_were = upgrade_count_value;
+    const uint8_t expansion_was = expansion_mode;
+    tech_count_value            = 51;
+    upgrade_count_value         = 64;
+    expansion_mode              = 0;
+    struct Case {
+        const char* what;
+        int         id, player;
+        bool        tech;
+        bool        reaches;  // the mod table's byte takes the value
+    };
+    const Case cases[] = {
+        {"a mod tech, a classic slot", 45, 3, true, true},
+        {"the last mod tech", 50, 0, true, true},
+        {"a tech past the count", 51, 0, true, false},
+        {"a mod tech, a slot past the players", 46, 70, true, false},
+        {"a mod upgrade", 62, 5, false, true},
+        {"the last mod upgrade", 63, 1, false, true},
+        {"an upgrade past the count", 64, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_mod_tech_tables();
+        if (c.tech) {
+            EXPECT_EQ(get_tech_available(c.player, c.id), c.reaches ? 1 : 0);
+            set_tech_researched(c.player, c.id, 1);
+            EXPECT_EQ(get_tech_researched(c.player, c.id), c.reaches ? 1 : 0);
+            EXPECT_EQ(*mod_tech_byte(c.id, c.player, 1), c.reaches ? 1 : 0);
+        } else {
+            set_upgrade_max(c.player, c.id, 3);
+            set_upgrade_level(c.player, c.id, 2);
+            EXPECT_EQ(get_upgrade_level(c.player, c.id), c.reaches ? 2 : 0);
+            EXPECT_EQ(get_upgrade_max(c.player, c.id), c.reaches ? 3 : 0);
+            EXPECT_EQ(*mod_upgrade_byte(c.id, c.player, 0), c.reaches ? 2 : 0);
+        }
+    }
+    // The expansion's own tech (30) is still researched only in its games.
+    const uint8_t before = get_tech_researched(0, 30);
+    set_tech_researched(0, 30, before == 0 ? 1 : 0);
+    EXPECT_EQ(get_tech_researched(0, 30), before);
+    tech_count_value    = techs_were;
+    upgrade_count_value = upgrades_were;
+    expansion_mode      = expansion_was;
 }
 
 TEST_F(ModTechState, OutOfRangeAddressesReachTheScratchByteOnly) {

@@ -191,7 +191,8 @@ protected:
         std::memcpy(ai_kept_level_words, levels_, sizeof levels_);
         clear_slot_custom_colours();
         set_current_rules(false, 0, false);
-        program_state = saved_state_;
+        map_reload_requested = false;
+        program_state        = saved_state_;
     }
 
     // The map's game saved at kSaveFrame, as the file's bytes; before_save runs just before the save.
@@ -623,6 +624,63 @@ TEST_F(SavedSections, ARefusedExtendedLoadLeavesTheNextGameAsAFreshOne) {
     EXPECT_TRUE(extended_players_enabled);
     EXPECT_EQ(extended_slot_count(), 65);
     end_loaded_game();
+}
+
+// A campaign mission's ready mark asks the next start to read its map again, which seats the map's slot
+// set-up: a save loaded while the mark stands keeps its own. The 64-player game loads with the same slots,
+// classic and extended, as without the mark, and the mark is spent.
+TEST_F(SavedSections, ASaveLoadedWhileTheMapIsToBeReadAgainKeepsItsSlotSetUp) {
+    const std::string path = tmp_ / "marked.snx";
+    DemoGameOptions   options;
+    options.map             = plat::classic_to_native(install_ + "/" + fixture::kSixtyFourMapName);
+    options.melee_computers = 63;
+    options.seed            = 5;
+    options.frame_cap       = kSaveFrame + 2;
+    std::string save_error  = "not saved";
+    options.after_frame     = [&](uint32_t frame) {
+        if (frame == kSaveFrame) {
+            set_save_path_override(path.c_str());
+            save_error = save_game(1, "Marked", 0) == 1 ? "" : saved_game_error();
+            set_save_path_override(nullptr);
+        }
+    };
+    const DemoGameResult saving = play_demo_game(options);
+    ASSERT_TRUE(saving.ready) << saving.error;
+    ASSERT_EQ(save_error, "");
+    Bytes file;
+    ASSERT_TRUE(plat::read_file(path, file));
+    struct Seated {
+        std::vector<PlayerSlot> slots;
+        int                     count   = 0;
+        bool                    enabled = false;
+    };
+    const auto seated = [] {
+        Seated out;
+        out.enabled = extended_players_enabled;
+        out.count   = extended_slot_count();
+        out.slots.assign(player_slots, player_slots + kClassicPlayerSlots);
+        if (extended_players_enabled) {
+            const PlayerSlot* more = extended_player_slots();
+            out.slots.insert(out.slots.end(), more, more + (kMaxPlayerSlots - kClassicPlayerSlots));
+        }
+        return out;
+    };
+    std::vector<Seated> loads;
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "the map to be read again" : "no mark");
+        map_reload_requested = marked;
+        ASSERT_EQ(load(file), "");
+        EXPECT_FALSE(map_reload_requested) << "the mark is spent by the start";
+        loads.push_back(seated());
+        end_loaded_game();
+        forget_own_sections();
+    }
+    EXPECT_TRUE(loads[1].enabled);
+    EXPECT_EQ(loads[1].count, loads[0].count);
+    ASSERT_EQ(loads[1].slots.size(), loads[0].slots.size());
+    for (size_t s = 0; s < loads[0].slots.size(); ++s) {
+        EXPECT_EQ(std::memcmp(&loads[1].slots[s], &loads[0].slots[s], sizeof(PlayerSlot)), 0) << "slot " << s;
+    }
 }
 
 }  // namespace

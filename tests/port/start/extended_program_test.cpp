@@ -397,66 +397,100 @@ TEST_F(ExtendedSaves, ADamagedBlockOfTheExtendedStateIsRefusedByItsNumber) {
 
 // A game of the mod with six techs and two upgrades beyond the classic ones saved in mid-game: the save
 // carries their tables (the counts 51 and 64, one block of six records and one of two), and another run of
-// the mod goes on from it with the unsaved game's frames.
+// the mod goes on from it with the unsaved game's frames. Alike when every tech was researched at the start
+// (the "tech" mutator): the new techs' researched bytes are saved and come back.
 TEST_F(ExtendedSaves, AModsOwnTechsAndUpgradesGoOnInAnotherRun) {
     const std::string mods =
         std::string("'") + VANTRELL_FIXTURE_TOOL + "' mods '" + tmp_.path() + "data/mods' > /dev/null";
     ASSERT_EQ(std::system(mods.c_str()), 0) << mods;
-    const std::string replay = tmp_.path() + "studies.rep";
-    const std::string hashes = tmp_.path() + "studies.hashes";
-    const Finished    f =
-        run({"--map", map(fixture::kDemoMapName), "--ums", "--seed", "3", "--mod", "study-mod", "--record",
-             std::to_string(kSavedFrames) + "," + replay, "--state-hashes", hashes});
-    ASSERT_EQ(f.code, 0) << f.out << f.err;
-    std::vector<uint8_t> saving  = bytes_of_file(replay);
-    const uint8_t        chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,       0, 0, 0,
-                                    4,   0,   0,   0,   4, 0, 0, 0, kSaveAt, 0, 0, 0};
-    saving.insert(saving.end(), std::begin(chunk), std::end(chunk));
-    ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "saving.rep", saving.data(), saving.size()));
-    const std::string temp = tmp_.path() + "temp/";
-    ASSERT_TRUE(plat::create_directories(temp));
-    const std::string again = tmp_.path() + "saving.hashes";
-    const Finished    played =
-        run({"--replay", tmp_.path() + "saving.rep", "--mod", "study-mod", "--state-hashes", again},
-            {"TMPDIR=" + temp});
-    ASSERT_EQ(played.code, 0) << played.out << played.err;
-    const std::vector<std::string> unsaved = lines_of(read_text(hashes));
-    ASSERT_EQ(unsaved.size(), static_cast<size_t>(kSavedFrames));
-    EXPECT_EQ(lines_of(read_text(again)), unsaved) << "saving changed the game";
-    const std::vector<plat::DirEntry> made = plat::list_directory(temp);
-    ASSERT_EQ(made.size(), 1u) << read_text(tmp_.path() + "data/vantrell_replay.log");
-    const std::string save = temp + made[0].name;
-
-    const std::vector<uint8_t> file = bytes_of_file(save);
-    const std::string          text(file.begin(), file.end());
-    const size_t               at = text.find(std::string("VQMT\x01\x00", 6));
-    ASSERT_NE(at, std::string::npos) << "no mod techs' section";
-    EXPECT_EQ(word_at(file, at + 20), 51u) << "the tech count";
-    EXPECT_EQ(word_at(file, at + 24), 64u) << "the upgrade count";
-    FILE* in = std::fopen(save.c_str(), "rb");
-    ASSERT_NE(in, nullptr);
-    std::fseek(in, static_cast<long>(at + 28), SEEK_SET);
-    std::vector<uint8_t> techs((51 - 45) * 195), upgrades((64 - 62) * 195);
-    EXPECT_EQ(read_compressed_block(techs.data(), techs.size(), in), 1)
-        << "a block of the six techs' records";
-    EXPECT_EQ(read_compressed_block(upgrades.data(), upgrades.size(), in), 1)
-        << "a block of the two upgrades'";
-    EXPECT_EQ(std::ftell(in), static_cast<long>(at + 20 + word_at(file, at + 16))) << "and nothing else";
-    std::fclose(in);
-    // Every new tech is available to every slot at the map's start and none is researched yet.
-    for (size_t record = 0; record < 6; ++record) {
-        for (size_t slot = 0; slot < 65; ++slot) {
-            EXPECT_EQ(techs[record * 195 + slot], 1) << record << " " << slot;
-            EXPECT_EQ(techs[record * 195 + 65 + slot], 0) << record << " " << slot;
+    const struct Case {
+        const char* what;
+        const char* mutators;  // null: none
+        uint8_t     researched;
+    } cases[] = {
+        {"nothing researched yet", nullptr, 0},
+        {"every tech researched at the start", "tech=1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = tmp_.path() + (c.mutators != nullptr ? "researched/" : "plain/");
+        ASSERT_TRUE(plat::create_directories(folder));
+        const std::string        replay  = folder + "studies.rep";
+        const std::string        hashes  = folder + "studies.hashes";
+        std::vector<std::string> options = {"--map",
+                                            map(fixture::kDemoMapName),
+                                            "--ums",
+                                            "--seed",
+                                            "3",
+                                            "--mod",
+                                            "study-mod",
+                                            "--record",
+                                            std::to_string(kSavedFrames) + "," + replay,
+                                            "--state-hashes",
+                                            hashes};
+        if (c.mutators != nullptr) {
+            options.insert(options.end(), {"--mutators", c.mutators});
         }
-    }
+        const Finished f = run(options);
+        ASSERT_EQ(f.code, 0) << f.out << f.err;
+        std::vector<uint8_t> saving  = bytes_of_file(replay);
+        const uint8_t        chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,       0, 0, 0,
+                                        4,   0,   0,   0,   4, 0, 0, 0, kSaveAt, 0, 0, 0};
+        saving.insert(saving.end(), std::begin(chunk), std::end(chunk));
+        ASSERT_TRUE(plat::write_file_atomic(folder + "saving.rep", saving.data(), saving.size()));
+        const std::string temp = folder + "temp/";
+        ASSERT_TRUE(plat::create_directories(temp));
+        const std::string again = folder + "saving.hashes";
+        const Finished    played =
+            run({"--replay", folder + "saving.rep", "--mod", "study-mod", "--state-hashes", again},
+                {"TMPDIR=" + temp});
+        ASSERT_EQ(played.code, 0) << played.out << played.err;
+        const std::vector<std::string> unsaved = lines_of(read_text(hashes));
+        ASSERT_EQ(unsaved.size(), static_cast<size_t>(kSavedFrames));
+        EXPECT_EQ(lines_of(read_text(again)), unsaved) << "saving changed the game";
+        const std::vector<plat::DirEntry> made = plat::list_directory(temp);
+        ASSERT_EQ(made.size(), 1u) << read_text(tmp_.path() + "data/vantrell_replay.log");
+        const std::string save = temp + made[0].name;
 
-    const std::string loaded_hashes = tmp_.path() + "loaded.hashes";
-    const Finished    loaded        = run({"--load", save, "--mod", "study-mod", "--record",
-                                           std::to_string(kSavedFrames), "--state-hashes", loaded_hashes});
-    ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
-    const std::string log = read_text(tmp_.path() + "data/vantrell_save.log");
-    EXPECT_NE(log.find("loaded at frame 120: the state is the game saved\n"), std::string::npos) << log;
-    EXPECT_EQ(lines_of(read_text(loaded_hashes)),
-              std::vector<std::string>(unsaved.begin() + kSaveAt, unsaved.end()));
+        const std::vector<uint8_t> file = bytes_of_file(save);
+        const std::string          text(file.begin(), file.end());
+        const size_t               at = text.find(std::string("VQMT\x01\x00", 6));
+        ASSERT_NE(at, std::string::npos) << "no mod techs' section";
+        EXPECT_EQ(word_at(file, at + 20), 51u) << "the tech count";
+        EXPECT_EQ(word_at(file, at + 24), 64u) << "the upgrade count";
+        FILE* in = std::fopen(save.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        std::fseek(in, static_cast<long>(at + 28), SEEK_SET);
+        std::vector<uint8_t> techs((51 - 45) * 195), upgrades((64 - 62) * 195);
+        EXPECT_EQ(read_compressed_block(techs.data(), techs.size(), in), 1)
+            << "a block of the six techs' records";
+        EXPECT_EQ(read_compressed_block(upgrades.data(), upgrades.size(), in), 1)
+            << "a block of the two upgrades'";
+        EXPECT_EQ(std::ftell(in), static_cast<long>(at + 20 + word_at(file, at + 16))) << "and nothing else";
+        std::fclose(in);
+        // Every new tech is available to the map's players from its start; researched as the case asks.
+        for (size_t record = 0; record < 6; ++record) {
+            for (size_t slot = 0; slot < 65; ++slot) {
+                EXPECT_EQ(techs[record * 195 + slot], 1) << record << " " << slot;
+                if (c.researched == 0 || slot < 8) {
+                    EXPECT_EQ(techs[record * 195 + 65 + slot], c.researched) << record << " " << slot;
+                }
+            }
+        }
+
+        const std::string loaded_hashes = folder + "loaded.hashes";
+        const Finished    loaded        = run({"--load", save, "--mod", "study-mod", "--record",
+                                               std::to_string(kSavedFrames), "--state-hashes", loaded_hashes});
+        ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
+        // The log is the data folder's, one line a load: this case's load is the next line.
+        const std::string log     = read_text(tmp_.path() + "data/vantrell_save.log");
+        const std::string checked = "loaded at frame 120: the state is the game saved\n";
+        size_t            lines   = 0;
+        for (size_t p = log.find(checked); p != std::string::npos; p = log.find(checked, p + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, static_cast<size_t>(&c - cases) + 1) << log;
+        EXPECT_EQ(lines_of(read_text(loaded_hashes)),
+                  std::vector<std::string>(unsaved.begin() + kSaveAt, unsaved.end()));
+    }
 }

@@ -16,6 +16,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
+#include "engine/game/tool_acts.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/game_settings.h"
 #include "engine/shell/mod_data.h"
@@ -41,6 +42,7 @@
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_grp.h"
 #include "tools/fixture/fixture_install.h"
 #include "tools/fixture/fixture_mods.h"
 
@@ -285,8 +287,8 @@ int32_t still_clock() {
 }
 
 // A save loaded from inside a game started directly hands the direct start on: the loaded game takes
-// pushes. A save loaded once the game is over, as the menus load one, starts a game
-// that was not started directly.
+// pushes, and so does the game a restart asked from inside it begins. A save loaded once the game is over,
+// as the menus load one, starts a game that was not started directly.
 TEST_F(ModPush, TheGameADirectGameHandsOnToTakesPushes) {
     const int16_t state_was = program_state;
     // The saves' folders are below the data folder, as the program's start makes it the base path; the
@@ -301,10 +303,13 @@ TEST_F(ModPush, TheGameADirectGameHandsOnToTakesPushes) {
         const char*           what;
         std::function<bool()> at_frame_30;  // sent from inside the direct game; null: nothing
         bool                  load_after;   // the save loaded once the direct game is over
+        bool                  restores;     // the next game is the save's
         bool                  direct;
     } cases[] = {
-        {"a save loaded from inside the game", [] { return send_cmd_load_game(1, "Handed"); }, false, true},
-        {"a save loaded once the game is over", nullptr, true, false},
+        {"a save loaded from inside the game", [] { return send_cmd_load_game(1, "Handed"); }, false, true,
+         true},
+        {"a save loaded once the game is over", nullptr, true, true, false},
+        {"a restart asked from inside the game", [] { return send_cmd_restart(); }, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,7 +340,10 @@ TEST_F(ModPush, TheGameADirectGameHandsOnToTakesPushes) {
             program_state = 4;
             ASSERT_EQ(open_saved_game(0, "Handed"), 1) << saved_game_error();
         }
-        ASSERT_TRUE(saved_game_restoring);
+        ASSERT_EQ(saved_game_restoring, c.restores);
+        if (!c.restores) {
+            ASSERT_EQ(next_game_state, 5) << "the game stopped for a restart";
+        }
 
         enable_game_random(true);
         const int ready = start_game();
@@ -382,6 +390,134 @@ TEST_F(ModPush, AReplayOfAGameWithAPushPlaysItBack) {
         play_demo_replay(settings_.folder() + "maps/replays/LastReplay.rep", true);
     ASSERT_TRUE(replayed.ready) << replayed.error;
     EXPECT_EQ(replayed.hashes, pushed.hashes);
+}
+
+// A replay's push reads the folder's image files again: with the bytes the game pushed it plays the pushed
+// game back; with an image changed since, the push is refused and the replay is the game without it.
+TEST_F(ModPush, AReplayedPushTakesOnlyTheFilesItWasMadeOf) {
+    constexpr uint32_t kFrames = 1500;
+    const auto         grp     = [](int16_t colour) {
+        const std::vector<uint8_t> bytes =
+            fixture::write_grp(2, 2, {fixture::GrpFrameImage{0, 0, 2, 2, std::vector<int16_t>(4, colour)}});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    std::string error;
+    ASSERT_TRUE(plat::write_file_atomic(folder_ + "look.grp", grp(20), &error)) << error;
+    std::string types = hard_and_quick();
+    types.back()      = ',';
+    types += "\"images\":{\"look\":{\"base\":0,\"grp\":\"look.grp\"}}}";
+    const DemoGameResult plain = play(kFrames, {});
+    ASSERT_TRUE(plain.ready) << plain.error;
+    const DemoGameResult pushed = play(kFrames, [&](uint32_t frame) {
+        if (frame == 30) {
+            const PortJson answer =
+                run("mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":" + types + "}");
+            EXPECT_TRUE(ok_) << json_member(answer, "error").text;
+            EXPECT_EQ(json_member(json_member(answer, "records"), "images").number, 1);
+        }
+    });
+    ASSERT_TRUE(pushed.ready) << pushed.error;
+    ASSERT_NE(pushed.hashes, plain.hashes) << "the push changes the game";
+    const std::string replay = settings_.folder() + "maps/replays/LastReplay.rep";
+    const struct Case {
+        const char* what;
+        int16_t     colour;  // of the image in the folder as the replay plays
+        bool        pushed_again;
+    } cases[] = {
+        {"the folder as the game pushed it", 20, true},
+        {"the image changed since the push", 21, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::write_file_atomic(folder_ + "look.grp", grp(c.colour), &error)) << error;
+        const DemoGameResult replayed = play_demo_replay(replay, true);
+        ASSERT_TRUE(replayed.ready) << replayed.error;
+        EXPECT_EQ(replayed.hashes, c.pushed_again ? pushed.hashes : plain.hashes);
+    }
+}
+
+// A saved game carries its pushes: the load pushes them again before the saved units, some of a pushed type,
+// are read, and the loaded game's own save would carry them on. A push whose image changed in the folder
+// since is not the game that was saved: the load is refused with the push's number.
+TEST_F(ModPush, ASavedGameCarriesItsPushes) {
+    const int16_t state_was = program_state;
+    struct BaseKept {
+        char was[1024] = {};
+        BaseKept() { kovel_get_base_path(was, sizeof was, 0); }
+        ~BaseKept() { kovel_set_base_path(was); }
+    } base_kept;
+    ASSERT_EQ(kovel_set_base_path(settings_.folder().c_str()), 1);
+    const auto grp = [](int16_t colour) {
+        const std::vector<uint8_t> bytes =
+            fixture::write_grp(2, 2, {fixture::GrpFrameImage{0, 0, 2, 2, std::vector<int16_t>(4, colour)}});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string types =
+        "{\"units\":{\"skimmer\":{\"base\":0}},\"images\":{\"look\":{\"base\":0,\"grp\":\"look.grp\"}}}";
+    const struct Case {
+        const char* what;
+        int16_t     colour;   // of the image in the folder as the save loads
+        const char* refusal;  // null: loaded
+    } cases[] = {
+        {"the folder as the game pushed it", 20, nullptr},
+        {"the image changed since the push", 21, "the saved game's push 1 of mod data does not load again: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(plat::write_file_atomic(folder_ + "look.grp", grp(20), &error)) << error;
+        std::string save_error     = "not saved";
+        int         pushed_type    = -1;
+        program_state              = 3;
+        const DemoGameResult first = play(400, [&](uint32_t frame) {
+            if (frame == 10) {
+                const PortJson answer =
+                    run("mod_push", "{\"folder\":\"" + folder_ + "\",\"types\":" + types + "}");
+                ASSERT_TRUE(ok_) << json_member(answer, "error").text;
+                pushed_type =
+                    json_int32_or(json_member(json_element(json_member(answer, "units"), 0), "id"), -1);
+                ASSERT_NE(create_unit(pushed_type, 200, 200, 0), nullptr);
+            }
+            if (frame == 20) {
+                std::snprintf(local_player_name, sizeof local_player_name, "Tamsin");
+                save_error = save_game(1, "Pushed", 0) == 1 ? "" : saved_game_error();
+            }
+            if (frame == 30) {
+                stop_game_loop(4);
+            }
+        });
+        ASSERT_TRUE(first.ready) << first.error;
+        ASSERT_EQ(save_error, "");
+        ASSERT_GE(pushed_type, 256);
+        // The next game's set-up puts the pushes away: only the save can bring them back.
+        ASSERT_TRUE(plat::write_file_atomic(folder_ + "look.grp", grp(c.colour), &error)) << error;
+        program_state = 4;
+        ASSERT_EQ(open_saved_game(0, "Pushed"), 1) << saved_game_error();
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(ready, 0);
+            EXPECT_EQ(std::string(saved_game_error()).rfind(c.refusal, 0), 0u) << saved_game_error();
+            end_game(0);
+        } else {
+            ASSERT_EQ(ready, 1) << saved_game_error();
+            close_saved_game();
+            int of_pushed_type = 0;
+            for (CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
+                of_pushed_type += unit->unit_type == pushed_type ? 1 : 0;
+            }
+            EXPECT_EQ(of_pushed_type, 1) << "the saved unit of the pushed type";
+            EXPECT_EQ(row_id_by_name(kModUnits, "skimmer"), pushed_type);
+            EXPECT_EQ(game_pushes().size(), 1u) << "a save of the loaded game carries the push on";
+            set_game_clock(nullptr);
+            end_game(0);
+        }
+        clear_restoring_flag();
+        program_state        = state_was;
+        local_player_name[0] = '\0';
+        reset_mod_tables();
+    }
 }
 
 }  // namespace
