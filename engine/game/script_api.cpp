@@ -123,30 +123,6 @@ std::string g_text(double value) {
     return std::string(text, result.ptr);
 }
 
-// The functions of the families still to come: their guards hold already, and then they say plainly that
-// they do not work yet.
-template <int I>
-int unbuilt(lua_State* L);
-
-constexpr const char* kNames[] = {
-    "units",       "alive",       "type",    "is",         "owner",      "position", "is_building",
-    "can_target",  "can_reach",   "enemies", "life",       "max_life",   "set_life", "shields",
-    "max_shields", "set_shields", "energy",  "max_energy", "set_energy", "damage",   "heal",
-    "kill",        "move",        "order",   "make",       "status",     "unstatus", "has_status",
-    "statuses",    "sound",       "show",    "overlay",    "area",       "get",      "set",
-    "game_get",    "game_set",    "random",  "frame",      "seconds",    "distance", "isqrt",
-    "pow",         "id",          "toggled", "toggle",     "charges",    "autocast", "channel_stop",
-    "log",         "setting",     "cast",    "own",        "release",    "owned",    "win",
-    "lose",        "message",     "hud",     "timer",      "banner",     "counter",  "ping",
-    "reveal",      "minimap",
-};
-
-template <int I>
-int unbuilt(lua_State* L) {
-    const std::string full = std::string("vq.") + kNames[I];
-    scripts_guard(L, full.c_str(), script_guard_of(kNames[I]));
-    luaL_error(L, "%s is not built yet", full.c_str());  // NOT_BUILT(18)
-}
 
 constexpr PortScriptFunction kRows[] = {
     {"units", script_units, "{x, y, radius, type, owner, enemies_of, allies_of, buildings, max}",
