@@ -16,43 +16,19 @@
 #include "platform/files.h"
 #include "port/replay/port_state_hash.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/installed_program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 
 namespace {
 
+using Finished = test_support::ProgramFinished;
+using test_support::rules_line;
+
 // Long enough for the towns to gather and build; short enough for the sanitizer build.
 constexpr int kFrames = 900;
 // The map of 1,024 tiles a side costs far more a frame.
 constexpr int kLargeFrames = 240;
-
-struct Finished {
-    int         code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::string          error;
-    plat::read_file(path, bytes, &error);
-    return {bytes.begin(), bytes.end()};
-}
-
-// The rules line of the start-up log ("own rules, flags word 0x064, no mod content"), empty when none.
-std::string rules_line(const std::string& log) {
-    const std::string step = "game rules";
-    const size_t      at   = log.rfind(step);
-    if (at == std::string::npos) {
-        return {};
-    }
-    size_t from = log.find_first_not_of(' ', at + step.size());
-    if (from != std::string::npos && log[from] == ':') {
-        from = log.find_first_not_of(' ', from + 1);
-    }
-    const size_t end = log.find_first_of("\r\n", from);
-    return log.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
 
 // The capacities the state dump names ("units 1700", ...), read into a table by name.
 std::map<std::string, std::string> capacities_of(const std::string& text) {
@@ -69,110 +45,13 @@ std::map<std::string, std::string> capacities_of(const std::string& text) {
     return found;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t                   at = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', at)) {
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
-class RulesProgram : public ::testing::Test {
+class RulesProgram : public test_support::InstalledProgramTest {
 protected:
-    static void SetUpTestSuite() {
-        shared_                 = new test_support::TempFolder();
-        const std::string write = std::string("'") + VANTRELL_FIXTURE_TOOL + "' classic '" + shared_->path() +
-                                  "install' > /dev/null";
-        ASSERT_EQ(std::system(write.c_str()), 0) << write;
-    }
-    static void TearDownTestSuite() {
-        delete shared_;
-        shared_ = nullptr;
-    }
-
-    static std::string map(const char* classic_name) {
-        return plat::classic_to_native(shared_->path() + "install/" + classic_name);
-    }
-
-    // The program with the install and a data folder of this test's, its output kept in files; `env` is
-    // set in the child alone ("NAME=value"), and VANTRELL_PATH_BUDGET is unset unless it names it.
-    Finished run(const std::vector<std::string>& more, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> args = {VANTRELL_PROGRAM,
-                                         "--data",
-                                         data(),
-                                         "--install",
-                                         "classic",
-                                         "--install-folder",
-                                         shared_->path() + "install/"};
-        args.insert(args.end(), more.begin(), more.end());
-        const std::string        out   = tmp_.path() + "out.txt";
-        const std::string        err   = tmp_.path() + "err.txt";
-        std::vector<std::string> pairs = env;
-        const pid_t              pid   = ::fork();
-        if (pid == 0) {
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            ::setenv("VANTRELL_WINDOW", "hidden", 1);
-            ::unsetenv("VANTRELL_PATH_BUDGET");
-            for (std::string& pair : pairs) {
-                ::putenv(pair.data());
-            }
-            std::vector<char*> argv;
-            for (std::string& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
-    }
-
-    std::string data() const { return tmp_.path() + "data/"; }
-    std::string log(const char* name) const { return read_text(data() + name); }
-
-    // One recorded game: its replay, its frames' hashes and the rules its start decided.
-    struct Recorded {
-        std::string replay;
-        std::string hashes;
-        std::string rules;
-    };
     Recorded record(const std::string& name, std::vector<std::string> options,
                     const std::vector<std::string>& env = {}, int frames = kFrames) {
-        Recorded r{tmp_.path() + name + ".rep", tmp_.path() + name + ".hashes", {}};
-        options.insert(options.end(), {"--seed", "3", "--record", std::to_string(frames) + "," + r.replay,
-                                       "--state-hashes", r.hashes});
-        const Finished f = run(options, env);
-        EXPECT_EQ(f.code, 0) << name << ": " << f.out << f.err;
-        r.rules = rules_line(log("vantrell_startup.log"));
-        EXPECT_FALSE(read_text(r.hashes).empty()) << name << ": " << f.out << f.err;
-        return r;
+        return InstalledProgramTest::record(name, std::move(options), env, frames);
     }
-
-    // The replay played back under the given options and environment: every frame's hash, and the rules
-    // its start took.
-    Recorded play(const Recorded& recorded, const std::string& name, std::vector<std::string> options = {},
-                  const std::vector<std::string>& env = {}) {
-        Recorded p{recorded.replay, tmp_.path() + name + ".hashes", {}};
-        options.insert(options.end(), {"--replay", recorded.replay, "--state-hashes", p.hashes});
-        const Finished f = run(options, env);
-        EXPECT_EQ(f.code, 0) << name << ": " << f.out << f.err;
-        EXPECT_EQ(f.out.find("differ"), std::string::npos) << name << ": " << f.out;
-        p.rules = rules_line(log("vantrell_startup.log"));
-        return p;
-    }
-
-    static test_support::TempFolder* shared_;
-    test_support::TempFolder         tmp_;
 };
-
-test_support::TempFolder* RulesProgram::shared_ = nullptr;
 
 // The demo game with `--rules own` plays the program's rules, with `--rules CLASSIC` (any case) the classic
 // ones, as it does without the option: games whose frames part from the first. Each replay, played without
@@ -190,9 +69,10 @@ TEST_F(RulesProgram, TheOptionChoosesTheRulesAndEachReplayKeepsItsOwn) {
     EXPECT_EQ(own.rules, "own rules, flags word 0x060, no mod content");
     EXPECT_EQ(classic.rules, "classic rules, flags word 0x060, no mod content");
     EXPECT_EQ(unchosen.rules, "classic rules, flags word 0x060, no mod content");
-    EXPECT_EQ(read_text(unchosen.hashes), read_text(classic.hashes))
+    EXPECT_EQ(test_support::file_text(unchosen.hashes), test_support::file_text(classic.hashes))
         << "rules nobody chose are the classic ones";
-    EXPECT_NE(read_text(own.hashes).substr(0, 40), read_text(classic.hashes).substr(0, 40))
+    EXPECT_NE(test_support::file_text(own.hashes).substr(0, 40),
+              test_support::file_text(classic.hashes).substr(0, 40))
         << "the two rules play the same first frame";
 
     const struct {
@@ -217,7 +97,7 @@ TEST_F(RulesProgram, TheOptionChoosesTheRulesAndEachReplayKeepsItsOwn) {
         SCOPED_TRACE(p.name);
         const Recorded played = play(*p.game, p.name, p.options);
         EXPECT_EQ(played.rules, p.rules);
-        EXPECT_EQ(read_text(played.hashes), read_text(p.game->hashes))
+        EXPECT_EQ(test_support::file_text(played.hashes), test_support::file_text(p.game->hashes))
             << "the replay's frames are not the recorded game's";
     }
 }
@@ -233,7 +113,7 @@ TEST_F(RulesProgram, ChosenLevelsPlayUnderTheProgramsRulesAndAct) {
     EXPECT_NE(ai.find(": Cheater: vision, "), std::string::npos) << ai;
     const Recorded played = play(game, "levels played");
     EXPECT_EQ(played.rules, "own rules as recorded, flags word 0x064, no mod content");
-    EXPECT_EQ(read_text(played.hashes), read_text(game.hashes));
+    EXPECT_EQ(test_support::file_text(played.hashes), test_support::file_text(game.hashes));
 }
 
 // The path budget's environment is read once, when the game starts: a game recorded with
@@ -249,10 +129,10 @@ TEST_F(RulesProgram, ThePathBudgetOfTheEnvironmentTravelsWithTheReplay) {
 
     const Recorded budget_played = play(budget, "budget played");
     EXPECT_EQ(budget_played.rules, "own rules as recorded, flags word 0x061, no mod content");
-    EXPECT_EQ(read_text(budget_played.hashes), read_text(budget.hashes));
+    EXPECT_EQ(test_support::file_text(budget_played.hashes), test_support::file_text(budget.hashes));
     const Recorded plain_played = play(plain, "plain played", {}, {"VANTRELL_PATH_BUDGET=117"});
     EXPECT_EQ(plain_played.rules, "own rules as recorded, flags word 0x060, no mod content");
-    EXPECT_EQ(read_text(plain_played.hashes), read_text(plain.hashes));
+    EXPECT_EQ(test_support::file_text(plain_played.hashes), test_support::file_text(plain.hashes));
 }
 
 // The state dump names the tables the game was set up with: the demo game under the classic rules has the
@@ -295,7 +175,7 @@ TEST_F(RulesProgram, TheStateDumpNamesTheTablesEachRulesSetUp) {
                                 "3", "--record", "20", "--sync-dump", "10," + folder});
         ASSERT_EQ(f.code, 0) << f.out << f.err;
         const std::map<std::string, std::string> found =
-            capacities_of(read_text(folder + "live" + kDumpCapacitiesSuffix));
+            capacities_of(test_support::file_text(folder + "live" + kDumpCapacitiesSuffix));
         for (const auto& [name, value] : c.expected) {
             EXPECT_EQ(found.count(name) != 0 ? found.at(name) : "(none)", value) << name;
         }
@@ -311,7 +191,7 @@ TEST_F(RulesProgram, AnOwnRulesSaveLoadsInAnotherRunAndGoesOnWithTheUnsavedHashe
     ASSERT_EQ(game.rules, "own rules, flags word 0x060, no mod content");
     // The replay played back with one save frame added to its SAVE chunk saves the game there, into the
     // temporary folder.
-    std::string   saving       = read_text(game.replay);
+    std::string   saving       = test_support::file_text(game.replay);
     const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
                                   4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
     saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
@@ -335,9 +215,9 @@ TEST_F(RulesProgram, AnOwnRulesSaveLoadsInAnotherRunAndGoesOnWithTheUnsavedHashe
     EXPECT_NE(log("vantrell_save.log").find("loaded at frame 120: the state is the game saved\n"),
               std::string::npos)
         << log("vantrell_save.log");
-    const std::vector<std::string> unsaved = lines_of(read_text(game.hashes));
+    const std::vector<std::string> unsaved = test_support::text_lines(test_support::file_text(game.hashes));
     ASSERT_EQ(unsaved.size(), 240u);
-    EXPECT_EQ(lines_of(read_text(loaded_hashes)),
+    EXPECT_EQ(test_support::text_lines(test_support::file_text(loaded_hashes)),
               std::vector<std::string>(unsaved.begin() + 120, unsaved.end()));
 }
 
