@@ -82,18 +82,6 @@ int current_tileset() {
     return map_tileset_index & 7;
 }
 
-bool load_whole(const std::string& name, std::vector<uint8_t>* out) {
-    void*    block = nullptr;
-    uint32_t size  = 0;
-    if (kovel_file_load(name.c_str(), &block, &size, 0, nullptr) == 0 || block == nullptr) {
-        return false;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(block);
-    out->assign(bytes, bytes + size);
-    kovel_file_unload(block);
-    return true;
-}
-
 std::string tileset_file(const char* extension) {
     return std::string("Tileset\\") + kTilesetNames[current_tileset()] + extension;
 }
@@ -246,14 +234,14 @@ bool load_tileset_files(std::string* error) {
 
     std::vector<uint8_t> file;
     std::string          name = tileset_file(".wpe");
-    if (!load_whole(name, &file) || file.size() < sizeof(tileset.palette)) {
+    if (!kovel_file_read_whole(name, &file) || file.size() < sizeof(tileset.palette)) {
         *error = name;
         return false;
     }
     std::memcpy(tileset.palette, file.data(), sizeof(tileset.palette));
 
     name = tileset_file(".vf4");
-    if (!load_whole(name, &file) || file.size() < kMegatileBytes) {
+    if (!kovel_file_read_whole(name, &file) || file.size() < kMegatileBytes) {
         *error = name;
         return false;
     }
@@ -265,7 +253,7 @@ bool load_tileset_files(std::string* error) {
     summarise_megatiles();
 
     name = tileset_file(".cv5");
-    if (!load_whole(name, &tileset.groups) || tileset.groups.size() < kGroupBytes) {
+    if (!kovel_file_read_whole(name, &tileset.groups) || tileset.groups.size() < kGroupBytes) {
         *error = name;
         return false;
     }
@@ -281,7 +269,7 @@ bool load_tileset_files(std::string* error) {
         return false;
     }
     name = tileset_file(".vr4");
-    if (!load_whole(name, &tileset.minitile_pictures)) {
+    if (!kovel_file_read_whole(name, &tileset.minitile_pictures)) {
         *error = name;
         return false;
     }
@@ -324,18 +312,18 @@ bool load_tileset_picture_files(int index, TilesetPictureFiles* out, std::string
     const std::string    stem = std::string("Tileset\\") + kTilesetNames[index & 7];
     std::vector<uint8_t> file;
     std::string          name = stem + ".wpe";
-    if (!load_whole(name, &file) || file.size() < sizeof(out->palette)) {
+    if (!kovel_file_read_whole(name, &file) || file.size() < sizeof(out->palette)) {
         *error = name;
         return false;
     }
     std::memcpy(out->palette, file.data(), sizeof(out->palette));
     name = stem + ".cv5";
-    if (!load_whole(name, &out->groups) || out->groups.size() < kGroupBytes) {
+    if (!kovel_file_read_whole(name, &out->groups) || out->groups.size() < kGroupBytes) {
         *error = name;
         return false;
     }
     name = stem + ".vx4";
-    if (!load_whole(name, &file) || file.size() < kMegatileRefBytes) {
+    if (!kovel_file_read_whole(name, &file) || file.size() < kMegatileRefBytes) {
         *error = name;
         return false;
     }
@@ -344,7 +332,7 @@ bool load_tileset_picture_files(int index, TilesetPictureFiles* out, std::string
         out->picture_refs[i] = plat::read_le16(&file[2 * i]);
     }
     name = stem + ".vr4";
-    if (!load_whole(name, &out->minitile_pictures) || out->minitile_pictures.empty()) {
+    if (!kovel_file_read_whole(name, &out->minitile_pictures) || out->minitile_pictures.empty()) {
         *error = name;
         return false;
     }

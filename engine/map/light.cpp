@@ -11,18 +11,6 @@
 
 namespace {
 
-bool load_whole(const std::string& name, std::vector<uint8_t>* out) {
-    void*    block = nullptr;
-    uint32_t size  = 0;
-    if (kovel_file_load(name.c_str(), &block, &size, 0, nullptr) == 0 || block == nullptr) {
-        return false;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(block);
-    out->assign(bytes, bytes + size);
-    kovel_file_unload(block);
-    return true;
-}
-
 // A PCX picture decoded at its own size.
 bool decode_picture(const std::vector<uint8_t>& file, std::vector<uint8_t>* pixels, int32_t* width,
                     int32_t* height) {
@@ -57,7 +45,7 @@ bool load_light_tables(const KovelPaletteEntry*, const char* stem, std::string* 
         std::string          name = std::string("Tileset\\") + stem + "\\" + record.stem + ".pcx";
         std::vector<uint8_t> file, pixels;
         int32_t              width = 0, height = 0;
-        if (!load_whole(name, &file) || !decode_picture(file, &pixels, &width, &height)) {
+        if (!kovel_file_read_whole(name, &file) || !decode_picture(file, &pixels, &width, &height)) {
             free_light_tables();
             *error = name;
             return false;
@@ -97,7 +85,7 @@ bool load_shading_table(const KovelPaletteEntry*, const char* stem, std::string*
     std::string          name = std::string("Tileset\\") + stem + "\\dark.pcx";
     std::vector<uint8_t> file, pixels;
     int32_t              width = 0, height = 0;
-    if (!load_whole(name, &file) || !decode_picture(file, &pixels, &width, &height)) {
+    if (!kovel_file_read_whole(name, &file) || !decode_picture(file, &pixels, &width, &height)) {
         *error = name;
         return false;
     }

@@ -83,18 +83,6 @@ int read_units(const ScenarioSectionRef* section, uint32_t size, void* user) {
     return 1;
 }
 
-bool load_file(const std::string& name, std::vector<uint8_t>* out) {
-    void*    block = nullptr;
-    uint32_t size  = 0;
-    if (kovel_file_load(name.c_str(), &block, &size, 0, nullptr) == 0 || block == nullptr) {
-        return false;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(block);
-    out->assign(bytes, bytes + size);
-    kovel_file_unload(block);
-    return true;
-}
-
 // The links of the modes' map analysis.
 bool read_scenario_beside(const std::string& path, std::vector<uint8_t>* bytes) {
     uint32_t size = 0;
@@ -150,8 +138,8 @@ bool preview_walk_grid(const PortMapPreview& preview, std::vector<uint8_t>* grid
     }
     const std::string    stem = std::string("Tileset\\") + kTilesetNames[preview.tileset & 7];
     std::vector<uint8_t> groups, flags;
-    if (!load_file(stem + ".cv5", &groups) || groups.size() < kGroupBytes ||
-        !load_file(stem + ".vf4", &flags) || flags.size() < kMegatileBytes) {
+    if (!kovel_file_read_whole(stem + ".cv5", &groups) || groups.size() < kGroupBytes ||
+        !kovel_file_read_whole(stem + ".vf4", &flags) || flags.size() < kMegatileBytes) {
         return false;
     }
     const size_t group_count    = groups.size() / kGroupBytes;

@@ -639,6 +639,18 @@ int kovel_file_unload(void* block) {
     return 1;
 }
 
+bool kovel_file_read_whole(const std::string& name, std::vector<uint8_t>* out) {
+    void*    block = nullptr;
+    uint32_t size  = 0;
+    if (kovel_file_load(name.c_str(), &block, &size, 0, nullptr) == 0 || block == nullptr) {
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    out->assign(bytes, bytes + size);
+    kovel_file_unload(block);
+    return true;
+}
+
 int kovel_set_base_path(const char* path) {
     if (path == nullptr) {
         set_last_error(data_links::kErrorInvalidParameter);

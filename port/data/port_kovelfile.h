@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "port/base/port_error.h"
 
@@ -97,6 +99,9 @@ int kovel_file_load_ex(KovelArchive* archive, const char* name, void** out_block
 int kovel_file_load(const char* name, void** out_block, uint32_t* out_size, uint32_t extra,
                     KovelReadRequest* request);
 int kovel_file_unload(void* block);
+// kovel_file_read_whole: the file's bytes as kovel_file_load finds it, into `out`; false, `out` untouched,
+// when it does not load.
+bool kovel_file_read_whole(const std::string& name, std::vector<uint8_t>* out);
 
 // The base folder where the engine writes its own files (the data folder, set at start).
 int      kovel_set_base_path(const char* path);
