@@ -28,10 +28,6 @@ int32_t text_length(const std::string& text) {
     return static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
 }
 
-float run_width(const PortModeHudRun& run) {
-    return text_width(run.font, run.size, run.spacing, run.text.c_str(), text_length(run.text));
-}
-
 // The frames an item has left to show now; none for an item shown until it is taken away.
 std::optional<int64_t> frames_left(const PortModeHudItem& item, uint32_t frame) {
     if (item.shows <= 0) {
@@ -112,8 +108,9 @@ PortModeHudLayout layout_hud_item(const PortModeHudItem& item, float a, float b)
         }
         out.bar_colour = tone;
     }
-    for (const PortModeHudRun& run : out.runs) {
-        out.width = std::max(out.width, run_width(run));
+    for (PortModeHudRun& run : out.runs) {
+        run.width = text_width(run.font, run.size, run.spacing, run.text.c_str(), text_length(run.text));
+        out.width = std::max(out.width, run.width);
         out.height += run.size * 1.25f;
     }
     if (out.bar) {
@@ -128,7 +125,7 @@ void draw_hud_item(const PortModeHudLayout& layout, float x, float y, int32_t al
     draw_fill_rect(left - 5 * f, y - 5 * f, layout.width + 10 * f, layout.height + 10 * f,
                    {0, 0, 0, 0.5f * d}, 3 * f);
     for (const PortModeHudRun& run : layout.runs) {
-        const float run_x  = aligned_left(x, run_width(run), alignment);
+        const float run_x  = aligned_left(x, run.width, alignment);
         float       ascent = 0, descent = 0, gap = 0;
         font_vmetrics(run.font, run.size, &ascent, &descent, &gap);
         const float baseline = y + 0.95f * ascent;

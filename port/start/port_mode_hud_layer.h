@@ -11,13 +11,15 @@
 #include "port/data/port_mode_hud.h"
 #include "port/front/port_draw_list.h"
 
-// One run of text of an item's layout: its font (of the UI kit's fonts), size, letter spacing and colour.
+// One run of text of an item's layout: its font (of the UI kit's fonts), size, letter spacing and colour, and
+// the width the layout measured it at, which its drawing aligns by.
 struct PortModeHudRun {
     std::string text;
     int32_t     font    = 0;
     float       size    = 0;
     float       spacing = 0;
     PortColour  colour;
+    float       width = 0;
 };
 
 // An item laid out: its runs from the top, whether a bar follows them, how full it is (0 to 1) and its
