@@ -12,6 +12,7 @@
 #include "engine/base/program_state.h"
 #include "engine/console/statdata.h"
 #include "engine/console/status.h"
+#include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
@@ -299,6 +300,39 @@ TEST_F(ModReadoutGame, TheReadoutsTwoAreasShowTheirTooltipsOverTheWireframeAndTh
     EXPECT_FALSE(seen[2].shown.empty()) << "the stat slot's own tooltip";
     EXPECT_FALSE(name_text.empty());
     EXPECT_EQ(kept_after_change, name_text) << "the name's tooltip stays over a rebuilt panel";
+}
+
+TEST_F(ModReadoutGame, TheNamesTooltipStaysFrameAfterFrameWhileTheMouseStays) {
+    const int16_t            kept_state = program_state;
+    std::vector<std::string> tips;
+    std::vector<bool>        shown;
+    DemoGameOptions          options = demo(kLookFrame + 60);
+    options.after_frame              = [&](uint32_t frame) {
+        program_state = 3;
+        if (frame == kLookFrame) {
+            std::vector<CUnit*> workers = demo_placement::own_workers(local_player_slot);
+            if (workers.empty() || data_panel_dialog() == nullptr) {
+                return;
+            }
+            select_units(1, &workers[0], false, false);
+            console_update_selection();
+            console_update();
+            move_in_panel(120, 6);
+        }
+        if (frame >= kLookFrame) {
+            console_update();
+            tips.push_back(data_panel_tooltip());
+            shown.push_back(context_help_shown());
+        }
+    };
+    const DemoGameResult game = play_demo_game(options);
+    program_state             = kept_state;
+    ASSERT_TRUE(game.ready) << game.error;
+    ASSERT_FALSE(tips.empty());
+    for (size_t i = 0; i < tips.size(); ++i) {
+        EXPECT_NE(tips[i].find("Rolled from"), std::string::npos) << "frame " << i << ": " << tips[i];
+        EXPECT_TRUE(shown[i]) << "frame " << i;
+    }
 }
 
 TEST_F(ModReadoutGame, AskingForTheReadoutEveryFrameLeavesTheGamesState) {
