@@ -1,5 +1,6 @@
 // The test seam of a mod's readout: the console and the HUD read the built readout of engine/game/
-// (unit_readout.h, readout_play.h), which answers from a test's own source while one is active.
+// (unit_readout.h, readout_play.h) and the console's areas of it (port/console/port_console_readout.h),
+// which answer from a test's own source while one is active.
 #pragma once
 
 #include <cstdint>
