@@ -27,9 +27,9 @@ protected:
         r.code           = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return r;
     }
-    std::string game_on(const char* map, const std::string& more) const {
-        return "--map " + in_quotes(plat::classic_to_native(install_ + "/" + map)) + " --ums --seed 3 " +
-               more;
+    std::string game_on(const char* map, const char* seats, const std::string& more) const {
+        return "--map " + in_quotes(plat::classic_to_native(install_ + "/" + map)) + " " + seats +
+               " --seed 3 " + more;
     }
     std::string hashes_option(const std::string& name) const {
         return " --state-hashes " + in_quotes(tmp_ / (name + ".hashes"));
@@ -53,25 +53,28 @@ TEST_F(RichBasesProgram, RichGamesPlayAgainFromTheirReplaysAndSaves) {
     struct Case {
         const char* name;
         const char* map;
+        const char* seats;
         const char* mutators;
         const char* logged;
     };
     const Case cases[] = {
-        {"eight", fixture::kEightMapName, "rich=naturals,chance=100,atleast=yes", "rich bases on a "},
-        {"every", fixture::kDemoMapName, "rich=every", "rich bases, every one: "},
+        {"eight", fixture::kEightMapName, "--computers 7", "rich=naturals,chance=100,atleast=yes",
+         "rich bases on a "},
+        {"every", fixture::kDemoMapName, "--ums", "rich=every", "rich bases, every one: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name   = c.name;
         const std::string replay = tmp_ / (name + ".rep");
-        const Ran game = run(name, game_on(c.map, "--mutators " + std::string(c.mutators) + " --record 900," +
-                                                      in_quotes(replay) + hashes_option(name)));
+        const Ran         game   = run(name, game_on(c.map, c.seats,
+                                                     "--mutators " + std::string(c.mutators) + " --record 900," +
+                                                         in_quotes(replay) + hashes_option(name)));
         ASSERT_EQ(game.code, 0) << game.out;
         const std::string logged = log(name, "vantrell_mutators.log");
         EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
         EXPECT_EQ(logged.find("rich bases from the replay"), std::string::npos) << logged;
-        const Ran classic =
-            run(name + "-classic", game_on(c.map, "--record 900" + hashes_option(name + "-classic")));
+        const Ran classic = run(name + "-classic",
+                                game_on(c.map, c.seats, "--record 900" + hashes_option(name + "-classic")));
         ASSERT_EQ(classic.code, 0) << classic.out;
         EXPECT_NE(hashes(name), hashes(name + "-classic")) << "the rich bases changed nothing";
 
