@@ -660,7 +660,9 @@ bool read_replay_extension(FILE* file) {
         read_mutators_record(parsed.mutators.data(), parsed.mutators.size());
     }
     if (parsed.rich_present) {
-        set_replay_rich_list(parsed.rich.data(), parsed.rich.size());
+        // An empty list is a list too: the game recorded had no rich resource, and playback makes none.
+        static const uint32_t no_unit = 0;
+        set_replay_rich_list(parsed.rich.empty() ? &no_unit : parsed.rich.data(), parsed.rich.size());
     }
     if (parsed.strs_present) {
         set_replay_army_and_pools(parsed.army, parsed.pools);
