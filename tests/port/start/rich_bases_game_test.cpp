@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/console/msglines.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
@@ -45,7 +46,8 @@ struct RichSeen {
     int         rich_fields    = 0;      // of them rich
     bool        carried_eleven = false;  // some worker carried 11 minerals and the rich mark
     uint32_t    most_carried   = 0;
-    std::string reply;  // the "richbases" command's reply at the last frame
+    std::string reply;              // the "richbases" command's reply at the last frame
+    bool        announced = false;  // the announcement stood in the message lines
 };
 
 void look(uint32_t frame, RichSeen* seen) {
@@ -64,6 +66,13 @@ void look(uint32_t frame, RichSeen* seen) {
             seen->most_carried     = std::max(seen->most_carried, carried);
             seen->carried_eleven   = seen->carried_eleven || (carried == 11 && carries_rich(unit_index(u)));
         }
+    }
+    const char* lines[32];
+    const int   shown = get_message_lines(lines, 32);
+    for (int i = 0; i < shown; ++i) {
+        seen->announced =
+            seen->announced ||
+            (lines[i] != nullptr && std::string(lines[i]).find("Rich resources: ") != std::string::npos);
     }
     std::string reply;
     if (run_control_command("richbases", PortJson(), reply)) {
@@ -125,9 +134,20 @@ TEST_F(RichBasesGame, EveryResourceRichGivesElevenMineralsAndIsAnnounced) {
     EXPECT_EQ(seen.rich_fields, seen.fields);
     EXPECT_GE(seen.rich_at_start, static_cast<size_t>(seen.fields));
     EXPECT_TRUE(seen.carried_eleven) << "most carried: " << seen.most_carried;
+    EXPECT_TRUE(seen.announced);
     PortJson reply;
     ASSERT_TRUE(json_parse("{" + seen.reply + "}", reply)) << seen.reply;
     EXPECT_EQ(seen.reply.rfind("\"on\":true,\"where\":4,\"radius\":", 0), 0u) << seen.reply;
+    EXPECT_NE(seen.reply.find("\"message\":\"Rich resources: every mineral field and geyser is rich.\""),
+              std::string::npos)
+        << seen.reply;
+}
+
+TEST_F(RichBasesGame, AnAnnouncementTurnedOffIsNotShownButTheCommandStillSaysIt) {
+    RichSeen   seen;
+    const auto game = play("rich=every,announce=no", 20, 5, [&](uint32_t frame) { look(frame, &seen); });
+    ASSERT_TRUE(game.ready) << game.error;
+    EXPECT_FALSE(seen.announced);
     EXPECT_NE(seen.reply.find("\"message\":\"Rich resources: every mineral field and geyser is rich.\""),
               std::string::npos)
         << seen.reply;
