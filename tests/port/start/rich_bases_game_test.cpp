@@ -27,6 +27,7 @@
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_frame_clock.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/temp_folder.h"
@@ -179,6 +180,14 @@ TEST_F(RichBasesGame, TheMapsAnalysisIsReportedInTheCommandsOrder) {
         at = found;
     }
     EXPECT_NE(seen.reply.find("\"kind\":\"main\""), std::string::npos) << seen.reply;
+    // The demo map's analysis as the golden file holds it: its starts, bases, distances and the choice.
+    std::vector<uint8_t> golden_bytes;
+    ASSERT_TRUE(plat::read_file(std::string(VANTRELL_SOURCE_DIR) + "/tests/port/start/rich_report_demo.json",
+                                golden_bytes));
+    PortJson golden, report;
+    ASSERT_TRUE(json_parse(std::string(golden_bytes.begin(), golden_bytes.end()), golden));
+    ASSERT_TRUE(json_parse("{" + rich_report() + "}", report)) << rich_report();
+    EXPECT_EQ(json_write(report), json_write(golden)) << "{" << rich_report() << "}";
 }
 
 TEST_F(RichBasesGame, AGameOfRichBasesPlaysBackAndLoadsWithItsHashes) {
