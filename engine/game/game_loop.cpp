@@ -15,6 +15,7 @@
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_replay_calls.h"
+#include "game/game_rich_bases.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
@@ -261,8 +262,9 @@ bool step_game_frames(bool stop_after_replay_commands) {
     const int32_t pass_start = static_cast<int32_t>(game_view_calls.game_clock_ms());
     const int32_t deadline = ms_after(pass_start, kCatchUpDeadlineMs * game_view_calls.clock_speed_factor());
     frame_stop_reason      = kStopRanAll;
-    int  count             = 0;
-    bool ran_any           = false;
+    show_rich_announcement();
+    int  count   = 0;
+    bool ran_any = false;
     for (int n = 0; n < frames_per_pass || (game_replay_calls.replay_seek_running() && !counted_run); ++n) {
         // A replay's forward run plays its frames back to back, also while the replay is paused.
         const bool seeking = game_replay_calls.replay_seek_running();

@@ -463,9 +463,6 @@ int start_game() {
     // The game's mutators are fixed by the rules just decided, before the start resources, the tables'
     // sizes, the supply and the map read them; a replay or saved game takes the set it recorded.
     log_game_mutators(replay_playing || saved_game_restoring, multiplayer_game, rules_flags());
-    if (game_mutators_on() && game_mutators().rich != 0) {
-        return fail_setup(97, "the game's mutators ask for rich bases, which this build cannot choose");
-    }
     if (!saved_game_restoring) {
         apply_mutator_starting_resources();
     }

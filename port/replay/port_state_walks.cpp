@@ -30,6 +30,7 @@
 #include "engine/world/map_state.h"
 #include "platform/little_endian.h"
 #include "port/base/port_rules.h"
+#include "port/data/port_rich_bases.h"
 #include "port/data/port_statuses.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_vision.h"
@@ -486,6 +487,13 @@ void hash_units_domain(StateHasher* hasher) {
     for (int32_t p = 0; p < state_walk_slots(); ++p) {
         const int64_t s = unit_slot(first_player_unit(p));
         hasher_feed(hasher, s >= 0 ? static_cast<uint64_t>(s) : kListSeparator);
+    }
+    // A game of rich bases: which units are rich and which carry a rich load. A game without them feeds
+    // nothing, so its hashes stay those of the game before rich bases existed.
+    if (const uint8_t* rich = rich_flags_for_hash()) {
+        const size_t entries =
+            std::min(kRichFlagEntries, static_cast<size_t>(std::max(unit_table.capacity, 0)) + 1);
+        hasher_feed_bytes(hasher, rich, entries);
     }
 }
 

@@ -1107,10 +1107,6 @@ TEST_F(CommandLine, MutatorsThatCannotBePlayedAsWrittenAreRefusedWithTheirReason
         std::string              err;
     };
     const Case cases[] = {
-        {{"--mutators", "Gold-Rush"},
-         "--mutators: the rich bases are not built yet, the game is not started\n"},
-        {{"--ums", "--mutators=supply=unlimited,workers=0,rich=far,fair=0"},
-         "--mutators: the rich bases are not built yet, the game is not started\n"},
         {{"--mutators", "classic"},
          "--mutators \"classic\": neither key=value items nor a preset (Standard, Plenty, Gold Rush, "
          "Infinite, "
