@@ -243,12 +243,13 @@ TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
 
     ProgramRun second = run_program("", "--data " + data(), tmp / "out.txt");
 
-    // A check run writes into its own tool folder and is never held back by a player's copy (the checker
-    // itself is not built: the run says so and ends with the code of options that wait).
+    // A check run writes into its own tool folder and is never held back by a player's copy: it reports that
+    // no mod has the id and ends with the code of a refused check.
     ProgramRun check = run_program("", "--data " + data() + " --mod-check some_mod", tmp / "check.txt");
-    EXPECT_EQ(check.code, 3) << check.output;
-    EXPECT_NE(read_text_file(data() + "mod-check/vantrell_startup.log")
-                  .find("] not built: --mod-check waits for Mod checker and translations: not built yet"),
+    EXPECT_EQ(check.code, 2) << check.output;
+    EXPECT_NE(check.output.find("error: no mod has the id some_mod in "), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find("\nrefused: no such mod\n"), std::string::npos) << check.output;
+    EXPECT_NE(read_text_file(data() + "mod-check/vantrell_startup.log").find("the program ended, code 2"),
               std::string::npos)
         << read_text_file(data() + "mod-check/vantrell_startup.log");
     // The second copy has not done what it was started for: it says who holds the folder and fails.
