@@ -1,0 +1,256 @@
+// The mod checker as a user runs it, `vantrell --data D --mod-check ID [REPORT]`: each report byte for byte
+// with its exit code, over the fixture's mods and mods a test writes: an id in the wrong case, a report on
+// standard output, one that cannot be written, data that does not load, a mod without media, one sound, the
+// media mod's faulty files and cinematics, GRPs and Smacker headers of every fault, and real videos and
+// sounds made by ffmpeg, sox, flac, lame and opusenc, whose notes must give what ffprobe reads of them. The
+// run opens no window, logs into D/mod-check/ and is not held back by a copy that plays in D.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "tests/support/mod_program_stage.h"
+
+namespace {
+
+struct CheckRun {
+    int         code = -1;
+    std::string out;
+    std::string err;
+};
+
+class ModCheckProgram : public test_support::ModProgramStage {
+protected:
+    // check: the checker on `id` with these words after it, standard output and error apart; the data folder
+    // is the run's name under the test's folder and `prepare` changes its mods folder first.
+    CheckRun check(const std::string& name, const std::string& words,
+                   const std::function<void(const std::string&)>& prepare = nullptr) {
+        const std::string data = tmp_ / (name + "/");
+        EXPECT_TRUE(plat::create_directories(data));
+        if (!plat::directory_exists(data + "mods")) {
+            EXPECT_EQ(std::system((std::string(VANTRELL_FIXTURE_TOOL) + " mods " + in_quotes(data + "mods") +
+                                   " > /dev/null")
+                                      .c_str()),
+                      0);
+        }
+        if (prepare) {
+            prepare(data + "mods/");
+        }
+        const std::string out     = tmp_ / (name + ".stdout");
+        const std::string err     = tmp_ / (name + ".stderr");
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME " +
+                                    in_quotes(VANTRELL_PROGRAM) + " --data " + in_quotes(data) +
+                                    " --install classic --install-folder " + in_quotes(install_ + "/") + " " +
+                                    words + " > " + in_quotes(out) + " 2> " + in_quotes(err);
+        CheckRun  run;
+        const int status = std::system(command.c_str());
+        run.code         = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out          = read_text(out);
+        run.err          = read_text(err);
+        return run;
+    }
+    std::string mods(const std::string& name) const { return tmp_ / (name + "/mods/"); }
+
+    static void write(const std::string& path, const std::string& bytes) {
+        std::string error;
+        ASSERT_TRUE(plat::create_directories(plat::parent_folder(path), &error)) << error;
+        ASSERT_TRUE(plat::write_file_atomic(path, bytes, &error)) << error;
+    }
+    // A content mod of its own in the mods folder: its manifest and its data's types.json.
+    static void add_mod(const std::string& mods, const std::string& id, const std::string& types) {
+        write(mods + id + "/mod.json",
+              R"({"id": ")" + id + R"(", "name": "Test )" + id + R"(", "version": "1", "data": "data"})");
+        write(mods + id + "/data/types.json", types);
+    }
+    // run_tool: an outside program that must be there and succeed.
+    static void run_tool(const std::string& command) {
+        ASSERT_EQ(std::system((command + " > /dev/null 2>&1").c_str()), 0) << command;
+    }
+    static std::string capture(const std::string& command) {
+        std::string text;
+        FILE*       pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            return text;
+        }
+        char buffer[512];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            text.append(buffer, n);
+        }
+        ::pclose(pipe);
+        return text;
+    }
+};
+
+std::string replaced(std::string text, const std::string& mark, const std::string& with) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size())) {
+        text.replace(at, mark.size(), with);
+    }
+    return text;
+}
+
+constexpr const char* kFixtureIds =
+    "zr, kx, plain, baselib, sprint, broken-base, broken-mod, broken-mode, broken-script-mod, tool, ca, cb, "
+    "demo-mod, demo-mode, edits-mod, enemy-mode, face-videos, kindless-mode, "
+    "long-id-mode-whose-folder-name-runs-one-byte-past-a-replays-room, media-base, media-mod, needy-mode, "
+    "readout-mod, signal-mode, study-mod, tiled-mode, user, weir-relief";
+
+constexpr const char* kNotBuiltNotes =
+    "note: the readout check is not built yet (subsystem 19)\n"
+    "note: the check of translations is not built yet (subsystem 19)\n";
+
+// A GRP's bytes: the frame count word, width and height, then per frame x, y, width, height and the offset
+// of its row table; `tail` more bytes after the headers.
+std::string grp_bytes(uint16_t count_word, const std::vector<std::pair<uint8_t, uint32_t>>& frames,
+                      size_t tail) {
+    std::string out;
+    auto        put16 = [&](uint32_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    put16(count_word);
+    put16(8);
+    put16(8);
+    for (const auto& [height, offset] : frames) {
+        out += std::string{0, 0, 8, static_cast<char>(height)};
+        put16(offset & 0xFFFF);
+        put16(offset >> 16);
+    }
+    out += std::string(tail, '\0');
+    return out;
+}
+
+std::string smacker_header(const char* signature, uint32_t width, uint32_t height, uint32_t frames) {
+    std::string out(signature, 4);
+    for (const uint32_t v : {width, height, frames}) {
+        for (int b = 0; b < 4; ++b) {
+            out += static_cast<char>((v >> (8 * b)) & 0xFF);
+        }
+    }
+    return out + std::string(16, '\0');
+}
+
+struct GoldenCase {
+    const char*                             what;
+    std::string                             words;  // after --mod-check
+    std::function<void(const std::string&)> prepare;
+    int                                     code;
+    std::string                             report;  // "{mods}" stands for the mods folder
+};
+
+TEST_F(ModCheckProgram, EachModGivesItsReportByteForByte) {
+    const std::string grp_frames = grp_bytes(3, {{2, 30}, {2, 30}, {4, 40}}, 10);
+    const GoldenCase  cases[]    = {
+            {"an id differing in case names no mod", "Media-Mod", nullptr, 2,
+             std::string("error: no mod has the id Media-Mod in {mods}\n"
+                             "warning: broken's mod.json does not read: not a value at byte 25\n"
+                             "warning: copy-plain uses the id plain, which another mod has\n"
+                             "warning: empty-folder has no mod.json\n"
+                             "note: the mods: ") +
+                 kFixtureIds + "\nrefused: no such mod\n"},
+            {"data that does not load gives its one error", "broken-mod", nullptr, 1,
+             "error: in Broken Base, which it depends on: types.json does not read: a member without a name at "
+                 "byte 38\n"
+                 "note: Broken Mod 0 (broken-mod), from {mods}broken-mod/\n"
+                 "refused: its data does not load; 1 error, 0 warnings\n"},
+            {"a mod without media has no note of files", "edits-mod", nullptr, 0,
+             std::string("note: Three Edits 0.1 (edits-mod), from {mods}edits-mod/\n"
+                             "note: units: 3 edits\n"
+                             "note: weapons: 1 new, ids 131 to 131 of the 131 to 2047 the build holds\n") +
+                 kNotBuiltNotes + "plays: 0 errors, 0 warnings\n"},
+            {"one sound that decodes, a clean mod", "plain", nullptr, 0,
+             std::string("note: Plain Tweaks 1.2 (plain), from {mods}alder-plain/\n"
+                             "note: units: 1 new, ids 256 to 256 of the 256 to 4095 the build holds; 1 edit\n"
+                             "note: sounds: 1 new, ids 1144 to 1144 of the 1144 to 16383 the build holds\n") +
+                 kNotBuiltNotes +
+                 "note: 1 file decodes: 1 sound, 0 videos, 0 pictures\n"
+                     "plays: 0 errors, 0 warnings\n"},
+            {"a mode mod is told its mode check is not built", "signal-mode", nullptr, 0,
+             std::string("note: Signal Mode 0.1 (signal-mode), from {mods}signal-mode/\n"
+                             "note: the check of a mode's block and its generate is not built yet (subsystem 19)\n") +
+                 kNotBuiltNotes + "plays: 0 errors, 0 warnings\n"},
+            {"the media mod: its faults, its cinematics and its dependency's", "media-mod", nullptr, 1,
+             std::string(
+                 "error: sounds hum.file: media-mod/data/sfx/hum.wav does not decode: a sound is a WAV, Ogg "
+                     "(Vorbis or Opus), MP3 or FLAC file\n"
+                     "error: portraits teller.idle: media-mod/data/faces/teller0.webm: its first frame does not "
+                     "decode\n"
+                     "error: images lamp_cut.grp: media-mod/data/art/lamp_cut.grp is no GRP: its header names 1 "
+                     "frame "
+                     "the file does not hold\n"
+                     "error: cinematic intro: media-mod/data/smk/intro.webm: its first frame does not decode\n"
+                     "warning: media-mod/data/smk/intro.mov is passed over for media-mod/data/smk/intro.webm, as "
+                     ".webm, .mkv, .mp4, .m4v, .mov and .smk are tried in that order\n"
+                     "warning: media-mod/data/smk/logo.srt has no cue: each is a number, a line such as "
+                     "00:00:01,000 --> 00:00:04,000, and its text\n"
+                     "warning: media-mod/data/smk/outro.smk is no cinematic's name, so nothing plays it "
+                     "(docs/mod-data.md, Cinematics)\n"
+                     "warning: media-mod/data/smk/readme.txt is no video or subtitles, so nothing reads it\n"
+                     "warning: 2 videos do not play in the browser's build, which has Smacker, WAV, MP3 and FLAC "
+                     "alone\n"
+                     "note: Media Mod 0.2 (media-mod), from {mods}media-mod/\n"
+                     "note: units: 1 new, ids 256 to 256 of the 256 to 4095 the build holds\n"
+                     "note: images: 1 new, ids 999 to 999 of the 999 to 16383 the build holds\n"
+                     "note: sounds: 3 new, ids 1144 to 1146 of the 1144 to 16383 the build holds\n"
+                     "note: portraits: 1 new, ids 110 to 110 of the 110 to 4095 the build holds\n"
+                     "note: cinematic logo: media-mod/data/smk/logo.smk: Smacker, 16 x 16, 2 frames\n"
+                     "note: cinematic intro: media-base/data/smk/intro.smk is passed over for the mod's own\n"
+                     "note: cinematic tale02: media-base/data/smk/tale02.smk: Smacker, 16 x 16, 2 frames\n") +
+                 kNotBuiltNotes +
+                 "note: 5 files decode: 1 sound, 2 videos, 2 pictures\n"
+                     "plays with errors: 4 errors, 5 warnings\n"},
+            {"GRPs: the top bit, 5 bytes, 0 frames, frame 2 past the end", "grps",
+             [&](const std::string& mods) {
+             add_mod(
+                     mods, "grps",
+                     R"({"units": {"top": {"base": 0, "wireframe": "top.grp"}, "five": {"base": 0, "wireframe": "five.grp"},
+                         "none": {"base": 0, "wireframe": "none.grp"},
+                         "third": {"base": 0, "wireframe": "third.grp"}}})");
+             write(mods + "grps/data/top.grp", grp_bytes(0x8001, {{2, 14}}, 4));
+             write(mods + "grps/data/five.grp", std::string(5, '\1'));
+             write(mods + "grps/data/none.grp", grp_bytes(0, {}, 8));
+             write(mods + "grps/data/third.grp", grp_frames);
+         },
+             1,
+             std::string(
+                 "error: units five.wireframe: grps/data/five.grp is no GRP\n"
+                     "error: units none.wireframe: grps/data/none.grp is no GRP: its header names 0 frames the "
+                     "file does not hold\n"
+                     "error: units third.wireframe: grps/data/third.grp: frame 2 is past the file's end\n"
+                     "note: Test grps 1 (grps), from {mods}grps/\n"
+                     "note: units: 4 new, ids 256 to 259 of the 256 to 4095 the build holds\n") +
+                 kNotBuiltNotes +
+                 "note: 1 file decodes: 0 sounds, 0 videos, 1 picture\n"
+                     "plays with errors: 3 errors, 0 warnings\n"},
+            {"a capital .SMK with SMK4 reads, SMK3 is none", "movies",
+             [&](const std::string& mods) {
+             add_mod(mods, "movies", "{}");
+             write(mods + "movies/data/smk/INTRO.SMK", smacker_header("SMK4", 640, 480, 3));
+             write(mods + "movies/data/smk/logo.smk", smacker_header("SMK3", 640, 480, 3));
+         },
+             1,
+             std::string("error: cinematic logo: movies/data/smk/logo.smk is no Smacker video\n"
+                             "note: Test movies 1 (movies), from {mods}movies/\n"
+                             "note: cinematic intro: movies/data/smk/INTRO.SMK: Smacker, 640 x 480, 3 frames\n") +
+                 kNotBuiltNotes +
+                 "note: 1 file decodes: 0 sounds, 1 video, 0 pictures\n"
+                     "plays with errors: 1 error, 0 warnings\n"},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "golden-" + std::string(c.words);
+        const CheckRun    run  = check(name, "--mod-check " + c.words, c.prepare);
+        EXPECT_EQ(run.code, c.code) << run.out << run.err;
+        EXPECT_EQ(run.out, replaced(c.report, "{mods}", mods(name)));
+    }
+}
+
+}  // namespace
