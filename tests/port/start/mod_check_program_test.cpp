@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/process.h"
 #include "tests/support/mod_program_stage.h"
 
@@ -33,7 +34,8 @@ protected:
     // check: the checker on `id` with these words after it, standard output and error apart; the data folder
     // is the run's name under the test's folder and `prepare` changes its mods folder first.
     CheckRun check(const std::string& name, const std::string& words,
-                   const std::function<void(const std::string&)>& prepare = nullptr) {
+                   const std::function<void(const std::string&)>& prepare = nullptr,
+                   const std::string&                             out_to  = std::string()) {
         const std::string data = tmp_ / (name + "/");
         EXPECT_TRUE(plat::create_directories(data));
         if (!plat::directory_exists(data + "mods")) {
@@ -45,12 +47,12 @@ protected:
         if (prepare) {
             prepare(data + "mods/");
         }
-        const std::string out     = tmp_ / (name + ".stdout");
-        const std::string err     = tmp_ / (name + ".stderr");
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME " +
-                                    in_quotes(VANTRELL_PROGRAM) + " --data " + in_quotes(data) +
-                                    " --install classic --install-folder " + in_quotes(install_ + "/") + " " +
-                                    words + " > " + in_quotes(out) + " 2> " + in_quotes(err);
+        const std::string out = tmp_ / (name + ".stdout");
+        const std::string err = tmp_ / (name + ".stderr");
+        const std::string command =
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME " + in_quotes(VANTRELL_PROGRAM) + " --data " +
+            in_quotes(data) + " --install classic --install-folder " + in_quotes(install_ + "/") + " " +
+            words + " > " + in_quotes(out_to.empty() ? out : out_to) + " 2> " + in_quotes(err);
         CheckRun  run;
         const int status = std::system(command.c_str());
         run.code         = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -251,6 +253,85 @@ TEST_F(ModCheckProgram, EachModGivesItsReportByteForByte) {
         EXPECT_EQ(run.code, c.code) << run.out << run.err;
         EXPECT_EQ(run.out, replaced(c.report, "{mods}", mods(name)));
     }
+}
+
+TEST_F(ModCheckProgram, TheReportGoesWhereItIsAskedOrTheRunSaysItCouldNot) {
+    const std::string expected =
+        std::string("note: Plain Tweaks 1.2 (plain), from ") + mods("to-file") +
+        "alder-plain/\n"
+        "note: units: 1 new, ids 256 to 256 of the 256 to 4095 the build holds; 1 edit\n"
+        "note: sounds: 1 new, ids 1144 to 1144 of the 1144 to 16383 the build holds\n" +
+        kNotBuiltNotes +
+        "note: 1 file decodes: 1 sound, 0 videos, 0 pictures\n"
+        "plays: 0 errors, 0 warnings\n";
+    // A named file gets the report and standard output stays empty; a report there before is replaced.
+    const std::string report = tmp_ / "report.txt";
+    write(report, "an older report, longer than the new one will be, so that a left-over tail would show\n" +
+                      std::string(2000, 'x'));
+    CheckRun run = check("to-file", "--mod-check plain " + in_quotes(report));
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(read_text(report), expected);
+    // The run logged into its own folder of the data folder, and its start-up log says how it ended.
+    const std::string data = tmp_ / "to-file/";
+    EXPECT_NE(read_text(data + "mod-check/vantrell_startup.log").find("the program ended, code 0"),
+              std::string::npos)
+        << read_text(data + "mod-check/vantrell_startup.log");
+    EXPECT_TRUE(plat::file_exists(data + "mod-check/vantrell_mods.log"));
+    EXPECT_FALSE(plat::file_exists(data + "vantrell_mods.log"));
+
+    // A report that cannot be made: code 2, nothing written anywhere.
+    const std::string nowhere = tmp_ / "no-such-folder/report.txt";
+    run                       = check("nowhere", "--mod-check plain " + in_quotes(nowhere));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(plat::file_exists(nowhere));
+    EXPECT_NE(run.err.find("the mod check's report could not be written to " + nowhere), std::string::npos)
+        << run.err;
+    // A device that takes no bytes: the report is not written, which is no success.
+    run = check("full", "--mod-check plain /dev/full");
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("could not be written to /dev/full"), std::string::npos) << run.err;
+    // The same for standard output.
+    run = check("full-out", "--mod-check plain", nullptr, "/dev/full");
+    EXPECT_EQ(run.code, 2) << run.err;
+}
+
+TEST_F(ModCheckProgram, AModsOwnTextsStayOnOneLineEach) {
+    const CheckRun run = check("lines", "--mod-check lines", [&](const std::string& mods) {
+        write(mods + "lines/mod.json", R"({"id": "lines", "name": "Two\nLines", "version": "1\u0007"})");
+    });
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, std::string("note: Two\\nLines 1\\x07 (lines), from ") + mods("lines") + "lines/\n" +
+                           kNotBuiltNotes + "plays: 0 errors, 0 warnings\n");
+}
+
+TEST_F(ModCheckProgram, ACheckRunsWhileAnotherCopyPlaysInTheDataFolder) {
+    const std::string data = tmp_ / "shared/";
+    ASSERT_TRUE(plat::create_directories(data));
+    // The first copy holds the data folder and stalls at its settings step.
+    plat::set_env("VANTRELL_TEST_STARTUP", "settings:stall");
+    plat::set_env("VANTRELL_QUIET", "1");
+    const uint32_t holder = plat::start_process(
+        {VANTRELL_PROGRAM, "--data", data, "--install", "classic", "--install-folder", install_ + "/"});
+    plat::unset_env("VANTRELL_TEST_STARTUP");
+    plat::unset_env("VANTRELL_QUIET");
+    ASSERT_NE(holder, 0u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read_text(data + "vantrell_startup.log").find("stalls the start at settings") ==
+               std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool held =
+        read_text(data + "vantrell_startup.log").find("stalls the start at settings") != std::string::npos;
+    const CheckRun run = held ? check("shared", "--mod-check plain") : CheckRun{};
+    ::kill(static_cast<pid_t>(holder), SIGKILL);
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(holder), &status, 0);
+    ASSERT_TRUE(held) << read_text(data + "vantrell_startup.log");
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.substr(run.out.rfind("plays")), "plays: 0 errors, 0 warnings\n");
 }
 
 }  // namespace
