@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -20,6 +21,11 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "tests/support/mod_program_stage.h"
+#include "tests/support/outside_tool.h"
+
+extern "C" {
+#include <libavcodec/version.h>
+}
 
 namespace {
 
@@ -91,6 +97,10 @@ protected:
         return text;
     }
 };
+
+std::string file_stem_of(const std::string& name) {
+    return name.substr(0, name.rfind('.'));
+}
 
 std::string replaced(std::string text, const std::string& mark, const std::string& with) {
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + with.size())) {
@@ -332,6 +342,174 @@ TEST_F(ModCheckProgram, ACheckRunsWhileAnotherCopyPlaysInTheDataFolder) {
     ASSERT_TRUE(held) << read_text(data + "vantrell_startup.log");
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_EQ(run.out.substr(run.out.rfind("plays")), "plays: 0 errors, 0 warnings\n");
+}
+
+// Real media made by the outside encoders, once a test, copied into the mods that name them.
+class ModCheckMedia : public ModCheckProgram {
+protected:
+    void SetUp() override {
+        ModCheckProgram::SetUp();
+        const std::string m = made_;
+        ASSERT_TRUE(plat::create_directories(m));
+        const std::string clip  = " -f lavfi -i testsrc=size=64x48:rate=10:duration=1";
+        const std::string tone  = " -f lavfi -i sine=frequency=440:duration=1";
+        const std::string video = "ffmpeg -nostdin -v error -y";
+        run_tool("sox -n -r 22050 -c 1 -b 16 " + in_quotes(m + "tone.wav") + " synth 0.3 sine 440");
+        run_tool("sox " + in_quotes(m + "tone.wav") + " " + in_quotes(m + "hum.ogg"));
+        run_tool("opusenc --quiet " + in_quotes(m + "tone.wav") + " " + in_quotes(m + "chant.ogg"));
+        run_tool("flac --silent " + in_quotes(m + "tone.wav") + " -o " + in_quotes(m + "bell.flac"));
+        run_tool("lame --quiet " + in_quotes(m + "tone.wav") + " " + in_quotes(m + "gong.mp3"));
+        run_tool(video + clip + tone + " -c:v libvpx-vp9 -c:a libopus -shortest " +
+                 in_quotes(m + "vp0.webm"));
+        run_tool(video + clip + " -c:v libaom-av1 -cpu-used 8 " + in_quotes(m + "av0.mkv"));
+        run_tool(video + clip + tone + " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " +
+                 in_quotes(m + "hx0.mp4"));
+        run_tool(video + " -f lavfi -i testsrc=size=8193x100:rate=10 -frames:v 1 -c:v libvpx-vp9 " +
+                 in_quotes(m + "wide0.webm"));
+        run_tool(video + clip + " -c:v libx265 -x265-params log-level=none -tag:v hvc1 " +
+                 in_quotes(m + "hv0.mp4"));
+    }
+    // copy: a made file into a mod's data folder.
+    void copy(const std::string& made, const std::string& to) const { write(to, read_text(made_ + made)); }
+    // what_ffprobe_reads: the note's codec, size and frames, and its sound, as ffprobe reads the file.
+    static std::string what_ffprobe_reads(const std::string& path) {
+        const std::vector<uint8_t> out = test_support::command_output(
+            "ffprobe -v error -count_frames -show_entries "
+            "stream=codec_type,codec_name,width,height,nb_read_frames "
+            "-of csv=p=0 " +
+            in_quotes(path));
+        const std::string text(out.begin(), out.end());
+        const auto        named = [](const std::string& codec) -> std::string {
+            for (const auto& [ours, theirs] :
+                 std::vector<std::pair<const char*, const char*>>{{"VP8", "vp8"},
+                                                                  {"VP9", "vp9"},
+                                                                  {"AV1", "av1"},
+                                                                  {"H.264", "h264"},
+                                                                  {"H.265", "hevc"},
+                                                                  {"Opus", "opus"},
+                                                                  {"Vorbis", "vorbis"},
+                                                                  {"AAC", "aac"}}) {
+                if (codec == theirs) {
+                    return ours;
+                }
+            }
+            return "(" + codec + ")";
+        };
+        std::string picture;
+        std::string sound;
+        size_t      at = 0;
+        while (at < text.size()) {
+            const size_t             end  = text.find('\n', at);
+            const std::string        line = text.substr(at, end - at);
+            std::vector<std::string> fields;
+            for (size_t f = 0; f <= line.size();) {
+                const size_t comma = std::min(line.find(',', f), line.size());
+                fields.push_back(line.substr(f, comma - f));
+                f = comma + 1;
+            }
+            if (fields.size() >= 5 && fields[1] == "video") {
+                picture = named(fields[0]) + ", " + fields[2] + " x " + fields[3] + ", 8 bits, " + fields[4] +
+                          (fields[4] == "1" ? " frame" : " frames");
+            } else if (fields.size() >= 2 && fields[1] == "audio") {
+                sound = ", " + named(fields[0]) + " sound";
+            }
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return picture + sound;
+    }
+    std::string made_ = tmp_ / "made/";
+};
+
+TEST_F(ModCheckMedia, RealVideosAndSoundsGiveWhatFfprobeReadsOfThem) {
+    const std::string types =
+        R"({"sounds": {"tone": {"file": "sfx/tone.wav"}, "hum": {"file": "sfx/hum.ogg"},
+                       "chant": {"file": "sfx/chant.ogg"}, "bell": {"file": "sfx/bell.flac"},
+                       "gong": {"file": "sfx/gong.mp3"}},
+            "portraits": {"vp": {"idle": "faces/vp"}, "av": {"idle": "faces/av"}, "hx": {"idle": "faces/hx"},
+                          "wide": {"idle": "faces/wide"}, "hv": {"idle": "faces/hv"}}})";
+    const CheckRun    run   = check("real", "--mod-check real", [&](const std::string& mods) {
+        add_mod(mods, "real", types);
+        for (const char* sound : {"tone.wav", "hum.ogg", "chant.ogg", "bell.flac", "gong.mp3"}) {
+            copy(sound, mods + "real/data/sfx/" + sound);
+        }
+        for (const char* video : {"vp0.webm", "av0.mkv", "hx0.mp4", "wide0.webm", "hv0.mp4"}) {
+            copy(video, mods + "real/data/faces/" + video);
+        }
+    });
+    const std::string faces = mods("real") + "real/data/faces/";
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(
+        run.out,
+        "error: portraits wide.idle: real/data/faces/wide0.webm is 8193 x 100; Vantrell plays videos up to "
+        "8192 a side\n"
+        "warning: 2 videos are H.264 or H.265, or have AAC sound, which Vantrell plays through libavcodec" +
+            std::to_string(LIBAVCODEC_VERSION_MAJOR) +
+            " on this system. AV1, VP9 or VP8 with Opus or Vorbis plays everywhere\n"
+            "warning: 5 videos and 2 Ogg sounds do not play in the browser's build, which has Smacker, WAV, "
+            "MP3 and FLAC alone\n"
+            "note: Test real 1 (real), from " +
+            mods("real") +
+            "real/\n"
+            "note: sounds: 5 new, ids 1144 to 1148 of the 1144 to 16383 the build holds\n"
+            "note: portraits: 5 new, ids 110 to 114 of the 110 to 4095 the build holds\n"
+            "note: portraits av.idle: real/data/faces/av0.mkv: " +
+            what_ffprobe_reads(faces + "av0.mkv") +
+            "\n"
+            "note: portraits hv.idle: real/data/faces/hv0.mp4: " +
+            what_ffprobe_reads(faces + "hv0.mp4") +
+            "\n"
+            "note: portraits hx.idle: real/data/faces/hx0.mp4: " +
+            what_ffprobe_reads(faces + "hx0.mp4") +
+            "\n"
+            "note: portraits vp.idle: real/data/faces/vp0.webm: " +
+            what_ffprobe_reads(faces + "vp0.webm") + "\n" + kNotBuiltNotes +
+            "note: 9 files decode: 5 sounds, 4 videos, 0 pictures\n"
+            "plays with errors: 1 error, 2 warnings\n");
+    // ffprobe's reading of the wide one, which the checker refuses before it decodes: the size is the file's.
+    EXPECT_EQ(what_ffprobe_reads(faces + "wide0.webm"), "VP9, 8193 x 100, 8 bits, 1 frame");
+}
+
+TEST_F(ModCheckMedia, TheBrowsersWarningCountsContainerVideosAndOggSounds) {
+    const struct {
+        const char*              id;
+        std::vector<const char*> sounds;
+        std::vector<const char*> faces;
+        const char*              warning;  // empty: none
+    } cases[] = {
+        {"both", {"hum.ogg"}, {"vp0.webm", "av0.mkv"}, "2 videos and 1 Ogg sound"},
+        {"ogg-alone", {"chant.ogg"}, {}, "1 Ogg sound"},
+        {"neither", {"bell.flac", "gong.mp3", "tone.wav"}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const CheckRun run = check(
+            std::string("browser-") + c.id, std::string("--mod-check ") + c.id, [&](const std::string& mods) {
+                std::string sounds;
+                std::string faces;
+                for (const char* sound : c.sounds) {
+                    const std::string stem = file_stem_of(sound);
+                    sounds +=
+                        (sounds.empty() ? "" : ", ") + ("\"" + stem + "\": {\"file\": \"" + sound + "\"}");
+                    copy(sound, mods + c.id + "/data/" + sound);
+                }
+                for (const char* face : c.faces) {
+                    const std::string stem = file_stem_of(face);
+                    const std::string row  = stem.substr(0, stem.size() - 1);
+                    faces += (faces.empty() ? "" : ", ") + ("\"" + row + "\": {\"idle\": \"" + row + "\"}");
+                    copy(face, mods + c.id + "/data/" + face);
+                }
+                add_mod(mods, c.id, "{\"sounds\": {" + sounds + "}, \"portraits\": {" + faces + "}}");
+            });
+        EXPECT_EQ(run.code, 0) << run.out << run.err;
+        const std::string warning =
+            std::string("warning: ") + c.warning +
+            " do not play in the browser's build, which has Smacker, WAV, MP3 and FLAC "
+            "alone\n";
+        EXPECT_EQ(run.out.find(warning) != std::string::npos, *c.warning != '\0') << run.out;
+        EXPECT_EQ(run.out.find("do not play in the browser's build") != std::string::npos, *c.warning != '\0')
+            << run.out;
+        EXPECT_NE(run.out.find("\nplays: 0 errors, "), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace
