@@ -56,9 +56,10 @@ protected:
         const std::string out = tmp_ / (name + ".stdout");
         const std::string err = tmp_ / (name + ".stderr");
         const std::string command =
-            "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME " + in_quotes(VANTRELL_PROGRAM) + " --data " +
-            in_quotes(data) + " --install classic --install-folder " + in_quotes(install_ + "/") + " " +
-            words + " > " + in_quotes(out_to.empty() ? out : out_to) + " 2> " + in_quotes(err);
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME timeout -s KILL 120 " +
+            in_quotes(VANTRELL_PROGRAM) + " --data " + in_quotes(data) +
+            " --install classic --install-folder " + in_quotes(install_ + "/") + " " + words + " > " +
+            in_quotes(out_to.empty() ? out : out_to) + " 2> " + in_quotes(err);
         CheckRun  run;
         const int status = std::system(command.c_str());
         run.code         = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -342,6 +343,39 @@ TEST_F(ModCheckProgram, ACheckRunsWhileAnotherCopyPlaysInTheDataFolder) {
     ASSERT_TRUE(held) << read_text(data + "vantrell_startup.log");
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_EQ(run.out.substr(run.out.rfind("plays")), "plays: 0 errors, 0 warnings\n");
+}
+
+TEST_F(ModCheckProgram, OnlyRegularFilesInsideTheModsAreRead) {
+    const std::string outside = tmp_ / "outside.wav";
+    // A sound the mod names whose file is a pipe (the game's reader would wait on it for ever), a link to a
+    // WAV outside the mods folder, and a link to the mod's own WAV, which is read.
+    const CheckRun run = check("special", "--mod-check special", [&](const std::string& mods) {
+        add_mod(mods, "special",
+                R"({"sounds": {"piped": {"file": "piped.wav"}, "away": {"file": "away.wav"},
+                               "linked": {"file": "linked.wav"}}})");
+        write(outside, read_text(mods + "alder-plain/data/sfx/chime.wav"));
+        write(mods + "special/data/own.wav", read_text(outside));
+        ASSERT_EQ(std::system(("mkfifo " + in_quotes(mods + "special/data/piped.wav")).c_str()), 0);
+        ASSERT_EQ(
+            std::system(
+                ("ln -s " + in_quotes(outside) + " " + in_quotes(mods + "special/data/away.wav")).c_str()),
+            0);
+        ASSERT_EQ(std::system(("ln -s own.wav " + in_quotes(mods + "special/data/linked.wav")).c_str()), 0);
+    });
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(
+        run.out,
+        "error: sounds away.file: special/data/away.wav does not decode: a sound is a WAV, Ogg (Vorbis or "
+        "Opus), MP3 or FLAC file\n"
+        "error: sounds piped.file: special/data/piped.wav does not decode: a sound is a WAV, Ogg (Vorbis or "
+        "Opus), MP3 or FLAC file\n"
+        "note: Test special 1 (special), from " +
+            mods("special") +
+            "special/\n"
+            "note: sounds: 3 new, ids 1144 to 1146 of the 1144 to 16383 the build holds\n" +
+            kNotBuiltNotes +
+            "note: 1 file decodes: 1 sound, 0 videos, 0 pictures\n"
+            "plays with errors: 2 errors, 0 warnings\n");
 }
 
 // Real media made by the outside encoders, once a test, copied into the mods that name them.

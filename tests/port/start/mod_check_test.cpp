@@ -92,8 +92,17 @@ TEST_F(ModCheckVideo, ADecoderSwitchedOffGivesWhatTheSystemLacks) {
          {},
          1,
          0},
-        {"H.265 with it", "hv.mp4", "-c:v libx265 -x265-params log-level=none -tag:v hvc1", false, "", "", {},
-         {}, {"v: H.265, 64 x 48, 8 bits, 10 frames"}, 1, 1},
+        {"H.265 with it",
+         "hv.mp4",
+         "-c:v libx265 -x265-params log-level=none -tag:v hvc1",
+         false,
+         "",
+         "",
+         {},
+         {},
+         {"v: H.265, 64 x 48, 8 bits, 10 frames"},
+         1,
+         1},
         {"H.264 without its decoder",
          "hx.mp4",
          "-c:v libx264 -pix_fmt yuv420p",
@@ -170,10 +179,11 @@ TEST(ModCheckNames, ACinematicsFilesServeTheirStemOrTheStemBeforeALocale) {
     for (const auto& [name, key] : cases) {
         EXPECT_EQ(cinematic_file_key(name), key) << name;
     }
-    std::vector<std::string> videos = {"a/intro.smk", "a/intro.MOV", "a/intro.webm", "a/intro.m4v", "a/intro.mkv"};
+    std::vector<std::string> videos = {"a/intro.smk", "a/intro.MOV", "a/intro.webm", "a/intro.m4v",
+                                       "a/intro.mkv"};
     sort_video_files(videos);
-    EXPECT_EQ(videos,
-              (std::vector<std::string>{"a/intro.webm", "a/intro.mkv", "a/intro.m4v", "a/intro.MOV", "a/intro.smk"}));
+    EXPECT_EQ(videos, (std::vector<std::string>{"a/intro.webm", "a/intro.mkv", "a/intro.m4v", "a/intro.MOV",
+                                                "a/intro.smk"}));
 }
 
 }  // namespace
