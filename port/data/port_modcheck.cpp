@@ -491,8 +491,13 @@ ModCheckOutcome run_mod_check(const std::string& id) {
     capture_mod_notes(false);
     report.warnings.insert(report.warnings.end(), warnings.begin(), warnings.end());
     if (!loaded) {
-        const size_t names = error.find(" names ");
-        remove_subject_warnings(report.warnings, std::string_view(error).substr(0, names));
+        // The subject is what the error names a fault of; the loader leads its error with where it met it
+        // ("types.json line 3: "), which the warnings it gave of the same subject do not.
+        std::string_view subject = std::string_view(error).substr(0, error.find(" names "));
+        if (const size_t lead = subject.rfind(": "); lead != std::string_view::npos) {
+            subject.remove_prefix(lead + 2);
+        }
+        remove_subject_warnings(report.warnings, subject);
         report.errors.push_back(error);
         out.code    = 1;
         out.summary = "refused: its data does not load; " + count_phrase(1, "error", "errors") + ", " +

@@ -174,6 +174,15 @@ TEST_F(ModCheckProgram, EachModGivesItsReportByteForByte) {
                  "byte 38\n"
                  "note: Broken Mod 0 (broken-mod), from {mods}broken-mod/\n"
                  "refused: its data does not load; 1 error, 0 warnings\n"},
+            {"the warning that repeats the load's error is dropped", "refs",
+             [&](const std::string& mods) {
+             add_mod(mods, "refs", R"({"units": {"u": {"base": 0, "flingy": "nowhere"}}})");
+         },
+             1,
+             "error: types.json line 1: units u.flingy names nowhere, which is no type the mod or the original "
+                 "has\n"
+                 "note: Test refs 1 (refs), from {mods}refs/\n"
+                 "refused: its data does not load; 1 error, 0 warnings\n"},
             {"a mod without media has no note of files", "edits-mod", nullptr, 0,
              std::string("note: Three Edits 0.1 (edits-mod), from {mods}edits-mod/\n"
                              "note: units: 3 edits\n"
