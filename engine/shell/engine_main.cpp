@@ -47,6 +47,7 @@
 #include "port/svc/svc_front.h"
 #include "port/svc/svc_lab.h"
 #include "port/svc/svc_lan.h"
+#include "port/data/port_modcheck.h"
 #include "port/svc/svc_modcheck.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
@@ -59,6 +60,7 @@
 #include "shell/error.h"
 #include "shell/init.h"
 #include "shell/language_library.h"
+#include "shell/mod_check_calls.h"
 #include "shell/mod_data.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
@@ -278,6 +280,7 @@ void engine_run() {
     engine_init();
     const LaunchOptions& o = get_launch_options();
     if (!o.mod_check.empty()) {
+        install_mod_check_calls();
         check_mod();
     }
     if (!o.mode_roll.empty()) {
