@@ -5,6 +5,7 @@
 // painters' items against golden lists.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -213,7 +214,8 @@ TEST_F(FrontLobby, ListOpensUpwardOnlyWithMoreRoomAbove) {
         const std::string              name  = "deep" + std::to_string(&c - cases);
         const std::vector<std::string> list  = words(c.count);
         auto                           build = [&] {
-            at(100, c.y, [&] { ui_dropdown(name.c_str(), 0, 300, list, 0, kDropdownNormal, nullptr, nullptr, 0); });
+            at(100, c.y,
+                                         [&] { ui_dropdown(name.c_str(), 0, 300, list, 0, kDropdownNormal, nullptr, nullptr, 0); });
         };
         front_open_dropdown() = name + "#0";
         if (!c.first_frame) {
@@ -519,6 +521,86 @@ TEST_F(FrontLobby, ModalBoxScrimAndDropdownOverIt) {
     EXPECT_TRUE(scrim_clicked);
     EXPECT_EQ(front_open_dropdown(), "inbox#0")
         << "the scrim took the press: the screen decides what it closes";
+}
+
+TEST_F(FrontLobby, SmallElementsTakeTheirSizesAndLooks) {
+    struct Badge {
+        int32_t n;
+        bool    compact;
+        int32_t digits;
+        float   side;
+    };
+    for (const Badge b :
+         {Badge{0, false, 1, 27}, Badge{9, true, 2, 23.4f}, Badge{INT32_MAX, false, 10, 27}}) {
+        SCOPED_TRACE(b.n);
+        frame([&] { at(100, 100, [&] { ui_number_badge("badge", b.n, b.compact); }); }, 0, 0);
+        const PortLayoutElementData box = ui_element_box(ui_id("badge", uint32_t(b.n)));
+        ASSERT_TRUE(box.found);
+        EXPECT_NEAR(box.box.w, b.side, 0.01f);
+        EXPECT_NEAR(box.box.h, b.side, 0.01f);
+        EXPECT_EQ(glyphs_of(theme_palette().badgeText), b.digits) << "n + 1, never overflowing";
+    }
+
+    // A swatch is opaque in the colour's low 24 bits.
+    frame([&] { at(100, 100, [&] { ui_colour_swatch(0x7F2CB494, 20); }); }, 0, 0);
+    EXPECT_EQ(shapes_of(rgb_colour(0x2CB494, 1), kUiFilled), 1);
+
+    // A placed panel sits at its font-scaled offset in the panel look; no height fits the content.
+    frame(
+        [&] {
+            PortUiElement panel;
+            ui_place_panel(panel, "panel", 100, 50, 400, 0, 10);
+            ui_open(panel);
+            ui_title_with_note("Seats", "Two of eight", 0);
+            ui_close();
+        },
+        0, 0);
+    const PortLayoutElementData panel = ui_element_box(ui_id("panel", 0));
+    ASSERT_TRUE(panel.found);
+    EXPECT_NEAR(panel.box.x, 90, 0.01f);
+    EXPECT_NEAR(panel.box.y, 45, 0.01f);
+    EXPECT_NEAR(panel.box.w, 360, 0.01f);
+    EXPECT_GT(panel.box.h, 30.0f) << "padding and the two lines";
+    EXPECT_EQ(shapes_of(theme_palette().panelFace, kUiFilled), 1);
+    EXPECT_GT(glyphs_of(theme_palette().noteTitle), 0);
+    EXPECT_GT(glyphs_of(theme_palette().noteText), 0);
+
+    // A seat row lights under the pointer from its second frame; an empty one is outlined only.
+    struct Seat {
+        const char* what;
+        bool        filled;
+        bool        pointer_on;
+        PortColour  look;
+        float       kind;
+    };
+    const PortThemePalette& p       = theme_palette();
+    const Seat              seats[] = {
+                     {"filled, hovered", true, true, p.seatFillHovered, kUiFilled},
+                     {"filled, resting", true, false, p.seatFill, kUiFilled},
+                     {"empty", false, true, p.lineDim, kUiBorder},
+    };
+    for (const Seat& s : seats) {
+        SCOPED_TRACE(s.what);
+        auto build = [&] {
+            at(100, 300, [&] {
+                PortUiElement seat = ui_decl("holder", 0);
+                seat.layout.width  = ui_fixed(600);
+                ui_open(seat);
+                PortUiElement row;
+                ui_seat_row_decl(row, "seat", 3, false, s.filled);
+                ui_open(row);
+                ui_close();
+                ui_close();
+            });
+        };
+        const float py = s.pointer_on ? 320.0f : 900.0f;
+        frame(build, 200, py);
+        frame(build, 200, py);
+        const PortLayoutElementData row = ui_element_box(ui_id("seat", 3));
+        ASSERT_TRUE(row.found);
+        EXPECT_NEAR(row.box.h, 62.1f, 0.01f);
+        EXPECT_EQ(shapes_of(s.look, s.kind), 1);
+    }
 }
 
 // --- painters --------------------------------------------------------------------------------------------
