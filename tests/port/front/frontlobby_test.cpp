@@ -304,6 +304,58 @@ TEST_F(FrontLobby, LockedAndAttentionKindsNeverOpen) {
     }
 }
 
+TEST_F(FrontLobby, LockedDropdownWithTooltipExplainsItselfUnlessAnotherIsOpen) {
+    struct Case {
+        const char* what;
+        const char* open;
+        bool        tooltip;
+    };
+    const Case cases[] = {{"nothing open", "", true}, {"another drop-down open", "other#0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        front_open_dropdown() = c.open;
+        auto build            = [&] {
+            at(100, 100, [&] {
+                ui_dropdown_with_tooltip("host", 2, 300, "Chosen by the host", "Host", "Only the host");
+            });
+        };
+        frame(build, kButtonX, kButtonY);
+        frame(build, kButtonX, kButtonY);
+        EXPECT_EQ(glyphs_of(theme_palette().tooltipText) > 0, c.tooltip);
+        EXPECT_GT(glyphs_of(theme_palette().labelDisabled), 0) << "its text in the locked colour";
+        if (c.open[0] == '\0') {
+            click(build, kButtonX, kButtonY);
+            EXPECT_EQ(front_open_dropdown(), "") << "a locked drop-down never opens";
+        }
+        TearDown();
+    }
+}
+
+TEST_F(FrontLobby, SwatchesFollowTheSelection) {
+    const std::vector<std::string> names   = {"Red", "Blue"};
+    const std::vector<uint32_t>    colours = {0xF40404, 0x0C48CC};
+    struct Case {
+        int32_t selected;
+        int32_t red, blue;  // swatches of each colour on the closed button
+    };
+    for (const Case c : {Case{0, 1, 0}, Case{1, 0, 1}, Case{-1, 0, 0}, Case{2, 0, 0}}) {
+        SCOPED_TRACE(c.selected);
+        frame(
+            [&] {
+                at(100, 100, [&] { ui_dropdown("col", 0, 300, names, c.selected, 0, &colours, nullptr, 0); });
+            },
+            0, 0);
+        EXPECT_EQ(shapes_of(rgb_colour(0xF40404, 1), kUiFilled), c.red);
+        EXPECT_EQ(shapes_of(rgb_colour(0x0C48CC, 1), kUiFilled), c.blue);
+    }
+    front_open_dropdown() = "col#0";
+    frame([&] { at(100, 100, [&] { ui_dropdown("col", 0, 300, names, 0, 0, &colours, nullptr, 0); }); }, 0,
+          0);
+    EXPECT_EQ(shapes_of(rgb_colour(0xF40404, 1), kUiFilled), 2) << "the button's and the item's";
+    EXPECT_EQ(shapes_of(rgb_colour(0x0C48CC, 1), kUiFilled), 1);
+}
+
 TEST_F(FrontLobby, EscapeAndOutsideClicksClose) {
     const std::vector<std::string> list  = {"Ash", "Fen"};
     bool                           taken = false;
