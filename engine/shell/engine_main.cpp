@@ -44,7 +44,7 @@
 #include "port/start/port_survey.h"
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_crash.h"
-#include "port/svc/svc_front.h"
+#include "port/shell/port_front_nav.h"
 #include "port/svc/svc_lab.h"
 #include "port/svc/svc_lan.h"
 #include "port/svc/svc_modcheck.h"
@@ -381,7 +381,7 @@ void engine_state_pass() {
             break;
         case 10: {
             play_pending_cinematic();
-            bool back_to_front = take_front_return();
+            bool back_to_front = front_take_return_to_menus();
             if (program_state == 10) {
                 if (back_to_front) {
                     program_state = 4;
