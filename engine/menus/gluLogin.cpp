@@ -29,7 +29,6 @@
 
 namespace {
 
-
 constexpr int      kOkButton     = 4;
 constexpr int      kCancelButton = 5;
 constexpr int      kNewButton    = 6;

@@ -18,39 +18,40 @@
 namespace {
 
 constexpr PortFrontNavItem kTabs[kFrontTabCount] = {
-    {"menu", "Home", 'H'},        {"campaign", "Campaign", 'C'}, {"skirmish", "Skirmish", 'S'},
-    {"multiplayer", "Multiplayer", 'M'}, {"replays", "Replays", 'R'},   {"mods", "Mods", 'D'},
+    {"menu", "Home", 'H'},         {"campaign", "Campaign", 'C'},
+    {"skirmish", "Skirmish", 'S'}, {"multiplayer", "Multiplayer", 'M'},
+    {"replays", "Replays", 'R'},   {"mods", "Mods", 'D'},
 };
 constexpr PortFrontNavItem kDropItems[kFrontDropItemCount] = {
-    {"settings", "Settings", 'O'},   {"collections", "Collections", 'C'}, {"hotkeys", "Hotkeys", 'H'},
-    {"credits", "Show Credits", 'R'}, {"intro", "View Intro", 'I'},       {"notes", "Patch Notes", 'P'},
+    {"settings", "Settings", 'O'},    {"collections", "Collections", 'C'}, {"hotkeys", "Hotkeys", 'H'},
+    {"credits", "Show Credits", 'R'}, {"intro", "View Intro", 'I'},        {"notes", "Patch Notes", 'P'},
     {"exit", "Exit Game", 'X'},
 };
 constexpr const char* kScreenOnlyNames[] = {"bench", "trainer", "lab", "score"};
 
 struct FrontNav {
-    bool        drop_menu     = false;
-    bool        mods_dialog   = false;
-    bool        settings      = false;
-    bool        notifications = true;
-    bool        single_player = false;
-    bool        target_set    = false;
-    std::string target;  // empty: the campaign
-    bool        skirmish_here = false;
-    bool        replay_here   = false;
-    bool        returned      = false;
-    bool        quit          = false;
-    bool        score_done    = false;
-    bool        score_here    = false;
-    bool        return_to_menus = false;
-    std::string remembered;
-    int32_t     campaign_next     = 0;  // the campaign choice's next classic screen
-    bool        cinematic_pending = false;
-    std::string prepared_canvas;
-    std::string prepared_map;
-    bool        prepared_made = false;
-    std::string delayed;  // the delayed navigation's name
-    double      delay = -1;
+    bool                   drop_menu     = false;
+    bool                   mods_dialog   = false;
+    bool                   settings      = false;
+    bool                   notifications = true;
+    bool                   single_player = false;
+    bool                   target_set    = false;
+    std::string            target;  // empty: the campaign
+    bool                   skirmish_here   = false;
+    bool                   replay_here     = false;
+    bool                   returned        = false;
+    bool                   quit            = false;
+    bool                   score_done      = false;
+    bool                   score_here      = false;
+    bool                   return_to_menus = false;
+    std::string            remembered;
+    int32_t                campaign_next     = 0;  // the campaign choice's next classic screen
+    bool                   cinematic_pending = false;
+    std::string            prepared_canvas;
+    std::string            prepared_map;
+    bool                   prepared_made = false;
+    std::string            delayed;  // the delayed navigation's name
+    double                 delay  = -1;
     PortFrontResult        result = nullptr;
     PortFrontProfileReader reader = nullptr;
     std::string            target_taken;  // what front_take_single_player_target last handed out
@@ -286,7 +287,9 @@ void front_keys() {
     if (in.keys.empty()) {
         return;
     }
-    auto pressed = [&](int32_t key) { return std::find(in.keys.begin(), in.keys.end(), key) != in.keys.end(); };
+    auto pressed = [&](int32_t key) {
+        return std::find(in.keys.begin(), in.keys.end(), key) != in.keys.end();
+    };
     // 2. the drop menu takes the keys while open
     if (nav.drop_menu) {
         if (pressed(kFrontKeyEscape) || pressed(kFrontKeyF10) || pressed('B')) {
@@ -465,7 +468,8 @@ int32_t front_run_skirmish(int32_t) {
     if (!front_available()) {
         return kFrontExitClassic;
     }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(23), "the new front end's skirmish screen (the classic create game screen shows)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(23),
+                       "the new front end's skirmish screen (the classic create game screen shows)");
     return kFrontExitClassic;
 }
 
@@ -473,7 +477,8 @@ int32_t front_run_replays() {
     if (!front_available()) {
         return kFrontExitClassic;
     }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(24), "the new front end's replays screen (the classic create game screen shows)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(24),
+                       "the new front end's replays screen (the classic create game screen shows)");
     return kFrontExitClassic;
 }
 
@@ -554,7 +559,7 @@ int32_t front_start_prepared() {
     if (!nav.prepared_map.empty()) {
         const std::string path = std::move(nav.prepared_map);
         nav.prepared_map.clear();
-        const bool made = nav.prepared_made;
+        const bool made   = nav.prepared_made;
         nav.prepared_made = false;
         LaunchOptions options;
         options.map = path;

@@ -59,7 +59,7 @@ void front_keys();
 void front_apply_result(int32_t answer);
 // A screen's result getter, asked by the loop after the layout while no exit code is set (null: none).
 using PortFrontResult = int32_t (*)();
-void set_front_result(PortFrontResult result);
+void    set_front_result(PortFrontResult result);
 int32_t front_screen_result();
 
 // --- what the shell's loop asks ---
