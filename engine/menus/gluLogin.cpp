@@ -13,6 +13,7 @@
 #include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "game/saveload.h"
+#include "menus/gluCreat.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
@@ -198,6 +199,7 @@ void next_screen_after_login() {
     glue_screen = expansion_mode != 0 ? 22 : 6;
     if (const char* choice = front_take_single_player_target(); choice != nullptr && choice[0] != '\0') {
         glue_screen = choice[0] == 's' ? 11 : 12;
+        create_game_from_front();
     }
 }
 
