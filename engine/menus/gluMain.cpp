@@ -43,7 +43,8 @@ const ControlProc kHandlers[11] = {
 const char* product_code = kClassicCode;
 
 void start_menu_music() {
-    if (!music_playing()) {
+    // A game prepared for the front end starts at once: the menu track would only be cut off.
+    if (!music_playing() && !front_has_prepared()) {
         play_music_track(kMenuMusic);
     }
 }
