@@ -55,7 +55,9 @@ void front_navigate(const char* name);
 void front_navigate_animated(const char* name);
 // front_keys: the key handling of one frame, from the UI frame's key list.
 void front_keys();
-// front_apply_result: a screen's answer after its layout, for the current screen (0: none).
+// front_apply_result: a screen's answer after its layout, for the current screen (0: none). The campaign
+// screen's choice 18 carries its next classic screen above the low byte (18 + 256 x next: 0 none, 6 after a
+// cinematic, 7 to 9 a race's briefing room).
 void front_apply_result(int32_t answer);
 // A screen's result getter, asked by the loop after the layout while no exit code is set (null: none).
 using PortFrontResult = int32_t (*)();
