@@ -37,6 +37,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_replay_seek.h"
+#include "port/shell/port_front_nav.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_record_run.h"
 #include "port/start/port_single_instance.h"
@@ -44,7 +45,6 @@
 #include "port/start/port_survey.h"
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_crash.h"
-#include "port/svc/svc_front.h"
 #include "port/svc/svc_lab.h"
 #include "port/svc/svc_lan.h"
 #include "port/data/port_modcheck.h"
@@ -384,7 +384,7 @@ void engine_state_pass() {
             break;
         case 10: {
             play_pending_cinematic();
-            bool back_to_front = take_front_return();
+            bool back_to_front = front_take_return_to_menus();
             if (program_state == 10) {
                 if (back_to_front) {
                     program_state = 4;
