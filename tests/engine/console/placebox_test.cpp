@@ -25,7 +25,6 @@
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/unit_events.h"
-#include "engine/units/core/unit_notices.h"
 #include "engine/units/economy/CUnitBuildSite.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
