@@ -15,6 +15,7 @@
 #include "game/UnitSounds.h"
 #include "game/game_input.h"
 #include "game/game_view_calls.h"
+#include "game/play_mode.h"
 #include "game/victory.h"
 #include "map/view_services.h"
 #include "net/TurnBuffer.h"
@@ -71,7 +72,6 @@ struct PlacementSlot {
 struct Placement {
     int             marker_count = 0;
     PlacementMarker markers[kMaxPlacementMarkers]{};
-    bool            placing      = false;
     uint8_t         order        = 0;
     bool            addon        = false;
     uint8_t         owner        = kNoOwner;
@@ -333,8 +333,9 @@ void play_placement_sound() {
 
 void init_building_placement() {
     free_placement_pictures();
-    placement       = Placement{};
-    placement.owner = kNoOwner;
+    placement         = Placement{};
+    play_mode.placing = false;
+    placement.owner   = kNoOwner;
     for (int index = 0; index < kPlacementSlots; ++index) {
         ScreenLayer& layer = screen_layers[layer_of(index)];
         layer              = ScreenLayer{};
@@ -348,7 +349,7 @@ void begin_building_placement(int order, int type) {
         return;
     }
     CUnit* shown      = console_shown_unit();
-    placement.placing = true;
+    play_mode.placing = true;
     switch_button_set(kPlacementCard);
     placement.result      = 0;
     placement.order       = static_cast<uint8_t>(order);
@@ -384,11 +385,11 @@ void begin_building_placement(int order, int type) {
 }
 
 bool is_placing_building() {
-    return placement.placing;
+    return play_mode.placing;
 }
 
 void update_placement_box() {
-    if (!placement.placing) {
+    if (!play_mode.placing) {
         return;
     }
     int x = 0, y = 0;
@@ -451,7 +452,7 @@ void placement_click(DialogEvent* event) {
 }
 
 void end_building_placement(int* type_out, int* order_out, bool cancelled) {
-    if (!placement.placing) {
+    if (!play_mode.placing) {
         if (type_out != nullptr) {
             *type_out = kPlacementNoneType;
         }
@@ -481,7 +482,7 @@ void cancel_building_placement() {
 }
 
 void finish_building_placement() {
-    placement.placing = false;
+    play_mode.placing = false;
     placement.addon   = false;
     switch_button_set(kOwnCard);
     mark_layers();
@@ -504,13 +505,13 @@ void free_placement_pictures() {
 }
 
 void refresh_placement_markers() {
-    if (placement.placing && !placement.addon) {
+    if (play_mode.placing && !placement.addon) {
         show_placement_markers();
     }
 }
 
 void mark_new_resource(const CUnit* unit) {
-    if (placement.placing && unit != nullptr && is_gas_building_type(placement.slots[1].type)) {
+    if (play_mode.placing && unit != nullptr && is_gas_building_type(placement.slots[1].type)) {
         mark_geyser(unit, placement.slots[1].type);
     }
 }
@@ -557,7 +558,7 @@ bool placement_still_allowed() {
 }
 
 void close_invalid_placement_box() {
-    if (placement.placing && !placement_still_allowed()) {
+    if (play_mode.placing && !placement_still_allowed()) {
         cancel_building_placement();
     }
 }

@@ -143,3 +143,35 @@ enum class TransmissionStartedPlace {
     count
 };
 extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
+
+// A game's run moves on (begin_game_run, run_game): `starting` before its first frames run;
+// `first_frames_ran` once they ran and a restored game proved it is the game saved, before the palette fades
+// in; `stopped` once the loop ended and the palette faded out.
+struct GameRunAdvanced {
+    enum class Stage : uint8_t { starting, first_frames_ran, stopped };
+    Stage stage = Stage::starting;
+};
+enum class GameRunAdvancedPlace {
+    console,  // a pause left over ends, with no seconds taken off the clock (`starting`): every game starts
+              // unpaused; the cursor for the pointer shows (`first_frames_ran`); the cursor hides (`stopped`)
+    count
+};
+extern EventList<GameRunAdvanced, GameRunAdvancedPlace> game_run_advanced;
+
+// A trigger paused a single-player game (`paused`), or the game goes on after it, its pause lifted.
+struct TriggerPauseChanged {
+    bool paused = false;
+};
+enum class TriggerPauseChangedPlace {
+    console,  // the cursor hides while the trigger's pause lasts and shows again after it
+    count
+};
+extern EventList<TriggerPauseChanged, TriggerPauseChangedPlace> trigger_pause_changed;
+
+// The local player asked for the leaderboard's other size (its game key).
+struct LeaderboardSizeAsked {};
+enum class LeaderboardSizeAskedPlace {
+    console,  // the status list shows all its rows, or only the leading one
+    count
+};
+extern EventList<LeaderboardSizeAsked, LeaderboardSizeAskedPlace> leaderboard_size_asked;

@@ -11,7 +11,6 @@
 #include "base/state_regions.h"
 #include "base/step_times.h"
 #include "game/apply_mutators.h"
-#include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_replay_calls.h"
@@ -403,7 +402,7 @@ int run_headless_frames(int frames) {
 
 void begin_game_run() {
     // Every game starts unpaused; a pause left over is no pause of this game's clock.
-    game_console_calls.resume_game(false);
+    game_run_advanced.raise({GameRunAdvanced::Stage::starting});
     // A restored game goes on in the 100-frame block where it was saved.
     if (!is_restoring_saved_game()) {
         periodic_countdown = 1;
@@ -418,8 +417,7 @@ void begin_game_run() {
     }
     // The cursor that fits the pointer shows from the first frame; a game started without the menus would
     // otherwise keep the hidden cursor the loading left.
-    game_console_calls.set_cursor(game_console_calls.cursor_for_mouse());
-    game_console_calls.cursor_show();
+    game_run_advanced.raise({GameRunAdvanced::Stage::first_frames_ran});
     // The game's palette is the tileset's. Whatever was shown before (the title, the menus) has faded out;
     // without this the game would be drawn through the last screen's colours, or stay black.
     game_screen_calls.set_palette_entries(0, static_cast<int>(std::size(tileset.palette)), tileset.palette);
@@ -448,7 +446,7 @@ int16_t run_game() {
     begin_game_run();
     game_loop();
     game_screen_calls.palette_fade_out(kGameFadeSteps);
-    game_console_calls.cursor_hide();
+    game_run_advanced.raise({GameRunAdvanced::Stage::stopped});
     return static_cast<int16_t>(next_game_state);
 }
 
