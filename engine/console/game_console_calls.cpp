@@ -7,7 +7,6 @@
 #include "console/cur.h"
 #include "console/game_palette.h"
 #include "console/msglines.h"
-#include "console/pause.h"
 #include "console/placebox.h"
 #include "console/statport.h"
 #include "console/statres.h"
@@ -16,6 +15,7 @@
 #include "dialogs/game_dialog_events.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
+#include "game/pause.h"
 #include "game/play_mode.h"
 #include "video/view_draw_events.h"
 
@@ -117,9 +117,6 @@ void rebuild_panel(const PlayShownChanged&, void*) {
 }
 void run_game_stage(const GameRunAdvanced& run, void*) {
     switch (run.stage) {
-        case GameRunAdvanced::Stage::starting:
-            resume_game(false);
-            break;
         case GameRunAdvanced::Stage::first_frames_ran:
             set_cursor(cursor_for_mouse());
             cursor_show();

@@ -144,16 +144,15 @@ enum class TransmissionStartedPlace {
 };
 extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
 
-// A game's run moves on (begin_game_run, run_game): `starting` before its first frames run;
-// `first_frames_ran` once they ran and a restored game proved it is the game saved, before the palette fades
-// in; `stopped` once the loop ended and the palette faded out.
+// A game's run moves on (begin_game_run, run_game): `first_frames_ran` once its first frames ran and a
+// restored game proved it is the game saved, before the palette fades in; `stopped` once the loop ended and
+// the palette faded out.
 struct GameRunAdvanced {
-    enum class Stage : uint8_t { starting, first_frames_ran, stopped };
-    Stage stage = Stage::starting;
+    enum class Stage : uint8_t { first_frames_ran, stopped };
+    Stage stage = Stage::first_frames_ran;
 };
 enum class GameRunAdvancedPlace {
-    console,  // a pause left over ends, with no seconds taken off the clock (`starting`): every game starts
-              // unpaused; the cursor for the pointer shows (`first_frames_ran`); the cursor hides (`stopped`)
+    console,  // the cursor for the pointer shows (`first_frames_ran`); the cursor hides (`stopped`)
     count
 };
 extern EventList<GameRunAdvanced, GameRunAdvancedPlace> game_run_advanced;

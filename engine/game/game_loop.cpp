@@ -17,6 +17,7 @@
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
+#include "game/pause.h"
 #include "game/readout_play.h"
 #include "game/saveload.h"
 #include "game/script_effects.h"
@@ -402,7 +403,7 @@ int run_headless_frames(int frames) {
 
 void begin_game_run() {
     // Every game starts unpaused; a pause left over is no pause of this game's clock.
-    game_run_advanced.raise({GameRunAdvanced::Stage::starting});
+    resume_game(false);
     // A restored game goes on in the 100-frame block where it was saved.
     if (!is_restoring_saved_game()) {
         periodic_countdown = 1;

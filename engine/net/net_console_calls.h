@@ -1,6 +1,6 @@
-// What the network layer asks of the console above it: the pause of the pause commands and the build
-// command's check of the order and its build. The message lines its commands and its chat show and the
-// panel's rebuild after a unit command are the events of base/player_messages.h and
+// What the network layer asks of the console above it: the build command's check of the order and its
+// build. The pause commands' pause is the game's own (game/pause.h). The message lines its commands and its
+// chat show and the panel's rebuild after a unit command are the events of base/player_messages.h and
 // base/play_shown_changes.h. The console's folder sits above the network layer, so
 // the network layer never names it: it calls this table, which the console defines with its routines (each
 // entry carries the routine's own name). The entries are constant from the start, and every call does exactly
@@ -12,10 +12,6 @@
 struct CUnit;
 
 struct NetConsoleCalls {
-    // The pause: the game paused, and resumed (exclude: the pause's whole seconds taken off the network
-    // game's clock).
-    void (*pause_game)();
-    void (*resume_game)(bool exclude);
     // The build command: whether the unit may carry out the order for the type; the build at the tile.
     bool (*build_order_allowed)(int order, int type, const CUnit* unit);
     void (*carry_out_build)(int order, int type, uint32_t tile);

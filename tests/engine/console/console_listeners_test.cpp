@@ -9,13 +9,13 @@
 #include "engine/console/StatLB.h"
 #include "engine/console/cur.h"
 #include "engine/console/msglines.h"
-#include "engine/console/pause.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/game_dialog_events.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/pause.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_slots.h"
 #include "engine/video/view_draw_events.h"
@@ -132,10 +132,9 @@ TEST(ConsoleHearsPanel, EveryCauseRebuildsThePanel) {
     console_clear_card_dirty();
 }
 
-// A game's run and a trigger's pause show and hide the cursor, and a run's start ends a pause left over
-// without taking its seconds off the clock: a cursor left hidden, or a new game begun paused, would keep the
-// player from playing.
-TEST_F(ConsoleHearsMessages, TheRunsStagesAndATriggersPauseReachTheCursorAndThePause) {
+// A game's run and a trigger's pause show and hide the cursor and leave the game's pause and its clock as
+// they were: a cursor left hidden would keep the player from playing.
+TEST_F(ConsoleHearsMessages, TheRunsStagesAndATriggersPauseShowAndHideTheCursor) {
     struct Case {
         const char* what;
         void (*raise)();
@@ -145,10 +144,6 @@ TEST_F(ConsoleHearsMessages, TheRunsStagesAndATriggersPauseReachTheCursorAndTheP
         bool paused_after;
     };
     const Case cases[] = {
-        {"a run starting ends a pause left over",
-         [] { game_run_advanced.raise({GameRunAdvanced::Stage::starting}); }, false, true, false, false},
-        {"a run starting unpaused stays so",
-         [] { game_run_advanced.raise({GameRunAdvanced::Stage::starting}); }, false, false, false, false},
         {"the first frames ran: the cursor shows",
          [] { game_run_advanced.raise({GameRunAdvanced::Stage::first_frames_ran}); }, false, false, true,
          false},
@@ -167,7 +162,7 @@ TEST_F(ConsoleHearsMessages, TheRunsStagesAndATriggersPauseReachTheCursorAndTheP
         c.raise();
         EXPECT_EQ(cursor_shown(), c.shown_after) << c.what;
         EXPECT_EQ(game_paused, c.paused_after) << c.what;
-        EXPECT_EQ(paused_seconds_left_out, 7u) << c.what << ": no pause of this game's clock";
+        EXPECT_EQ(paused_seconds_left_out, 7u) << c.what;
     }
     game_paused             = false;
     paused_seconds_left_out = kept_left_out;
