@@ -14,3 +14,5 @@ constinit EventList<TransmissionStarted, TransmissionStartedPlace>   transmissio
 constinit EventList<GameRunAdvanced, GameRunAdvancedPlace>           game_run_advanced;
 constinit EventList<TriggerPauseChanged, TriggerPauseChangedPlace>   trigger_pause_changed;
 constinit EventList<LeaderboardSizeAsked, LeaderboardSizeAskedPlace> leaderboard_size_asked;
+constinit EventList<GameMenuAsked, GameMenuAskedPlace>               game_menu_asked;
+constinit EventList<EndDialogDue, EndDialogDuePlace>                 end_dialog_due;

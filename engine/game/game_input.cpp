@@ -147,16 +147,16 @@ void centre_view_on_unit(const CUnit* unit) {
 bool menu_command(int command) {
     switch (command) {
         case kCmdQuitProgram:
-            game_dialog_calls.open_quit_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::quit});
             return true;
         case kCmdQuitToMenu:
-            game_dialog_calls.open_leave_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::leave});
             return true;
         case kCmdOptionsMenu:
-            game_dialog_calls.open_options_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::options});
             return true;
         case kCmdHelpMenu:
-            game_dialog_calls.open_help_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::help});
             return true;
         case kCmdLeaderboardRows:
             leaderboard_size_asked.raise({});
@@ -168,7 +168,7 @@ bool menu_command(int command) {
             open_load_dialog();
             return true;
         case kCmdGameMenu:
-            game_dialog_calls.open_game_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::game});
             return true;
         default:
             return false;

@@ -11,6 +11,7 @@
 #include "base/state_regions.h"
 #include "base/step_times.h"
 #include "game/apply_mutators.h"
+#include "game/colour_cycling_option.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_replay_calls.h"
@@ -240,8 +241,7 @@ void refresh_game_visuals() {
     game_pass_refreshing.raise({GamePassRefreshing::Stage::lines_and_cursor});
     console_pass_hook();
     game_pass_refreshing.raise({GamePassRefreshing::Stage::panel});
-    if ((window_active_hook() || keeps_running_unfocused()) && game_dialog_calls.colour_cycling_enabled() &&
-        !game_paused) {
+    if ((window_active_hook() || keeps_running_unfocused()) && colour_cycling_option && !game_paused) {
         const int32_t now = game_view_calls.game_clock_ms();
         // Unsigned: a clock that starts again lower (a new game's) steps at once instead of waiting for it.
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
