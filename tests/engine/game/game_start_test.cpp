@@ -168,7 +168,7 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
     EXPECT_EQ(ending.heard[0].event.stage, GameEnding::Stage::leaving);
     EXPECT_EQ(ending.heard[1].event.stage, GameEnding::Stage::view_freed);
     EXPECT_FALSE(game_palette_effect_running());
-    EXPECT_EQ(setting_up.heard.size(), 3u) << "the end sets nothing up";
+    EXPECT_EQ(setting_up.heard.size(), std::size(stages) * kSetUpPlaces) << "the end sets nothing up";
 }
 
 // The console's lines and tooltips draw in the game's font set: the game's start loads it whatever set was

@@ -412,6 +412,11 @@ TEST(UnitNotices, ChoosingALoneRallyUnitIsToldOnce) {
     Scene scene;
     scene.start();
     reset_selections();
+    // The box picks the local player's own units, outside a replay, whatever a test before left.
+    const int  kept_local  = local_player_slot;
+    const bool kept_replay = replay_playing;
+    local_player_slot      = 0;
+    replay_playing         = false;
     test_support::RallyChosenWatch chosen(rally_unit_chosen);
     EXPECT_TRUE(chosen.filled(RallyUnitChosenPlace::rally_marker));
     CUnit* hall    = seen_unit(kHall, 640, 640);
@@ -441,6 +446,8 @@ TEST(UnitNotices, ChoosingALoneRallyUnitIsToldOnce) {
             EXPECT_EQ(chosen.heard[0].event.unit, hall) << c.what;
         }
     }
+    local_player_slot = kept_local;
+    replay_playing    = kept_replay;
 }
 
 // Hiding, showing and removing a unit tell who forgets it and who sees it again, each place once in its
