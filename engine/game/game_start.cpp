@@ -25,7 +25,6 @@
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
 #include "game/apply_mutators.h"
-#include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
 #include "game/game_eud_calls.h"
 #include "game/game_events.h"
@@ -515,7 +514,7 @@ int start_game() {
     init_view_limits();
     install_classic_view();
     reset_scroll_state();
-    game_dialog_calls.reset_ingame_menu_depth();
+    game_setting_up.raise({GameSettingUp::Stage::map_read});
     create_start_units();
     if (!saved_game_restoring) {
         init_ai_players();

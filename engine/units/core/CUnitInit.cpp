@@ -33,7 +33,7 @@
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
@@ -789,7 +789,7 @@ void remove_unit(CUnit* u) {
         // sounds its going.
         unit_leave_cloak_list(u);
         if (u->status & kUnitCloaked) {
-            unit_notices.play_sound_at_unit(274, u);
+            unit_sounded.raise({274, u});
         }
     } else {
         unit_core_calls.cancel_building_work(u);

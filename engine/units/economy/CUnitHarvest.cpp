@@ -13,7 +13,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/economy/CUnitWorkerCargo.h"
@@ -365,7 +365,7 @@ void take_resource_load(CUnit* resource, CUnit* w) {
                     update_resource_look(resource);
                 }
             } else if (amount < kResourceLoad) {
-                unit_notices.player_notice(resource->owner, kGasDepletedSound, kTextGasDepleted);
+                player_notice_due.raise({resource->owner, kGasDepletedSound, kTextGasDepleted});
             }
         }
     }
