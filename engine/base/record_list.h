@@ -140,6 +140,30 @@ void set_outside_span(int32_t n, UntouchedSpan span, SetOne set_one) {
 
 /*
 ==========
+free_list_is
+
+Whether the list (any record list with a head and a tail) runs through records[order[0]], records[order[1]],
+... in that order and no further, every record's links naming its neighbours in it: what linking the records
+of `order` in turn would leave. The indexes are taken as checked to lie within the table.
+==========
+*/
+template <typename List, typename Record, typename Indexes>
+bool free_list_is(const List& list, const Record* records, const Indexes& order) {
+    const Record* before = nullptr;
+    const Record* at     = list.head;
+    for (const auto index : order) {
+        const Record* r = &records[index];
+        if (at != r || r->prev != before) {
+            return false;
+        }
+        before = r;
+        at     = r->next;
+    }
+    return at == nullptr && list.tail == before;
+}
+
+/*
+==========
 list_link_behind_head
 
 Links a record (whose links are clear) into the list: as head and tail when the list is empty, otherwise in

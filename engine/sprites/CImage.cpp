@@ -990,12 +990,17 @@ std::vector<uint32_t> image_free_order() {
 }
 
 bool restore_image_free_order(const std::vector<uint32_t>& order) {
-    std::vector<bool> seen(image_table.size(), false);
+    std::vector<uint8_t> seen(image_table.size(), 0);
     for (uint32_t index : order) {
-        if (index >= image_table.size() || seen[index] || image_in_use(&image_table[index])) {
+        if (index >= image_table.size() || seen[index] != 0 || image_in_use(&image_table[index])) {
             return false;
         }
-        seen[index] = true;
+        seen[index] = 1;
+    }
+    // A load names the free list twice (its classic section and its own list table): the second time it is
+    // mostly the list already linked, whose records then keep their links and the table its untouched span.
+    if (free_list_is(image_free_list, image_table.data(), order)) {
+        return true;
     }
     image_free_list = {};
     for (uint32_t index : order) {
