@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -69,6 +70,13 @@ void set_reset_records(Record* records, int n, int from) {
         r.prev = const_cast<Record*>(reset_link_prev<Record>(records, n, i));
         r.next = const_cast<Record*>(reset_link_next<Record>(records, n, i));
     }
+}
+
+// bytes_are_zero: whether the n bytes at p are all zero, as a reset leaves a record's bytes past its links:
+// every byte equal to the next and the first zero, in one comparison for the whole run.
+inline bool bytes_are_zero(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    return n == 0 || (b[0] == 0 && std::memcmp(b, b + 1, n - 1) == 0);
 }
 
 /*

@@ -65,13 +65,8 @@ bool order_as_reset(int32_t i) {
         return false;
     }
     // The reset cleared every byte, padding too: a record whose bytes past its links are all zero again.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&o);
-    for (size_t b = offsetof(COrder, order_id); b < sizeof(COrder); ++b) {
-        if (bytes[b] != 0) {
-            return false;
-        }
-    }
-    return true;
+    return bytes_are_zero(reinterpret_cast<const unsigned char*>(&o) + offsetof(COrder, order_id),
+                          sizeof(COrder) - offsetof(COrder, order_id));
 }
 
 COrder* alloc_order(uint16_t order_id, uint16_t unit_type, const OrderTarget& target) {

@@ -1,6 +1,7 @@
 #include "sprites/CImage.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -1023,11 +1024,12 @@ bool image_as_reset(int32_t i) {
     if (i < 1 || i >= n || image_reset_size != n) {
         return false;
     }
-    CImage fresh = CImage{};
-    fresh.prev   = const_cast<CImage*>(reset_link_prev<CImage>(image_table.data(), n, i));
-    fresh.next   = const_cast<CImage*>(reset_link_next<CImage>(image_table.data(), n, i));
-    return std::memcmp(static_cast<const void*>(&image_table[static_cast<size_t>(i)]),
-                       static_cast<const void*>(&fresh), sizeof fresh) == 0;
+    // The links first: a written record mostly differs there, and the rest is one run of zero bytes.
+    const CImage& image = image_table[static_cast<size_t>(i)];
+    return image.prev == reset_link_prev<CImage>(image_table.data(), n, i) &&
+           image.next == reset_link_next<CImage>(image_table.data(), n, i) &&
+           bytes_are_zero(reinterpret_cast<const unsigned char*>(&image) + offsetof(CImage, image_id),
+                          sizeof(CImage) - offsetof(CImage, image_id));
 }
 
 void find_untouched_images() {

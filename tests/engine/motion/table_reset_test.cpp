@@ -536,6 +536,30 @@ const ObjectResetCase kObjectResetCases[] = {
     {"a load that names its free lists twice", 120, 120, load_tables_naming_the_free_lists_twice},
 };
 
+TEST(BytesAreZero, FindsANonZeroByteAnywhereInTheRun) {
+    struct Case {
+        const char* name;
+        size_t      size;
+        int         nonzero_at;  // -1: none
+    };
+    const Case cases[] = {
+        {"no bytes", 0, -1},           {"one zero byte", 1, -1}, {"one byte set", 1, 0},
+        {"the first set", 40, 0},      {"the last set", 40, 39}, {"one in the middle", 40, 17},
+        {"a long zero run", 4096, -1}, {"the second set", 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes(c.size + 1, 0);
+        bytes[c.size] = 0xFF;  // past the run: never read
+        if (c.nonzero_at >= 0) {
+            bytes[static_cast<size_t>(c.nonzero_at)] = 0x01;
+        }
+        EXPECT_EQ(bytes_are_zero(bytes.data(), c.size), c.nonzero_at < 0) << c.name;
+    }
+    // Bytes all alike but not zero are not a zero run.
+    const std::vector<unsigned char> alike(16, 0x22);
+    EXPECT_FALSE(bytes_are_zero(alike.data(), alike.size()));
+}
+
 struct FreeListCase {
     const char*           name;
     std::vector<uint32_t> linked;  // the list as linked, from its head
