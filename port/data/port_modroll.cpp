@@ -236,7 +236,11 @@ void roll_mode() {
     const LaunchOptions& options = get_launch_options();
     // The game's tables and the mode's own data; a mode whose data does not load has no generate to roll,
     // which the roll's line tells.
-    if (mod_check_calls().load_data != nullptr) {
+    // An id no mod has loads nothing: the start would end on the missing mod before the line says so.
+    const PortModList& list  = mod_list();
+    const bool         known = std::any_of(list.mods.begin(), list.mods.end(),
+                                           [&](const PortMod& mod) { return mod.id == options.mode_roll; });
+    if (known && mod_check_calls().load_data != nullptr) {
         std::string ignored;
         mod_check_calls().load_data(ignored);
     }
