@@ -1,7 +1,9 @@
 // The mod checker (`--mod-check ID [REPORT]`): loads one installed mod as a game would, checks the media
-// files its data names and the cinematic videos and subtitles of its smk folders, writes a report of errors,
-// warnings and notes with a summary line last, and ends the process (0 plays, 1 errors or data that does not
-// load, 2 no such mod or no report written).
+// files its data names, the cinematic videos and subtitles of its smk folders, a mode's block and its
+// generate, its readout and the translation files of its load order, writes a report of errors, warnings and
+// notes with a summary line last, and ends the process (0 plays, 1 errors or data that does not load, 2 no
+// such mod or no report written). The mode roll (`--mode-roll ID [OUT]`) writes what one roll of a mode's
+// generate returned as a line of JSON.
 //
 // The decoders, the game's tables and the data's summary live in higher folders: the engine's shell hands
 // them in through ModCheckCalls before it runs the check, and tests hand in their own.
