@@ -442,7 +442,7 @@ TEST_F(CommandLine, TheModsOfTheDataFolderAreListedAtStartAndTheGamePlaysAsBefor
         EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
     }
     const std::string startup = read_text(data() + "vantrell_startup.log");
-    EXPECT_NE(startup.find("24 installed in "), std::string::npos) << startup;
+    EXPECT_NE(startup.find("26 installed in "), std::string::npos) << startup;
     // The active mod's data loaded at start: the plain mod's scout, chime and tougher first unit.
     EXPECT_NE(logged.find("mods: plain's data: 1 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
                           "0 techs, 0 upgrades, 1 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n"),
