@@ -48,7 +48,6 @@
 #include "port/svc/svc_lab.h"
 #include "port/svc/svc_lan.h"
 #include "port/data/port_modcheck.h"
-#include "port/svc/svc_modcheck.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
@@ -284,6 +283,7 @@ void engine_run() {
         check_mod();
     }
     if (!o.mode_roll.empty()) {
+        install_mod_check_calls();
         roll_mode();
     }
     add_exit_callback(write_survey_product_files);

@@ -16,10 +16,13 @@
 
 #include "platform/files.h"
 #include "port/base/port_launch_record.h"
+#include "port/base/port_locale.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlang.h"
 #include "port/data/port_modlist.h"
+#include "port/data/port_readout.h"
+#include "port/data/port_script_hooks.h"
 
 namespace {
 
@@ -449,6 +452,234 @@ void check_cinematics(CheckReport& report, const std::vector<int>& order) {
 }
 
 //======================================================================================================
+// the readout check
+//======================================================================================================
+void check_readout(CheckReport& report, const PortMod& mod) {
+    if (mod.folder.empty() && mod.data.empty()) {
+        return;
+    }
+    const std::string    path = without_dot_segments(mod_data_folder(mod) + "readout.json");
+    std::vector<uint8_t> bytes;
+    // A mod need not have a readout: one that does not read is none.
+    if (!read_file_bytes(path, bytes, kCheckSmallFileCap)) {
+        return;
+    }
+    PortReadout              readout;
+    std::vector<std::string> messages;
+    std::string              error;
+    const std::string_view   text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!read_readout_json(text, readout, &messages, &error)) {
+        report.errors.push_back(error + ", so the readout is classic's panel");
+        return;
+    }
+    std::string note = "its readout: " + std::to_string(readout.fx.size()) + " effects, " +
+                       std::to_string(readout.ranks.size()) + " ranks";
+    if (readout.add_lines) {
+        note += ", lines of its own";
+    }
+    note += readout.in_huds ? ", in the HUD designs too" : ", on the classic console alone";
+    report.notes.push_back(note);
+    for (const std::string& message : messages) {
+        report.warnings.push_back(message + ", so that parameter is classic's");
+    }
+    if (!scripts_has_function("readout")) {
+        report.notes.push_back("no script gives readout(unit), so the readout shows the unit's own values");
+    }
+}
+
+//======================================================================================================
+// the check of translations
+//======================================================================================================
+std::vector<std::string> mod_lang_locales(const std::string& folder) {
+    std::vector<std::string> names;
+    if (folder.empty()) {
+        return names;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "lang/", ec)) {
+        std::error_code   kind_error;
+        const std::string name = entry.path().filename().string();
+        // Only a regular file is a translation: a folder or a pipe of that name is not read.
+        if (name.size() > 5 && ends_with_nocase(name, ".json") &&
+            name.compare(name.size() - 5, 5, ".json") == 0 && entry.is_regular_file(kind_error) &&
+            !entry.is_symlink(kind_error)) {
+            names.push_back(name.substr(0, name.size() - 5));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string join_names_cut(const std::vector<std::string>& names, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < n; ++i) {
+        out += (i == 0 ? "" : ", ") + names[i];
+    }
+    if (names.size() > n) {
+        out += " and " + std::to_string(names.size() - n) + " more";
+    }
+    return out;
+}
+
+namespace {
+
+std::string json_text_or_empty(const PortJson& value) {
+    return value.kind == kJsonString ? value.text : std::string();
+}
+
+// The translation a file's member gives: a text, or an object's "text".
+std::string member_translation(const PortJson& value) {
+    if (value.kind == kJsonString) {
+        return value.text;
+    }
+    if (value.kind == kJsonObject) {
+        return json_text_or_empty(json_member(value, "text"));
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void check_mod_translations(std::vector<std::string>& warnings, std::vector<std::string>& notes, int index) {
+    std::vector<int> order_indices;
+    std::string      order_error;
+    if (index < 0 || !mod_load_order_by_index(index, order_indices, order_error)) {
+        return;
+    }
+    const PortModList&       list = mod_list();
+    std::vector<std::string> order;
+    for (const int m : order_indices) {
+        if (m >= 0 && static_cast<size_t>(m) < list.mods.size()) {
+            order.push_back(list.mods[static_cast<size_t>(m)].id);
+        }
+    }
+    check_mod_translations(warnings, notes, order);
+}
+
+void check_mod_translations(std::vector<std::string>& warnings, std::vector<std::string>& notes,
+                            const std::vector<std::string>& order) {
+    if (order.empty()) {
+        return;
+    }
+    struct Known {
+        size_t      owner = 0;
+        std::string source;
+    };
+    std::map<std::string, Known>    known;
+    std::vector<PortLangFileRecord> records;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const std::string&     id       = order[k];
+        const std::string      folder   = mod_folder_by_id(id);
+        const PortJson         manifest = read_mod_json(folder);
+        const bool             last     = k + 1 == order.size();
+        const PortSourceTexts& sources  = mod_source_texts(id);
+        if (!sources.empty()) {
+            for (const auto& [key, source] : sources) {
+                if (last || key.rfind("mod/", 0) != 0) {
+                    known[key] = Known{k, source};
+                }
+            }
+        } else {
+            known["mod/name"] = Known{k, json_text_or_empty(json_member(manifest, "name"))};
+            known["mod/line"] = Known{k, json_text_or_empty(json_member(manifest, "line"))};
+        }
+        const bool        is_mode = json_member(manifest, "mode").kind == kJsonObject;
+        const std::string prefix  = "mode/" + id + "/";
+        for (const std::string& q : mod_lang_locales(folder)) {
+            const std::string shown = id + "/lang/" + q + ".json";
+            const std::string code  = normalize_locale_code(q);
+            if (code.empty() || code != q) {
+                warnings.push_back(shown +
+                                   ": a language's file is named by its locale as Vantrell writes it (deDE, "
+                                   "frFR, esMX...); " +
+                                   q + " is none, so no game reads it");
+                continue;
+            }
+            PortJson    content;
+            std::string error;
+            if (!read_json_object_file(folder + "lang/" + q + ".json", content, error)) {
+                warnings.push_back(shown + " does not read: " + error);
+                continue;
+            }
+            const PortJson& language = json_member(content, "language");
+            if (language.kind == kJsonString && normalize_locale_code(language.text) != q) {
+                warnings.push_back(shown + " says its language is " + language.text + "; its name, " + q +
+                                   ", is what counts");
+            }
+            const PortJson& strings = json_member(content, "strings");
+            if (strings.kind == kJsonObject) {
+                for (const PortJsonMember& member : strings.members) {
+                    const bool is_text = member.value.kind == kJsonString ||
+                                         (member.value.kind == kJsonObject &&
+                                          json_member(member.value, "text").kind == kJsonString);
+                    if (!is_text) {
+                        warnings.push_back(shown + ": " + member.name +
+                                           " is a text, or an object with its \"text\"");
+                    } else if (known.count(member.name) == 0 &&
+                               !(is_mode && member.name.rfind(prefix, 0) == 0)) {
+                        warnings.push_back(shown + ": " + member.name + " names no string of " + id +
+                                           (k > 0 ? " or the mods it builds on" : "") +
+                                           ", so nothing shows it");
+                    }
+                }
+            }
+            records.push_back(PortLangFileRecord{k, q, std::move(content)});
+        }
+    }
+    std::set<std::string> locales;
+    for (const PortLangFileRecord& record : records) {
+        locales.insert(record.locale);
+    }
+    for (const std::string& locale : locales) {
+        int64_t                  total = 0;
+        std::vector<std::string> missing;
+        std::vector<std::string> changed;
+        for (const auto& [key, entry] : known) {
+            if (entry.source.empty()) {
+                continue;
+            }
+            ++total;
+            bool translated = false;
+            for (const PortLangFileRecord& record : records) {
+                if (record.locale != locale || record.position < entry.owner) {
+                    continue;
+                }
+                const PortJson& value = json_member(json_member(record.content, "strings"), key);
+                if (value.kind == kJsonAbsent) {
+                    continue;
+                }
+                if (!member_translation(value).empty()) {
+                    translated = true;
+                }
+                if (value.kind == kJsonObject) {
+                    const PortJson& source = json_member(value, "source");
+                    if (source.kind == kJsonString && source.text != entry.source &&
+                        std::find(changed.begin(), changed.end(), key) == changed.end()) {
+                        changed.push_back(key);
+                    }
+                }
+            }
+            if (!translated) {
+                missing.push_back(key);
+            }
+        }
+        const std::string language = language_display_name(locale) + " (" + locale + "): ";
+        std::string note = language + std::to_string(total - static_cast<int64_t>(missing.size())) + " of " +
+                           std::to_string(total) + " strings translated";
+        if (!missing.empty()) {
+            note += "; " + std::to_string(missing.size()) +
+                    " missing, shown in the mod's own text: " + join_names_cut(missing, 6);
+        }
+        notes.push_back(note);
+        if (!changed.empty()) {
+            notes.push_back(language + std::to_string(changed.size()) +
+                            (changed.size() == 1 ? " translation was" : " translations were") +
+                            " made from a text the mod has changed since: " + join_names_cut(changed, 6));
+        }
+    }
+}
+
+//======================================================================================================
 // run_mod_check
 //======================================================================================================
 ModCheckOutcome run_mod_check(const std::string& id) {
@@ -532,11 +763,10 @@ ModCheckOutcome run_mod_check(const std::string& id) {
         check_cinematics(report, order);
     }
     if (mod.kind == "mode") {
-        report.notes.push_back(
-            "the check of a mode's block and its generate is not built yet (subsystem 19)");  // NOT_BUILT(19)
+        check_mode_block(report, mod);
     }
-    report.notes.push_back("the readout check is not built yet (subsystem 19)");          // NOT_BUILT(19)
-    report.notes.push_back("the check of translations is not built yet (subsystem 19)");  // NOT_BUILT(19)
+    check_readout(report, mod);
+    check_mod_translations(report.warnings, report.notes, index);
 
     if (report.system_decoder_videos > 0) {
         const std::string through = system_decoders_text();

@@ -1,7 +1,9 @@
 // The mod checker (`--mod-check ID [REPORT]`): loads one installed mod as a game would, checks the media
-// files its data names and the cinematic videos and subtitles of its smk folders, writes a report of errors,
-// warnings and notes with a summary line last, and ends the process (0 plays, 1 errors or data that does not
-// load, 2 no such mod or no report written).
+// files its data names, the cinematic videos and subtitles of its smk folders, a mode's block and its
+// generate, its readout and the translation files of its load order, writes a report of errors, warnings and
+// notes with a summary line last, and ends the process (0 plays, 1 errors or data that does not load, 2 no
+// such mod or no report written). The mode roll (`--mode-roll ID [OUT]`) writes what one roll of a mode's
+// generate returned as a line of JSON.
 //
 // The decoders, the game's tables and the data's summary live in higher folders: the engine's shell hands
 // them in through ModCheckCalls before it runs the check, and tests hand in their own.
@@ -12,7 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "port/base/port_json.h"
+#include "port/base/port_launch_record.h"
 #include "port/data/port_modfile.h"
+#include "port/data/port_modlist.h"
 
 // CheckReport: the findings in the order the checks made them, and what decoded, counted by kind.
 struct CheckReport {
@@ -128,3 +133,47 @@ const std::vector<std::string>& video_extension_order();
 // compare_video_extensions: whether `a` comes before `b` by its extension's place in the order.
 bool compare_video_extensions(const std::string& a, const std::string& b);
 void sort_video_files(std::vector<std::string>& paths);
+
+// --- the readout, the translations and a mode's block ------------------------------------------------
+
+// check_readout: the mod's readout.json read as a game reads it, and what the game would make of it.
+void check_readout(CheckReport& report, const PortMod& mod);
+
+// One translation file that reads: its mod's place in the load order, its locale, its parsed object.
+struct PortLangFileRecord {
+    size_t      position = 0;
+    std::string locale;
+    PortJson    content;
+};
+// mod_lang_locales: the names less ".json" of the regular files "lang/*.json" in the folder, in byte order.
+std::vector<std::string> mod_lang_locales(const std::string& folder);
+// join_names_cut: the first n names joined with ", ", then " and K more" for the rest.
+std::string join_names_cut(const std::vector<std::string>& names, size_t n);
+// check_mod_translations: the translation files of every mod of the load order (ids, the checked mod
+// last), each language's share of translated texts, the keys it lacks and those made from a changed text.
+void check_mod_translations(std::vector<std::string>& warnings, std::vector<std::string>& notes,
+                            const std::vector<std::string>& order);
+// The same over the load order of the mod list's entry `index`; nothing when it has none.
+void check_mod_translations(std::vector<std::string>& warnings, std::vector<std::string>& notes, int index);
+
+// find_roll_map: the first map (.kxm or .kxx, any case) under the data folder's maps folder by its full
+// path's bytes; links to folders are not followed. Empty when there is none.
+std::string find_roll_map();
+// describe_records: "3 units, 1 upgrades" of the members that hold records; "no records" otherwise.
+std::string describe_records(const std::string& records);
+// roll_generate: the mode's generate on the map with two players of the race; false with one error led by
+// `label` when it fails.
+bool roll_generate(CheckReport& report, const std::string& label, const std::string& map,
+                   const std::string& settings, uint32_t seed, const std::string& race, std::string& records);
+// check_mode_block: whether the mode list read the mod's block, what it holds, and its generate rolled for
+// each difficulty and race and once more with the same seed.
+void check_mode_block(CheckReport& report, const PortMod& mod);
+
+// mode_roll_line: the roll of `--mode-roll` as its one JSON line and exit code (0, 1 an error, 2 no mode).
+struct ModeRollOutcome {
+    std::string line;
+    int32_t     code = 0;
+};
+ModeRollOutcome run_mode_roll(const LaunchOptions& options);
+// roll_mode: the roll of the options' mode written to its output (3 when it cannot be); ends the process.
+[[noreturn]] void roll_mode();

@@ -116,10 +116,6 @@ constexpr const char* kFixtureIds =
     "long-id-mode-whose-folder-name-runs-one-byte-past-a-replays-room, media-base, media-mod, needy-mode, "
     "readout-mod, signal-mode, study-mod, tiled-mode, user, weir-relief";
 
-constexpr const char* kNotBuiltNotes =
-    "note: the readout check is not built yet (subsystem 19)\n"
-    "note: the check of translations is not built yet (subsystem 19)\n";
-
 // A GRP's bytes: the frame count word, width and height, then per frame x, y, width, height and the offset
 // of its row table; `tail` more bytes after the headers.
 std::string grp_bytes(uint16_t count_word, const std::vector<std::pair<uint8_t, uint32_t>>& frames,
@@ -187,18 +183,18 @@ TEST_F(ModCheckProgram, EachModGivesItsReportByteForByte) {
              std::string("note: Three Edits 0.1 (edits-mod), from {mods}edits-mod/\n"
                              "note: units: 3 edits\n"
                              "note: weapons: 1 new, ids 131 to 131 of the 131 to 2047 the build holds\n") +
-                 kNotBuiltNotes + "plays: 0 errors, 0 warnings\n"},
+                 "plays: 0 errors, 0 warnings\n"},
             {"one sound that decodes, a clean mod", "plain", nullptr, 0,
              std::string("note: Plain Tweaks 1.2 (plain), from {mods}alder-plain/\n"
                              "note: units: 1 new, ids 256 to 256 of the 256 to 4095 the build holds; 1 edit\n"
                              "note: sounds: 1 new, ids 1144 to 1144 of the 1144 to 16383 the build holds\n") +
-                 kNotBuiltNotes +
                  "note: 1 file decodes: 1 sound, 0 videos, 0 pictures\n"
                      "plays: 0 errors, 0 warnings\n"},
-            {"a mode mod is told its mode check is not built", "signal-mode", nullptr, 0,
-             std::string("note: Signal Mode 0.1 (signal-mode), from {mods}signal-mode/\n"
-                             "note: the check of a mode's block and its generate is not built yet (subsystem 19)\n") +
-                 kNotBuiltNotes + "plays: 0 errors, 0 warnings\n"},
+            {"a mode on an install without maps is not rolled", "signal-mode", nullptr, 0,
+             "warning: the install has no map, so its generate is not rolled\n"
+                 "note: Signal Mode 0.1 (signal-mode), from {mods}signal-mode/\n"
+                 "note: the mode signal-mode: 0 settings, 0 presets, 1 to 8 players, simulation\n"
+                 "plays: 0 errors, 1 warning\n"},
             {"the media mod: its faults, its cinematics and its dependency's", "media-mod", nullptr, 1,
              std::string(
                  "error: sounds hum.file: media-mod/data/sfx/hum.wav does not decode: a sound is a WAV, Ogg "
@@ -226,7 +222,6 @@ TEST_F(ModCheckProgram, EachModGivesItsReportByteForByte) {
                      "note: cinematic logo: media-mod/data/smk/logo.smk: Smacker, 16 x 16, 2 frames\n"
                      "note: cinematic intro: media-base/data/smk/intro.smk is passed over for the mod's own\n"
                      "note: cinematic tale02: media-base/data/smk/tale02.smk: Smacker, 16 x 16, 2 frames\n") +
-                 kNotBuiltNotes +
                  "note: 5 files decode: 1 sound, 2 videos, 2 pictures\n"
                      "plays with errors: 4 errors, 5 warnings\n"},
             {"GRPs: the top bit, 5 bytes, 0 frames, frame 2 past the end", "grps",
@@ -249,7 +244,6 @@ TEST_F(ModCheckProgram, EachModGivesItsReportByteForByte) {
                      "error: units third.wireframe: grps/data/third.grp: frame 2 is past the file's end\n"
                      "note: Test grps 1 (grps), from {mods}grps/\n"
                      "note: units: 4 new, ids 256 to 259 of the 256 to 4095 the build holds\n") +
-                 kNotBuiltNotes +
                  "note: 1 file decodes: 0 sounds, 0 videos, 1 picture\n"
                      "plays with errors: 3 errors, 0 warnings\n"},
             {"a capital .SMK with SMK4 reads, SMK3 is none", "movies",
@@ -262,7 +256,6 @@ TEST_F(ModCheckProgram, EachModGivesItsReportByteForByte) {
              std::string("error: cinematic logo: movies/data/smk/logo.smk is no Smacker video\n"
                              "note: Test movies 1 (movies), from {mods}movies/\n"
                              "note: cinematic intro: movies/data/smk/INTRO.SMK: Smacker, 640 x 480, 3 frames\n") +
-                 kNotBuiltNotes +
                  "note: 1 file decodes: 0 sounds, 1 video, 0 pictures\n"
                      "plays with errors: 1 error, 0 warnings\n"},
     };
@@ -275,13 +268,264 @@ TEST_F(ModCheckProgram, EachModGivesItsReportByteForByte) {
     }
 }
 
+// A content mod of its own with one file beside its data (readout.json, a script), `extra` as a path and
+// its text.
+void add_mod_with(const std::string& mods, const std::string& id, const std::string& types,
+                  const std::vector<std::pair<std::string, std::string>>& extra) {
+    const std::string manifest =
+        R"({"id": ")" + id + R"(", "name": "Test )" + id + R"(", "version": "1", "data": "data"})";
+    std::string error;
+    for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
+             {mods + id + "/mod.json", manifest}, {mods + id + "/data/types.json", types}}) {
+        ASSERT_TRUE(plat::create_directories(plat::parent_folder(path), &error)) << error;
+        ASSERT_TRUE(plat::write_file_atomic(path, text, &error)) << error;
+    }
+    for (const auto& [path, text] : extra) {
+        ASSERT_TRUE(plat::create_directories(plat::parent_folder(mods + id + "/" + path), &error)) << error;
+        ASSERT_TRUE(plat::write_file_atomic(mods + id + "/" + path, text, &error)) << error;
+    }
+}
+
+// A mode of its own: no settings, a generate of `script` named `function`, and what else it carries.
+void add_mode(const std::string& mods, const std::string& id, const std::string& block,
+              const std::string& function, const std::string& script,
+              const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    std::string                                      error;
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"mod.json", R"({"id": ")" + id + R"(", "name": "Test )" + id +
+                         R"(", "version": "1", "kind": "mode", "data": "data", "mode": )" + block + "}"},
+        {"data/types.json", R"({"generate": ")" + function + R"("})"},
+        {"data/scripts/generate.lua", script}};
+    files.insert(files.end(), extra.begin(), extra.end());
+    for (const auto& [path, text] : files) {
+        ASSERT_TRUE(plat::create_directories(plat::parent_folder(mods + id + "/" + path), &error)) << error;
+        ASSERT_TRUE(plat::write_file_atomic(mods + id + "/" + path, text, &error)) << error;
+    }
+}
+
+constexpr const char* kPlainGenerate = R"(function plain_generate(ctx)
+    local units = {}
+    for _, p in ipairs(ctx.players) do
+        units["gen_post_" .. p.player] = {base = 0, hit_points = 10 + ctx.seed}
+    end
+    return {units = units, upgrades = {}, run = {race = ctx.players[1].race}}
+end
+)";
+
+TEST_F(ModCheckProgram, TheReadoutTranslationsAndModeBlockGiveTheirFindings) {
+    // Every mode case rolls on one map in the data folder's maps folder, below a subfolder.
+    const std::string map_bytes = read_text(install_ + "/maps/demo/(2)Fen Crossing.kxm");
+    ASSERT_FALSE(map_bytes.empty());
+    const auto       with_map = [&](const std::string& mods) { write(mods + "../maps/a/z.kxm", map_bytes); };
+    const GoldenCase cases[]  = {
+         {"a default readout, without a readout script", "ro-default",
+          [&](const std::string& mods) {
+             add_mod_with(mods, "ro-default", "{}", {{"data/readout.json", R"({"readout": {}})"}});
+         },
+          0,
+          "note: Test ro-default 1 (ro-default), from {mods}ro-default/\n"
+           "note: its readout: 0 effects, 0 ranks, in the HUD designs too\n"
+           "note: no script gives readout(unit), so the readout shows the unit's own values\n"
+           "plays: 0 errors, 0 warnings\n"},
+         {"a readout on the console alone, a reader's message as a warning", "ro-console",
+          [&](const std::string& mods) {
+             add_mod_with(
+                  mods, "ro-console", "{}",
+                  {{"data/readout.json", R"({"readout": {"in_huds": false, "add": {"lines": [1]}}})"}});
+         },
+          0,
+          "warning: readout.add.lines is an object (line 1), so that parameter is classic's\n"
+           "note: Test ro-console 1 (ro-console), from {mods}ro-console/\n"
+           "note: its readout: 0 effects, 0 ranks, on the classic console alone\n"
+           "note: no script gives readout(unit), so the readout shows the unit's own values\n"
+           "plays: 0 errors, 1 warning\n"},
+         {"a parameter of the wrong kind is classic's", "ro-kind",
+          [&](const std::string& mods) {
+             add_mod_with(mods, "ro-kind", "{}", {{"data/readout.json", R"({"readout": {"in_huds": 3}})"}});
+         },
+          0,
+          "warning: readout.in_huds takes true or false (line 1), so that parameter is classic's\n"
+           "note: Test ro-kind 1 (ro-kind), from {mods}ro-kind/\n"
+           "note: its readout: 0 effects, 0 ranks, in the HUD designs too\n"
+           "note: no script gives readout(unit), so the readout shows the unit's own values\n"
+           "plays: 0 errors, 1 warning\n"},
+         {"a refused readout is one error and no note", "ro-refused",
+          [&](const std::string& mods) {
+             add_mod_with(mods, "ro-refused", "{}", {{"data/readout.json", R"({"nope": 1})"}});
+         },
+          1,
+          "error: readout.json holds one object, \"readout\", so the readout is classic's panel\n"
+           "note: Test ro-refused 1 (ro-refused), from {mods}ro-refused/\n"
+           "plays with errors: 1 error, 0 warnings\n"},
+         {"a readout script silences the note of readout(unit)", "ro-script",
+          [&](const std::string& mods) {
+             add_mod_with(mods, "ro-script", "{}",
+                           {{"data/readout.json", R"({"readout": {}})"},
+                           {"data/scripts/readout.lua", "function readout(unit) return {} end\n"}});
+         },
+          0,
+          "note: Test ro-script 1 (ro-script), from {mods}ro-script/\n"
+           "note: its readout: 0 effects, 0 ranks, in the HUD designs too\n"
+           "plays: 0 errors, 0 warnings\n"},
+         {"translations of a mod and the mod it builds on", "tl",
+          [&](const std::string& mods) {
+             add_mod_with(mods, "tlbase", R"({"units": {"base_a": {"base": 0, "name": "Base A"}}})",
+                           {{"lang/deDE.json",
+                            R"({"strings": {"unit/top_g": "Oben G", "unit/base_a": "Basis A",
+                                "mod/name": "TL-Basis"}})"}});
+             std::string units;
+             for (const char c : std::string("abcdefg")) {
+                 units += std::string(units.empty() ? "" : ", ") + "\"top_" + c +
+                          R"(": {"base": 0, "name": "Top )" + static_cast<char>(c - 'a' + 'A') + "\"}";
+             }
+             add_mod_with(mods, "tl", R"({"units": {)" + units + R"(, "top_h": {"base": 0, "name": ""}}})",
+                           {{"lang/de-DE.json", R"({"strings": {}})"},
+                           {"lang/DEDE.json", R"({"strings": {}})"},
+                           {"lang/deDE.json",
+                            R"({"language": "de-de", "strings": {"mod/name": "TL", "mod/line": "Übersetzt",
+                                "unit/top_a": {"text": "Oben A", "source": "Top A Old"},
+                                "unit/top_b": {"text": "Oben B", "source": "Top B"}, "unit/top_c": "Oben C",
+                                "unit/top_d": "Oben D", "unit/top_e": "Oben E", "unit/top_f": "Oben F",
+                                "nothing/here": "x", "unit/bad": 5}})"},
+                           {"lang/frFR.json",
+                            R"({"language": "Klingon", "strings": {"mod/name": "TL", "mod/line": "Traduit",
+                                "unit/base_a": "Base A"}})"},
+                           {"lang/esES.json", R"({"strings": )"},
+                           {"lang/itIT.json/deDE.json", "{}"}});
+             write(mods + "tl/mod.json", R"({"id": "tl", "name": "TL", "line": "Translated", "version": "1",
+                                            "data": "data", "depends": ["tlbase"]})");
+         },
+          0,
+          "warning: tlbase/lang/deDE.json: unit/top_g names no string of tlbase, so nothing shows it\n"
+           "warning: tlbase/lang/deDE.json: mod/name names no string of tlbase, so nothing shows it\n"
+           "warning: tl/lang/DEDE.json: a language's file is named by its locale as Vantrell writes it (deDE, "
+           "frFR, esMX...); DEDE is none, so no game reads it\n"
+           "warning: tl/lang/de-DE.json: a language's file is named by its locale as Vantrell writes it (deDE, "
+           "frFR, esMX...); de-DE is none, so no game reads it\n"
+           "warning: tl/lang/deDE.json: nothing/here names no string of tl or the mods it builds on, so "
+           "nothing "
+           "shows it\n"
+           "warning: tl/lang/deDE.json: unit/bad is a text, or an object with its \"text\"\n"
+           "warning: tl/lang/esES.json does not read: not a value at byte 12\n"
+           "warning: tl/lang/frFR.json says its language is Klingon; its name, frFR, is what counts\n"
+           "note: TL 1 (tl), from {mods}tl/\n"
+           "note: units: 9 new, ids 256 to 264 of the 256 to 4095 the build holds\n"
+           "note: Deutsch (deDE): 9 of 10 strings translated; 1 missing, shown in the mod's own text: "
+           "unit/top_g\n"
+           "note: Deutsch (deDE): 1 translation was made from a text the mod has changed since: unit/top_a\n"
+           "note: Français (frFR): 3 of 10 strings translated; 7 missing, shown in the mod's own text: "
+           "unit/top_a, unit/top_b, unit/top_c, unit/top_d, unit/top_e, unit/top_f and 1 more\n"
+           "plays: 0 errors, 8 warnings\n"},
+         {"a mode without a difficulty rolls its own settings; its prefix is never reported", "plain-mode",
+          [&](const std::string& mods) {
+             with_map(mods);
+             add_mode(
+                  mods, "plain-mode", R"({"players": [2, 4]})", "plain_generate", kPlainGenerate,
+                  {{"lang/deDE.json",
+                   R"({"strings": {"mode/plain-mode/any/thing/deep": "x", "mode/other-mode/name": "y"}})"}});
+         },
+          0,
+          "warning: plain-mode/lang/deDE.json: mode/other-mode/name names no string of plain-mode, so nothing "
+           "shows it\n"
+           "note: Test plain-mode 1 (plain-mode), from {mods}plain-mode/\n"
+           "note: the mode plain-mode: 0 settings, 0 presets, 2 to 4 players, simulation\n"
+           "note: its generate is rolled on {data}maps/a/z.kxm\n"
+           "note: a roll of its own settings: 2 units\n"
+           "note: a roll for skor: 2 units\n"
+           "note: a roll for aurelic: 2 units\n"
+           "note: 4 rolls, and the same seed twice gives the same records\n"
+           "note: Deutsch (deDE): 0 of 1 strings translated; 1 missing, shown in the mod's own text: mod/name\n"
+           "plays: 0 errors, 1 warning\n"},
+         {"a generate that returns no records", "empty-mode",
+          [&](const std::string& mods) {
+             with_map(mods);
+             add_mode(mods, "empty-mode", "{}", "empty_generate",
+                       "function empty_generate(ctx) return {} end\n");
+         },
+          0,
+          "note: Test empty-mode 1 (empty-mode), from {mods}empty-mode/\n"
+           "note: the mode empty-mode: 0 settings, 0 presets, 1 to 8 players, simulation\n"
+           "note: its generate is rolled on {data}maps/a/z.kxm\n"
+           "note: a roll of its own settings: no records\n"
+           "note: a roll for skor: no records\n"
+           "note: a roll for aurelic: no records\n"
+           "note: 4 rolls, and the same seed twice gives the same records\n"
+           "plays: 0 errors, 0 warnings\n"},
+         {"a failed roll is one error and ends the mode's check", "nil-mode",
+          [&](const std::string& mods) {
+             with_map(mods);
+             add_mode(mods, "nil-mode", "{}", "nil_generate", "function nil_generate(ctx) return nil end\n");
+         },
+          1,
+          "error: its generate, settings {}: nil_generate returns a table of records, in types.json's own "
+           "shape\n"
+           "note: Test nil-mode 1 (nil-mode), from {mods}nil-mode/\n"
+           "note: the mode nil-mode: 0 settings, 0 presets, 1 to 8 players, simulation\n"
+           "note: its generate is rolled on {data}maps/a/z.kxm\n"
+           "plays with errors: 1 error, 0 warnings\n"},
+         {"a mode that is not available is not rolled", "far-mode",
+          [&](const std::string& mods) {
+             with_map(mods);
+             add_mode(mods, "far-mode", R"({"needs": "absent-mod"})", "plain_generate", kPlainGenerate);
+         },
+          0,
+          "warning: it is not available: it needs the mod absent-mod, which is not installed\n"
+           "note: Test far-mode 1 (far-mode), from {mods}far-mode/\n"
+           "note: the mode far-mode: 0 settings, 0 presets, 1 to 8 players, simulation\n"
+           "plays: 0 errors, 1 warning\n"},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "finding-" + std::string(c.words);
+        const CheckRun    run  = check(name, "--mod-check " + c.words, c.prepare);
+        EXPECT_EQ(run.code, c.code) << run.out << run.err;
+        EXPECT_EQ(run.out, replaced(replaced(c.report, "{mods}", mods(name)), "{data}", tmp_ / (name + "/")));
+    }
+}
+
+// The fixture's demo mode whole, as its author runs the checker on it: its block rolled for three
+// difficulties and two more races, its readout and its two translations, into a named report.
+TEST_F(ModCheckProgram, TheDemoModesReportIsItsGoldenOne) {
+    const std::string map_bytes = read_text(install_ + "/maps/demo/(2)Fen Crossing.kxm");
+    ASSERT_FALSE(map_bytes.empty());
+    const std::string report = tmp_ / "demo-mode.txt";
+    const CheckRun    run    = check("demo", "--mod-check demo-mode " + in_quotes(report),
+                                     [&](const std::string& mods) { write(mods + "../maps/a/z.kxm", map_bytes); });
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::string expected =
+        "note: Demo Mode 0.1 (demo-mode), from " + mods("demo") +
+        "demo-mode/\n"
+        "note: units: 1 new, ids 256 to 256 of the 256 to 4095 the build holds\n"
+        "note: the mode demo-mode: 5 settings, 2 presets, 2 to 8 players, simulation\n"
+        "note: its generate is rolled on " +
+        tmp_ / "demo/maps/a/z.kxm" +
+        "\n"
+        "note: a roll of easy: 1 units\n"
+        "note: a roll of normal: 1 units\n"
+        "note: a roll of hard: 1 units\n"
+        "note: a roll for skor: 1 units\n"
+        "note: a roll for aurelic: 1 units\n"
+        "note: 6 rolls, and the same seed twice gives the same records\n"
+        "note: its readout: 0 effects, 0 ranks, in the HUD designs too\n"
+        "note: no script gives readout(unit), so the readout shows the unit's own values\n"
+        "note: Deutsch (deDE): 18 of 22 strings translated; 4 missing, shown in the mod's own text: "
+        "mode/demo-mode/setting/difficulty/choice/normal, mode/demo-mode/setting/guards/name, "
+        "mode/demo-mode/setting/kinds/name, mode/demo-mode/setting/roll/name\n"
+        "note: Français (frFR): 4 of 22 strings translated; 18 missing, shown in the mod's own text: "
+        "mod/line, "
+        "mode/demo-mode/about, mode/demo-mode/game_type/tag, mode/demo-mode/line, mode/demo-mode/note/1, "
+        "mode/demo-mode/note/2 and 12 more\n"
+        "plays: 0 errors, 0 warnings\n";
+    EXPECT_EQ(read_text(report), expected);
+}
+
 TEST_F(ModCheckProgram, TheReportGoesWhereItIsAskedOrTheRunSaysItCouldNot) {
     const std::string expected =
         std::string("note: Plain Tweaks 1.2 (plain), from ") + mods("to-file") +
         "alder-plain/\n"
         "note: units: 1 new, ids 256 to 256 of the 256 to 4095 the build holds; 1 edit\n"
         "note: sounds: 1 new, ids 1144 to 1144 of the 1144 to 16383 the build holds\n" +
-        kNotBuiltNotes +
         "note: 1 file decodes: 1 sound, 0 videos, 0 pictures\n"
         "plays: 0 errors, 0 warnings\n";
     // A named file gets the report and standard output stays empty; a report there before is replaced.
@@ -323,7 +567,7 @@ TEST_F(ModCheckProgram, AModsOwnTextsStayOnOneLineEach) {
     });
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, std::string("note: Two\\nLines 1\\x07 (lines), from ") + mods("lines") + "lines/\n" +
-                           kNotBuiltNotes + "plays: 0 errors, 0 warnings\n");
+                           "plays: 0 errors, 0 warnings\n");
 }
 
 TEST_F(ModCheckProgram, ACheckRunsWhileAnotherCopyPlaysInTheDataFolder) {
@@ -382,7 +626,6 @@ TEST_F(ModCheckProgram, OnlyRegularFilesInsideTheModsAreRead) {
             mods("special") +
             "special/\n"
             "note: sounds: 3 new, ids 1144 to 1146 of the 1144 to 16383 the build holds\n" +
-            kNotBuiltNotes +
             "note: 1 file decodes: 1 sound, 0 videos, 0 pictures\n"
             "plays with errors: 2 errors, 0 warnings\n");
 }
@@ -505,7 +748,7 @@ TEST_F(ModCheckMedia, RealVideosAndSoundsGiveWhatFfprobeReadsOfThem) {
             what_ffprobe_reads(faces + "hx0.mp4") +
             "\n"
             "note: portraits vp.idle: real/data/faces/vp0.webm: " +
-            what_ffprobe_reads(faces + "vp0.webm") + "\n" + kNotBuiltNotes +
+            what_ffprobe_reads(faces + "vp0.webm") + "\n" +
             "note: 9 files decode: 5 sounds, 4 videos, 0 pictures\n"
             "plays with errors: 1 error, 2 warnings\n");
     // ffprobe's reading of the wide one, which the checker refuses before it decodes: the size is the file's.

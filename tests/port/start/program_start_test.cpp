@@ -136,8 +136,6 @@ TEST_F(ProgramStart, ToolModesThatAreNotBuiltEndNonZeroAndSaySo) {
         const char* args;
         const char* says;
     } cases[] = {
-        {"--mode-roll m.json",
-         "vantrell: --mode-roll waits for Game modes, maps and teams: not built yet (subsystem 20)\n"},
         {"--crash-report folder",
          "vantrell: --crash-report waits for Crash reports, diagnostics and profiling: not built yet "
          "(subsystem 31)\n"},
