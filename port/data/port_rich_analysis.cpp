@@ -1,7 +1,10 @@
 #include "port/data/port_rich_analysis.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 
 #include "port/base/port_workers.h"
 #include "port/data/port_modemap.h"
@@ -51,21 +54,163 @@ bool grid_fits(const RichBaseAnalysis& a) {
                static_cast<size_t>(a.width) * kCellsPerTile * static_cast<size_t>(a.height) * kCellsPerTile;
 }
 
+// The walk grid with a border of unwalkable cells round it: a step never tests for the grid's edge, and a
+// cell's neighbours are found by adding offsets, with no division to find its row.
+struct BorderedGrid {
+    size_t               stride = 0;  // columns + 2
+    std::vector<uint8_t> cells;
+
+    size_t index(int32_t column, int32_t row) const {
+        return (static_cast<size_t>(row) + 1) * stride + static_cast<size_t>(column) + 1;
+    }
+};
+
+// The bordered grid, empty when the walk grid does not fit the size or its cells would not be numbered in 32
+// bits.
+BorderedGrid bordered_grid(const RichBaseAnalysis& a) {
+    BorderedGrid g;
+    if (!grid_fits(a)) {
+        return g;
+    }
+    const size_t columns = static_cast<size_t>(a.width) * kCellsPerTile;
+    const size_t rows    = static_cast<size_t>(a.height) * kCellsPerTile;
+    if ((columns + 2) * (rows + 2) > UINT32_MAX) {
+        return g;
+    }
+    g.stride = columns + 2;
+    g.cells.assign(g.stride * (rows + 2), 0);
+    for (size_t row = 0; row < rows; ++row) {
+        std::copy_n(a.walk.data() + row * columns, columns, g.cells.data() + (row + 1) * g.stride + 1);
+    }
+    return g;
+}
+
+// One worker's search state, kept from one start's field to the next so that neither the field nor the
+// buckets are allocated again.
+struct FieldSearch {
+    static constexpr size_t kBucketCount = 16;  // a power of two above the 15 levels in wait
+    std::array<std::vector<uint32_t>, kBucketCount> buckets;
+    std::vector<uint32_t>                           now;
+    std::vector<int32_t>                            field;  // in the bordered grid's layout
+};
+
+/*
+The field from the bordered cell `start` by a bucket queue: level L's cells wait in bucket L mod 16, and since
+every step costs 10 or 14 the levels waiting at once span fewer than 16. With `targets` given, the search
+stops once each of them holds its final cost (a cost at most the level just spread is final); the other cells
+then hold no meaning. A target no way leads to keeps kRichUnreached, the search having run out.
+*/
+void search_field(const BorderedGrid& g, size_t start, const std::vector<uint32_t>* targets, FieldSearch* s) {
+    constexpr int32_t kStraight = 10, kDiagonal = 14;
+    constexpr size_t  kMask = FieldSearch::kBucketCount - 1;
+    s->field.assign(g.cells.size(), kRichUnreached);
+    for (std::vector<uint32_t>& bucket : s->buckets) {
+        bucket.clear();
+    }
+    if (start >= g.cells.size() || g.cells[start] == 0) {
+        return;
+    }
+    std::vector<uint32_t> open;
+    if (targets != nullptr) {
+        open = *targets;
+    }
+    int32_t* const       d      = s->field.data();
+    const uint8_t* const walk   = g.cells.data();
+    const auto           stride = static_cast<uint32_t>(g.stride);
+    d[start]                    = 0;
+    s->buckets[0].push_back(static_cast<uint32_t>(start));
+    size_t waiting = 1;
+    auto   reach   = [&](uint32_t cell, int32_t level) {
+        if (level < d[cell]) {
+            d[cell] = level;
+            s->buckets[static_cast<size_t>(level) & kMask].push_back(cell);
+            ++waiting;
+        }
+    };
+    // The highest level whose steps still cost less than kRichUnreached.
+    constexpr int32_t kLast = kRichUnreached - kDiagonal - 1;
+    for (int32_t level = 0; level <= kLast && waiting > 0; ++level) {
+        std::vector<uint32_t>& bucket = s->buckets[static_cast<size_t>(level) & kMask];
+        if (bucket.empty()) {
+            continue;
+        }
+        s->now.swap(bucket);
+        waiting -= s->now.size();
+        for (const uint32_t cell : s->now) {
+            if (d[cell] != level) {
+                continue;
+            }
+            const bool left = walk[cell - 1] != 0, right = walk[cell + 1] != 0;
+            const bool up = walk[cell - stride] != 0, down = walk[cell + stride] != 0;
+            if (left) {
+                reach(cell - 1, level + kStraight);
+            }
+            if (right) {
+                reach(cell + 1, level + kStraight);
+            }
+            if (up) {
+                reach(cell - stride, level + kStraight);
+            }
+            if (down) {
+                reach(cell + stride, level + kStraight);
+            }
+            // A diagonal step only between two walkable cells beside it: no cutting a corner.
+            if (up && left && walk[cell - stride - 1] != 0) {
+                reach(cell - stride - 1, level + kDiagonal);
+            }
+            if (up && right && walk[cell - stride + 1] != 0) {
+                reach(cell - stride + 1, level + kDiagonal);
+            }
+            if (down && left && walk[cell + stride - 1] != 0) {
+                reach(cell + stride - 1, level + kDiagonal);
+            }
+            if (down && right && walk[cell + stride + 1] != 0) {
+                reach(cell + stride + 1, level + kDiagonal);
+            }
+        }
+        s->now.clear();
+        if (targets != nullptr) {
+            for (size_t i = 0; i < open.size();) {
+                if (d[open[i]] <= level) {
+                    open[i] = open.back();
+                    open.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+            if (open.empty()) {
+                return;
+            }
+        }
+    }
+}
+
+// The bordered cell of the pixel place's snapped mini-tile.
+size_t start_cell(const RichBaseAnalysis& a, const BorderedGrid& g, int32_t x, int32_t y) {
+    int32_t column = x / kCellPixels, row = y / kCellPixels;
+    snap_to_walkable(a, &column, &row);
+    return g.index(column, row);
+}
+
 // One start's measure: every base's distance and ground flag.
 struct StartMeasure {
     std::vector<int32_t> distance;
     std::vector<uint8_t> ground;
 };
 
-StartMeasure measure_start(const RichBaseAnalysis& a, const RichStart& start) {
-    StartMeasure               m;
-    const std::vector<int32_t> field   = ground_distance_field(a, start.x, start.y);
-    const auto                 columns = static_cast<size_t>(std::max(a.width, 0)) * kCellsPerTile;
-    for (const RichBase& base : a.bases) {
-        const size_t cell = static_cast<size_t>(base.at_y) * columns + static_cast<size_t>(base.at_x);
-        if (cell < field.size() && field[cell] < kRichUnreached) {
+StartMeasure measure_start(const RichBaseAnalysis& a, const BorderedGrid& g,
+                           const std::vector<uint32_t>& targets, const RichStart& start,
+                           FieldSearch* search) {
+    StartMeasure m;
+    const bool   fits = !g.cells.empty();
+    if (fits) {
+        search_field(g, start_cell(a, g, start.x, start.y), &targets, search);
+    }
+    for (size_t b = 0; b < a.bases.size(); ++b) {
+        const RichBase& base = a.bases[b];
+        if (fits && search->field[targets[b]] < kRichUnreached) {
             m.ground.push_back(1);
-            m.distance.push_back(field[cell] / 4);
+            m.distance.push_back(search->field[targets[b]] / 4);
         } else {
             const int64_t dx = int64_t{base.at_x} * kCellPixels + 4 - start.x;
             const int64_t dy = int64_t{base.at_y} * kCellPixels + 4 - start.y;
@@ -273,14 +418,31 @@ void find_bases(RichBaseAnalysis* analysis) {
 void measure_bases(RichBaseAnalysis* analysis, PortWorkerPool* pool) {
     const auto                starts = static_cast<int32_t>(analysis->starts.size());
     std::vector<StartMeasure> measures(analysis->starts.size());
-    // Each start's field is made, read and dropped by one piece: at most one field per thread at a time.
-    auto work = [&](int32_t s) {
-        measures[static_cast<size_t>(s)] = measure_start(*analysis, analysis->starts[static_cast<size_t>(s)]);
+    const BorderedGrid        grid = bordered_grid(*analysis);
+    std::vector<uint32_t>     targets;
+    if (!grid.cells.empty()) {
+        for (const RichBase& base : analysis->bases) {
+            targets.push_back(static_cast<uint32_t>(grid.index(base.at_x, base.at_y)));
+        }
+    }
+    // Each worker takes the next start until none is left, reusing one field: at most one field per worker
+    // in memory, dropped when the measure ends.
+    const int32_t workers =
+        std::clamp<int32_t>(pool != nullptr ? pool->size() : worker_count(), 1, std::max(starts, 1));
+    std::atomic<int32_t> next{0};
+    auto                 work = [&](int32_t) {
+        FieldSearch search;
+        for (int32_t s = next.fetch_add(1); s < starts; s = next.fetch_add(1)) {
+            measures[static_cast<size_t>(s)] =
+                measure_start(*analysis, grid, targets, analysis->starts[static_cast<size_t>(s)], &search);
+        }
     };
-    if (pool != nullptr) {
-        pool->run_jobs(starts, PortWork::of(work));
-    } else {
-        run_jobs(starts, PortWork::of(work));
+    if (starts > 0) {
+        if (pool != nullptr) {
+            pool->run_jobs(workers, PortWork::of(work));
+        } else {
+            run_jobs(workers, PortWork::of(work));
+        }
     }
     std::vector<RichBase>& bases = analysis->bases;
     for (size_t b = 0; b < bases.size(); ++b) {
@@ -328,15 +490,18 @@ void snap_to_walkable(const RichBaseAnalysis& analysis, int32_t* x, int32_t* y) 
 }
 
 std::vector<int32_t> ground_distance_field(const RichBaseAnalysis& analysis, int32_t x, int32_t y) {
-    if (!grid_fits(analysis)) {
+    const BorderedGrid grid = bordered_grid(analysis);
+    if (grid.cells.empty()) {
         return {};
     }
-    const int32_t columns = analysis.width * kCellsPerTile;
-    const int32_t rows    = analysis.height * kCellsPerTile;
-    int32_t       column = x / kCellPixels, row = y / kCellPixels;
-    snap_to_walkable(analysis, &column, &row);
-    std::vector<int32_t> field;
-    walk_distances_wide(analysis.walk.data(), columns, rows, column, row, &field);
+    const auto  columns = static_cast<size_t>(analysis.width) * kCellsPerTile;
+    const auto  rows    = static_cast<size_t>(analysis.height) * kCellsPerTile;
+    FieldSearch search;
+    search_field(grid, start_cell(analysis, grid, x, y), nullptr, &search);
+    std::vector<int32_t> field(columns * rows);
+    for (size_t row = 0; row < rows; ++row) {
+        std::copy_n(search.field.data() + (row + 1) * grid.stride + 1, columns, field.data() + row * columns);
+    }
     return field;
 }
 
