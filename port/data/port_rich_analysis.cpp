@@ -85,13 +85,28 @@ BorderedGrid bordered_grid(const RichBaseAnalysis& a) {
     return g;
 }
 
+// A cell no way enters in the search's field: below every level, so never improved, and told from a walkable
+// one by its sign.
+constexpr int32_t kWallCost = -1;
+
 // One worker's search state, kept from one start's field to the next so that neither the field nor the
 // buckets are allocated again.
 struct FieldSearch {
-    static constexpr size_t kBucketCount = 16;  // a power of two above the 15 levels in wait
+    static constexpr size_t                         kBucketCount = 16;  // a power of two above the 15 levels
     std::array<std::vector<uint32_t>, kBucketCount> buckets;
     std::vector<uint32_t>                           now;
-    std::vector<int32_t>                            field;  // in the bordered grid's layout
+    // In the bordered grid's layout: kWallCost on a wall and the border, else the cost (kRichUnreached for
+    // none). The walls live in the field itself so that a step reads one array, not two.
+    std::vector<int32_t> field;
+
+    // The bucket of `level`, with room for four more cells past its end.
+    uint32_t* room(int32_t level, size_t* size) {
+        std::vector<uint32_t>& bucket = buckets[static_cast<size_t>(level) & (kBucketCount - 1)];
+        if (bucket.size() < *size + 4) {
+            bucket.resize(std::max(*size + 4, bucket.size() * 2));
+        }
+        return bucket.data();
+    }
 };
 
 /*
@@ -99,76 +114,76 @@ The field from the bordered cell `start` by a bucket queue: level L's cells wait
 every step costs 10 or 14 the levels waiting at once span fewer than 16. With `targets` given, the search
 stops once each of them holds its final cost (a cost at most the level just spread is final); the other cells
 then hold no meaning. A target no way leads to keeps kRichUnreached, the search having run out.
+
+The buckets are sized by hand (`sizes`) so that a step is written whatever it finds and kept only when it
+improves the cell: the test is not a branch, which the search's unpredictable improvements would make costly.
 */
 void search_field(const BorderedGrid& g, size_t start, const std::vector<uint32_t>* targets, FieldSearch* s) {
     constexpr int32_t kStraight = 10, kDiagonal = 14;
     constexpr size_t  kMask = FieldSearch::kBucketCount - 1;
-    s->field.assign(g.cells.size(), kRichUnreached);
-    for (std::vector<uint32_t>& bucket : s->buckets) {
-        bucket.clear();
+    s->field.resize(g.cells.size());
+    int32_t* const       d    = s->field.data();
+    const uint8_t* const walk = g.cells.data();
+    for (size_t i = 0; i < g.cells.size(); ++i) {
+        d[i] = walk[i] != 0 ? kRichUnreached : kWallCost;
     }
-    if (start >= g.cells.size() || g.cells[start] == 0) {
+    if (start >= g.cells.size() || d[start] == kWallCost) {
         return;
     }
     std::vector<uint32_t> open;
     if (targets != nullptr) {
         open = *targets;
     }
-    int32_t* const       d      = s->field.data();
-    const uint8_t* const walk   = g.cells.data();
-    const auto           stride = static_cast<uint32_t>(g.stride);
-    d[start]                    = 0;
-    s->buckets[0].push_back(static_cast<uint32_t>(start));
-    size_t waiting = 1;
-    auto   reach   = [&](uint32_t cell, int32_t level) {
-        if (level < d[cell]) {
-            d[cell] = level;
-            s->buckets[static_cast<size_t>(level) & kMask].push_back(cell);
-            ++waiting;
-        }
-    };
+    std::array<size_t, FieldSearch::kBucketCount> sizes{};
+    const auto                                    stride = static_cast<uint32_t>(g.stride);
+    d[start]                                             = 0;
+    s->room(0, &sizes[0])[0]                             = static_cast<uint32_t>(start);
+    sizes[0]                                             = 1;
+    size_t waiting                                       = 1;
     // The highest level whose steps still cost less than kRichUnreached.
     constexpr int32_t kLast = kRichUnreached - kDiagonal - 1;
     for (int32_t level = 0; level <= kLast && waiting > 0; ++level) {
-        std::vector<uint32_t>& bucket = s->buckets[static_cast<size_t>(level) & kMask];
-        if (bucket.empty()) {
+        const size_t at = static_cast<size_t>(level) & kMask;
+        if (sizes[at] == 0) {
             continue;
         }
-        s->now.swap(bucket);
-        waiting -= s->now.size();
-        for (const uint32_t cell : s->now) {
+        s->now.swap(s->buckets[at]);
+        const size_t count = sizes[at];
+        sizes[at]          = 0;
+        waiting -= count;
+        const int32_t straight = level + kStraight, diagonal = level + kDiagonal;
+        size_t* const ss = &sizes[static_cast<size_t>(straight) & kMask];
+        size_t* const ds = &sizes[static_cast<size_t>(diagonal) & kMask];
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t cell = s->now[i];
             if (d[cell] != level) {
                 continue;
             }
-            const bool left = walk[cell - 1] != 0, right = walk[cell + 1] != 0;
-            const bool up = walk[cell - stride] != 0, down = walk[cell + stride] != 0;
-            if (left) {
-                reach(cell - 1, level + kStraight);
-            }
-            if (right) {
-                reach(cell + 1, level + kStraight);
-            }
-            if (up) {
-                reach(cell - stride, level + kStraight);
-            }
-            if (down) {
-                reach(cell + stride, level + kStraight);
-            }
+            uint32_t* const sb = s->room(straight, ss);
+            uint32_t* const db = s->room(diagonal, ds);
+            size_t          sn = *ss, dn = *ds;
+            auto            reach = [&](uint32_t next, int32_t cost, bool may, uint32_t* bucket, size_t* n) {
+                const int32_t was    = d[next];
+                const bool    better = may && cost < was;
+                d[next]              = better ? cost : was;
+                bucket[*n]           = next;
+                *n += better ? 1 : 0;
+            };
+            const bool left = d[cell - 1] >= 0, right = d[cell + 1] >= 0;
+            const bool up = d[cell - stride] >= 0, down = d[cell + stride] >= 0;
+            reach(cell - 1, straight, true, sb, &sn);
+            reach(cell + 1, straight, true, sb, &sn);
+            reach(cell - stride, straight, true, sb, &sn);
+            reach(cell + stride, straight, true, sb, &sn);
             // A diagonal step only between two walkable cells beside it: no cutting a corner.
-            if (up && left && walk[cell - stride - 1] != 0) {
-                reach(cell - stride - 1, level + kDiagonal);
-            }
-            if (up && right && walk[cell - stride + 1] != 0) {
-                reach(cell - stride + 1, level + kDiagonal);
-            }
-            if (down && left && walk[cell + stride - 1] != 0) {
-                reach(cell + stride - 1, level + kDiagonal);
-            }
-            if (down && right && walk[cell + stride + 1] != 0) {
-                reach(cell + stride + 1, level + kDiagonal);
-            }
+            reach(cell - stride - 1, diagonal, up && left, db, &dn);
+            reach(cell - stride + 1, diagonal, up && right, db, &dn);
+            reach(cell + stride - 1, diagonal, down && left, db, &dn);
+            reach(cell + stride + 1, diagonal, down && right, db, &dn);
+            waiting += (sn - *ss) + (dn - *ds);
+            *ss = sn;
+            *ds = dn;
         }
-        s->now.clear();
         if (targets != nullptr) {
             for (size_t i = 0; i < open.size();) {
                 if (d[open[i]] <= level) {
@@ -208,9 +223,10 @@ StartMeasure measure_start(const RichBaseAnalysis& a, const BorderedGrid& g,
     }
     for (size_t b = 0; b < a.bases.size(); ++b) {
         const RichBase& base = a.bases[b];
-        if (fits && search->field[targets[b]] < kRichUnreached) {
+        const int32_t   cost = fits ? search->field[targets[b]] : kWallCost;
+        if (cost >= 0 && cost < kRichUnreached) {
             m.ground.push_back(1);
-            m.distance.push_back(search->field[targets[b]] / 4);
+            m.distance.push_back(cost / 4);
         } else {
             const int64_t dx = int64_t{base.at_x} * kCellPixels + 4 - start.x;
             const int64_t dy = int64_t{base.at_y} * kCellPixels + 4 - start.y;
@@ -500,7 +516,9 @@ std::vector<int32_t> ground_distance_field(const RichBaseAnalysis& analysis, int
     search_field(grid, start_cell(analysis, grid, x, y), nullptr, &search);
     std::vector<int32_t> field(columns * rows);
     for (size_t row = 0; row < rows; ++row) {
-        std::copy_n(search.field.data() + (row + 1) * grid.stride + 1, columns, field.data() + row * columns);
+        const int32_t* from = search.field.data() + (row + 1) * grid.stride + 1;
+        std::transform(from, from + columns, field.data() + row * columns,
+                       [](int32_t cost) { return cost == kWallCost ? kRichUnreached : cost; });
     }
     return field;
 }
