@@ -155,12 +155,12 @@ void search_field(const BorderedGrid& g, size_t start, const std::vector<uint32_
         size_t* const ss = &sizes[static_cast<size_t>(straight) & kMask];
         size_t* const ds = &sizes[static_cast<size_t>(diagonal) & kMask];
         for (size_t i = 0; i < count; ++i) {
-            const uint32_t cell = s->now[i];
-            if (d[cell] != level) {
-                continue;
-            }
-            uint32_t* const sb = s->room(straight, ss);
-            uint32_t* const db = s->room(diagonal, ds);
+            // A cell improved since it was put here was spread at its lower cost already; spreading it again
+            // at this level improves no neighbour, so it is not told apart, which would cost a branch that
+            // cannot be foreseen.
+            const uint32_t  cell = s->now[i];
+            uint32_t* const sb   = s->room(straight, ss);
+            uint32_t* const db   = s->room(diagonal, ds);
             size_t          sn = *ss, dn = *ds;
             auto            reach = [&](uint32_t next, int32_t cost, bool may, uint32_t* bucket, size_t* n) {
                 const int32_t was    = d[next];
