@@ -99,11 +99,11 @@ struct FieldSearch {
     // none). The walls live in the field itself so that a step reads one array, not two.
     std::vector<int32_t> field;
 
-    // The bucket of `level`, with room for four more cells past its end.
-    uint32_t* room(int32_t level, size_t* size) {
+    // The bucket of `level`, with room for `more` cells past its `size` first ones.
+    uint32_t* room(int32_t level, size_t size, size_t more) {
         std::vector<uint32_t>& bucket = buckets[static_cast<size_t>(level) & (kBucketCount - 1)];
-        if (bucket.size() < *size + 4) {
-            bucket.resize(std::max(*size + 4, bucket.size() * 2));
+        if (bucket.size() < size + more) {
+            bucket.resize(std::max(size + more, bucket.size() * 2));
         }
         return bucket.data();
     }
@@ -137,7 +137,7 @@ void search_field(const BorderedGrid& g, size_t start, const std::vector<uint32_
     std::array<size_t, FieldSearch::kBucketCount> sizes{};
     const auto                                    stride = static_cast<uint32_t>(g.stride);
     d[start]                                             = 0;
-    s->room(0, &sizes[0])[0]                             = static_cast<uint32_t>(start);
+    s->room(0, 0, 1)[0]                                  = static_cast<uint32_t>(start);
     sizes[0]                                             = 1;
     size_t waiting                                       = 1;
     // The highest level whose steps still cost less than kRichUnreached.
@@ -154,15 +154,16 @@ void search_field(const BorderedGrid& g, size_t start, const std::vector<uint32_
         const int32_t straight = level + kStraight, diagonal = level + kDiagonal;
         size_t* const ss = &sizes[static_cast<size_t>(straight) & kMask];
         size_t* const ds = &sizes[static_cast<size_t>(diagonal) & kMask];
+        // Room for every step of the level, four of each kind a cell, made before the level spreads.
+        uint32_t* const sb = s->room(straight, *ss, 4 * count);
+        uint32_t* const db = s->room(diagonal, *ds, 4 * count);
+        size_t          sn = *ss, dn = *ds;
         for (size_t i = 0; i < count; ++i) {
             // A cell improved since it was put here was spread at its lower cost already; spreading it again
             // at this level improves no neighbour, so it is not told apart, which would cost a branch that
             // cannot be foreseen.
-            const uint32_t  cell = s->now[i];
-            uint32_t* const sb   = s->room(straight, ss);
-            uint32_t* const db   = s->room(diagonal, ds);
-            size_t          sn = *ss, dn = *ds;
-            auto            reach = [&](uint32_t next, int32_t cost, bool may, uint32_t* bucket, size_t* n) {
+            const uint32_t cell  = s->now[i];
+            auto           reach = [&](uint32_t next, int32_t cost, bool may, uint32_t* bucket, size_t* n) {
                 const int32_t was    = d[next];
                 const bool    better = may && cost < was;
                 d[next]              = better ? cost : was;
@@ -180,10 +181,10 @@ void search_field(const BorderedGrid& g, size_t start, const std::vector<uint32_
             reach(cell - stride + 1, diagonal, up && right, db, &dn);
             reach(cell + stride - 1, diagonal, down && left, db, &dn);
             reach(cell + stride + 1, diagonal, down && right, db, &dn);
-            waiting += (sn - *ss) + (dn - *ds);
-            *ss = sn;
-            *ds = dn;
         }
+        waiting += (sn - *ss) + (dn - *ds);
+        *ss = sn;
+        *ds = dn;
         if (targets != nullptr) {
             for (size_t i = 0; i < open.size();) {
                 if (d[open[i]] <= level) {
