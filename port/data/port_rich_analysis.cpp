@@ -1,7 +1,10 @@
 #include "port/data/port_rich_analysis.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 
 #include "port/base/port_workers.h"
 #include "port/data/port_modemap.h"
@@ -51,21 +54,180 @@ bool grid_fits(const RichBaseAnalysis& a) {
                static_cast<size_t>(a.width) * kCellsPerTile * static_cast<size_t>(a.height) * kCellsPerTile;
 }
 
+// The walk grid with a border of unwalkable cells round it: a step never tests for the grid's edge, and a
+// cell's neighbours are found by adding offsets, with no division to find its row.
+struct BorderedGrid {
+    size_t               stride = 0;  // columns + 2
+    std::vector<uint8_t> cells;
+
+    size_t index(int32_t column, int32_t row) const {
+        return (static_cast<size_t>(row) + 1) * stride + static_cast<size_t>(column) + 1;
+    }
+};
+
+// The bordered grid, empty when the walk grid does not fit the size or its cells would not be numbered in 32
+// bits.
+BorderedGrid bordered_grid(const RichBaseAnalysis& a) {
+    BorderedGrid g;
+    if (!grid_fits(a)) {
+        return g;
+    }
+    const size_t columns = static_cast<size_t>(a.width) * kCellsPerTile;
+    const size_t rows    = static_cast<size_t>(a.height) * kCellsPerTile;
+    if ((columns + 2) * (rows + 2) > UINT32_MAX) {
+        return g;
+    }
+    g.stride = columns + 2;
+    g.cells.assign(g.stride * (rows + 2), 0);
+    for (size_t row = 0; row < rows; ++row) {
+        std::copy_n(a.walk.data() + row * columns, columns, g.cells.data() + (row + 1) * g.stride + 1);
+    }
+    return g;
+}
+
+// A cell no way enters in the search's field: below every level, so never improved, and told from a walkable
+// one by its sign.
+constexpr int32_t kWallCost = -1;
+
+// One worker's search state, kept from one start's field to the next so that neither the field nor the
+// buckets are allocated again.
+struct FieldSearch {
+    static constexpr size_t                         kBucketCount = 16;  // a power of two above the 15 levels
+    std::array<std::vector<uint32_t>, kBucketCount> buckets;
+    std::vector<uint32_t>                           now;
+    // In the bordered grid's layout: kWallCost on a wall and the border, else the cost (kRichUnreached for
+    // none). The walls live in the field itself so that a step reads one array, not two.
+    std::vector<int32_t> field;
+
+    // The bucket of `level`, with room for `more` cells past its `size` first ones.
+    uint32_t* room(int32_t level, size_t size, size_t more) {
+        std::vector<uint32_t>& bucket = buckets[static_cast<size_t>(level) & (kBucketCount - 1)];
+        if (bucket.size() < size + more) {
+            bucket.resize(std::max(size + more, bucket.size() * 2));
+        }
+        return bucket.data();
+    }
+};
+
+/*
+The field from the bordered cell `start` by a bucket queue: level L's cells wait in bucket L mod 16, and since
+every step costs 10 or 14 the levels waiting at once span fewer than 16. With `targets` given, the search
+stops once each of them holds its final cost (a cost at most the level just spread is final); the other cells
+then hold no meaning. A target no way leads to keeps kRichUnreached, the search having run out.
+
+The buckets are sized by hand (`sizes`) so that a step is written whatever it finds and kept only when it
+improves the cell: the test is not a branch, which the search's unpredictable improvements would make costly.
+*/
+void search_field(const BorderedGrid& g, size_t start, const std::vector<uint32_t>* targets, FieldSearch* s) {
+    constexpr int32_t kStraight = 10, kDiagonal = 14;
+    constexpr size_t  kMask = FieldSearch::kBucketCount - 1;
+    s->field.resize(g.cells.size());
+    int32_t* const       d    = s->field.data();
+    const uint8_t* const walk = g.cells.data();
+    for (size_t i = 0; i < g.cells.size(); ++i) {
+        d[i] = walk[i] != 0 ? kRichUnreached : kWallCost;
+    }
+    if (start >= g.cells.size() || d[start] == kWallCost) {
+        return;
+    }
+    std::vector<uint32_t> open;
+    if (targets != nullptr) {
+        open = *targets;
+    }
+    std::array<size_t, FieldSearch::kBucketCount> sizes{};
+    const auto                                    stride = static_cast<uint32_t>(g.stride);
+    d[start]                                             = 0;
+    s->room(0, 0, 1)[0]                                  = static_cast<uint32_t>(start);
+    sizes[0]                                             = 1;
+    size_t waiting                                       = 1;
+    // The highest level whose steps still cost less than kRichUnreached.
+    constexpr int32_t kLast = kRichUnreached - kDiagonal - 1;
+    for (int32_t level = 0; level <= kLast && waiting > 0; ++level) {
+        const size_t at = static_cast<size_t>(level) & kMask;
+        if (sizes[at] == 0) {
+            continue;
+        }
+        s->now.swap(s->buckets[at]);
+        const size_t count = sizes[at];
+        sizes[at]          = 0;
+        waiting -= count;
+        const int32_t straight = level + kStraight, diagonal = level + kDiagonal;
+        size_t* const ss = &sizes[static_cast<size_t>(straight) & kMask];
+        size_t* const ds = &sizes[static_cast<size_t>(diagonal) & kMask];
+        // Room for every step of the level, four of each kind a cell, made before the level spreads.
+        uint32_t* const sb = s->room(straight, *ss, 4 * count);
+        uint32_t* const db = s->room(diagonal, *ds, 4 * count);
+        size_t          sn = *ss, dn = *ds;
+        for (size_t i = 0; i < count; ++i) {
+            // A cell improved since it was put here was spread at its lower cost already; spreading it again
+            // at this level improves no neighbour, so it is not told apart, which would cost a branch that
+            // cannot be foreseen.
+            const uint32_t cell  = s->now[i];
+            auto           reach = [&](uint32_t next, int32_t cost, bool may, uint32_t* bucket, size_t* n) {
+                const int32_t was    = d[next];
+                const bool    better = may && cost < was;
+                d[next]              = better ? cost : was;
+                bucket[*n]           = next;
+                *n += better ? 1 : 0;
+            };
+            const bool left = d[cell - 1] >= 0, right = d[cell + 1] >= 0;
+            const bool up = d[cell - stride] >= 0, down = d[cell + stride] >= 0;
+            reach(cell - 1, straight, true, sb, &sn);
+            reach(cell + 1, straight, true, sb, &sn);
+            reach(cell - stride, straight, true, sb, &sn);
+            reach(cell + stride, straight, true, sb, &sn);
+            // A diagonal step only between two walkable cells beside it: no cutting a corner.
+            reach(cell - stride - 1, diagonal, up && left, db, &dn);
+            reach(cell - stride + 1, diagonal, up && right, db, &dn);
+            reach(cell + stride - 1, diagonal, down && left, db, &dn);
+            reach(cell + stride + 1, diagonal, down && right, db, &dn);
+        }
+        waiting += (sn - *ss) + (dn - *ds);
+        *ss = sn;
+        *ds = dn;
+        if (targets != nullptr) {
+            for (size_t i = 0; i < open.size();) {
+                if (d[open[i]] <= level) {
+                    open[i] = open.back();
+                    open.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+            if (open.empty()) {
+                return;
+            }
+        }
+    }
+}
+
+// The bordered cell of the pixel place's snapped mini-tile.
+size_t start_cell(const RichBaseAnalysis& a, const BorderedGrid& g, int32_t x, int32_t y) {
+    int32_t column = x / kCellPixels, row = y / kCellPixels;
+    snap_to_walkable(a, &column, &row);
+    return g.index(column, row);
+}
+
 // One start's measure: every base's distance and ground flag.
 struct StartMeasure {
     std::vector<int32_t> distance;
     std::vector<uint8_t> ground;
 };
 
-StartMeasure measure_start(const RichBaseAnalysis& a, const RichStart& start) {
-    StartMeasure               m;
-    const std::vector<int32_t> field   = ground_distance_field(a, start.x, start.y);
-    const auto                 columns = static_cast<size_t>(std::max(a.width, 0)) * kCellsPerTile;
-    for (const RichBase& base : a.bases) {
-        const size_t cell = static_cast<size_t>(base.at_y) * columns + static_cast<size_t>(base.at_x);
-        if (cell < field.size() && field[cell] < kRichUnreached) {
+StartMeasure measure_start(const RichBaseAnalysis& a, const BorderedGrid& g,
+                           const std::vector<uint32_t>& targets, const RichStart& start,
+                           FieldSearch* search) {
+    StartMeasure m;
+    const bool   fits = !g.cells.empty();
+    if (fits) {
+        search_field(g, start_cell(a, g, start.x, start.y), &targets, search);
+    }
+    for (size_t b = 0; b < a.bases.size(); ++b) {
+        const RichBase& base = a.bases[b];
+        const int32_t   cost = fits ? search->field[targets[b]] : kWallCost;
+        if (cost >= 0 && cost < kRichUnreached) {
             m.ground.push_back(1);
-            m.distance.push_back(field[cell] / 4);
+            m.distance.push_back(cost / 4);
         } else {
             const int64_t dx = int64_t{base.at_x} * kCellPixels + 4 - start.x;
             const int64_t dy = int64_t{base.at_y} * kCellPixels + 4 - start.y;
@@ -273,14 +435,31 @@ void find_bases(RichBaseAnalysis* analysis) {
 void measure_bases(RichBaseAnalysis* analysis, PortWorkerPool* pool) {
     const auto                starts = static_cast<int32_t>(analysis->starts.size());
     std::vector<StartMeasure> measures(analysis->starts.size());
-    // Each start's field is made, read and dropped by one piece: at most one field per thread at a time.
-    auto work = [&](int32_t s) {
-        measures[static_cast<size_t>(s)] = measure_start(*analysis, analysis->starts[static_cast<size_t>(s)]);
+    const BorderedGrid        grid = bordered_grid(*analysis);
+    std::vector<uint32_t>     targets;
+    if (!grid.cells.empty()) {
+        for (const RichBase& base : analysis->bases) {
+            targets.push_back(static_cast<uint32_t>(grid.index(base.at_x, base.at_y)));
+        }
+    }
+    // Each worker takes the next start until none is left, reusing one field: at most one field per worker
+    // in memory, dropped when the measure ends.
+    const int32_t workers =
+        std::clamp<int32_t>(pool != nullptr ? pool->size() : worker_count(), 1, std::max(starts, 1));
+    std::atomic<int32_t> next{0};
+    auto                 work = [&](int32_t) {
+        FieldSearch search;
+        for (int32_t s = next.fetch_add(1); s < starts; s = next.fetch_add(1)) {
+            measures[static_cast<size_t>(s)] =
+                measure_start(*analysis, grid, targets, analysis->starts[static_cast<size_t>(s)], &search);
+        }
     };
-    if (pool != nullptr) {
-        pool->run_jobs(starts, PortWork::of(work));
-    } else {
-        run_jobs(starts, PortWork::of(work));
+    if (starts > 0) {
+        if (pool != nullptr) {
+            pool->run_jobs(workers, PortWork::of(work));
+        } else {
+            run_jobs(workers, PortWork::of(work));
+        }
     }
     std::vector<RichBase>& bases = analysis->bases;
     for (size_t b = 0; b < bases.size(); ++b) {
@@ -328,15 +507,20 @@ void snap_to_walkable(const RichBaseAnalysis& analysis, int32_t* x, int32_t* y) 
 }
 
 std::vector<int32_t> ground_distance_field(const RichBaseAnalysis& analysis, int32_t x, int32_t y) {
-    if (!grid_fits(analysis)) {
+    const BorderedGrid grid = bordered_grid(analysis);
+    if (grid.cells.empty()) {
         return {};
     }
-    const int32_t columns = analysis.width * kCellsPerTile;
-    const int32_t rows    = analysis.height * kCellsPerTile;
-    int32_t       column = x / kCellPixels, row = y / kCellPixels;
-    snap_to_walkable(analysis, &column, &row);
-    std::vector<int32_t> field;
-    walk_distances_wide(analysis.walk.data(), columns, rows, column, row, &field);
+    const auto  columns = static_cast<size_t>(analysis.width) * kCellsPerTile;
+    const auto  rows    = static_cast<size_t>(analysis.height) * kCellsPerTile;
+    FieldSearch search;
+    search_field(grid, start_cell(analysis, grid, x, y), nullptr, &search);
+    std::vector<int32_t> field(columns * rows);
+    for (size_t row = 0; row < rows; ++row) {
+        const int32_t* from = search.field.data() + (row + 1) * grid.stride + 1;
+        std::transform(from, from + columns, field.data() + row * columns,
+                       [](int32_t cost) { return cost == kWallCost ? kRichUnreached : cost; });
+    }
     return field;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <queue>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,6 +48,47 @@ void analyse(RichBaseAnalysis* a) {
     find_bases(a);
     PortWorkerPool pool(2);
     measure_bases(a, &pool);
+}
+
+// The cost of every mini-tile from (column, row) by a heap's Dijkstra, written apart from the analysis: 10 a
+// straight step, 14 a diagonal one between two walkable cells beside it.
+std::vector<int32_t> heap_field(const RichBaseAnalysis& a, int32_t column, int32_t row) {
+    const int32_t        columns = a.width * 4, rows = a.height * 4;
+    std::vector<int32_t> field(a.walk.size(), kRichUnreached);
+    auto                 open = [&](int32_t c, int32_t r) {
+        return c >= 0 && r >= 0 && c < columns && r < rows &&
+               a.walk[static_cast<size_t>(r * columns + c)] != 0;
+    };
+    if (!open(column, row)) {
+        return field;
+    }
+    using Entry = std::pair<int32_t, int32_t>;  // cost, cell
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
+    field[static_cast<size_t>(row * columns + column)] = 0;
+    heap.push({0, row * columns + column});
+    while (!heap.empty()) {
+        const auto [cost, cell] = heap.top();
+        heap.pop();
+        if (cost != field[static_cast<size_t>(cell)]) {
+            continue;
+        }
+        const int32_t c = cell % columns, r = cell / columns;
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                if ((dx == 0 && dy == 0) || !open(c + dx, r + dy) ||
+                    (dx != 0 && dy != 0 && (!open(c + dx, r) || !open(c, r + dy)))) {
+                    continue;
+                }
+                const int32_t next = (r + dy) * columns + c + dx;
+                const int32_t step = cost + (dx != 0 && dy != 0 ? 14 : 10);
+                if (step < field[static_cast<size_t>(next)]) {
+                    field[static_cast<size_t>(next)] = step;
+                    heap.push({step, next});
+                }
+            }
+        }
+    }
+    return field;
 }
 
 int count_if_base(const RichBaseAnalysis& a, const std::function<bool(const RichBase&)>& test) {
@@ -306,6 +348,51 @@ TEST(RichAnalysis, FieldsAreTheSameOnOneWorkerOrMany) {
         EXPECT_EQ(a.bases[i].distance, many.bases[i].distance);
         EXPECT_EQ(a.bases[i].ground, many.bases[i].ground);
         EXPECT_EQ(a.bases[i].natural, many.bases[i].natural);
+    }
+}
+
+// Random walls, from sparse to a maze, on grids square and not: every field equals the heap's, and every
+// base's measure is the heap's field at its cell (the search from a start may stop once its bases are
+// settled, so a base read too early would show here).
+TEST(RichAnalysis, FieldsAndMeasuresEqualAHeapSearch) {
+    struct GridCase {
+        int32_t width, height, wall_percent;
+    };
+    const std::vector<GridCase> cases = {{8, 8, 0}, {16, 9, 10}, {9, 16, 30}, {24, 24, 40}, {12, 20, 55}};
+    std::mt19937                random(1204);
+    for (const GridCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " walls " +
+                     std::to_string(c.wall_percent));
+        RichBaseAnalysis a = open_map(c.width, c.height);
+        for (uint8_t& cell : a.walk) {
+            cell = static_cast<int32_t>(random() % 100) < c.wall_percent ? 0 : 1;
+        }
+        const int32_t px = c.width * 32, py = c.height * 32;
+        a.starts = {{16, 16}, {px - 16, py - 16}, {px / 2, 40}};
+        for (int i = 0; i < 8; ++i) {
+            const auto x = static_cast<int32_t>(random() % static_cast<uint32_t>(px - 160)) + 16;
+            const auto y = static_cast<int32_t>(random() % static_cast<uint32_t>(py));
+            add_line(&a, x, y, 4);
+        }
+        sort_rich_resources(&a.resources);
+        find_bases(&a);
+        PortWorkerPool pool(3);
+        measure_bases(&a, &pool);
+        ASSERT_FALSE(a.bases.empty());
+        const int32_t columns = c.width * 4;
+        for (size_t s = 0; s < a.starts.size(); ++s) {
+            int32_t column = a.starts[s].x / 8, row = a.starts[s].y / 8;
+            snap_to_walkable(a, &column, &row);
+            const std::vector<int32_t> expected = heap_field(a, column, row);
+            ASSERT_EQ(ground_distance_field(a, a.starts[s].x, a.starts[s].y), expected) << "start " << s;
+            for (const RichBase& b : a.bases) {
+                const int32_t cost = expected[static_cast<size_t>(b.at_y * columns + b.at_x)];
+                ASSERT_EQ(b.ground[s], cost < kRichUnreached ? 1 : 0) << "start " << s;
+                if (cost < kRichUnreached) {
+                    EXPECT_EQ(b.distance[s], cost / 4) << "start " << s;
+                }
+            }
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // The program with the rich-bases mutator of `--mutators`, as a player types it: the eight-start map's game
 // chooses its rich bases from the map's analysis and logs the choice, plays another game than the classic
 // one, and its replay and saved game play it again hash for hash; every resource rich does the same on the
-// two-start map.
+// two-start map, and the naturals on the 64-start map of 1,024 tiles a side.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -61,6 +61,9 @@ TEST_F(RichBasesProgram, RichGamesPlayAgainFromTheirReplaysAndSaves) {
         {"eight", fixture::kEightMapName, "--computers 7", "rich=naturals,chance=100,atleast=yes",
          "rich bases on a "},
         {"every", fixture::kDemoMapName, "--ums", "rich=every", "rich bases, every one: "},
+        // 64 starts on 1,024 x 1,024 tiles: 64 ground fields of 4,096 x 4,096 mini-tiles at the game's load.
+        {"sixty-four", fixture::kSixtyFourMapName, "--computers 63", "rich=naturals,chance=100,atleast=yes",
+         "rich bases on a "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
