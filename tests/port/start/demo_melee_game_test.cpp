@@ -24,6 +24,7 @@
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -463,8 +464,10 @@ TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
 // (they carry no weapon), left the fields for good and could not be trained again, so no gas came in after
 // minute 35; with seed 5 the last three sides held minerals but could pay for no soldier, and the game
 // never ended. Now the workers stay home while anything else of theirs can fight, and the game ends. Seed
-// 2: since the later waves set off, seed 5's game ends before the last stage.
+// 2: since the later waves set off, seed 5's game ends before the last stage. Under the classic rules, whose
+// game of seed 2 lasts into the last stage; the program's own end it before.
 TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComputerGameEnds) {
+    test_support::ClassicGames classic;
     constexpr uint32_t kLastStage = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
     constexpr uint32_t kCharged   = kLastStage + 2 * 600;  // two of its charges have gone
     int32_t            gas_then   = -1;                    // every side's gas gathered by then
