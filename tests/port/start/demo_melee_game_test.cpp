@@ -217,8 +217,10 @@ TEST_F(DemoMeleeGame,
 // flyers for the waves. No flyer stands on the map at the start, so every one seen was trained.
 TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuildingAndTrainFlyers) {
     constexpr uint32_t kCap = 16000;
-    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,088).
-    constexpr uint32_t kFlyerSeed = 6;
+    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,088),
+    // under the classic rules.
+    test_support::ClassicGames classic;
+    constexpr uint32_t         kFlyerSeed = 6;
     struct Race {
         int tech_at   = -1;  // its requirement building stood complete
         int air_at    = -1;  // the air building stood complete
@@ -274,8 +276,9 @@ TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheD
     constexpr uint32_t kCap = 16000;
     // A seed on which a town of every race has grown that far by the cap (since the later waves set off,
     // no Skor town of seed 5's game grows a defence by then, and since a new base waits for its hall's
-    // price, none of seed 2's; of seeds 1-12 only seed 8's Skor do).
-    constexpr uint32_t kDefenceSeed = 8;
+    // price, none of seed 2's; of seeds 1-12 only seed 8's Skor do), under the classic rules.
+    constexpr uint32_t         kDefenceSeed = 8;
+    test_support::ClassicGames classic;
     struct Race {
         int  needed_at  = -1;     // what the defence asks for stood complete
         int  defence_at = -1;     // a defence stood complete
