@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -761,9 +762,11 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
                                 "/ --replay " + replay + " --state-hashes " + hashes_ + " > " + checked +
                                 " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_text(checked);
-    const std::string all_equal =
-        std::to_string(frames) + " of " + std::to_string(frames) + " frames' state hashes equal";
-    EXPECT_NE(read_text(checked).find(all_equal), std::string::npos) << read_text(checked);
+    // The game played the program's own rules: the verdict counts its replay's checkpoints, and the hashes
+    // file, compared frame by frame besides, is named only where it differs.
+    EXPECT_TRUE(std::regex_search(
+        read_text(checked), std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal")))
+        << read_text(checked);
     // The replay's end tells the player's units: the hall and the four workers of the start, the worker it
     // trained and the supply building it put up.
     const std::string units = "(Velkar, human): playing, " + std::to_string(input.builds ? 7 : 6) + " units";
