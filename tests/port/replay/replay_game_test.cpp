@@ -443,6 +443,8 @@ TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer
 }
 
 TEST_F(ReplayGame, ADamagedReplayIsRefusedWholeAndBrokenCommandsEndTheirPlaybackCleanly) {
+    // A game of the classic rules, whose replay of the classic form the damage is laid into.
+    test_support::ClassicGames  classic;
     const std::vector<uint64_t> recorded = record(true);
     Bytes                       whole;
     ASSERT_TRUE(plat::read_file(last_replay_path(), whole));
