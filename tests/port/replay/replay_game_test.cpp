@@ -419,6 +419,8 @@ TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
 }
 
 TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer) {
+    // Games of the classic rules, whose replays the classic form written below holds.
+    test_support::ClassicGames  classic;
     const std::vector<uint64_t> quiet   = record(false);
     const std::vector<uint64_t> ordered = record(true);
     ASSERT_EQ(quiet.size(), ordered.size());
