@@ -350,7 +350,9 @@ TEST_F(ReplayGame, ACustomGameRunsAtItsScreensSpeedAndItsReplayTakesItWithItsFir
 // A match watched while it runs is fed its replay's parts: with the recorded commands they make, byte for
 // byte, the replay the game saves at its end, in either form.
 TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
-    const bool kept_extended = extended_players_enabled;
+    // Classic rules: the classic map's game takes the classic form, the extended map's the own form.
+    test_support::ClassicGames classic;
+    const bool                 kept_extended = extended_players_enabled;
     for (const bool own : {false, true}) {
         SCOPED_TRACE(own ? "the own form" : "the classic form");
         const std::string fed_ext = tmp_ / "fed.ext";
