@@ -54,6 +54,12 @@ void play_hashed(benchmark::State& state, const HashedGame& game) {
     DemoGameResult           hashed;
     bench_support::PairTimes times;
     double                   hash_share = 0;
+    // One game played first and not timed: the first game of a process pays for touching its tables'
+    // memory and the loaded data the first time, which would fall on whichever game is timed first.
+    if (!play_demo_game(options).ready) {
+        state.SkipWithError("the untimed first game did not start");
+        return;
+    }
     for (auto _ : state) {
         // Ours (the hashed game) first, as time_pair orders a pair, but timed by the processor: the hash runs
         // on the pool's threads too, which the wall clock of a loaded machine would hide or inflate.

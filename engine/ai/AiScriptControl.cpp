@@ -17,7 +17,6 @@
 #include "base/player_messages.h"
 #include "pathing/PathingData.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 

@@ -22,7 +22,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
@@ -785,6 +785,6 @@ void order_rescue_wait(CUnit* unit) {
     } else {
         hand(unit);
     }
-    unit_notices.notice_alert(unit);
+    unit_rescued.raise({unit});
     play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
 }

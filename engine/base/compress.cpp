@@ -1,11 +1,12 @@
 #include "base/compress.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <zlib.h>
 
 // Debian's StormLib exports the PKWARE DCL routines but installs no header for them; their parameters are
 // the library's documented ones (reader and writer callbacks, a work area, the caller's parameter, and for
@@ -27,20 +28,6 @@ constexpr size_t kWorkAreaSize = 64 * 1024;
 
 constexpr unsigned int kImplodeBinary   = 0;
 constexpr unsigned int kImplodeDict1024 = 1024;
-
-constexpr std::array<uint32_t, 256> make_crc_table() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
 
 // The parameter record both callbacks share: the piece being read and the 8,192-byte output.
 struct PieceStream {
@@ -99,19 +86,9 @@ uint32_t crc32_update(uint32_t crc, const void* data, size_t size) {
     if (data == nullptr) {
         return 0;
     }
-    const auto* p = static_cast<const uint8_t*>(data);
-    uint32_t    c = ~crc;
-    while (size >= 8) {
-        for (int k = 0; k < 8; ++k) {
-            c = kCrcTable[(c ^ p[k]) & 0xFF] ^ (c >> 8);
-        }
-        p += 8;
-        size -= 8;
-    }
-    while (size-- > 0) {
-        c = kCrcTable[(c ^ *p++) & 0xFF] ^ (c >> 8);
-    }
-    return ~c;
+    // zlib's is the same CRC-32, continued the same way, and steps many bytes at a time: every saved block's
+    // bytes pass through here on a load and a save.
+    return static_cast<uint32_t>(crc32_z(crc, static_cast<const Bytef*>(data), size));
 }
 
 uint32_t block_crc32(const void* data, size_t size, uint32_t initial) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -69,6 +70,13 @@ void set_reset_records(Record* records, int n, int from) {
         r.prev = const_cast<Record*>(reset_link_prev<Record>(records, n, i));
         r.next = const_cast<Record*>(reset_link_next<Record>(records, n, i));
     }
+}
+
+// bytes_are_zero: whether the n bytes at p are all zero, as a reset leaves a record's bytes past its links:
+// every byte equal to the next and the first zero, in one comparison for the whole run.
+inline bool bytes_are_zero(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    return n == 0 || (b[0] == 0 && std::memcmp(b, b + 1, n - 1) == 0);
 }
 
 /*
@@ -136,6 +144,30 @@ void set_outside_span(int32_t n, UntouchedSpan span, SetOne set_one) {
     for (int32_t i = 0; i < n; i = i + 1 == begin ? end : i + 1) {
         set_one(i);
     }
+}
+
+/*
+==========
+free_list_is
+
+Whether the list (any record list with a head and a tail) runs through records[order[0]], records[order[1]],
+... in that order and no further, every record's links naming its neighbours in it: what linking the records
+of `order` in turn would leave. The indexes are taken as checked to lie within the table.
+==========
+*/
+template <typename List, typename Record, typename Indexes>
+bool free_list_is(const List& list, const Record* records, const Indexes& order) {
+    const Record* before = nullptr;
+    const Record* at     = list.head;
+    for (const auto index : order) {
+        const Record* r = &records[index];
+        if (at != r || r->prev != before) {
+            return false;
+        }
+        before = r;
+        at     = r->next;
+    }
+    return at == nullptr && list.tail == before;
 }
 
 /*

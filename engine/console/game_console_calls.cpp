@@ -7,7 +7,6 @@
 #include "console/cur.h"
 #include "console/game_palette.h"
 #include "console/msglines.h"
-#include "console/pause.h"
 #include "console/placebox.h"
 #include "console/statport.h"
 #include "console/statres.h"
@@ -16,26 +15,20 @@
 #include "dialogs/game_dialog_events.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
+#include "game/pause.h"
+#include "game/play_mode.h"
 #include "video/view_draw_events.h"
 
 // Constant-initialised: the entries are in place before any code of the game runs.
 constinit const GameConsoleCalls game_console_calls = {
-    .status_list_toggle_size   = status_list_toggle_size,
-    .set_cursor                = set_cursor,
-    .get_cursor                = get_cursor,
-    .cursor_hide               = cursor_hide,
-    .cursor_show               = cursor_show,
-    .draw_cursor_into          = draw_cursor_into,
-    .cursor_for_mouse          = cursor_for_mouse,
-    .point_over_console        = point_over_console,
-    .is_hidden_console_shape   = is_hidden_console_shape,
-    .is_placing_building       = is_placing_building,
-    .placement_click           = placement_click,
-    .cancel_building_placement = cancel_building_placement,
-    .is_targeting              = is_targeting,
-    .end_target_order          = end_target_order,
-    .cancel_target_order       = cancel_target_order,
-    .resume_game               = resume_game,
+    .set_cursor              = set_cursor,
+    .get_cursor              = get_cursor,
+    .cursor_hide             = cursor_hide,
+    .cursor_show             = cursor_show,
+    .draw_cursor_into        = draw_cursor_into,
+    .cursor_for_mouse        = cursor_for_mouse,
+    .point_over_console      = point_over_console,
+    .is_hidden_console_shape = is_hidden_console_shape,
 };
 
 namespace {
@@ -53,6 +46,8 @@ void set_up_for_game(const GameSettingUp& setting_up, void*) {
             break;
         case GameSettingUp::Stage::view_placed:
             load_stat_txt();
+            break;
+        case GameSettingUp::Stage::map_read:
             break;
     }
 }
@@ -122,6 +117,37 @@ void draw_lines_over_view(const GameViewDrawn&, void*) {
 void rebuild_panel(const PlayShownChanged&, void*) {
     console_mark_dirty();
 }
+void run_game_stage(const GameRunAdvanced& run, void*) {
+    switch (run.stage) {
+        case GameRunAdvanced::Stage::first_frames_ran:
+            set_cursor(cursor_for_mouse());
+            cursor_show();
+            break;
+        case GameRunAdvanced::Stage::stopped:
+            cursor_hide();
+            break;
+    }
+}
+void follow_trigger_pause(const TriggerPauseChanged& pause, void*) {
+    if (pause.paused) {
+        cursor_hide();
+    } else {
+        cursor_show();
+    }
+}
+void toggle_leaderboard_size(const LeaderboardSizeAsked&, void*) {
+    status_list_toggle_size();
+}
+void end_play_mode(const PlayModeCancelled& cancelled, void*) {
+    if (cancelled.mode == PlayModeCancelled::Mode::placing) {
+        cancel_building_placement();
+    } else {
+        cancel_target_order();
+    }
+}
+void click_placement(const PlacementClicked& click, void*) {
+    placement_click(click.event);
+}
 void end_dialog_pause(const GameDialogReleased&, void*) {
     if (!multiplayer_game) {
         resume_game(true);
@@ -164,6 +190,11 @@ void stop_play_input(const PlayStoppedByDialog&, void*) {
      game_view_drawn.listen(GameViewDrawnPlace::console, draw_lines_over_view),
      game_dialog_released.listen(GameDialogReleasedPlace::console, end_dialog_pause),
      game_dialog_taking_input.listen(GameDialogTakingInputPlace::console, give_input_to_dialog),
-     play_stopped_by_dialog.listen(PlayStoppedByDialogPlace::console, stop_play_input), true);
+     play_stopped_by_dialog.listen(PlayStoppedByDialogPlace::console, stop_play_input),
+     game_run_advanced.listen(GameRunAdvancedPlace::console, run_game_stage),
+     trigger_pause_changed.listen(TriggerPauseChangedPlace::console, follow_trigger_pause),
+     leaderboard_size_asked.listen(LeaderboardSizeAskedPlace::console, toggle_leaderboard_size),
+     play_mode_cancelled.listen(PlayModeCancelledPlace::console, end_play_mode),
+     placement_clicked.listen(PlacementClickedPlace::console, click_placement), true);
 
 }  // namespace

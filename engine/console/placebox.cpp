@@ -15,6 +15,7 @@
 #include "game/UnitSounds.h"
 #include "game/game_input.h"
 #include "game/game_view_calls.h"
+#include "game/play_mode.h"
 #include "game/victory.h"
 #include "map/view_services.h"
 #include "net/TurnBuffer.h"
@@ -53,12 +54,6 @@ constexpr uint8_t  kNoOwner            = 255;
 constexpr int      kFineCellColour     = 19;
 constexpr int      kRefusedCellColour  = 20;
 constexpr int      kPsionicRace        = 2;
-constexpr int      kDroneType          = 41;
-constexpr int      kOrderDroneBuilding = 26;
-constexpr int      kOrderLanding       = 70;
-constexpr uint32_t kLandingStatus      = 0x3000;
-constexpr int      kTunnelType         = 134;
-constexpr uint32_t kBeaconSeconds      = 600;
 constexpr int      kGeyserType         = 188;
 
 struct PlacementSlot {
@@ -71,7 +66,6 @@ struct PlacementSlot {
 struct Placement {
     int             marker_count = 0;
     PlacementMarker markers[kMaxPlacementMarkers]{};
-    bool            placing      = false;
     uint8_t         order        = 0;
     bool            addon        = false;
     uint8_t         owner        = kNoOwner;
@@ -333,8 +327,9 @@ void play_placement_sound() {
 
 void init_building_placement() {
     free_placement_pictures();
-    placement       = Placement{};
-    placement.owner = kNoOwner;
+    placement         = Placement{};
+    play_mode.placing = false;
+    placement.owner   = kNoOwner;
     for (int index = 0; index < kPlacementSlots; ++index) {
         ScreenLayer& layer = screen_layers[layer_of(index)];
         layer              = ScreenLayer{};
@@ -348,7 +343,7 @@ void begin_building_placement(int order, int type) {
         return;
     }
     CUnit* shown      = console_shown_unit();
-    placement.placing = true;
+    play_mode.placing = true;
     switch_button_set(kPlacementCard);
     placement.result      = 0;
     placement.order       = static_cast<uint8_t>(order);
@@ -384,11 +379,11 @@ void begin_building_placement(int order, int type) {
 }
 
 bool is_placing_building() {
-    return placement.placing;
+    return play_mode.placing;
 }
 
 void update_placement_box() {
-    if (!placement.placing) {
+    if (!play_mode.placing) {
         return;
     }
     int x = 0, y = 0;
@@ -451,7 +446,7 @@ void placement_click(DialogEvent* event) {
 }
 
 void end_building_placement(int* type_out, int* order_out, bool cancelled) {
-    if (!placement.placing) {
+    if (!play_mode.placing) {
         if (type_out != nullptr) {
             *type_out = kPlacementNoneType;
         }
@@ -481,7 +476,7 @@ void cancel_building_placement() {
 }
 
 void finish_building_placement() {
-    placement.placing = false;
+    play_mode.placing = false;
     placement.addon   = false;
     switch_button_set(kOwnCard);
     mark_layers();
@@ -504,13 +499,13 @@ void free_placement_pictures() {
 }
 
 void refresh_placement_markers() {
-    if (placement.placing && !placement.addon) {
+    if (play_mode.placing && !placement.addon) {
         show_placement_markers();
     }
 }
 
 void mark_new_resource(const CUnit* unit) {
-    if (placement.placing && unit != nullptr && is_gas_building_type(placement.slots[1].type)) {
+    if (play_mode.placing && unit != nullptr && is_gas_building_type(placement.slots[1].type)) {
         mark_geyser(unit, placement.slots[1].type);
     }
 }
@@ -557,87 +552,9 @@ bool placement_still_allowed() {
 }
 
 void close_invalid_placement_box() {
-    if (placement.placing && !placement_still_allowed()) {
+    if (play_mode.placing && !placement_still_allowed()) {
         cancel_building_placement();
     }
-}
-
-bool build_order_allowed(int order, int type, const CUnit* unit) {
-    if (unit == nullptr || order < kPlaceBuildSkor || order > kPlaceBeacon) {
-        return false;
-    }
-    switch (order) {
-        case kPlaceBuildSkor:
-        case kPlaceBuildVelkar:
-        case kPlaceBuildAurelic:
-        case kPlaceBuildDrone:
-        case kPlaceAddon:
-            if (can_make_unit_type(type, acting_player(), unit) != 1) {
-                return false;
-            }
-            break;
-        case kPlaceTunnelEnd:
-        case kPlaceLanding:
-            if (type != unit->unit_type) {
-                return false;
-            }
-            break;
-        case kPlaceBeacon:
-            if (elapsed_game_seconds > kBeaconSeconds || type != unit->unit_type) {
-                return false;
-            }
-            break;
-        default:
-            return false;
-    }
-    return order_allowed(order, acting_player(), unit) == 1;
-}
-
-void carry_out_build(int order, int type, uint32_t tile) {
-    CUnit* unit = first_selected_unit();
-    if (unit == nullptr || type < 0 || type >= kUnitTypeRoom) {
-        return;
-    }
-    const int tile_x = static_cast<int16_t>(tile & 0xFFFF);
-    const int tile_y = static_cast<int16_t>(tile >> 16);
-    int       result = check_build_site(unit, unit->owner, tile_x, tile_y, type, 1, false, false, false);
-    const UnitPlacementBox box   = unit_placement_box(type);
-    int32_t                x     = tile_x * kTile + box.width / 2;
-    int32_t                y     = tile_y * kTile + box.height / 2;
-    const bool             addon = is_addon_type(type);
-    if (addon && result == kSiteFine) {
-        const UnitPlacementBox off = addon_offset(type);
-        const int              bx  = tile_x - off.width / kTile;
-        const int              by  = tile_y - off.height / kTile;
-        result = check_build_site(unit, unit->owner, bx, by, unit->unit_type, 1, false, false, false);
-        const UnitPlacementBox own = unit_placement_box(unit->unit_type);
-        x                          = bx * kTile + own.width / 2;
-        y                          = by * kTile + own.height / 2;
-    }
-    if (result != kSiteFine) {
-        if (!replay_playing) {
-            show_player_error(build_site_refusal_text(result), acting_player());
-        }
-        return;
-    }
-    if (order == kPlaceLanding) {
-        order_unit_at_point(unit, order, x, y);
-    } else if (unit->unit_type == kDroneType &&
-               (unit->order_id == kOrderDroneBuilding ||
-                (unit->order_id == kOrderLanding && (unit->status & kLandingStatus) != 0))) {
-        // Already on its way to build or land: a second command changes nothing.
-    } else if ((type == kTunnelType && order == kPlaceTunnelEnd) || order == kPlaceBeacon) {
-        order_unit_at_point(unit, order, x, y);
-    } else if (can_afford_unit(unit->owner, type, true, true)) {
-        order_unit_at_point(unit, order, x, y);
-        unit_clear_queue(unit);
-        if (addon && (units_dat.flags[unit->unit_type] & kTypeBuilding) != 0) {
-            unit->variant1.building.addon_build_type = static_cast<uint16_t>(type);
-        } else {
-            unit_queue_production(unit, type);
-        }
-    }
-    console_mark_dirty();
 }
 
 namespace {

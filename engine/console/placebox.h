@@ -4,13 +4,15 @@
 // The box is this copy's presentation only: it checks the site as the local player knows it (the player's
 // view), draws no game_random and changes no game state. Only the build command, executed on every copy at
 // the same turn, checks the site again with what every copy knows alike and gives the order
-// (carry_out_build), so a site that became invalid meanwhile is refused everywhere.
+// (net/build_command.h), so a site that became invalid meanwhile is refused everywhere.
 //
 // Two slots: slot 1 is the building placed (screen layer 4); slot 0 is the building that builds an add-on
 // (layer 3), drawn at its own place so that both footprints show.
 #pragma once
 
 #include <cstdint>
+
+#include "net/build_command.h"  // the orders a placement gives, and the build command's test
 
 struct CUnit;
 struct DialogEvent;
@@ -20,18 +22,6 @@ inline constexpr uint8_t kCellNeverDrawn    = 0x0C;
 inline constexpr int     kPlacementLayer    = 4;  // slot 1's
 inline constexpr int     kAddonBuilderLayer = 3;  // slot 0's
 inline constexpr int     kPlacementNoneType = 228;
-
-// The orders a placement gives.
-enum : uint8_t {
-    kPlaceBuildSkor    = 25,
-    kPlaceBuildVelkar  = 30,
-    kPlaceBuildAurelic = 31,
-    kPlaceBuildDrone   = 32,
-    kPlaceAddon        = 36,
-    kPlaceTunnelEnd    = 46,
-    kPlaceLanding      = 71,
-    kPlaceBeacon       = 155,
-};
 
 // init_building_placement: at a game's set-up: nothing placing, no owner (255), both layers empty.
 void init_building_placement();
@@ -75,8 +65,6 @@ int placement_cells_drawn();
 bool placement_still_allowed();
 // close_invalid_placement_box: a placement whose order the shown unit may no longer carry out ends.
 void close_invalid_placement_box();
-// build_order_allowed: the same test of an order and type for a given unit (the build command's).
-bool build_order_allowed(int order, int type, const CUnit* unit);
 
 /*
 ==========
@@ -100,15 +88,3 @@ void                   refresh_placement_markers();
 void                   mark_new_resource(const CUnit* unit);
 int                    placement_marker_count();
 const PlacementMarker* placement_markers();
-
-/*
-==========
-carry_out_build
-
-The build command's action on every copy, for the acting player's first selected unit: the site checked
-again (and for an add-on the building's own footprint beside it); a refusal goes to the acting player's
-status line, otherwise the unit gets the order at the footprint's centre and, but for a landing, a tunnel's
-far end or a beacon, pays for and queues the type.
-==========
-*/
-void carry_out_build(int order, int type, uint32_t tile);

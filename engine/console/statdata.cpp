@@ -181,8 +181,10 @@ struct DataPanel {
     DialogControl* hovered       = nullptr;
     int            hovered_value = -1;
     std::string    tooltip;
-    // The id of the readout area whose tooltip shows (-1 none): the mouse is over it, not a control.
-    int32_t area_id = -1;
+    // Whether a readout area's tooltip shows (the mouse is over it, not a control), and its id: any value,
+    // a control's id among them, so it never stands for none.
+    bool    area_shown = false;
+    int32_t area_id    = 0;
 };
 
 DataPanel panel;
@@ -1404,7 +1406,7 @@ bool has_tooltip(const DialogControl* c) {
 }
 
 void hover(DialogControl* over) {
-    panel.area_id = -1;
+    panel.area_shown = false;
     if (!has_tooltip(over)) {
         // Also after a rebuild forgot the hovered control: its box must not stay behind.
         panel.hovered       = nullptr;
@@ -1433,18 +1435,19 @@ bool hover_area(const DialogControl* dialog, const DialogEvent* event) {
     }
     panel.hovered       = nullptr;
     panel.hovered_value = -1;
-    if (panel.area_id == id && panel.tooltip == text) {
+    if (panel.area_shown && panel.area_id == id && panel.tooltip == text) {
         return true;
     }
-    panel.area_id = id;
-    panel.tooltip = text;
+    panel.area_shown = true;
+    panel.area_id    = id;
+    panel.tooltip    = text;
     show_context_help(event->x, event->y, panel.tooltip.c_str());
     return true;
 }
 
 // After a rebuild: the hovered control's tooltip anew; a readout area's stays until the mouse moves.
 void rehover() {
-    if (panel.area_id < 0) {
+    if (!panel.area_shown) {
         hover(panel.hovered);
     }
 }
@@ -1665,7 +1668,7 @@ void data_panel_mark_dirty() {
     panel.dirty         = true;
     panel.hovered       = nullptr;
     panel.hovered_value = -1;
-    panel.area_id       = -1;
+    panel.area_shown    = false;
 }
 
 const char* data_panel_tooltip() {

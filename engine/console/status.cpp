@@ -35,7 +35,6 @@
 #include "svc/svc_console.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
 #include "video/vidblit.h"
 #include "world/map_state.h"

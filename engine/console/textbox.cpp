@@ -7,7 +7,6 @@
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "console/cur.h"
-#include "console/pause.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "game/allyfltr.h"
@@ -15,6 +14,8 @@
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/gametype.h"
+#include "game/pause.h"
+#include "game/play_mode.h"
 #include "game/victory.h"
 #include "net/CommandExec.h"
 #include "net/TurnBuffer.h"
@@ -30,17 +31,8 @@
 namespace {
 
 constexpr int kTargetPromptText = 63;
-constexpr int kNoTargetType     = 228;
 constexpr int kArrowCursor      = 0;
 constexpr int kTargetCursor     = 2;
-
-struct Targeting {
-    bool active;
-    int  unit_order;
-    int  ground_order;
-    int  other_order;
-};
-Targeting targeting{};
 
 const char* prompt = nullptr;
 
@@ -53,7 +45,10 @@ extern DialogControl* box;
 }  // namespace
 
 void begin_target_order(int unit_order, int ground_order, int other_order) {
-    targeting = Targeting{true, unit_order, ground_order, other_order};
+    play_mode.targeting    = true;
+    play_mode.unit_order   = unit_order;
+    play_mode.ground_order = ground_order;
+    play_mode.other_order  = other_order;
     set_prompt_text(get_network_text(kTargetPromptText));
     set_game_input_handlers();
     set_cursor(kTargetCursor);
@@ -62,7 +57,7 @@ void begin_target_order(int unit_order, int ground_order, int other_order) {
 }
 
 void cancel_target_order() {
-    targeting.active = false;
+    play_mode.targeting = false;
     set_prompt_text(nullptr);
     set_game_input_handlers();
     set_cursor(kArrowCursor);
@@ -72,18 +67,15 @@ void cancel_target_order() {
 
 int end_target_order(bool unit_hit, int unit_type) {
     cancel_target_order();
-    if (unit_hit) {
-        return targeting.unit_order;
-    }
-    return unit_type == kNoTargetType ? targeting.ground_order : targeting.other_order;
+    return target_order_for(unit_hit, unit_type);
 }
 
 bool is_targeting() {
-    return targeting.active;
+    return play_mode.targeting;
 }
 
 void clear_targeting() {
-    targeting.active = false;
+    play_mode.targeting = false;
 }
 
 const char* prompt_text() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "base/input_events.h"
+#include "base/ui_clock.h"
 #include "sprites/grp.h"
 #include "video/font.h"
 #include "video/vidblit.h"
@@ -286,9 +287,8 @@ extern void (*dialog_idle_hook)(DialogControl* dialog);
 // take_dialog_closed_flag: whether a dialog closed since the last call; the flag is cleared.
 bool take_dialog_closed_flag();
 
-// The millisecond clock of timers, clicks and animations; tests give their own.
-uint32_t dialog_ticks();
-void     set_dialog_clock(uint32_t (*clock)());
+// The millisecond clock of timers, clicks and animations, dialog_ticks and set_dialog_clock, is
+// base/ui_clock.h's.
 
 // --- events to controls
 // -------------------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include "dialogs/dialog_console_calls.h"
 #include "dialogs/dialog_layer_hooks.h"
 #include "dialogs/dlg.h"
-#include "platform/clock.h"
 #include "port/base/port_alloc.h"
 #include "port/window/port_mouse.h"
 
@@ -37,11 +36,6 @@ void (*sound_hook)(int)                   = nullptr;
 DialogTimer* active_timers                = nullptr;
 DialogTimer* fired_timers                 = nullptr;
 int16_t      cursor_x = 0, cursor_y = 0;
-
-uint32_t system_ticks() {
-    return static_cast<uint32_t>(plat::tick_count_ms());
-}
-uint32_t (*clock_source)() = system_ticks;
 
 bool is_mouse_event(uint16_t type) {
     return type >= kEventMouseMove && type <= kEventMiddleDouble;
@@ -252,14 +246,6 @@ DialogTimer* find_timer(DialogTimer* list, const DialogControl* control, uint16_
 void finish_deferred_closes();
 
 }  // namespace
-
-uint32_t dialog_ticks() {
-    return clock_source();
-}
-
-void set_dialog_clock(uint32_t (*clock)()) {
-    clock_source = clock != nullptr ? clock : system_ticks;
-}
 
 bool dialog_is_open(const DialogControl* dialog) {
     return std::find(open_list.begin(), open_list.end(), dialog) != open_list.end();

@@ -8,6 +8,7 @@
 #include "dialogs/opt_dlgs.h"
 #include "dialogs/portraits_option.h"
 #include "dialogs/snd_dlgs.h"
+#include "game/colour_cycling_option.h"
 #include "game/game_screen_calls.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
@@ -25,8 +26,6 @@ constexpr int         kLowestGamma      = 60;
 constexpr int         kHighestGamma     = 140;
 constexpr uint32_t    kLargeSlider      = 0x2000000;
 constexpr int         kDefaultPortraits = 2;
-
-bool colour_cycling = true;
 
 // What the dialog found, for a cancel to put back.
 struct SavedVideo {
@@ -57,9 +56,9 @@ int gamma_slider_proc(DialogControl* control, DialogEvent* event) {
 int colour_cycle_checkbox_proc(DialogControl* control, DialogEvent* event) {
     if (event->type == kEventUser) {
         if (event->user_code == kUserActivate) {
-            colour_cycling = !colour_cycling;
+            colour_cycling_option = !colour_cycling_option;
         } else if (event->user_code == kUserOpen) {
-            control_set_value(control, colour_cycling ? 1 : 0);
+            control_set_value(control, colour_cycling_option ? 1 : 0);
         }
     }
     return checkbox_proc(control, event);
@@ -97,7 +96,7 @@ void video_activated(DialogControl* dialog) {
         // Confirmed within the half second, the slider's gamma is taken still.
         take_gamma(dialog);
     } else {
-        colour_cycling = saved.cycling;
+        colour_cycling_option = saved.cycling;
         game_screen_calls.set_gamma(saved.gamma);
         game_screen_calls.apply_palette();
         set_unit_portraits_mode(saved.portraits);
@@ -107,7 +106,7 @@ void video_activated(DialogControl* dialog) {
 }  // namespace
 
 void open_video_dialog() {
-    saved = {colour_cycling, game_screen_calls.get_gamma(), get_unit_portraits_mode()};
+    saved = {colour_cycling_option, game_screen_calls.get_gamma(), get_unit_portraits_mode()};
     modeless_dialog_open(kVideoDialogFile, &video_dialog_proc);
 }
 
@@ -117,11 +116,11 @@ int video_dialog_proc(DialogControl* dialog, DialogEvent* event) {
 }
 
 bool colour_cycling_enabled() {
-    return colour_cycling;
+    return colour_cycling_option;
 }
 
 void set_colour_cycling_enabled(bool on) {
-    colour_cycling = on;
+    colour_cycling_option = on;
 }
 
 void video_options_load() {
@@ -138,7 +137,7 @@ void read_video_options(PortSettings& store) {
     if (kovel_reg_load_value(store, kClassicRegistryKey, kGammaValue, 0, &value) != 0) {
         game_screen_calls.set_gamma(static_cast<int>(value));
     }
-    colour_cycling =
+    colour_cycling_option =
         kovel_reg_load_value(store, kClassicRegistryKey, kCycleValue, 0, &value) == 0 || value != 0;
     const bool stored = kovel_reg_load_value(store, kClassicRegistryKey, kPortraitsValue, 0, &value) != 0;
     set_unit_portraits_mode(stored ? static_cast<int>(value) : kDefaultPortraits);
@@ -150,7 +149,7 @@ void save_video_options(PortSettings& store, uint8_t exit_code) {
     }
     kovel_reg_save_value(store, kClassicRegistryKey, kGammaValue, 0,
                          static_cast<uint32_t>(game_screen_calls.get_gamma()));
-    kovel_reg_save_value(store, kClassicRegistryKey, kCycleValue, 0, colour_cycling ? 1 : 0);
+    kovel_reg_save_value(store, kClassicRegistryKey, kCycleValue, 0, colour_cycling_option ? 1 : 0);
     kovel_reg_save_value(store, kClassicRegistryKey, kPortraitsValue, 0,
                          static_cast<uint32_t>(get_unit_portraits_mode()));
 }

@@ -16,7 +16,8 @@ inline constexpr const char* kVideoDialogFile = "rez\\video.bin";
 // open_video_dialog: the three options kept, then the dialog as the one modeless dialog.
 void open_video_dialog();
 
-// Colour cycling: while off, the game does not step the palette's cycling. On by default.
+// Colour cycling: while off, the game does not step the palette's cycling. On by default; the game reads
+// it as its own datum (game/colour_cycling_option.h).
 bool colour_cycling_enabled();
 void set_colour_cycling_enabled(bool on);
 

@@ -14,6 +14,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/pause.h"
 #include "game/pause_allowance.h"
 #include "game/saveload.h"
 #include "game/tool_acts.h"
@@ -23,7 +24,6 @@
 #include "map/view_services.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
-#include "net/net_console_calls.h"
 #include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_screen_calls.h"
@@ -132,7 +132,7 @@ void run_pause(const uint8_t*, int) {
         return;
     }
     clock_resync = true;
-    net_console_calls.pause_game();
+    pause_game();
     net_screen_calls.pause_grey_palette();
     use_pause(acting_seat);
     char        line[128];
@@ -155,7 +155,7 @@ void run_resume(const uint8_t*, int) {
         return;
     }
     clock_resync = true;
-    net_console_calls.resume_game(true);
+    resume_game(true);
     // The grey colours fade back to the ones the pause took; the fade ends on them, so nothing stays grey.
     net_screen_calls.resume_palette_from_grey(kResumeFadeSteps);
     show_named_line(kResumeText, acting_name());

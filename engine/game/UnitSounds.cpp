@@ -26,7 +26,7 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/mods/RaceRules.h"
 #include "units/orders/CUnitStep.h"
@@ -651,23 +651,47 @@ namespace {
 
 namespace {
 
-// The units below this folder play their sounds and the local player's notices through their notice table;
-// filled before main.
-void fill_unit_sound_notices() {
-    unit_notices.play_sound_at_unit  = [](int sound, const CUnit* unit) { play_sound_at_unit(sound, unit); };
-    unit_notices.play_sound_at_point = [](int sound, int32_t x, int32_t y) {
-        play_sound_at_point(sound, x, y);
-    };
-    unit_notices.play_unit_click_sound    = play_unit_click_sound;
-    unit_notices.play_unit_select_sound   = play_unit_select_sound;
-    unit_notices.notice_alert             = notice_alert;
-    unit_notices.player_notice            = player_notice;
-    unit_notices.player_race_notice       = player_race_notice;
-    unit_notices.notice_placement_refused = notice_placement_refused;
-    unit_notices.show_unit_error_text     = show_unit_error_text;
-    unit_notices.announce_flag_event      = announce_flag_event;
+// The units below this folder tell of their sounds and the local player's notices on their events; the
+// sounds' places are filled before main.
+void unit_sound_heard(const UnitSounded& sounded, void*) {
+    play_sound_at_unit(sounded.sound, sounded.unit);
 }
-[[maybe_unused]] const bool kUnitSoundNoticesSet = (fill_unit_sound_notices(), true);
+void point_sound_heard(const MapPointSounded& sounded, void*) {
+    play_sound_at_point(sounded.sound, sounded.x, sounded.y);
+}
+void selection_announcement_heard(const SelectionAnnounced& announced, void*) {
+    play_unit_click_sound(announced.leader);
+}
+void rescue_heard(const UnitRescued& rescued, void*) {
+    notice_alert(rescued.unit);
+}
+void player_notice_heard(const PlayerNoticeDue& due, void*) {
+    player_notice(due.player, due.sound, due.text);
+}
+void refusal_heard(const UnitActionRefused& refused, void*) {
+    switch (refused.why) {
+        case UnitActionRefused::Why::cannot:
+            player_race_notice(refused.unit, refused.text, refused.player);
+            break;
+        case UnitActionRefused::Why::placement_refused:
+            notice_placement_refused(refused.unit);
+            break;
+        case UnitActionRefused::Why::site_blocked:
+            show_unit_error_text(refused.unit, refused.text);
+            break;
+    }
+}
+void flag_move_heard(const CaptureFlagMoved& moved, void*) {
+    announce_flag_event(moved.kind, moved.player);
+}
+[[maybe_unused]] const bool kUnitSoundNoticesHeard =
+    (unit_sounded.listen(UnitSoundedPlace::sounds, unit_sound_heard),
+     map_point_sounded.listen(MapPointSoundedPlace::sounds, point_sound_heard),
+     selection_announced.listen(SelectionAnnouncedPlace::sounds, selection_announcement_heard),
+     unit_rescued.listen(UnitRescuedPlace::sounds, rescue_heard),
+     player_notice_due.listen(PlayerNoticeDuePlace::sounds, player_notice_heard),
+     unit_action_refused.listen(UnitActionRefusedPlace::sounds, refusal_heard),
+     capture_flag_moved.listen(CaptureFlagMovedPlace::sounds, flag_move_heard), true);
 
 // A hit the local player may hear of sounds the under-attack alert.
 void attack_notice_heard(const UnitDamaged& damage, void*) {

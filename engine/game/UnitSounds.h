@@ -113,5 +113,5 @@ void notice_alert(CUnit* unit);
 void notice_position_sound(const CUnit* unit, int placement_race);
 // announce_flag_event: kinds 125 (a flag picked up), 127 (a flag back home), 129 (a capture), in the name
 // of the player (or the player's team in team games); shown only in capture games, with the race's
-// flag sound except for a flag back home; the units reach it through their notice table.
+// flag sound except for a flag back home; the units raise CaptureFlagMoved for it.
 void announce_flag_event(int kind, int player);

@@ -1,5 +1,7 @@
 #include "game/apply_mutators.h"
 
+#include "game/game_rich_bases.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -81,8 +83,8 @@ void research_everything() {
 }  // namespace
 
 void apply_mutators(bool saved_game) {
-    // The rich bases would be chosen here first; a game start refuses a set that asks for them until the
-    // chooser exists, so no game reaches this with rich bases.
+    // The rich bases first: their flags are reset at every map load, with mutators or without.
+    choose_rich_bases(saved_game);
     if (!game_mutators_on()) {
         return;
     }

@@ -1,10 +1,11 @@
 // What the game and the screen ask of the dialogs above them: the whole screen drawn again (a cheat's change
 // of the view, the game view's own redraw, the screen able to draw again), the cursor kept inside the game
-// view while a drag box is drawn, the in-game menus the game keys open, the wait box of a long save, whether
-// the video options let the palette cycle, and the end-of-mission dialogs. The dialogs' folder sits above the
-// game and the screen, so neither names it: they call this table, which the dialogs define with their
-// routines (each entry carries the routine's own name). The entries are constant from the start, and every
-// call does exactly what the routine called by name did.
+// view while a drag box is drawn and the wait box of a long save. The video options' colour cycling is
+// the game's datum (colour_cycling_option.h). The in-game menus the game keys open and the end-of-mission
+// dialogs are events the dialogs hear (game_events.h's GameMenuAsked and EndDialogDue). The dialogs' folder
+// sits above the game and the screen, so neither names it: they call this table, which the dialogs define
+// with their routines (each entry carries the routine's own name). The entries are constant from the start,
+// and every call does exactly what the routine called by name did.
 #pragma once
 
 struct KovelRect;
@@ -17,25 +18,9 @@ struct GameDialogCalls {
     // The cursor is kept inside the rectangle, or free again with none.
     void (*clip_cursor_to_rect)(const KovelRect* rect);
 
-    // --- the in-game menus the game keys open
-    void (*open_game_menu)();
-    void (*open_help_menu)();
-    void (*open_options_menu)();
-    void (*open_quit_menu)();
-    void (*open_leave_menu)();
-    // A game starts with no nested in-game menu dialog counted.
-    void (*reset_ingame_menu_depth)();
-
     // --- the wait box of a long save or load: shown with a text, closed, and whether it is open
     void (*show_wait_dialog)(const char* text);
     void (*close_wait_dialog)();
     bool (*wait_dialog_open)();
-
-    // --- the video options: the palette's colour cycling runs
-    bool (*colour_cycling_enabled)();
-
-    // --- the end-of-mission dialogs the local player's outcome opens
-    void (*open_victory_dialog)();
-    void (*open_defeat_dialog)();
 };
 extern const GameDialogCalls game_dialog_calls;

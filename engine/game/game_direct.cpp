@@ -264,13 +264,6 @@ bool refuse_missing_options(const LaunchOptions& o) {
                 "Infinite, Quick Start)",
                 o.mutators.c_str());
         }
-        // The rich bases' chooser is not in this build: a game without the rich bases asked for is not the
-        // game asked for.
-        if (set.rich != 0) {
-            svc_not_built(NOT_BUILT(20), "the rich bases of --mutators");
-            return refuse(
-                "--mutators: the rich bases are not built yet, the game is not started");  // NOT_BUILT(20)
-        }
         parse_mutators_text(o.mutators);
     }
     return true;

@@ -1,13 +1,18 @@
 #include "game/game_events.h"
 
 // Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
-constinit EventList<LogicFrameRan, LogicFrameRanPlace>             logic_frame_ran;
-constinit EventList<PlayerNoticed, PlayerNoticedPlace>             player_noticed;
-constinit EventList<GameSettingUp, GameSettingUpPlace>             game_setting_up;
-constinit EventList<GameEnding, GameEndingPlace>                   game_ending;
-constinit EventList<GamePassRefreshing, GamePassRefreshingPlace>   game_pass_refreshing;
-constinit EventList<CountdownChanged, CountdownChangedPlace>       countdown_changed;
-constinit EventList<TriggerSkipped, TriggerSkippedPlace>           trigger_skipped;
-constinit EventList<GameFrameFinished, GameFrameFinishedPlace>     game_frame_finished;
-constinit EventList<UnitSpoke, UnitSpokePlace>                     unit_spoke;
-constinit EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
+constinit EventList<LogicFrameRan, LogicFrameRanPlace>               logic_frame_ran;
+constinit EventList<PlayerNoticed, PlayerNoticedPlace>               player_noticed;
+constinit EventList<GameSettingUp, GameSettingUpPlace>               game_setting_up;
+constinit EventList<GameEnding, GameEndingPlace>                     game_ending;
+constinit EventList<GamePassRefreshing, GamePassRefreshingPlace>     game_pass_refreshing;
+constinit EventList<CountdownChanged, CountdownChangedPlace>         countdown_changed;
+constinit EventList<TriggerSkipped, TriggerSkippedPlace>             trigger_skipped;
+constinit EventList<GameFrameFinished, GameFrameFinishedPlace>       game_frame_finished;
+constinit EventList<UnitSpoke, UnitSpokePlace>                       unit_spoke;
+constinit EventList<TransmissionStarted, TransmissionStartedPlace>   transmission_started;
+constinit EventList<GameRunAdvanced, GameRunAdvancedPlace>           game_run_advanced;
+constinit EventList<TriggerPauseChanged, TriggerPauseChangedPlace>   trigger_pause_changed;
+constinit EventList<LeaderboardSizeAsked, LeaderboardSizeAskedPlace> leaderboard_size_asked;
+constinit EventList<GameMenuAsked, GameMenuAskedPlace>               game_menu_asked;
+constinit EventList<EndDialogDue, EndDialogDuePlace>                 end_dialog_due;

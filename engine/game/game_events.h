@@ -35,18 +35,20 @@ enum class PlayerNoticedPlace {
 };
 extern EventList<PlayerNoticed, PlayerNoticedPlace> player_noticed;
 
-// A game's set-up reached the parts shown around the game view, in three stages: `palette_loaded` once the
-// tileset's palette is in and the interface colours are chosen from it; `view_coming` once the fog's viewer
+// A game's set-up reached the parts shown around the game view, in four stages: `palette_loaded` once the
+// tileset's palette is in and the interface colours are chosen from it; `map_read` once the map's data is
+// read and the view put on its limits, before the start units are made; `view_coming` once the fog's viewer
 // is set, before the game view's layer is placed; `view_placed` once it is, before the replay or the
-// recording starts. A restored game is told too.
+// recording starts. A restored game is told too. Each place hears every stage and does its part at its own.
 struct GameSettingUp {
-    enum class Stage : uint8_t { palette_loaded, view_coming, view_placed };
+    enum class Stage : uint8_t { palette_loaded, map_read, view_coming, view_placed };
     Stage                    stage   = Stage::palette_loaded;
     const KovelPaletteEntry* palette = nullptr;  // `palette_loaded`: the game's palette
 };
 enum class GameSettingUpPlace {
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
               // and the panel (`view_coming`); the game's text table (`view_placed`)
+    dialogs,  // no in-game menu is counted as open (`map_read`)
     count
 };
 extern EventList<GameSettingUp, GameSettingUpPlace> game_setting_up;
@@ -143,3 +145,56 @@ enum class TransmissionStartedPlace {
     count
 };
 extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
+
+// A game's run moves on (begin_game_run, run_game): `first_frames_ran` once its first frames ran and a
+// restored game proved it is the game saved, before the palette fades in; `stopped` once the loop ended and
+// the palette faded out.
+struct GameRunAdvanced {
+    enum class Stage : uint8_t { first_frames_ran, stopped };
+    Stage stage = Stage::first_frames_ran;
+};
+enum class GameRunAdvancedPlace {
+    console,  // the cursor for the pointer shows (`first_frames_ran`); the cursor hides (`stopped`)
+    count
+};
+extern EventList<GameRunAdvanced, GameRunAdvancedPlace> game_run_advanced;
+
+// A trigger paused a single-player game (`paused`), or the game goes on after it, its pause lifted.
+struct TriggerPauseChanged {
+    bool paused = false;
+};
+enum class TriggerPauseChangedPlace {
+    console,  // the cursor hides while the trigger's pause lasts and shows again after it
+    count
+};
+extern EventList<TriggerPauseChanged, TriggerPauseChangedPlace> trigger_pause_changed;
+
+// The local player asked for the leaderboard's other size (its game key).
+struct LeaderboardSizeAsked {};
+enum class LeaderboardSizeAskedPlace {
+    console,  // the status list shows all its rows, or only the leading one
+    count
+};
+extern EventList<LeaderboardSizeAsked, LeaderboardSizeAskedPlace> leaderboard_size_asked;
+
+// The local player pressed the game key of one of the in-game menus.
+struct GameMenuAsked {
+    enum class Menu : uint8_t { game, help, options, quit, leave };
+    Menu menu = Menu::game;
+};
+enum class GameMenuAskedPlace {
+    dialogs,  // the menu opens over the game
+    count
+};
+extern EventList<GameMenuAsked, GameMenuAskedPlace> game_menu_asked;
+
+// The local player's end-of-mission dialog is due (not in a replay): the game ended for him in a defeat
+// (`defeat`), or in a victory or a draw.
+struct EndDialogDue {
+    bool defeat = false;
+};
+enum class EndDialogDuePlace {
+    dialogs,  // the defeat or the victory dialog opens
+    count
+};
+extern EventList<EndDialogDue, EndDialogDuePlace> end_dialog_due;

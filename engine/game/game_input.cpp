@@ -7,8 +7,10 @@
 #include "game/UnitSounds.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
+#include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
+#include "game/play_mode.h"
 #include "game/right_click_input.h"
 #include "game/saveload.h"
 #include "game/selection_box.h"
@@ -61,8 +63,16 @@ bool inside_game_view(int x, int y) {
 
 // --- building placement and targeted orders
 
+void cancel_placement() {
+    play_mode_cancelled.raise({PlayModeCancelled::Mode::placing});
+}
+
 void cancel_placement_click(DialogEvent*) {
-    game_console_calls.cancel_building_placement();
+    cancel_placement();
+}
+
+void placement_click(DialogEvent* event) {
+    placement_clicked.raise({event});
 }
 
 // The click that gives a waiting order its target: the unit under the point, or a remembered building
@@ -82,8 +92,8 @@ void targeted_order_click(DialogEvent* event) {
 }
 
 void cancel_targeting() {
-    if (game_console_calls.is_targeting()) {
-        game_console_calls.cancel_target_order();
+    if (play_mode.targeting) {
+        play_mode_cancelled.raise({PlayModeCancelled::Mode::targeting});
     }
 }
 
@@ -92,20 +102,20 @@ void cancel_targeting_click(DialogEvent*) {
 }
 
 void cancel_mode_click() {
-    if (game_console_calls.is_targeting()) {
+    if (play_mode.targeting) {
         cancel_targeting();
-    } else if (game_console_calls.is_placing_building()) {
-        game_console_calls.cancel_building_placement();
+    } else if (play_mode.placing) {
+        cancel_placement();
     } else {
         game_console_calls.set_cursor(kArrowCursor);
     }
 }
 
 void choose_mode_handlers() {
-    if (game_console_calls.is_placing_building()) {
-        left_action  = game_console_calls.placement_click;
+    if (play_mode.placing) {
+        left_action  = &placement_click;
         right_action = &cancel_placement_click;
-    } else if (game_console_calls.is_targeting()) {
+    } else if (play_mode.targeting) {
         left_action  = &targeted_order_click;
         right_action = &cancel_targeting_click;
     } else {
@@ -137,19 +147,19 @@ void centre_view_on_unit(const CUnit* unit) {
 bool menu_command(int command) {
     switch (command) {
         case kCmdQuitProgram:
-            game_dialog_calls.open_quit_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::quit});
             return true;
         case kCmdQuitToMenu:
-            game_dialog_calls.open_leave_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::leave});
             return true;
         case kCmdOptionsMenu:
-            game_dialog_calls.open_options_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::options});
             return true;
         case kCmdHelpMenu:
-            game_dialog_calls.open_help_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::help});
             return true;
         case kCmdLeaderboardRows:
-            game_console_calls.status_list_toggle_size();
+            leaderboard_size_asked.raise({});
             return true;
         case kCmdSaveDialog:
             open_save_dialog();
@@ -158,7 +168,7 @@ bool menu_command(int command) {
             open_load_dialog();
             return true;
         case kCmdGameMenu:
-            game_dialog_calls.open_game_menu();
+            game_menu_asked.raise({GameMenuAsked::Menu::game});
             return true;
         default:
             return false;
@@ -223,7 +233,7 @@ void set_game_input_handlers() {
 }
 
 void resume_after_pause(int) {
-    game_console_calls.cancel_building_placement();
+    cancel_placement();
     cancel_targeting();
     set_game_input_handlers();
 }

@@ -11,13 +11,15 @@
 #include "base/state_regions.h"
 #include "base/step_times.h"
 #include "game/apply_mutators.h"
-#include "game/game_console_calls.h"
+#include "game/colour_cycling_option.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_replay_calls.h"
+#include "game/game_rich_bases.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
+#include "game/pause.h"
 #include "game/readout_play.h"
 #include "game/saveload.h"
 #include "game/script_effects.h"
@@ -240,8 +242,7 @@ void refresh_game_visuals() {
     game_pass_refreshing.raise({GamePassRefreshing::Stage::lines_and_cursor});
     console_pass_hook();
     game_pass_refreshing.raise({GamePassRefreshing::Stage::panel});
-    if ((window_active_hook() || keeps_running_unfocused()) && game_dialog_calls.colour_cycling_enabled() &&
-        !game_paused) {
+    if ((window_active_hook() || keeps_running_unfocused()) && colour_cycling_option && !game_paused) {
         const int32_t now = game_view_calls.game_clock_ms();
         // Unsigned: a clock that starts again lower (a new game's) steps at once instead of waiting for it.
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
@@ -261,8 +262,9 @@ bool step_game_frames(bool stop_after_replay_commands) {
     const int32_t pass_start = static_cast<int32_t>(game_view_calls.game_clock_ms());
     const int32_t deadline = ms_after(pass_start, kCatchUpDeadlineMs * game_view_calls.clock_speed_factor());
     frame_stop_reason      = kStopRanAll;
-    int  count             = 0;
-    bool ran_any           = false;
+    show_rich_announcement();
+    int  count   = 0;
+    bool ran_any = false;
     for (int n = 0; n < frames_per_pass || (game_replay_calls.replay_seek_running() && !counted_run); ++n) {
         // A replay's forward run plays its frames back to back, also while the replay is paused.
         const bool seeking = game_replay_calls.replay_seek_running();
@@ -403,7 +405,7 @@ int run_headless_frames(int frames) {
 
 void begin_game_run() {
     // Every game starts unpaused; a pause left over is no pause of this game's clock.
-    game_console_calls.resume_game(false);
+    resume_game(false);
     // A restored game goes on in the 100-frame block where it was saved.
     if (!is_restoring_saved_game()) {
         periodic_countdown = 1;
@@ -418,8 +420,7 @@ void begin_game_run() {
     }
     // The cursor that fits the pointer shows from the first frame; a game started without the menus would
     // otherwise keep the hidden cursor the loading left.
-    game_console_calls.set_cursor(game_console_calls.cursor_for_mouse());
-    game_console_calls.cursor_show();
+    game_run_advanced.raise({GameRunAdvanced::Stage::first_frames_ran});
     // The game's palette is the tileset's. Whatever was shown before (the title, the menus) has faded out;
     // without this the game would be drawn through the last screen's colours, or stay black.
     game_screen_calls.set_palette_entries(0, static_cast<int>(std::size(tileset.palette)), tileset.palette);
@@ -448,7 +449,7 @@ int16_t run_game() {
     begin_game_run();
     game_loop();
     game_screen_calls.palette_fade_out(kGameFadeSteps);
-    game_console_calls.cursor_hide();
+    game_run_advanced.raise({GameRunAdvanced::Stage::stopped});
     return static_cast<int16_t>(next_game_state);
 }
 

@@ -25,7 +25,6 @@
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
 #include "game/apply_mutators.h"
-#include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
 #include "game/game_eud_calls.h"
 #include "game/game_events.h"
@@ -463,9 +462,6 @@ int start_game() {
     // The game's mutators are fixed by the rules just decided, before the start resources, the tables'
     // sizes, the supply and the map read them; a replay or saved game takes the set it recorded.
     log_game_mutators(replay_playing || saved_game_restoring, multiplayer_game, rules_flags());
-    if (game_mutators_on() && game_mutators().rich != 0) {
-        return fail_setup(97, "the game's mutators ask for rich bases, which this build cannot choose");
-    }
     if (!saved_game_restoring) {
         apply_mutator_starting_resources();
     }
@@ -518,7 +514,7 @@ int start_game() {
     init_view_limits();
     install_classic_view();
     reset_scroll_state();
-    game_dialog_calls.reset_ingame_menu_depth();
+    game_setting_up.raise({GameSettingUp::Stage::map_read});
     create_start_units();
     if (!saved_game_restoring) {
         init_ai_players();

@@ -5,6 +5,7 @@
 #include "game/UnitSounds.h"
 #include "game/game_console_calls.h"
 #include "game/game_events.h"
+#include "game/play_mode.h"
 #include "map/view_services.h"
 #include "motion/CThingy.h"
 #include "net/TurnBuffer.h"
@@ -187,17 +188,19 @@ int right_click_feedback(CUnit* target, int* text_shown) {
 }
 
 void on_selection_emptied() {
-    game_console_calls.cancel_building_placement();
-    if (game_console_calls.is_targeting()) {
-        game_console_calls.cancel_target_order();
+    play_mode_cancelled.raise({PlayModeCancelled::Mode::placing});
+    if (play_mode.targeting) {
+        play_mode_cancelled.raise({PlayModeCancelled::Mode::targeting});
     }
 }
 
 int targeting_click(int32_t x, int32_t y, CUnit* target, int type) {
-    if (!game_console_calls.is_targeting()) {
+    if (!play_mode.targeting) {
         return 0;
     }
-    const int order = game_console_calls.end_target_order(target != nullptr, type);
+    // The target's click ends the wait before its order goes out; the orders stay in the record.
+    play_mode_cancelled.raise({PlayModeCancelled::Mode::targeting});
+    const int order = target_order_for(target != nullptr, type);
     if (order < 0 || order >= kOrderRoom) {
         return 0;
     }

@@ -10,7 +10,6 @@
 #include "base/screen.h"
 #include "base/shell_calls.h"
 #include "game/UnitSounds.h"
-#include "game/game_console_calls.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_screen_calls.h"
@@ -212,7 +211,7 @@ int action_pause_game(TriggerAction*) {
     }
     shell_calls.save_accelerators();
     shell_calls.use_default_accelerators();
-    game_console_calls.cursor_hide();
+    trigger_pause_changed.raise({true});
     game_paused = true;
     trigger_set_paused_game();
     trigger_paused_game = true;
@@ -220,7 +219,7 @@ int action_pause_game(TriggerAction*) {
 }
 
 void restore_after_trigger_pause() {
-    game_console_calls.cursor_show();
+    trigger_pause_changed.raise({false});
     game_screen_calls.set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     shell_calls.restore_accelerators();
 }

@@ -328,6 +328,8 @@ std::vector<PortReadoutLine> build_status_lines(const std::vector<PortReadoutLin
 ReadoutValues readout_template_values(const CUnit* unit, const PortUnitReadout& r, const std::string& title) {
     const auto number = [](int64_t v) { return std::to_string(v); };
     const int  level  = unit_armor_upgrade_level(unit);
+    // A building that changes into another shows the shields of what it becomes.
+    const int type = unit_effective_type(unit);
     return {
         {"name", r.name},
         {"rank", r.rank_title},
@@ -336,7 +338,8 @@ ReadoutValues readout_template_values(const CUnit* unit, const PortUnitReadout& 
         {"life", number((int64_t(unit->hit_points) + 255) >> 8)},
         {"life_max", number(unit_max_hit_points(unit) >> 8)},
         {"shields", number(int64_t(unit->shields) >> 8)},
-        {"shields_max", number(unit_max_shields(unit))},
+        {"shields_max", number(type >= 0 && type < kUnitTypeRoom ? unit_type_max_shields(type, unit->owner)
+                                                                 : unit_max_shields(unit))},
         {"energy", number(unit->energy >> 8)},
         {"energy_max", number(unit_max_energy_points(unit))},
         {"armor", number(level)},

@@ -355,9 +355,9 @@ void check_end_dialog() {
     victory_state.end_dialog_countdown = 45;
     const uint8_t outcome              = get_game_outcome(local_player_slot);
     if (outcome == kOutcomeDefeat) {
-        game_dialog_calls.open_defeat_dialog();
+        end_dialog_due.raise({true});
     } else if (outcome == kOutcomeVictory || outcome == kOutcomeDraw) {
-        game_dialog_calls.open_victory_dialog();
+        end_dialog_due.raise({false});
     }
 }
 

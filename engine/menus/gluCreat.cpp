@@ -32,7 +32,7 @@
 #include "port/base/port_string.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
-#include "port/svc/svc_front.h"
+#include "port/shell/port_front_nav.h"
 #include "video/font.h"
 
 namespace {
@@ -586,7 +586,10 @@ int refusal_text(uint32_t code) {
     return 52;
 }
 
-int cancel_screen() {
+// The screen was chosen in the new front end: its Cancel goes back there, through the main menu.
+bool chosen_in_front = false;
+
+int cancel_screen(bool from_front) {
     if (!single_player()) {
         const uint32_t provider = get_network_provider();
         if (provider == provider_code("ZOLO")) {
@@ -597,7 +600,7 @@ int cancel_screen() {
         }
         return provider == provider_code("SCBL") ? 21 : 10;
     }
-    return expansion_mode != 0 ? 22 : 6;
+    return from_front ? kGlueMainMenuScreen : expansion_mode != 0 ? 22 : 6;
 }
 
 void create_game_show_speed(DialogControl* bar) {
@@ -1013,13 +1016,19 @@ int create_game_dialog_proc(DialogControl* dialog, DialogEvent* event) {
     return dialog_proc(dialog, event);
 }
 
+void create_game_from_front() {
+    chosen_in_front = true;
+}
+
 void glue_create_game(int mode) {
+    const bool from_front  = chosen_in_front;
+    chosen_in_front        = false;
     state.mode             = mode == kCreateModeReplays ? kCreateModeReplays : kCreateModeMaps;
     state.player_count     = 255;
     state.own_slot_pending = false;
     if (single_player()) {
-        const int answer = state.mode == kCreateModeReplays ? front_replays_screen()
-                                                            : front_skirmish_screen(last_game_speed);
+        const int answer =
+            state.mode == kCreateModeReplays ? front_run_replays() : front_run_skirmish(last_game_speed);
         if (answer == 0) {
             replay_playing = false;
             free_replay_map_data();
@@ -1062,7 +1071,7 @@ void glue_create_game(int mode) {
         case kIdCancel:
             replay_playing = false;
             free_replay_map_data();
-            glue_screen = cancel_screen();
+            glue_screen = cancel_screen(from_front);
             break;
         default:
             glue_screen = kGlueMainMenuScreen;

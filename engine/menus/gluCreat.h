@@ -50,6 +50,9 @@ kCreateModeReplays the replays folder. Sets the next screen of the menu loop and
 ==========
 */
 void glue_create_game(int mode);
+// create_game_from_front: the coming create-game screen was chosen in the new front end, so its Cancel goes
+// back to the main menu (which enters the front end again) instead of the campaign selection.
+void create_game_from_front();
 
 // create_game_start: the OK action; true when the screen may close (a game was created).
 bool create_game_start();

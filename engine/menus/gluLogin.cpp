@@ -13,6 +13,7 @@
 #include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "game/saveload.h"
+#include "menus/gluCreat.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
@@ -23,13 +24,11 @@
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
-#include "port/svc/svc_front.h"
+#include "port/shell/port_front_nav.h"
 #include "port/svc/svc_modes.h"
 #include "units/record/PlayerTables.h"
 
 namespace {
-
-const PortLogChannel kFrontLog = {"vantrell_front.log", kLogFresh, ""};
 
 constexpr int      kOkButton     = 4;
 constexpr int      kCancelButton = 5;
@@ -198,8 +197,9 @@ void next_screen_after_login() {
         return;
     }
     glue_screen = expansion_mode != 0 ? 22 : 6;
-    if (const char* choice = front_pending_setup_choice(); choice != nullptr && choice[0] != '\0') {
+    if (const char* choice = front_take_single_player_target(); choice != nullptr && choice[0] != '\0') {
         glue_screen = choice[0] == 's' ? 11 : 12;
+        create_game_from_front();
     }
 }
 
@@ -454,6 +454,7 @@ int login_callback(DialogControl* dialog, DialogEvent* event) {
                         }
                         set_local_player_name(profiles[sel].name);
                         profile_store(profiles[sel].name);
+                        front_set_profile_setting(profiles[sel].name);
                         glue_slide_out_begin(dialog);
                         return 1;
                     }
@@ -481,17 +482,21 @@ int login_callback(DialogControl* dialog, DialogEvent* event) {
     return dialog_proc(dialog, event);
 }
 
+bool front_profile_reads(const char* name, bool make_local) {
+    PlayerProfile record;
+    if (name == nullptr || !load_player_profile(name, &record)) {
+        return false;
+    }
+    if (make_local) {
+        set_local_player_name(record.name);
+    }
+    return true;
+}
+
 void glue_login() {
     bool skipped = false;
-    if (glue_multiplayer == 0 && front_handed_single_player()) {
-        std::string   chosen;
-        PlayerProfile record;
-        if (settings_get_text("vantrell", "profile", chosen) &&
-            load_player_profile(chosen.c_str(), &record)) {
-            set_local_player_name(record.name);
-            log_printf(kFrontLog, "front: profile %s, the screen passed", record.name);
-            skipped = true;
-        }
+    if (glue_multiplayer == 0 && front_login_passed()) {
+        skipped = true;
     }
     if (!skipped) {
         const int result = glue_run_screen(kLoginFile, "login screen", &login_callback);

@@ -34,6 +34,9 @@ bool create_player_profile(const char* name, PlayerProfile* out);
 bool load_player_profile(const char* name, PlayerProfile* out);
 bool save_player_profile(const PlayerProfile* record);
 bool delete_player_profile(const char* name);
+// front_profile_reads: the new front end's question whether a player's classic profile reads; with
+// make_local that player becomes the local one.
+bool front_profile_reads(const char* name, bool make_local);
 // enumerate_player_profiles: each profile of the current flow that loads, in the folder's name order; the
 // number passed.
 int enumerate_player_profiles(void (*callback)(const PlayerProfile& record, void* context), void* context);

@@ -9,12 +9,13 @@
 #include "base/tbl.h"
 #include "dialogs/dlg.h"
 #include "game/gametype.h"
+#include "menus/gluLogin.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_start_calls.h"
+#include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
-#include "port/svc/svc_front.h"
 #include "sound/snd_music.h"
 
 namespace {
@@ -42,7 +43,8 @@ const ControlProc kHandlers[11] = {
 const char* product_code = kClassicCode;
 
 void start_menu_music() {
-    if (!music_playing()) {
+    // A game prepared for the front end starts at once: the menu track would only be cut off.
+    if (!music_playing() && !front_has_prepared()) {
         play_music_track(kMenuMusic);
     }
 }
@@ -244,12 +246,13 @@ void glue_main_menu() {
     glue_multiplayer = 0;
     start_menu_music();
     int expansion = 0;
-    int answer    = front_main(&expansion);
+    set_front_profile_reader(&front_profile_reads);
+    int answer = front_main(&expansion);
     if (answer == kAnswerSingle || answer == kAnswerMulti) {
         answer = settle_game(answer, expansion != 0);
     }
     if (answer == kAnswerPrepared) {
-        answer = front_start_prepared() ? 0 : kAnswerStay;
+        answer = front_start_prepared() != 0 ? 0 : kAnswerStay;
     }
     if (answer == kAnswerRoomMatch) {
         glue_multiplayer = 1;

@@ -25,7 +25,7 @@
 #include "net/NetTurns.h"
 #include "net/net_glue.h"
 #include "platform/ascii.h"
-#include "port/svc/svc_front.h"
+#include "port/shell/port_front_nav.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 
@@ -508,6 +508,13 @@ int race_button(DialogControl* control, DialogEvent* event) {
 }
 
 void run_select(bool expansion) {
+    // After a game the front end decides where to go on: back to the screen that started it, or its own
+    // campaign screen; -1 leaves it to this classic screen.
+    if (const int32_t front = front_game_ended(); front >= 0) {
+        glue_screen = front;
+        glue_screen_leave();
+        return;
+    }
     clear_mission_ready_mark();
     glue_multiplayer = 0;
     screen           = {};

@@ -60,13 +60,8 @@ bool bullet_as_reset(int32_t i) {
         return false;
     }
     // The set-up cleared every byte, padding too: a record whose bytes past its links are all zero again.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&b);
-    for (size_t k = offsetof(CBullet, hit_points); k < sizeof(CBullet); ++k) {
-        if (bytes[k] != 0) {
-            return false;
-        }
-    }
-    return true;
+    return bytes_are_zero(reinterpret_cast<const unsigned char*>(&b) + offsetof(CBullet, hit_points),
+                          sizeof(CBullet) - offsetof(CBullet, hit_points));
 }
 
 void find_untouched_bullets() {

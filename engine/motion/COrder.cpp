@@ -65,13 +65,8 @@ bool order_as_reset(int32_t i) {
         return false;
     }
     // The reset cleared every byte, padding too: a record whose bytes past its links are all zero again.
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&o);
-    for (size_t b = offsetof(COrder, order_id); b < sizeof(COrder); ++b) {
-        if (bytes[b] != 0) {
-            return false;
-        }
-    }
-    return true;
+    return bytes_are_zero(reinterpret_cast<const unsigned char*>(&o) + offsetof(COrder, order_id),
+                          sizeof(COrder) - offsetof(COrder, order_id));
 }
 
 COrder* alloc_order(uint16_t order_id, uint16_t unit_type, const OrderTarget& target) {
@@ -240,15 +235,15 @@ bool load_orders(FILE* file, std::string* error) {
 
     // The free list must be one straight chain from head to tail: a loop would make every later walk
     // endless, and a broken back link would let an unlink write into a unit's queue.
-    std::vector<bool> seen(static_cast<size_t>(n), false);
-    int32_t           reached = 0;
-    const COrder*     before  = nullptr;
+    std::vector<uint8_t> seen(static_cast<size_t>(n), 0);
+    int32_t              reached = 0;
+    const COrder*        before  = nullptr;
     for (COrder* o = free_list.head; o != nullptr; o = o->next) {
         const size_t i = static_cast<size_t>(o - order_pool.records);
-        if (seen[i]) {
+        if (seen[i] != 0) {
             return fail_load(error, "the free list loops");
         }
-        seen[i] = true;
+        seen[i] = 1;
         if (o->prev != before) {
             return fail_load(error, "the free list's back links do not match");
         }

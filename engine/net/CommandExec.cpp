@@ -15,7 +15,6 @@
 #include "net/NetTurns.h"
 #include "net/StateCheck.h"
 #include "net/UnitCommands.h"
-#include "net/net_console_calls.h"
 #include "net/net_game_calls.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"

@@ -5,7 +5,7 @@
 #include "base/engine_capacities.h"
 #include "base/play_shown_changes.h"
 #include "net/GameCommand.h"
-#include "net/net_console_calls.h"
+#include "net/build_command.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
@@ -324,7 +324,7 @@ void cmd_build(const uint8_t* b, int) {
         CUnit*        best   = nullptr;
         int64_t       best_d = 0;
         for (CUnit* u = first_selected_unit(); u != nullptr; u = next_selected_unit()) {
-            if (!net_console_calls.build_order_allowed(order, type, u) || u->sprite == nullptr) {
+            if (!build_order_allowed(order, type, u) || u->sprite == nullptr) {
                 continue;
             }
             const int64_t dx = u->sprite->x - cx;
@@ -339,10 +339,10 @@ void cmd_build(const uint8_t* b, int) {
     };
     run_single_unit(pick, [&](CUnit* u) {
         if (tx >= map_size.width_tiles || ty >= map_size.height_tiles ||
-            !net_console_calls.build_order_allowed(order, type, u)) {
+            !build_order_allowed(order, type, u)) {
             return;
         }
-        net_console_calls.carry_out_build(order, type, tile);
+        carry_out_build(order, type, tile);
     });
 }
 

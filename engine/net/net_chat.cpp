@@ -12,7 +12,6 @@
 #include "net/CommandExec.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
-#include "net/net_console_calls.h"
 #include "net/net_glue.h"
 #include "net/net_menu_calls.h"
 #include "net/net_player.h"

@@ -1,5 +1,4 @@
 #include "net/net_player.h"
-#include "net/net_console_calls.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -37,6 +37,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_replay_seek.h"
+#include "port/shell/port_front_nav.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_record_run.h"
 #include "port/start/port_single_instance.h"
@@ -44,10 +45,9 @@
 #include "port/start/port_survey.h"
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_crash.h"
-#include "port/svc/svc_front.h"
 #include "port/svc/svc_lab.h"
 #include "port/svc/svc_lan.h"
-#include "port/svc/svc_modcheck.h"
+#include "port/data/port_modcheck.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
@@ -59,6 +59,7 @@
 #include "shell/error.h"
 #include "shell/init.h"
 #include "shell/language_library.h"
+#include "shell/mod_check_calls.h"
 #include "shell/mod_data.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
@@ -278,9 +279,11 @@ void engine_run() {
     engine_init();
     const LaunchOptions& o = get_launch_options();
     if (!o.mod_check.empty()) {
+        install_mod_check_calls();
         check_mod();
     }
     if (!o.mode_roll.empty()) {
+        install_mod_check_calls();
         roll_mode();
     }
     add_exit_callback(write_survey_product_files);
@@ -381,7 +384,7 @@ void engine_state_pass() {
             break;
         case 10: {
             play_pending_cinematic();
-            bool back_to_front = take_front_return();
+            bool back_to_front = front_take_return_to_menus();
             if (program_state == 10) {
                 if (back_to_front) {
                     program_state = 4;

@@ -441,8 +441,9 @@ void load_mod_data() {
     }
     const std::string error = mod_error_text();
     log_printf(kModsLog, "mods: %s's data does not load: %s", active.id.c_str(), error.c_str());
-    if (!asked.empty()) {
-        // Named on the command line, the mod is what the run is for: without it the run ends.
+    if (!asked.empty() && !is_check_run()) {
+        // Named on the command line, the mod is what the run is for: without it the run ends. The mod
+        // checker goes on to report why.
         start_calls.show_start_failure("mods", "--mod %s: the mod's data does not load: %s", asked.c_str(),
                                        error.c_str());
     }

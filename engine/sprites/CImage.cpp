@@ -1,6 +1,7 @@
 #include "sprites/CImage.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -990,12 +991,17 @@ std::vector<uint32_t> image_free_order() {
 }
 
 bool restore_image_free_order(const std::vector<uint32_t>& order) {
-    std::vector<bool> seen(image_table.size(), false);
+    std::vector<uint8_t> seen(image_table.size(), 0);
     for (uint32_t index : order) {
-        if (index >= image_table.size() || seen[index] || image_in_use(&image_table[index])) {
+        if (index >= image_table.size() || seen[index] != 0 || image_in_use(&image_table[index])) {
             return false;
         }
-        seen[index] = true;
+        seen[index] = 1;
+    }
+    // A load names the free list twice (its classic section and its own list table): the second time it is
+    // mostly the list already linked, whose records then keep their links and the table its untouched span.
+    if (free_list_is(image_free_list, image_table.data(), order)) {
+        return true;
     }
     image_free_list = {};
     for (uint32_t index : order) {
@@ -1018,11 +1024,12 @@ bool image_as_reset(int32_t i) {
     if (i < 1 || i >= n || image_reset_size != n) {
         return false;
     }
-    CImage fresh = CImage{};
-    fresh.prev   = const_cast<CImage*>(reset_link_prev<CImage>(image_table.data(), n, i));
-    fresh.next   = const_cast<CImage*>(reset_link_next<CImage>(image_table.data(), n, i));
-    return std::memcmp(static_cast<const void*>(&image_table[static_cast<size_t>(i)]),
-                       static_cast<const void*>(&fresh), sizeof fresh) == 0;
+    // The links first: a written record mostly differs there, and the rest is one run of zero bytes.
+    const CImage& image = image_table[static_cast<size_t>(i)];
+    return image.prev == reset_link_prev<CImage>(image_table.data(), n, i) &&
+           image.next == reset_link_next<CImage>(image_table.data(), n, i) &&
+           bytes_are_zero(reinterpret_cast<const unsigned char*>(&image) + offsetof(CImage, image_id),
+                          sizeof(CImage) - offsetof(CImage, image_id));
 }
 
 void find_untouched_images() {

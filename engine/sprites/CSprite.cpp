@@ -1653,12 +1653,17 @@ std::vector<uint32_t> sprite_free_order() {
 }
 
 bool restore_sprite_free_order(const std::vector<uint32_t>& order) {
-    std::vector<bool> seen(sprite_table.size(), false);
+    std::vector<uint8_t> seen(sprite_table.size(), 0);
     for (uint32_t index : order) {
-        if (index >= sprite_table.size() || seen[index] || sprite_table[index].first_image != nullptr) {
+        if (index >= sprite_table.size() || seen[index] != 0 || sprite_table[index].first_image != nullptr) {
             return false;
         }
-        seen[index] = true;
+        seen[index] = 1;
+    }
+    // A load names the free list twice (its classic section and its own list table): the second time it is
+    // mostly the list already linked, whose records then keep their links and the table its untouched span.
+    if (free_list_is(sprite_free_list, sprite_table.data(), order)) {
+        return true;
     }
     sprite_free_list = {};
     for (uint32_t index : order) {

@@ -4,10 +4,6 @@
 
 // Each service reports once (SVC_NOT_BUILT_ONCE); its flag keeps the per-frame callers off the report's lock.
 
-void rules_unit_created(uint32_t) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "rules_unit_created");
-}
-
 void clear_per_game_values() {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "clear_per_game_values");
 }

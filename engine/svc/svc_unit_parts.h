@@ -16,6 +16,4 @@ struct CUnit;
 struct CSprite;
 
 // --- vision, cloaking, detection, selections
-void rules_unit_created(uint32_t record_index);
 void clear_per_game_values();
-

@@ -7,6 +7,7 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/video/vidblit.h"
@@ -214,13 +215,39 @@ bool readout_line_tooltip(int control, const char* classic, char* buffer, int32_
     return true;
 }
 
+bool readout_area_box(int area, ReadoutPartBox* box) {
+    ReadoutSource source;
+    readout_test_source(&source);
+    if (source.active) {
+        return source.area_box != nullptr && box != nullptr && source.area_box(area, box);
+    }
+    if (box == nullptr || area < 0 || area > 1 || data_panel_dialog() == nullptr || !readout_is_shown()) {
+        return false;
+    }
+    const DialogControl* c = dialog_find_control(data_panel_dialog(), int16_t(readout_part_control_id(area)));
+    if (c == nullptr || (c->flags & kCtrlVisible) == 0) {
+        return false;
+    }
+    *box = {c->rect.left, c->rect.top, rect_width(c->rect), rect_height(c->rect)};
+    return true;
+}
+
+int32_t readout_area_tooltip_id(int area) {
+    ReadoutSource source;
+    readout_test_source(&source);
+    if (source.active) {
+        return source.area_id != nullptr ? source.area_id(area) : -1;
+    }
+    return area >= 0 && area <= 1 && active_readout() != nullptr ? readout_part_control_id(area) : -1;
+}
+
 bool readout_area_tooltip(int x, int y, int32_t* id, char* buffer, int32_t size) {
     const CUnit* shown = console_shown_unit();
     if (buffer == nullptr || size <= 0 || shown == nullptr) {
         return false;
     }
     for (int area = 0; area < 2; ++area) {
-        ReadoutBox box;
+        ReadoutPartBox box;
         if (!readout_area_box(area, &box) || x < box.x || x >= box.x + box.width || y < box.y ||
             y >= box.y + box.height) {
             continue;

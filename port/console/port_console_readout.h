@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct CUnit;
+struct ReadoutPartBox;
 
 struct ReadoutMarks {
     int32_t rank          = 0;  // 0 none, else the readout's rank + 1
@@ -29,6 +30,13 @@ bool mod_unit_tip_texts(const CUnit* unit, char* title, int32_t title_size, char
 // readout's tooltip of the shown unit's line, after the classic text and a line break unless the readout
 // replaces it; false when the readout has none for the line.
 bool readout_line_tooltip(int control, const char* classic, char* buffer, int32_t size);
+// The readout's two areas of the data panel that answer the mouse: 0 the wireframe, 1 the name, each the
+// box of the panel's control the readout's part stands for. readout_area_box: the area's box in the panel's
+// pixels while the readout shows in place of the classic panel (a unit shown alone with a readout of its
+// own) and the control is shown; false otherwise. readout_area_tooltip_id: the id its tooltip is shown
+// with, that control's id; -1 outside 0..1 or without a readout. A test's readout source answers first.
+bool    readout_area_box(int area, ReadoutPartBox* box);
+int32_t readout_area_tooltip_id(int area);
 // readout_area_tooltip: the tooltip of the first readout area (0, then 1) whose box in the data panel holds
 // (x, y), with its id, for the shown unit; false when that area has none (the other one is not tried).
 bool readout_area_tooltip(int x, int y, int32_t* id, char* buffer, int32_t size);

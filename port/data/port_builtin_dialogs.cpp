@@ -153,6 +153,9 @@ constexpr uint32_t kShownFlag   = 0x8;
 constexpr uint32_t kDefaultFont = 0;
 constexpr uint32_t kSmallFont   = 0x400;
 constexpr uint32_t kLargeFont   = 0x800;
+// The control types of a line of text: left-aligned and centred.
+constexpr uint16_t kLeftLabel    = 9;
+constexpr uint16_t kCentredLabel = 10;
 
 BuiltinControl button(int16_t id, int16_t x, int16_t y, const std::string& text, bool is_default = false) {
     return with_text(placed(id, is_default ? 1 : 2, x, y, 224, 28, is_default ? kDefaultFlags : kButtonFlags),
@@ -840,14 +843,16 @@ BuiltinDialog unit_data_panel() {
     // font (16 rows) over a box as tall, status, kills and the captions in the default one (at most 14
     // rows), the hit points, energy and the supply's four lines in the small one (at most 10). The supply's
     // lines stand between the name and the icon row, which a supplier shows too.
-    const auto line = [](int16_t id, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t font) {
-        return placed(id, 9, x, y, width, height, kShownFlag | font);
+    const auto line = [](int16_t id, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t font,
+                         uint16_t type = kLeftLabel) {
+        return placed(id, type, x, y, width, height, kShownFlag | font);
     };
     d.controls.push_back(picture(1, 4, 4, 64, 64));
     d.controls.push_back(line(-5, 80, 0, 200, 16, kLargeFont));
     d.controls.push_back(line(-7, 4, 70, 72, 10, kSmallFont));
     d.controls.push_back(line(-8, 4, 80, 72, 10, kSmallFont));
-    d.controls.push_back(line(-20, 80, 17, 200, 14, kDefaultFont));
+    // The status line is centred: the readout's rank pips stand left of its middle by half its width.
+    d.controls.push_back(line(-20, 80, 17, 200, 14, kDefaultFont, kCentredLabel));
     d.controls.push_back(line(-21, 80, 31, 200, 14, kDefaultFont));
     for (int i = 0; i < 4; ++i) {
         d.controls.push_back(placed(static_cast<int16_t>(9 + i), 2, static_cast<int16_t>(80 + 36 * i), 56, 34,

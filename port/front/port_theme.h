@@ -86,6 +86,43 @@ struct PortThemePalette {
     // The shell: the message box's title and text.
     PortColour dialogTitle;
     PortColour dialogText;
+    // The shared widgets of the set-up screens: placed panels and cards, the modal scrim, drop-downs and
+    // their lists, tooltips, segmented choices, chips, titles with notes, seat rows and map markers.
+    PortThemeStyleColours dropdown;
+    PortThemeStyleColours dropdownHovered;
+    PortColour            panelFace;
+    PortColour            panelEdge;
+    PortColour            cardShade;
+    PortColour            lineDim;
+    PortColour            scrim;
+    PortColour            listFace;
+    PortColour            listEdge;
+    PortColour            itemHover;
+    PortColour            swatchEdge;
+    PortColour            chipText;
+    PortColour            noteTitle;
+    PortColour            noteText;
+    PortColour            tooltipFace;
+    PortColour            tooltipEdge;
+    PortColour            tooltipGlow;
+    PortColour            tooltipTitle;
+    PortColour            tooltipText;
+    PortColour            segmentEdge;
+    PortColour            segmentTop;
+    PortColour            segmentBottom;
+    PortColour            segmentSelectedTop;
+    PortColour            segmentSelectedBottom;
+    PortColour            segmentBar;
+    PortColour            choiceTop;
+    PortColour            choiceBottom;
+    PortColour            choiceEdge;
+    PortColour            seatFill;
+    PortColour            seatFillHovered;
+    PortColour            seatEdge;
+    PortColour            seatEdgeHovered;
+    PortColour            markerRing;
+    PortColour            markerInner;
+    PortColour            badgeText;
     // Status colours: recoloured by the contrast step only.
     PortColour statusGood;
     PortColour statusWarning;

@@ -502,6 +502,10 @@ bool ui_clicked(PortUiId id) {
     return kit.input.leftReleased && id.id != 0 && kit.pressedId == id.id && over;
 }
 
+uint32_t ui_pressed_id() {
+    return kit.pressedId;
+}
+
 bool ui_double_click(PortUiId id) {
     const uint64_t now    = click_time();
     const bool     second = id.id != 0 && id.id == kit.clickId && now - kit.clickMs < kDoubleClickMs;

@@ -139,7 +139,9 @@ bool ui_clicked(PortUiId id);
 // ui_double_click: called on a click; true when the same element was clicked less than 450 ms before. A
 // third click starts over.
 bool ui_double_click(PortUiId id);
-bool ui_key_pressed(int32_t key);
+// ui_pressed_id: the element whose click test took this frame's press (0: none did, or no press yet).
+uint32_t ui_pressed_id();
+bool     ui_key_pressed(int32_t key);
 // ui_wheel_scroll: the scroll offset change in pixels of a hovered element, step pixels a notch.
 float ui_wheel_scroll(bool hovered, float step);
 // ui_wheel_steps: whole notches for a hovered list; part notches carry over (one remainder for all lists).

@@ -11,6 +11,7 @@
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
 #include "port/looks/port_looks_calls.h"
+#include "port/looks/port_rich_looks.h"
 #include "port/svc/svc_control.h"
 
 namespace {
@@ -227,6 +228,10 @@ const LookTunables& look_tunables() {
 }
 
 void register_look_commands() {
+    // The rich bases' looks are the one hook; a game without rich bases answers 0 from it.
+    if (look_hook() == nullptr) {
+        set_look_hook(rich_look);
+    }
     if (!look_list().empty()) {
         return;
     }

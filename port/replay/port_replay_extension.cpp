@@ -25,6 +25,7 @@
 #include "port/data/port_modraces.h"
 #include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
+#include "port/data/port_rich_bases.h"
 #include "port/formats/port_kovelsha.h"
 #include "port/formats/port_state_record.h"
 #include "port/replay/port_observe_mode.h"
@@ -300,6 +301,13 @@ bool parse_block(FILE* file, Parsed& out, std::string& why) {
             for (uint32_t i = 0; !short_read && i < c.count; ++i) {
                 out.saves[i] = read_le32(bytes.data() + 4 * i);
             }
+        } else if (c.tag == kRich) {
+            // A list of another form is no list of this game's units: the choice is made again.
+            log_printf(
+                mutators_log(),
+                "the replay's rich list of %u elements of %u bytes is ignored; the rich bases are chosen "
+                "again from the seed",
+                c.count, c.element);
         }
         if (short_read || std::fseek(file, next, SEEK_SET) != 0) {
             why = kDamaged;
@@ -528,8 +536,19 @@ bool write_replay_extension(FILE* file) {
             return false;
         }
     }
+    // A game of rich bases keeps the list of its rich resources, so that playback marks the same units.
+    if (rich_bases_on()) {
+        const std::vector<uint32_t> rich = copy_rich_list();
+        std::vector<uint8_t>        bytes(rich.size() * 4);
+        for (size_t i = 0; i < rich.size(); ++i) {
+            write_le32(bytes.data() + 4 * i, rich[i]);
+        }
+        if (!write_extension_chunk(file, kRich, 1, bytes.data(), static_cast<uint32_t>(rich.size()), 4)) {
+            return false;
+        }
+    }
     // A game of mod races says each slot's race, so that the replay gives the slots the same races. The
-    // options of later subsystems (rich bases, the benchmark's army) cannot be on in this build.
+    // benchmark's army cannot be on in this build.
     if (any_mod_race()) {
         uint8_t races[kMaxPlayerSlots];
         for (int s = 0; s < kMaxPlayerSlots; ++s) {
@@ -591,7 +610,7 @@ void clear_replay_extension_state() {
     read_handicap_record(nullptr, 0);
     read_mutators_record(nullptr, 0);
     set_replay_mode(nullptr, 0);
-    set_replay_rich_bases(nullptr, 0);
+    set_replay_rich_list(nullptr, 0);
     set_replay_army_and_pools(0, 0);
     set_saved_unit_capacity(0);
 }
@@ -641,7 +660,9 @@ bool read_replay_extension(FILE* file) {
         read_mutators_record(parsed.mutators.data(), parsed.mutators.size());
     }
     if (parsed.rich_present) {
-        set_replay_rich_bases(parsed.rich.data(), parsed.rich.size());
+        // An empty list is a list too: the game recorded had no rich resource, and playback makes none.
+        static const uint32_t no_unit = 0;
+        set_replay_rich_list(parsed.rich.empty() ? &no_unit : parsed.rich.data(), parsed.rich.size());
     }
     if (parsed.strs_present) {
         set_replay_army_and_pools(parsed.army, parsed.pools);

@@ -29,6 +29,7 @@
 #include "port/data/port_modraces.h"
 #include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
+#include "port/data/port_rich_bases.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_extended_state.h"
 #include "port/game/port_vision.h"
@@ -37,6 +38,7 @@
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_saved_mod_counts.h"
+#include "port/replay/port_saved_rich.h"
 #include "port/replay/port_saved_scripts.h"
 #include "port/replay/port_saved_statuses.h"
 #include "port/svc/svc_modes.h"
@@ -625,6 +627,10 @@ bool write_own_state_section(FILE* file) {
     if (captured.extended != 0 && save_extended_vision(file) != 1) {
         return fail("the vision of the players beyond the classic slots could not be written");
     }
+    // The rich resources and the workers carrying their loads: the map's choice is never made again.
+    if (rich_bases_on() && !save_rich_bases(file, unit_table.capacity)) {
+        return fail("the rich bases could not be written");
+    }
     if (!write_list_table(file, lists)) {
         return fail("the state section could not be written");
     }
@@ -719,6 +725,14 @@ bool read_own_state_section(FILE* file) {
         }
         if (load_extended_vision(file, &why) != 1) {
             return fail("the saved game's extended state is damaged: " + why);
+        }
+    }
+    // A restore makes no choice of rich bases: a game saved with them brings its flags, one without none.
+    reset_rich_bases();
+    if (rich_bases_on()) {
+        std::string why;
+        if (!load_rich_bases(file, unit_table.capacity, &why)) {
+            return fail(why);
         }
     }
     if (!read_list_table(file, second_table_pools(), "second", pending.second_lists) ||

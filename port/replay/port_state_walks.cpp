@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "engine/world/map_state.h"
 #include "platform/little_endian.h"
 #include "port/base/port_rules.h"
+#include "port/data/port_rich_bases.h"
 #include "port/data/port_statuses.h"
 #include "port/formats/port_formats.h"
 #include "port/game/port_vision.h"
@@ -174,9 +176,23 @@ private:
     uint64_t                words_[kRoom];
 };
 
+// The units on the lists of one walk: a byte per slot of the table, set for the listed ones, and those
+// slots in increasing order. Between walks only the slots set last time are cleared: a mod's table has
+// room for the largest game's units, and clearing or reading every slot of it each frame cost more than
+// the few listed units' records.
+struct ListedUnits {
+    std::vector<uint8_t>       marks;
+    std::unique_ptr<int32_t[]> slots;  // room for every slot of the table and one more
+    size_t                     room  = 0;
+    size_t                     count = 0;
+
+    const int32_t* begin() const { return slots.get(); }
+    const int32_t* end() const { return slots.get() + count; }
+};
+
 // The listed units and the per-chunk word lists of the units walk, kept between hashes.
-std::vector<uint8_t>        listed_units;
-const std::vector<uint8_t>* units_listed = &listed_units;  // the lists the units walk running now reads
+ListedUnits        listed_units;
+const ListedUnits* units_listed = &listed_units;  // the lists the units walk running now reads
 
 // A large table's units name one another all over it (list neighbours, targets, carriers), and the id of
 // each reference needs the generation of the record it names: read from the records, that is a cache miss
@@ -195,12 +211,9 @@ struct GenerationCopyScope {
     GenerationCopyScope& operator=(const GenerationCopyScope&) = delete;
 };
 
-const uint8_t* copy_unit_generations(const std::vector<uint8_t>& listed) {
-    size_t units = 0;
-    for (const uint8_t l : listed) {
-        units += l != 0 ? 1 : 0;
-    }
-    const auto capacity = static_cast<size_t>(unit_table.capacity);
+const uint8_t* copy_unit_generations(const ListedUnits& listed) {
+    const size_t units    = listed.count;
+    const auto   capacity = static_cast<size_t>(unit_table.capacity);
     if (units < kGenerationCopyUnits || units * kGenerationCopySparse < capacity ||
         unit_table.records == nullptr) {
         return nullptr;
@@ -222,21 +235,72 @@ int32_t state_walk_slots() {
 
 namespace {
 
+// order_listed_slots: the listed slots, found in the order of the lists, in increasing order. A few among
+// many slots are sorted; many are taken again from the marks, eight at a time (a group of eight without a
+// listed one costs one test, and every slot of a group is written while the place moves on past the listed
+// ones only, so a full group costs no branch per slot).
+void order_listed_slots(ListedUnits* listed) {
+    const size_t slots = listed->marks.size();
+    const size_t n     = listed->count;
+    int32_t*     at    = listed->slots.get();
+    if (n < 2) {
+        return;
+    }
+    // Sorting costs about n log n steps, the marks' scan slots / 8 groups and a few steps per listed unit.
+    if (n * static_cast<size_t>(std::bit_width(n)) * 24 <= slots) {
+        std::sort(at, at + n);
+        return;
+    }
+    const uint8_t* marks = listed->marks.data();
+    const auto     end   = static_cast<int32_t>(slots);
+    int32_t        s     = 0;
+    for (; s + 8 <= end; s += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, marks + s, sizeof eight);
+        if (eight == 0) {
+            continue;
+        }
+        for (int32_t k = 0; k < 8; ++k) {
+            *at = s + k;
+            at += marks[s + k] != 0 ? 1 : 0;
+        }
+    }
+    for (; s < end; ++s) {
+        *at = s;
+        at += marks[s] != 0 ? 1 : 0;
+    }
+}
+
 // The lists' words (with words) and the listed slots, as mark_listed_units defines them; with sprites, each
 // listed slot's sprite at its slot (the other entries are left as they were). The walk reads each listed
 // unit's links, and its sprite field lies beside them: taken here, the sprites walk reads one dense table
 // where it would read a line of each unit again, long after the units walk pushed them out of the caches.
-void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
+void walk_unit_lists(ListedUnits* listed, std::vector<uint64_t>* words,
                      std::vector<const CSprite*>* sprites = nullptr) {
     const int32_t capacity = unit_table.capacity;
-    listed->assign(static_cast<size_t>(capacity > 0 ? capacity : 0), 0);
+    const auto    slots    = static_cast<size_t>(capacity > 0 ? capacity : 0);
+    if (listed->marks.size() != slots) {
+        listed->marks.assign(slots, 0);
+    } else {
+        for (const int32_t s : *listed) {
+            listed->marks[static_cast<size_t>(s)] = 0;
+        }
+    }
+    // One entry past the table's: a slot is written before it is known to be new.
+    if (listed->room < slots + 1) {
+        listed->slots = std::make_unique_for_overwrite<int32_t[]>(slots + 1);
+        listed->room  = slots + 1;
+    }
+    listed->count = 0;
     if (sprites != nullptr) {
-        sprites->resize(listed->size());
+        sprites->resize(slots);
     }
     if (words != nullptr) {
         words->clear();
     }
-    uint8_t*        marks    = listed->data();
+    uint8_t*        marks    = listed->marks.data();
+    int32_t*        found    = listed->slots.get();
+    size_t          count    = 0;
     const UnitSlots slot_of  = unit_slots();
     const CUnit*    heads[4] = {first_visible_unit(), first_dead_unit(), first_hidden_unit(),
                                 first_revealer_unit()};
@@ -258,9 +322,15 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
             if (words != nullptr) {
                 words->push_back(static_cast<uint64_t>(s));
             }
+            // A slot is found once however often the lists (or a damaged loop) name it, so that the found
+            // slots never outnumber the table's.
+            found[count] = static_cast<int32_t>(s);
+            count += marks[s] == 0 ? 1 : 0;
             marks[s]          = 1;
             const int64_t sub = slot_of(u->subunit);
             if (sub >= 0) {
+                found[count] = static_cast<int32_t>(sub);
+                count += marks[sub] == 0 ? 1 : 0;
                 marks[sub] = 1;
             }
             if (sprites != nullptr) {
@@ -271,58 +341,14 @@ void walk_unit_lists(std::vector<uint8_t>* listed, std::vector<uint64_t>* words,
             }
         }
     }
+    listed->count = count;
+    order_listed_slots(listed);
 }
-
-// The listed slots of one chunk, with room for every slot of it: filled without a check per slot.
-struct ChunkSlots {
-    std::unique_ptr<int32_t[]> room;
-    size_t                     capacity = 0;
-    size_t                     count    = 0;
-
-    const int32_t* begin() const { return room.get(); }
-    const int32_t* end() const { return room.get() + count; }
-};
-
-// listed_slots: the listed slots of first .. end - 1 in increasing order. The marks are read eight at a
-// time: a table as large as the largest game's holds few listed units, and the walks would otherwise test
-// every slot one by one. Every slot of a group is written and the place moves on past the listed ones, so
-// a full group costs no branch per slot; the slot written last is never past the chunk's own count.
-void listed_slots(const std::vector<uint8_t>& listed, int32_t first, int32_t end, ChunkSlots* out) {
-    const size_t span = static_cast<size_t>(std::max(end - first, 0));
-    if (out->capacity < span) {
-        out->room     = std::make_unique_for_overwrite<int32_t[]>(span);
-        out->capacity = span;
-    }
-    const uint8_t* marks = listed.data();
-    int32_t*       at    = out->room.get();
-    int32_t        s     = first;
-    for (; s < end && (s & 7) != 0; ++s) {
-        *at = s;
-        at += marks[s] != 0 ? 1 : 0;
-    }
-    for (; s + 8 <= end; s += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, marks + s, sizeof eight);
-        if (eight == 0) {
-            continue;
-        }
-        for (int32_t k = 0; k < 8; ++k) {
-            *at = s + k;
-            at += marks[s + k] != 0 ? 1 : 0;
-        }
-    }
-    for (; s < end; ++s) {
-        *at = s;
-        at += marks[s] != 0 ? 1 : 0;
-    }
-    out->count = static_cast<size_t>(at - out->room.get());
-}
-thread_local ChunkSlots chunk_slots;
 
 // The unit lists walked once by the hash running now, for both walks that need them (the units' and the
 // sprites'); a walk run on its own walks them itself.
 bool                               lists_taken = false;
-std::vector<uint8_t>               taken_listed;
+ListedUnits                        taken_listed;
 std::vector<const CSprite*>        taken_sprites;
 std::vector<uint64_t>              taken_list_words;
 thread_local std::vector<uint64_t> list_words;
@@ -330,12 +356,12 @@ thread_local std::vector<uint64_t> list_words;
 }  // namespace
 
 void mark_listed_units(std::vector<uint8_t>* listed, StateHasher* hasher) {
-    if (hasher == nullptr) {
-        walk_unit_lists(listed, nullptr);
-        return;
+    ListedUnits walked;
+    walk_unit_lists(&walked, hasher != nullptr ? &list_words : nullptr);
+    if (hasher != nullptr) {
+        hasher_feed_words(hasher, list_words.size(), list_words.data());
     }
-    walk_unit_lists(listed, &list_words);
-    hasher_feed_words(hasher, list_words.size(), list_words.data());
+    *listed = std::move(walked.marks);
 }
 
 namespace {
@@ -448,7 +474,8 @@ void hash_units_domain(StateHasher* hasher) {
         hasher_feed_words(hasher, taken_list_words.size(), taken_list_words.data());
         units_listed = &taken_listed;
     } else {
-        mark_listed_units(&listed_units, hasher);
+        walk_unit_lists(&listed_units, &list_words);
+        hasher_feed_words(hasher, list_words.size(), list_words.data());
         units_listed = &listed_units;
     }
     walk_generations = copy_unit_generations(*units_listed);
@@ -459,20 +486,21 @@ void hash_units_domain(StateHasher* hasher) {
     }
     walk_stamp = stamp;
     hash_in_chunks(
-        hasher, static_cast<int32_t>(units_listed->size()), kWalkChunk, &unit_chunk_lists,
+        hasher, static_cast<int32_t>(units_listed->count), kWalkChunk, &unit_chunk_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             const GenerationCopyScope generations;
             const UnitFormTables      tables = unit_form_tables();
             const UnitsWalk           walk{walk_stamp, thread_type_forms(), tables};
             WordBlock                 block(h);
             SavedUnit                 form{};
-            listed_slots(*units_listed, first, end, &chunk_slots);
             // Read once: the unit's stores into the block could otherwise change them for all the compiler
             // knows.
-            const bool   marks   = h->marks != nullptr;
-            const bool   fixed   = unit_form_fixed;
-            const CUnit* records = unit_table.records;
-            for (const int32_t s : chunk_slots) {
+            const bool     marks   = h->marks != nullptr;
+            const bool     fixed   = unit_form_fixed;
+            const CUnit*   records = unit_table.records;
+            const int32_t* slots   = units_listed->begin();
+            for (int32_t k = first; k < end; ++k) {
+                const int32_t s = slots[k];
                 if (marks) {
                     block.mark(kWalkUnits, static_cast<uint32_t>(s + 1));
                 }
@@ -486,6 +514,13 @@ void hash_units_domain(StateHasher* hasher) {
     for (int32_t p = 0; p < state_walk_slots(); ++p) {
         const int64_t s = unit_slot(first_player_unit(p));
         hasher_feed(hasher, s >= 0 ? static_cast<uint64_t>(s) : kListSeparator);
+    }
+    // A game of rich bases: which units are rich and which carry a rich load. A game without them feeds
+    // nothing, so its hashes stay those of the game before rich bases existed.
+    if (const uint8_t* rich = rich_flags_for_hash()) {
+        const size_t entries =
+            std::min(kRichFlagEntries, static_cast<size_t>(std::max(unit_table.capacity, 0)) + 1);
+        hasher_feed_bytes(hasher, rich, entries);
     }
 }
 
@@ -1056,8 +1091,8 @@ std::vector<std::vector<uint64_t>> thingy_lists;
 std::vector<std::vector<uint64_t>> sprite_unit_lists;
 std::vector<std::vector<uint64_t>> sprite_bullet_lists;
 std::vector<std::vector<uint64_t>> sprite_thingy_lists;
-std::vector<uint8_t>               sprite_listed_units;
-const std::vector<uint8_t>*        sprites_listed = &sprite_listed_units;
+ListedUnits                        sprite_listed_units;
+const ListedUnits*                 sprites_listed = &sprite_listed_units;
 // The listed slots' sprites as the lists' walk took them, null when the sprites walk runs on its own.
 const CSprite* const* sprites_taken = nullptr;
 
@@ -1260,31 +1295,31 @@ void hash_sprites_domain(StateHasher* hasher) {
         sprites_listed = &taken_listed;
         sprites_taken  = taken_sprites.data();
     } else {
-        mark_listed_units(&sprite_listed_units, nullptr);
+        walk_unit_lists(&sprite_listed_units, nullptr);
         sprites_listed = &sprite_listed_units;
         sprites_taken  = nullptr;
     }
     hash_in_chunks(
-        hasher, static_cast<int32_t>(sprites_listed->size()), kWalkChunk, &sprite_unit_lists,
+        hasher, static_cast<int32_t>(sprites_listed->count), kWalkChunk, &sprite_unit_lists,
         [](StateHasher* h, int32_t first, int32_t end, void*) {
             WordBlock          block(h);
             const SpriteTables tables;
-            const CUnit*       units = unit_table.records;
-            listed_slots(*sprites_listed, first, end, &chunk_slots);
-            const int32_t* slots = chunk_slots.begin();
-            const size_t   count = chunk_slots.count;
+            const CUnit*       units  = unit_table.records;
+            const int32_t*     slots  = sprites_listed->begin();
+            const auto         begin  = static_cast<size_t>(first);
+            const auto         end_at = static_cast<size_t>(end);
             if (sprites_taken != nullptr) {
-                for (size_t k = 0; k < count; ++k) {
+                for (size_t k = begin; k < end_at; ++k) {
                     const int32_t s = slots[k];
                     block.mark(kWalkUnitSprites, static_cast<uint32_t>(s + 1));
                     sprite_words(block, sprites_taken[s], tables);
                 }
                 return;
             }
-            for (size_t k = 0; k < count; ++k) {
+            for (size_t k = begin; k < end_at; ++k) {
                 // Only a unit's sprite field is read, a record apart: too far for the processor to see a
                 // stream, so the field is asked for some listed units ahead.
-                if (k + kSpriteFieldAhead < count) {
+                if (k + kSpriteFieldAhead < end_at) {
                     __builtin_prefetch(&units[slots[k + kSpriteFieldAhead] + 1].sprite);
                 }
                 const int32_t s = slots[k];

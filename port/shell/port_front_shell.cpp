@@ -22,6 +22,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/shell/port_front_nav.h"
 #include "port/svc/svc_front.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
@@ -191,6 +192,12 @@ const char* front_screen_name(uint32_t screen) {
 }
 const char* front_screen_name() {
     return front_screen_name(shell.screen);
+}
+uint32_t front_current_screen() {
+    return shell.screen;
+}
+void front_set_screen(uint32_t screen) {
+    shell.screen = screen;
 }
 
 bool front_enabled_from(const char* variable, std::optional<double> menus) {
@@ -469,7 +476,11 @@ void PortPlanetGovernor::frame(double dt, double refresh) {
 }
 
 bool front_exit_fades(int32_t code) {
-    return code == 256 || code == 16 || code == 19 || code == 21 || code == 257;
+    return code == 256 || code == 16 || code == 19 || code == 21 || code == 257 ||
+           (code == kFrontExitCampaignEnd && front_campaign_goes_on());
+}
+bool front_exit_fade_running() {
+    return shell.exit_fade >= 0;
 }
 
 void front_set_exit(int32_t code) {
@@ -519,12 +530,23 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             shell.exit = kFrontExitStateChanged;
             break;
         }
+        // 5. a game prepared by the live channel: start it at once
+        if (front_has_prepared() && shell.exit == 0) {
+            shell.exit = kFrontExitPrepared;
+            break;
+        }
         // 6. time
         const uint64_t start = machine->now_ns();
         const double   dt    = static_cast<double>(start - last) / 1e9;
         last                 = start;
-        // 8. the exit fade swallows the frame's input and delivers its code when done
+        // 8. the delayed navigation and the exit fade swallow the frame's input
         PortUiInput& in = ui_frame_input();
+        if (front_delay_running()) {
+            in.leftPressed = in.leftReleased = shell.down = false;
+            in.keys.clear();
+            in.typed.clear();
+            front_delay_step(dt);
+        }
         if (shell.exit_fade >= 0) {
             shell.exit_fade += dt;
             in.leftPressed = in.leftReleased = shell.down = false;
@@ -549,6 +571,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         const uint64_t begun_at = machine->now_ns();
         if (!begun) {
             ++refused;
+            front_keys();
             in.keys.clear();
             in.typed.clear();
             if (drawn == 0 && refused >= kRefusalsBeforeClassic) {
@@ -572,6 +595,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         }
         ui_draw_begin(dw, dh);
         ui_frame_reset();
+        front_keys();
         if (passes < 2) {
             front_log("frame %u: layout", passes);
         }
@@ -585,6 +609,9 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             content();
         }
         ui_close();
+        if (shell.exit == 0) {
+            front_apply_result(front_screen_result());
+        }
         ui_layout_leak_check(front_screen_name());
         if (passes < 2) {
             front_log("frame %u: laid out", passes);
@@ -675,6 +702,13 @@ int32_t front_main(int* expansion_flag) {
         }
         return kFrontExitClassic;
     }
+    // A quit chosen where the front end could not quit at once, and a game prepared meanwhile, answer now.
+    if (front_take_quit_request()) {
+        return kFrontExitQuit;
+    }
+    if (front_has_prepared()) {
+        return kFrontExitPrepared;
+    }
     int   width = 0, height = 0;
     float refresh = 0;
     video_front_started(&width, &height, &refresh);
@@ -689,9 +723,13 @@ int32_t front_main(int* expansion_flag) {
     front_log("text %s; wide %s; bold %s; numbers %s", faces[0].c_str(), faces[1].c_str(), faces[2].c_str(),
               faces[3].c_str());
     ui_load_theme();
-    shell.screen         = kFrontHome;
-    shell.exit           = 0;
-    const int32_t answer = front_frame_loop(width, height, refresh);
+    shell.screen = kFrontHome;
+    shell.exit   = 0;
+    // A navigation chosen on a single-player screen is carried out now, from home.
+    if (const std::string remembered = front_take_remembered(); front_is_nav_name(remembered.c_str())) {
+        front_navigate(remembered.c_str());
+    }
+    const int32_t answer = shell.exit != 0 ? shell.exit : front_frame_loop(width, height, refresh);
     video_front_ended();
     const PortModList& list = mod_list();
     const int          mod  = active_mod_index();
@@ -761,6 +799,7 @@ const std::string& front_state_line() {
 }
 
 void front_shell_reset() {
+    front_nav_reset();
     shell   = FrontShell{};
     content = nullptr;
     machine = &kProgramMachine;

@@ -29,6 +29,9 @@ enum PortFrontScreen : uint32_t {
 const char* front_screen_name(uint32_t screen);
 // The active screen's name.
 const char* front_screen_name();
+// front_current_screen, front_set_screen: the active screen.
+uint32_t front_current_screen();
+void     front_set_screen(uint32_t screen);
 
 // Exit codes the shell itself sets.
 inline constexpr int32_t kFrontExitClassic      = -1;     // the classic menus run
@@ -127,8 +130,9 @@ struct PortPlanetGovernor {
     void    frame(double dt, double refresh);
 };
 
-// Exit fade: the codes that end through it, and its length.
+// Exit fade: the codes that end through it (18 only when the campaign's choice goes on), and its length.
 bool                    front_exit_fades(int32_t code);
+bool                    front_exit_fade_running();
 inline constexpr double kFrontExitFadeSeconds = 1.1;
 
 // front_set_exit: a screen or navigation chose a code (during the exit fade the pending one wins).

@@ -57,11 +57,13 @@ constexpr size_t kText = kOptionTextLimit;
 // names; it is kept as the classic program had it, the program's own options after.
 constexpr LaunchOptionSpec kOptionTable[] = {
     {"--mod-check", Kind::kSecondValue, Group::kTools, "MOD [REPORT]",
-     "check a mod and write its report (standard output without REPORT)", &LaunchOptions::mod_check, nullptr,
-     kText},
+     "check a mod and write its report (standard output without REPORT): 0 it plays, 1 errors, 2 no such "
+     "mod or no report",
+     &LaunchOptions::mod_check, nullptr, kText},
     {"--mode-roll", Kind::kSecondValue, Group::kTools, "MOD [OUT]",
-     "roll a game mode's settings and write them (standard output without OUT)", &LaunchOptions::mode_roll,
-     nullptr, kText},
+     "write the records a mode's generate makes on a map (standard output without OUT): 0, 1 an "
+     "error, 2 no such mode, 3 no output",
+     &LaunchOptions::mode_roll, nullptr, kText},
     {"--mode-settings", Kind::kValued, Group::kDirectStart, "TEXT", "the game mode's settings",
      &LaunchOptions::mode_settings, nullptr, kModeSettingsLimit},
     {"--data", Kind::kValued, Group::kInstall, "FOLDER",
@@ -363,8 +365,6 @@ bool take_option(const LaunchOptionSpec& entry, const std::string& word, Command
 // The options that wait for subsystems still to come: given, each ends the run and names what it waits
 // for, so that a run is never quietly another than the one asked for. The names are those of the README's
 // list.
-constexpr const char*   kModChecker       = "Mod checker and translations";
-constexpr const char*   kModes            = "Game modes, maps and teams";
 constexpr const char*   kLanRoom          = "LAN room server, seats and streaming";
 constexpr const char*   kMultiplayer      = "Multiplayer screens";
 constexpr const char*   kControl          = "Live control channel and debug tools";
@@ -373,8 +373,6 @@ constexpr const char*   kLab              = "AI lab";
 constexpr const char*   kTrainer          = "Trainer";
 constexpr const char*   kCrashReports     = "Crash reports, diagnostics and profiling";
 constexpr WaitingOption kWaitingOptions[] = {
-    {"--mod-check", NOT_BUILT(19), kModChecker},
-    {"--mode-roll", NOT_BUILT(20), kModes},
     {"--room", NOT_BUILT(25), kLanRoom},
     {"--room-key", NOT_BUILT(25), kLanRoom},
     {"--room-name", NOT_BUILT(25), kLanRoom},

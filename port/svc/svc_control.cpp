@@ -17,6 +17,11 @@ void mark_game_changed() {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(27), "the live channel (its game-changed flag)");
 }
 
+// Without the live channel no request waits for a start; the caller's front log keeps the reason.
+void control_answer_waiting_error(const std::string&) {
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(27), "the live channel (the answer of a request waiting for a start)");
+}
+
 namespace {
 
 struct ControlCommand {

@@ -14,6 +14,9 @@ bool keeps_running_unfocused();
 // --- the game operations of scripts and tools ---
 // mark_game_changed: the live channel's flag that a script or tool changed the running game.
 void mark_game_changed();
+// control_answer_waiting_error: the error answer of the request that waits for a start the channel asked
+// for (a map or a canvas battle that did not start).
+void control_answer_waiting_error(const std::string& error);
 
 // --- the run-time commands of the live channel ---
 // A command's request is the request object; its handler answers true with the reply's members (JSON member

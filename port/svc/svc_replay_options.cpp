@@ -4,12 +4,6 @@
 
 #include "engine/svc/svc_missing.h"
 
-void set_replay_rich_bases(const uint32_t* bases, size_t count) {
-    if (bases != nullptr && count > 0) {
-        SVC_NOT_BUILT_ONCE(NOT_BUILT(20), "set_replay_rich_bases (the recorded rich bases are ignored)");
-    }
-}
-
 void set_replay_army_and_pools(uint32_t army, uint32_t pools) {
     if (army != 0 || pools != 0) {
         SVC_NOT_BUILT_ONCE(NOT_BUILT(28), "set_replay_army_and_pools (the benchmark's values are ignored)");

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
-#include "engine/console/pause.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/dialogs/ingame_dialogs.h"
 #include "engine/dialogs/modeless.h"
 #include "engine/dialogs/opt_dlgs.h"
+#include "engine/dialogs/tiled_dialog.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
-#include "engine/dialogs/ingame_dialogs.h"
-#include "engine/dialogs/tiled_dialog.h"
+#include "engine/game/pause.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/TurnBuffer.h"
 #include "port/data/port_builtin_dialog.h"

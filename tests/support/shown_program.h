@@ -147,7 +147,8 @@ protected:
         return false;
     }
 
-    // The window's capture, kept under `keep`; empty while there is no window or no capture.
+    // The window's capture, kept under `keep`; empty while there is no window or no capture. The capture
+    // tool waits on a window that went away as the program ended: bounded, the caller's poll sees the end.
     Picture capture(const std::string& keep) {
         if (window_.empty()) {
             window_ = shell_line("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell$'");
@@ -155,7 +156,8 @@ protected:
                 return {};
             }
         }
-        if (std::system(("DISPLAY=" + display_ + " import -window " + window_ + " " + keep + " 2> /dev/null")
+        if (std::system(("DISPLAY=" + display_ + " timeout 20 import -window " + window_ + " " + keep +
+                         " 2> /dev/null")
                             .c_str()) != 0) {
             return {};
         }

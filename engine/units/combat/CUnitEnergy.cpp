@@ -11,7 +11,6 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_notices.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"

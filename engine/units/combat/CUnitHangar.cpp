@@ -23,7 +23,7 @@
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
@@ -601,7 +601,7 @@ void order_child_attack(CUnit* u) {
                 kill_unit(u);
                 return;
             }
-            unit_notices.play_sound_at_unit(kChildLaunchSound, u);
+            unit_sounded.raise({kChildLaunchSound, u});
             child_random_point_near(u, 3);
             u->order_timer = 15;
             u->order_state = 1;

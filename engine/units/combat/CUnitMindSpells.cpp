@@ -21,7 +21,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
@@ -201,7 +201,7 @@ void order_hallucinate(CUnit* u) {
         unit_unhide(copy);
     }
     unit_spend_energy(u, cost);
-    unit_notices.play_sound_at_unit(618, target);
+    unit_sounded.raise({618, target});
     unit_add_image(target, 545, 0, 0, 0);
     unit_return_to_idle(u);
 }
@@ -227,7 +227,7 @@ void order_mind_control(CUnit* u) {
     }
     u->shields = 0;
     unit_spend_energy(u, cost);
-    unit_notices.play_sound_at_unit(1062, target);
+    unit_sounded.raise({1062, target});
     unit_return_to_idle(u);
 }
 
@@ -245,7 +245,7 @@ void order_feedback(CUnit* u) {
         unit_take_weapon_damage(target, target->energy, kWeaponFeedback, 1, 0, u, u->owner);
         target->energy = 0;
         unit_spend_energy(u, cost);
-        unit_notices.play_sound_at_unit(1061, target);
+        unit_sounded.raise({1061, target});
         if (unit_is_dying(target)) {
             // The effect outlives the unit's sprite, so it is a sprite of its own.
             if (target->sprite != nullptr) {

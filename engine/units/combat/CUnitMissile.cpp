@@ -19,7 +19,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -169,7 +169,7 @@ void order_missile_flight(CUnit* u) {
     const UnitBounds& extent = units_dat.bounds[kMissileType];
     switch (u->order_state) {
         case 0:
-            unit_notices.play_sound_at_unit(kClimbSound, u);
+            unit_sounded.raise({kClimbSound, u});
             move_to_point(u, sprite_x(u), extent.up);
             u->order_timer = 90;
             u->order_state = 1;
@@ -177,7 +177,7 @@ void order_missile_flight(CUnit* u) {
         case 1:
             if (u->order_timer < 46 || unit_at_move_target(u) != 0) {
                 // Each machine warns its own local player, whoever launched the missile.
-                unit_notices.play_sound_at_unit(kWarningSound + local_player_race(), nullptr);
+                unit_sounded.raise({kWarningSound + local_player_race(), nullptr});
                 player_message_given.raise({.kind     = PlayerMessageGiven::Kind::player_error,
                                             .player   = local_player_slot,
                                             .stat_txt = kWarningText});

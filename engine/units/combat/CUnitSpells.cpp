@@ -29,7 +29,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/unit_ai_notices.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -307,7 +307,7 @@ void order_cast_spell(CUnit* u) {
         return;
     }
     if (spell_order_blocked(u)) {
-        unit_notices.player_race_notice(u, kSpellTextInvalidTarget, u->owner);
+        unit_action_refused.raise({UnitActionRefused::Why::cannot, u, kSpellTextInvalidTarget, u->owner});
         stop_unit(u);
         unit_return_to_idle(u);
         return;
@@ -425,7 +425,7 @@ bool unit_cast_at_target(CUnit* u, int tech, int32_t range, int default_text, ui
         unit_return_to_idle(u);
         return false;
     }
-    unit_notices.player_race_notice(u, text != 0 ? text : default_text, u->owner);
+    unit_action_refused.raise({UnitActionRefused::Why::cannot, u, text != 0 ? text : default_text, u->owner});
     unit_return_to_idle(u);
     return false;
 }
@@ -438,7 +438,7 @@ void order_cast_barrier(CUnit* u) {
     }
     unit_spend_energy(u, cost);
     unit_apply_barrier(u->order_target_unit);
-    unit_notices.play_sound_at_unit(349, u);
+    unit_sounded.raise({349, u});
     unit_add_image(u, 539, 0, 0, 0);
     unit_return_to_idle(u);
 }
@@ -491,7 +491,7 @@ void order_cast_scan(CUnit* u) {
         CUnit* scanner = create_unit_with_subunit(kTypeScanner, x, y, u->owner);
         if (scanner != nullptr) {
             finish_unit(scanner);
-            unit_notices.play_sound_at_unit(388, u);
+            unit_sounded.raise({388, u});
             unit_spend_energy(u, cost);
         } else {
             report_unit_error(u->owner);

@@ -35,7 +35,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/unit_game_calls.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
@@ -289,7 +289,7 @@ void unit_self_boost(CUnit* u) {
     if (!unit_can_self_boost(u)) {
         return;
     }
-    unit_notices.play_sound_at_unit(278 + (game_random(31) % 2), u);
+    unit_sounded.raise({278 + (game_random(31) % 2), u});
     unit_lose_hit_points(u, 10 * 256, nullptr, kNoDotPlayer, false);
     if (u->haste_timer < 37) {
         u->haste_timer = 37;
@@ -446,7 +446,7 @@ void unit_apply_blind(CUnit* u, int player) {
         return;
     }
     set_unit_blind_bit(u, player);
-    unit_notices.play_sound_at_unit(kSoundBlind, u);
+    unit_sounded.raise({kSoundBlind, u});
     add_image(u, kImageBlind);
     play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     unit_game_calls.request_vision_frame();
@@ -729,7 +729,7 @@ void spell_bullet_effect(CBullet* b, int effect) {
             return;
         case 9:
             if (target != nullptr) {
-                unit_notices.play_sound_at_unit(351, target);
+                unit_sounded.raise({351, target});
                 unit_apply_damage_over_time(target, source, b->player);
             }
             return;
@@ -741,7 +741,7 @@ void spell_bullet_effect(CBullet* b, int effect) {
             return;
         case 16:
             if (target != nullptr) {
-                unit_notices.play_sound_at_unit(998, target);
+                unit_sounded.raise({998, target});
                 unit_restore(target);
             }
             return;

@@ -21,7 +21,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
@@ -75,7 +75,7 @@ void call_missile(CUnit* u) {
     CUnit* missile                        = building->variant2.link.linked;
     building->variant2.link.linked        = nullptr;
     building->variant2.link.missile_ready = 0;
-    unit_notices.play_sound_at_unit(kMissileSound, u);
+    unit_sounded.raise({kMissileSound, u});
     order_unit_at_point(missile, kOrderMissile, x, y);
     missile->connected_unit = u;
     unit_unhide(missile);
@@ -125,7 +125,7 @@ void unit_release_missile_link(CUnit* u) {
 }
 
 void hallucination_death(CUnit* u) {
-    unit_notices.play_sound_at_unit(kVanishSound, u);
+    unit_sounded.raise({kVanishSound, u});
     if (u->sprite == nullptr) {
         return;
     }
@@ -174,12 +174,12 @@ void order_flag_beacon_watch(CUnit* u) {
         CUnit* other = found[i];
         CUnit* flag  = worker_carried_item(other);
         if (other->owner == u->owner && flag != nullptr && flag->unit_type == kFlagType) {
-            unit_notices.announce_flag_event(kFlagCapture, flag->owner);
+            capture_flag_moved.raise({kFlagCapture, flag->owner});
             other->variant1.worker.carried_powerup = nullptr;
             other->carried_kind                    = 0;
             remove_unit_silently(flag);
         } else if (other->unit_type == kFlagType && other->owner != u->owner && !unit_is_dying(other)) {
-            unit_notices.announce_flag_event(kFlagCapture, other->owner);
+            capture_flag_moved.raise({kFlagCapture, other->owner});
             remove_unit_silently(other);
         }
     }

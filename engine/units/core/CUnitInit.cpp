@@ -15,6 +15,7 @@
 #include "pathing/Sai_path.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_mutator_game.h"
+#include "port/data/port_rich_bases.h"
 #include "port/data/port_script_state.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
@@ -32,7 +33,7 @@
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
@@ -232,7 +233,8 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     clear_span(&u->order_queue_count, &u->kill_count);
     clear_span(&u->death_timer, &u->armour_debuff_timers);
     clear_span(&u->dot_source_unit, &u->dot_source_unit);
-    rules_unit_created(unit_index(u));
+    // A new record is neither a rich resource nor carrying a rich load, whatever the unit before it was.
+    clear_rich_flag(unit_index(u));
     // The scripts' record of this place belonged to the unit before: the new one keeps no value of it.
     scripts_clear_unit_record(unit_index(u));
     // Nor does it inherit the statuses of the unit before.
@@ -787,7 +789,7 @@ void remove_unit(CUnit* u) {
         // sounds its going.
         unit_leave_cloak_list(u);
         if (u->status & kUnitCloaked) {
-            unit_notices.play_sound_at_unit(274, u);
+            unit_sounded.raise({274, u});
         }
     } else {
         unit_core_calls.cancel_building_work(u);

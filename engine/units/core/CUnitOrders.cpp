@@ -10,7 +10,6 @@
 #include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitRefIndex.h"
 #include "units/record/UnitsDat.h"

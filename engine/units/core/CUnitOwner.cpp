@@ -20,7 +20,6 @@
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"

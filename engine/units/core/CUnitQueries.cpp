@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "port/data/port_modlookups.h"
+#include "port/data/port_rich_bases.h"
 
 #include "base/game_texts.h"
 #include "base/local_player.h"
@@ -14,7 +15,6 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
-#include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
@@ -223,6 +223,12 @@ std::string unit_type_name(int type) {
 }
 
 std::string unit_display_name(const CUnit* u) {
+    // A rich resource is named so first; every other unit keeps its type's name.
+    if (u != nullptr && rich_bases_on()) {
+        if (const char* rich = rich_resource_name(unit_index(u), u->unit_type)) {
+            return rich;
+        }
+    }
     return unit_type_name(unit_effective_type(u));
 }
 

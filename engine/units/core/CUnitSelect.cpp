@@ -21,7 +21,7 @@
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_game_calls.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -441,7 +441,7 @@ void select_units(int count, CUnit* const* units, bool announce, bool send) {
                 leader = local_list[i];
             }
         }
-        unit_notices.play_unit_click_sound(leader);
+        selection_announced.raise({leader});
     }
     selection_changed.raise({SelectionChanged::Kind::replaced, count, local_list, send});
 }

@@ -10,7 +10,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitLists.h"
 #include "units/core/unit_core_calls.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -103,7 +103,7 @@ void unit_refresh_cloak(CUnit* u) {
 void unit_field_cloak(CUnit* u, int sound) {
     const bool burrowed = (u->status & kUnitBurrowed) != 0;
     if (!burrowed) {
-        unit_notices.play_sound_at_unit(sound, u);
+        unit_sounded.raise({sound, u});
     }
     refresh_console_for(u);
     if (!burrowed) {
@@ -126,7 +126,7 @@ void unit_field_cloak(CUnit* u, int sound) {
 void unit_field_uncloak(CUnit* u, int sound) {
     const bool burrowed = (u->status & kUnitBurrowed) != 0;
     if (!burrowed) {
-        unit_notices.play_sound_at_unit(sound, u);
+        unit_sounded.raise({sound, u});
     }
     refresh_console_for(u);
     if (burrowed) {

@@ -12,7 +12,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/DatTables.h"
 #include "units/core/research_bits.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 
@@ -319,13 +319,13 @@ bool check_unit_supply(int player, int type, bool notify) {
     const int32_t used = player_supply_used(race, player);
     if (used + supply > player_supply_max_for_type(type, player)) {
         if (notify) {
-            unit_notices.player_notice(player, race + 1, 847 + race);
+            player_notice_due.raise({player, race + 1, 847 + race});
         }
         return false;
     }
     if (player_supply_free_for_type(type, player) - supply < 0) {
         if (notify) {
-            unit_notices.player_notice(player, 153 + race, 844 + race);
+            player_notice_due.raise({player, 153 + race, 844 + race});
         }
         return false;
     }
@@ -339,13 +339,13 @@ bool check_pending_resources(int player, bool notify) {
             .race;
     if (*player_minerals_entry(player_minerals, player) < pending_minerals(player)) {
         if (notify) {
-            unit_notices.player_notice(player, 147 + local_race, 850);
+            player_notice_due.raise({player, 147 + local_race, 850});
         }
         return false;
     }
     if (*player_gas_entry(player_gas, player) < pending_gas(player)) {
         if (notify) {
-            unit_notices.player_notice(player, 150 + local_race, 851);
+            player_notice_due.raise({player, 150 + local_race, 851});
         }
         return false;
     }

@@ -6,7 +6,6 @@
 #include "base/state_regions.h"
 #include "sprites/unit_links.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_notices.h"
 #include "units/record/CUnit.h"
 
 CUnit*       cloak_list_head = nullptr;

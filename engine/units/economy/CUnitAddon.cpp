@@ -7,7 +7,7 @@
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/record/CUnit.h"
@@ -73,7 +73,7 @@ void unit_detach_addon(CUnit* b) {
     b->variant1.building.addon = nullptr;
     play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
     if (owner == local_player_slot) {
-        unit_notices.play_sound_at_unit(kSoundAddonDisconnected, nullptr);
+        unit_sounded.raise({kSoundAddonDisconnected, nullptr});
     }
     play_addon_animation(addon, 18);
 }

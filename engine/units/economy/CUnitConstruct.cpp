@@ -21,7 +21,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
@@ -167,7 +167,7 @@ bool pay_for_building_site(CUnit* worker) {
     int y;
     site_tile(worker, type, &x, &y);
     if (check_build_site(worker, worker->owner, x, y, type, 0, false, true, false) != kSiteFine) {
-        unit_notices.show_unit_error_text(worker, kTextSiteBlocked);
+        unit_action_refused.raise({UnitActionRefused::Why::site_blocked, worker, kTextSiteBlocked});
         return false;
     }
     spend_pending_cost(worker->owner);
@@ -466,11 +466,11 @@ bool may_repair(const CUnit* u, const CUnit* t) {
 bool repair_affordable(const CUnit* u, const RepairRates& r) {
     const int race = unit_type_race(u->unit_type);
     if (*player_minerals_entry(player_minerals, u->owner) < r.minerals) {
-        unit_notices.player_notice(u->owner, 147 + race, 850);
+        player_notice_due.raise({u->owner, 147 + race, 850});
         return false;
     }
     if (*player_gas_entry(player_gas, u->owner) < r.gas) {
-        unit_notices.player_notice(u->owner, 150 + race, 851);
+        player_notice_due.raise({u->owner, 150 + race, 851});
         return false;
     }
     return true;

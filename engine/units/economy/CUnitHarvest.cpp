@@ -2,6 +2,7 @@
 
 #include "motion/COrder.h"
 #include "port/data/port_mutator_game.h"
+#include "port/data/port_rich_bases.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
@@ -12,7 +13,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/economy/CUnitWorkerCargo.h"
@@ -338,10 +339,12 @@ void take_resource_load(CUnit* resource, CUnit* w) {
     const bool mineral  = is_mineral_field(resource);
     int        load     = kResourceLoad;
     bool       depletes = true;
-    // An endless field gives its load and keeps its amount; the load itself stays the classic one until rich
-    // bases give their own.
-    if (game_mutators_on() && resource_is_endless(!mineral)) {
-        depletes = false;
+    // An endless field gives its load and keeps its amount; a rich one gives a larger load. A game without
+    // mutators never asks either.
+    if (game_mutators_on()) {
+        load     = rich_gather_amount(unit_index(resource), !mineral);
+        depletes = !resource_is_endless(!mineral);
+        mark_rich_carrier(unit_index(w), unit_index(resource));
     }
     if (depletes) {
         uint16_t& amount = resource->variant2.resource.resource_amount;
@@ -362,7 +365,7 @@ void take_resource_load(CUnit* resource, CUnit* w) {
                     update_resource_look(resource);
                 }
             } else if (amount < kResourceLoad) {
-                unit_notices.player_notice(resource->owner, kGasDepletedSound, kTextGasDepleted);
+                player_notice_due.raise({resource->owner, kGasDepletedSound, kTextGasDepleted});
             }
         }
     }

@@ -10,7 +10,6 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResearch.h"

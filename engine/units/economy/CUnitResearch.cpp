@@ -12,7 +12,6 @@
 #include "units/core/TechState.h"
 #include "units/core/research_bits.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/movement/CUnitMove.h"
 #include "units/record/CUnit.h"

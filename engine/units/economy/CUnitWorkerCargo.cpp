@@ -8,7 +8,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -91,7 +91,7 @@ void pick_up_powerup(CUnit* w, CUnit* p) {
         return;
     }
     if (p->unit_type == kFlagType) {
-        unit_notices.announce_flag_event(kFlagPickedUp, p->owner);
+        capture_flag_moved.raise({kFlagPickedUp, p->owner});
     }
     unit_hide(p);
     order_unit(p, kOrderNothingNow);

@@ -23,7 +23,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
@@ -324,7 +324,7 @@ void order_build_addon(CUnit* u) {
     const UnitPlacementBox a = unit_placement_box(type);
     if (check_build_site(u, u->owner, cx / 32 - a.width / 64, cy / 32 - a.height / 64, type, 0, false, true,
                          false) != kSiteFine) {
-        unit_notices.show_unit_error_text(u, kTextAddonBlocked);
+        unit_action_refused.raise({UnitActionRefused::Why::site_blocked, u, kTextAddonBlocked});
         unit_return_to_idle(u);
         return;
     }
@@ -477,7 +477,7 @@ void order_land(CUnit* u) {
             int row;
             site_tile_at(u->unit_type, tx, ty, &col, &row);
             if (check_landing_site(u, u->owner, col, row, u->unit_type) != kSiteFine) {
-                unit_notices.notice_placement_refused(u);
+                unit_action_refused.raise({UnitActionRefused::Why::placement_refused, u});
                 if (first_queued_order(u) == kOrderBuildAddon) {
                     remove_first_queued_order(u);
                 }

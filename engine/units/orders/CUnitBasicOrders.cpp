@@ -23,7 +23,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitHarvest.h"
@@ -156,7 +156,7 @@ void burst(int sprite, int32_t x, int32_t y, CUnit* source, void (*offer)(CUnit*
 
 void burst_ensnaring_effect(int32_t x, int32_t y, CUnit* source) {
     if (source != nullptr) {
-        unit_notices.play_sound_at_unit(1064, source);
+        unit_sounded.raise({1064, source});
     }
     burst(514, x, y, source, stun_hit_unit);
 }
@@ -336,7 +336,7 @@ void order_powerup_dropped(CUnit* u) {
         return;
     }
     move_unit_to(u, u->variant2.powerup.home_x, u->variant2.powerup.home_y);
-    unit_notices.announce_flag_event(kFlagReturned, u->owner);
+    capture_flag_moved.raise({kFlagReturned, u->owner});
     order_unit(u, kOrderPowerupIdle);
 }
 
@@ -395,7 +395,7 @@ void order_place_warping_building(CUnit* u) {
             building_placed.raise({u, building});
             order_unit(building, kOrderWarpIn);
             u->order_state = 3;
-            unit_notices.play_sound_at_unit(528, u);
+            unit_sounded.raise({528, u});
             return;
         }
         default:
@@ -421,7 +421,7 @@ void order_building_warp_in(CUnit* u) {
         case 0:
             if (u->build_time_left == 0) {
                 play_animation(u, 13);
-                unit_notices.play_sound_at_unit(529, u);
+                unit_sounded.raise({529, u});
                 u->order_state = 1;
             }
             break;
@@ -483,7 +483,7 @@ void order_warp_in(CUnit* u) {
     }
     if (units_dat.flags[u->unit_type] & kTypePermanentCloak) {
         unit_cloak(u);
-        unit_notices.play_sound_at_unit(273, u);
+        unit_sounded.raise({273, u});
     }
     end_uninterruptible_order(u);
 }

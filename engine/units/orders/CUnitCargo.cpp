@@ -14,7 +14,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -49,7 +49,7 @@ void restore_after_cargo(CUnit* u) {
 }
 
 void play_cargo_sound(int base, const CUnit* transport) {
-    unit_notices.play_sound_at_unit(base + unit_type_race(transport->unit_type), transport);
+    unit_sounded.raise({base + unit_type_race(transport->unit_type), transport});
 }
 
 }  // namespace

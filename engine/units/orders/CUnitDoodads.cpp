@@ -12,7 +12,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -152,7 +152,7 @@ void order_disable_doodad(CUnit* u) {
         return;
     }
     if (unit_is_door(u)) {
-        unit_notices.play_sound_at_unit(units_dat.what_sound_first[u->unit_type], u);
+        unit_sounded.raise({units_dat.what_sound_first[u->unit_type], u});
         push_order_front(u, kOrderDoorOpen);
     } else {
         hide_as_trap(u);
@@ -167,7 +167,7 @@ void order_enable_doodad(CUnit* u) {
         return;
     }
     if (unit_is_door(u)) {
-        unit_notices.play_sound_at_unit(units_dat.what_sound_last[u->unit_type], u);
+        unit_sounded.raise({units_dat.what_sound_last[u->unit_type], u});
         push_order_front(u, kOrderDoorClose);
     } else {
         idle_when_queue_empty(u);

@@ -19,7 +19,6 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
-#include "units/core/unit_notices.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"

@@ -47,7 +47,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_script_calls.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitConstruct.h"
@@ -169,7 +169,7 @@ void order_leave_burrow(CUnit* u) {
             u->status &= ~kUnitNeverObstacle;
             flag_units_under(u);
             unit_set_secondary_order(u, kOrderNothing);
-            unit_notices.play_sound_at_unit(17, u);
+            unit_sounded.raise({17, u});
             u->order_state = 1;
             return;
         case 1:

@@ -30,7 +30,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
@@ -750,7 +750,7 @@ void order_recall(CUnit* u) {
             }
             refresh_thingy_visibility(effect);
         }
-        unit_notices.play_sound_at_point(recall_sound(550, 17), u->order_target_x, u->order_target_y);
+        map_point_sounded.raise({recall_sound(550, 17), u->order_target_x, u->order_target_y});
         u->order_timer = 22;
         u->order_state = 1;
         return;
@@ -772,7 +772,7 @@ void order_recall(CUnit* u) {
         recalled = recall_if_eligible(v, u) || recalled;
     }
     if (recalled) {
-        unit_notices.play_sound_at_unit(recall_sound(552, 18), u);
+        unit_sounded.raise({recall_sound(552, 18), u});
     }
     unit_return_to_idle(u);
 }

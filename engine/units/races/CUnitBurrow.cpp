@@ -9,7 +9,7 @@
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
@@ -121,7 +121,7 @@ void order_burrow(CUnit* u) {
             if (u->sprite != nullptr) {
                 sprite_play_animation(u->sprite, 25, false);
             }
-            unit_notices.play_sound_at_unit(kBurrowSound, u);
+            unit_sounded.raise({kBurrowSound, u});
             u->order_state = 3;
             [[fallthrough]];
         default:

@@ -19,7 +19,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
@@ -109,7 +109,7 @@ void give_up_on_site(CUnit* u) {
 }
 
 void end_go_to_site(CUnit* u) {
-    unit_notices.notice_placement_refused(u);
+    unit_action_refused.raise({UnitActionRefused::Why::placement_refused, u});
     if (first_queued_order(u) == kOrderBecome) {
         remove_first_queued_order(u);
     }
@@ -184,7 +184,7 @@ void cancel_swarm_construction(CUnit* u) {
         const int32_t kept = u->hit_points;
         finish_unit(u);
         unit_set_hit_points(u, kept);
-        unit_notices.play_sound_at_unit(kCancelSound, u);
+        unit_sounded.raise({kCancelSound, u});
         play(u, 15);
         return;
     }
@@ -216,7 +216,7 @@ void cancel_swarm_construction(CUnit* u) {
         }
         refresh_thingy_visibility(puff);
     }
-    unit_notices.play_sound_at_unit(kCancelSound, u);
+    unit_sounded.raise({kCancelSound, u});
     change_unit_type(u, kSwarmWorker);
     worker_morphed_building.raise({u, WorkerMorphedBuilding::Kind::given_back});
     finish_unit(u);
@@ -300,7 +300,7 @@ void order_go_to_build_site(CUnit* u) {
             sprite_set_shadow_offset(u->sprite, 0);
             sprite_thaw_shadow(u->sprite);
             if (u->status & kUnitMoveGaveUp) {
-                unit_notices.notice_placement_refused(u);
+                unit_action_refused.raise({UnitActionRefused::Why::placement_refused, u});
                 if (first_queued_order(u) == kOrderBecome) {
                     remove_first_queued_order(u);
                 }
@@ -325,7 +325,7 @@ void order_become_building(CUnit* u) {
     }
     const int type = u->build_queue[u->build_queue_slot];
     if (!site_is_free(u, type)) {
-        unit_notices.show_unit_error_text(u, kTextSiteBlocked);
+        unit_action_refused.raise({UnitActionRefused::Why::site_blocked, u, kTextSiteBlocked});
         give_up_on_site(u);
         return;
     }

@@ -20,7 +20,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/TechState.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_notices.h"
+#include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
@@ -262,7 +262,7 @@ void order_place_tunnel_exit(CUnit* u) {
     const int              col = (x - box.width / 2) / 32;
     const int              row = (y - box.height / 2) / 32;
     if (check_build_site(u, u->owner, col, row, kTunnelExitType, 0, false, true, false) != kSiteFine) {
-        unit_notices.show_unit_error_text(u, kTextSiteBlocked);
+        unit_action_refused.raise({UnitActionRefused::Why::site_blocked, u, kTextSiteBlocked});
     } else if (CUnit* exit = create_unit_with_subunit(kTunnelExitType, x, y, u->owner)) {
         unit_replace_main_image(exit, true);
         exit->hit_points = max_hit_points_of(exit, kTunnelExitType) / 10;
@@ -310,10 +310,10 @@ void order_enter_tunnel(CUnit* u) {
             int32_t x = 0;
             int32_t y = 0;
             if (find_free_spot_for_unit(u, exit->sprite->x, exit->sprite->y, &x, &y, nullptr, 1, 0)) {
-                unit_notices.play_sound_at_unit(kTunnelSound, tunnel);
+                unit_sounded.raise({kTunnelSound, tunnel});
                 move_unit_to(u, x, y);
                 unit_show(u);
-                unit_notices.play_sound_at_unit(kTunnelSound, exit);
+                unit_sounded.raise({kTunnelSound, exit});
                 unit_return_to_idle(u);
             } else {
                 // No room at the far end: back where it stood, to try again on the next run.
@@ -332,7 +332,7 @@ void order_take_over_approach(CUnit* u) {
     CUnit* target = u->order_target_unit;
     if (u->order_state == 0) {
         if (target == nullptr || !unit_is_weak_type_106(target)) {
-            unit_notices.player_race_notice(u, kTextNeedsWeakHall, u->owner);
+            unit_action_refused.raise({UnitActionRefused::Why::cannot, u, kTextNeedsWeakHall, u->owner});
             unit_return_to_idle(u);
             return;
         }

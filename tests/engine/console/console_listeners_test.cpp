@@ -6,11 +6,16 @@
 #include <string>
 
 #include "engine/base/local_player.h"
+#include "engine/console/StatLB.h"
+#include "engine/console/cur.h"
 #include "engine/console/msglines.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/game_dialog_events.h"
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/game_events.h"
+#include "engine/game/game_input.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/pause.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_slots.h"
 #include "engine/video/view_draw_events.h"
@@ -36,6 +41,11 @@ TEST(ConsoleListeners, EveryPlaceIsFilledAtStart) {
          game_dialog_taking_input.listener_at(GameDialogTakingInputPlace::console) != nullptr},
         {"PlayStoppedByDialog",
          play_stopped_by_dialog.listener_at(PlayStoppedByDialogPlace::console) != nullptr},
+        {"GameRunAdvanced", game_run_advanced.listener_at(GameRunAdvancedPlace::console) != nullptr},
+        {"TriggerPauseChanged",
+         trigger_pause_changed.listener_at(TriggerPauseChangedPlace::console) != nullptr},
+        {"LeaderboardSizeAsked",
+         leaderboard_size_asked.listener_at(LeaderboardSizeAskedPlace::console) != nullptr},
     };
     for (const auto& place : places) {
         EXPECT_TRUE(place.filled) << place.event;
@@ -120,6 +130,54 @@ TEST(ConsoleHearsPanel, EveryCauseRebuildsThePanel) {
         EXPECT_TRUE(console_card_dirty()) << "cause " << static_cast<int>(cause);
     }
     console_clear_card_dirty();
+}
+
+// A game's run and a trigger's pause show and hide the cursor and leave the game's pause and its clock as
+// they were: a cursor left hidden would keep the player from playing.
+TEST_F(ConsoleHearsMessages, TheRunsStagesAndATriggersPauseShowAndHideTheCursor) {
+    struct Case {
+        const char* what;
+        void (*raise)();
+        bool shown_before;
+        bool paused_before;
+        bool shown_after;
+        bool paused_after;
+    };
+    const Case cases[] = {
+        {"the first frames ran: the cursor shows",
+         [] { game_run_advanced.raise({GameRunAdvanced::Stage::first_frames_ran}); }, false, false, true,
+         false},
+        {"the run stopped: the cursor hides",
+         [] { game_run_advanced.raise({GameRunAdvanced::Stage::stopped}); }, true, false, false, false},
+        {"a trigger paused the game: the cursor hides", [] { trigger_pause_changed.raise({true}); }, true,
+         false, false, false},
+        {"the trigger's pause lifted: the cursor shows", [] { trigger_pause_changed.raise({false}); }, false,
+         false, true, false},
+    };
+    const uint32_t kept_left_out = paused_seconds_left_out;
+    for (const Case& c : cases) {
+        game_paused = c.paused_before;
+        c.shown_before ? cursor_show() : cursor_hide();
+        paused_seconds_left_out = 7;
+        c.raise();
+        EXPECT_EQ(cursor_shown(), c.shown_after) << c.what;
+        EXPECT_EQ(game_paused, c.paused_after) << c.what;
+        EXPECT_EQ(paused_seconds_left_out, 7u) << c.what;
+    }
+    game_paused             = false;
+    paused_seconds_left_out = kept_left_out;
+    cursor_hide();
+}
+
+// The leaderboard's game key reaches the status list, which changes its size once per press.
+TEST_F(ConsoleHearsMessages, TheLeaderboardsKeyChangesTheListsSizeOncePerPress) {
+    const bool  before = status_list_expanded();
+    DialogEvent key{};
+    key.key = kCmdLeaderboardRows;
+    game_command(&key);
+    EXPECT_NE(status_list_expanded(), before) << "the key";
+    leaderboard_size_asked.raise({});
+    EXPECT_EQ(status_list_expanded(), before) << "the event itself, raised again";
 }
 
 }  // namespace

@@ -20,12 +20,12 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/build_command.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/unit_events.h"
-#include "engine/units/core/unit_notices.h"
 #include "engine/units/economy/CUnitBuildSite.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
@@ -484,9 +484,11 @@ TEST_F(PlacementBox, TheBuildCommandChecksTheSiteAgainOnEveryCopy) {
         }
         selection_stage::executed_select({unit});
         init_message_lines();
+        console_clear_card_dirty();
         const uint16_t before = unit->order_id;
         carry_out_build(c.order, c.type,
                         static_cast<uint32_t>(c.tile_x) | static_cast<uint32_t>(c.tile_y) << 16);
+        EXPECT_EQ(console_card_dirty(), !c.refused) << "the panel rebuilds after a build carried out";
         if (c.ordered) {
             EXPECT_EQ(unit->order_id, c.order);
             EXPECT_EQ(unit->order_target_x, c.target_x);

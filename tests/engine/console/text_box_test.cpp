@@ -10,7 +10,6 @@
 
 #include "engine/base/local_player.h"
 #include "engine/console/game_palette.h"
-#include "engine/console/pause.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/status.h"
@@ -21,6 +20,7 @@
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/pause.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitSelect.h"

@@ -9,6 +9,8 @@
 
 #include "engine/dialogs/net_dialogs.h"
 #include "engine/dialogs/snd_dlgs.h"
+#include "engine/game/game_events.h"
+#include "engine/game/game_input.h"
 #include "engine/game/victory.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
@@ -403,6 +405,39 @@ TEST_F(GameMenu, CancellingOptionsDuringAReplayKeepsItsSpeed) {
     press(kIdCancel);
     EXPECT_EQ(classic_options.game_speed, 1u);
     EXPECT_EQ(classic_options.music_volume, 25u);
+}
+
+// Each menu key of a game reaches the dialogs on the game's event and opens its own menu, once: a key that
+// opened another menu, or none, would leave the player without the way out the key promises.
+TEST_F(GameMenu, EachMenuKeyOpensItsOwnMenu) {
+    EXPECT_NE(game_menu_asked.listener_at(GameMenuAskedPlace::dialogs), nullptr);
+    EXPECT_NE(end_dialog_due.listener_at(EndDialogDuePlace::dialogs), nullptr);
+    const struct {
+        const char* what;
+        uint16_t    command;
+        int         id;  // a control of the menu that opens, and its text (null: not the game menu)
+        const char* text;
+    } keys[] = {
+        {"the game menu", kCmdGameMenu, 6, "End Mission"},
+        {"the options", kCmdOptionsMenu, 1, "Game Speed"},
+        {"the help", kCmdHelpMenu, 1, "Keystroke"},
+        {"the quit question", kCmdQuitProgram, 6, nullptr},
+        {"the leave question", kCmdQuitToMenu, 6, nullptr},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(open_modeless_dialog, nullptr);
+        DialogEvent key{};
+        key.key = k.command;
+        game_command(&key);
+        ASSERT_NE(open_modeless_dialog, nullptr);
+        if (k.text != nullptr) {
+            EXPECT_TRUE(open_has(k.id, k.text));
+        } else {
+            EXPECT_FALSE(open_has(k.id, "End Mission")) << "a question of its own, not the game menu";
+        }
+        modeless_dialog_close(true);
+    }
 }
 
 }  // namespace

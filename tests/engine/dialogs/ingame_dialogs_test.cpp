@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/console/pause.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/game_dialog_events.h"
 #include "engine/dialogs/modeless.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/pause.h"
 #include "engine/units/orders/CUnitRightClick.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
-#include "engine/console/pause.h"
 #include "engine/game/ControlCommands.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/pause.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_slots.h"
 #include "engine/units/combat/CUnitDetection.h"

@@ -21,9 +21,11 @@
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
 #include "engine/world/map_state.h"
+#include "port/base/port_front_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
+#include "port/shell/port_front_nav.h"
 #include "port/start/port_launch_options.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -183,8 +185,8 @@ TEST_F(DirectStart, CommandLinesSetUpTheirGameOrAreRefusedAndRolledBack) {
                {"--map MAP --handicaps ,", "--handicaps \",\": no percentage", 0, 0, nullptr, 0},
                {"--map MAP --handicaps 90 --mutators boost", "--mutators", 0, 0, nullptr, 0},
                {"--map MAP --mutators boost", "--mutators \"boost\": neither key=value items", 0, 0, nullptr, 0},
-               {"--map MAP --mutators Gold-Rush", "the rich bases are not built yet", 0, 0, nullptr, 0},
-               {"--map MAP --mutators minerals=200,rich=far", "the rich bases", 0, 0, nullptr, 0},
+               {"--map MAP --mutators Gold-Rush", nullptr, 2, 6, "rrrrrrr", -1},
+               {"--map MAP --mutators minerals=200,rich=far", nullptr, 2, 6, "rrrrrrr", -1},
                {"--map MAP --mutators \"minerals=200, gas=50\"", "\": \" gas\" is none of", 0, 0, nullptr, 0},
                {"--map MAP --mutators minarals=200", "\"minarals\" is none of minerals", 0, 0, nullptr, 0},
                {"--map MAP --ums --mutators supply=300", nullptr, 10, 6, "", -1},
@@ -340,6 +342,39 @@ TEST_F(DirectStart, TheDemoInstallsMapsAreGamesOfTheirKind) {
     // The player takes the first seat; the seven computers take the others when the game starts.
     EXPECT_EQ(player_slots[0].type, kSlotHumanOccupied);
     stop_network_provider();
+}
+
+std::string prepared_lines;
+void        note_prepared_line(const char* line) {
+           prepared_lines += line;
+           prepared_lines += "\n";
+}
+
+TEST_F(DirectStart, APreparedMapStartsAndOneThatCannotAnswersTheWaitingRequest) {
+    prepared_lines.clear();
+    set_front_log_listener(&note_prepared_line);
+    struct Case {
+        bool    exists;
+        bool    made;
+        int32_t answer;
+    };
+    for (const Case& c : {Case{true, false, 1}, Case{true, true, 1}, Case{false, false, 0}}) {
+        SCOPED_TRACE(std::string(c.exists ? "the map" : "a missing map") + (c.made ? ", made" : ""));
+        program_state        = 3;
+        const std::string at = c.exists ? map_ : tmp_ / "gone.kxm";
+        front_prepare_from_control(nullptr, at.c_str(), c.made);
+        ASSERT_TRUE(front_has_prepared());
+        EXPECT_EQ(front_start_prepared(), c.answer);
+        EXPECT_FALSE(front_has_prepared()) << "nothing prepared stays for the next start";
+        EXPECT_EQ(program_state, c.exists ? 1 : 3);
+        const std::string said =
+            "the map could not be started (for an .vqm, vantrell_vqm.log says why): " + at;
+        EXPECT_EQ(prepared_lines.find(said) != std::string::npos, !c.exists) << prepared_lines;
+        stop_network_provider();
+    }
+    // nothing prepared, and the classic game's home entry has nothing to start
+    EXPECT_EQ(front_start_prepared(), 0);
+    set_front_log_listener(nullptr);
 }
 
 }  // namespace

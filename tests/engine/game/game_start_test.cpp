@@ -14,6 +14,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/base/local_player.h"
 #include "engine/console/game_palette.h"
+#include "engine/dialogs/modeless.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -110,19 +111,28 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
     test_support::EventWatch<GamePassRefreshing, GamePassRefreshingPlace> pass(game_pass_refreshing);
     test_support::EventWatch<GameEnding, GameEndingPlace>                 ending(game_ending);
     EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::console));
+    EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::dialogs));
     EXPECT_TRUE(pass.filled(GamePassRefreshingPlace::console));
     EXPECT_TRUE(ending.filled(GameEndingPlace::console));
 
     choose_map();
+    ingame_menu_depth = 3;  // what a last game's menus could leave counted
     enable_game_random(true);
     const int ready = start_game();
     enable_game_random(false);
     ASSERT_EQ(ready, 1);
-    ASSERT_EQ(setting_up.heard.size(), 3u);
-    EXPECT_EQ(setting_up.heard[0].event.stage, GameSettingUp::Stage::palette_loaded);
+    EXPECT_EQ(ingame_menu_depth, 0) << "a game starts with no in-game menu counted";
+    // Every place hears each stage, the places in their order.
+    const GameSettingUp::Stage stages[]     = {GameSettingUp::Stage::palette_loaded,
+                                               GameSettingUp::Stage::map_read, GameSettingUp::Stage::view_coming,
+                                               GameSettingUp::Stage::view_placed};
+    constexpr std::size_t      kSetUpPlaces = static_cast<std::size_t>(GameSettingUpPlace::count);
+    ASSERT_EQ(setting_up.heard.size(), std::size(stages) * kSetUpPlaces);
+    for (std::size_t i = 0; i < setting_up.heard.size(); ++i) {
+        EXPECT_EQ(setting_up.heard[i].event.stage, stages[i / kSetUpPlaces]) << i;
+        EXPECT_EQ(setting_up.heard[i].place, static_cast<GameSettingUpPlace>(i % kSetUpPlaces)) << i;
+    }
     EXPECT_NE(setting_up.heard[0].event.palette, nullptr);
-    EXPECT_EQ(setting_up.heard[1].event.stage, GameSettingUp::Stage::view_coming);
-    EXPECT_EQ(setting_up.heard[2].event.stage, GameSettingUp::Stage::view_placed);
     EXPECT_TRUE(game_palette_effect_running());
     EXPECT_TRUE(pass.heard.empty()) << "the set-up runs no pass";
     EXPECT_TRUE(ending.heard.empty());
@@ -158,7 +168,7 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
     EXPECT_EQ(ending.heard[0].event.stage, GameEnding::Stage::leaving);
     EXPECT_EQ(ending.heard[1].event.stage, GameEnding::Stage::view_freed);
     EXPECT_FALSE(game_palette_effect_running());
-    EXPECT_EQ(setting_up.heard.size(), 3u) << "the end sets nothing up";
+    EXPECT_EQ(setting_up.heard.size(), std::size(stages) * kSetUpPlaces) << "the end sets nothing up";
 }
 
 // The console's lines and tooltips draw in the game's font set: the game's start loads it whatever set was

@@ -244,6 +244,51 @@ TEST_F(UnitReadoutTest, SlotsFollowTheTypesArmourShieldsAndWeapons) {
     EXPECT_EQ(unit_slot_stat(&unit_, 3), -1) << "the same weapon for air is one slot";
 }
 
+TEST_F(UnitReadoutTest, TheTemplatesValuesAreTheUnitsFiguresAndABuildingBecomingAnotherShowsItsShields) {
+    constexpr int kBecomes      = 132;  // a type a building changes into
+    units_dat.shields[kType]    = 10;
+    units_dat.shields[kBecomes] = 77;
+    struct Case {
+        const char* what;
+        uint32_t    status;
+        uint16_t    queued;
+        const char* shields_max;
+    };
+    const Case cases[] = {
+        {"a finished unit: its own type's", kUnitCompleted, kBecomes, "10"},
+        {"a building changing into another: that one's", 0, kBecomes, "77"},
+        {"unfinished with nothing to become: its own", 0, 0, "10"},
+    };
+    PortUnitReadout r;
+    r.name       = "Marsh Guard";
+    r.rank_title = "Veteran";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUnit unit                 = unit_;
+        unit.status                = c.status;
+        unit.build_queue[0]        = c.queued;
+        unit.build_queue_slot      = 0;
+        unit.kill_count            = 3;
+        unit.hit_points            = (40 << 8) + 1;
+        const ReadoutValues values = readout_template_values(&unit, r, "Kills");
+        const auto          value  = [&](const char* key) {
+            for (const auto& [k, v] : values) {
+                if (k == key) {
+                    return v;
+                }
+            }
+            return std::string("none");
+        };
+        EXPECT_EQ(value("shields_max"), c.shields_max);
+        EXPECT_EQ(value("name"), "Marsh Guard");
+        EXPECT_EQ(value("rank"), "Veteran");
+        EXPECT_EQ(value("title"), "Kills");
+        EXPECT_EQ(value("kills"), "3");
+        EXPECT_EQ(value("life"), "41") << "whole points rounded up";
+        EXPECT_EQ(value("life_max"), "80");
+    }
+}
+
 TEST_F(UnitReadoutTest, ColourChoicesGiveTheirColoursOrTheClassicOne) {
     PortUnitReadout ranked;
     ranked.rank_index  = 0;

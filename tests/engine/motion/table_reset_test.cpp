@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/base/engine_capacities.h"
@@ -368,6 +369,37 @@ void load_tables_in_reset_order() {
     write_by_number(n_sprites / 2);
 }
 
+// A load that names its free lists a second time, as its own list table does after the classic sections,
+// with free records written between: the second naming keeps the links, and the records written in between
+// must still be set again by the next reset.
+void load_tables_naming_the_free_lists_twice() {
+    const int32_t n = image_table_capacity();
+    image_table_clear();
+    image_rebuild_free_list();
+    sprite_table_clear();
+    sprite_rebuild_free_list();
+    std::vector<uint32_t> order = {0};
+    for (int32_t i = n - 1; i >= 1; --i) {
+        order.push_back(static_cast<uint32_t>(i));
+    }
+    ASSERT_TRUE(restore_image_free_order(order));
+    ASSERT_TRUE(restore_sprite_free_order(order));
+    write_by_number(n / 2);
+    write_by_number(3);
+    ASSERT_TRUE(restore_image_free_order(order));
+    ASSERT_TRUE(restore_sprite_free_order(order));
+    EXPECT_EQ(list_order(image_free_ends(), image_numbers().first, n),
+              std::vector<int32_t>(order.begin(), order.end()));
+    EXPECT_EQ(list_order(sprite_free_ends(), sprite_records().first, n),
+              std::vector<int32_t>(order.begin(), order.end()));
+    // Another order after that is linked as named.
+    std::swap(order[1], order[2]);
+    ASSERT_TRUE(restore_image_free_order(order));
+    EXPECT_EQ(list_order(image_free_ends(), image_numbers().first, n),
+              std::vector<int32_t>(order.begin(), order.end()));
+    EXPECT_EQ(image_free_ends().tail, &image_numbers().first[order.back()]);
+}
+
 // A load whose free lists come back in another order: nothing counts as the reset's.
 void load_tables_in_table_order() {
     use_images(4, 0);
@@ -501,7 +533,83 @@ const ObjectResetCase kObjectResetCases[] = {
      }},
     {"a load that puts the reset's order back", 120, 120, load_tables_in_reset_order},
     {"a load in table order", 120, 120, load_tables_in_table_order},
+    {"a load that names its free lists twice", 120, 120, load_tables_naming_the_free_lists_twice},
 };
+
+TEST(BytesAreZero, FindsANonZeroByteAnywhereInTheRun) {
+    struct Case {
+        const char* name;
+        size_t      size;
+        int         nonzero_at;  // -1: none
+    };
+    const Case cases[] = {
+        {"no bytes", 0, -1},           {"one zero byte", 1, -1}, {"one byte set", 1, 0},
+        {"the first set", 40, 0},      {"the last set", 40, 39}, {"one in the middle", 40, 17},
+        {"a long zero run", 4096, -1}, {"the second set", 2, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes(c.size + 1, 0);
+        bytes[c.size] = 0xFF;  // past the run: never read
+        if (c.nonzero_at >= 0) {
+            bytes[static_cast<size_t>(c.nonzero_at)] = 0x01;
+        }
+        EXPECT_EQ(bytes_are_zero(bytes.data(), c.size), c.nonzero_at < 0) << c.name;
+    }
+    // Bytes all alike but not zero are not a zero run.
+    const std::vector<unsigned char> alike(16, 0x22);
+    EXPECT_FALSE(bytes_are_zero(alike.data(), alike.size()));
+}
+
+struct FreeListCase {
+    const char*           name;
+    std::vector<uint32_t> linked;  // the list as linked, from its head
+    std::vector<uint32_t> named;   // the order asked about
+    std::function<void(std::vector<CImage>&, RecordList<CImage>&)> change;  // made after linking
+    bool                                                           same;
+};
+
+TEST(FreeListIs, TrueOnlyForTheListLinkedInThatOrder) {
+    const FreeListCase cases[] = {
+        {"the same order", {0, 4, 3, 2, 1}, {0, 4, 3, 2, 1}, nullptr, true},
+        {"both empty", {}, {}, nullptr, true},
+        {"an empty list", {}, {2}, nullptr, false},
+        {"an empty order", {2}, {}, nullptr, false},
+        {"two records swapped", {0, 4, 3, 2, 1}, {0, 3, 4, 2, 1}, nullptr, false},
+        {"the order a part of the list", {0, 4, 3, 2, 1}, {0, 4, 3}, nullptr, false},
+        {"the list a part of the order", {0, 4, 3}, {0, 4, 3, 2, 1}, nullptr, false},
+        {"a back link broken",
+         {0, 4, 3, 2, 1},
+         {0, 4, 3, 2, 1},
+         [](std::vector<CImage>& r, RecordList<CImage>&) { r[3].prev = &r[0]; },
+         false},
+        {"the head's back link set",
+         {0, 4, 3},
+         {0, 4, 3},
+         [](std::vector<CImage>& r, RecordList<CImage>&) { r[0].prev = &r[3]; },
+         false},
+        {"the tail elsewhere",
+         {0, 4, 3},
+         {0, 4, 3},
+         [](std::vector<CImage>& r, RecordList<CImage>& list) { list.tail = &r[4]; },
+         false},
+        {"the list running on",
+         {0, 4},
+         {0, 4},
+         [](std::vector<CImage>& r, RecordList<CImage>&) { r[4].next = &r[1]; },
+         false},
+    };
+    for (const FreeListCase& c : cases) {
+        std::vector<CImage> records(5);
+        RecordList<CImage>  list;
+        for (uint32_t i : c.linked) {
+            list_append(list, &records[i]);
+        }
+        if (c.change) {
+            c.change(records, list);
+        }
+        EXPECT_EQ(free_list_is(list, records.data(), c.named), c.same) << c.name;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, ObjectTableReset, testing::ValuesIn(kObjectResetCases),
                          [](const testing::TestParamInfo<ObjectResetCase>& info) {

@@ -15,6 +15,7 @@
 #include "engine/console/status.h"
 #include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
@@ -35,9 +36,9 @@ constexpr uint32_t kLookFrame = 12;
 
 // What the test's readout says, and the unit its tooltips were asked for.
 struct Readout {
-    bool         replace = false;
-    ReadoutBox   area;
-    const CUnit* asked = nullptr;
+    bool           replace = false;
+    ReadoutPartBox area;
+    const CUnit*   asked = nullptr;
 };
 Readout& readout() {
     static Readout given;
@@ -53,7 +54,9 @@ ReadoutSource test_source() {
         *replace        = readout().replace;
         return true;
     };
-    source.area_box  = [](int area, ReadoutBox* box) { return area == 0 && (*box = readout().area, true); };
+    source.area_box = [](int area, ReadoutPartBox* box) {
+        return area == 0 && (*box = readout().area, true);
+    };
     source.area_text = [](const CUnit* unit, int area, std::string* text) {
         readout().asked = unit;
         *text           = "Readout area " + std::to_string(area);

@@ -9,6 +9,7 @@
 
 #include "engine/console/statdata.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
@@ -204,14 +205,14 @@ TEST_F(ConsoleReadout, TheTipListsStatusesInWordsAndCutsTheTitleBetweenCharacter
 // What the seam's tooltips answer: a text per line (absent: none) with the replace flag, and the two areas'
 // boxes, texts and ids. The unit asked for is recorded, to tell that the shown unit's tooltips are given.
 struct GivenTooltips {
-    bool         line_present[4] = {};
-    std::string  line_text[4];
-    bool         replace        = false;
-    int          asked_line     = -1;
-    const CUnit* asked_unit     = nullptr;
-    bool         box_present[2] = {};
-    ReadoutBox   boxes[2];
-    std::string  area_text[2];
+    bool           line_present[4] = {};
+    std::string    line_text[4];
+    bool           replace        = false;
+    int            asked_line     = -1;
+    const CUnit*   asked_unit     = nullptr;
+    bool           box_present[2] = {};
+    ReadoutPartBox boxes[2];
+    std::string    area_text[2];
 };
 GivenTooltips& given_tooltips() {
     static GivenTooltips given;
@@ -234,7 +235,7 @@ protected:
             *text = g.line_text[line], *replace = g.replace;
             return true;
         };
-        source.area_box = [](int area, ReadoutBox* box) {
+        source.area_box = [](int area, ReadoutPartBox* box) {
             return area >= 0 && area < 2 && given_tooltips().box_present[area] &&
                    (*box = given_tooltips().boxes[area], true);
         };
@@ -369,9 +370,9 @@ TEST_F(ConsoleReadoutTooltip, WithoutReadoutsNoneAnswersAndThePanelsHooksAreFill
     EXPECT_EQ(data_area_tooltip, &readout_area_tooltip);
     EXPECT_EQ(data_unit_tip, &mod_unit_tip_texts);
     set_readout_source({});
-    ReadoutBox  box{1, 2, 3, 4};
-    std::string text;
-    bool        replace = false;
+    ReadoutPartBox box{1, 2, 3, 4};
+    std::string    text;
+    bool           replace = false;
     EXPECT_FALSE(readout_area_box(0, &box));
     EXPECT_FALSE(readout_area_tooltip_text(&unit_, 0, &text));
     EXPECT_EQ(readout_area_tooltip_id(0), -1);

@@ -332,8 +332,8 @@ TEST_F(ModRegistry, TheFixtureFolderReadsInByteOrderWithEachProblemInTurn) {
                   "sprint",     "broken-base", "broken-mod",  "broken-mode",   "broken-script-mod",
                   "tool",       "ca",          "cb",          "demo-mod",      "demo-mode",
                   "edits-mod",  "enemy-mode",  "face-videos", "kindless-mode", fixture::kLongIdModeFolder,
-                  "needy-mode", "readout-mod", "signal-mode", "study-mod",     "tiled-mode",
-                  "user",       "weir-relief"}));
+                  "media-base", "media-mod",   "needy-mode",  "readout-mod",   "signal-mode",
+                  "study-mod",  "tiled-mode",  "user",        "weir-relief"}));
     ASSERT_EQ(mod_problems().size(), 3u);
     EXPECT_EQ(mod_problems()[0].rfind("broken's mod.json does not read: ", 0), 0u) << mod_problems()[0];
     EXPECT_EQ(mod_problems()[1], "copy-plain uses the id plain, which another mod has");

@@ -541,6 +541,8 @@ TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270U
     source.shown  = [] { return true; };
     set_readout_source(source);
     drawer_calls = 0;
+    // The program's drawer is put back afterwards: other tests read it.
+    const auto kept_drawer = hud_readout_hook();
     set_hud_readout_hook([](const ReadoutCanvas& canvas) {
         seen_canvas() = canvas;
         ++drawer_calls;
@@ -550,7 +552,7 @@ TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270U
     const PortHudLayout             layout;
     const PortHudSlotFrame          f     = slot_frame(1200, 184, 0.5);  // 2 x the picture's height
     const std::vector<PortDrawItem> items = drawn(layout, slot_layer("selection"), f, full_snapshot());
-    set_hud_readout_hook(nullptr);
+    set_hud_readout_hook(kept_drawer);
     set_readout_source({});
     compose_console_regions(std::array<const ConsolePixelView*, kRegionIdle>{}.data(), rgb);
 

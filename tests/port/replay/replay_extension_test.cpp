@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "port/base/port_handicaps.h"
 #include "port/data/port_mutators.h"
+#include "port/data/port_rich_bases.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_extension.h"
@@ -276,6 +277,47 @@ TEST_F(ReplayExtension, EachBlockIsAcceptedOrRefusedWithItsReasonByBothReaders) 
                                 "build Vantrell-v0.7.3-beta; this build has revision 24)"),
               std::string::npos)
         << replay_log();
+}
+
+TEST_F(ReplayExtension, ARichListOfItsOwnFormIsKeptAndAnyOtherIsIgnored) {
+    auto units = [](std::vector<uint32_t> list) {
+        Bytes bytes(list.size() * 4);
+        for (size_t i = 0; i < list.size(); ++i) {
+            plat::write_le32(bytes.data() + 4 * i, list[i]);
+        }
+        return bytes;
+    };
+    struct Case {
+        const char*           what;
+        Bytes                 rich;  // empty: no chunk
+        bool                  kept;
+        std::vector<uint32_t> list;
+    };
+    const Case cases[] = {
+        {"a list of three", chunk(chunk_tag("RICH"), 1, units({9, 4, 1700}), 3, 4), true, {9, 4, 1700}},
+        {"an empty list", chunk(chunk_tag("RICH"), 1, {}, 0, 4), true, {}},
+        {"elements of two bytes", chunk(chunk_tag("RICH"), 1, Bytes(6, 1), 3, 2), false, {}},
+        {"more than 262,144 elements",
+         raw_chunk(chunk_tag("RICH"), 1, 262145, 4, 262145 * 4, Bytes(262145 * 4, 0)),
+         false,
+         {}},
+        {"no chunk", {}, false, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Bytes> chunks = {rule_chunk()};
+        if (!c.rich.empty()) {
+            chunks.push_back(c.rich);
+        }
+        const std::string path = own_replay("rich" + std::to_string(++n) + ".rep", block(chunks));
+        set_replay_rich_list(nullptr, 0);
+        load_replay(path.c_str(), nullptr);
+        free_replay_map_data();
+        std::vector<uint32_t> list = {77};
+        EXPECT_EQ(replay_rich_list(&list), c.kept);
+        EXPECT_EQ(list, c.list);
+    }
 }
 
 TEST_F(ReplayExtension, TheInformationReadShowsTheRulesRecordSlotsAndCheckpoints) {

@@ -188,6 +188,88 @@ TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
     }
 }
 
+// The units walk finds its listed slots from the lists and clears only those it set at the last walk. Walk
+// after walk, while units leave the table and new ones take freed slots (so that the lists no longer run
+// in slot order), in a table few units fill and in one they crowd, its words must be the lists' and then
+// each listed unit's own record in slot order: a unit gone still fed, a slot fed twice or out of order
+// fails.
+TEST(StateWalks, TheUnitsWalkFeedsTheListedUnitsInSlotOrderWalkAfterWalk) {
+    struct Case {
+        int table;
+        int units;
+    };
+    for (const Case c : {Case{20000, 40}, Case{700, 600}}) {
+        SCOPED_TRACE("table " + std::to_string(c.table) + ", units " + std::to_string(c.units));
+        unit_scene::Scene scene;
+        scene.start(c.table, 1, 128);
+        std::vector<CUnit*> made;
+        auto                make = [&](int i) {
+            CUnit* u = create_unit(unit_scene::kSoldier, 48 + 64 * (i % 30), 48 + 64 * (i / 30 % 30), i % 4);
+            ASSERT_NE(u, nullptr) << i;
+            made.push_back(u);
+        };
+        for (int i = 0; i < c.units; ++i) {
+            make(i);
+        }
+        std::mt19937 random(4117);
+        bool         out_of_order = false;
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            // First: the walk defines the unit layouts a record hashed on its own needs.
+            const std::vector<uint64_t> walked = walk_words(hash_units_domain);
+            std::vector<uint64_t>       expected;
+            std::vector<bool>           listed(static_cast<size_t>(unit_table.capacity), false);
+            auto                        slot = [](const CUnit* u) {
+                return u != nullptr && u >= unit_table.records + 1 &&
+                               u <= unit_table.records + unit_table.capacity
+                                                  ? static_cast<int64_t>(u - unit_table.records - 1)
+                                                  : int64_t{-1};
+            };
+            for (const CUnit* head :
+                 {first_visible_unit(), first_dead_unit(), first_hidden_unit(), first_revealer_unit()}) {
+                expected.push_back(0xFFFFFFFFu);
+                int64_t last = -1;
+                for (const CUnit* u = head; u != nullptr; u = u->next) {
+                    const int64_t s = slot(u);
+                    ASSERT_GE(s, 0);
+                    expected.push_back(static_cast<uint64_t>(s));
+                    out_of_order                   = out_of_order || s < last;
+                    last                           = s;
+                    listed[static_cast<size_t>(s)] = true;
+                    if (slot(u->subunit) >= 0) {
+                        listed[static_cast<size_t>(slot(u->subunit))] = true;
+                    }
+                }
+            }
+            StateHasher collector;
+            collector.words = &expected;
+            size_t units    = 0;
+            for (size_t s = 0; s < listed.size(); ++s) {
+                if (listed[s]) {
+                    hasher_feed(&collector, s);
+                    hash_unit_record(&collector, &unit_table.records[s + 1]);
+                    ++units;
+                }
+            }
+            EXPECT_EQ(units, made.size());
+            ASSERT_EQ(walked.size(), expected.size() + static_cast<size_t>(state_walk_slots()));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), walked.begin()));
+            // A third of the units leave, their records freed at once; as many new ones take freed slots.
+            std::shuffle(made.begin(), made.end(), random);
+            const size_t gone = made.size() / 3;
+            for (size_t i = 0; i < gone; ++i) {
+                destroy_unit_and_subunit(made.back());
+                free_unit_record(made.back());
+                made.pop_back();
+            }
+            for (size_t i = 0; i < gone; ++i) {
+                make(static_cast<int>(random() % 900));
+            }
+        }
+        EXPECT_TRUE(out_of_order) << "the lists came to run out of slot order";
+    }
+}
+
 // Each unit's form ends with its four finder positions, which the walk reads from the finder's tables taken
 // once: over thousands of units in many runs of the sequences, after moves reordered them and with some units
 // out of the finder, every listed unit's four values must be the finder's own answer (-1s for a unit it does

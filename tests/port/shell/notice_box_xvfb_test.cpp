@@ -90,10 +90,10 @@ TEST_F(NoticeBox, ARefusedOptionShowsTheBoxUntilItsKeyAnswers) {
 TEST_F(NoticeBox, AToolsRefusedOptionAnswersOnStandardErrorAlone) {
     test_support::ChildLeakCheckOff no_leak_check;
     test_support::pin_lavapipe();
-    start_program({"--mod-check", "demo-mod"});
+    start_program({"--crash-report", "folder"});
     ASSERT_TRUE(wait_for_end(kCloseLimitMs)) << "a tool's refusal waits for nobody";
     EXPECT_EQ(exit_code_, kNotBuilt);
-    EXPECT_NE(test_support::read_text(output_).find("vantrell: --mod-check waits for "), std::string::npos);
+    EXPECT_NE(test_support::read_text(output_).find("vantrell: --crash-report waits for "), std::string::npos);
     EXPECT_EQ(front_log().find("front: notice"), std::string::npos) << "no box opens for a terminal's tool";
 }
 

@@ -442,7 +442,7 @@ TEST_F(CommandLine, TheModsOfTheDataFolderAreListedAtStartAndTheGamePlaysAsBefor
         EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
     }
     const std::string startup = read_text(data() + "vantrell_startup.log");
-    EXPECT_NE(startup.find("24 installed in "), std::string::npos) << startup;
+    EXPECT_NE(startup.find("26 installed in "), std::string::npos) << startup;
     // The active mod's data loaded at start: the plain mod's scout, chime and tougher first unit.
     EXPECT_NE(logged.find("mods: plain's data: 1 units, 0 weapons, 0 flingy, 0 sprites, 0 images, 0 orders, "
                           "0 techs, 0 upgrades, 1 sounds, 0 portraits, 0 scripts, 0 races, 1 edits\n"),
@@ -1054,8 +1054,8 @@ TEST_F(CommandLine, EveryRefusalOfTheCommandLineSaysWhyOnOneLineWithItsCode) {
     ASSERT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("; 3 an option marked \"waits for\""), std::string::npos) << help.out;
     const std::vector<std::vector<std::string>> waiting = waiting_options(help.out);
-    for (const char* name : {"--trainer", "--control", "--join", "--crash-report", "--room", "--mod-check",
-                             "--mode-roll", "--canvas", "--lab-worker"}) {
+    for (const char* name :
+         {"--trainer", "--control", "--join", "--crash-report", "--room", "--canvas", "--lab-worker"}) {
         EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [&](const auto& o) { return o[0] == name; }))
             << name << " is not marked in --help:\n"
             << help.out;
@@ -1113,10 +1113,6 @@ TEST_F(CommandLine, MutatorsThatCannotBePlayedAsWrittenAreRefusedWithTheirReason
         std::string              err;
     };
     const Case cases[] = {
-        {{"--mutators", "Gold-Rush"},
-         "--mutators: the rich bases are not built yet, the game is not started\n"},
-        {{"--ums", "--mutators=supply=unlimited,workers=0,rich=far,fair=0"},
-         "--mutators: the rich bases are not built yet, the game is not started\n"},
         {{"--mutators", "classic"},
          "--mutators \"classic\": neither key=value items nor a preset (Standard, Plenty, Gold Rush, "
          "Infinite, "

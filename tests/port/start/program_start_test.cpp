@@ -136,8 +136,6 @@ TEST_F(ProgramStart, ToolModesThatAreNotBuiltEndNonZeroAndSaySo) {
         const char* args;
         const char* says;
     } cases[] = {
-        {"--mode-roll m.json",
-         "vantrell: --mode-roll waits for Game modes, maps and teams: not built yet (subsystem 20)\n"},
         {"--crash-report folder",
          "vantrell: --crash-report waits for Crash reports, diagnostics and profiling: not built yet "
          "(subsystem 31)\n"},
@@ -243,14 +241,13 @@ TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
 
     ProgramRun second = run_program("", "--data " + data(), tmp / "out.txt");
 
-    // A check run writes into its own tool folder and is never held back by a player's copy (the checker
-    // itself is not built: the run says so and ends with the code of options that wait).
+    // A check run writes into its own tool folder and is never held back by a player's copy (without an
+    // install it goes as far as the search for the game's files).
     ProgramRun check = run_program("", "--data " + data() + " --mod-check some_mod", tmp / "check.txt");
-    EXPECT_EQ(check.code, 3) << check.output;
-    EXPECT_NE(read_text_file(data() + "mod-check/vantrell_startup.log")
-                  .find("] not built: --mod-check waits for Mod checker and translations: not built yet"),
-              std::string::npos)
-        << read_text_file(data() + "mod-check/vantrell_startup.log");
+    const std::string check_log = read_text_file(data() + "mod-check/vantrell_startup.log");
+    EXPECT_EQ(check.output.find("another copy"), std::string::npos) << check.output;
+    EXPECT_NE(check_log.find("the program ended, code "), std::string::npos) << check_log;
+    EXPECT_EQ(check_log.find("another copy holds the data folder"), std::string::npos) << check_log;
     // The second copy has not done what it was started for: it says who holds the folder and fails.
     EXPECT_EQ(second.code, 1) << second.output;
     EXPECT_NE(second.output.find("vantrell: another copy of Vantrell (process " + std::to_string(first) +

@@ -1,8 +1,9 @@
 // The program shown in a window on a real X server under the "mech" design, driven with xdotool as a player
 // drives it: a click on the design's menu slot, where the check tool's layout step puts it, opens the game
 // menu; a click on the map where no panel stands reaches the game, which selects the mineral field under it
-// (its selection circle drawn about it, its portrait shown in the design's portrait well). Captures are kept
-// in the build's test-output.
+// (its selection circle drawn about it, its portrait shown in the design's portrait well: the static that
+// opens a portrait, or the clip itself, which in the fixture is one colour throughout). Captures are kept in
+// the build's test-output.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include "tests/support/virtual_display.h"
 #include "tests/support/watched_design_game.h"
 #include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_console.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_demo_art.h"
 
@@ -86,6 +88,27 @@ uint32_t palette_rgb(int index) {
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
+// The well shows a portrait: the static that opens it (the sixteen interface colours at random), or a
+// fixture clip's one colour over most of the well once the static has faded. The static lasts only until the
+// clip's first frames are shown, so on a loaded machine a capture may come after it: both count.
+bool portrait_shown(const test_support::Picture& p, const PixelBox& well) {
+    if (colours_in(p, well) >= 16) {
+        return true;
+    }
+    const size_t area =
+        size_t(std::max(0, well.right - well.left)) * size_t(std::max(0, well.bottom - well.top));
+    for (int clip = 0; clip < 4; ++clip) {
+        const uint32_t colour = palette_rgb(fixture::portrait_clip_colour(false, clip));
+        const size_t   n      = count_where(p, well, [&](int r, int g, int b) {
+            return near(uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b), colour);
+        });
+        if (area != 0 && n * 2 >= area) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class HudDesignClicks : public test_support::WatchedDesignGame {
 protected:
     // wait_for: the window's captures until one `fits`, kept as test-output/hud-clicks-NAME.png; a failure
@@ -133,6 +156,7 @@ TEST_F(HudDesignClicks, AClickOnTheMenuSlotOpensTheGameMenuAndAClickOnTheMapSele
     EXPECT_LT(count_where(before, view, menu_edge), 20u) << "a menu before any click";
     EXPECT_LT(count_where(before, view, circle), 20u) << "a selection before any click";
     EXPECT_LT(colours_in(before, portrait), 8u) << "a portrait before any click";
+    EXPECT_FALSE(portrait_shown(before, portrait)) << "a portrait before any click";
 
     // The menu slot: the game menu opens over the view.
     click(menu.mid_x(), menu.mid_y());
@@ -175,9 +199,10 @@ TEST_F(HudDesignClicks, AClickOnTheMenuSlotOpensTheGameMenuAndAClickOnTheMapSele
     ASSERT_FALSE(HasFatalFailure());
     const PixelBox              about    = {best_x - 120, best_y - 80, best_x + 120, best_y + 80};
     const test_support::Picture selected = wait_for("selected", [&](const test_support::Picture& p) {
-        return count_where(p, about, circle) >= 100 && colours_in(p, portrait) >= 16;
+        return count_where(p, about, circle) >= 100 && portrait_shown(p, portrait);
     });
-    EXPECT_NE(selected.w, 0) << "the map's click at " << best_x << "," << best_y << " selected nothing";
+    EXPECT_NE(selected.w, 0) << "the map's click at " << best_x << "," << best_y
+                             << " selected nothing or showed no portrait";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The units tell the console, the game's sounds and the message lines through their notice table: the
-// folders above fill it before main, and what a unit does reaches them only through it.
+// The units tell the console, the game's sounds and the message lines on their events: the folders above
+// place their listeners before main, and what a unit does reaches them only through those.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +14,9 @@
 #include "engine/console/statport.h"
 #include "engine/console/status.h"
 #include "engine/game/UnitSounds.h"
+#include "engine/game/game_events.h"
 #include "engine/game/right_click_input.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitMapStates.h"
@@ -23,7 +25,7 @@
 #include "engine/units/core/UnitLists.h"
 #include "engine/units/core/UnitStepState.h"
 #include "engine/units/core/unit_events.h"
-#include "engine/units/core/unit_notices.h"
+#include "engine/units/core/unit_notice_events.h"
 #include "engine/units/record/CUnit.h"
 #include "tests/support/event_watch.h"
 #include "tests/support/unit_scene.h"
@@ -32,22 +34,7 @@ namespace {
 
 using namespace unit_scene;
 
-// The table as the program filled it, put back whatever a test replaced.
-class KeptNotices {
-public:
-    KeptNotices() : kept_(unit_notices) {}
-    ~KeptNotices() { unit_notices = kept_; }
-
-private:
-    UnitNotices kept_;
-};
-
-std::vector<std::pair<int, const CUnit*>> heard;
-int                                       dirty_marks = 0;
-
-void record_sound(int sound, const CUnit* unit) {
-    heard.emplace_back(sound, unit);
-}
+int dirty_marks = 0;
 // Counts the panel's rebuilds the units ask for, in the console's place, while it lives.
 class CountedRebuilds {
 public:
@@ -67,19 +54,20 @@ private:
     EventList<PlayShownChanged, PlayShownChangedPlace>::Listener kept_;
 };
 
-TEST(UnitNotices, TheConsoleAndTheGameFillTheTableBeforeMain) {
+TEST(UnitNotices, TheConsoleAndTheGamePlaceTheirListenersBeforeMain) {
     EXPECT_NE(play_shown_changed.listener_at(PlayShownChangedPlace::console), nullptr)
         << "the console rebuilds its panel when a unit's state changes";
     // The portrait hears a unit forgotten, the placement its ground changed.
     EXPECT_NE(unit_forgotten.listener_at(UnitForgottenPlace::portrait), nullptr);
     EXPECT_NE(placement_ground_changed.listener_at(PlacementGroundChangedPlace::placement), nullptr);
-    EXPECT_EQ(unit_notices.play_unit_click_sound, &play_unit_click_sound);
-    EXPECT_EQ(unit_notices.play_unit_select_sound, &play_unit_select_sound);
-    EXPECT_EQ(unit_notices.player_notice, &player_notice);
-    EXPECT_EQ(unit_notices.player_race_notice, &player_race_notice);
-    EXPECT_EQ(unit_notices.notice_placement_refused, &notice_placement_refused);
-    EXPECT_EQ(unit_notices.show_unit_error_text, &show_unit_error_text);
-    EXPECT_EQ(unit_notices.announce_flag_event, &announce_flag_event);
+    // The game's sounds hear what the local player may hear of the units.
+    EXPECT_NE(unit_sounded.listener_at(UnitSoundedPlace::sounds), nullptr);
+    EXPECT_NE(map_point_sounded.listener_at(MapPointSoundedPlace::sounds), nullptr);
+    EXPECT_NE(selection_announced.listener_at(SelectionAnnouncedPlace::sounds), nullptr);
+    EXPECT_NE(unit_rescued.listener_at(UnitRescuedPlace::sounds), nullptr);
+    EXPECT_NE(player_notice_due.listener_at(PlayerNoticeDuePlace::sounds), nullptr);
+    EXPECT_NE(unit_action_refused.listener_at(UnitActionRefusedPlace::sounds), nullptr);
+    EXPECT_NE(capture_flag_moved.listener_at(CaptureFlagMovedPlace::sounds), nullptr);
     // The message lines hear the units' words on their own event.
     EXPECT_NE(player_message_given.listener_at(PlayerMessageGivenPlace::console), nullptr);
     // The game's sounds hear the units' events in their own places.
@@ -145,22 +133,152 @@ TEST(UnitNotices, TheUnitsWordsAreGivenOnceToTheLocalPlayerOnly) {
     player_message_given.listen(PlayerMessageGivenPlace::console, kept_listener);
 }
 
-// What a unit does reaches the console and the sounds through the table, with the unit concerned.
-TEST(UnitNotices, AUnitsChangesReachTheTablesEntries) {
+// Each of the units' notices reaches the local player's lines through the game's sounds with the words of
+// its own kind, on that player's machine only; a refusal given the wrong kind, or heard by another player,
+// would show the wrong line or a line to the wrong player.
+TEST(UnitNotices, EachNoticeReachesTheLocalPlayersLinesWithItsOwnKind) {
+    Scene scene;
+    scene.start();
+    const auto kept_listener = player_message_given.listen(PlayerMessageGivenPlace::console, record_said);
+    const int  kept_local    = local_player_slot;
+    local_player_slot        = 0;
+    CUnit* mine              = seen_unit(kSoldier, 320, 320, 0);
+    CUnit* theirs            = seen_unit(kSoldier, 384, 320, 1);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    using Kind = PlayerMessageGiven::Kind;
+    using Why  = UnitActionRefused::Why;
+    struct Case {
+        const char* what;
+        void (*raise)(CUnit* mine, CUnit* theirs);
+        std::vector<Kind> said;
+        int               stat_txt;  // of the first line said
+        int               noticed;   // PlayerNoticed heard
+    };
+    const Case cases[] = {
+        {"a site blocked for the local player's unit",
+         [](CUnit* m, CUnit*) {
+             unit_action_refused.raise({Why::site_blocked, m, 321, 0});
+         },
+         {Kind::status_text},
+         321,
+         0},
+        {"a site blocked for another player's unit",
+         [](CUnit*, CUnit* t) {
+             unit_action_refused.raise({Why::site_blocked, t, 321, 1});
+         },
+         {},
+         0,
+         0},
+        {"an order the local player's race answers",
+         [](CUnit* m, CUnit*) {
+             unit_action_refused.raise({Why::cannot, m, 876, 0});
+         },
+         {Kind::player_error},
+         876,
+         0},
+        {"an order another player's race answers",
+         [](CUnit*, CUnit* t) {
+             unit_action_refused.raise({Why::cannot, t, 876, 1});
+         },
+         {},
+         0,
+         0},
+        {"a placement refused: its sound alone",
+         [](CUnit* m, CUnit*) {
+             unit_action_refused.raise({Why::placement_refused, m});
+         },
+         {},
+         0,
+         0},
+        {"the local player's notice",
+         [](CUnit*, CUnit*) {
+             player_notice_due.raise({0, 0, 850});
+         },
+         {Kind::status_text},
+         850,
+         1},
+        {"another player's notice, still told to the HUD",
+         [](CUnit*, CUnit*) {
+             player_notice_due.raise({1, 0, 850});
+         },
+         {},
+         0,
+         1},
+        {"a flag moved outside a capture game",
+         [](CUnit*, CUnit*) {
+             capture_flag_moved.raise({129, 1});
+         },
+         {},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        said.clear();
+        test_support::EventWatch<PlayerNoticed, PlayerNoticedPlace> noticed(player_noticed);
+        std::vector<int>                                            stat_texts;
+        const auto record_stat = [](const PlayerMessageGiven& message, void* into) {
+            said.push_back({message.kind, "", message.colour});
+            static_cast<std::vector<int>*>(into)->push_back(message.stat_txt);
+        };
+        player_message_given.listen(PlayerMessageGivenPlace::console, record_stat, &stat_texts);
+        c.raise(mine, theirs);
+        player_message_given.listen(PlayerMessageGivenPlace::console, record_said);
+        ASSERT_EQ(said.size(), c.said.size()) << c.what;
+        for (std::size_t i = 0; i < said.size(); ++i) {
+            EXPECT_EQ(said[i].kind, c.said[i]) << c.what;
+        }
+        if (!stat_texts.empty()) {
+            EXPECT_EQ(stat_texts[0], c.stat_txt) << c.what;
+        }
+        EXPECT_EQ(noticed.heard.size(), static_cast<std::size_t>(c.noticed)) << c.what;
+    }
+    local_player_slot = kept_local;
+    player_message_given.listen(PlayerMessageGivenPlace::console, kept_listener);
+}
+
+// A rescued unit flashes where its owner stands to hear the alert, and only there.
+TEST(UnitNotices, ARescuedUnitFlashesForItsOwnerOnly) {
+    Scene scene;
+    scene.start();
+    const int kept_local = local_player_slot;
+    local_player_slot    = 0;
+    struct Case {
+        const char* what;
+        int         owner;
+        bool        flashes;
+    };
+    const Case cases[] = {{"the local player's", 0, true}, {"another player's", 1, false}};
+    for (const Case& c : cases) {
+        CUnit* u = seen_unit(kSoldier, 320 + 64 * c.owner, 320, c.owner);
+        ASSERT_NE(u, nullptr) << c.what;
+        ASSERT_NE(u->sprite, nullptr) << c.what;
+        u->sprite->selection_timer = 0;
+        test_support::EventWatch<UnitRescued, UnitRescuedPlace> rescued(unit_rescued);
+        unit_rescued.raise({u});
+        ASSERT_EQ(rescued.heard.size(), 1u) << c.what;
+        EXPECT_EQ(u->sprite->selection_timer != 0, c.flashes) << c.what;
+    }
+    local_player_slot = kept_local;
+}
+
+// What a unit does reaches the console and the sounds on their events, with the unit concerned.
+TEST(UnitNotices, AUnitsChangesReachTheirEvents) {
     Scene scene;
     scene.start(0);
-    KeptNotices     kept;
-    CountedRebuilds rebuilds;
-    heard.clear();
-    unit_notices.play_sound_at_unit = record_sound;
+    CountedRebuilds                                         rebuilds;
+    test_support::EventWatch<UnitSounded, UnitSoundedPlace> sounded(unit_sounded);
+    auto&                                                   heard = sounded.heard;
 
     CUnit* soldier = create_unit(kSoldier, 320, 320, 0);
     ASSERT_NE(soldier, nullptr);
+    heard.clear();
     const int before = dirty_marks;
     unit_apply_blind(soldier, 1);
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].first, 1019) << "the blinding sound";
-    EXPECT_EQ(heard[0].second, soldier);
+    EXPECT_EQ(heard[0].place, UnitSoundedPlace::sounds);
+    EXPECT_EQ(heard[0].event.sound, 1019) << "the blinding sound";
+    EXPECT_EQ(heard[0].event.unit, soldier);
     EXPECT_GT(dirty_marks, before);
 
     // The change of owner is told on its own event, with the owners before and after.
@@ -178,7 +296,6 @@ TEST(UnitNotices, AUnitsChangesReachTheTablesEntries) {
     set_unit_owner(soldier, 1, true);
     EXPECT_EQ(owners.heard.size(), 2u) << "the same owner again is no change";
     EXPECT_EQ(heard.size(), 1u);
-    heard.clear();
 }
 
 // A unit placed, the local selection's changes and a unit's removal are each told on their own event, every
@@ -295,6 +412,11 @@ TEST(UnitNotices, ChoosingALoneRallyUnitIsToldOnce) {
     Scene scene;
     scene.start();
     reset_selections();
+    // The box picks the local player's own units, outside a replay, whatever a test before left.
+    const int  kept_local  = local_player_slot;
+    const bool kept_replay = replay_playing;
+    local_player_slot      = 0;
+    replay_playing         = false;
     test_support::RallyChosenWatch chosen(rally_unit_chosen);
     EXPECT_TRUE(chosen.filled(RallyUnitChosenPlace::rally_marker));
     CUnit* hall    = seen_unit(kHall, 640, 640);
@@ -324,6 +446,8 @@ TEST(UnitNotices, ChoosingALoneRallyUnitIsToldOnce) {
             EXPECT_EQ(chosen.heard[0].event.unit, hall) << c.what;
         }
     }
+    local_player_slot = kept_local;
+    replay_playing    = kept_replay;
 }
 
 // Hiding, showing and removing a unit tell who forgets it and who sees it again, each place once in its

@@ -20,7 +20,7 @@
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitStatus.h"
 #include "engine/units/core/DatTables.h"
-#include "engine/units/core/unit_notices.h"
+#include "engine/units/core/unit_notice_events.h"
 #include "engine/units/core/unit_work_events.h"
 #include "engine/units/economy/CUnitHarvest.h"
 #include "engine/units/economy/CUnitWorkerCargo.h"
@@ -632,13 +632,14 @@ TEST_F(WorldOrders, ABeaconWaitsForTheGameTimeAndCapturesFlagsBroughtToIt) {
 
     order_unit(beacon, 154);
     CUnit* flag = place(kFlag, 600, 400, 1);
-    // The capture is announced through the units' notice table, in the name of the flag's side.
-    static std::vector<std::pair<int, int>> announced;
-    announced.clear();
-    const auto filled                = unit_notices.announce_flag_event;
-    unit_notices.announce_flag_event = [](int kind, int player) { announced.emplace_back(kind, player); };
+    // The capture is told once on the flag's event, in the name of the flag's side.
+    std::vector<std::pair<int, int>>                                  announced;
+    test_support::EventWatch<CaptureFlagMoved, CaptureFlagMovedPlace> moved(capture_flag_moved);
+    EXPECT_TRUE(moved.filled(CaptureFlagMovedPlace::sounds)) << "the game's sounds announce it";
     steps(20);
-    unit_notices.announce_flag_event = filled;
+    for (const auto& heard : moved.heard) {
+        announced.emplace_back(heard.event.kind, heard.event.player);
+    }
     EXPECT_EQ(flag->sprite, nullptr) << "another side's flag on the beacon is taken away";
     EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{129, 1}}));
 }

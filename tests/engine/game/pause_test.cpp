@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/base/player_slot.h"
-#include "engine/console/pause.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/pause.h"
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "port/svc/svc_modes.h"

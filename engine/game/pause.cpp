@@ -1,7 +1,7 @@
-#include "console/pause.h"
+#include "game/pause.h"
 
 #include "base/local_player.h"
-#include "dialogs/dlg.h"
+#include "base/ui_clock.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"

@@ -1,0 +1,622 @@
+#include "port/shell/port_front_nav.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "engine/game/game_direct.h"
+#include "engine/svc/svc_missing.h"
+#include "port/base/port_front_log.h"
+#include "port/base/port_launch_record.h"
+#include "port/base/port_settings.h"
+#include "port/data/port_modlist.h"
+#include "port/front/port_ui_kit.h"
+#include "port/shell/port_front_shell.h"
+#include "port/svc/svc_control.h"
+#include "port/window/port_gpu_presenter.h"
+
+namespace {
+
+constexpr PortFrontNavItem kTabs[kFrontTabCount] = {
+    {"menu", "Home", 'H'},         {"campaign", "Campaign", 'C'},
+    {"skirmish", "Skirmish", 'S'}, {"multiplayer", "Multiplayer", 'M'},
+    {"replays", "Replays", 'R'},   {"mods", "Mods", 'D'},
+};
+constexpr PortFrontNavItem kDropItems[kFrontDropItemCount] = {
+    {"settings", "Settings", 'O'},    {"collections", "Collections", 'C'}, {"hotkeys", "Hotkeys", 'H'},
+    {"credits", "Show Credits", 'R'}, {"intro", "View Intro", 'I'},        {"notes", "Patch Notes", 'P'},
+    {"exit", "Exit Game", 'X'},
+};
+constexpr const char* kScreenOnlyNames[] = {"bench", "trainer", "lab", "score"};
+
+struct FrontNav {
+    bool                   drop_menu     = false;
+    bool                   mods_dialog   = false;
+    bool                   settings      = false;
+    bool                   notifications = true;
+    bool                   single_player = false;
+    bool                   target_set    = false;
+    std::string            target;  // empty: the campaign
+    bool                   skirmish_here   = false;
+    bool                   replay_here     = false;
+    bool                   returned        = false;
+    bool                   quit            = false;
+    bool                   score_done      = false;
+    bool                   score_here      = false;
+    bool                   return_to_menus = false;
+    std::string            remembered;
+    int32_t                campaign_next     = 0;  // the campaign choice's next classic screen
+    bool                   cinematic_pending = false;
+    std::string            prepared_canvas;
+    std::string            prepared_map;
+    bool                   prepared_made = false;
+    std::string            delayed;  // the delayed navigation's name
+    double                 delay  = -1;
+    PortFrontResult        result = nullptr;
+    PortFrontProfileReader reader = nullptr;
+    std::string            target_taken;  // what front_take_single_player_target last handed out
+};
+FrontNav nav;
+
+bool is(const char* a, std::string_view b) {
+    return a != nullptr && b == a;
+}
+
+bool in_tables(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    for (const PortFrontNavItem& item : kTabs) {
+        if (is(name, item.name)) {
+            return true;
+        }
+    }
+    for (const PortFrontNavItem& item : kDropItems) {
+        if (is(name, item.name)) {
+            return true;
+        }
+    }
+    for (const char* screen : kScreenOnlyNames) {
+        if (is(name, screen)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The screens this front end cannot show yet, so that navigating to them is refused and their tabs show
+// disabled.
+bool screen_not_built(const char* name) {
+    if (is(name, "multiplayer")) {
+        return true;  // NOT_BUILT(26): the multiplayer screens
+    }
+    if (is(name, "mods")) {
+        return true;  // NOT_BUILT(21): the Mods dialog
+    }
+    if (is(name, "bench")) {
+        return true;  // NOT_BUILT(28): the benchmark screen
+    }
+    if (is(name, "trainer")) {
+        return true;  // NOT_BUILT(30): the trainer screen
+    }
+    if (is(name, "lab")) {
+        return true;  // NOT_BUILT(29): the AI lab
+    }
+    return false;
+}
+
+uint32_t screen() {
+    return front_current_screen();
+}
+
+void go_home() {
+    front_set_screen(kFrontHome);
+}
+
+void open_settings() {
+    svc_not_built(NOT_BUILT(22), "the Settings dialog of the new front end");
+}
+void open_notes() {
+    svc_not_built(NOT_BUILT(21), "the PATCH NOTES dialog of the new front end");
+}
+void toggle_profile_manager() {
+    svc_not_built(NOT_BUILT(22), "the profile manager of the new front end");
+}
+void create_profile_for(const char* name) {
+    front_log("no profile yet: %s waits for one", name);
+    svc_not_built(NOT_BUILT(22), "the profile creation dialog of the new front end");
+}
+
+// The front end runs for a classic screen only when it is on and the GPU presenter shows the frames.
+bool front_available() {
+    return front_menus_enabled() && gpu_presenter_running();
+}
+
+// The live channel's waiting request takes a failed start's reason; the front log keeps it too.
+void answer_waiting_request(const std::string& error) {
+    front_log("%s", error.c_str());
+    control_answer_waiting_error(error);
+}
+
+int32_t start_canvas(const std::string& request) {
+    svc_not_built(NOT_BUILT(27), "the canvas battles of a prepared start");
+    answer_waiting_request("the map could not be made (" + request + "); vantrell_canvas.log says why");
+    return 0;
+}
+
+}  // namespace
+
+const PortFrontNavItem* front_tabs() {
+    return kTabs;
+}
+const PortFrontNavItem* front_drop_items() {
+    return kDropItems;
+}
+bool front_is_nav_name(const char* name) {
+    return in_tables(name);
+}
+
+bool front_is_navigable(const char* name) {
+    if (!in_tables(name) || is(name, "collections") || is(name, "hotkeys")) {
+        return false;
+    }
+    if (screen() == kFrontScore) {
+        return is(name, "menu") || is(name, "exit");
+    }
+    return !screen_not_built(name);
+}
+
+void front_navigate(const char* name) {
+    const uint32_t s = screen();
+    // 1. the score screen takes "menu" and "exit" only
+    if (s == kFrontScore) {
+        if (is(name, "exit") && nav.score_here) {
+            front_set_exit(kFrontExitQuit);
+        } else if (is(name, "menu") || is(name, "exit")) {
+            nav.quit = is(name, "exit");
+            if (nav.score_here) {
+                nav.score_here = false;
+                go_home();
+            } else {
+                front_set_exit(kFrontExitScoreDone);
+            }
+        }
+        return;
+    }
+    // 2. a name that cannot be navigated to does nothing; any other closes the drop menu first
+    if (!front_is_navigable(name)) {
+        return;
+    }
+    nav.drop_menu = false;
+    // 3. the dialogs over any screen
+    if (is(name, "settings")) {
+        open_settings();
+        return;
+    }
+    if (is(name, "notes")) {
+        open_notes();
+        return;
+    }
+    // 4. a screen's own name
+    if (s != kFrontHome && std::strcmp(name, front_screen_name(s)) == 0) {
+        return;
+    }
+    // 5. the single-player screens end, remembering where to go next
+    if (s == kFrontSkirmish || s == kFrontCampaign || s == kFrontReplays) {
+        if (is(name, "exit")) {
+            nav.quit = true;
+        } else if (!is(name, "menu")) {
+            nav.remembered = name;
+        }
+        if (s == kFrontCampaign) {
+            nav.campaign_next     = 0;
+            nav.cinematic_pending = false;
+        }
+        front_set_exit(s == kFrontSkirmish   ? kFrontExitSkirmishLeave
+                       : s == kFrontCampaign ? kFrontExitCampaignEnd
+                                             : kFrontExitReplaysLeave);
+        return;
+    }
+    // 6. the tool and multiplayer screens go home first
+    if (s == kFrontBench || s == kFrontTrainer || s == kFrontMultiplayer || s == kFrontLab) {
+        if (is(name, "exit")) {
+            front_set_exit(kFrontExitQuit);
+            return;
+        }
+        go_home();
+        if (is(name, "menu")) {
+            return;
+        }
+    }
+    // 7. home
+    if (is(name, "campaign") || is(name, "skirmish") || is(name, "replays")) {
+        if (front_current_profile().empty()) {
+            create_profile_for(name);
+            return;
+        }
+        nav.target        = is(name, "campaign") ? "" : name;
+        nav.target_set    = true;
+        nav.single_player = true;
+        front_set_exit(kFrontExitSinglePlayer);
+    } else if (is(name, "intro")) {
+        front_set_exit(kFrontExitIntro);
+    } else if (is(name, "credits")) {
+        front_set_exit(kFrontExitCredits);
+    } else if (is(name, "exit")) {
+        front_set_exit(kFrontExitQuit);
+    }
+}
+
+void front_navigate_animated(const char* name) {
+    const bool eligible = is(name, "campaign") || is(name, "skirmish") || is(name, "replays") ||
+                          is(name, "multiplayer") || is(name, "menu");
+    const bool own      = name != nullptr && std::strcmp(name, front_screen_name(screen())) == 0;
+    const bool profiled = is(name, "multiplayer") || is(name, "menu") || !front_current_profile().empty();
+    if (eligible && front_is_navigable(name) && !own && screen() != kFrontScore && profiled &&
+        !front_exit_fade_running() && !front_delay_running()) {
+        nav.drop_menu = false;
+        nav.delayed   = name;
+        nav.delay     = 0;
+        return;
+    }
+    if (!front_delay_running()) {
+        front_navigate(name);
+    }
+}
+
+bool front_delay_running() {
+    return nav.delay >= 0;
+}
+
+bool front_delay_step(double dt) {
+    if (nav.delay < 0) {
+        return false;
+    }
+    nav.delay += std::min(dt, 1.0 / 30);
+    if (nav.delay >= kFrontDelaySeconds) {
+        const std::string name = nav.delayed;
+        nav.delayed.clear();
+        nav.delay = -1;
+        front_navigate(name.c_str());
+    }
+    return true;
+}
+
+void front_keys() {
+    const PortUiInput& in = ui_frame_input();
+    if (in.keys.empty()) {
+        return;
+    }
+    auto pressed = [&](int32_t key) {
+        return std::find(in.keys.begin(), in.keys.end(), key) != in.keys.end();
+    };
+    // 2. the drop menu takes the keys while open
+    if (nav.drop_menu) {
+        if (pressed(kFrontKeyEscape) || pressed(kFrontKeyF10) || pressed('B')) {
+            nav.drop_menu = false;
+            return;
+        }
+        for (const PortFrontNavItem& item : kDropItems) {
+            if (pressed(item.key)) {
+                front_navigate(item.name);
+                return;
+            }
+        }
+        return;
+    }
+    // 4. by screen: the single-player screens' handlers take every key
+    const uint32_t s = screen();
+    if (s == kFrontSkirmish || s == kFrontCampaign || s == kFrontReplays) {
+        return;
+    }
+    if (s == kFrontBench || s == kFrontTrainer || s == kFrontMultiplayer || s == kFrontLab ||
+        s == kFrontScore) {
+        if (pressed(kFrontKeyF10)) {
+            nav.drop_menu = true;
+        }
+        return;
+    }
+    if (pressed(kFrontKeyF10)) {
+        nav.drop_menu = true;
+        return;
+    }
+    if (pressed(kFrontKeyEscape) || pressed('X')) {
+        front_navigate("exit");
+        return;
+    }
+    if (pressed('N')) {
+        nav.notifications = !nav.notifications;
+        return;
+    }
+    if (pressed('Y')) {
+        nav.drop_menu = false;
+        toggle_profile_manager();
+        return;
+    }
+    for (const PortFrontNavItem& tab : kTabs) {
+        if (!is(tab.name, "menu") && pressed(tab.key)) {
+            front_navigate_animated(tab.name);
+            return;
+        }
+    }
+}
+
+void set_front_result(PortFrontResult result) {
+    nav.result = result;
+}
+int32_t front_screen_result() {
+    return nav.result != nullptr ? nav.result() : 0;
+}
+
+void front_apply_result(int32_t answer) {
+    if (answer == 0) {
+        return;
+    }
+    switch (screen()) {
+        case kFrontSkirmish:
+            front_set_exit(answer);
+            break;
+        case kFrontCampaign:
+            // 18 carries its next classic screen in its high bits: 18 + 256 × next, so a screen's getter
+            // answers the choice with the screen it leads to
+            if ((answer & 0xFF) == kFrontExitCampaignEnd) {
+                nav.campaign_next = answer >> 8;
+                front_set_exit(kFrontExitCampaignEnd);
+            } else if (answer == kFrontExitLoadSave) {
+                front_set_exit(answer);
+            }
+            break;
+        case kFrontReplays:
+            if (answer == kFrontExitReplayWatch || answer == kFrontExitReplaysLeave) {
+                front_set_exit(answer);
+            }
+            break;
+        case kFrontBench:
+            answer == 22 ? front_set_exit(kFrontExitPrepared) : answer == 23 ? go_home() : void();
+            break;
+        case kFrontTrainer:
+            answer == 24 ? front_set_exit(kFrontExitPrepared) : answer == 25 ? go_home() : void();
+            break;
+        case kFrontMultiplayer:
+            if (answer == 26) {
+                go_home();
+            } else if (answer == 27) {
+                nav.single_player = false;
+                front_set_exit(kFrontExitMultiplayer);
+            } else if (answer == 28) {
+                front_set_exit(kFrontExitPrepared);
+            }
+            break;
+        case kFrontLab:
+            answer == 30 ? front_set_exit(kFrontExitPrepared) : answer == 29 ? go_home() : void();
+            break;
+        case kFrontScore:
+            if (answer == kFrontExitScoreDone) {
+                if (nav.score_here) {
+                    nav.score_here = false;
+                    go_home();
+                } else {
+                    front_set_exit(kFrontExitScoreDone);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool front_campaign_goes_on() {
+    return (nav.campaign_next >= 7 && nav.campaign_next <= 9) || nav.cinematic_pending;
+}
+
+bool front_take_quit_request() {
+    const bool was = nav.quit;
+    nav.quit       = false;
+    return was;
+}
+bool front_quit_requested() {
+    return nav.quit;
+}
+
+std::string front_take_remembered() {
+    std::string name = std::move(nav.remembered);
+    nav.remembered.clear();
+    return name;
+}
+
+bool front_drop_menu_open() {
+    return nav.drop_menu;
+}
+void front_set_drop_menu(bool open) {
+    nav.drop_menu = open;
+}
+bool front_notifications_shown() {
+    return nav.notifications;
+}
+bool front_mods_dialog_open() {
+    return nav.mods_dialog;
+}
+bool front_settings_open() {
+    return nav.settings;
+}
+void front_nav_close_overlays() {
+    nav.drop_menu   = false;
+    nav.mods_dialog = false;
+    nav.settings    = false;
+}
+
+void set_front_profile_reader(PortFrontProfileReader reader) {
+    nav.reader = reader;
+}
+
+std::string front_current_profile() {
+    std::string name;
+    if (!settings_get_text("vantrell", "profile", name) || name.empty() || nav.reader == nullptr ||
+        !nav.reader(name.c_str(), false)) {
+        return {};
+    }
+    return name;
+}
+
+void front_set_profile_setting(const char* name) {
+    settings_set_text("vantrell", "profile", name != nullptr ? name : "");
+}
+
+// The screens that run for the classic ones belong to the set-up, campaign, replays and score subsystems;
+// until they are built each entry answers -1 and the classic screen runs as it always did.
+int32_t front_run_skirmish(int32_t) {
+    if (!front_available()) {
+        return kFrontExitClassic;
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(23),
+                       "the new front end's skirmish screen (the classic create game screen shows)");
+    return kFrontExitClassic;
+}
+
+int32_t front_run_replays() {
+    if (!front_available()) {
+        return kFrontExitClassic;
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(24),
+                       "the new front end's replays screen (the classic create game screen shows)");
+    return kFrontExitClassic;
+}
+
+int32_t front_game_ended() {
+    if (!front_available()) {
+        return kFrontExitClassic;
+    }
+    const int32_t result = nav.skirmish_here ? 11 : nav.replay_here ? 12 : 0;
+    front_log("a game ended%s", result == 11   ? ", back to the skirmish"
+                                : result == 12 ? ", back to the replays"
+                                               : "");
+    nav.returned      = nav.returned || nav.skirmish_here || nav.replay_here;
+    nav.skirmish_here = false;
+    nav.replay_here   = false;
+    if (nav.quit || front_has_prepared()) {
+        return 0;
+    }
+    if (result != 0) {
+        return result;
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(24), "the new front end's campaign screen (the classic selection shows)");
+    return kFrontExitClassic;
+}
+
+int32_t front_run_score() {
+    if (!front_available()) {
+        return kFrontExitClassic;
+    }
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(24), "the new front end's score screen (the classic score screen shows)");
+    return kFrontExitClassic;
+}
+
+bool front_login_passed() {
+    const bool flag   = nav.single_player;
+    nav.single_player = false;
+    if (!flag || !front_menus_enabled()) {
+        return false;
+    }
+    std::string name;
+    if (!settings_get_text("vantrell", "profile", name) || name.empty() || nav.reader == nullptr ||
+        !nav.reader(name.c_str(), true)) {
+        return false;
+    }
+    front_log("profile %s, the screen passed", name.c_str());
+    return true;
+}
+
+const char* front_take_single_player_target() {
+    if (!nav.target_set) {
+        return nullptr;
+    }
+    nav.target_set   = false;
+    nav.target_taken = std::move(nav.target);
+    nav.target.clear();
+    return nav.target_taken.empty() ? nullptr : nav.target_taken.c_str();
+}
+bool front_single_player_flag() {
+    return nav.single_player;
+}
+
+bool front_take_return_to_menus() {
+    const bool was      = nav.return_to_menus;
+    nav.return_to_menus = false;
+    return was;
+}
+
+void front_prepare_from_control(const char* canvas, const char* map, bool made) {
+    nav.prepared_canvas = canvas != nullptr ? canvas : "";
+    nav.prepared_map    = map != nullptr ? map : "";
+    nav.prepared_made   = made;
+}
+
+bool front_has_prepared() {
+    return !nav.prepared_canvas.empty() || !nav.prepared_map.empty();
+}
+
+int32_t front_start_prepared() {
+    if (!nav.prepared_map.empty()) {
+        const std::string path = std::move(nav.prepared_map);
+        nav.prepared_map.clear();
+        const bool made   = nav.prepared_made;
+        nav.prepared_made = false;
+        LaunchOptions options;
+        options.map = path;
+        options.ums = made;
+        if (start_game_from_options(options)) {
+            return 1;
+        }
+        answer_waiting_request("the map could not be started (for an .vqm, vantrell_vqm.log says why): " +
+                               path);
+        return 0;
+    }
+    if (!nav.prepared_canvas.empty()) {
+        const std::string request = std::move(nav.prepared_canvas);
+        nav.prepared_canvas.clear();
+        return start_canvas(request);
+    }
+    const PortModList& list = mod_list();
+    const int          mod  = active_mod_index();
+    if (mod < 0 || mod >= static_cast<int>(list.mods.size())) {
+        return 0;
+    }
+    const std::string& kind = list.mods[mod].home;
+    if (kind == "canvas") {
+        return start_canvas(list.mods[mod].canvas_tileset);
+    }
+    if (kind == "bench") {
+        svc_not_built(NOT_BUILT(28), "the benchmark run of the home entry");
+    } else if (kind == "trainer") {
+        svc_not_built(NOT_BUILT(30), "the trainer session of the home entry");
+    } else if (kind == "lab") {
+        svc_not_built(NOT_BUILT(29), "the AI lab game of the home entry");
+    }
+    return 0;
+}
+
+bool skirmish_from_front() {
+    return nav.skirmish_here && front_menus_enabled();
+}
+bool front_skirmish_game_pending() {
+    return skirmish_from_front() && gpu_presenter_running();
+}
+bool front_score_keeps_music() {
+    return nav.score_done && !nav.quit && (nav.skirmish_here || nav.replay_here);
+}
+int32_t front_launched_mod_index() {
+    const int mod = active_mod_index();
+    return mod >= 0 && mod < static_cast<int>(mod_list().mods.size()) ? mod : -1;
+}
+
+void profile_card_clicked() {
+    if (screen() == kFrontSkirmish) {
+        return;
+    }
+    nav.drop_menu = false;
+    toggle_profile_manager();
+}
+
+void front_nav_reset() {
+    nav = FrontNav{};
+}

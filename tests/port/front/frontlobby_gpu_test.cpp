@@ -1,0 +1,129 @@
+// The shared widgets on lavapipe: a modal box over its scrim holding a segmented choice and a drop-down at
+// its right edge, the drop-down open with the pointer on an item whose tooltip shows near the window's right
+// edge, laid out by the kit, drawn by the front end's GPU drawing, equal the C++ model of their items
+// (within 3/255).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_frontlobby.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_gpu.h"
+#include "port/front/port_ui_kit.h"
+#include "port/window/port_gpu_presenter.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/presenter_texture.h"
+#include "tests/support/ui_item_model.h"
+
+namespace {
+
+constexpr int kW = 960, kH = 540;  // UI scale 0.5
+
+const std::vector<PortDropdownItem> kSeats = {
+    {"Open", "", "", "", ""},
+    {"Closed", "", "Needs a host", "", ""},
+    {"Computer", "easy", "", "Plays by itself, at the level chosen beside it", "Computer seat"},
+};
+const char* const kSpeeds[] = {"Slow", "Normal", "Fast"};
+
+void lobby_screen() {
+    front_layout_begin(nullptr);
+    ui_modal_box("gmodal", 2000, 700, 120, 50);
+    ui_segmented_choice("gspeed", kSpeeds, 3, 1, 0x4, "Locked by the host", 36);
+    PortUiElement row;
+    ui_row_decl(row, 40);
+    ui_open(row);
+    ui_spacer();
+    ui_dropdown_rich("gseat", 0, 300, kSeats, 0, kDropdownNormal, 0);
+    ui_close();
+    ui_close();
+    front_layout_end();
+}
+
+class FrontLobbyGpu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test_support::start_presenter_for_test());
+        set_ui_atlas_layer(nullptr);
+        ui_frame_input() = {};
+        ui_layout_reset();
+        theme_apply(0, {});
+        front_open_dropdown()   = "gseat#0";
+        front_tooltip_request() = {};
+    }
+    void TearDown() override {
+        ui_layout_reset();
+        front_open_dropdown()   = {};
+        front_tooltip_request() = {};
+        stop_gpu_presenter();
+    }
+    // Passes until the pointer rests on the third item (boxes and hover read the pass before); the last
+    // pass's items.
+    std::vector<PortDrawItem> draw_screen() {
+        float px = 0, py = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            ui_frame_stores_reset();
+            ui_draw_begin(kW, kH);
+            ui_frame_input().pointerX = px;
+            ui_frame_input().pointerY = py;
+            ui_begin_frame(px, py, false);
+            lobby_screen();
+            EXPECT_EQ(ui_open_count(), 0);
+            ui_end_layout();
+            const PortLayoutElementData item = ui_element_box(ui_id("gseat_item", 2));
+            if (item.found) {
+                px = item.box.x + 10;
+                py = item.box.y + item.box.h / 2;
+            }
+        }
+        int32_t             n     = 0;
+        const PortDrawItem* first = draw_items(&n);
+        return {first, first + n};
+    }
+
+private:
+    test_support::TestDataFolder data_;
+};
+
+TEST_F(FrontLobbyGpu, ModalDropdownTooltipAndSegmentsDrawAsTheModelOfTheirItems) {
+    const std::vector<PortDrawItem> items = draw_screen();
+    ASSERT_GT(items.size(), 60u);
+    // The pieces the picture must hold: the scrim, the open list and the tooltip near the right edge.
+    ASSERT_TRUE(ui_element_box(ui_id("gmodal_scrim", 0)).found);
+    ASSERT_TRUE(ui_element_box(ui_id("gseat_list", 0)).found);
+    ASSERT_TRUE(ui_element_box(ui_id("gspeed", 99)).found);
+    float tip_right = 0;
+    for (const PortDrawItem& item : items) {
+        const PortColour& t = theme_palette().tooltipText;
+        if (item.shape[2] == kUiGlyph && item.color[0] == t.r && item.color[1] == t.g &&
+            item.color[2] == t.b) {
+            tip_right = std::max(tip_right, item.rect[0] + item.rect[2]);
+        }
+    }
+    EXPECT_GT(tip_right, kW * 0.75f) << "the tooltip shows near the right edge";
+    EXPECT_LE(tip_right, float(kW));
+
+    const std::vector<uint8_t> got = test_support::draw_into_new_texture(
+        kW, kH, [&](plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target) {
+            EXPECT_TRUE(draw_ui_items_into(cb, target, kW, kH, items.data(), int32_t(items.size())))
+                << front_gpu_status();
+        });
+    ASSERT_EQ(got.size(), size_t(kW) * kH * 4);
+    int32_t                    aw = 0, ah = 0;
+    const uint8_t*             glyph_pixels = glyph_atlas_pixels(&aw, &ah);
+    test_support::UiModelAtlas glyphs{
+        aw, ah, 1, std::vector<uint8_t>(glyph_pixels, glyph_pixels + size_t(aw) * ah), 0, 0};
+    test_support::UiModelAtlas pictures{1, 1, 4, std::vector<uint8_t>(4, 0), 0, 0};
+    const std::vector<float>   want  = test_support::ui_model(items, glyphs, pictures, kW, kH, {0, 0, 0, 0});
+    int                        where = 0;
+    const float                worst = test_support::worst_against(got, want, &where);
+    EXPECT_LE(worst, 3.0f) << "at pixel " << (where / 4) % kW << ", " << where / 4 / kW << " channel "
+                           << where % 4 << ": " << int(got[size_t(where)]) << " against "
+                           << want[size_t(where)] * 255;
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The real program under Xvfb, walked by keys through xdotool with the new front end on and the classic
+// profile "Wren" as the front end's profile: S fades the front end out with the single-player code, the
+// classic login passes with that profile, the classic create-game screen shows; Escape goes back to the
+// classic main menu, which enters the front end again, and X there ends the program with code 0.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tests/support/child_leak_check.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/shown_program.h"
+#include "tools/fixture/fixture_menus.h"
+
+namespace {
+
+constexpr uint64_t kShowLimitMs = 90000;
+constexpr uint64_t kStepLimitMs = 60000;
+
+class FrontNavShown : public test_support::ShownProgramTest {
+protected:
+    FrontNavShown() : ShownProgramTest("1024x768x24") {}
+
+    void TearDown() override {
+        ShownProgramTest::TearDown();
+        ::unsetenv("VANTRELL_FRONT");
+    }
+    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
+    std::string startup_log() const { return test_support::read_text(data_ + "vantrell_startup.log"); }
+    std::string said() const { return test_support::read_text(output_) + front_log() + startup_log(); }
+
+    // Waits until `text` shows `count` times in the data folder's log `file`, or the program ends.
+    bool wait_for(const char* file, const std::string& text, size_t count, uint64_t limit_ms) {
+        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
+        for (;;) {
+            const std::string log   = test_support::read_text(data_ + file);
+            size_t            found = 0;
+            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+                ++found;
+            }
+            if (found >= count) {
+                return true;
+            }
+            if (ended() || plat::tick_count_ms() >= give_up) {
+                return false;
+            }
+            plat::sleep_ms(20);  // the poll's interval, not a wait for the program
+        }
+    }
+    bool wait_for_end(uint64_t limit_ms) {
+        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
+        while (!ended()) {
+            if (plat::tick_count_ms() >= give_up) {
+                return false;
+            }
+            plat::sleep_ms(20);
+        }
+        return true;
+    }
+    void key(const char* name) {
+        if (window_.empty()) {
+            window_ = test_support::shell_line("DISPLAY=" + display_ +
+                                               " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        }
+        ASSERT_FALSE(window_.empty());
+        xdotool(std::string("key --window ") + window_ + " " + name);
+    }
+
+    test_support::ChildLeakCheckOff no_leak_check_;
+};
+
+TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
+    test_support::pin_lavapipe();
+    ASSERT_TRUE(plat::create_directories(data_ + "characters"));
+    const std::vector<uint8_t> wren = fixture::profile_file("Wren", false, 5, 0, false);
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "characters/Wren.spc", wren.data(), wren.size()));
+    const std::string settings = R"({"vantrell": {"profile": "Wren"}})";
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    start_program({});
+
+    // the front end's home (empty until the home screen lands) presents its frames
+    ASSERT_TRUE(wait_for("vantrell_front.log", "front: frame 1: presented", 1, kShowLimitMs)) << said();
+    key("s");
+    ASSERT_TRUE(wait_for("vantrell_front.log", "; chose 3\n", 1, kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "front: profile Wren, the screen passed", 1, kStepLimitMs))
+        << said();
+    // the classic create-game screen, since the front end's own skirmish screen is not there
+    ASSERT_TRUE(wait_for("vantrell_startup.log", "the new front end's skirmish screen", 1, kStepLimitMs))
+        << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the classic create-game screen", tmp_ / "front_nav_create_game.png", 60,
+        [](const test_support::Picture& p) {
+            size_t lit = 0;
+            for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+                lit += (p.rgb[i] | p.rgb[i + 1] | p.rgb[i + 2]) > 24 ? 1 : 0;
+            }
+            return lit > p.rgb.size() / 3 / 20;  // more than a twentieth of the window drawn
+        },
+        std::chrono::milliseconds(800), [this] { return said(); }));
+    EXPECT_FALSE(ended());
+
+    // Escape leaves it for the classic main menu, which enters the front end again
+    key("Escape");
+    ASSERT_TRUE(wait_for("vantrell_front.log", "front: window ", 2, kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "front: frame 1: presented", 2, kStepLimitMs)) << said();
+    key("x");
+    ASSERT_TRUE(wait_for_end(kStepLimitMs)) << said();
+    EXPECT_EQ(exit_code_, 0) << said();
+    EXPECT_NE(front_log().find("; chose 2\n"), std::string::npos) << front_log();
+}
+
+}  // namespace
