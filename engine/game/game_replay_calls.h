@@ -52,7 +52,6 @@ struct GameReplayCalls {
     bool (*write_own_pre_sections)(FILE* file);
     bool (*write_own_state_section)(FILE* file);
     bool (*read_own_pre_sections)(FILE* file);
-    bool (*own_sections_read)();
     void (*apply_own_pre_sections)();
     bool (*read_own_state_section)(FILE* file);
     bool (*apply_saved_lists)();

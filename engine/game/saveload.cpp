@@ -767,19 +767,13 @@ bool walk_save_sections(FILE* file) {
         }
     }
     // After the view: the program's own state sections, each only when written, then the recorded commands.
-    // A save that carries the own sections before the game's tables carries their state section too: one
-    // cut short just before it would otherwise read as whole.
-    const uint32_t optional[]       = {kTagOwnState,    kTagOwnCounts,  kTagOwnWide, kTagOwnModTechs,
-                                       kTagOwnStatuses, kTagOwnScripts, kTagCommands};
-    const bool     state_due        = game_replay_calls.own_sections_read();
-    const auto     cut_before_state = [] {
-        return refuse("the saved game is cut short before its VQST section");
-    };
-    size_t next = 0;
+    const uint32_t optional[] = {kTagOwnState,    kTagOwnCounts,  kTagOwnWide, kTagOwnModTechs,
+                                 kTagOwnStatuses, kTagOwnScripts, kTagCommands};
+    size_t         next       = 0;
     for (;;) {
         const long at = std::ftell(file);
         if (at == static_cast<long>(st.st_size)) {
-            return state_due && next == 0 ? cut_before_state() : true;
+            return true;
         }
         uint8_t  bytes[kSaveSectionHeaderSize];
         uint32_t tag = 0, length = 0;
@@ -792,9 +786,6 @@ bool walk_save_sections(FILE* file) {
         if (tag != kTagCommands && tag != 0 && version != 1) {
             return refuse("the saved game's " + std::string(reinterpret_cast<const char*>(&tag), 4) +
                           " section is of a version this program does not read");
-        }
-        if (state_due && next == 0 && tag != kTagOwnState) {
-            return cut_before_state();
         }
         while (next < std::size(optional) && optional[next] != tag) {
             ++next;

@@ -42,7 +42,6 @@ constinit const GameReplayCalls game_replay_calls = {
     .write_own_pre_sections           = write_own_pre_sections,
     .write_own_state_section          = write_own_state_section,
     .read_own_pre_sections            = read_own_pre_sections,
-    .own_sections_read                = own_sections_read,
     .apply_own_pre_sections           = apply_own_pre_sections,
     .read_own_state_section           = read_own_state_section,
     .apply_saved_lists                = apply_saved_lists,

@@ -350,9 +350,7 @@ TEST_F(ReplayGame, ACustomGameRunsAtItsScreensSpeedAndItsReplayTakesItWithItsFir
 // A match watched while it runs is fed its replay's parts: with the recorded commands they make, byte for
 // byte, the replay the game saves at its end, in either form.
 TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
-    // Classic rules: the classic map's game takes the classic form, the extended map's the own form.
-    test_support::ClassicGames classic;
-    const bool                 kept_extended = extended_players_enabled;
+    const bool kept_extended = extended_players_enabled;
     for (const bool own : {false, true}) {
         SCOPED_TRACE(own ? "the own form" : "the classic form");
         const std::string fed_ext = tmp_ / "fed.ext";
@@ -421,8 +419,6 @@ TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
 }
 
 TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer) {
-    // Games of the classic rules, whose replays the classic form written below holds.
-    test_support::ClassicGames  classic;
     const std::vector<uint64_t> quiet   = record(false);
     const std::vector<uint64_t> ordered = record(true);
     ASSERT_EQ(quiet.size(), ordered.size());
@@ -447,8 +443,6 @@ TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer
 }
 
 TEST_F(ReplayGame, ADamagedReplayIsRefusedWholeAndBrokenCommandsEndTheirPlaybackCleanly) {
-    // A game of the classic rules, whose replay of the classic form the damage is laid into.
-    test_support::ClassicGames  classic;
     const std::vector<uint64_t> recorded = record(true);
     Bytes                       whole;
     ASSERT_TRUE(plat::read_file(last_replay_path(), whole));

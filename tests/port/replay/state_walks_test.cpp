@@ -54,7 +54,6 @@
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
-#include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 
@@ -1291,10 +1290,8 @@ TEST_F(StateWalkGame, TheComputerPlayersDomainTakesTheirStateButNotLeftOverReque
 
 // The computer players' parts reach the hash in pieces, never built whole: their words must be those of the
 // blocks a real save writes of the same parts, block by block (a word cut between two pieces, a byte of a
-// record left over from the record before, a block in the wrong order would each show). Under the classic
-// rules, whose pools are of the classic capacities: a wider pool names its fresh records by their count.
+// record left over from the record before, a block in the wrong order would each show).
 TEST_F(StateWalkGame, TheComputerPlayersPartsHashAsTheBlocksTheirSaveWrites) {
-    test_support::ClassicGames classic;
     set_up_game();
     run_headless_frames(40);
     // Each part's words as they are digested (the hash feeds their blocks' digests).

@@ -357,25 +357,25 @@ TEST_F(CommandLine, HiddenReplaysEndAtTheirLastFrameWithTheirVerdict) {
     ASSERT_TRUE(plat::write_file_atomic(tmp_.path() + "cut.rep", whole.substr(0, whole.size() / 2)));
 
     const std::string n = std::to_string(frames);
-    // The game plays the program's own rules, whose replay keeps checkpoints: the verdict counts them, each
-    // once, and a hashes file given besides is compared frame by frame and named only where it differs.
-    const std::string checked = "replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal\n";
     struct Case {
         std::vector<std::string> more;
         int                      code;
-        std::string              line;           // a regular expression
+        std::string              line;
         const char*              stream;         // "out" or "err"
         bool                     hidden = true;  // VANTRELL_WINDOW=hidden; else no mode and no display
     } cases[] = {
-        {{"--replay", replay}, 0, checked, "out"},
+        {{"--replay", replay}, 0, "replay played: " + n + " frames\n", "out"},
         // With no display and no window mode asked, a replay plays hidden all the same, to its verdict.
-        {{"--replay", replay}, 0, checked, "out", false},
-        {{"--replay", replay, "--state-hashes", hashes}, 0, checked, "out"},
+        {{"--replay", replay}, 0, "replay played: " + n + " frames\n", "out", false},
+        {{"--replay", replay, "--state-hashes", hashes},
+         0,
+         "replay check: " + n + " of " + n + " frames' state hashes equal\n",
+         "out"},
         {{"--replay", replay, "--state-hashes", tmp_.path() + "changed.hashes"},
          1,
          "replay check: the state hashes differ first at frame 100, 99 of " + n + " frames equal",
          "out"},
-        {{"--replay", tmp_.path() + "cut.rep"}, 1, "cut\\.rep\" cannot be played: ", "err"},
+        {{"--replay", tmp_.path() + "cut.rep"}, 1, "cut.rep\" cannot be played: ", "err"},
     };
     for (const Case& c : cases) {
         const Finished f = finish(start_program(tmp_.path(), game(c.more),
@@ -384,7 +384,7 @@ TEST_F(CommandLine, HiddenReplaysEndAtTheirLastFrameWithTheirVerdict) {
                                   kGenerousSeconds);
         EXPECT_EQ(f.code, c.code) << c.more[1] << (c.hidden ? "" : " (no display)") << "\n" << f.out << f.err;
         const std::string& said = std::string(c.stream) == "out" ? f.out : f.err;
-        EXPECT_TRUE(std::regex_search(said, std::regex(c.line))) << c.more[1] << "\n" << said;
+        EXPECT_NE(said.find(c.line), std::string::npos) << c.more[1] << "\n" << said;
         if (c.code == 0) {
             // A replay that plays says nothing the viewer must act on.
             EXPECT_EQ(f.err, "") << c.more[1];
@@ -489,9 +489,7 @@ TEST_F(CommandLine, StopSignalsEndAGameCleanlyAndKeepItsReplay) {
         const Finished played =
             run_program(tmp_.path(), game({"--replay", replay}), {"VANTRELL_WINDOW=hidden"});
         EXPECT_EQ(played.code, 0) << played.out << played.err;
-        EXPECT_TRUE(std::regex_search(
-            played.out, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal\n")))
-            << played.out;
+        EXPECT_NE(played.out.find("replay played: "), std::string::npos) << played.out;
         plat::remove_file(replay);
     }
 }
@@ -784,15 +782,14 @@ TEST_F(CommandLine, ABenchmarkGameOfEightComputersEndsWithOneVictoryByTheMeleeRu
     ASSERT_NE(f.out.find("the game ended at frame " + std::to_string(frames) + " "), std::string::npos)
         << frames << " hashes\n"
         << f.out;
-    const Finished played =
+    const std::string n = std::to_string(frames);
+    const Finished    played =
         finish(start_program(tmp_.path(), game({"--replay", replay, "--state-hashes", hashes}),
                              {"VANTRELL_WINDOW=hidden"}),
                4 * kGenerousSeconds);
     EXPECT_EQ(played.code, 0) << played.out << played.err;
-    // Under the program's own rules the verdict counts the replay's checkpoints; the hashes file is compared
-    // frame by frame besides and named only where it differs.
-    EXPECT_TRUE(std::regex_search(
-        played.out, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal\n")))
+    EXPECT_NE(played.out.find("replay check: " + n + " of " + n + " frames' state hashes equal\n"),
+              std::string::npos)
         << played.out;
     EXPECT_EQ(line_count(read_text(hashes)), frames) << "the recorded hashes stay as they were";
 }
@@ -892,11 +889,8 @@ TEST_F(CommandLine, AReplaySoughtBackPlaysEveryFrameOfTheRecordedGameAgain) {
                                  VANTRELL_SWITCHED_PROGRAM),
                    4 * kGenerousSeconds);
         EXPECT_EQ(played.code, 0) << played.out << played.err;
-        // The program's own rules keep checkpoints in the replay, each counted once by the verdict however
-        // often a seek plays it again; the hashes file is compared frame by frame besides, and the verdict
-        // names it only where it differs.
-        EXPECT_TRUE(std::regex_search(
-            played.out, std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal\n")))
+        EXPECT_NE(played.out.find("replay check: " + n + " of " + n + " frames' state hashes equal\n"),
+                  std::string::npos)
             << played.out;
     }
 }

@@ -24,7 +24,6 @@
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
-#include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -217,10 +216,8 @@ TEST_F(DemoMeleeGame,
 // flyers for the waves. No flyer stands on the map at the start, so every one seen was trained.
 TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuildingAndTrainFlyers) {
     constexpr uint32_t kCap = 16000;
-    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,088),
-    // under the classic rules.
-    test_support::ClassicGames classic;
-    constexpr uint32_t         kFlyerSeed = 6;
+    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,088).
+    constexpr uint32_t kFlyerSeed = 6;
     struct Race {
         int tech_at   = -1;  // its requirement building stood complete
         int air_at    = -1;  // the air building stood complete
@@ -276,9 +273,8 @@ TEST_F(DemoMeleeGame, GrownTownsOfEveryRacePutUpWhatTheirDefenceNeedsAndThenTheD
     constexpr uint32_t kCap = 16000;
     // A seed on which a town of every race has grown that far by the cap (since the later waves set off,
     // no Skor town of seed 5's game grows a defence by then, and since a new base waits for its hall's
-    // price, none of seed 2's; of seeds 1-12 only seed 8's Skor do), under the classic rules.
-    constexpr uint32_t         kDefenceSeed = 8;
-    test_support::ClassicGames classic;
+    // price, none of seed 2's; of seeds 1-12 only seed 8's Skor do).
+    constexpr uint32_t kDefenceSeed = 8;
     struct Race {
         int  needed_at  = -1;     // what the defence asks for stood complete
         int  defence_at = -1;     // a defence stood complete
@@ -467,10 +463,8 @@ TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
 // (they carry no weapon), left the fields for good and could not be trained again, so no gas came in after
 // minute 35; with seed 5 the last three sides held minerals but could pay for no soldier, and the game
 // never ended. Now the workers stay home while anything else of theirs can fight, and the game ends. Seed
-// 2: since the later waves set off, seed 5's game ends before the last stage. Under the classic rules, whose
-// game of seed 2 lasts into the last stage; the program's own end it before.
+// 2: since the later waves set off, seed 5's game ends before the last stage.
 TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComputerGameEnds) {
-    test_support::ClassicGames classic;
     constexpr uint32_t kLastStage = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
     constexpr uint32_t kCharged   = kLastStage + 2 * 600;  // two of its charges have gone
     int32_t            gas_then   = -1;                    // every side's gas gathered by then

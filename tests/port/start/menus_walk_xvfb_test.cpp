@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -512,9 +511,10 @@ constexpr int kConsolePixels = 150;
 // A worker's training is five seconds of the game at its fastest speed; the sanitized program on a loaded
 // machine, drawing through the CPU's Vulkan, runs it many times slower.
 constexpr int kTrainingSeconds = 300;
-// The card's slots 2 and 9 (top middle, bottom right), and the first box of the selection's panel, a click
-// on which picks that unit alone.
+// The card's slots 2, 7 and 9 (top middle, bottom left, bottom right), and the first box of the selection's
+// panel, a click on which picks that unit alone.
 constexpr int kCardSlot2[2]     = {674, 378};
+constexpr int kCardSlot7[4]     = {612, 440, 649, 474};
 constexpr int kCardSlot9[4]     = {700, 440, 737, 474};
 constexpr int kFirstPanelBox[2] = {278, 412};
 // A button pressed while the minerals are short says so and does nothing; it is pressed again after this
@@ -762,11 +762,9 @@ void MenusWalk::walk_into_a_game_and_back(const GameInput& input) {
                                 "/ --replay " + replay + " --state-hashes " + hashes_ + " > " + checked +
                                 " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_text(checked);
-    // The game played the program's own rules: the verdict counts its replay's checkpoints, and the hashes
-    // file, compared frame by frame besides, is named only where it differs.
-    EXPECT_TRUE(std::regex_search(
-        read_text(checked), std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal")))
-        << read_text(checked);
+    const std::string all_equal =
+        std::to_string(frames) + " of " + std::to_string(frames) + " frames' state hashes equal";
+    EXPECT_NE(read_text(checked).find(all_equal), std::string::npos) << read_text(checked);
     // The replay's end tells the player's units: the hall and the four workers of the start, the worker it
     // trained and the supply building it put up.
     const std::string units = "(Velkar, human): playing, " + std::to_string(input.builds ? 7 : 6) + " units";
@@ -825,15 +823,13 @@ void MenusWalk::build_a_supply_building() {
         << "the key 1 recalled no group";
     const test_support::Picture group = last_;
     click(kGameFrame, kFirstPanelBox);
-    // Under the program's own rules, whose selections hold more than 12 units, a group of workers keeps the
-    // build menus on its card: the one worker picked shows in the panel, and B below opens its buildings.
     ASSERT_TRUE(wait_for_screen(
         "8g-one-worker",
         [&](const test_support::Picture& p) {
-            return is_game(p) && differing_pixels(p, group, kGameFrame, kPanelBox) >= kConsolePixels;
+            return is_game(p) && differing_pixels(p, group, kGameFrame, kCardSlot7) >= kSlotPixels;
         },
         false, false))
-        << "a click on the panel's first box showed no single worker";
+        << "a click on the panel's first box showed no worker's card with its buildings";
     const test_support::Picture worker = last_;
     xdotool("key b");
     ASSERT_TRUE(wait_for_screen(

@@ -27,7 +27,6 @@
 #include "port/window/port_present.h"
 #include "tests/probes/observe_probe.h"
 #include "tests/support/fight_game.h"
-#include "tests/support/rules_kept.h"
 
 namespace {
 
@@ -42,9 +41,7 @@ protected:
     }
 };
 
-// A classic game: its table of 12 slots, and no state checks.
 TEST_F(Observe, AToolLoadedWithTheProgramReadsTheRunningGameThroughTheTable) {
-    test_support::ClassicGames classic;
     choose_map();
     enable_game_random(true);
     ASSERT_EQ(start_game(), 1);

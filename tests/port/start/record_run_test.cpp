@@ -25,7 +25,6 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/recorded_game.h"
-#include "tests/support/rules_kept.h"
 
 namespace {
 
@@ -176,8 +175,6 @@ TEST_F(RecordRun, AnOrderStreamSendsTheLocalPlayersCommandsEveryFewFrames) {
         {21, kCmdRightClick, true},     // s 4
         {26, kCmdTargetedOrder, true},  // s 5
     };
-    // Under the classic rules, whose commands' forms the stream is read by.
-    test_support::ClassicGames classic;
     for (const bool queued : {true, false}) {
         set_record_run_options(read_record_run_options("", queued ? "5,queue" : "5"));
         choose_map();

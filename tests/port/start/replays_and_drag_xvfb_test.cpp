@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -279,9 +278,8 @@ TEST_F(ProgramWindow, TheReplaysScreenPlaysAKeptReplayToItsEnd) {
         << "the console covers the end-of-game button's left edge";
 
     end_program();
-    // The game played the program's own rules, whose replay's checkpoints the verdict counts.
-    EXPECT_TRUE(std::regex_search(
-        read_text(output_), std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal")))
+    EXPECT_NE(read_text(output_).find("replay played: " + std::to_string(kRecordFrames) + " frames"),
+              std::string::npos)
         << read_text(output_);
     EXPECT_EQ(read_text(played), hashes) << "the frames played from the menus are not the recorded game's";
 }
