@@ -67,8 +67,16 @@ int map_height() {
 bool inside(int col, int row) {
     return col >= 0 && row >= 0 && col < map_width() && row < map_height();
 }
-uint32_t& flags_at(int col, int row) {
+uint32_t flags_at(int col, int row) {
     return map_tile_flags[static_cast<size_t>(row) * map_width() + col];
+}
+// The receding mark is part of the tile's flags, which the state hash reads again only where a writer
+// noted them: every change of the mark is noted.
+void set_receding_mark(int col, int row, bool on) {
+    const size_t at = static_cast<size_t>(row) * map_width() + col;
+    map_tile_flags[at] =
+        on ? map_tile_flags[at] | kTileCreepReceding : map_tile_flags[at] & ~kTileCreepReceding;
+    note_map_tile_written(kMapGridFlags, at);
 }
 int bucket_of(int col, int row) {
     return (17 * row + col) & (kHashBuckets - 1);
@@ -348,7 +356,7 @@ bool load_creep_recession(FILE* file, std::string* error) {
     rec = std::move(loaded);
     for (const RecedingCreepTile& t : rec.nodes) {
         if (t.list != kFreeList) {
-            flags_at(t.col, t.row) |= kTileCreepReceding;
+            set_receding_mark(t.col, t.row, true);
         }
     }
     seed_creep_random(random);
@@ -381,7 +389,7 @@ int register_receding_creep_tile(int col, int row) {
         rec.nodes[t.hash_next].hash_prev = n;
     }
     rec.hash[b] = n;
-    flags_at(col, row) |= kTileCreepReceding;
+    set_receding_mark(col, row, true);
     return 1;
 }
 
@@ -396,7 +404,7 @@ int unregister_receding_creep_tile(int col, int row) {
     unlink_list(n);
     unlink_hash(n);
     push_list(n, kFreeList);
-    flags_at(col, row) &= ~kTileCreepReceding;
+    set_receding_mark(col, row, false);
     return 1;
 }
 
@@ -415,7 +423,7 @@ void recede_one_creep_tile() {
         unlink_list(n);
         unlink_hash(n);
         push_list(n, kFreeList);
-        flags_at(col, row) &= ~kTileCreepReceding;
+        set_receding_mark(col, row, false);
         remove_creep_at(col, row);
         return;
     }

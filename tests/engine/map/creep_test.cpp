@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +201,34 @@ TEST(CreepRecession, LonelyTilesRecedeFirstAndNewSourcesUnregister) {
     EXPECT_EQ(receding_list_count(0), 1);
     EXPECT_EQ(unregister_receding_creep_tile(8, 9), 0);
     EXPECT_TRUE(tile_is_creep(8, 8));
+}
+
+// The receding mark lives in the tile's flags, which the state hash reads again only in the blocks a writer
+// noted: each way the mark changes notes the tile's block of 32 x 32 tiles. A change left unnoted kept the
+// block's old digest, so a game hashed every frame and its replay hashed at its checkpoints disagreed.
+TEST(CreepRecession, EveryChangeOfTheRecedingMarkNotesItsBlockForTheStateHash) {
+    const struct {
+        const char* what;
+        void (*change)();
+        bool marked;  // the tile's mark after the change
+    } cases[] = {
+        {"a registration", [] { register_receding_creep_tile(40, 70); }, true},
+        {"an unregistration", [] { unregister_receding_creep_tile(40, 70); }, false},
+        {"a recession", [] { recede_one_creep_tile(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreepMap map(96, 96);
+        map.creep(40, 70);
+        if (!c.marked) {
+            ASSERT_EQ(register_receding_creep_tile(40, 70), 1);
+        }
+        uint8_t* written = map_grid_written_blocks(kMapGridFlags);
+        std::fill_n(written, kMapBlocksMax, uint8_t{0});
+        c.change();
+        EXPECT_EQ((map_tile_flags[70 * 96 + 40] & kTileCreepReceding) != 0, c.marked);
+        EXPECT_NE(written[2 * 3 + 1], 0) << "the block of columns 32-63 and rows 64-95";
+    }
 }
 
 TEST(CreepRecession, WideMapsKeepFullCoordinates) {
