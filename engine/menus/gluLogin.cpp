@@ -45,8 +45,9 @@ const char* const kReservedNames[] = {"nul",  "con",  "prn",  "aux",  "conin$", 
 // Characters that no file name may hold, whatever network text 17 says.
 constexpr const char* kNeverInNames = "\\/:*?\"<>|";
 
+// The front end reads the chosen profile from the same setting.
 void store_in_settings(const char* name) {
-    settings_set_text("vantrell", "profile", name);
+    front_set_profile_setting(name);
 }
 void (*profile_store)(const char*) = &store_in_settings;
 
@@ -454,7 +455,6 @@ int login_callback(DialogControl* dialog, DialogEvent* event) {
                         }
                         set_local_player_name(profiles[sel].name);
                         profile_store(profiles[sel].name);
-                        front_set_profile_setting(profiles[sel].name);
                         glue_slide_out_begin(dialog);
                         return 1;
                     }
