@@ -345,21 +345,16 @@ void nearest_walkable_cell(const std::vector<uint8_t>& grid, int32_t columns, in
     }
 }
 
-namespace {
-
-// The search behind both forms of the distances: `last` the highest level it spreads to, `unreached` the
-// value of a cell no way reaches within it.
-template <typename D>
-int64_t search_distances(const uint8_t* grid, int32_t columns, int32_t rows, int32_t column, int32_t row,
-                         int32_t last, D unreached, std::vector<D>* distances) {
+int64_t walk_distances(const uint8_t* grid, int32_t columns, int32_t rows, int32_t column, int32_t row,
+                       std::vector<uint16_t>* distances) {
     const size_t width = static_cast<size_t>(std::max(columns, 0));
     const size_t cells = width * static_cast<size_t>(std::max(rows, 0));
-    distances->assign(cells, unreached);
+    distances->assign(cells, kModeMapUnreached);
     if (!inside(columns, rows, column, row) ||
         grid[static_cast<size_t>(row) * width + static_cast<size_t>(column)] == 0) {
         return 0;
     }
-    D* distance = distances->data();
+    uint16_t* distance = distances->data();
     // Level L's cells wait in bucket L mod 15: every step costs 10 or 14, so the levels waiting at once
     // span fewer than 15 and no two of them share a bucket.
     std::array<std::vector<uint32_t>, kBuckets> buckets;
@@ -370,13 +365,13 @@ int64_t search_distances(const uint8_t* grid, int32_t columns, int32_t rows, int
     size_t  waiting = 1;
     int64_t visited = 0;
     auto    reach   = [&](size_t cell, int32_t level) {
-        if (level <= last && level < static_cast<int64_t>(distance[cell])) {
-            distance[cell] = static_cast<D>(level);
+        if (level <= kModeMapLastLevel && level < distance[cell]) {
+            distance[cell] = static_cast<uint16_t>(level);
             buckets[static_cast<size_t>(level % kBuckets)].push_back(static_cast<uint32_t>(cell));
             ++waiting;
         }
     };
-    for (int32_t level = 0; level <= last && waiting > 0; ++level) {
+    for (int32_t level = 0; level <= kModeMapLastLevel && waiting > 0; ++level) {
         std::vector<uint32_t>& bucket = buckets[static_cast<size_t>(level % kBuckets)];
         if (bucket.empty()) {
             continue;
@@ -384,7 +379,7 @@ int64_t search_distances(const uint8_t* grid, int32_t columns, int32_t rows, int
         now.swap(bucket);
         waiting -= now.size();
         for (const uint32_t cell : now) {
-            if (static_cast<int64_t>(distance[cell]) != level) {
+            if (distance[cell] != level) {
                 continue;
             }
             ++visited;
@@ -422,20 +417,6 @@ int64_t search_distances(const uint8_t* grid, int32_t columns, int32_t rows, int
         now.clear();
     }
     return visited;
-}
-
-}  // namespace
-
-int64_t walk_distances(const uint8_t* grid, int32_t columns, int32_t rows, int32_t column, int32_t row,
-                       std::vector<uint16_t>* distances) {
-    return search_distances<uint16_t>(grid, columns, rows, column, row, kModeMapLastLevel, kModeMapUnreached,
-                                      distances);
-}
-
-int64_t walk_distances_wide(const uint8_t* grid, int32_t columns, int32_t rows, int32_t column, int32_t row,
-                            std::vector<int32_t>* distances) {
-    return search_distances<int32_t>(grid, columns, rows, column, row, kModeMapWideUnreached - 1,
-                                     kModeMapWideUnreached, distances);
 }
 
 const PortModeDistanceMap* walk_distance_map(int32_t x, int32_t y, int64_t* visited) {

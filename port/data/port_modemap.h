@@ -137,11 +137,6 @@ void nearest_walkable_cell(const std::vector<uint8_t>& grid, int32_t columns, in
 // outside the grid or not walkable) by a bucket queue of 15 buckets; the number of cells it expanded.
 int64_t walk_distances(const uint8_t* grid, int32_t columns, int32_t rows, int32_t column, int32_t row,
                        std::vector<uint16_t>* distances);
-// walk_distances_wide: the same search with no level it stops at, for grids whose ways run past 65,534 (a
-// 1,024-tile side): kModeMapWideUnreached where no way leads.
-inline constexpr int32_t kModeMapWideUnreached = 0x3FFFFFFF;
-int64_t walk_distances_wide(const uint8_t* grid, int32_t columns, int32_t rows, int32_t column, int32_t row,
-                            std::vector<int32_t>* distances);
 // walk_distance_map: the distance map of the kept analysis from the pixel place (its cell moved to the
 // nearest walkable one), the kept one for that start cell or a new one at the front (the oldest past four
 // dropped); `visited` (optional) the cells the new map expanded, 0 for a kept one. Null without a walk grid.
