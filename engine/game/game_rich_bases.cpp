@@ -15,23 +15,22 @@
 #include "port/data/port_players.h"
 #include "port/data/port_rich_bases.h"
 #include "port/svc/svc_control.h"
+#include "units/economy/CUnitHarvest.h"
 #include "units/record/CUnit.h"
 #include "world/map_state.h"
 
 namespace {
 
-constexpr int      kFirstMineralType = 176;
-constexpr int      kLastMineralType  = 178;
-constexpr int      kGeyserType       = 188;
-constexpr int      kClassicStarts    = 8;
-constexpr uint32_t kAnnounceMs       = 8000;
+constexpr int      kClassicStarts = 8;
+constexpr uint32_t kAnnounceMs    = 8000;
 
 int32_t masked(int32_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) & engine_capacities.position_mask);
 }
 
-bool mineral_type(int type) {
-    return type >= kFirstMineralType && type <= kLastMineralType;
+// The one resource that is no mineral field: the geyser.
+bool geyser_type(int type) {
+    return is_resource_type(type) && !is_mineral_field_type(type);
 }
 
 // Every unit in the game's lists, in list order.
@@ -92,8 +91,9 @@ void collect_rich_resources(RichBaseAnalysis* analysis) {
     const int32_t threshold = rich_mineral_threshold(game_mutators().minerals);
     analysis->resources.clear();
     each_unit([&](CUnit* u) {
-        const bool geyser = u->unit_type == kGeyserType;
-        if (geyser || (mineral_type(u->unit_type) && u->variant2.resource.resource_amount >= threshold)) {
+        const bool geyser = geyser_type(u->unit_type);
+        if (geyser ||
+            (is_mineral_field_type(u->unit_type) && u->variant2.resource.resource_amount >= threshold)) {
             analysis->resources.push_back(
                 {masked(u->position_x), masked(u->position_y), static_cast<int32_t>(unit_index(u)), geyser});
         }
@@ -137,8 +137,8 @@ void choose_rich_bases(bool saved_game) {
         const int32_t threshold = rich_mineral_threshold(set.minerals);
         int32_t       marked    = 0;
         each_unit([&](CUnit* u) {
-            if (u->unit_type == kGeyserType ||
-                (mineral_type(u->unit_type) && u->variant2.resource.resource_amount >= threshold)) {
+            if (geyser_type(u->unit_type) ||
+                (is_mineral_field_type(u->unit_type) && u->variant2.resource.resource_amount >= threshold)) {
                 marked += mark_rich_resource(unit_index(u), capacity) ? 1 : 0;
             }
         });
