@@ -11,6 +11,7 @@
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
 #include "port/front/port_ui_kit.h"
+#include "port/front/port_world.h"
 #include "port/shell/port_front_shell.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
@@ -111,6 +112,7 @@ uint32_t screen() {
 
 void go_home() {
     front_set_screen(kFrontHome);
+    front_world_mood("home", false);
 }
 
 void open_settings() {
