@@ -10,6 +10,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_notes.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
 #include "port/shell/port_front_shell.h"
@@ -119,7 +120,7 @@ void open_settings() {
     svc_not_built(NOT_BUILT(22), "the Settings dialog of the new front end");
 }
 void open_notes() {
-    svc_not_built(NOT_BUILT(21), "the PATCH NOTES dialog of the new front end");
+    patch_notes_open(0);
 }
 void toggle_profile_manager() {
     svc_not_built(NOT_BUILT(22), "the profile manager of the new front end");
@@ -304,6 +305,11 @@ void front_keys() {
                 return;
             }
         }
+        return;
+    }
+    // 3. the dialog over the screen takes the keys while open
+    if (patch_notes_is_open()) {
+        patch_notes_keys();
         return;
     }
     // 4. by screen: the single-player screens' handlers take every key

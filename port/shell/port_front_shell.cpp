@@ -17,6 +17,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_notes.h"
 #include "port/front/port_planet.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_gpu.h"
@@ -177,7 +178,8 @@ void state_line_update() {
         char text[160];
         std::snprintf(text, sizeof text,
                       "menu %s, notifications %s, %d notes, mod %s, mods %s%s, settings %s%s%s, tip %d",
-                      "shut", "open", 0, name, "shut", "", "shut", "", "", -1);
+                      "shut", front_notifications_shown() ? "open" : "folded", notes_unread_count(), name,
+                      "shut", "", "shut", "", "", -1);
         line = text;
     } else {
         line = kScreenNames[shell.screen];
@@ -622,6 +624,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         if (content != nullptr) {
             content();
         }
+        patch_notes_dialog();
         ui_close();
         if (shell.exit == 0) {
             front_apply_result(front_screen_result());
