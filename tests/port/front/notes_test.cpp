@@ -204,7 +204,7 @@ TEST_F(NotesTest, DismissalsComeFromTheSettingByWholeIds) {
         {"fewer than three entries",
          R"({"entries": [{"id": "x"}, {"id": "y"}]})",
          "y",
-         {false, true, true},
+         {false, true, false},
          2},
     };
     for (const Case& c : cases) {
