@@ -26,6 +26,7 @@
 #include "port/front/port_world.h"
 #include "port/shell/port_front_nav.h"
 #include "port/svc/svc_front.h"
+#include "port/video/port_notes_clip.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
@@ -788,6 +789,7 @@ int32_t front_main(int* expansion_flag) {
     front_log("text %s; wide %s; bold %s; numbers %s", faces[0].c_str(), faces[1].c_str(), faces[2].c_str(),
               faces[3].c_str());
     ui_load_theme();
+    use_notes_clips();
     shell.screen = kFrontHome;
     shell.exit   = 0;
     front_enter_world();
