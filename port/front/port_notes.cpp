@@ -40,7 +40,7 @@ constexpr const char* kBuiltInNotes = R"json({
       "line": "A planet behind the menus, and the release notes in the program.",
       "new": [
         {"title": "Backdrop world", "text": "Fourteen worlds, some in a glassed or fallen state, with camera moods that glide between screens."},
-        {"title": "Patch notes", "text": "The drop menu's Patch Notes, or N on home, shows what each release brought."}
+        {"title": "Patch notes", "text": "The drop menu's Patch Notes shows what each release brought."}
       ],
       "fixed": [
         "A create-game screen reached from the front end returns to the main menu on Cancel."
@@ -213,6 +213,7 @@ void step_media(int32_t by) {
 void close_dialog() {
     notes.dialog.open = false;
     notes_media_stop();
+    front_log("notes: PATCH NOTES closed");
 }
 
 std::string label_of(const ReleaseNote& entry) {
@@ -470,6 +471,7 @@ void patch_notes_open(int32_t index) {
     notes.dialog.media       = 0;
     notes.dialog.body_scroll = 0;
     // a row far down the list is scrolled into view
+    front_log("notes: PATCH NOTES on %s", notes.entries[notes.dialog.selected].id.c_str());
     notes.dialog.list_scroll =
         notes.dialog.selected > 6 ? ui_px(100) * static_cast<float>(notes.dialog.selected - 6) : 0;
 }

@@ -179,8 +179,9 @@ void state_line_update() {
         char text[160];
         std::snprintf(text, sizeof text,
                       "menu %s, notifications %s, %d notes, mod %s, mods %s%s, settings %s%s%s, tip %d",
-                      "shut", front_notifications_shown() ? "open" : "folded", notes_unread_count(), name,
-                      "shut", "", "shut", "", "", -1);
+                      front_drop_menu_open() ? "open" : "shut",
+                      front_notifications_shown() ? "open" : "folded", notes_unread_count(), name, "shut", "",
+                      "shut", "", "", -1);
         line = text;
     } else {
         line = kScreenNames[shell.screen];
@@ -612,6 +613,8 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         }
         ui_draw_begin(dw, dh);
         ui_frame_reset();
+        // the backdrop world shows through this window behind everything the pass lays out
+        draw_backdrop_rect(0, 0, static_cast<float>(dw), static_cast<float>(dh));
         front_keys();
         if (passes < 2) {
             front_log("frame %u: layout", passes);
