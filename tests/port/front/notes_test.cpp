@@ -22,6 +22,7 @@
 #include "port/base/port_version.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_theme.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -520,6 +521,79 @@ TEST_F(NotesTest, TheDialogListsEveryEntryAndShowsArrowsOnlyForSeveralMedia) {
     patch_notes_keys();
     dialog_frame();
     EXPECT_FALSE(ui_element_box(ui_id("ntdlg", 0)).found);
+}
+
+}  // namespace
+
+namespace {
+
+// The media box's own drawing, item by item: its face, then the failure text or the picture fitted and
+// centred, then its frame.
+TEST_F(NotesTest, TheMediaBoxDrawsItsFacePictureOrMessageAndFrame) {
+    write_strip("strip.png", 3, 20, 10);
+    struct Case {
+        const char* what;
+        int32_t     entry;   // the dialog's entry: 0 a strip, 1 a missing picture first, 2 no media
+        int32_t     right;   // Right presses before the frame
+        const char* middle;  // "picture", "text" or "none"
+    };
+    const Case cases[] = {
+        {"a strip's frame fitted into the box", 0, 0, "picture"},
+        {"a picture that did not load", 1, 1, "text"},
+        {"no media", 2, 0, "none"},
+    };
+    const PortThemePalette& p = theme_palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        notes_reset(kMediaNotes);
+        patch_notes_open(c.entry);
+        for (int32_t i = 0; i < c.right; ++i) {
+            ui_frame_input().keys = {39};
+            patch_notes_keys();
+        }
+        dialog_frame();
+        ui_draw_begin(1920, 1080);
+        const float s = ui_scaled(1);
+        notes_media_paint(100, 50, 400, 300, PortUiPaint{});
+        int32_t             count = 0;
+        const PortDrawItem* items = draw_items(&count);
+        ASSERT_GE(count, 2);
+        const PortDrawItem& face = items[0];
+        EXPECT_EQ(face.shape[2], kUiFilled);
+        EXPECT_EQ(face.rect[0], 100);
+        EXPECT_EQ(face.rect[1], 50);
+        EXPECT_EQ(face.rect[2], 400);
+        EXPECT_EQ(face.rect[3], 300);
+        EXPECT_NEAR(face.color[0], 5 / 255.0f, 1e-6);
+        EXPECT_NEAR(face.color[2], 12 / 255.0f, 1e-6);
+        EXPECT_FLOAT_EQ(face.shape[0], 6 * s);
+        const PortDrawItem& frame = items[count - 1];
+        EXPECT_EQ(frame.shape[2], kUiBorder);
+        EXPECT_FLOAT_EQ(frame.shape[1], 2 * s);
+        EXPECT_EQ(frame.color[2], p.lineDim.b);
+        const std::string middle = c.middle;
+        if (middle == "picture") {
+            ASSERT_EQ(count, 3);
+            const PortDrawItem& picture = items[1];
+            EXPECT_EQ(picture.shape[2], kUiPicture);
+            // a 20 x 10 frame in 400 x 300: twenty times, 400 x 200, centred
+            EXPECT_FLOAT_EQ(picture.rect[0], 100);
+            EXPECT_FLOAT_EQ(picture.rect[1], 100);
+            EXPECT_FLOAT_EQ(picture.rect[2], 400);
+            EXPECT_FLOAT_EQ(picture.rect[3], 200);
+            EXPECT_EQ(picture.color[0], 1);
+        } else if (middle == "text") {
+            ASSERT_GT(count, 3);
+            for (int32_t i = 1; i < count - 1; ++i) {
+                EXPECT_EQ(items[i].shape[2], kUiGlyph) << i;
+                EXPECT_EQ(items[i].color[0], p.notesDim.r) << i;
+                EXPECT_GT(items[i].rect[0], 100);
+                EXPECT_LT(items[i].rect[0] + items[i].rect[2], 500);
+            }
+        } else {
+            EXPECT_EQ(count, 2);
+        }
+    }
 }
 
 }  // namespace
