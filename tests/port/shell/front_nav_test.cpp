@@ -18,6 +18,7 @@
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/window/port_present.h"
+#include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 
 namespace {
@@ -652,6 +653,33 @@ TEST_F(FrontNav, LeavingForASinglePlayerScreenHoldsPresentsAndTheNextEntryTimesT
     }
     set_present_clock(nullptr);
     clear_present_pause();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontNav, TheEntryShowsTheActiveModsWorldAndSkarnForAModThatNamesNone) {
+    test_support::TestModsFolder mods;
+    mods.add("lit", R"({"id": "lit", "world": "quellor"})");
+    mods.add("plainworld", R"({"id": "plainworld"})");
+    unsetenv("VANTRELL_FRONT_WORLD");
+    setenv("VANTRELL_FRONT_ENTER", "0", 1);
+    struct Case {
+        const char* mod;
+        const char* world;
+    };
+    for (const Case c : {Case{"lit", "quellor"}, Case{"plainworld", "skarn"}}) {
+        SCOPED_TRACE(c.mod);
+        front_world_reset();
+        settings_set_text("vantrell", "mod", c.mod);
+        rescan_mods();
+        ASSERT_EQ(mod_list().mods[active_mod_index()].id, c.mod);
+        front_enter_world();
+        EXPECT_STREQ(planet_rows()[front_world().current].key, c.world);
+        EXPECT_LT(front_world().pending, 0) << "at once";
+    }
+    unsetenv("VANTRELL_FRONT_ENTER");
 }
 
 }  // namespace
