@@ -17,3 +17,7 @@ if(GIT_FOUND)
 endif()
 set_source_files_properties(${PROJECT_SOURCE_DIR}/port/start/port_system_facts.cpp PROPERTIES COMPILE_DEFINITIONS
   "VANTRELL_REVISION=\"${VANTRELL_REVISION}\";VANTRELL_BRANCH=\"${VANTRELL_BRANCH}\"")
+# The release notes' build line names the revision by its first seven digits.
+string(SUBSTRING "${VANTRELL_REVISION}" 0 7 VANTRELL_SHORT_REVISION)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/port/front/port_notes.cpp PROPERTIES COMPILE_DEFINITIONS
+  "VANTRELL_SHORT_REVISION=\"${VANTRELL_SHORT_REVISION}\"")

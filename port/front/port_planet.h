@@ -11,10 +11,10 @@
 struct PlanetParams {
     float gRes[4];       // width, height, time, fade
     float gCamPos[4];    // camera position, w the field-of-view scale
-    float gCamFwd[4];    // forward, w the clouds' drift
-    float gCamRight[4];  // right, w the sun's glare
+    float gCamFwd[4];    // forward, w the spin phase (the clouds drift by it)
+    float gCamRight[4];  // right, w the sun's visibility past the planet (its glare)
     float gCamUp[4];     // up, w the brightness
-    float gSun[4];       // towards the sun, w the second star's glare
+    float gSun[4];       // towards the sun, w the second light's visibility past the planet
     float gSun2[4];      // towards the second star, w the scars' gloss
     float gStar2[4];     // the second star's colour (black: none), w the city lights
     float gSpin0[4];     // rows of the planet's rotation

@@ -108,8 +108,19 @@ PortThemePalette designed_palette() {
     p.markerRing            = hex(0x9ECCF3);
     p.markerInner           = hex(0xFFFFFF);
     p.badgeText             = hex(0xFFFFFF);
-    p.statusGood            = hex(0x4FD08A);
-    p.statusWarning         = hex(0xFFB347);
+    p.notesLabel            = hex(0x9ECCF3);
+    p.notesDim              = hex(0x39506D);
+    p.notesGold             = hex(0xFFE490);
+    p.notesAnnouncement     = hex(0x7FB8FF);
+    p.notesLine             = hex(0x0F2A45);
+    p.notesImproved         = hex(0x4FD08A);
+    p.notesChanged          = hex(0x66D5FE);
+    p.notesFixed            = hex(0x9AEBFF);
+    p.notesRow         = {hex(0x010407), hex(0x072B4F), hex(0x3780BC), hex(0x306FB0), hex(0x2F4B67, 0.52f)};
+    p.notesRowHovered  = {hex(0x001227), hex(0x03407C), hex(0x84C4F6), hex(0x73BAF4), hex(0x2F4B67, 0.52f)};
+    p.notesRowSelected = {hex(0x000306), hex(0x00142D), hex(0xB3DAFF), hex(0x0046B0), hex(0x0078FF, 0.5f)};
+    p.statusGood       = hex(0x4FD08A);
+    p.statusWarning    = hex(0xFFB347);
     return p;
 }
 

@@ -123,6 +123,19 @@ struct PortThemePalette {
     PortColour            markerRing;
     PortColour            markerInner;
     PortColour            badgeText;
+    // The release notes: their labels, dim texts, the gold of a release and the blue of an announcement,
+    // the group headings' line and colours, and the list rows' three looks.
+    PortColour            notesLabel;
+    PortColour            notesDim;
+    PortColour            notesGold;
+    PortColour            notesAnnouncement;
+    PortColour            notesLine;
+    PortColour            notesImproved;
+    PortColour            notesChanged;
+    PortColour            notesFixed;
+    PortThemeStyleColours notesRow;
+    PortThemeStyleColours notesRowHovered;
+    PortThemeStyleColours notesRowSelected;
     // Status colours: recoloured by the contrast step only.
     PortColour statusGood;
     PortColour statusWarning;

@@ -10,7 +10,9 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_notes.h"
 #include "port/front/port_ui_kit.h"
+#include "port/front/port_world.h"
 #include "port/shell/port_front_shell.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
@@ -111,13 +113,14 @@ uint32_t screen() {
 
 void go_home() {
     front_set_screen(kFrontHome);
+    front_world_mood("home", false);
 }
 
 void open_settings() {
     svc_not_built(NOT_BUILT(22), "the Settings dialog of the new front end");
 }
 void open_notes() {
-    svc_not_built(NOT_BUILT(21), "the PATCH NOTES dialog of the new front end");
+    patch_notes_open(0);
 }
 void toggle_profile_manager() {
     svc_not_built(NOT_BUILT(22), "the profile manager of the new front end");
@@ -302,6 +305,11 @@ void front_keys() {
                 return;
             }
         }
+        return;
+    }
+    // 3. the dialog over the screen takes the keys while open
+    if (patch_notes_is_open()) {
+        patch_notes_keys();
         return;
     }
     // 4. by screen: the single-player screens' handlers take every key

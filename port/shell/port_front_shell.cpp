@@ -17,13 +17,16 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_notes.h"
 #include "port/front/port_planet.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/front/port_world.h"
 #include "port/shell/port_front_nav.h"
 #include "port/svc/svc_front.h"
+#include "port/video/port_notes_clip.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
@@ -46,6 +49,8 @@ struct FrontShell {
     int32_t     quality   = -1;
     double      exit_fade = -1;
     float       planet    = 1.0f;
+    bool        entered   = false;  // the front end was entered before in this run
+    uint64_t    left_at   = 0;      // when the front end last left for the classic screens (0: not stamped)
     std::string state_line;
     // The input the kit's frame input does not carry.
     bool     down           = false;
@@ -84,8 +89,8 @@ void machine_client(int32_t* width, int32_t* height) {
 bool machine_draw(int32_t width, int32_t height, float planet_scale, int32_t, const char* snapshot) {
     int32_t             count = 0;
     const PortDrawItem* items = draw_items(&count);
-    // The backdrop world fills the planet's block; until it does the block is the pass's neutral one.
-    const PlanetParams planet{};
+    PlanetParams        planet;
+    front_world_params(width, height, &planet);
     return draw_front_frame(width, height, planet, planet_scale, items, count, snapshot);
 }
 const char* machine_refusal() {
@@ -174,7 +179,9 @@ void state_line_update() {
         char text[160];
         std::snprintf(text, sizeof text,
                       "menu %s, notifications %s, %d notes, mod %s, mods %s%s, settings %s%s%s, tip %d",
-                      "shut", "open", 0, name, "shut", "", "shut", "", "", -1);
+                      front_drop_menu_open() ? "open" : "shut",
+                      front_notifications_shown() ? "open" : "folded", notes_unread_count(), name, "shut", "",
+                      "shut", "", "", -1);
         line = text;
     } else {
         line = kScreenNames[shell.screen];
@@ -503,6 +510,11 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
     shell.exit                   = 0;
     shell.exit_fade              = -1;
     ui_input_clear();
+    if (shell.left_at != 0) {
+        front_log("back from 1.17's screens in %.1f ms",
+                  static_cast<double>(machine->now_ns() - shell.left_at) / 1e6);
+        shell.left_at = 0;
+    }
 
     const uint64_t     began   = machine->now_ns();
     uint64_t           last    = began;
@@ -539,8 +551,14 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         const uint64_t start = machine->now_ns();
         const double   dt    = static_cast<double>(start - last) / 1e9;
         last                 = start;
+        front_world_tick(dt);
         // 8. the delayed navigation and the exit fade swallow the frame's input
         PortUiInput& in = ui_frame_input();
+        // the planet's reveal lasts only while nothing is asked of the front end
+        if (front_world().reveal_timer >= 0 &&
+            (in.leftPressed || !in.keys.empty() || shell.screen != kFrontHome)) {
+            planet_reveal_skip();
+        }
         if (front_delay_running()) {
             in.leftPressed = in.leftReleased = shell.down = false;
             in.keys.clear();
@@ -595,6 +613,8 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         }
         ui_draw_begin(dw, dh);
         ui_frame_reset();
+        // the backdrop world shows through this window behind everything the pass lays out
+        draw_backdrop_rect(0, 0, static_cast<float>(dw), static_cast<float>(dh));
         front_keys();
         if (passes < 2) {
             front_log("frame %u: layout", passes);
@@ -608,6 +628,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         if (content != nullptr) {
             content();
         }
+        patch_notes_dialog();
         ui_close();
         if (shell.exit == 0) {
             front_apply_result(front_screen_result());
@@ -687,6 +708,54 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
     return shell.exit;
 }
 
+bool front_intro_plays() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && value[0] != '\0';
+    };
+    if (set("VANTRELL_FRONT_ENTER")) {
+        return std::getenv("VANTRELL_FRONT_ENTER")[0] == '1';
+    }
+    return !set("VANTRELL_FRONT_SNAP") && !set("VANTRELL_FRONT_OPEN") && !set("VANTRELL_FRONT_SETTINGS");
+}
+
+void front_enter_world() {
+    const PortModList& list = mod_list();
+    const int          mod  = active_mod_index();
+    if (mod >= 0 && mod < static_cast<int>(list.mods.size())) {
+        front_world_planet(list.mods[mod].world.c_str(), true);
+    }
+    if (const char* named = std::getenv("VANTRELL_FRONT_WORLD"); named != nullptr && named[0] != '\0') {
+        front_world_planet(named, true);
+    }
+    const bool first = !shell.entered;
+    shell.entered    = true;
+    // A navigation chosen on a single-player screen is carried out now, from home.
+    if (const std::string remembered = front_take_remembered(); front_is_nav_name(remembered.c_str())) {
+        front_navigate(remembered.c_str());
+        if (shell.exit == 0 && shell.screen == kFrontHome) {
+            front_world_mood("home", false);
+        }
+    } else {
+        front_world_mood("home", first);
+        if (first && front_intro_plays()) {
+            planet_reveal_start();
+        }
+    }
+    const PlanetPlate plate = front_world_shown_planet();
+    front_log("world %s (%s), %s", planet_rows()[front_world().current].key, plate.name,
+              front_world().reveal_timer >= 0 ? "revealed" : "shown");
+}
+
+void front_hold_after_leaving(int32_t code) {
+    if (code == kFrontExitSinglePlayer && front_single_player_flag()) {
+        // The classic screens that come next draw their first frame from a blank picture; holding the
+        // presents keeps the last menu frame up until they have one.
+        pause_presents();
+        shell.left_at = std::max<uint64_t>(machine->now_ns(), 1);
+    }
+}
+
 int32_t front_main(int* expansion_flag) {
     if (expansion_flag != nullptr) {
         *expansion_flag = 0;
@@ -723,14 +792,13 @@ int32_t front_main(int* expansion_flag) {
     front_log("text %s; wide %s; bold %s; numbers %s", faces[0].c_str(), faces[1].c_str(), faces[2].c_str(),
               faces[3].c_str());
     ui_load_theme();
+    use_notes_clips();
     shell.screen = kFrontHome;
     shell.exit   = 0;
-    // A navigation chosen on a single-player screen is carried out now, from home.
-    if (const std::string remembered = front_take_remembered(); front_is_nav_name(remembered.c_str())) {
-        front_navigate(remembered.c_str());
-    }
+    front_enter_world();
     const int32_t answer = shell.exit != 0 ? shell.exit : front_frame_loop(width, height, refresh);
     video_front_ended();
+    front_hold_after_leaving(answer);
     const PortModList& list = mod_list();
     const int          mod  = active_mod_index();
     if (expansion_flag != nullptr && mod >= 0 && mod < static_cast<int>(list.mods.size())) {
@@ -800,6 +868,7 @@ const std::string& front_state_line() {
 
 void front_shell_reset() {
     front_nav_reset();
+    front_world_reset();
     shell   = FrontShell{};
     content = nullptr;
     machine = &kProgramMachine;

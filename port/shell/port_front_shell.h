@@ -142,6 +142,18 @@ int32_t front_exit_code();
 // front_frame_loop: runs frames until an exit code is chosen and answers it (-1 after ten refused passes
 // before any frame was drawn: the classic menus run and the front end stays off).
 int32_t front_frame_loop(int32_t width, int32_t height, double refresh);
+// front_intro_plays: whether the home intro plays at the entry: not with VANTRELL_FRONT_SNAP,
+// VANTRELL_FRONT_OPEN or VANTRELL_FRONT_SETTINGS set, unless a non-empty VANTRELL_FRONT_ENTER says ("1": it
+// plays, anything else: not).
+bool front_intro_plays();
+// front_enter_world: the backdrop at an entry: the active mod's world at once, then VANTRELL_FRONT_WORLD's;
+// a navigation remembered from a single-player screen carried out, else the mood "home" (at once on the
+// run's first entry, where the planet's reveal starts when the intro plays).
+void front_enter_world();
+// front_hold_after_leaving: after the front end left with code 3 for a chosen single-player screen, the
+// presents hold for 1.5 s and the leaving time is stamped; the next loop logs how long the classic
+// screens took.
+void front_hold_after_leaving(int32_t code);
 // front_main: the entry from the classic main menu: -1 when the classic main menu must run, else the
 // frame loop's code; the expansion byte says whether the active mod plays the expansion.
 int32_t front_main(int* expansion_flag);

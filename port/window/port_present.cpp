@@ -328,6 +328,10 @@ void clear_present_pause() {
     pause_deadline = 0;
 }
 
+bool presents_paused() {
+    return pause_deadline != 0 && now_ms() < pause_deadline;
+}
+
 void set_present_suppressed(bool on) {
     suppressed = on;
 }

@@ -42,6 +42,8 @@ bool present_requested();
 // pause_presents: no present for the next 1,500 ms (the front end's screen changes).
 void pause_presents();
 void clear_present_pause();
+// presents_paused: a pause is asked for and its 1,500 ms have not passed.
+bool presents_paused();
 void set_present_suppressed(bool on);
 void set_remote_input(bool on);
 bool remote_input_on();

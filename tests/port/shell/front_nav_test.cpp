@@ -11,10 +11,14 @@
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_settings.h"
+#include "port/data/port_modlist.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "port/front/port_world.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
+#include "port/window/port_present.h"
+#include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 
 namespace {
@@ -488,6 +492,194 @@ TEST_F(FrontNav, ThePreparedGameEndsTheLoopAtOnce) {
     front_prepare_from_control(nullptr, "/maps/ready.kxm", false);
     EXPECT_EQ(run_loop(), 256);
     EXPECT_EQ(fake.draws, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The backdrop as the front end enters and moves between screens.
+TEST_F(FrontNav, EachEntryShowsTheModsWorldOrTheNamedOneAndSetsTheMood) {
+    struct Case {
+        const char* what;
+        const char* world_variable;  // null: unset
+        const char* enter_variable;
+        bool        second_entry;
+        const char* remembered;  // a navigation chosen on a single-player screen
+        const char* planet;      // null: the active mod's own world
+        bool        mood_at_once;
+        bool        reveal;
+    };
+    const Case cases[] = {
+        {"the first entry with the intro", nullptr, "1", false, nullptr, nullptr, true, true},
+        {"the first entry without the intro", nullptr, "0", false, nullptr, nullptr, true, false},
+        {"a later entry glides and reveals nothing", nullptr, "1", true, nullptr, nullptr, false, false},
+        {"the named world comes after the mod's", "eloth:fallen", "0", false, nullptr, "eloth:fallen", true,
+         false},
+        {"an unknown named world is tessar", "atlantis", "0", false, nullptr, "tessar", true, false},
+        {"a remembered navigation that stays home glides home", nullptr, "1", false, "campaign", nullptr,
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        front_shell_reset();
+        set_front_machine(&kFakeMachine);
+        set_front_profile_reader(&read_profile);
+        c.world_variable != nullptr ? setenv("VANTRELL_FRONT_WORLD", c.world_variable, 1)
+                                    : unsetenv("VANTRELL_FRONT_WORLD");
+        setenv("VANTRELL_FRONT_ENTER", c.enter_variable, 1);
+        front_world_mood("settings", true);
+        if (c.second_entry) {
+            front_enter_world();
+            planet_reveal_skip();
+            front_world_mood("settings", true);
+        }
+        if (c.remembered != nullptr) {
+            // leaving the skirmish screen by a tab remembers it for the next entry; without a profile the
+            // campaign then waits for one, at home
+            settings_set_text("vantrell", "profile", "Nobody");
+            front_set_screen(kFrontSkirmish);
+            front_navigate(c.remembered);
+            front_set_exit(0);
+            front_set_screen(kFrontHome);
+        }
+        front_lines.clear();
+        front_enter_world();
+        const PortModList& list = mod_list();
+        const int          mod  = active_mod_index();
+        const std::string  own  = mod >= 0 && mod < static_cast<int>(list.mods.size()) ? list.mods[mod].world
+                                                                                       : std::string("tessar");
+        const std::string  planet = c.planet != nullptr ? c.planet : own;
+        const PlanetRow&   row    = planet_rows()[front_world().current];
+        EXPECT_EQ(row.key, planet == "atlantis" ? std::string("tessar") : planet);
+        EXPECT_LT(front_world().pending, 0) << "shown at once";
+        EXPECT_EQ(front_world().target_fov, 52) << "home's mood";
+        EXPECT_EQ(front_world().fov, c.mood_at_once ? 52.0f : 56.0f);
+        EXPECT_EQ(front_world().reveal_timer >= 0, c.reveal);
+        EXPECT_NE(front_lines.find(std::string("world ") + row.key + " (" + row.name + ")"),
+                  std::string::npos)
+            << front_lines;
+    }
+    unsetenv("VANTRELL_FRONT_WORLD");
+    unsetenv("VANTRELL_FRONT_ENTER");
+}
+
+TEST_F(FrontNav, AKeyOrClickDuringTheRevealShowsThePlanetAtOnce) {
+    struct Case {
+        const char*                          what;
+        std::vector<plat::PortWindowMessage> input;
+        bool                                 skipped;
+    };
+    plat::PortWindowMessage click;
+    click.message      = plat::kMsgLeftDown;
+    const Case cases[] = {
+        {"nothing asked: the reveal goes on", {}, false},
+        {"a key", {key('H')}, true},
+        {"a click", {click}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        front_world_reset();
+        front_world_mood("home", true);
+        planet_reveal_start();
+        fake = Fake{};
+        fake.passes.push_back({});
+        fake.passes.push_back(c.input);
+        plat::PortWindowMessage quit;
+        quit.message = plat::kMsgQuit;
+        fake.passes.push_back({quit});
+        EXPECT_EQ(run_loop(), 2);
+        // three passes of 1/60 s: a reveal still running is short of its 1.1 s
+        EXPECT_EQ(front_world().reveal_timer < 0, c.skipped);
+        EXPECT_EQ(front_world().reveal == 1, c.skipped);
+    }
+}
+
+TEST_F(FrontNav, ScreensThatGoHomeGlideToTheHomeMood) {
+    front_world_mood("campaign", true);
+    front_set_screen(kFrontBench);
+    front_navigate("menu");
+    EXPECT_EQ(front_current_screen(), kFrontHome);
+    EXPECT_EQ(front_world().target_fov, 52);
+    EXPECT_EQ(front_world().fov, 44) << "by transition";
+}
+
+uint64_t present_now = 5'000;
+uint64_t present_clock_ms() {
+    return present_now;
+}
+
+TEST_F(FrontNav, LeavingForASinglePlayerScreenHoldsPresentsAndTheNextEntryTimesTheClassicScreens) {
+    struct Case {
+        const char* what;
+        const char* name;  // what home navigates to before the front end leaves
+        bool        held;
+    };
+    const Case cases[] = {
+        {"skirmish: code 3 with its target", "skirmish", true},
+        {"campaign: code 3 with its target", "campaign", true},
+        {"exit: code 2", "exit", false},
+        {"intro: code 8", "intro", false},
+    };
+    set_present_clock(&present_clock_ms);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        front_shell_reset();
+        set_front_machine(&kFakeMachine);
+        set_front_profile_reader(&read_profile);
+        clear_present_pause();
+        fake        = Fake{};
+        present_now = 5'000;
+        front_navigate(c.name);
+        front_hold_after_leaving(front_exit_code());
+        EXPECT_EQ(presents_paused(), c.held);
+        present_now += 1'499;
+        EXPECT_EQ(presents_paused(), c.held);
+        present_now += 1;
+        EXPECT_FALSE(presents_paused()) << "the hold lasts 1.5 s";
+        front_single_player_flag() ? (void)front_take_single_player_target() : void();
+        fake.now += 250'000'000;  // the classic screens take a quarter of a second
+        front_lines.clear();
+        fake.passes.push_back({key('X')});
+        front_set_exit(0);
+        EXPECT_EQ(run_loop(), 2);
+        EXPECT_EQ(front_lines.find("back from 1.17's screens in 250.0 ms") != std::string::npos, c.held)
+            << front_lines;
+        // the stamp is said once
+        front_lines.clear();
+        fake.passes.push_back({key('X')});
+        EXPECT_EQ(run_loop(), 2);
+        EXPECT_EQ(front_lines.find("back from"), std::string::npos);
+    }
+    set_present_clock(nullptr);
+    clear_present_pause();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrontNav, TheEntryShowsTheActiveModsWorldAndSkarnForAModThatNamesNone) {
+    test_support::TestModsFolder mods;
+    mods.add("lit", R"({"id": "lit", "world": "quellor"})");
+    mods.add("plainworld", R"({"id": "plainworld"})");
+    unsetenv("VANTRELL_FRONT_WORLD");
+    setenv("VANTRELL_FRONT_ENTER", "0", 1);
+    struct Case {
+        const char* mod;
+        const char* world;
+    };
+    for (const Case c : {Case{"lit", "quellor"}, Case{"plainworld", "skarn"}}) {
+        SCOPED_TRACE(c.mod);
+        front_world_reset();
+        settings_set_text("vantrell", "mod", c.mod);
+        rescan_mods();
+        ASSERT_EQ(mod_list().mods[active_mod_index()].id, c.mod);
+        front_enter_world();
+        EXPECT_STREQ(planet_rows()[front_world().current].key, c.world);
+        EXPECT_LT(front_world().pending, 0) << "at once";
+    }
+    unsetenv("VANTRELL_FRONT_ENTER");
 }
 
 }  // namespace

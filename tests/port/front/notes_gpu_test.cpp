@@ -1,0 +1,156 @@
+// PATCH NOTES on lavapipe: the dialog over the built-in entries, and an entry of the test's own whose
+// three-frame PNG strip plays into picture slot 24, laid out by the kit, drawn by the front end's GPU drawing
+// and equal to the C++ model of their items (within 3/255), the strip's frame showing in the media box.
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "port/base/port_start_hooks.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_notes.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_gpu.h"
+#include "port/front/port_ui_kit.h"
+#include "port/window/port_gpu_presenter.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/presenter_texture.h"
+#include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/ui_item_model.h"
+
+namespace {
+
+constexpr int kW = 960, kH = 540;  // UI scale 0.5
+
+std::string folder;
+std::string picture_path(std::string_view name) {
+    return folder + plat::classic_to_native(name);
+}
+uint64_t clock_now = 0;
+uint64_t clock_ms() {
+    return clock_now;
+}
+
+class NotesGpu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test_support::start_presenter_for_test());
+        set_ui_atlas_layer(nullptr);
+        ui_frame_input() = {};
+        ui_layout_reset();
+        theme_apply(0, {});
+        saved_                        = start_hooks.program_file_path;
+        folder                        = tmp_.path() + "/";
+        start_hooks.program_file_path = &picture_path;
+        set_notes_clock(&clock_ms);
+        clock_now = 5000;
+    }
+    void TearDown() override {
+        notes_reset();
+        set_notes_clock(nullptr);
+        start_hooks.program_file_path = saved_;
+        ui_layout_reset();
+        stop_gpu_presenter();
+    }
+    std::vector<PortDrawItem> draw_dialog() {
+        for (int pass = 0; pass < 2; ++pass) {
+            ui_frame_stores_reset();
+            ui_draw_begin(kW, kH);
+            ui_begin_frame(0, 0, false);
+            PortUiElement root = ui_decl("root", 0);
+            root.layout.width  = ui_grow();
+            root.layout.height = ui_grow();
+            ui_open(root);
+            patch_notes_dialog();
+            ui_close();
+            EXPECT_EQ(ui_open_count(), 0);
+            ui_end_layout();
+        }
+        int32_t             n     = 0;
+        const PortDrawItem* first = draw_items(&n);
+        return {first, first + n};
+    }
+    // The drawing on lavapipe against the model; the drawn pixels.
+    // The entry's title stands over a halo: its glows add up in the 8-bit target one item at a time, a
+    // little apart from the model's sum in floats, so that screen is held to 4/255.
+    std::vector<uint8_t> drawn_as_modelled(const std::vector<PortDrawItem>& items, float within = 3.0f) {
+        std::vector<uint8_t> got = test_support::draw_into_new_texture(
+            kW, kH, [&](plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target) {
+                EXPECT_TRUE(draw_ui_items_into(cb, target, kW, kH, items.data(), int32_t(items.size())))
+                    << front_gpu_status();
+            });
+        EXPECT_EQ(got.size(), size_t(kW) * kH * 4);
+        int32_t                    aw = 0, ah = 0;
+        const uint8_t*             glyph_pixels = glyph_atlas_pixels(&aw, &ah);
+        test_support::UiModelAtlas glyphs{
+            aw, ah, 1, std::vector<uint8_t>(glyph_pixels, glyph_pixels + size_t(aw) * ah), 0, 0};
+        int32_t                    pw = 0, ph = 0;
+        const uint8_t*             picture_pixels = picture_atlas_pixels(&pw, &ph);
+        test_support::UiModelAtlas pictures{
+            pw, ph, 4, std::vector<uint8_t>(picture_pixels, picture_pixels + size_t(pw) * ph * 4), 0, 0};
+        const std::vector<float> want = test_support::ui_model(items, glyphs, pictures, kW, kH, {0, 0, 0, 0});
+        int                      where = 0;
+        const float              worst = test_support::worst_against(got, want, &where);
+        EXPECT_LE(worst, within) << "at pixel " << (where / 4) % kW << ", " << where / 4 / kW << " channel "
+                                 << where % 4 << ": " << int(got[size_t(where)]) << " against "
+                                 << want[size_t(where)] * 255;
+        return got;
+    }
+
+    test_support::TestDataFolder    data_;
+    test_support::TestSettingsStore settings_;
+    test_support::TempFolder        tmp_;
+    std::string (*saved_)(std::string_view) = nullptr;
+};
+
+TEST_F(NotesGpu, TheBuiltInEntriesDrawAsTheModelOfTheirItems) {
+    notes_reset();
+    patch_notes_open(0);
+    const std::vector<PortDrawItem> items = draw_dialog();
+    ASSERT_GT(items.size(), 200u);
+    ASSERT_TRUE(ui_element_box(ui_id("ntrow", 3)).found);
+    drawn_as_modelled(items, 4.0f);
+}
+
+TEST_F(NotesGpu, AStripsFramesShowInTheMediaBox) {
+    ASSERT_TRUE(plat::create_directories(folder + "notes"));
+    const int32_t        fw = 32, fh = 16;
+    std::vector<uint8_t> rgba(size_t(3) * fw * fh * 4);
+    for (int32_t y = 0; y < fh; ++y) {
+        for (int32_t x = 0; x < 3 * fw; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * 3 * fw + x) * 4];
+            p[0]       = static_cast<uint8_t>(60 * (x / fw + 1));
+            p[1]       = 30;
+            p[2]       = static_cast<uint8_t>(200 - 60 * (x / fw));
+            p[3]       = 255;
+        }
+    }
+    ASSERT_NE(stbi_write_png((folder + "notes/strip.png").c_str(), 3 * fw, fh, 4, rgba.data(), 3 * fw * 4),
+              0);
+    notes_reset(R"({"entries": [{"id": "s", "title": "Strip", "media": [
+        {"kind": "frames", "file": "strip.png", "frames": 3, "fps": 2, "caption": "three frames"}]}]})");
+    patch_notes_open(0);
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        clock_now                             = 5000 + 500 * uint64_t(frame);
+        const std::vector<PortDrawItem> items = draw_dialog();
+        ASSERT_EQ(notes_media().shown_frame, frame);
+        const std::vector<uint8_t>  got = drawn_as_modelled(items);
+        const PortLayoutElementData box = ui_element_box(ui_id("ntmedia", 0));
+        ASSERT_TRUE(box.found);
+        const int      cx = int(box.box.x + box.box.w / 2), cy = int(box.box.y + box.box.h / 2);
+        const uint8_t* p = &got[(size_t(cy) * kW + cx) * 4];
+        EXPECT_NEAR(p[0], 60 * (frame + 1), 3);
+        EXPECT_NEAR(p[1], 30, 3);
+        EXPECT_NEAR(p[2], 200 - 60 * frame, 3);
+    }
+}
+
+}  // namespace
