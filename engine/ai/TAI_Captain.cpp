@@ -79,8 +79,20 @@ struct CaptainLinks {
     bool                  made       = false;
     bool                  whole      = true;
     std::vector<uint8_t>  written;
+    std::vector<uint8_t>  reread;  // the blocks read again by this read (all of them when made whole)
     std::vector<uint64_t> level;
     std::vector<uint64_t> rising;
+    // The last read's runs. A run whose first record lies in a block not read again keeps its step and form,
+    // which that record's memory alone makes, unless the record holds a unit: a unit's number follows the
+    // units' table, which the captains' writers do not mark.
+    struct Run {
+        int32_t first;
+        int32_t count;
+        int32_t step;
+        bool    units;
+        uint8_t form[kSavedCaptainSize];
+    };
+    std::vector<Run> runs;
 };
 CaptainLinks captain_links[kAiMaxPlayers];
 // The hash reads from its pool's threads, a dump from the caller's.
@@ -960,13 +972,16 @@ void bring_links_up(int player, const AiCaptain* array) {
         l.made       = true;
         l.whole      = false;
         l.written.assign(blocks, 0);
+        l.reread.assign(blocks, 1);
+        l.runs.clear();
         return;
     }
+    l.reread.swap(l.written);
+    l.written.assign(blocks, 0);
     for (size_t b = 0; b < blocks; ++b) {
-        if (l.written[b] == 0) {
+        if (l.reread[b] == 0) {
             continue;
         }
-        l.written[b]      = 0;
         const int32_t end = std::min(array_length, static_cast<int32_t>(b + 1) * kCaptainBlockRecords + 1);
         for (int32_t k = std::max(1, static_cast<int32_t>(b) * kCaptainBlockRecords); k < end; ++k) {
             make_links(l, array, k);
@@ -1036,19 +1051,37 @@ bool captain_form_runs(int player, CaptainRunSink run, void* context) {
                                  unit_record_ids(unit_generation_copy())};
     std::lock_guard<std::mutex> hold(captain_links_lock);
     bring_links_up(player, array);
-    const CaptainLinks& l = captain_links[player];
-    int32_t             i = 0;
+    CaptainLinks&                  l = captain_links[player];
+    std::vector<CaptainLinks::Run> runs;
+    runs.reserve(l.runs.size());
+    size_t  j = 0;
+    int32_t i = 0;
     while (i < array_length) {
-        // A run's form is made afresh from its first record at every read: the unit numbers in it follow the
-        // units' table, which its writers do not mark.
-        const AiCaptain& first = array[i];
-        const int32_t    step  = first.region != 0 ? 1 : 0;
-        const int32_t    end   = first_unlinked(step != 0 ? l.rising : l.level, i + 1, array_length);
-        uint8_t          form[kSavedCaptainSize];
-        write_captain_form(captain_form(first, numbers), first.region, form);
-        run(i, end - i, step, form, context);
+        while (j < l.runs.size() && l.runs[j].first < i) {
+            ++j;
+        }
+        CaptainLinks::Run r{};
+        r.first = i;
+        if (j < l.runs.size() && l.runs[j].first == i &&
+            l.reread[static_cast<size_t>(i / kCaptainBlockRecords)] == 0) {
+            r = l.runs[j];
+        } else {
+            const AiCaptain& first = array[i];
+            r.step                 = first.region != 0 ? 1 : 0;
+            r.units                = holds_any_slot(first);
+            write_captain_form(captain_form(first, numbers), first.region, r.form);
+        }
+        if (r.units) {
+            write_captain_form(captain_form(array[i], numbers), array[i].region, r.form);
+        }
+        const int32_t end = first_unlinked(r.step != 0 ? l.rising : l.level, i + 1, array_length);
+        r.count           = end - i;
+        run(i, r.count, r.step, r.form, context);
+        runs.push_back(r);
         i = end;
     }
+    l.runs.swap(runs);
+    std::fill(l.reread.begin(), l.reread.end(), uint8_t{0});
     return true;
 }
 

@@ -1,0 +1,106 @@
+// The captains' runs the state hash reads are kept between two reads and read again only where the
+// captains' writers marked their records: over whole games of computers, frame after frame, the kept runs
+// are those a read of every record gives. A writer that forgets its mark leaves a kept run standing over a
+// record that changed, and the frame after it differs here.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/ai/SAI_Banker.h"
+#include "engine/ai/TAI_Captain.h"
+#include "platform/files.h"
+#include "port/start/port_demo_game.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+struct Run {
+    int32_t              first;
+    int32_t              count;
+    int32_t              step;
+    std::vector<uint8_t> form;
+    bool                 operator==(const Run&) const = default;
+};
+
+void take_run(int32_t first, int32_t count, int32_t step, const uint8_t* form, void* context) {
+    static_cast<std::vector<Run>*>(context)->push_back(
+        Run{first, count, step, std::vector<uint8_t>(form, form + kSavedCaptainSize)});
+}
+
+struct Game {
+    const char* name;
+    const char* map;
+    bool        watcher;
+    int         melee_computers;
+    uint32_t    seed;
+    uint32_t    frames;
+};
+
+class CaptainMarks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+    }
+
+    test_support::TempFolder tmp_;
+    std::string              install_ = tmp_ / "install";
+    DemoInstallSession       session_;
+};
+
+TEST_F(CaptainMarks, EveryFrameOfAComputersGameKeepsTheRunsAReadOfEveryRecordGives) {
+    const Game games[] = {
+        {"the demo", fixture::kDemoMapName, true, 0, 3, 3000},
+        {"64 computers", fixture::kSixtyFourMapName, false, 63, 5, 900},
+    };
+    for (const Game& game : games) {
+        SCOPED_TRACE(game.name);
+        DemoGameOptions options;
+        options.map             = plat::classic_to_native(install_ + "/" + game.map);
+        options.watcher         = game.watcher;
+        options.melee_computers = game.melee_computers;
+        options.seed            = game.seed;
+        options.frame_cap       = game.frames;
+        int      mismatches     = 0;
+        uint32_t first_wrong    = 0;
+        int      wrong_player   = -1;
+        int      players_read   = 0;
+        // How often a player's runs changed from one frame to the next: the writers were at work.
+        int                           changed = 0;
+        std::vector<std::vector<Run>> last(static_cast<size_t>(kAiMaxPlayers));
+        options.after_frame = [&](uint32_t frame) {
+            players_read = 0;
+            for (int p = 0; p < ai_players_in_play(); ++p) {
+                std::vector<Run> whole;
+                std::vector<Run> kept;
+                const bool       any = captain_form_runs_unkept(p, take_run, &whole);
+                EXPECT_EQ(captain_form_runs(p, take_run, &kept), any);
+                players_read += any ? 1 : 0;
+                if (kept != whole) {
+                    if (mismatches++ == 0) {
+                        first_wrong  = frame;
+                        wrong_player = p;
+                    }
+                }
+                if (!last[static_cast<size_t>(p)].empty() && last[static_cast<size_t>(p)] != whole) {
+                    ++changed;
+                }
+                last[static_cast<size_t>(p)] = std::move(whole);
+            }
+        };
+        const DemoGameResult result = play_demo_game(options);
+        ASSERT_TRUE(result.ready) << result.error;
+        EXPECT_EQ(result.frames, game.frames);
+        EXPECT_GE(players_read, game.melee_computers > 0 ? game.melee_computers : 2);
+        EXPECT_GT(changed, 20) << "the game's captains hardly changed: the check saw no writers";
+        EXPECT_EQ(mismatches, 0) << "first at frame " << first_wrong << ", player " << wrong_player;
+    }
+}
+
+}  // namespace
