@@ -78,6 +78,7 @@ struct CaptainLinks {
     uint32_t              generation = 0;
     bool                  made       = false;
     bool                  whole      = true;
+    bool                  any_reread = true;  // some block is read again by this read
     std::vector<uint8_t>  written;
     std::vector<uint8_t>  reread;  // the blocks read again by this read (all of them when made whole)
     std::vector<uint64_t> level;
@@ -93,10 +94,15 @@ struct CaptainLinks {
         uint8_t form[kSavedCaptainSize];
     };
     std::vector<Run> runs;
+    // The runs that hold a unit, by their place in `runs`; and the stamp of the runs as they stand.
+    std::vector<size_t> unit_runs;
+    uint64_t            stamp = 0;
 };
 CaptainLinks captain_links[kAiMaxPlayers];
 // The hash reads from its pool's threads, a dump from the caller's.
 std::mutex captain_links_lock;
+// The last stamp given to a player's runs: each new list of runs takes the next, so a stamp names one list.
+uint64_t captain_runs_stamps = 0;
 
 AiCaptain*& ref_of(int player) {
     if (player < kAiClassicPlayers) {
@@ -973,6 +979,7 @@ void bring_links_up(int player, const AiCaptain* array) {
         l.whole      = false;
         l.written.assign(blocks, 0);
         l.reread.assign(blocks, 1);
+        l.any_reread = true;
         l.runs.clear();
         return;
     }
@@ -982,6 +989,7 @@ void bring_links_up(int player, const AiCaptain* array) {
         if (l.reread[b] == 0) {
             continue;
         }
+        l.any_reread      = true;
         const int32_t end = std::min(array_length, static_cast<int32_t>(b + 1) * kCaptainBlockRecords + 1);
         for (int32_t k = std::max(1, static_cast<int32_t>(b) * kCaptainBlockRecords); k < end; ++k) {
             make_links(l, array, k);
@@ -1041,17 +1049,11 @@ void note_captains_written(int player) {
     }
 }
 
-bool captain_form_runs(int player, CaptainRunSink run, void* context) {
-    const AiCaptain* array = captain_array_of(player);
-    if (array == nullptr) {
-        return false;
-    }
-    const SoldierNumbers        numbers{pool.data(), pool.data() + pool.size(),
-                                 static_cast<uint32_t>(stride_for(array_length)),
-                                 unit_record_ids(unit_generation_copy())};
-    std::lock_guard<std::mutex> hold(captain_links_lock);
-    bring_links_up(player, array);
-    CaptainLinks&                  l = captain_links[player];
+namespace {
+
+// The runs made again from the links: a run whose first record is where a kept run began, in a block not
+// read again, is that run; any other first record is read.
+void make_runs(CaptainLinks& l, const AiCaptain* array, const SoldierNumbers& numbers) {
     std::vector<CaptainLinks::Run> runs;
     runs.reserve(l.runs.size());
     size_t  j = 0;
@@ -1071,17 +1073,62 @@ bool captain_form_runs(int player, CaptainRunSink run, void* context) {
             r.units                = holds_any_slot(first);
             write_captain_form(captain_form(first, numbers), first.region, r.form);
         }
-        if (r.units) {
-            write_captain_form(captain_form(array[i], numbers), array[i].region, r.form);
-        }
         const int32_t end = first_unlinked(r.step != 0 ? l.rising : l.level, i + 1, array_length);
         r.count           = end - i;
-        run(i, r.count, r.step, r.form, context);
         runs.push_back(r);
         i = end;
     }
+    const auto same = [](const CaptainLinks::Run& a, const CaptainLinks::Run& b) {
+        return a.first == b.first && a.count == b.count && a.step == b.step &&
+               std::memcmp(a.form, b.form, sizeof a.form) == 0;
+    };
+    if (runs.size() != l.runs.size() || !std::equal(runs.begin(), runs.end(), l.runs.begin(), same)) {
+        l.stamp = ++captain_runs_stamps;
+    }
     l.runs.swap(runs);
-    std::fill(l.reread.begin(), l.reread.end(), uint8_t{0});
+    l.unit_runs.clear();
+    for (size_t k = 0; k < l.runs.size(); ++k) {
+        if (l.runs[k].units) {
+            l.unit_runs.push_back(k);
+        }
+    }
+}
+
+}  // namespace
+
+bool captain_form_runs(int player, CaptainRunSink run, void* context, CaptainRunsAhead ahead) {
+    const AiCaptain* array = captain_array_of(player);
+    if (array == nullptr) {
+        return false;
+    }
+    const SoldierNumbers        numbers{pool.data(), pool.data() + pool.size(),
+                                 static_cast<uint32_t>(stride_for(array_length)),
+                                 unit_record_ids(unit_generation_copy())};
+    std::lock_guard<std::mutex> hold(captain_links_lock);
+    CaptainLinks&               l = captain_links[player];
+    l.any_reread                  = false;
+    bring_links_up(player, array);
+    if (l.any_reread) {
+        make_runs(l, array, numbers);
+        std::fill(l.reread.begin(), l.reread.end(), uint8_t{0});
+    }
+    // Whatever was read again, the forms of the runs that hold a unit are made afresh: a unit's number
+    // follows the units' table, which the captains' writers do not mark.
+    for (const size_t k : l.unit_runs) {
+        CaptainLinks::Run& r = l.runs[k];
+        uint8_t            form[kSavedCaptainSize];
+        write_captain_form(captain_form(array[r.first], numbers), array[r.first].region, form);
+        if (std::memcmp(form, r.form, sizeof form) != 0) {
+            std::memcpy(r.form, form, sizeof form);
+            l.stamp = ++captain_runs_stamps;
+        }
+    }
+    if (ahead != nullptr && ahead(static_cast<int32_t>(l.runs.size()), l.stamp, context)) {
+        return true;
+    }
+    for (const CaptainLinks::Run& r : l.runs) {
+        run(r.first, r.count, r.step, r.form, context);
+    }
     return true;
 }
 

@@ -235,9 +235,13 @@ int save_soldier_pool(FILE* file);
 // step, the first record's form, context) for each, every record in one run. False, with no run, for a
 // player without captains. Reads the records written since its last read (the marks below) and the first
 // of each run; the soldier pool must have been made (save_soldier_pool makes it).
-using CaptainRunSink = void (*)(int32_t first, int32_t count, int32_t step, const uint8_t* form,
+// With `ahead`, ahead(the number of runs, their stamp, context) is asked first, and answering true passes
+// the runs over: a stamp names one list of runs (the same stamp, the same runs), so a reader that kept the
+// runs of a stamp needs them no second time.
+using CaptainRunSink   = void (*)(int32_t first, int32_t count, int32_t step, const uint8_t* form,
                                 void* context);
-bool captain_form_runs(int player, CaptainRunSink run, void* context);
+using CaptainRunsAhead = bool (*)(int32_t runs, uint64_t stamp, void* context);
+bool captain_form_runs(int player, CaptainRunSink run, void* context, CaptainRunsAhead ahead = nullptr);
 // captain_form_runs_unkept: the same runs found by reading every record, keeping nothing; what the kept
 // links of captain_form_runs must always answer.
 bool captain_form_runs_unkept(int player, CaptainRunSink run, void* context);
