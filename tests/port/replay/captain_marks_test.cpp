@@ -1,9 +1,11 @@
 // The captains' runs the state hash reads are kept between two reads and read again only where the
 // captains' writers marked their records: over whole games of computers, frame after frame, the kept runs
-// are those a read of every record gives. A writer that forgets its mark leaves a kept run standing over a
-// record that changed, and the frame after it differs here.
+// are those a read of every record gives, and the computer players' domain read through what its last read
+// kept is the domain made whole. A writer that forgets its mark leaves a kept run standing over a record
+// that changed, and the frame after it differs here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +14,8 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
 #include "platform/files.h"
+#include "port/replay/port_state_hash.h"
+#include "port/replay/port_state_walks.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -31,6 +35,33 @@ struct CaptainRun {
 void take_run(int32_t first, int32_t count, int32_t step, const uint8_t* form, void* context) {
     static_cast<std::vector<CaptainRun>*>(context)->push_back(
         CaptainRun{first, count, step, std::vector<uint8_t>(form, form + kSavedCaptainSize)});
+}
+
+// The computer players' domain hashed as the game's hash reads it, through what its last read kept.
+uint64_t ai_domain_kept() {
+    StateHasher hasher;
+    hasher.seed = state_domain_seed(kDomainAi);
+    hash_ai_domain(&hasher);
+    return hasher_finish(&hasher);
+}
+
+// The same domain made from each step's words made whole, each block digested afresh.
+uint64_t ai_domain_whole() {
+    StateHasher expected;
+    expected.seed = state_domain_seed(kDomainAi);
+    std::vector<uint64_t> words;
+    for (int32_t step = 0; step < ai_domain_step_count(); ++step) {
+        ai_domain_step_words(step, &words, nullptr);
+        hasher_feed(&expected, words.size());
+        for (size_t at = 0; at < words.size(); at += kAiStepBlockWords) {
+            StateHasher digest;
+            digest.seed = state_domain_seed(kDomainAi) ^ (static_cast<uint64_t>(step + 1) << 40) ^
+                          (at / kAiStepBlockWords);
+            hasher_feed_words(&digest, std::min(kAiStepBlockWords, words.size() - at), words.data() + at);
+            hasher_feed(&expected, hasher_finish(&digest));
+        }
+    }
+    return hasher_finish(&expected);
 }
 
 struct Game {
@@ -76,7 +107,18 @@ TEST_F(CaptainMarks, EveryFrameOfAComputersGameKeepsTheRunsAReadOfEveryRecordGiv
         // How often a player's runs changed from one frame to the next: the writers were at work.
         int                                  changed = 0;
         std::vector<std::vector<CaptainRun>> last(static_cast<size_t>(kAiMaxPlayers));
-        options.after_frame = [&](uint32_t frame) {
+        int                                  domain_mismatches = 0;
+        uint32_t                             first_domain      = 0;
+        options.after_frame                                    = [&](uint32_t frame) {
+            // Every few frames the whole domain: the captains' runs a read passed over under their stamp
+            // hash as the runs made again.
+            if (frame % 7 == 0) {
+                const uint64_t kept = ai_domain_kept();
+                if (kept != ai_domain_whole() && domain_mismatches++ == 0) {
+                    first_domain = frame;
+                }
+                EXPECT_EQ(ai_domain_kept(), kept) << "read again with nothing changed";
+            }
             players_read = 0;
             for (int p = 0; p < ai_players_in_play(); ++p) {
                 std::vector<CaptainRun> whole;
@@ -102,6 +144,7 @@ TEST_F(CaptainMarks, EveryFrameOfAComputersGameKeepsTheRunsAReadOfEveryRecordGiv
         EXPECT_GE(players_read, game.melee_computers > 0 ? game.melee_computers : 2);
         EXPECT_GT(changed, 20) << "the game's captains hardly changed: the check saw no writers";
         EXPECT_EQ(mismatches, 0) << "first at frame " << first_wrong << ", player " << wrong_player;
+        EXPECT_EQ(domain_mismatches, 0) << "first at frame " << first_domain;
     }
 }
 
