@@ -248,10 +248,12 @@ void alert_captains(CUnit* unit, CUnit* a, AiCaptain* here, bool neighbour) {
         set_captain_state(there, kCaptainWatch);
     }
     if (!neighbour) {
+        note_captain_written(there);
         there->enemy_air    = static_cast<uint16_t>(enemy_strength_near(player, there->region, true));
         there->enemy_ground = static_cast<uint16_t>(enemy_strength_near(player, there->region, false));
-        here->need_air      = std::max(here->need_air, there->enemy_air);
-        here->need_ground   = std::max(here->need_ground, there->enemy_ground);
+        note_captain_written(here);
+        here->need_air    = std::max(here->need_air, there->enemy_air);
+        here->need_ground = std::max(here->need_ground, there->enemy_ground);
     }
 }
 
@@ -415,6 +417,7 @@ void ai_unit_attacked(CUnit* unit, CUnit* attacker, bool damaged, bool neighbour
         }
     }
     if (here != nullptr) {
+        note_captain_written(here);
         here->flags |= kCaptainAttacked;
     }
     if (!completed(unit)) {

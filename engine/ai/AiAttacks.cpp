@@ -424,6 +424,7 @@ int choose_attack_region(int player, const std::vector<uint8_t>& marks, int32_t 
     AiCaptain* staging = captain_at(player, pick.staging);
     set_captain_state(staging, kCaptainStage);
     if (staging != nullptr) {
+        note_captain_written(staging);
         staging->target_region = pick.target;
     }
     return 1;
@@ -585,6 +586,7 @@ void clear_staging_captains(int player) {
         if (c == nullptr || c->region == 0 || c->state != kCaptainStage) {
             continue;
         }
+        note_captain_written(c);
         c->state    = kCaptainIdle;
         c->priority = (c->flags & kCaptainKeepNeed) && !script ? 40 : 10;
         c->flags    = static_cast<uint8_t>(c->flags & ~kCaptainAttacked);

@@ -56,6 +56,7 @@ bool is_quiet_or_attacking(const AiCaptain* c) {
 // The captain defends its region as a base; keep is whether its need stays.
 void defend_as_base(AiCaptain* c, bool keep) {
     set_captain_state(c, kCaptainDefend);
+    note_captain_written(c);
     c->flags = static_cast<uint8_t>(c->flags | kCaptainBase | (keep ? kCaptainKeepNeed : 0));
 }
 
@@ -72,7 +73,8 @@ void grow_defended_area(int player, bool small_only) {
         }
         AiCaptain* c    = captain_at(player, r);
         uint8_t    lose = kCaptainBase | (flag20 ? kCaptainKeepNeed : 0);
-        c->flags        = static_cast<uint8_t>(c->flags & ~lose);
+        note_captain_written(c);
+        c->flags = static_cast<uint8_t>(c->flags & ~lose);
         if (c->state <= kCaptainLost) {
             continue;
         }
@@ -105,6 +107,7 @@ void defend_region(int player, int region, bool strong) {
     }
     defend_as_base(c, strong || has_script_flag(player));
     if (strong && !region_is_inaccessible(static_cast<uint16_t>(region))) {
+        note_captain_written(c);
         c->need_ground = kStrongBaseNeed;
     }
 }
@@ -136,6 +139,7 @@ void alert_region_at(int player, int32_t x, int32_t y) {
         return;
     }
     set_captain_state(c, kCaptainWatch);
+    note_captain_written(c);
     c->need_ground = std::max(c->need_ground, kAlertNeed);
     c->need_air    = std::max(c->need_air, kAlertNeed);
 }
@@ -177,6 +181,7 @@ void settle_isolated_regions(int player) {
         }
         if (quiet <= 1) {
             set_captain_state(c, kCaptainDefend);
+            note_captain_written(c);
             c->priority = kSettledPriority;
         }
     }
@@ -230,6 +235,7 @@ void mark_base_region_of_unit(int player, CUnit* unit) {
     const bool flag20 = has_script_flag(player);
     if (c->state == kCaptainIdle || c->state == kCaptainDefend) {
         set_captain_state(c, kCaptainWatch);
+        note_captain_written(c);
         c->flags          = static_cast<uint8_t>(c->flags | kCaptainBase | (flag20 ? 0 : kCaptainKeepNeed));
         const int players = ai_players_in_play();
         for (int i = 0; i < players; ++i) {
@@ -255,6 +261,7 @@ void mark_base_region_of_unit(int player, CUnit* unit) {
         c->need_ground = kDepotGroundNeed;
         c->need_air    = kDepotAirNeed;
     }
+    note_captain_written(c);
     c->hold_steps = kDepotHoldSteps;
 }
 

@@ -481,6 +481,7 @@ bool next_wanted_building_spot(int player, int type, int32_t* x, int32_t* y) {
     for (int32_t r = 1; r < captain_count(); ++r) {
         AiCaptain* c = captain_at(player, r);
         if (c != nullptr && (c->flags & flag) != 0) {
+            note_captain_written(c);
             c->flags = static_cast<uint8_t>(c->flags & ~flag);
             region_center_xy(c->region, x, y);
             return true;
@@ -499,6 +500,7 @@ void mark_defence_build_regions(int player, int type) {
             (shelter && !player_has_base_unit_at(player, r))) {
             continue;
         }
+        note_captain_written(c);
         c->flags = static_cast<uint8_t>(c->flags | flag);
         --left;
     }

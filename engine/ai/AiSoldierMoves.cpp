@@ -770,6 +770,7 @@ int lend_detector(CUnit* unit) {
                        {kCaptainAttack, kCaptainAttackLarge, kCaptainHelp, kCaptainStage, kCaptainAssault})) {
             continue;
         }
+        note_captain_written(c);
         c->detector = unit;
         add_unit_slots_region(player, r);
         int32_t x = 0;
@@ -789,6 +790,7 @@ int detector_step(CUnit* unit) {
             continue;
         }
         if (!army_state(c)) {
+            note_captain_written(c);
             c->detector = nullptr;
             hold_position(unit);
             return 0;
@@ -850,6 +852,7 @@ void choose_wait_region(CUnit* unit, int32_t* x, int32_t* y) {
     }
     centre_of(chosen, x, y);
     if (AiCaptain* c = captain_at(player, chosen)) {
+        note_captain_written(c);
         c->flags |= kCaptainPicked;
     }
 }

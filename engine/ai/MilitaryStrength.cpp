@@ -462,8 +462,12 @@ void recount_enemy_strength() {
     for (int p = 0; p < players; ++p) {
         AiCaptain* array = captain_array_of(p);
         for (int32_t r = 1; array != nullptr && r < count; ++r) {
-            array[r].enemy_air    = 0;
-            array[r].enemy_ground = 0;
+            // Only the sums there are make a write for the state hash to read again.
+            if (array[r].enemy_air != 0 || array[r].enemy_ground != 0) {
+                note_captain_written(&array[r]);
+                array[r].enemy_air    = 0;
+                array[r].enemy_ground = 0;
+            }
         }
         const PlayerSlot* slot = get_player_slot(player_slots, p);
         if (array != nullptr && slot != nullptr && slot->type == kSlotComputerGame) {
@@ -505,6 +509,7 @@ void recount_enemy_strength() {
             AiCaptain& c   = j.captains[region];
             uint16_t&  sum = air ? c.enemy_air : c.enemy_ground;
             sum            = static_cast<uint16_t>(sum + s);
+            note_captain_written(&c);
         }
     }
 }
@@ -601,6 +606,7 @@ void recount_captain_strength(AiCaptain* captain) {
     if (captain == nullptr) {
         return;
     }
+    note_captain_written(captain);
     captain->ground_here  = 0;
     captain->air_here     = 0;
     captain->ground_total = 0;

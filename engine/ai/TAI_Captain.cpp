@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -64,6 +66,44 @@ struct UnitSlotsList {
 };
 UnitSlotsList slot_lists[kAiMaxPlayers];
 
+// What the state hash keeps of each player's array between two reads (captain_form_runs): for record k (1
+// on), whether it may continue a run of alike records begun before it, its memory past the region number
+// equal to record k - 1's, with the same region number (`level`) or one up (`rising`): bit k % 64 of word
+// k / 64. Made whole for one array, length and generation; afterwards only the blocks written since the
+// last read are made again. The writers' marks, one byte per block of kCaptainBlockRecords, are kept beside
+// it and cleared by the read; `whole` asks for the whole array.
+struct CaptainLinks {
+    const AiCaptain*      array      = nullptr;
+    int32_t               length     = 0;
+    uint32_t              generation = 0;
+    bool                  made       = false;
+    bool                  whole      = true;
+    bool                  any_reread = true;  // some block is read again by this read
+    std::vector<uint8_t>  written;
+    std::vector<uint8_t>  reread;  // the blocks read again by this read (all of them when made whole)
+    std::vector<uint64_t> level;
+    std::vector<uint64_t> rising;
+    // The last read's runs. A run whose first record lies in a block not read again keeps its step and form,
+    // which that record's memory alone makes, unless the record holds a unit: a unit's number follows the
+    // units' table, which the captains' writers do not mark.
+    struct Run {
+        int32_t first;
+        int32_t count;
+        int32_t step;
+        bool    units;
+        uint8_t form[kSavedCaptainSize];
+    };
+    std::vector<Run> runs;
+    // The runs that hold a unit, by their place in `runs`; and the stamp of the runs as they stand.
+    std::vector<size_t> unit_runs;
+    uint64_t            stamp = 0;
+};
+CaptainLinks captain_links[kAiMaxPlayers];
+// The hash reads from its pool's threads, a dump from the caller's.
+std::mutex captain_links_lock;
+// The last stamp given to a player's runs: each new list of runs takes the next, so a stamp names one list.
+uint64_t captain_runs_stamps = 0;
+
 AiCaptain*& ref_of(int player) {
     if (player < kAiClassicPlayers) {
         return classic_refs[player];
@@ -113,8 +153,9 @@ void reset_pool() {
 }
 
 void set_array(int player, std::unique_ptr<AiCaptain[]> array) {
-    storage[player] = std::move(array);
-    ref_of(player)  = storage[player].get();
+    storage[player]             = std::move(array);
+    ref_of(player)              = storage[player].get();
+    captain_links[player].whole = true;
 }
 
 void drop_arrays() {
@@ -138,6 +179,7 @@ void forget_in_slots(AiCaptain& c, const CUnit* unit) {
     for (CUnit** slot : {&c.air_threat, &c.ground_threat, &c.lead_soldier, &c.detector}) {
         if (*slot == unit) {
             *slot = nullptr;
+            note_captain_written(&c);
         }
     }
 }
@@ -481,6 +523,7 @@ void raise_captain_generation() {
 // --- states ---
 
 void set_captain_state(AiCaptain* captain, int state) {
+    note_captain_written(captain);
     if (captain == nullptr || captain->region == 0) {
         return;
     }
@@ -568,6 +611,7 @@ void release_soldier(AiCaptain* captain, AiSoldier* link) {
     if (captain == nullptr || link == nullptr) {
         return;
     }
+    note_captain_written(captain);
     AiSoldier* next = next_of(link);
     AiSoldier* prev = prev_of(link);
     if (prev != nullptr) {
@@ -623,8 +667,9 @@ void assign_soldier(AiCaptain* captain, CUnit* unit, bool direct) {
     if (captain->soldiers != nullptr) {
         captain->soldiers->link.prev = &s->link;
     }
-    s->unit           = unit;
-    s->captain        = captain;
+    s->unit    = unit;
+    s->captain = captain;
+    note_captain_written(captain);
     captain->soldiers = s;
     if (!in_air(unit)) {
         ++captain->ground_soldiers;
@@ -696,6 +741,7 @@ void choose_lead_soldier(AiCaptain* captain) {
         }
     }
     captain->lead_soldier = ground != nullptr ? ground : air;
+    note_captain_written(captain);
     add_unit_slots_region(captain->player, captain->region);
 }
 
@@ -716,7 +762,8 @@ int captains_forget_unit(CUnit* unit, bool gone) {
             if (AiCaptain* c = captain_at(p, region)) {
                 const uint32_t air    = type_air_strength(unit->unit_type);
                 const uint32_t ground = type_ground_strength(unit->unit_type);
-                c->need_air           = static_cast<uint16_t>(c->need_air > air ? c->need_air - air : 0);
+                note_captain_written(c);
+                c->need_air    = static_cast<uint16_t>(c->need_air > air ? c->need_air - air : 0);
                 c->need_ground = static_cast<uint16_t>(c->need_ground > ground ? c->need_ground - ground : 0);
             }
         }
@@ -899,7 +946,193 @@ int save_captains(FILE* file) {
     return 1;
 }
 
-bool captain_form_runs(int player, CaptainRunSink run, void* context) {
+namespace {
+
+// Record k's two link bits from records k - 1 and k.
+void make_links(CaptainLinks& l, const AiCaptain* array, int32_t k) {
+    const uint64_t bit   = uint64_t{1} << (k % 64);
+    const size_t   word  = static_cast<size_t>(k / 64);
+    const bool     alike = same_past_region(array[k], array[k - 1]);
+    const uint16_t prior = array[k - 1].region;
+    l.level[word]        = (l.level[word] & ~bit) | (alike && array[k].region == prior ? bit : 0);
+    l.rising[word] =
+        (l.rising[word] & ~bit) | (alike && array[k].region == static_cast<uint16_t>(prior + 1) ? bit : 0);
+}
+
+// The links brought up to the array: whole when made for another array, or when asked; else the records
+// of each block written and the one after it, whose link reads the block's last record.
+void bring_links_up(int player, const AiCaptain* array) {
+    CaptainLinks& l     = captain_links[player];
+    const size_t  words = static_cast<size_t>(array_length + 63) / 64;
+    const size_t blocks = static_cast<size_t>(array_length + kCaptainBlockRecords - 1) / kCaptainBlockRecords;
+    if (!l.made || l.whole || l.array != array || l.length != array_length || l.generation != generation ||
+        l.written.size() != blocks) {
+        l.level.assign(words, 0);
+        l.rising.assign(words, 0);
+        for (int32_t k = 1; k < array_length; ++k) {
+            make_links(l, array, k);
+        }
+        l.array      = array;
+        l.length     = array_length;
+        l.generation = generation;
+        l.made       = true;
+        l.whole      = false;
+        l.written.assign(blocks, 0);
+        l.reread.assign(blocks, 1);
+        l.any_reread = true;
+        l.runs.clear();
+        return;
+    }
+    l.reread.swap(l.written);
+    l.written.assign(blocks, 0);
+    for (size_t b = 0; b < blocks; ++b) {
+        if (l.reread[b] == 0) {
+            continue;
+        }
+        l.any_reread      = true;
+        const int32_t end = std::min(array_length, static_cast<int32_t>(b + 1) * kCaptainBlockRecords + 1);
+        for (int32_t k = std::max(1, static_cast<int32_t>(b) * kCaptainBlockRecords); k < end; ++k) {
+            make_links(l, array, k);
+        }
+    }
+}
+
+// The first record from `from` on (below count) whose bit is clear: the end of a run.
+int32_t first_unlinked(const std::vector<uint64_t>& bits, int32_t from, int32_t count) {
+    size_t   word = static_cast<size_t>(from / 64);
+    uint64_t open = ~bits[word < bits.size() ? word : 0] & (~uint64_t{0} << (from % 64));
+    while (word < bits.size()) {
+        if (open != 0) {
+            return std::min(count,
+                            static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(open))));
+        }
+        if (++word < bits.size()) {
+            open = ~bits[word];
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void note_captain_written(const AiCaptain* captain) {
+    if (captain == nullptr || array_length <= 0) {
+        return;
+    }
+    // The record names its player; one loaded from a damaged save may not, and is looked for.
+    int        player = captain->player;
+    const auto holds  = [captain](int p) {
+        const AiCaptain* a = storage[p].get();
+        return a != nullptr && captain >= a && captain < a + array_length;
+    };
+    if (player >= kAiMaxPlayers || !holds(player)) {
+        player = 0;
+        while (player < kAiMaxPlayers && !holds(player)) {
+            ++player;
+        }
+        if (player == kAiMaxPlayers) {
+            return;
+        }
+    }
+    CaptainLinks& l     = captain_links[player];
+    const size_t  block = static_cast<size_t>(captain - storage[player].get()) / kCaptainBlockRecords;
+    if (block < l.written.size()) {
+        l.written[block] = 1;
+    } else {
+        l.whole = true;
+    }
+}
+
+void note_captains_written(int player) {
+    if (player >= 0 && player < kAiMaxPlayers) {
+        captain_links[player].whole = true;
+    }
+}
+
+namespace {
+
+// The runs made again from the links: a run whose first record is where a kept run began, in a block not
+// read again, is that run; any other first record is read.
+void make_runs(CaptainLinks& l, const AiCaptain* array, const SoldierNumbers& numbers) {
+    std::vector<CaptainLinks::Run> runs;
+    runs.reserve(l.runs.size());
+    size_t  j = 0;
+    int32_t i = 0;
+    while (i < array_length) {
+        while (j < l.runs.size() && l.runs[j].first < i) {
+            ++j;
+        }
+        CaptainLinks::Run r{};
+        r.first = i;
+        if (j < l.runs.size() && l.runs[j].first == i &&
+            l.reread[static_cast<size_t>(i / kCaptainBlockRecords)] == 0) {
+            r = l.runs[j];
+        } else {
+            const AiCaptain& first = array[i];
+            r.step                 = first.region != 0 ? 1 : 0;
+            r.units                = holds_any_slot(first);
+            write_captain_form(captain_form(first, numbers), first.region, r.form);
+        }
+        const int32_t end = first_unlinked(r.step != 0 ? l.rising : l.level, i + 1, array_length);
+        r.count           = end - i;
+        runs.push_back(r);
+        i = end;
+    }
+    const auto same = [](const CaptainLinks::Run& a, const CaptainLinks::Run& b) {
+        return a.first == b.first && a.count == b.count && a.step == b.step &&
+               std::memcmp(a.form, b.form, sizeof a.form) == 0;
+    };
+    if (runs.size() != l.runs.size() || !std::equal(runs.begin(), runs.end(), l.runs.begin(), same)) {
+        l.stamp = ++captain_runs_stamps;
+    }
+    l.runs.swap(runs);
+    l.unit_runs.clear();
+    for (size_t k = 0; k < l.runs.size(); ++k) {
+        if (l.runs[k].units) {
+            l.unit_runs.push_back(k);
+        }
+    }
+}
+
+}  // namespace
+
+bool captain_form_runs(int player, CaptainRunSink run, void* context, CaptainRunsAhead ahead) {
+    const AiCaptain* array = captain_array_of(player);
+    if (array == nullptr) {
+        return false;
+    }
+    const SoldierNumbers        numbers{pool.data(), pool.data() + pool.size(),
+                                 static_cast<uint32_t>(stride_for(array_length)),
+                                 unit_record_ids(unit_generation_copy())};
+    std::lock_guard<std::mutex> hold(captain_links_lock);
+    CaptainLinks&               l = captain_links[player];
+    l.any_reread                  = false;
+    bring_links_up(player, array);
+    if (l.any_reread) {
+        make_runs(l, array, numbers);
+        std::fill(l.reread.begin(), l.reread.end(), uint8_t{0});
+    }
+    // Whatever was read again, the forms of the runs that hold a unit are made afresh: a unit's number
+    // follows the units' table, which the captains' writers do not mark.
+    for (const size_t k : l.unit_runs) {
+        CaptainLinks::Run& r = l.runs[k];
+        uint8_t            form[kSavedCaptainSize];
+        write_captain_form(captain_form(array[r.first], numbers), array[r.first].region, form);
+        if (std::memcmp(form, r.form, sizeof form) != 0) {
+            std::memcpy(r.form, form, sizeof form);
+            l.stamp = ++captain_runs_stamps;
+        }
+    }
+    if (ahead != nullptr && ahead(static_cast<int32_t>(l.runs.size()), l.stamp, context)) {
+        return true;
+    }
+    for (const CaptainLinks::Run& r : l.runs) {
+        run(r.first, r.count, r.step, r.form, context);
+    }
+    return true;
+}
+
+bool captain_form_runs_unkept(int player, CaptainRunSink run, void* context) {
     const AiCaptain* array = captain_array_of(player);
     if (array == nullptr) {
         return false;

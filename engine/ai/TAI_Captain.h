@@ -233,7 +233,25 @@ int save_soldier_pool(FILE* file);
 // bytes save_captains writes for each) differ only in their region numbers, which go up by `step` from the
 // first record's (1, or 0 for records of no region, whose numbers are all 0): run(first index, records,
 // step, the first record's form, context) for each, every record in one run. False, with no run, for a
-// player without captains. Reads only; the soldier pool must have been made (save_soldier_pool makes it).
-using CaptainRunSink = void (*)(int32_t first, int32_t count, int32_t step, const uint8_t* form,
+// player without captains. Reads the records written since its last read (the marks below) and the first
+// of each run; the soldier pool must have been made (save_soldier_pool makes it).
+// With `ahead`, ahead(the number of runs, their stamp, context) is asked first, and answering true passes
+// the runs over: a stamp names one list of runs (the same stamp, the same runs), so a reader that kept the
+// runs of a stamp needs them no second time.
+using CaptainRunSink   = void (*)(int32_t first, int32_t count, int32_t step, const uint8_t* form,
                                 void* context);
-bool captain_form_runs(int player, CaptainRunSink run, void* context);
+using CaptainRunsAhead = bool (*)(int32_t runs, uint64_t stamp, void* context);
+bool captain_form_runs(int player, CaptainRunSink run, void* context, CaptainRunsAhead ahead = nullptr);
+// captain_form_runs_unkept: the same runs found by reading every record, keeping nothing; what the kept
+// links of captain_form_runs must always answer.
+bool captain_form_runs_unkept(int player, CaptainRunSink run, void* context);
+
+// --- the state hash's written marks ----------------------------------------------------------------------
+// captain_form_runs keeps, between two reads, which neighbouring records are alike, and reads again only the
+// blocks of kCaptainBlockRecords records marked since: every writer of a captain's record marks it (a write
+// the hash would miss otherwise), a writer of many records of one player may mark the player's whole array.
+// Allocating, freeing and loading the arrays, and a rewind (captain_generation), have every block read.
+// The forms themselves are made afresh at each read, so a unit's number changing needs no mark.
+inline constexpr int32_t kCaptainBlockRecords = 64;
+void                     note_captain_written(const AiCaptain* captain);
+void                     note_captains_written(int player);

@@ -98,6 +98,7 @@ void scatter_army(AiCaptain* c) {
 
 void decay_needs(AiCaptain* c) {
     if ((c->flags & kCaptainKeepNeed) == 0) {
+        note_captain_written(c);
         c->need_air    = decay_need(c->need_air, c->player);
         c->need_ground = decay_need(c->need_ground, c->player);
     }
@@ -147,6 +148,7 @@ void step_fight(AiCaptain* c) {
         return;
     }
     if (!script) {
+        note_captain_written(c);
         uint16_t& need = region_is_inaccessible(c->region) ? c->need_ground : c->need_air;
         need           = std::max(need, kFightNeed);
     }
@@ -190,6 +192,7 @@ void step_help(AiCaptain* c) {
     }
     AiCaptain* t = captain_at(c->player, c->target_region);
     if (c->priority != 50 && !has_threat(c) && (t == nullptr || !has_threat(t))) {
+        note_captain_written(c);
         c->priority = 50;
     }
     if (threat_is_not_wildlife(c)) {
@@ -200,6 +203,7 @@ void step_help(AiCaptain* c) {
         return;
     }
     if (c->retry_count < 10) {
+        note_captain_written(c);
         ++c->retry_count;
         if (c->air_here < t->need_air || c->ground_here < t->need_ground) {
             return;
@@ -208,6 +212,7 @@ void step_help(AiCaptain* c) {
     set_captain_state(t, kCaptainFight);
     move_soldiers(c, t, true, true, false);
     set_captain_state(c, kCaptainWatch);
+    note_captain_written(t);
     t->hold_steps = 5;
 }
 
@@ -266,6 +271,7 @@ void step_captain_record(AiCaptain* c) {
             ai_forget_unit(u);
         }
     }
+    note_captain_written(c);
     c->flags = static_cast<uint8_t>(c->flags & ~kCaptainPicked);
     if (c->hold_steps != 0) {
         --c->hold_steps;
@@ -403,6 +409,7 @@ void choose_captain_targets(AiCaptain* c) {
     if (c == nullptr) {
         return;
     }
+    note_captain_written(c);
     region_threat_targets(c->player, c->region, &c->air_threat, &c->ground_threat);
     add_unit_slots_region(c->player, c->region);
     if (!has_threat(c)) {
@@ -506,6 +513,7 @@ void captain_help_step(AiCaptain* c) {
     }
     AiCaptain* chosen = second != nullptr ? second : largest;
     if (chosen != nullptr) {
+        note_captain_written(chosen);
         chosen->target_region = c->region;
         set_captain_state(chosen, kCaptainHelp);
     }
@@ -650,7 +658,9 @@ void move_soldiers(AiCaptain* from, AiCaptain* to, bool call_guards, bool take_c
         return;
     }
     if (to->detector == nullptr && from != to) {
-        to->detector   = from->detector;
+        note_captain_written(to);
+        to->detector = from->detector;
+        note_captain_written(from);
         from->detector = nullptr;
     }
     add_unit_slots_region(to->player, to->region);
@@ -707,6 +717,7 @@ void launch_ready_attack(int player) {
     }
     set_gathering_captain(player, staging, true);
     set_captain_state(stage, kCaptainStage);
+    note_captain_written(stage);
     stage->target_region = target;
     use_attack_counter(player);
 }

@@ -1,5 +1,6 @@
 #include "port/formats/port_formats.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -44,6 +45,8 @@ struct DefinedLayout {
 };
 
 DefinedLayout g_layouts[kSavedLayoutCount];
+// Raised by every definition that changes a layout (saved_layouts_changes).
+std::atomic<uint64_t> layouts_changes{1};
 
 uint32_t saved_width(const SavedField& f) {
     switch (f.kind) {
@@ -445,6 +448,10 @@ void note_counted_block(uint32_t count, uint32_t record_size) {
 
 // --- layouts -----------------------------------------------------------------------------------------------
 
+uint64_t saved_layouts_changes() {
+    return layouts_changes.load(std::memory_order_acquire);
+}
+
 bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField* fields, uint32_t count) {
     if (layout >= kSavedLayoutCount || memory_size == 0 || (count != 0 && fields == nullptr)) {
         return false;
@@ -483,6 +490,7 @@ bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField
     if (unchanged) {
         return true;
     }
+    layouts_changes.fetch_add(1, std::memory_order_acq_rel);
     // The rows and size only: what is worked out from them below is written again only where it changed.
     for (uint32_t each = 0; each < kSavedLayoutCount; ++each) {
         if (each == layout || kLayoutRows[each].same_as == static_cast<int32_t>(layout)) {

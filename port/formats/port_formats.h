@@ -60,6 +60,10 @@ inline constexpr uint32_t kSavedLayoutCount = 42;
 // names a nested layout that is not defined yet (or, for a union, one that is not 4 saved bytes). A layout
 // that the table lists as identical to another is defined with it.
 bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField* fields, uint32_t count);
+// saved_layouts_changes: a count raised by every definition that changed a layout. An owner that defines
+// its layouts before each use (the units' walk of every state hash) need not compare them again while the
+// count stands where it left it.
+uint64_t saved_layouts_changes();
 
 // The unit-type facts that decide the unit record's union arm and splits: the unit-type table's count of
 // types and special-ability flags. The unit table fills it before main; returns the previous pair.

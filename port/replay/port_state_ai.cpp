@@ -54,6 +54,17 @@ void feed_captain_run(int32_t first, int32_t count, int32_t step, const uint8_t*
     hasher_feed(hasher, plat::read_le32(form + kSavedCaptainSize / 8 * 8));
 }
 
+// A player's runs as they stood at the last read, when the collector still keeps them at this place: a
+// stamp names one list of runs. The key's first word is no fresh run's (whose first word is below 8).
+constexpr uint64_t kCaptainRunsSpan = 0xCA97'0000'0000'0001;
+constexpr size_t   kCaptainRunWords = 3 + kSavedCaptainSize / 8 + 1;
+
+bool pass_kept_captain_runs(int32_t runs, uint64_t stamp, void* context) {
+    const uint64_t key[kKeptSpanKeyWords] = {kCaptainRunsSpan, stamp, static_cast<uint64_t>(runs), 0, 0};
+    return hasher_kept_span(static_cast<StateHasher*>(context), key,
+                            static_cast<size_t>(runs) * kCaptainRunWords);
+}
+
 void feed_captains(StateHasher* hasher) {
     static_assert(kSavedCaptainSize % 8 == 4);
     const int players = ai_players_in_play();
@@ -62,7 +73,7 @@ void feed_captains(StateHasher* hasher) {
         const bool any = captain_array_of(p) != nullptr;
         hasher_feed(hasher, any ? 1 : 0);
         if (any) {
-            captain_form_runs(p, feed_captain_run, hasher);
+            captain_form_runs(p, feed_captain_run, hasher, pass_kept_captain_runs);
             hasher_feed(hasher, ~uint64_t{0});
         }
     }

@@ -1,5 +1,6 @@
 #include "units/core/CUnitRefs.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -487,11 +488,28 @@ template <typename Ref>
 }  // namespace
 
 bool define_unit_layouts() {
-    return define_saved_layout(kCargoLayout, 4, kCargoFields, 1) &&
-           define_saved_layout(kResearchLayout, sizeof(SavedResearchArm), kResearchFields,
-                               sizeof(kResearchFields) / sizeof(kResearchFields[0])) &&
-           define_saved_layout(kUnitLayout, sizeof(SavedUnit), kUnitFields,
-                               sizeof(kUnitFields) / sizeof(kUnitFields[0]));
+    // The count of layout changes at a definition that found all three as they stood and changed nothing:
+    // while the count stands there, nothing has changed them since (each hash asks, from the walk's
+    // threads too).
+    static std::atomic<uint64_t> standing_at{0};
+    if (standing_at.load(std::memory_order_acquire) == saved_layouts_changes()) {
+        return true;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const uint64_t before = saved_layouts_changes();
+        if (!define_saved_layout(kCargoLayout, 4, kCargoFields, 1) ||
+            !define_saved_layout(kResearchLayout, sizeof(SavedResearchArm), kResearchFields,
+                                 sizeof(kResearchFields) / sizeof(kResearchFields[0])) ||
+            !define_saved_layout(kUnitLayout, sizeof(SavedUnit), kUnitFields,
+                                 sizeof(kUnitFields) / sizeof(kUnitFields[0]))) {
+            return false;
+        }
+        if (saved_layouts_changes() == before) {
+            standing_at.store(before, std::memory_order_release);
+            break;
+        }
+    }
+    return true;
 }
 
 SavedUnit unit_refs_to_saved(const CUnit* u, bool list_links) {

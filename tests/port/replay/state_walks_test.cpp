@@ -1249,9 +1249,11 @@ TEST_F(StateWalkGame, TheComputerPlayersDomainTakesTheirStateButNotLeftOverReque
     ASSERT_NE(captain, nullptr);
     const uint64_t units = domain_hash(kDomainUnits);
     captain->need_ground += 3;
+    note_captain_written(captain);
     EXPECT_NE(domain_hash(kDomainAi), ai);
     EXPECT_EQ(domain_hash(kDomainUnits), units);
     captain->need_ground -= 3;
+    note_captain_written(captain);
     EXPECT_EQ(domain_hash(kDomainAi), ai);
 
     // Request entries past the count are what served requests left behind; entries in it count.
@@ -1368,6 +1370,10 @@ TEST_F(StateWalkGame, TheCaptainsRunsLayOutTheArraysTheirSaveWrites) {
     captain_array_of(0)[5].region = 0;
     captain_array_of(0)[6].region = 0;
     captain_array_of(0)[7].region = 2;
+    for (const AiCaptain* written :
+         {captain_at(1, 3), captain_at(1, 4), captain_at(0, 5), captain_at(0, 6), captain_at(0, 7)}) {
+        note_captain_written(written);
+    }
 
     // The captains follow the soldier pool in the first part's words, as they are digested.
     std::vector<StateDumpMark> marks;
@@ -1421,6 +1427,7 @@ TEST_F(StateWalkGame, TheCaptainsRunsLayOutTheArraysTheirSaveWrites) {
     PortStateHash before{};
     hash_game_state(&before);
     captain_at(2, 9)->priority ^= 1;
+    note_captain_written(captain_at(2, 9));
     PortStateHash after{};
     hash_game_state(&after);
     EXPECT_EQ(state_hash_difference(before, after), 1u << kDomainAi);

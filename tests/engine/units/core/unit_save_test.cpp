@@ -1094,4 +1094,31 @@ TEST_F(UnitSave, TheStateHashSeesWholePointsRoundedUpAndEveryHashedValue) {
     EXPECT_NE(units_state_hash(), before);
 }
 
+// The units' layouts are defined again before each use; once they stand, asking again compares nothing, but
+// a layout another owner redefined in the meantime is put back as the units save it.
+TEST(UnitLayouts, DefinedAgainTheyStandAsTheUnitsSaveThemWhateverWasDefinedInBetween) {
+    ASSERT_TRUE(define_unit_layouts());
+    uint32_t                      memory = 0;
+    const std::vector<SavedField> unit   = saved_layout_fields(4, &memory);
+    ASSERT_FALSE(unit.empty());
+    const uint64_t changes = saved_layouts_changes();
+    ASSERT_TRUE(define_unit_layouts());
+    EXPECT_EQ(saved_layouts_changes(), changes) << "a layout standing as it is was changed";
+    const SavedField other{0, 0, 4, kSavedRaw, 0};
+    ASSERT_TRUE(define_saved_layout(4, 8, &other, 1));
+    EXPECT_NE(saved_layouts_changes(), changes);
+    ASSERT_TRUE(define_unit_layouts());
+    uint32_t                      memory_again = 0;
+    const std::vector<SavedField> again        = saved_layout_fields(4, &memory_again);
+    EXPECT_EQ(memory_again, memory);
+    ASSERT_EQ(again.size(), unit.size());
+    for (size_t i = 0; i < unit.size(); ++i) {
+        const SavedField& a = again[i];
+        const SavedField& b = unit[i];
+        EXPECT_TRUE(a.saved_offset == b.saved_offset && a.memory_offset == b.memory_offset &&
+                    a.count == b.count && a.kind == b.kind && a.nested == b.nested)
+            << "field " << i;
+    }
+}
+
 }  // namespace
