@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "base/local_player.h"
 #include "map/Gamemap.h"
@@ -9,6 +10,7 @@
 #include "map/mapload.h"
 #include "platform/little_endian.h"
 #include "port/data/port_kovelfile.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 
@@ -19,6 +21,12 @@ constexpr size_t   kGroupBytes       = 52;
 constexpr size_t   kGroupMegatilesAt = 20;
 constexpr size_t   kMegatileBytes    = 32;  // 16 mini-tile flag words
 constexpr int      kCellsPerTile     = 4;
+// Entry bit 20 of the valid-property bits: the resource amount at offset 20 holds.
+constexpr uint32_t kAmountValid     = 1u << 20;
+constexpr uint16_t kGeyserAmount    = 5000;
+constexpr uint16_t kFieldAmount     = 1500;
+constexpr uint16_t kUntabledExtentA = 16;  // left and up of a type without a table entry
+constexpr uint16_t kUntabledExtentB = 15;  // right and down
 
 bool resource_unit(uint16_t type) {
     return (type >= 176 && type <= 178) || type == kGeyser;
@@ -39,17 +47,20 @@ int read_dimensions(const ScenarioSectionRef* section, uint32_t size, void* user
         preview->width = preview->height = 0;
         return 1;
     }
-    const int32_t width  = plat::read_le16(section->body);
-    const int32_t height = plat::read_le16(section->body + 2);
-    const bool    fits   = width >= 1 && height >= 1 && width <= kMapSideMax && height <= kMapSideMax;
-    preview->width       = fits ? width : 0;
-    preview->height      = fits ? height : 0;
+    const int32_t width    = plat::read_le16(section->body);
+    const int32_t height   = plat::read_le16(section->body + 2);
+    const bool    fits     = width >= 1 && height >= 1 && width <= kMapSideMax && height <= kMapSideMax;
+    preview->width         = fits ? width : 0;
+    preview->height        = fits ? height : 0;
+    preview->stated_width  = static_cast<uint32_t>(width);
+    preview->stated_height = static_cast<uint32_t>(height);
     return 1;
 }
 
 int read_era(const ScenarioSectionRef* section, uint32_t size, void* user) {
     if (bytes_present(section, size) >= 2) {
-        static_cast<PortMapPreview*>(user)->tileset = plat::read_le16(section->body) & 7;
+        static_cast<PortMapPreview*>(user)->tileset  = plat::read_le16(section->body) & 7;
+        static_cast<PortMapPreview*>(user)->era_read = true;
     }
     return 1;
 }
@@ -57,6 +68,7 @@ int read_era(const ScenarioSectionRef* section, uint32_t size, void* user) {
 int read_tiles(const ScenarioSectionRef* section, uint32_t size, void* user) {
     auto*        preview = static_cast<PortMapPreview*>(user);
     const size_t tiles   = static_cast<size_t>(preview->width) * static_cast<size_t>(preview->height);
+    preview->tiles_read  = true;
     // Tiles past the section's end are tile 0, as in a game; words past the map are not read.
     preview->tiles.assign(tiles, 0);
     const size_t words = std::min(tiles, bytes_present(section, size) / 2);
@@ -70,14 +82,38 @@ int read_units(const ScenarioSectionRef* section, uint32_t size, void* user) {
     auto*        preview = static_cast<PortMapPreview*>(user);
     const size_t present = bytes_present(section, size);
     for (size_t at = 0; at + kUnitRecordBytes <= present; at += kUnitRecordBytes) {
-        const uint8_t* unit = section->body + at;
-        const int32_t  x    = plat::read_le16(unit + 4);
-        const int32_t  y    = plat::read_le16(unit + 6);
-        const uint16_t type = plat::read_le16(unit + 8);
+        const size_t read = preview->starts.size() + preview->resources.size() + preview->units.size();
+        if (read >= kPreviewUnitEntriesMax) {
+            // More entries than any unit table holds: a map made to stall whoever previews it.
+            preview->units_cut = true;
+            return 1;
+        }
+        const uint8_t* unit  = section->body + at;
+        const int32_t  x     = plat::read_le16(unit + 4);
+        const int32_t  y     = plat::read_le16(unit + 6);
+        const uint16_t type  = plat::read_le16(unit + 8);
+        const uint8_t  owner = unit[16];
         if (type == kStartLocation) {
-            preview->starts.push_back({unit[16], x, y});
+            preview->starts.push_back({owner, x, y});
         } else if (resource_unit(type)) {
-            preview->resources.push_back({type, x, y});
+            const bool     geyser = type == kGeyser;
+            const uint16_t amount = (plat::read_le32(unit + 12) & kAmountValid) != 0 ? plat::read_le16(unit + 20)
+                                    : geyser                                          ? kGeyserAmount
+                                                                                      : kFieldAmount;
+            preview->resources.push_back({type, x, y, geyser, amount});
+        } else {
+            uint16_t left = kUntabledExtentA, up = kUntabledExtentA;
+            uint16_t right = kUntabledExtentB, down = kUntabledExtentB;
+            if (type < kClassicUnitTypes) {
+                const UnitBounds& b = units_dat.bounds[type];
+                left                = static_cast<uint16_t>(b.left);
+                up                  = static_cast<uint16_t>(b.up);
+                right               = static_cast<uint16_t>(b.right);
+                down                = static_cast<uint16_t>(b.down);
+            }
+            preview->units.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(y),
+                                      static_cast<uint16_t>(left + right + 1),
+                                      static_cast<uint16_t>(up + down + 1), owner});
         }
     }
     return 1;
@@ -122,7 +158,11 @@ PortMapPreview map_preview_from_chk(const uint8_t* bytes, size_t size) {
                                                 {section_tag("UNIT"), &read_units, 0}};
     run_section_list(bytes, static_cast<uint32_t>(size), kSections, 4, &preview);
     if (preview.width < 1 || preview.height < 1) {
-        preview = PortMapPreview{};
+        // What a refused size keeps: the size as stated, for the caller's message.
+        PortMapPreview refused;
+        refused.stated_width  = preview.stated_width;
+        refused.stated_height = preview.stated_height;
+        preview               = std::move(refused);
     } else if (preview.tiles.empty()) {
         preview.tiles.assign(static_cast<size_t>(preview.width) * static_cast<size_t>(preview.height), 0);
     }

@@ -10,8 +10,10 @@
 #include "port/data/port_modemap.h"
 
 // map_preview_from_chk: the preview of scenario bytes ("DIM ", "ERA ", "MTXM" and "UNIT"; the last section of
-// each of the first three kinds counts, every "UNIT" adds its units). A size that is missing, 0 or past the
-// engine's largest (1,024 tiles a side) gives width and height 0 and no tiles, before any room is made.
+// each of the first three kinds counts, every "UNIT" adds its units, up to kPreviewUnitEntriesMax entries in
+// all). A size that is missing, 0 or past the engine's largest (1,024 tiles a side) gives width and height 0
+// and nothing else but the stated size, before any room is made. The units' sizes come from the unit table's
+// extents as they are loaded. The name and picture fields are left as they start.
 PortMapPreview map_preview_from_chk(const uint8_t* bytes, size_t size);
 // preview_walk_grid: 4 x 4 bytes per tile, row by row, 1 where bit 0 of the mini-tile's flags in the
 // tileset's ".vf4" is set through the tile's ".cv5" entry; a tile whose group or megatile the tileset lacks
