@@ -97,9 +97,10 @@ int read_units(const ScenarioSectionRef* section, uint32_t size, void* user) {
             preview->starts.push_back({owner, x, y});
         } else if (resource_unit(type)) {
             const bool     geyser = type == kGeyser;
-            const uint16_t amount = (plat::read_le32(unit + 12) & kAmountValid) != 0 ? plat::read_le16(unit + 20)
-                                    : geyser                                          ? kGeyserAmount
-                                                                                      : kFieldAmount;
+            const uint16_t amount = (plat::read_le32(unit + 12) & kAmountValid) != 0
+                                        ? plat::read_le16(unit + 20)
+                                    : geyser ? kGeyserAmount
+                                             : kFieldAmount;
             preview->resources.push_back({type, x, y, geyser, amount});
         } else {
             uint16_t left = kUntabledExtentA, up = kUntabledExtentA;

@@ -68,7 +68,7 @@ float fs(float v) {
 // The megatile of tile value t through the held groups, or -1 when the group entry is missing.
 int64_t megatile_of(uint16_t t) {
     const std::vector<uint8_t>& groups = colour_cache.files.groups;
-    const size_t entry = (size_t{t} >> 4) * kGroupWords + (size_t{t} & 15) + kGroupMegatileAt;
+    const size_t                entry  = (size_t{t} >> 4) * kGroupWords + (size_t{t} & 15) + kGroupMegatileAt;
     if (2 * entry + 2 > groups.size()) {
         return -1;
     }
@@ -101,7 +101,8 @@ void text_at(const std::string& shown, int32_t font, float size, const PortColou
 
 }  // namespace
 
-void map_preview_from_chk(PortMapPreview& preview, const std::string& name, const uint8_t* bytes, size_t size) {
+void map_preview_from_chk(PortMapPreview& preview, const std::string& name, const uint8_t* bytes,
+                          size_t size) {
     const int32_t slot = preview.picture_slot;
     // The units' sizes come from the unit table's extents, which a game start loads; before the first game
     // the table is read here.
@@ -113,8 +114,8 @@ void map_preview_from_chk(PortMapPreview& preview, const std::string& name, cons
     preview.picture_slot = slot;
     preview.picture_made = false;
     if (preview.width == 0 && (preview.stated_width > kMapSideMax || preview.stated_height > kMapSideMax)) {
-        front_log("preview: %s is %u x %u tiles, larger than a map may be\n", name.c_str(), preview.stated_width,
-                  preview.stated_height);
+        front_log("preview: %s is %u x %u tiles, larger than a map may be\n", name.c_str(),
+                  preview.stated_width, preview.stated_height);
     }
     if (preview.units_cut) {
         front_log("preview: %s holds more than %zu unit entries; the rest are left unread\n", name.c_str(),
@@ -189,10 +190,10 @@ uint32_t megatile_colour(int32_t megatile) {
 }
 
 bool map_picture_from_tiles(int32_t tileset, int32_t width, int32_t height, const uint16_t* tiles,
-                            size_t tile_count, int32_t limit, std::vector<uint8_t>* pixels, int32_t* out_width,
-                            int32_t* out_height) {
-    if (width < 1 || height < 1 || width > kMapSideMax || height > kMapSideMax || tileset < 0 || tileset > 7 ||
-        limit < 1 || !load_tileset_colours(tileset)) {
+                            size_t tile_count, int32_t limit, std::vector<uint8_t>* pixels,
+                            int32_t* out_width, int32_t* out_height) {
+    if (width < 1 || height < 1 || width > kMapSideMax || height > kMapSideMax || tileset < 0 ||
+        tileset > 7 || limit < 1 || !load_tileset_colours(tileset)) {
         return false;
     }
     if (tiles == nullptr) {
@@ -210,7 +211,7 @@ bool map_picture_from_tiles(int32_t tileset, int32_t width, int32_t height, cons
                     const size_t   at       = static_cast<size_t>(row) * static_cast<size_t>(width) + column;
                     const uint16_t t        = at < tile_count ? tiles[at] : 0;
                     const int64_t  megatile = megatile_of(t);
-                    const uint32_t c        = megatile >= 0 ? megatile_colour(static_cast<int32_t>(megatile)) : 0;
+                    const uint32_t c = megatile >= 0 ? megatile_colour(static_cast<int32_t>(megatile)) : 0;
                     r += c >> 16;
                     g += (c >> 8) & 0xFF;
                     b += c & 0xFF;
@@ -232,8 +233,8 @@ bool map_thumbnail_from_chk(const uint8_t* bytes, size_t size, int32_t limit, st
     if (limit < 1 || !terrain_of(bytes, size, &map)) {
         return false;
     }
-    return map_picture_from_tiles(map.tileset, map.width, map.height, map.tiles.data(), map.tiles.size(), limit,
-                                  pixels, out_width, out_height);
+    return map_picture_from_tiles(map.tileset, map.width, map.height, map.tiles.data(), map.tiles.size(),
+                                  limit, pixels, out_width, out_height);
 }
 
 bool map_region_pixels_from_chk(const uint8_t* bytes, size_t size, int32_t x, int32_t y, int32_t width,
@@ -272,7 +273,8 @@ bool map_region_pixels_from_chk(const uint8_t* bytes, size_t size, int32_t x, in
             if (megatile < 0) {
                 continue;
             }
-            const size_t ref_at = static_cast<size_t>(megatile) * kRefsPerMegatile + ((py / 8) & 3) * 4 + ((px / 8) & 3);
+            const size_t ref_at =
+                static_cast<size_t>(megatile) * kRefsPerMegatile + ((py / 8) & 3) * 4 + ((px / 8) & 3);
             if (ref_at >= f.picture_refs.size()) {
                 continue;
             }
@@ -307,8 +309,8 @@ void map_preview_box(const char* name, const PortMapPreview* preview, int32_t ti
     box.layout.alignX = kUiAlignCentre;
     box.layout.alignY = kUiAlignCentre;
 
-    auto  owned      = std::make_unique<PortPreviewDraw>();
-    auto& draw       = *owned;
+    auto       owned = std::make_unique<PortPreviewDraw>();
+    auto&      draw  = *owned;
     const bool sized = width >= 1 && height >= 1;
     if (title == nullptr) {
         draw.tint = rgb_colour(kNoMapTint, 1);
@@ -350,29 +352,30 @@ void map_preview_box(const char* name, const PortMapPreview* preview, int32_t ti
         const float  side   = fs(large_markers ? 30 : (few ? 26 : 17));
         const float  label  = large_markers ? 14 : (few ? 13 : 9);
         for (size_t k = 0; k < starts; ++k) {
-            const PortMapStart& start = preview->starts[k];
-            PortUiElement       marker =
-                ui_floating_decl(nullptr, 0, static_cast<float>(start.x) * draw.scale + draw.offset_x - side / 2,
-                                 static_cast<float>(start.y) * draw.scale + draw.offset_y - side / 2, marker_z,
-                                 0, 0);
-            marker.layout.width            = ui_fixed(side);
-            marker.layout.height           = ui_fixed(side);
-            marker.layout.alignX           = kUiAlignCentre;
-            marker.layout.alignY           = kUiAlignCentre;
-            const PortPreviewMark* mark    = marks != nullptr && k < marks->size() ? &(*marks)[k] : nullptr;
-            const bool             colour  = mark != nullptr && mark->coloured != 0;
+            const PortMapStart& start  = preview->starts[k];
+            PortUiElement       marker = ui_floating_decl(
+                      nullptr, 0, static_cast<float>(start.x) * draw.scale + draw.offset_x - side / 2,
+                      static_cast<float>(start.y) * draw.scale + draw.offset_y - side / 2, marker_z, 0, 0);
+            marker.layout.width           = ui_fixed(side);
+            marker.layout.height          = ui_fixed(side);
+            marker.layout.alignX          = kUiAlignCentre;
+            marker.layout.alignY          = kUiAlignCentre;
+            const PortPreviewMark* mark   = marks != nullptr && k < marks->size() ? &(*marks)[k] : nullptr;
+            const bool             colour = mark != nullptr && mark->coloured != 0;
             PortUiStyle            style;
-            PortColour             shown   = palette.markerRing;
+            PortColour             shown = palette.markerRing;
             if (colour) {
-                style.faceTop              = rgb_colour(mark->colour & 0xFFFFFF, 1);
-                const double luminance     = 0.2126 * ((mark->colour >> 16) & 0xFF) +
-                                         0.7152 * ((mark->colour >> 8) & 0xFF) + 0.0722 * (mark->colour & 0xFF);
+                style.faceTop          = rgb_colour(mark->colour & 0xFFFFFF, 1);
+                const double luminance = 0.2126 * ((mark->colour >> 16) & 0xFF) +
+                                         0.7152 * ((mark->colour >> 8) & 0xFF) +
+                                         0.0722 * (mark->colour & 0xFF);
                 shown = luminance > 150 ? palette.cardInnerLine : palette.markerRing;
             }
-            marker.customData = ui_custom_paint(colour ? &paint_start_marker_coloured : &paint_start_marker, style,
-                                                0, 0);
+            marker.customData =
+                ui_custom_paint(colour ? &paint_start_marker_coloured : &paint_start_marker, style, 0, 0);
             ui_open(marker);
-            const int64_t number = mark != nullptr && mark->number >= 1 ? mark->number : int64_t{start.owner} + 1;
+            const int64_t number =
+                mark != nullptr && mark->number >= 1 ? mark->number : int64_t{start.owner} + 1;
             text_at(std::to_string(number), kFontBold, label, shown);
             ui_close();
         }
@@ -412,16 +415,17 @@ void paint_map_preview(float x, float y, float w, float h, const PortUiPaint& pa
             const float cy = py + static_cast<float>(r.y) * ph / draw.map_height;
             const float rw = r.geyser ? std::max(2.0f, 4 * tx) : std::max(2.0f, 2 * tx);
             const float rh = r.geyser ? std::max(2.0f, 2 * ty) : std::max(2.0f, ty);
-            draw_fill_rect(cx - rw / 2, cy - rh / 2, rw, rh, rgb_colour(r.geyser ? kGeysers : kMinerals, 1), 0);
+            draw_fill_rect(cx - rw / 2, cy - rh / 2, rw, rh, rgb_colour(r.geyser ? kGeysers : kMinerals, 1),
+                           0);
         }
         for (const PortMapUnit& u : preview->units) {
             if (u.owner != kNeutralOwner && !draw.show_all_units) {
                 continue;
             }
-            const float cx = px + static_cast<float>(u.x) * pw / draw.map_width;
-            const float cy = py + static_cast<float>(u.y) * ph / draw.map_height;
-            const float uw = std::max(2.0f, static_cast<float>(u.width) * pw / draw.map_width);
-            const float uh = std::max(2.0f, static_cast<float>(u.height) * ph / draw.map_height);
+            const float    cx     = px + static_cast<float>(u.x) * pw / draw.map_width;
+            const float    cy     = py + static_cast<float>(u.y) * ph / draw.map_height;
+            const float    uw     = std::max(2.0f, static_cast<float>(u.width) * pw / draw.map_width);
+            const float    uh     = std::max(2.0f, static_cast<float>(u.height) * ph / draw.map_height);
             const uint32_t colour = u.owner < 8 ? kOwnerColours[u.owner] : kOtherOwner;
             draw_fill_rect(cx - uw / 2, cy - uh / 2, uw, uh, rgb_colour(colour, 1), 0);
         }
@@ -437,7 +441,8 @@ void paint_map_preview(float x, float y, float w, float h, const PortUiPaint& pa
 }
 
 int32_t circle_chord_count(float r, float dash) {
-    const double n = std::floor(static_cast<double>(r) * 2 * kPi / (2 * std::max(static_cast<double>(dash), 1.0)));
+    const double n =
+        std::floor(static_cast<double>(r) * 2 * kPi / (2 * std::max(static_cast<double>(dash), 1.0)));
     if (!(n > 3)) {
         return 4;
     }
@@ -447,12 +452,12 @@ int32_t circle_chord_count(float r, float dash) {
 void paint_preview_shapes(const PortPreviewDraw& draw, float box_x, float box_y, float box_height) {
     const float s = draw.scale;
     for (const PortPreviewShape& shape : draw.shapes) {
-        const float x = shape.x * s + box_x + draw.offset_x, y = shape.y * s + box_y + draw.offset_y;
-        const float r = shape.r * s, w = shape.w * s, h = shape.h * s;
-        const float thickness = std::max(1.0f, shape.edgeWidth * s);
-        const float dash      = shape.dashLength * s;
-        const PortColour fill = shape_colour(shape.colour, shape.fillAlpha);
-        const PortColour edge = shape_colour(shape.colour, shape.edgeAlpha);
+        const float      x = shape.x * s + box_x + draw.offset_x, y = shape.y * s + box_y + draw.offset_y;
+        const float      r = shape.r * s, w = shape.w * s, h = shape.h * s;
+        const float      thickness = std::max(1.0f, shape.edgeWidth * s);
+        const float      dash      = shape.dashLength * s;
+        const PortColour fill      = shape_colour(shape.colour, shape.fillAlpha);
+        const PortColour edge      = shape_colour(shape.colour, shape.edgeAlpha);
         std::vector<std::pair<double, double>> points;
         if (shape.kind == 3) {
             for (size_t i = 0; i + 1 < shape.points.size(); i += 2) {
@@ -481,8 +486,8 @@ void paint_preview_shapes(const PortPreviewDraw& draw, float box_x, float box_y,
             for (int32_t k = 0; k < n; ++k) {
                 const double a0 = 2 * k * kPi / n, a1 = (2 * k + 1) * kPi / n;
                 draw_line(x + r * static_cast<float>(std::cos(a0)), y + r * static_cast<float>(std::sin(a0)),
-                          x + r * static_cast<float>(std::cos(a1)), y + r * static_cast<float>(std::sin(a1)), edge,
-                          thickness);
+                          x + r * static_cast<float>(std::cos(a1)), y + r * static_cast<float>(std::sin(a1)),
+                          edge, thickness);
             }
         } else if (shape.kind == 2 && w > 0 && h > 0) {
             draw_dashed_line(x, y, x + w, y, edge, thickness, dash);
@@ -494,11 +499,12 @@ void paint_preview_shapes(const PortPreviewDraw& draw, float box_x, float box_y,
                 const auto& a = points[k];
                 const auto& b = points[(k + 1) % points.size()];
                 draw_dashed_line(static_cast<float>(a.first), static_cast<float>(a.second),
-                                 static_cast<float>(b.first), static_cast<float>(b.second), edge, thickness, dash);
+                                 static_cast<float>(b.first), static_cast<float>(b.second), edge, thickness,
+                                 dash);
             }
         } else if (shape.kind == 4) {
-            draw_dashed_line(x, y, shape.x2 * s + box_x + draw.offset_x, shape.y2 * s + box_y + draw.offset_y, edge,
-                             thickness, dash);
+            draw_dashed_line(x, y, shape.x2 * s + box_x + draw.offset_x, shape.y2 * s + box_y + draw.offset_y,
+                             edge, thickness, dash);
         }
     }
 }
@@ -517,8 +523,8 @@ void draw_dashed_line(float x1, float y1, float x2, float y2, const PortColour& 
     const double ux = (x2 - x1) / length, uy = (y2 - y1) / length;
     for (double t = 0; t < length; t += period) {
         const double e = std::min(t + period / 2, length);
-        draw_line(static_cast<float>(x1 + ux * t), static_cast<float>(y1 + uy * t), static_cast<float>(x1 + ux * e),
-                  static_cast<float>(y1 + uy * e), colour, thickness);
+        draw_line(static_cast<float>(x1 + ux * t), static_cast<float>(y1 + uy * t),
+                  static_cast<float>(x1 + ux * e), static_cast<float>(y1 + uy * e), colour, thickness);
     }
 }
 
@@ -545,7 +551,8 @@ void fill_polygon(const std::vector<std::pair<double, double>>& points, const Po
     scan_polygon_rows(points, top, static_cast<int64_t>(first), static_cast<int64_t>(end), crossings,
                       [&](int64_t k, double x1, double x2) {
                           if (x2 > x1) {
-                              draw_fill_rect(static_cast<float>(x1), static_cast<float>(top + static_cast<double>(k)),
+                              draw_fill_rect(static_cast<float>(x1),
+                                             static_cast<float>(top + static_cast<double>(k)),
                                              static_cast<float>(x2 - x1), 1, colour, 0);
                           }
                       });

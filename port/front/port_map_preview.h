@@ -2,9 +2,9 @@
 // (engine/map/map_preview.h reads its data, this adds the name and the picture); its terrain becomes a small
 // picture of tile colours averaged over each megatile; the preview box is declared in a screen's layout with
 // its numbered start markers and queues a draw record for its painter, which draws the picture, the
-// resources, the neutral units and a game mode's overlay shapes. Beside them: thumbnails of raw scenario bytes,
-// full-resolution terrain pixels of a rectangle, and a previewed map's team set-ups with the words that offer
-// them.
+// resources, the neutral units and a game mode's overlay shapes. Beside them: thumbnails of raw scenario
+// bytes, full-resolution terrain pixels of a rectangle, and a previewed map's team set-ups with the words
+// that offer them.
 //
 // Map bytes are anyone's (a LAN joiner previews maps it never chose): every size and index is checked before
 // it is used, a map side past the engine's largest gives no picture, and a shape is scanned only over the
@@ -29,7 +29,8 @@ inline constexpr int32_t kPreviewPictureLimit = 384;
 // A map stating a side past the engine's largest logs "preview: <name> is W x H tiles, larger than a map may
 // be" to the front log and keeps no size; one with more unit entries than any unit table logs one line and
 // keeps the entries before.
-void map_preview_from_chk(PortMapPreview& preview, const std::string& name, const uint8_t* bytes, size_t size);
+void map_preview_from_chk(PortMapPreview& preview, const std::string& name, const uint8_t* bytes,
+                          size_t size);
 
 // The tileset colour cache.
 // load_tileset_colours: whether the cache now holds tileset 0..7 as the active mod shows it; the files are
@@ -47,8 +48,8 @@ int64_t tileset_colour_loads();
 // black). False for a side below 1 or past 1,024, a tileset outside 0..7, a limit below 1 or colours that do
 // not load.
 bool map_picture_from_tiles(int32_t tileset, int32_t width, int32_t height, const uint16_t* tiles,
-                            size_t tile_count, int32_t limit, std::vector<uint8_t>* pixels, int32_t* out_width,
-                            int32_t* out_height);
+                            size_t tile_count, int32_t limit, std::vector<uint8_t>* pixels,
+                            int32_t* out_width, int32_t* out_height);
 // map_thumbnail_from_chk: the same picture of raw scenario bytes; false for at most 7 bytes, a missing or
 // refused "ERA ", "DIM " or "MTXM", or what map_picture_from_tiles refuses.
 bool map_thumbnail_from_chk(const uint8_t* bytes, size_t size, int32_t limit, std::vector<uint8_t>* pixels,

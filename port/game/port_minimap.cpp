@@ -105,8 +105,9 @@ void fill_polygon(const Canvas& c, const std::vector<std::pair<double, double>>&
     int first = 0, end = 0;
     rows_of(c, top, bottom, &first, &end);
     std::vector<double> xs;
-    scan_polygon_rows(p, 0.0, first, end, xs,
-                      [&](int64_t row, double x1, double x2) { span(c, x1, x2, static_cast<int>(row), alpha); });
+    scan_polygon_rows(p, 0.0, first, end, xs, [&](int64_t row, double x1, double x2) {
+        span(c, x1, x2, static_cast<int>(row), alpha);
+    });
 }
 
 // One segment of an outline, sampled one point per pixel of its length, the dash carried across segments
