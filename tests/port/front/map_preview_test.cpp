@@ -11,9 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/screen.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/terrain_view.h"
+#include "engine/map/tile_cache.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/video/cacheblit.h"
+#include "engine/world/map_state.h"
 #include "platform/little_endian.h"
+#include "port/base/port_alloc.h"
 #include "port/base/port_front_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
@@ -480,6 +486,73 @@ TEST_F(MapPreview, RegionPixelsAverageToTheTileColours) {
     const std::vector<uint8_t> no_era = chk({dim(8, 4), mtxm(tiles)});
     EXPECT_FALSE(
         map_region_pixels_from_chk(no_era.data(), no_era.size(), 0, 0, 1, 1, &pixels, nullptr, nullptr));
+}
+
+// The engine's own terrain drawing: the tests' tileset made the game's, a map of every tile the tables hold
+// laid into the megatile grid, the terrain view's tile cache filled and copied to the 8-bit screen at two
+// places, each pixel turned into RGB through the palette. The region pixels of the same rectangles match
+// pixel for pixel, mirrored mini-tiles included.
+TEST_F(MapPreview, RegionPixelsAreTheEnginesTerrainDrawing) {
+    TilesetPictureFiles files;
+    std::string         error;
+    ASSERT_TRUE(load_tileset_picture_files(kOwnTileset, &files, &error)) << error;
+
+    constexpr int         kSide = 64, kViewWidth = 640, kViewHeight = 400;
+    std::vector<uint16_t> tiles(size_t{kSide} * kSide);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        // The engine reads whatever picture a reference names, so megatile 5, whose first picture the file
+        // lacks, and the megatile past the table stay out of its map.
+        const uint16_t t = static_cast<uint16_t>((i * 7 + i / kSide) % kOwnTiles);
+        tiles[i]         = t == kPastTable || ((t & 15) + 3 * (t >> 4)) % kOwnMegatiles == 5 ? 0 : t;
+    }
+    const std::vector<uint8_t> bytes = chk({era(kOwnTileset), dim(kSide, kSide), mtxm(tiles)});
+
+    free_tileset();
+    tileset.minitile_pictures = files.minitile_pictures;
+    tileset.picture_refs =
+        kovel_alloc(uint32_t(files.picture_refs.size() * 4), "map_preview_test", __LINE__, 0);
+    auto* refs = static_cast<uint32_t*>(tileset.picture_refs);
+    for (size_t i = 0; i < files.picture_refs.size(); ++i) {
+        refs[i] = files.picture_refs[i];
+    }
+    tileset.megatile_count = kOwnMegatiles;
+    terrain_picture_cache.assign(901120, 0);
+    set_map_size(kSide, kSide);
+    map_megatile_grid.resize(tiles.size());
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        map_megatile_grid[i] = static_cast<uint16_t>(((tiles[i] & 15) + 3 * (tiles[i] >> 4)) % kOwnMegatiles);
+    }
+    map_tile_flags.assign(tiles.size(), 0);
+    static std::vector<uint8_t> screen(size_t{kMaxScreenWidth} * kScreenHeight);
+    set_screen_size(kViewWidth, kScreenHeight);
+    set_screen_buffer(screen.data());
+    set_terrain_view_size(kViewWidth, kViewHeight);
+    view_tile_x = view_tile_y = 0;
+    init_view_limits();
+    refill_tile_cache();
+
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {333, 917}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        set_screen_position(x, y);
+        refill_tile_cache();
+        copy_tile_cache_view();
+        const int32_t        left = int32_t(screen_position_x), top = int32_t(screen_position_y);
+        std::vector<uint8_t> pixels;
+        ASSERT_TRUE(map_region_pixels_from_chk(bytes.data(), bytes.size(), left, top, kViewWidth, kViewHeight,
+                                               &pixels, nullptr, nullptr));
+        int wrong = 0;
+        for (int row = 0; row < kViewHeight; ++row) {
+            for (int column = 0; column < kViewWidth; ++column) {
+                const KovelPaletteEntry& c    = files.palette[screen[size_t(row) * kViewWidth + column]];
+                const uint32_t           want = uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
+                wrong += rgb_at(pixels, size_t(row) * kViewWidth + column) != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "of " << kViewWidth * kViewHeight << " pixels at " << left << ", " << top;
+    }
+    free_tileset();
+    map_megatile_grid.clear();
+    map_tile_flags.clear();
 }
 
 TEST_F(MapPreview, TheColoursAreKeptForTheTilesetAndModAndMadeAgainForAnother) {
