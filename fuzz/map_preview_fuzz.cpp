@@ -42,7 +42,8 @@ bool open_tilesets() {
         return false;
     }
     for (int type = 0; type < kClassicUnitTypes; ++type) {
-        units_dat.bounds[type] = {int16_t(type % 40), int16_t(type % 23), int16_t(1 + type % 31), int16_t(type % 17)};
+        units_dat.bounds[type] = {int16_t(type % 40), int16_t(type % 23), int16_t(1 + type % 31),
+                                  int16_t(type % 17)};
     }
     return true;
 }
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map_preview_from_chk(preview, "fuzzed", data, size);
     const size_t tiles = static_cast<size_t>(preview.width) * static_cast<size_t>(preview.height);
     if (preview.width < 0 || preview.width > kMapSideMax || preview.height > kMapSideMax ||
-        (preview.width > 0 && preview.tiles.size() != tiles) || preview.units.size() > kPreviewUnitEntriesMax) {
+        (preview.width > 0 && preview.tiles.size() != tiles) ||
+        preview.units.size() > kPreviewUnitEntriesMax) {
         std::abort();
     }
     std::vector<uint8_t> pixels;
@@ -73,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int32_t x = size >= 2 ? int32_t(int8_t(data[size - 1])) * 97 : 0;
     const int32_t y = size >= 2 ? int32_t(int8_t(data[size - 2])) * 89 : 0;
-    if (map_region_pixels_from_chk(data, size, x, y, 48, 40, &pixels, &w, &h) && pixels.size() != 48 * 40 * 4) {
+    if (map_region_pixels_from_chk(data, size, x, y, 48, 40, &pixels, &w, &h) &&
+        pixels.size() != 48 * 40 * 4) {
         std::abort();
     }
     return 0;

@@ -459,11 +459,21 @@ void paint_preview_shapes(const PortPreviewDraw& draw, float box_x, float box_y,
         const PortColour fill      = shape_colour(shape.colour, shape.fillAlpha);
         const PortColour edge      = shape_colour(shape.colour, shape.edgeAlpha);
         std::vector<std::pair<double, double>> points;
+        bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(r) && std::isfinite(w) &&
+                      std::isfinite(h) && std::isfinite(thickness) && std::isfinite(dash);
         if (shape.kind == 3) {
             for (size_t i = 0; i + 1 < shape.points.size(); i += 2) {
                 points.emplace_back(static_cast<double>(shape.points[i]) * s + box_x + draw.offset_x,
                                     static_cast<double>(shape.points[i + 1]) * s + box_y + draw.offset_y);
+                finite = finite && std::isfinite(points.back().first) && std::isfinite(points.back().second);
             }
+        }
+        if (shape.kind == 4) {
+            finite = finite && std::isfinite(shape.x2 * s) && std::isfinite(shape.y2 * s);
+        }
+        // A shape with a coordinate that is not a number (or is out of float range) is left out whole.
+        if (!finite) {
+            continue;
         }
         if (shape.fillAlpha > kAlphaShown) {
             if (shape.kind == 0 && r > 0) {
@@ -544,7 +554,8 @@ void fill_polygon(const std::vector<std::pair<double, double>>& points, const Po
     // Rows top + k for k while top + k < bottom, and only those reaching into row_top..row_bottom.
     const double first = std::max(0.0, std::floor(row_top - top));
     const double end   = std::min(std::ceil(bottom - top), std::ceil(row_bottom - top));
-    if (!(end > first)) {
+    // Past 2^53 rows from the shape's top no row can be told apart from the next.
+    if (!(end > first) || first > 9.0e15) {
         return;
     }
     std::vector<double> crossings;

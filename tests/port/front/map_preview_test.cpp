@@ -769,6 +769,7 @@ TEST_F(MapPreview, PolygonsFillOnlyTheRowsTheBoxShows) {
           {"below the box", {{0, 500}, {50, 500}, {50, 600}}, 0},
           {"two points", {{0, 0}, {50, 50}}, 0},
           {"a NaN", {{0, 0}, {50, nan}, {50, 50}}, 0},
+          {"a top past the rows a double tells apart", {{0, -1e300}, {50, -1e300}, {50, 50}}, 0},
           {"a hole in a bow tie", {{0, 0}, {40, 40}, {40, 0}, {0, 40}}, 40 * 2},
     };
     for (const Case& c : cases) {
@@ -801,8 +802,17 @@ TEST_F(MapPreview, EachShapeKindDrawsItsFillAndEdges) {
         s.points    = {0, 0, 80, 0, 80, 80};
         return s;
     };
-    draw.shapes = {shape(0, 0x000001), shape(1, 0x000002), shape(2, 0x000003), shape(3, 0x000004),
-                   shape(4, 0x000005)};
+    PortPreviewShape lost = shape(0, 0x000006);
+    lost.x                = std::numeric_limits<float>::quiet_NaN();
+    PortPreviewShape far  = shape(3, 0x000007);
+    far.points            = {0, 0, 1e38f, 0, 0, std::numeric_limits<float>::infinity()};
+    draw.shapes           = {lost,
+                             far,
+                             shape(0, 0x000001),
+                             shape(1, 0x000002),
+                             shape(2, 0x000003),
+                             shape(3, 0x000004),
+                             shape(4, 0x000005)};
     ui_draw_begin(1920, 1080);
     paint_preview_shapes(draw, 100, 100, 500);
     // The circle: a disc of radius 20 about (160, 170) and its ring.
@@ -819,6 +829,12 @@ TEST_F(MapPreview, EachShapeKindDrawsItsFillAndEdges) {
     EXPECT_EQ(items_of(rgb_colour(0x000004, 0.5f), kUiFilled).size(), 40u) << "a triangle 40 rows tall";
     EXPECT_EQ(items_of(rgb_colour(0x000004, 1), kUiFilled).size(), 3u);
     EXPECT_EQ(items_of(rgb_colour(0x000005, 1), kUiFilled).size(), 1u);
+    for (const uint32_t left_out : {0x000006u, 0x000007u}) {
+        for (const float alpha : {0.5f, 1.0f}) {
+            EXPECT_TRUE(items_of(rgb_colour(left_out, alpha), kUiFilled).empty()) << left_out;
+            EXPECT_TRUE(items_of(rgb_colour(left_out, alpha), kUiBorder).empty()) << left_out;
+        }
+    }
 }
 
 // --- team set-ups
