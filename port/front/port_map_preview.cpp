@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -83,11 +84,11 @@ void put_rgb(uint8_t* out, uint32_t rgb) {
 }
 
 // ERA, DIM and MTXM of raw bytes, through the preview's own reader; false when one is missing or refused.
-bool terrain_of(const uint8_t* bytes, size_t size, PortMapPreview* map) {
+bool terrain_of(const uint8_t* bytes, size_t size, PortMapTerrain* map) {
     if (bytes == nullptr || size <= 7) {
         return false;
     }
-    *map = map_preview_from_chk(bytes, size);
+    *map = map_terrain_from_chk(bytes, size);
     return map->width >= 1 && map->height >= 1 && map->era_read && map->tiles_read;
 }
 
@@ -229,18 +230,22 @@ bool map_picture_from_tiles(int32_t tileset, int32_t width, int32_t height, cons
 
 bool map_thumbnail_from_chk(const uint8_t* bytes, size_t size, int32_t limit, std::vector<uint8_t>* pixels,
                             int32_t* out_width, int32_t* out_height) {
-    PortMapPreview map;
+    PortMapTerrain map;
     if (limit < 1 || !terrain_of(bytes, size, &map)) {
         return false;
     }
-    return map_picture_from_tiles(map.tileset, map.width, map.height, map.tiles.data(), map.tiles.size(),
-                                  limit, pixels, out_width, out_height);
+    std::vector<uint16_t> tiles(map.tile_words);
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        tiles[i] = map.tile(i);
+    }
+    return map_picture_from_tiles(map.tileset, map.width, map.height, tiles.data(), tiles.size(), limit,
+                                  pixels, out_width, out_height);
 }
 
 bool map_region_pixels_from_chk(const uint8_t* bytes, size_t size, int32_t x, int32_t y, int32_t width,
                                 int32_t height, std::vector<uint8_t>* pixels, int32_t* map_width,
                                 int32_t* map_height) {
-    PortMapPreview map;
+    PortMapTerrain map;
     if (width < 1 || height < 1 || width > kRegionSideMax || height > kRegionSideMax ||
         !terrain_of(bytes, size, &map) || !load_tileset_colours(map.tileset)) {
         return false;
@@ -252,46 +257,57 @@ bool map_region_pixels_from_chk(const uint8_t* bytes, size_t size, int32_t x, in
         *map_height = map.height;
     }
     const TilesetPictureFiles& f = colour_cache.files;
-    pixels->assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    for (size_t i = 3; i < pixels->size(); i += 4) {
-        (*pixels)[i] = 255;
+    // The palette as whole pixels, each opaque.
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i) {
+        uint8_t rgba[4] = {f.palette[i].red, f.palette[i].green, f.palette[i].blue, 255};
+        std::memcpy(&palette[i], rgba, 4);
     }
-    const int64_t right = int64_t{map.width} * 32, bottom = int64_t{map.height} * 32;
+    const uint8_t black[4] = {0, 0, 0, 255};
+    uint32_t      opaque   = 0;
+    std::memcpy(&opaque, black, 4);
+    std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height), opaque);
+    const int64_t         right = int64_t{map.width} * 32, bottom = int64_t{map.height} * 32;
+    // Only the columns over the map: from max(x, 0) to min(x + width, right).
+    const int64_t first = std::max<int64_t>(0, -int64_t{x});
+    const int64_t last  = std::min<int64_t>(width, right - x);
     for (int32_t i = 0; i < height; ++i) {
         const int64_t py = int64_t{y} + i;
         if (py < 0 || py >= bottom) {
             continue;
         }
-        for (int32_t j = 0; j < width; ++j) {
-            const int64_t px = int64_t{x} + j;
-            if (px < 0 || px >= right) {
-                continue;
+        uint32_t*    row      = out.data() + static_cast<size_t>(i) * static_cast<size_t>(width);
+        const size_t tile_row = static_cast<size_t>(map.width) * static_cast<size_t>(py / 32);
+        const size_t quarter  = static_cast<size_t>((py / 8) & 3) * 4;
+        const size_t line     = static_cast<size_t>(py & 7) * 8;
+        for (int64_t j = first; j < last;) {
+            // One mini-tile's run of the row: up to the next multiple of 8 map pixels.
+            const int64_t px       = int64_t{x} + j;
+            const int64_t run      = std::min<int64_t>(last - j, 8 - (px & 7));
+            const int64_t megatile = megatile_of(map.tile(tile_row + static_cast<size_t>(px / 32)));
+            const size_t ref_at = static_cast<size_t>(megatile) * kRefsPerMegatile + quarter + ((px / 8) & 3);
+            if (megatile >= 0 && ref_at < f.picture_refs.size()) {
+                const uint16_t ref     = f.picture_refs[ref_at];
+                const size_t   picture = ref >> 1;
+                if ((picture + 1) * kPictureBytes <= f.minitile_pictures.size()) {
+                    const uint8_t* indexes = &f.minitile_pictures[picture * kPictureBytes + line];
+                    const int64_t  column  = px & 7;
+                    if ((ref & 1) != 0) {
+                        for (int64_t k = 0; k < run; ++k) {
+                            row[j + k] = palette[indexes[7 - (column + k)]];
+                        }
+                    } else {
+                        for (int64_t k = 0; k < run; ++k) {
+                            row[j + k] = palette[indexes[column + k]];
+                        }
+                    }
+                }
             }
-            const size_t   at       = static_cast<size_t>(map.width * (py / 32) + px / 32);
-            const uint16_t t        = at < map.tiles.size() ? map.tiles[at] : 0;
-            const int64_t  megatile = megatile_of(t);
-            if (megatile < 0) {
-                continue;
-            }
-            const size_t ref_at =
-                static_cast<size_t>(megatile) * kRefsPerMegatile + ((py / 8) & 3) * 4 + ((px / 8) & 3);
-            if (ref_at >= f.picture_refs.size()) {
-                continue;
-            }
-            const uint16_t ref     = f.picture_refs[ref_at];
-            const size_t   picture = ref >> 1;
-            const int64_t  column  = (ref & 1) != 0 ? 7 - (px & 7) : (px & 7);
-            const size_t   index   = picture * kPictureBytes + static_cast<size_t>((py & 7) * 8 + column);
-            if ((picture + 1) * kPictureBytes > f.minitile_pictures.size()) {
-                continue;
-            }
-            const KovelPaletteEntry& c   = f.palette[f.minitile_pictures[index]];
-            uint8_t*                 out = &(*pixels)[(static_cast<size_t>(i) * width + j) * 4];
-            out[0]                       = c.red;
-            out[1]                       = c.green;
-            out[2]                       = c.blue;
+            j += run;
         }
     }
+    pixels->resize(out.size() * 4);
+    std::memcpy(pixels->data(), out.data(), pixels->size());
     return true;
 }
 
