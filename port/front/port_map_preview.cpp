@@ -266,17 +266,29 @@ bool map_region_pixels_from_chk(const uint8_t* bytes, size_t size, int32_t x, in
     const uint8_t black[4] = {0, 0, 0, 255};
     uint32_t      opaque   = 0;
     std::memcpy(&opaque, black, 4);
-    std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height), opaque);
-    const int64_t         right = int64_t{map.width} * 32, bottom = int64_t{map.height} * 32;
-    // Only the columns over the map: from max(x, 0) to min(x + width, right).
-    const int64_t first = std::max<int64_t>(0, -int64_t{x});
-    const int64_t last  = std::min<int64_t>(width, right - x);
+    // Every pixel is written, so a caller's vector of the same size is reused as it stands.
+    pixels->resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    uint8_t*      out   = pixels->data();
+    auto          put   = [](uint8_t* at, uint32_t colour) { std::memcpy(at, &colour, 4); };
+    const int64_t right = int64_t{map.width} * 32, bottom = int64_t{map.height} * 32;
+    // Only the columns over the map are looked up: from max(x, 0) to min(x + width, right).
+    const int64_t first = std::clamp<int64_t>(-int64_t{x}, 0, width);
+    const int64_t last  = std::clamp<int64_t>(right - x, first, width);
     for (int32_t i = 0; i < height; ++i) {
-        const int64_t py = int64_t{y} + i;
+        uint8_t*      row = out + static_cast<size_t>(i) * static_cast<size_t>(width) * 4;
+        const int64_t py  = int64_t{y} + i;
         if (py < 0 || py >= bottom) {
+            for (int32_t j = 0; j < width; ++j) {
+                put(row + 4 * j, opaque);
+            }
             continue;
         }
-        uint32_t*    row      = out.data() + static_cast<size_t>(i) * static_cast<size_t>(width);
+        for (int64_t j = 0; j < first; ++j) {
+            put(row + 4 * j, opaque);
+        }
+        for (int64_t j = last; j < width; ++j) {
+            put(row + 4 * j, opaque);
+        }
         const size_t tile_row = static_cast<size_t>(map.width) * static_cast<size_t>(py / 32);
         const size_t quarter  = static_cast<size_t>((py / 8) & 3) * 4;
         const size_t line     = static_cast<size_t>(py & 7) * 8;
@@ -286,28 +298,34 @@ bool map_region_pixels_from_chk(const uint8_t* bytes, size_t size, int32_t x, in
             const int64_t run      = std::min<int64_t>(last - j, 8 - (px & 7));
             const int64_t megatile = megatile_of(map.tile(tile_row + static_cast<size_t>(px / 32)));
             const size_t ref_at = static_cast<size_t>(megatile) * kRefsPerMegatile + quarter + ((px / 8) & 3);
+            const uint8_t* indexes  = nullptr;
+            bool           mirrored = false;
             if (megatile >= 0 && ref_at < f.picture_refs.size()) {
                 const uint16_t ref     = f.picture_refs[ref_at];
                 const size_t   picture = ref >> 1;
                 if ((picture + 1) * kPictureBytes <= f.minitile_pictures.size()) {
-                    const uint8_t* indexes = &f.minitile_pictures[picture * kPictureBytes + line];
-                    const int64_t  column  = px & 7;
-                    if ((ref & 1) != 0) {
-                        for (int64_t k = 0; k < run; ++k) {
-                            row[j + k] = palette[indexes[7 - (column + k)]];
-                        }
-                    } else {
-                        for (int64_t k = 0; k < run; ++k) {
-                            row[j + k] = palette[indexes[column + k]];
-                        }
-                    }
+                    indexes  = &f.minitile_pictures[picture * kPictureBytes + line];
+                    mirrored = (ref & 1) != 0;
+                }
+            }
+            const int64_t column = px & 7;
+            uint8_t*      at     = row + 4 * j;
+            if (indexes == nullptr) {
+                for (int64_t k = 0; k < run; ++k) {
+                    put(at + 4 * k, opaque);
+                }
+            } else if (mirrored) {
+                for (int64_t k = 0; k < run; ++k) {
+                    put(at + 4 * k, palette[indexes[7 - (column + k)]]);
+                }
+            } else {
+                for (int64_t k = 0; k < run; ++k) {
+                    put(at + 4 * k, palette[indexes[column + k]]);
                 }
             }
             j += run;
         }
     }
-    pixels->resize(out.size() * 4);
-    std::memcpy(pixels->data(), out.data(), pixels->size());
     return true;
 }
 

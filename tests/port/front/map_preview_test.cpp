@@ -376,7 +376,7 @@ TEST_F(MapPreview, PicturesAreOnePixelPerBlockOfTheLongerSide) {
     struct Case {
         int32_t width, height, limit, picture_width, picture_height;
     };
-    const Case cases[] = {{256, 256, 384, 256, 256}, {512, 128, 256, 256, 64}, {385, 3, 384, 193, 2},
+    const Case cases[] = {{256, 256, 384, 256, 256}, {512, 128, 384, 256, 64}, {385, 3, 384, 193, 2},
                           {384, 384, 384, 384, 384}, {1, 1, 384, 1, 1},        {1024, 1024, 384, 342, 342},
                           {1000, 7, 1, 1, 1},        {5, 9, 2, 1, 2}};
     for (const Case& c : cases) {
@@ -406,6 +406,32 @@ TEST_F(MapPreview, PicturesAreOnePixelPerBlockOfTheLongerSide) {
         EXPECT_FALSE(map_picture_from_tiles(r.tileset, r.width, r.height, &tile, 1, r.limit, &pixels, &w, &h))
             << r.why;
     }
+}
+
+// The demo install holds tileset 0 only (and the tests' own 4): another one's missing files make the
+// picture fail with a line, the preview keeps its size, and the box then shows its grid.
+TEST_F(MapPreview, ATilesetWhoseFilesAreMissingGivesNoPictureAndALine) {
+    const std::vector<uint8_t> bytes = chk({era(6), dim(32, 32), mtxm({})});
+    PortMapPreview             preview;
+    preview.picture_slot = 6;
+    map_preview_from_chk(preview, "frost", bytes.data(), bytes.size());
+    EXPECT_EQ(preview.width, 32);
+    EXPECT_FALSE(preview.picture_made);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged[0].find("preview: the tileset file \"Tileset\\rimefrost.wpe\" cannot be read"),
+              std::string::npos)
+        << logged[0];
+    std::vector<uint8_t> pixels;
+    int32_t              w = 0, h = 0;
+    EXPECT_FALSE(map_thumbnail_from_chk(bytes.data(), bytes.size(), 64, &pixels, &w, &h));
+    EXPECT_FALSE(
+        map_region_pixels_from_chk(bytes.data(), bytes.size(), 0, 0, 8, 8, &pixels, nullptr, nullptr));
+    frame([&] {
+        map_preview_box("box", &preview, 6, "Frost", 32, 32, 400, 400, 5, false, false, nullptr, nullptr);
+    });
+    ASSERT_EQ(map_preview_queue_size(), 1u);
+    EXPECT_FALSE(map_preview_queued(0)->has_picture);
+    EXPECT_EQ(items_of(rgb_colour(0xFFFFFF, 0.05f), kUiFilled).size(), 14u) << "the grid";
 }
 
 TEST_F(MapPreview, APixelIsTheMeanOfItsBlocksTilesAndAMissingGroupIsBlack) {
