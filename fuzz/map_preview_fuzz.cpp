@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the front end's map previews as the scenario of a map someone else chose: the
 // preview record with its picture, a thumbnail and a rectangle of full-resolution terrain whose place the
-// input's last bytes pick, over tilesets of the fixture's own whose first has a group and megatile past the
-// others' tables. The unit table's extents are set up front, as a game start leaves them.
+// input's last bytes pick, over the fixture's plain tilesets (a tile value past their few groups is the
+// common case). The unit table's extents are set up front, as a game start leaves them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

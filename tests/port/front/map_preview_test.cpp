@@ -316,7 +316,7 @@ TEST_F(MapPreview, BrokenMapsAreRefusedOrCutWithAClearLine) {
         const char*          name;
         std::vector<uint8_t> bytes;
         int32_t              width;
-        const char*          line;  // a part of the one line logged, or null for none
+        const char*          line;  // text the one line logged holds, or null for no line
     };
     std::vector<uint8_t>       negative = chk({era(0), dim(8, 8), mtxm(std::vector<uint16_t>(64, 0))});
     const std::vector<uint8_t> after    = chk({Section{"UNIT", {}, 0x80000000}, units({{1, 1, 214, 0}})});
