@@ -274,6 +274,13 @@ bool map_region_pixels_from_chk(const uint8_t* bytes, size_t size, int32_t x, in
     // Only the columns over the map are looked up: from max(x, 0) to min(x + width, right).
     const int64_t first = std::clamp<int64_t>(-int64_t{x}, 0, width);
     const int64_t last  = std::clamp<int64_t>(right - x, first, width);
+    struct Run {
+        int64_t        start, length, column;
+        const uint8_t* picture;  // the mini-tile's 64 indexes; null: black
+        bool           mirrored;
+    };
+    std::vector<Run> runs;
+    int64_t          band = -1;
     for (int32_t i = 0; i < height; ++i) {
         uint8_t*      row = out + static_cast<size_t>(i) * static_cast<size_t>(width) * 4;
         const int64_t py  = int64_t{y} + i;
@@ -289,41 +296,52 @@ bool map_region_pixels_from_chk(const uint8_t* bytes, size_t size, int32_t x, in
         for (int64_t j = last; j < width; ++j) {
             put(row + 4 * j, opaque);
         }
-        const size_t tile_row = static_cast<size_t>(map.width) * static_cast<size_t>(py / 32);
-        const size_t quarter  = static_cast<size_t>((py / 8) & 3) * 4;
-        const size_t line     = static_cast<size_t>(py & 7) * 8;
-        for (int64_t j = first; j < last;) {
-            // One mini-tile's run of the row: up to the next multiple of 8 map pixels.
-            const int64_t px       = int64_t{x} + j;
-            const int64_t run      = std::min<int64_t>(last - j, 8 - (px & 7));
-            const int64_t megatile = megatile_of(map.tile(tile_row + static_cast<size_t>(px / 32)));
-            const size_t ref_at = static_cast<size_t>(megatile) * kRefsPerMegatile + quarter + ((px / 8) & 3);
-            const uint8_t* indexes  = nullptr;
-            bool           mirrored = false;
-            if (megatile >= 0 && ref_at < f.picture_refs.size()) {
-                const uint16_t ref     = f.picture_refs[ref_at];
-                const size_t   picture = ref >> 1;
-                if ((picture + 1) * kPictureBytes <= f.minitile_pictures.size()) {
-                    indexes  = &f.minitile_pictures[picture * kPictureBytes + line];
-                    mirrored = (ref & 1) != 0;
+        // The rows of one band of mini-tiles (8 map pixels tall) share their runs: the tile, megatile and
+        // reference lookups are made once a band.
+        if (py / 8 != band) {
+            band = py / 8;
+            runs.clear();
+            const size_t tile_row = static_cast<size_t>(map.width) * static_cast<size_t>(py / 32);
+            const size_t quarter  = static_cast<size_t>((py / 8) & 3) * 4;
+            for (int64_t j = first; j < last;) {
+                // One mini-tile's run of the row: up to the next multiple of 8 map pixels.
+                const int64_t px = int64_t{x} + j;
+                Run           r  = {j, std::min<int64_t>(last - j, 8 - (px & 7)), px & 7, nullptr, false};
+                const int64_t megatile = megatile_of(map.tile(tile_row + static_cast<size_t>(px / 32)));
+                const size_t  ref_at =
+                    static_cast<size_t>(megatile) * kRefsPerMegatile + quarter + ((px / 8) & 3);
+                if (megatile >= 0 && ref_at < f.picture_refs.size()) {
+                    const uint16_t ref     = f.picture_refs[ref_at];
+                    const size_t   picture = ref >> 1;
+                    if ((picture + 1) * kPictureBytes <= f.minitile_pictures.size()) {
+                        r.picture  = &f.minitile_pictures[picture * kPictureBytes];
+                        r.mirrored = (ref & 1) != 0;
+                    }
                 }
+                runs.push_back(r);
+                j += r.length;
             }
-            const int64_t column = px & 7;
-            uint8_t*      at     = row + 4 * j;
-            if (indexes == nullptr) {
-                for (int64_t k = 0; k < run; ++k) {
+        }
+        const size_t line = static_cast<size_t>(py & 7) * 8;
+        for (const Run& r : runs) {
+            // Locals, so that the stores through the byte pointer need not reload the run.
+            uint8_t* const at = row + 4 * r.start;
+            const int64_t  n  = r.length;
+            if (r.picture == nullptr) {
+                for (int64_t k = 0; k < n; ++k) {
                     put(at + 4 * k, opaque);
                 }
-            } else if (mirrored) {
-                for (int64_t k = 0; k < run; ++k) {
-                    put(at + 4 * k, palette[indexes[7 - (column + k)]]);
+            } else if (r.mirrored) {
+                const uint8_t* const indexes = r.picture + line + 7 - r.column;
+                for (int64_t k = 0; k < n; ++k) {
+                    put(at + 4 * k, palette[indexes[-k]]);
                 }
             } else {
-                for (int64_t k = 0; k < run; ++k) {
-                    put(at + 4 * k, palette[indexes[column + k]]);
+                const uint8_t* const indexes = r.picture + line + r.column;
+                for (int64_t k = 0; k < n; ++k) {
+                    put(at + 4 * k, palette[indexes[k]]);
                 }
             }
-            j += run;
         }
     }
     return true;
