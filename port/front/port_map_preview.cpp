@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/game/game_loop.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/map_preview.h"
 #include "engine/units/core/DatTables.h"
@@ -106,8 +107,8 @@ void map_preview_from_chk(PortMapPreview& preview, const std::string& name, cons
                           size_t size) {
     const int32_t slot = preview.picture_slot;
     // The units' sizes come from the unit table's extents, which a game start loads; before the first game
-    // the table is read here.
-    if (units_dat.bounds[0].right == 0) {
+    // the table is read here, and never while a game runs (its table is the game's state).
+    if (!game_running && units_dat.bounds[0].right == 0) {
         load_units_dat();
     }
     preview              = map_preview_from_chk(bytes, size);
