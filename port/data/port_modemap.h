@@ -26,23 +26,50 @@ struct PortMapStart {
     int32_t x     = 0;
     int32_t y     = 0;
 };
-// A mineral field or geyser of the scenario: its unit type and its place in pixels.
+// A mineral field or geyser of the scenario: its unit type, its place in pixels, whether it is a geyser and
+// its amount (the stored one when the entry marks it valid, else 5,000 for a geyser and 1,500 for a field).
 struct PortMapResource {
-    int32_t type = 0;
-    int32_t x    = 0;
-    int32_t y    = 0;
+    int32_t  type   = 0;
+    int32_t  x      = 0;
+    int32_t  y      = 0;
+    bool     geyser = false;
+    uint16_t amount = 0;
+};
+// Any other unit of the scenario: its place and size in pixels (from the unit table's extents, 32 x 32 for a
+// type without an entry) and its owner.
+struct PortMapUnit {
+    uint16_t x = 0, y = 0, width = 0, height = 0;
+    uint8_t  owner = 0;
 };
 // What a map's scenario gives its preview: the size in tiles (0 when it states none, or one past the
 // engine's largest), the tileset's number, the tile values row by row (width x height, tile 0 past the
-// section's end), the start locations and the resources in the scenario's order.
+// section's end), the start locations, the resources and the other units in the scenario's order.
+// stated_width and stated_height keep the size the map states even when it is refused; era_read and
+// tiles_read tell whether the map has those sections; units_cut is set when the map holds more unit entries
+// than the largest unit table and the rest were left unread.
+//
+// The front end's previews add the map's name and their picture: the picture-atlas slot the picture goes
+// into (negative: none), set by the caller and kept when the record is filled again, and whether the picture
+// was put there.
 struct PortMapPreview {
-    int32_t                      width   = 0;
-    int32_t                      height  = 0;
-    int32_t                      tileset = 0;
+    std::string                  name;
+    int32_t                      picture_slot  = -1;
+    bool                         picture_made  = false;
+    int32_t                      width         = 0;
+    int32_t                      height        = 0;
+    int32_t                      tileset       = 0;
+    uint32_t                     stated_width  = 0;
+    uint32_t                     stated_height = 0;
+    bool                         era_read      = false;
+    bool                         tiles_read    = false;
+    bool                         units_cut     = false;
     std::vector<uint16_t>        tiles;
     std::vector<PortMapStart>    starts;
     std::vector<PortMapResource> resources;
+    std::vector<PortMapUnit>     units;
 };
+// The most unit entries a preview reads, the largest unit table's room.
+inline constexpr size_t kPreviewUnitEntriesMax = 262144;
 
 // What the analysis needs of the map layer above this folder, which defines the table (engine/map).
 struct ModeMapCalls {

@@ -9,6 +9,7 @@
 #include "engine/units/record/PlayerTables.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
+#include "port/base/port_polygon_scan.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
 
@@ -104,21 +105,9 @@ void fill_polygon(const Canvas& c, const std::vector<std::pair<double, double>>&
     int first = 0, end = 0;
     rows_of(c, top, bottom, &first, &end);
     std::vector<double> xs;
-    for (int i = first; i < end; ++i) {
-        const double yc = i + 0.5;
-        xs.clear();
-        for (size_t k = 0; k < p.size(); ++k) {
-            const auto& a = p[k];
-            const auto& b = p[(k + 1) % p.size()];
-            if ((a.second <= yc && b.second > yc) || (b.second <= yc && a.second > yc)) {
-                xs.push_back(a.first + (yc - a.second) * (b.first - a.first) / (b.second - a.second));
-            }
-        }
-        std::sort(xs.begin(), xs.end());
-        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-            span(c, xs[k], xs[k + 1], i, alpha);
-        }
-    }
+    scan_polygon_rows(p, 0.0, first, end, xs, [&](int64_t row, double x1, double x2) {
+        span(c, x1, x2, static_cast<int>(row), alpha);
+    });
 }
 
 // One segment of an outline, sampled one point per pixel of its length, the dash carried across segments

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/game/saveload.h"
+#include "engine/map/map_preview.h"
 #include "engine/net/net_record.h"
 #include "engine/pathing/sai_LoadSave.h"
 #include "engine/shell/engine_main.h"
@@ -61,6 +62,13 @@ TEST(FixtureCorpus, TheReadersTakeEverySeedWhole) {
         std::vector<int16_t> pixels;
         EXPECT_TRUE(grp_decode_frame(static_cast<const GrpHeader*>(widened), 0, &pixels));
         kovel_free(widened, nullptr, 0, 0);
+    }
+    for (const auto& seed : seeds_of(tmp, "map_preview_fuzz")) {
+        // Each a map the preview reads a size, tiles and a start of.
+        const PortMapPreview preview = map_preview_from_chk(seed.data(), seed.size());
+        EXPECT_GT(preview.width, 0);
+        EXPECT_TRUE(preview.tiles_read);
+        EXPECT_FALSE(preview.starts.empty());
     }
     for (const auto& seed : seeds_of(tmp, "pcx_fuzz")) {
         uint8_t* pixels = nullptr;
