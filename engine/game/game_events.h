@@ -49,6 +49,8 @@ enum class GameSettingUpPlace {
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
               // and the panel (`view_coming`); the game's text table (`view_placed`)
     dialogs,  // no in-game menu is counted as open (`map_read`)
+    motion,   // a reveal armed for this game is prepared, else the picture's transition values rest
+              // (`view_placed`)
     count
 };
 extern EventList<GameSettingUp, GameSettingUpPlace> game_setting_up;

@@ -16,6 +16,7 @@
 #include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
 #include "port/device/port_present_steps.h"
+#include "port/front/port_motion.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
@@ -315,6 +316,14 @@ void present_frame() {
 void request_present() {
     request_flag = true;
 }
+
+namespace {
+
+// The motion clock asks for a present while a transition moves, so that it shows even when the game would
+// not redraw.
+[[maybe_unused]] const bool kMotionPresentSet = (motion_present_request = &request_present, true);
+
+}  // namespace
 
 bool present_requested() {
     return request_flag;
