@@ -115,7 +115,7 @@ double motion_slow_factor_from(const char* text) {
     double      value = 0;
     // from_chars reads the C locale's form whatever the process's locale is.
     const std::from_chars_result read = std::from_chars(text, end, value);
-    if (read.ec != std::errc() || !std::isfinite(value) || !(value >= 1)) {
+    if (read.ec != std::errc() || read.ptr != end || !std::isfinite(value) || !(value >= 1)) {
         return 1;
     }
     return value;

@@ -92,7 +92,7 @@ void set_motion_tick_source(MotionTickSource source);
 // read again (tests; the program starts this way).
 void motion_reset();
 // motion_slow_factor_from: the slow factor a variable's text gives: below 1, NaN, infinite, unreadable or
-// absent (null) count as 1. Read without the locale.
+// absent (null) count as 1, and so does a text that is more than one number. Read without the locale.
 double motion_slow_factor_from(const char* text);
 
 // Filled by the presenter's folder at start: a present of the frame is asked for (none: nothing asked).
