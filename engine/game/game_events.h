@@ -63,6 +63,8 @@ struct GameEnding {
 };
 enum class GameEndingPlace {
     console,  // the placement box's pictures (`leaving`); the panel and the palette effect (`view_freed`)
+    motion,   // the picture's transition values rest, so that a reveal cut short leaves no scaled menus
+              // (`leaving`)
     count
 };
 extern EventList<GameEnding, GameEndingPlace> game_ending;

@@ -101,9 +101,21 @@ void set_up_for_game(const GameSettingUp& event, void*) {
     }
 }
 
+// The clock ticks only while a game runs, so a transition cut short by the game's end would stay where it
+// was, and the presenter would go on scaling and fading the menus' picture after it; a reveal prepared for
+// a game that ended before its first pass would open the next game instead.
+void leave_game(const GameEnding& event, void*) {
+    if (event.stage == GameEnding::Stage::leaving) {
+        set_all_at_once(kRest);
+        if (state.intro == kIntroPrepared) {
+            state.intro = kIntroIdle;
+        }
+    }
+}
+
 [[maybe_unused]] const bool kMotionHooksSet =
     (motion_pass_hook = &motion_tick, game_setting_up.listen(GameSettingUpPlace::motion, set_up_for_game),
-     true);
+     game_ending.listen(GameEndingPlace::motion, leave_game), true);
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/base/program_state.h"
+#include "engine/game/game_events.h"
+#include "engine/game/game_loop.h"
 #include "platform/window.h"
 #include "port/front/port_draw_list.h"
 #include "port/start/port_game_overlay.h"
@@ -264,6 +266,43 @@ TEST_F(MotionClock, AGameSetUpWithoutAnArmedIntroStartsAtRest) {
         first_tick();
         EXPECT_EQ(motion_value(kMotionViewScale), 1.0f) << c.what << ": no reveal starts";
     }
+}
+
+TEST_F(MotionClock, TheGamesSetUpPreparesTheRevealItsLoopTicksAndItsEndRests) {
+    // The game's own listeners, called as its set-up, its loop and its end call them.
+    const auto set_up = game_setting_up.listener_at(GameSettingUpPlace::motion);
+    const auto ending = game_ending.listener_at(GameEndingPlace::motion);
+    ASSERT_NE(set_up, nullptr);
+    ASSERT_NE(ending, nullptr);
+    EXPECT_EQ(motion_pass_hook, &motion_tick);
+    motion_arm_intro();
+    for (const auto stage : {GameSettingUp::Stage::palette_loaded, GameSettingUp::Stage::map_read,
+                             GameSettingUp::Stage::view_coming}) {
+        set_up({stage}, game_setting_up.context_at(GameSettingUpPlace::motion));
+        EXPECT_EQ(motion_intro_state(), kIntroArmed) << "only the placed view prepares it";
+    }
+    set_up({GameSettingUp::Stage::view_placed}, game_setting_up.context_at(GameSettingUpPlace::motion));
+    EXPECT_EQ(motion_intro_state(), kIntroPrepared);
+    motion_pass_hook();
+    run_for(0.5);
+    const float halfway = motion_value(kMotionViewScale);
+    EXPECT_GT(halfway, 0.86f);
+    EXPECT_LT(halfway, 1.0f);
+    ending({GameEnding::Stage::view_freed}, nullptr);
+    EXPECT_EQ(motion_value(kMotionViewScale), halfway) << "only the leaving rests it";
+    ending({GameEnding::Stage::leaving}, nullptr);
+    const float rest[] = {1.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    for (int i = 0; i < kMotionValues; ++i) {
+        EXPECT_EQ(motion_value(i), rest[i]) << "a reveal cut short by the game's end leaves value " << i;
+    }
+    // A reveal prepared for a game that ended before its first pass opens no later game.
+    motion_arm_intro();
+    set_up({GameSettingUp::Stage::view_placed}, nullptr);
+    ending({GameEnding::Stage::leaving}, nullptr);
+    EXPECT_EQ(motion_intro_state(), kIntroIdle);
+    set_up({GameSettingUp::Stage::view_placed}, nullptr);
+    run_for(0.1);
+    EXPECT_EQ(motion_value(kMotionViewScale), 1.0f);
 }
 
 TEST_F(MotionClock, TheHoldKeepsTheLetterboxAndTheFlagFollowsItsCalls) {
