@@ -151,14 +151,15 @@ enum class TransmissionStartedPlace {
 extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
 
 // A game's run moves on (begin_game_run, run_game): `first_frames_ran` once its first frames ran and a
-// restored game proved it is the game saved, before the palette fades in; `stopped` once the loop ended and
-// the palette faded out.
+// restored game proved it is the game saved, before the palette fades in; `loop_ended` once the loop ended,
+// before the palette fades out; `stopped` once it faded out.
 struct GameRunAdvanced {
-    enum class Stage : uint8_t { first_frames_ran, stopped };
+    enum class Stage : uint8_t { first_frames_ran, loop_ended, stopped };
     Stage stage = Stage::first_frames_ran;
 };
 enum class GameRunAdvancedPlace {
     console,  // the cursor for the pointer shows (`first_frames_ran`); the cursor hides (`stopped`)
+    motion,   // the shown picture leaves with the reverse of the reveal (`loop_ended`)
     count
 };
 extern EventList<GameRunAdvanced, GameRunAdvancedPlace> game_run_advanced;

@@ -450,6 +450,7 @@ void begin_game_run() {
 int16_t run_game() {
     begin_game_run();
     game_loop();
+    game_run_advanced.raise({GameRunAdvanced::Stage::loop_ended});
     game_screen_calls.palette_fade_out(kGameFadeSteps);
     game_run_advanced.raise({GameRunAdvanced::Stage::stopped});
     return static_cast<int16_t>(next_game_state);

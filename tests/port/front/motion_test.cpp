@@ -305,6 +305,19 @@ TEST_F(MotionClock, TheGamesSetUpPreparesTheRevealItsLoopTicksAndItsEndRests) {
     EXPECT_EQ(motion_value(kMotionViewScale), 1.0f);
 }
 
+TEST_F(MotionClock, TheLeavesReverseIsShownOnlyByThePresenterAtTheLoopsEnd) {
+    // Without the GPU presenter (as here) nothing would show it: the values stay at rest.
+    const auto leave = game_run_advanced.listener_at(GameRunAdvancedPlace::motion);
+    ASSERT_NE(leave, nullptr);
+    first_tick();
+    for (const auto stage : {GameRunAdvanced::Stage::first_frames_ran, GameRunAdvanced::Stage::loop_ended,
+                             GameRunAdvanced::Stage::stopped}) {
+        leave({stage}, nullptr);
+        EXPECT_EQ(motion_value(kMotionViewScale), 1.0f);
+        EXPECT_EQ(presents_due, 0);
+    }
+}
+
 TEST_F(MotionClock, TheHoldKeepsTheLetterboxAndTheFlagFollowsItsCalls) {
     first_tick();
     tween_start(kMotionLetterbox, 0.2f, 0, 0, kEaseLinear);

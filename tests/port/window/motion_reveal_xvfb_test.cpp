@@ -2,8 +2,9 @@
 // with the intro armed, the motion clock ticked once a frame on a fake tick source, the window captured with
 // ImageMagick's import at 0, 0.8 and 1.7 s of the clock. At 0 the window is black; at 0.8 the picture is
 // on its way: smaller than the window (its edge columns black) and showing through the fade; at 1.7 it is the
-// engine's frame, whole with the HUD in place. The game's every frame hashes as the same game without the
-// reveal. The captures are kept in the build's test-output (motion-reveal-0.png, -08, -17).
+// engine's frame, whole with the HUD in place. Left then, the game's picture goes with the reverse into
+// black. The game's every frame hashes as the same game without the reveal. The captures are kept in the
+// build's test-output (motion-reveal-0.png, -08, -17, -left).
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "engine/base/program_state.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/game_events.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/base/port_settings.h"
@@ -50,6 +52,11 @@ constexpr uint64_t kStepNs        = 50'000'000ULL;
 
 uint64_t fake_ns = 0;
 uint64_t fake_source() {
+    return fake_ns;
+}
+// A source that moves 20 ms at every reading: the leave's reverse runs on it without the test's hand.
+uint64_t stepping_source() {
+    fake_ns += 20'000'000ULL;
     return fake_ns;
 }
 
@@ -112,9 +119,10 @@ std::vector<uint64_t> play_revealed(const std::string& install) {
         return {};
     }
     const std::string        display = x.display();
-    const std::string        keep[3] = {test_support::test_output_path("motion-reveal-0.png"),
+    const std::string        keep[4] = {test_support::test_output_path("motion-reveal-0.png"),
                                         test_support::test_output_path("motion-reveal-08.png"),
-                                        test_support::test_output_path("motion-reveal-17.png")};
+                                        test_support::test_output_path("motion-reveal-17.png"),
+                                        test_support::test_output_path("motion-reveal-left.png")};
     test_support::GameScreen screen;
     // The layers draw over the game while the engine's state is the one of a game running (the state loop
     // sets it before it runs a game); the timer's box is left out so that the whole picture is the frame.
@@ -135,6 +143,7 @@ std::vector<uint64_t> play_revealed(const std::string& install) {
     DemoGameOptions o     = demo_options(install);
     int             calls = 0;
     Picture         shots[3];
+    Picture         left;
     double          clocks[3] = {-1, -1, -1};
     o.after_frame             = [&](uint32_t) {
         ++calls;
@@ -155,6 +164,17 @@ std::vector<uint64_t> play_revealed(const std::string& install) {
         if (shot >= 0) {
             clocks[shot] = motion_clock();
             shots[shot]  = test_support::present_and_capture(display, "VantrellRevealX", keep[shot]);
+        }
+        if (shot == 2) {
+            // The game left here: its loop's end shows the reverse, the picture going into black.
+            set_motion_tick_source(&stepping_source);
+            const auto leave = game_run_advanced.listener_at(GameRunAdvancedPlace::motion);
+            ASSERT_NE(leave, nullptr);
+            leave({GameRunAdvanced::Stage::loop_ended}, nullptr);
+            EXPECT_EQ(motion_value(kMotionViewScale), 0.86f) << "the reverse ran to its end";
+            EXPECT_EQ(motion_value(kMotionBlack), 1.0f);
+            left = test_support::present_and_capture(display, "VantrellRevealX", keep[3]);
+            set_motion_tick_source(&fake_source);
         }
     };
     const DemoGameResult game = play_demo_game(o);
@@ -186,6 +206,8 @@ std::vector<uint64_t> play_revealed(const std::string& install) {
     const long apart = differing_pixels(keep[1], keep[2]);
     EXPECT_GT(apart, long(w) * h / 10) << "ImageMagick tells the picture on its way from the whole one";
     EXPECT_EQ(differing_pixels(keep[2], keep[2]), 0);
+    EXPECT_GT(left.w, 0) << "the capture after the leave failed";
+    EXPECT_LT(lit_pixels(left, 0, 0, w, h), size_t(w) * h / 100) << "the left game's picture is under black";
     // Whole, with the HUD in place: the engine's frame, pixel for pixel.
     for (const std::string& wrong : test_support::capture_differences(shots[2], 1)) {
         ADD_FAILURE() << "at 1.7: " << wrong;
