@@ -123,6 +123,8 @@ void run_game_stage(const GameRunAdvanced& run, void*) {
             set_cursor(cursor_for_mouse());
             cursor_show();
             break;
+        case GameRunAdvanced::Stage::loop_ended:
+            break;
         case GameRunAdvanced::Stage::stopped:
             cursor_hide();
             break;

@@ -49,6 +49,8 @@ enum class GameSettingUpPlace {
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
               // and the panel (`view_coming`); the game's text table (`view_placed`)
     dialogs,  // no in-game menu is counted as open (`map_read`)
+    motion,   // a reveal armed for this game is prepared, else the picture's transition values rest
+              // (`view_placed`)
     count
 };
 extern EventList<GameSettingUp, GameSettingUpPlace> game_setting_up;
@@ -61,6 +63,8 @@ struct GameEnding {
 };
 enum class GameEndingPlace {
     console,  // the placement box's pictures (`leaving`); the panel and the palette effect (`view_freed`)
+    motion,   // the picture's transition values rest, so that a reveal cut short leaves no scaled menus
+              // (`leaving`)
     count
 };
 extern EventList<GameEnding, GameEndingPlace> game_ending;
@@ -147,14 +151,15 @@ enum class TransmissionStartedPlace {
 extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
 
 // A game's run moves on (begin_game_run, run_game): `first_frames_ran` once its first frames ran and a
-// restored game proved it is the game saved, before the palette fades in; `stopped` once the loop ended and
-// the palette faded out.
+// restored game proved it is the game saved, before the palette fades in; `loop_ended` once the loop ended,
+// before the palette fades out; `stopped` once it faded out.
 struct GameRunAdvanced {
-    enum class Stage : uint8_t { first_frames_ran, stopped };
+    enum class Stage : uint8_t { first_frames_ran, loop_ended, stopped };
     Stage stage = Stage::first_frames_ran;
 };
 enum class GameRunAdvancedPlace {
     console,  // the cursor for the pointer shows (`first_frames_ran`); the cursor hides (`stopped`)
+    motion,   // the shown picture leaves with the reverse of the reveal (`loop_ended`)
     count
 };
 extern EventList<GameRunAdvanced, GameRunAdvancedPlace> game_run_advanced;

@@ -76,7 +76,7 @@ bool never() {
     return false;
 }
 
-void no_console_pass() {}
+void no_pass() {}
 
 int speed_index() {
     return game_speed >= 0 && game_speed < kGameSpeeds ? game_speed : kGameSpeeds - 1;
@@ -154,7 +154,8 @@ bool frame_pacing = true;
 
 bool (*window_active_hook)() = &always;
 bool (*fast_run_hook)()      = &never;
-void (*console_pass_hook)()  = &no_console_pass;
+void (*console_pass_hook)()  = &no_pass;
+void (*motion_pass_hook)()   = &no_pass;
 
 int turn_gate(bool* new_turn) {
     *new_turn = false;
@@ -360,6 +361,7 @@ void game_loop() {
         // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
         game_view_calls.update_view_pass();
         refresh_game_visuals();
+        motion_pass_hook();
         // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
         // forward run shows a picture now and then only.
         const bool drew =
@@ -448,6 +450,7 @@ void begin_game_run() {
 int16_t run_game() {
     begin_game_run();
     game_loop();
+    game_run_advanced.raise({GameRunAdvanced::Stage::loop_ended});
     game_screen_calls.palette_fade_out(kGameFadeSteps);
     game_run_advanced.raise({GameRunAdvanced::Stage::stopped});
     return static_cast<int16_t>(next_game_state);

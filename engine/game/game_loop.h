@@ -57,6 +57,10 @@ extern bool (*fast_run_hook)();
 // The console's pass (what a HUD design, a full-screen layer or the HD art changed under it), once per pass
 // before the console's own update; filled at start by the console state above this folder.
 extern void (*console_pass_hook)();
+// The motion clock's tick (the reveal of a game's picture), once per pass after the view's step and before
+// the screen is drawn; filled at start by the front end's motion clock above this folder. It shows only: it
+// never changes the game.
+extern void (*motion_pass_hook)();
 
 // begin_game_run: what run_game does before its loop: the game unpaused, its first frames run, the turn
 // layer started and the first turn in. A headless driver calls it and then steps the frames itself.

@@ -10,6 +10,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
@@ -563,7 +564,9 @@ bool front_has_prepared() {
     return !nav.prepared_canvas.empty() || !nav.prepared_map.empty();
 }
 
-int32_t front_start_prepared() {
+namespace {
+
+int32_t start_prepared() {
     if (!nav.prepared_map.empty()) {
         const std::string path = std::move(nav.prepared_map);
         nav.prepared_map.clear();
@@ -601,6 +604,19 @@ int32_t front_start_prepared() {
         svc_not_built(NOT_BUILT(29), "the AI lab game of the home entry");
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t front_start_prepared() {
+    // A game the front end starts opens with the reveal of its picture; nothing started leaves none armed
+    // for a later game.
+    motion_arm_intro();
+    const int32_t started = start_prepared();
+    if (started == 0) {
+        motion_clear();
+    }
+    return started;
 }
 
 bool skirmish_from_front() {

@@ -125,8 +125,8 @@ void front_prepare_from_control(const char* canvas, const char* map, bool made);
 // front_has_prepared: a canvas request or a map is prepared.
 bool front_has_prepared();
 // front_start_prepared: starts what was prepared; non-zero when a game was set up (the engine's state then
-// starts it). A start that fails answers the live channel's waiting request with the reason and gives 0;
-// nothing prepared stays behind either way.
+// starts it, opening with the reveal of its picture). A start that fails answers the live channel's waiting
+// request with the reason and gives 0; nothing prepared stays behind either way.
 int32_t front_start_prepared();
 
 // --- the small questions ---

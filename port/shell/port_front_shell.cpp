@@ -17,6 +17,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_planet.h"
 #include "port/front/port_theme.h"
@@ -771,6 +772,8 @@ int32_t front_main(int* expansion_flag) {
         }
         return kFrontExitClassic;
     }
+    // A reveal armed for a game handed on before is dropped: the player came back without starting one.
+    motion_clear();
     // A quit chosen where the front end could not quit at once, and a game prepared meanwhile, answer now.
     if (front_take_quit_request()) {
         return kFrontExitQuit;
@@ -799,6 +802,11 @@ int32_t front_main(int* expansion_flag) {
     const int32_t answer = shell.exit != 0 ? shell.exit : front_frame_loop(width, height, refresh);
     video_front_ended();
     front_hold_after_leaving(answer);
+    // The single-player game the player goes on to set up opens with the reveal of its picture (a game
+    // prepared here arms it as it starts).
+    if (answer == kFrontExitSinglePlayer) {
+        motion_arm_intro();
+    }
     const PortModList& list = mod_list();
     const int          mod  = active_mod_index();
     if (expansion_flag != nullptr && mod >= 0 && mod < static_cast<int>(list.mods.size())) {

@@ -155,7 +155,8 @@ void front_enter_world();
 // screens took.
 void front_hold_after_leaving(int32_t code);
 // front_main: the entry from the classic main menu: -1 when the classic main menu must run, else the
-// frame loop's code; the expansion byte says whether the active mod plays the expansion.
+// frame loop's code; the expansion byte says whether the active mod plays the expansion. The single-player
+// code arms the reveal of the game the player goes on to set up; entering drops one armed before.
 int32_t front_main(int* expansion_flag);
 
 // front_show_notice: before the game's window exists, a window of its own showing the message box with the

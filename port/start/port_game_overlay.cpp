@@ -10,6 +10,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_frame_rate.h"
+#include "port/front/port_motion.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hud/port_hud_queries.h"
 #include "port/start/port_layers.h"
@@ -161,7 +162,8 @@ bool draw_layers_and_overlay(int32_t width, int32_t height, float vx, float vy, 
     const ActiveLayers layers = ask_layers();
     // State 3 is one game running.
     if (program_state != 3) {
-        if (overlay_transition_pending != nullptr && overlay_transition_pending()) {
+        // A held match start covers what is shown outside a game as a screen transition does.
+        if ((overlay_transition_pending != nullptr && overlay_transition_pending()) || motion_pending()) {
             ui_draw_begin(width, height);
             if (layers.flagged(kLayerOverFrontEnd)) {
                 draw_fill_rect(vx, vy, vw, vh, {0, 0, 0, 1}, 0);

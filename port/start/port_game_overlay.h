@@ -26,6 +26,7 @@ struct OverlayLine {
 };
 const std::vector<OverlayLine>& overlay_lines_drawn();
 
-// The front end's screen transition, while one is pending outside a game: black covers the target (or the
-// view, under layers that draw over the front end). Filled by the front end; none: no transition.
+// The front end's screen transition, while one is pending outside a game, or a held match start (the motion
+// clock's hold flag): black covers the target (or the view, under layers that draw over the front end, which
+// then draw). Filled by the front end; none: no transition.
 extern bool (*overlay_transition_pending)();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/fatal_error.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/video/game_view.h"
 #include "platform/clock.h"
@@ -16,6 +17,7 @@
 #include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
 #include "port/device/port_present_steps.h"
+#include "port/front/port_motion.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
@@ -315,6 +317,42 @@ void present_frame() {
 void request_present() {
     request_flag = true;
 }
+
+namespace {
+
+// The motion clock asks for a present while a transition moves, so that it shows even when the game would
+// not redraw.
+[[maybe_unused]] const bool kMotionPresentSet = (motion_present_request = &request_present, true);
+
+// A game left goes with the reverse of its reveal: its last picture, presented again while the clock runs,
+// shrinks into black with the HUD sliding away. No frame of the game runs meanwhile. Long enough to be seen,
+// short enough not to hold up the score screen; a slow factor stretches it up to the bound in real time,
+// which also ends it should the clock stand still.
+constexpr double   kLeaveSeconds = 0.6;
+constexpr uint64_t kLeaveLimitMs = 3000;
+// About one refresh of a 60 Hz display between presents.
+constexpr uint32_t kLeaveStepMs = 16;
+
+void show_leave_reverse(const GameRunAdvanced& run, void*) {
+    // Only the GPU presenter scales and fades the picture; elsewhere the reverse would show nothing.
+    if (run.stage != GameRunAdvanced::Stage::loop_ended || !gpu_presenter_running()) {
+        return;
+    }
+    motion_outro_start(kLeaveSeconds);
+    const double   end     = motion_clock() + kLeaveSeconds;
+    const uint64_t give_up = plat::tick_count_ms() + kLeaveLimitMs;
+    while (motion_clock() < end && plat::tick_count_ms() < give_up) {
+        plat::sleep_ms(kLeaveStepMs);
+        motion_tick();
+        request_present();
+        present_frame();
+    }
+}
+
+[[maybe_unused]] const bool kLeaveReverseSet =
+    (game_run_advanced.listen(GameRunAdvancedPlace::motion, show_leave_reverse), true);
+
+}  // namespace
 
 bool present_requested() {
     return request_flag;

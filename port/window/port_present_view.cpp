@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gpu/gpu_sized_texture.h"
+#include "port/front/port_motion.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
@@ -15,7 +16,14 @@ namespace gpu = plat::gpu;
 
 namespace {
 
-PresentTransitionSource transition_source = nullptr;
+// The motion clock's values: the game picture's scale, the HUD's shift and its opacity.
+float motion_transition_value(int which) {
+    MotionValues values;
+    motion_values_read(&values);
+    return which >= 0 && which < kMotionValues ? values.value[which] : 0.0f;
+}
+
+PresentTransitionSource transition_source = &motion_transition_value;
 
 void set4(float out[4], float x, float y, float w, float h) {
     out[0] = x;
@@ -34,8 +42,7 @@ float present_transition_value(int which) {
     if (transition_source != nullptr) {
         return transition_source(which);
     }
-    // The front end's transitions are not built: the picture is never scaled, shifted or faded
-    // (NOT_BUILT(21)).
+    // No source: the picture is neither scaled, shifted nor faded.
     return which == 1 ? 0.0f : 1.0f;
 }
 

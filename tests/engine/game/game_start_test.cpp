@@ -164,9 +164,14 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
     EXPECT_EQ(pass.heard[1].event.stage, GamePassRefreshing::Stage::panel);
 
     end_game(ready);
-    ASSERT_EQ(ending.heard.size(), 2u);
-    EXPECT_EQ(ending.heard[0].event.stage, GameEnding::Stage::leaving);
-    EXPECT_EQ(ending.heard[1].event.stage, GameEnding::Stage::view_freed);
+    constexpr std::size_t kEndPlaces = static_cast<std::size_t>(GameEndingPlace::count);
+    ASSERT_EQ(ending.heard.size(), 2 * kEndPlaces);
+    for (std::size_t i = 0; i < ending.heard.size(); ++i) {
+        EXPECT_EQ(ending.heard[i].place, static_cast<GameEndingPlace>(i % kEndPlaces)) << i;
+        EXPECT_EQ(ending.heard[i].event.stage,
+                  i < kEndPlaces ? GameEnding::Stage::leaving : GameEnding::Stage::view_freed)
+            << i;
+    }
     EXPECT_FALSE(game_palette_effect_running());
     EXPECT_EQ(setting_up.heard.size(), std::size(stages) * kSetUpPlaces) << "the end sets nothing up";
 }

@@ -12,6 +12,7 @@
 #include "port/base/port_front_log.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_motion.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
@@ -416,6 +417,7 @@ TEST_F(FrontNav, ExitOnASinglePlayerScreenQuitsAtTheNextEntry) {
 }
 
 TEST_F(FrontNav, PreparedStartsThatCannotStartAnswerTheWaitingRequest) {
+    motion_reset();
     EXPECT_FALSE(front_has_prepared());
     front_prepare_from_control(nullptr, "/nowhere/Fen Gone.kxm", true);
     EXPECT_TRUE(front_has_prepared());
@@ -425,6 +427,7 @@ TEST_F(FrontNav, PreparedStartsThatCannotStartAnswerTheWaitingRequest) {
               std::string::npos)
         << front_lines;
     EXPECT_FALSE(front_has_prepared()) << "nothing prepared stays for the next start";
+    EXPECT_EQ(motion_intro_state(), kIntroIdle) << "no reveal stays armed for a later game";
 
     front_prepare_from_control("two armies on ash", nullptr, false);
     EXPECT_TRUE(front_has_prepared());
@@ -433,6 +436,7 @@ TEST_F(FrontNav, PreparedStartsThatCannotStartAnswerTheWaitingRequest) {
               std::string::npos)
         << front_lines;
     EXPECT_FALSE(front_has_prepared());
+    EXPECT_EQ(motion_intro_state(), kIntroIdle);
 }
 
 // --- on the loop ---
