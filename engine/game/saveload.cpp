@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AiPools.h"
 #include "ai/SAI_Banker.h"
 #include "base/classic_files.h"
 #include "base/compress.h"
@@ -329,8 +330,14 @@ bool write_sections(FILE* file, bool with_commands) {
                             !write_block(file, pathing.data(), pathing.size())))) {
         return refuse(std::string("the pathing data could not be saved: ") + pathing_save_error());
     }
-    if (!section(kTagAi, "computer player") || save_ai(file) != 1) {
+    if (!section(kTagAi, "computer player")) {
         return refuse("the computer players could not be saved");
+    }
+    {
+        const AiPoolSpans spans(layout >= kSaveLayoutSpans);
+        if (save_ai(file) != 1) {
+            return refuse("the computer players could not be saved");
+        }
     }
     if (!section(kTagDats, "map settings") || save_map_settings_tables(file) != 1) {
         return refuse("the map settings could not be written");
@@ -585,8 +592,11 @@ bool restore_sections(FILE* file) {
     if (!enter(file, kTagAi, "computer player")) {
         return false;
     }
-    if (load_ai(kSaveSubVersion, file) != 1) {
-        return refuse("the computer players were refused");
+    {
+        const AiPoolSpans spans(layout >= kSaveLayoutSpans);
+        if (load_ai(kSaveSubVersion, file) != 1) {
+            return refuse("the computer players were refused");
+        }
     }
     if (!enter(file, kTagDats, "map settings")) {
         return false;

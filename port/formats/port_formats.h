@@ -135,8 +135,9 @@ struct SaveSectionHeader {
 
 inline constexpr uint32_t kSaveSectionHeaderSize = 20;
 // 3: the unit section's extension record ends with the power list, and the field sprites are saved.
-// 4: the order records' section leaves out the records still as the pool's reset left them, and the free
-// lists' orders are kept as runs of record numbers: a save costs with what its game used, not its tables.
+// 4: the order records' section and the computer players' pools past their classic sizes leave out the
+// records still as their reset left them, and the free lists' orders are kept as runs of record numbers: a
+// save costs with what its game used, not with its tables.
 inline constexpr uint32_t kSaveLayoutVersion = 4;
 // The layout the reading of such runs and spans begins with.
 inline constexpr uint32_t kSaveLayoutSpans = 4;
