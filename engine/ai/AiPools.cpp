@@ -12,6 +12,7 @@
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "base/compress.h"
+#include "base/saved_values.h"
 #include "base/state_regions.h"
 #include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
@@ -232,10 +233,46 @@ int write_records_and_word(const uint8_t* records, size_t size, uint32_t value, 
                : 0;
 }
 
+thread_local bool pool_spans = false;
+
+// Records first .. count - 1 of `size` bytes each as the pool's set-up makes them: the next record's number
+// and the previous one's (0 where there is none), zeros after.
+void make_fresh_records(uint8_t* records, size_t size, size_t first, size_t count) {
+    std::memset(records + first * size, 0, (count - first) * size);
+    for (size_t i = first; i < count; ++i) {
+        plat::write_le32(records + i * size, i + 1 < count ? static_cast<uint32_t>(i + 2) : 0);
+        plat::write_le32(records + i * size + 4, static_cast<uint32_t>(i));
+    }
+}
+
+// The records of the AiPoolSpans form: the bytes written and the record size, the records written, the rest
+// made as fresh.
+bool read_spanned_records(uint8_t* records, size_t size, FILE* file) {
+    uint32_t written = 0;
+    uint32_t record  = 0;
+    if (!read_saved_u32(file, &written) || !read_saved_u32(file, &record) || written > size) {
+        return false;
+    }
+    if (written < size && (record < 8 || size % record != 0 || written % record != 0)) {
+        return false;
+    }
+    if (written != 0 && read_compressed_block(records, written, file) == 0) {
+        return false;
+    }
+    if (written < size) {
+        make_fresh_records(records, record, written / record, size / record);
+    }
+    return true;
+}
+
 int read_records_and_word(uint8_t* records, size_t size, uint32_t* value, FILE* file) {
     uint8_t word[4];
-    if (records == nullptr || value == nullptr || read_compressed_block(records, size, file) == 0 ||
-        read_compressed_block(word, sizeof word, file) == 0) {
+    if (records == nullptr || value == nullptr) {
+        return 0;
+    }
+    const bool read = pool_spans ? read_spanned_records(records, size, file)
+                                 : read_compressed_block(records, size, file) != 0;
+    if (!read || read_compressed_block(word, sizeof word, file) == 0) {
         return 0;
     }
     *value = plat::read_le32(word);
@@ -264,8 +301,19 @@ size_t AiFreshBound::read_count(size_t count) const {
     return std::min(from, count);
 }
 
+AiPoolSpans::AiPoolSpans(bool on) : before(pool_spans) {
+    pool_spans = on;
+}
+
+AiPoolSpans::~AiPoolSpans() {
+    pool_spans = before;
+}
+
 AiPoolImageOut::AiPoolImageOut(size_t records_size, FILE* file_)
-    : classic(ai_pools_classic()), file(file_), block(records_size + (classic ? 4 : 0), file_) {}
+    : classic(ai_pools_classic()), spans(false), file(file_), block(records_size + (classic ? 4 : 0), file_) {
+    // The state hash takes the blocks through its sink in their one form.
+    spans = pool_spans && !classic && !block.sunk;
+}
 
 size_t AiPoolImageOut::records_in_run(size_t size, size_t left) const {
     // As many whole records as the run has room for, else a run of its own.
@@ -277,6 +325,13 @@ size_t AiPoolImageOut::records_in_run(size_t size, size_t left) const {
 }
 
 void AiPoolImageOut::take_fresh(size_t size, size_t first, size_t count) {
+    if (spans && size != 0 && first < count && fresh_size == 0 && block.offset + block.used == first * size &&
+        block.size == count * size) {
+        // The block ends before them: a take after these records overruns it, and the image is refused.
+        fresh_size = size;
+        block.size = first * size;
+        return;
+    }
     as_records(size);
     if (block.record_size == size && block.take_fresh_records(first, count)) {
         return;
@@ -300,6 +355,16 @@ int AiPoolImageOut::finish(uint32_t word) {
     }
     uint8_t bytes[4];
     plat::write_le32(bytes, word);
+    if (spans) {
+        // The counts go ahead of the records' block, which is gathered and written only by finish.
+        const size_t written = block.size;
+        if (written > UINT32_MAX || !write_saved_u32(file, static_cast<uint32_t>(written)) ||
+            !write_saved_u32(file, static_cast<uint32_t>(fresh_size)) ||
+            (written != 0 && block.finish() == 0) || (written == 0 && (block.used != 0 || block.overrun))) {
+            return 0;
+        }
+        return write_compressed_block(bytes, sizeof bytes, file) != 0 ? 1 : 0;
+    }
     return block.finish() != 0 && write_compressed_block(bytes, sizeof bytes, file) != 0 ? 1 : 0;
 }
 

@@ -90,6 +90,21 @@ struct AiFreshBound {
     size_t read_count(size_t count) const;
 };
 
+// AiPoolSpans: while one lives, the pools' images that this thread writes to or reads from a file (past the
+// classic capacities) take the form of the saved layouts from 4 on: the bytes of the records written (a
+// 32-bit count), the size of a record (0 when none is left out), the block of those records, then the word's
+// block; the records after them are as the pool's set-up made them (take_fresh's form), left out of the file
+// and made again by the read. A save of a game that uses a few of its pools' records costs those records.
+// The state hash's blocks keep their form. A read refuses counts that are not of whole records within the
+// pool.
+struct AiPoolSpans {
+    explicit AiPoolSpans(bool on);
+    ~AiPoolSpans();
+    AiPoolSpans(const AiPoolSpans&)            = delete;
+    AiPoolSpans& operator=(const AiPoolSpans&) = delete;
+    bool         before;
+};
+
 // write_ai_pool_image / read_ai_pool_image: a pool as its owner encodes it, `records_size` bytes of saved
 // records followed by the 4-byte word: at the classic capacities one block, as classic saves hold it, else
 // the two blocks of write_ai_pool. The image's room is records_size + 4. 1, or 0 when a block fails.
@@ -138,7 +153,11 @@ struct AiPoolImageOut {
     void take_fresh(size_t size, size_t first, size_t count);
     int  finish(uint32_t word);
 
-    bool               classic;
+    bool classic;
+    // The image's last records are left out of the file (AiPoolSpans); fresh_size is the size of a record
+    // then, 0 while none is left out.
+    bool               spans;
+    size_t             fresh_size = 0;
     FILE*              file;
     CompressedBlockOut block;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AiPools.h"
 #include "ai/SAI_Banker.h"
 #include "base/classic_files.h"
 #include "base/compress.h"
@@ -266,18 +267,20 @@ bool write_sections(FILE* file, bool with_commands) {
         {kTagFlingies, "flingy", save_flingies},
         {kTagUnits, "unit", nullptr},
         {kTagBullets, "bullet", save_bullets},
-        {kTagOrders, "order", save_orders},
+        {kTagOrders, "order", nullptr},
     };
+    const uint32_t layout = written_save_layout_version();
     for (const TableWriter& t : tables) {
         if (!section(t.tag, t.name)) {
             return false;
         }
-        bool ok =
-            t.write != nullptr ? t.write(file, &why) : save_units(file, &why) && save_unit_extras(file, &why);
+        bool ok = t.write != nullptr    ? t.write(file, &why)
+                  : t.tag == kTagOrders ? save_orders(file, &why, layout)
+                                        : save_units(file, &why) && save_unit_extras(file, &why, layout);
         if (t.tag == kTagImages) {
-            ok = ok && save_image_order(file, &why);
+            ok = ok && save_image_order(file, &why, layout);
         } else if (t.tag == kTagSprites) {
-            ok = ok && save_sprite_order(file, &why);
+            ok = ok && save_sprite_order(file, &why, layout);
         } else if (t.tag == kTagThingies) {
             ok = ok && save_thingy_order(file, &why);
         } else if (t.tag == kTagBullets) {
@@ -327,8 +330,14 @@ bool write_sections(FILE* file, bool with_commands) {
                             !write_block(file, pathing.data(), pathing.size())))) {
         return refuse(std::string("the pathing data could not be saved: ") + pathing_save_error());
     }
-    if (!section(kTagAi, "computer player") || save_ai(file) != 1) {
+    if (!section(kTagAi, "computer player")) {
         return refuse("the computer players could not be saved");
+    }
+    {
+        const AiPoolSpans spans(layout >= kSaveLayoutSpans);
+        if (save_ai(file) != 1) {
+            return refuse("the computer players could not be saved");
+        }
     }
     if (!section(kTagDats, "map settings") || save_map_settings_tables(file) != 1) {
         return refuse("the map settings could not be written");
@@ -525,16 +534,16 @@ bool restore_sections(FILE* file) {
         {kTagFlingies, "flingy", load_flingies},
         {kTagUnits, "unit", nullptr},
         {kTagBullets, "bullet", nullptr},
-        {kTagOrders, "order", load_orders},
+        {kTagOrders, "order", nullptr},
     };
+    const uint32_t layout = read_save_layout_version();
     for (const TableReader& t : tables) {
         if (!enter(file, t.tag, t.name)) {
             return false;
         }
         bool ok = false;
         if (t.tag == kTagUnits) {
-            ok = load_units(file, kSaveSubVersion, &why) &&
-                 load_unit_extras(file, &why, saved_power_list_kept());
+            ok = load_units(file, kSaveSubVersion, &why) && load_unit_extras(file, &why, layout);
         } else if (t.tag == kTagBullets) {
             ok = load_bullets(file, kSaveSubVersion, &why) && load_bullet_order(file, &why);
             if (ok && !load_bullet_memory(file)) {
@@ -542,10 +551,12 @@ bool restore_sections(FILE* file) {
                 why = "the spin memory and splash ring are damaged";
             }
             ok = ok && load_free_bullet_fields(file, &why);
+        } else if (t.tag == kTagOrders) {
+            ok = load_orders(file, &why, layout);
         } else {
             ok = t.read(file, &why) && (t.tag != kTagThingies || load_thingy_order(file, &why)) &&
-                 (t.tag != kTagImages || load_image_order(file, &why)) &&
-                 (t.tag != kTagSprites || load_sprite_order(file, &why));
+                 (t.tag != kTagImages || load_image_order(file, &why, layout)) &&
+                 (t.tag != kTagSprites || load_sprite_order(file, &why, layout));
         }
         if (!ok) {
             return refuse(std::string("the ") + t.name + " table was refused: " + why);
@@ -581,8 +592,11 @@ bool restore_sections(FILE* file) {
     if (!enter(file, kTagAi, "computer player")) {
         return false;
     }
-    if (load_ai(kSaveSubVersion, file) != 1) {
-        return refuse("the computer players were refused");
+    {
+        const AiPoolSpans spans(layout >= kSaveLayoutSpans);
+        if (load_ai(kSaveSubVersion, file) != 1) {
+            return refuse("the computer players were refused");
+        }
     }
     if (!enter(file, kTagDats, "map settings")) {
         return false;

@@ -174,21 +174,33 @@ bool fail_load(std::string* error, const std::string& text) {
 
 }  // namespace
 
-bool save_orders(FILE* file, std::string* error) {
+bool save_orders(FILE* file, std::string* error, uint32_t layout) {
     if (order_pool.records == nullptr) {
         return save_refusal(error, "order records: the pool is not set up");
     }
     if (!define_order_layout()) {
         return save_refusal(error, "order records: the saved layout cannot be defined");
     }
-    const int32_t           n = order_pool.capacity;
-    std::vector<SavedOrder> saved(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        const COrder& o = order_pool.records[i];
-        saved[i]        = {order_index(o.prev), order_index(o.next), o.order_id, o.reserved,
-                           o.unit_type,         o.target_x,          o.target_y, unit_to_id(o.target_unit)};
+    const int32_t n = order_pool.capacity;
+    // Records 1 .. from - 1 still hold the reset's bytes and are left out: those below the pool's bound, and
+    // those above it that came back to the reset's bytes, so that the same records give the same save
+    // whatever bound the game keeps (a loaded game finds the bound afresh).
+    const bool spans = layout >= kSaveLayoutSpans;
+    int32_t    from  = spans ? std::clamp(order_pool.untouched_end, 1, std::max(n, 1)) : 1;
+    while (spans && from < n && order_as_reset(from)) {
+        ++from;
     }
-    if (write_saved_records(kOrderLayout, saved.data(), static_cast<uint32_t>(n), file) != 1) {
+    if (spans && !write_saved_u32(file, static_cast<uint32_t>(from))) {
+        return save_refusal(error, "order records: the bound of the records as reset cannot be written");
+    }
+    std::vector<SavedOrder> saved;
+    saved.reserve(static_cast<size_t>(n - from + 1));
+    for (int32_t i = 0; i < n; i = i == 0 ? from : i + 1) {
+        const COrder& o = order_pool.records[i];
+        saved.push_back({order_index(o.prev), order_index(o.next), o.order_id, o.reserved, o.unit_type,
+                         o.target_x, o.target_y, unit_to_id(o.target_unit)});
+    }
+    if (write_saved_records(kOrderLayout, saved.data(), static_cast<uint32_t>(saved.size()), file) != 1) {
         return save_refusal(error, "order records: the block cannot be written");
     }
     if (!write_saved_u32(file, order_index(order_pool.free_list.head)) ||
@@ -198,30 +210,38 @@ bool save_orders(FILE* file, std::string* error) {
     return true;
 }
 
-bool load_orders(FILE* file, std::string* error) {
+bool load_orders(FILE* file, std::string* error, uint32_t layout) {
     reset_orders();
-    // Every record is written from here on: a load refused half way leaves none the reset's, and the next
-    // reset must set them all again.
+    // Every record the save holds is written from here on: a load refused half way leaves none of them the
+    // reset's, and the next reset must set them all again. Those it leaves out stay as the reset made them.
     order_pool.untouched_end = 1;
     if (!define_order_layout()) {
         return fail_load(error, "the saved layout cannot be defined");
     }
-    const int32_t           n = order_pool.capacity;
-    std::vector<SavedOrder> saved(static_cast<size_t>(n));
-    if (read_saved_records(kOrderLayout, saved.data(), static_cast<uint32_t>(n), file) != 1) {
+    const int32_t n    = order_pool.capacity;
+    uint32_t      from = 1;
+    if (layout >= kSaveLayoutSpans &&
+        (!read_saved_u32(file, &from) || from < 1 || from > static_cast<uint32_t>(std::max(n, 1)))) {
+        return fail_load(error, "the bound of the records as reset is missing or past the pool");
+    }
+    const auto first_written = static_cast<int32_t>(from);
+    order_pool.untouched_end = first_written;
+    std::vector<SavedOrder> saved(static_cast<size_t>(n - first_written + 1));
+    if (read_saved_records(kOrderLayout, saved.data(), static_cast<uint32_t>(saved.size()), file) != 1) {
         return fail_load(error, "the block is short or damaged");
     }
-    for (int32_t i = 0; i < n; ++i) {
+    size_t k = 0;
+    for (int32_t i = 0; i < n; i = i == 0 ? first_written : i + 1, ++k) {
         COrder& o = order_pool.records[i];
-        if (!order_from_saved(saved[i].prev, &o.prev) || !order_from_saved(saved[i].next, &o.next)) {
+        if (!order_from_saved(saved[k].prev, &o.prev) || !order_from_saved(saved[k].next, &o.next)) {
             return fail_load(error, "record " + std::to_string(i + 1) + " links past the pool");
         }
-        o.order_id    = saved[i].order_id;
-        o.reserved    = saved[i].reserved;
-        o.unit_type   = saved[i].unit_type;
-        o.target_x    = saved[i].target_x;
-        o.target_y    = saved[i].target_y;
-        o.target_unit = unit_slot_from_id(static_cast<UnitId>(saved[i].target_unit));
+        o.order_id    = saved[k].order_id;
+        o.reserved    = saved[k].reserved;
+        o.unit_type   = saved[k].unit_type;
+        o.target_x    = saved[k].target_x;
+        o.target_y    = saved[k].target_y;
+        o.target_unit = unit_slot_from_id(static_cast<UnitId>(saved[k].target_unit));
     }
     uint32_t head = 0;
     uint32_t tail = 0;
@@ -249,6 +269,14 @@ bool load_orders(FILE* file, std::string* error) {
         }
         before = o;
         ++reached;
+        if (i >= 1 && i < from) {
+            // A record the load left as the reset made it: the list goes on as the reset linked it, straight
+            // down to record 1, its end. Its back link matched, so the list entered at the top of those
+            // records (the one below the bound, or the pool's last after record 0): none was reached before.
+            reached += static_cast<int32_t>(i) - 1;
+            before = &order_pool.records[1];
+            break;
+        }
     }
     if (before != free_list.tail) {
         return fail_load(error, "the free list does not end at its tail");
@@ -257,7 +285,7 @@ bool load_orders(FILE* file, std::string* error) {
     order_pool.in_use    = n - reached;
     // Every record was written from the save: the untouched ones are those that came back as the reset
     // left them.
-    int32_t untouched = 1;
+    int32_t untouched = first_written;
     while (untouched < n && order_as_reset(untouched)) {
         ++untouched;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/record_list.h"
+#include "port/formats/port_formats.h"
 
 struct CUnit;
 
@@ -129,11 +130,14 @@ void release_orders();
 ==========
 save_orders / load_orders
 
-The pool's part of a saved game: every record (used or not) as one block of classic saved records, target
-units as ids and links as 1-based indexes, then the free list's head and tail. Loading sizes the pool from
-the engine's capacities first and refuses, with a plain text, a short or damaged block, a link or list end
-past the capacity and a free list that loops or does not hang together; the pool is left empty then.
+The pool's part of a saved game: the records as one block of classic saved records, target units as ids and
+links as 1-based indexes, then the free list's head and tail. Layouts before kSaveLayoutSpans keep every
+record (used or not); from it on, the block is led by untouched_end and leaves out records 1 ..
+untouched_end - 1, which the load's reset of the pool makes again: a game's save and load cost with the
+records it wrote, not with the pool. Loading sizes the pool from the engine's capacities first and refuses,
+with a plain text, a short or damaged block, a bound or a link or list end past the capacity and a free list
+that loops or does not hang together; the pool is left empty then.
 ==========
 */
-bool save_orders(FILE* file, std::string* error = nullptr);
-bool load_orders(FILE* file, std::string* error = nullptr);
+bool save_orders(FILE* file, std::string* error = nullptr, uint32_t layout = kSaveLayoutVersion);
+bool load_orders(FILE* file, std::string* error = nullptr, uint32_t layout = kSaveLayoutVersion);

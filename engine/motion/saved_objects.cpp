@@ -1172,32 +1172,34 @@ bool load_free_bullet_fields(FILE* file, std::string* error) {
     return true;
 }
 
-bool save_image_order(FILE* file, std::string* error) {
-    if (!write_index_list(file, image_free_order())) {
+bool save_image_order(FILE* file, std::string* error, uint32_t layout) {
+    if (!write_index_list(file, image_free_order(), layout >= kSaveLayoutSpans)) {
         return save_refusal(error, "images: the order of the free list cannot be written");
     }
     return true;
 }
 
-bool load_image_order(FILE* file, std::string* error) {
+bool load_image_order(FILE* file, std::string* error, uint32_t layout) {
     std::vector<uint32_t> order;
-    if (!read_index_list(file, static_cast<size_t>(engine_capacities.images), order) ||
+    if (!read_index_list(file, static_cast<size_t>(engine_capacities.images), order,
+                         layout >= kSaveLayoutSpans) ||
         !restore_image_free_order(order)) {
         return save_refusal(error, "images: the order of the free list is damaged");
     }
     return true;
 }
 
-bool save_sprite_order(FILE* file, std::string* error) {
-    if (!write_index_list(file, sprite_free_order())) {
+bool save_sprite_order(FILE* file, std::string* error, uint32_t layout) {
+    if (!write_index_list(file, sprite_free_order(), layout >= kSaveLayoutSpans)) {
         return save_refusal(error, "sprites: the order of the free list cannot be written");
     }
     return true;
 }
 
-bool load_sprite_order(FILE* file, std::string* error) {
+bool load_sprite_order(FILE* file, std::string* error, uint32_t layout) {
     std::vector<uint32_t> order;
-    if (!read_index_list(file, static_cast<size_t>(engine_capacities.sprites), order) ||
+    if (!read_index_list(file, static_cast<size_t>(engine_capacities.sprites), order,
+                         layout >= kSaveLayoutSpans) ||
         !restore_sprite_free_order(order)) {
         return save_refusal(error, "sprites: the order of the free list is damaged");
     }

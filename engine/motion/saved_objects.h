@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "port/formats/port_formats.h"
+
 bool save_images(FILE* file, std::string* error = nullptr);
 bool load_images(FILE* file, std::string* error = nullptr);
 // Sprites also carry the heads and tails of the map-row lists; loading checks that every row list and
@@ -27,7 +29,8 @@ bool save_bullets(FILE* file, std::string* error = nullptr);
 bool load_bullets(FILE* file, int version, std::string* error = nullptr);
 
 // The order of the thingy tables' and the bullet table's free and active lists, and of the image and sprite
-// free lists, which their sections rebuild in table order. Saved games keep it beside each section: the lists
+// free lists, which their sections rebuild in table order (the image and sprite free lists as runs of
+// numbers in the layouts from kSaveLayoutSpans on). Saved games keep it beside each section: the lists
 // decide the order in which objects step and which record a new one takes, so a restored game goes on exactly
 // as the saved one. Loading checks that every record is in exactly one list and the active lists hold exactly
 // the records in use, and relinks nothing otherwise.
@@ -40,7 +43,7 @@ bool load_bullet_order(FILE* file, std::string* error = nullptr);
 // were.
 bool save_free_bullet_fields(FILE* file, std::string* error = nullptr);
 bool load_free_bullet_fields(FILE* file, std::string* error = nullptr);
-bool save_image_order(FILE* file, std::string* error = nullptr);
-bool load_image_order(FILE* file, std::string* error = nullptr);
-bool save_sprite_order(FILE* file, std::string* error = nullptr);
-bool load_sprite_order(FILE* file, std::string* error = nullptr);
+bool save_image_order(FILE* file, std::string* error = nullptr, uint32_t layout = kSaveLayoutVersion);
+bool load_image_order(FILE* file, std::string* error = nullptr, uint32_t layout = kSaveLayoutVersion);
+bool save_sprite_order(FILE* file, std::string* error = nullptr, uint32_t layout = kSaveLayoutVersion);
+bool load_sprite_order(FILE* file, std::string* error = nullptr, uint32_t layout = kSaveLayoutVersion);

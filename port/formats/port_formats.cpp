@@ -414,6 +414,7 @@ struct SectionState {
 };
 
 SectionState g_sections;
+uint32_t     g_written_layout = kSaveLayoutVersion;
 
 constexpr char kSaveFormatTag[8] = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L'};
 
@@ -757,8 +758,20 @@ int write_save_format_tag(FILE* file) {
         return 0;
     }
     uint8_t version[4];
-    put32(version, kSaveLayoutVersion);
+    put32(version, g_written_layout);
     return std::fwrite(kSaveFormatTag, 1, 8, file) == 8 && std::fwrite(version, 1, 4, file) == 4 ? 1 : 0;
+}
+
+uint32_t written_save_layout_version() {
+    return g_written_layout;
+}
+
+uint32_t set_written_save_layout_version(uint32_t version) {
+    const uint32_t before = g_written_layout;
+    if (version >= 3 && version <= kSaveLayoutVersion) {
+        g_written_layout = version;
+    }
+    return before;
 }
 
 int begin_save_section(FILE* file, uint32_t tag) {

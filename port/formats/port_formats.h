@@ -139,7 +139,12 @@ struct SaveSectionHeader {
 
 inline constexpr uint32_t kSaveSectionHeaderSize = 20;
 // 3: the unit section's extension record ends with the power list, and the field sprites are saved.
-inline constexpr uint32_t kSaveLayoutVersion = 3;
+// 4: the order records' section and the computer players' pools past their classic sizes leave out the
+// records still as their reset left them, and the free lists' orders are kept as runs of record numbers: a
+// save costs with what its game used, not with its tables.
+inline constexpr uint32_t kSaveLayoutVersion = 4;
+// The layout the reading of such runs and spans begins with.
+inline constexpr uint32_t kSaveLayoutSpans = 4;
 
 // The tag number of four characters, as they lie in the file ("UNIT").
 constexpr uint32_t save_section_tag(const char (&name)[5]) {
@@ -148,9 +153,16 @@ constexpr uint32_t save_section_tag(const char (&name)[5]) {
            (static_cast<uint32_t>(static_cast<uint8_t>(name[3])) << 24);
 }
 
+// write_save_format_tag: the tag and the layout version the writers write (written_save_layout_version).
 int write_save_format_tag(FILE* file);
-int begin_save_section(FILE* file, uint32_t tag);
-int end_save_section(FILE* file);
+// written_save_layout_version / set_written_save_layout_version: the layout the save's writers write, the
+// newest unless an older one still read (3 and on) is asked for, as the comparison of the forms and the
+// checks that older saves still load do. The set answers the version before, and keeps it for a version
+// outside 3 .. kSaveLayoutVersion.
+uint32_t written_save_layout_version();
+uint32_t set_written_save_layout_version(uint32_t version);
+int      begin_save_section(FILE* file, uint32_t tag);
+int      end_save_section(FILE* file);
 
 int read_save_format_tag(FILE* file);
 // read_save_layout_version: the layout version of the tag read last (0 for a file from before sections).

@@ -179,15 +179,40 @@ uint64_t list_table_cap() {
     return std::max<uint64_t>(kListTableFloor, 4 * words + 64);
 }
 
+// From kSaveLayoutSpans on each list is its length, its count of runs and the runs (index_runs): a free
+// list keeps most of its table's reset order, so the table costs with the records its game used.
 bool write_list_table(FILE* file, const std::vector<std::vector<uint32_t>>& lists) {
+    const bool            runs = written_save_layout_version() >= kSaveLayoutSpans;
     std::vector<uint32_t> words;
     for (const std::vector<uint32_t>& list : lists) {
         words.push_back(static_cast<uint32_t>(list.size()));
-        words.insert(words.end(), list.begin(), list.end());
+        if (runs) {
+            const std::vector<uint32_t> pairs = index_runs(list);
+            words.push_back(static_cast<uint32_t>(pairs.size() / 2));
+            words.insert(words.end(), pairs.begin(), pairs.end());
+        } else {
+            words.insert(words.end(), list.begin(), list.end());
+        }
     }
     const uint64_t bytes = 4ull * words.size();
     return bytes <= UINT32_MAX && write_saved_u32(file, static_cast<uint32_t>(bytes)) &&
            write_compressed_block(words.data(), bytes, file) != 0;
+}
+
+// A list of `length` numbers from its runs at words[at] (their count, then each run's first and last), `at`
+// moved past them; false for runs that are cut short, more than the numbers or not adding up to them.
+bool list_from_runs(const std::vector<uint32_t>& words, size_t& at, uint32_t length,
+                    std::vector<uint32_t>& list) {
+    if (at >= words.size()) {
+        return false;
+    }
+    const uint32_t run_count = words[at++];
+    if (run_count > (words.size() - at) / 2) {
+        return false;
+    }
+    const uint32_t* pairs = words.data() + at;
+    at += 2 * static_cast<size_t>(run_count);
+    return index_list_from_runs(pairs, run_count, length, list);
 }
 
 // Reads one list table and checks its shape against the pools: each list no longer than its pool, each
@@ -195,7 +220,8 @@ bool write_list_table(FILE* file, const std::vector<std::vector<uint32_t>>& list
 // and the array consumed exactly.
 bool read_list_table(FILE* file, const std::vector<ListPool>& pools, const char* what,
                      std::vector<std::vector<uint32_t>>& out) {
-    uint32_t bytes = 0;
+    const bool runs  = read_save_layout_version() >= kSaveLayoutSpans;
+    uint32_t   bytes = 0;
     if (!read_saved_u32(file, &bytes)) {
         return fail(std::string("the ") + what + " list table is cut short");
     }
@@ -216,14 +242,21 @@ bool read_list_table(FILE* file, const std::vector<ListPool>& pools, const char*
             return fail(std::string("the ") + what + " list table holds fewer lists than it must");
         }
         const uint32_t length = words[at++];
-        if (length > pool.records || length > words.size() - at) {
+        if (length > pool.records || (!runs && length > words.size() - at)) {
             return fail(std::string("the ") + what + " list table holds a list longer than its pool");
         }
         std::vector<bool>& marks = seen[static_cast<size_t>(pool.pool)];
         marks.resize(pool.records, false);
-        std::vector<uint32_t> list(words.begin() + static_cast<std::ptrdiff_t>(at),
-                                   words.begin() + static_cast<std::ptrdiff_t>(at + length));
-        at += length;
+        std::vector<uint32_t> list;
+        if (runs) {
+            if (!list_from_runs(words, at, length, list)) {
+                return fail(std::string("the ") + what + " list table holds runs that are not its list's");
+            }
+        } else {
+            list.assign(words.begin() + static_cast<std::ptrdiff_t>(at),
+                        words.begin() + static_cast<std::ptrdiff_t>(at + length));
+            at += length;
+        }
         for (const uint32_t index : list) {
             if (index >= pool.records) {
                 return fail(std::string("the ") + what + " list table names a record outside its pool");

@@ -262,7 +262,7 @@ bool save_units(FILE* file, std::string* error) {
     return ok ? true : save_refusal(error, "units: the list heads cannot be written");
 }
 
-bool save_unit_extras(FILE* file, std::string* error) {
+bool save_unit_extras(FILE* file, std::string* error, uint32_t layout) {
     if (unit_table.records == nullptr || !define_unit_layouts()) {
         return save_refusal(error, "unit extras: the table is not set up");
     }
@@ -314,7 +314,7 @@ bool save_unit_extras(FILE* file, std::string* error) {
         write_record_extras(kUnitLayout, &saved, 1, out, kept.data() + kept.size());
         ++kept_count;
     }
-    if (!write_index_list(file, free_order) ||
+    if (!write_index_list(file, free_order, layout >= kSaveLayoutSpans) ||
         write_compressed_block(generations.data(), generations.size(), file) == 0 ||
         !write_saved_u32(file, kept_count) ||
         (kept_count != 0 && write_compressed_block(kept.data(), kept.size(), file) == 0)) {
@@ -454,8 +454,9 @@ bool load_units(FILE* file, int version, std::string* error) {
     return true;
 }
 
-bool load_unit_extras(FILE* file, std::string* error, bool with_power_list) {
-    uint32_t count = 0;
+bool load_unit_extras(FILE* file, std::string* error, uint32_t layout) {
+    const bool with_power_list = layout >= 3;
+    uint32_t   count           = 0;
     if (!read_saved_u32(file, &count)) {
         return refuse_load(error, "the extension record's count is missing");
     }
@@ -475,7 +476,7 @@ bool load_unit_extras(FILE* file, std::string* error, bool with_power_list) {
     const int32_t         capacity = unit_table.capacity;
     std::vector<uint32_t> free_order;
     std::vector<uint8_t>  generations(static_cast<size_t>(capacity));
-    if (!read_index_list(file, static_cast<size_t>(capacity), free_order) ||
+    if (!read_index_list(file, static_cast<size_t>(capacity), free_order, layout >= kSaveLayoutSpans) ||
         read_compressed_block(generations.data(), generations.size(), file) != 1) {
         return refuse_load(error, "the free records are missing, short or damaged");
     }

@@ -29,22 +29,25 @@
 #include <cstdio>
 #include <string>
 
+#include "port/formats/port_formats.h"
+
 // mark_units_in_use: fills marks[0 .. capacity - 1] (record s + 1 at s) and returns how many are set.
 uint32_t mark_units_in_use(uint8_t* marks, int32_t capacity);
 
 bool save_units(FILE* file, std::string* error = nullptr);
 // save_unit_extras: the extension record: the count of marked records, then their extras as one compressed
 // block (none when there are no records).
-bool save_unit_extras(FILE* file, std::string* error = nullptr);
+// In the layouts from kSaveLayoutSpans on the free list's order is kept as runs.
+bool save_unit_extras(FILE* file, std::string* error = nullptr, uint32_t layout = kSaveLayoutVersion);
 
 // load_units: the section of a saved game of the version (1 and 2: 320-byte records, whose buildings with
 // no research carry the old numbers 24 and 46).
 bool load_units(FILE* file, int version, std::string* error = nullptr);
 // load_unit_extras: reads the extension record of the section just loaded, for finish_units_load, and puts
 // back the free list in its saved order with the free records' generations; a free list that does not name
-// every record the section left free exactly once is refused. `with_power_list`: the record ends with the
-// power list (every save of the current layout; older ones kept none).
-bool load_unit_extras(FILE* file, std::string* error = nullptr, bool with_power_list = true);
+// every record the section left free exactly once is refused. `layout`: the save's layout version; from 3 on
+// the record ends with the power list (older ones kept none).
+bool load_unit_extras(FILE* file, std::string* error = nullptr, uint32_t layout = kSaveLayoutVersion);
 // finish_units_load: recounts the units in use and applies the extension record when one was read; the
 // power list it kept is put back as it was saved. Without one, unless `power_later`, the completed power
 // sources are linked again with new field sprites and their idle order; a whole game's load of an older

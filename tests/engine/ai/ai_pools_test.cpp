@@ -18,6 +18,7 @@
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/compress.h"
 #include "engine/base/engine_capacities.h"
+#include "engine/base/saved_values.h"
 #include "platform/little_endian.h"
 #include "port/formats/port_formats.h"
 #include "tests/support/memory_file.h"
@@ -271,6 +272,114 @@ TEST_F(AiPools, AnImageMadeInRunsOfRecordsIsThePlainImageWithAndWithoutASink) {
                     EXPECT_EQ(offset % c.size, 0u) << "a run cut a record at " << offset;
                 }
             }
+        }
+    }
+}
+
+// With the spans of the newer saved layouts, a wider pool's image leaves out the records still as made and
+// the read makes them again: the image comes back whole, its file costs the records encoded, the classic
+// form and the sink's runs (the state hash's) are as without spans, and counts that are not of whole records
+// within the pool are refused.
+TEST_F(AiPools, WithSpansAWiderPoolsImageLeavesOutItsFreshRecordsAndReadsBackWhole) {
+    struct Case {
+        size_t size, count, encoded;
+    };
+    const Case cases[] = {{24, 1000, 1000}, {44, 700, 133}, {460, 40, 7}, {20, 3, 0}, {40, 1, 1}};
+    for (const bool classic : {true, false}) {
+        if (classic) {
+            reset_engine_capacities();
+        } else {
+            set_extended_capacities(3400);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(classic ? "classic " : "wider ") + std::to_string(c.size) + " x " +
+                         std::to_string(c.count) + " from " + std::to_string(c.encoded));
+            std::vector<uint8_t> image(c.size * c.count + 4, 0);
+            for (size_t i = 0; i < c.count; ++i) {
+                if (i < c.encoded) {
+                    std::memset(image.data() + i * c.size, static_cast<int>(i * 7 + 1), c.size);
+                } else {
+                    plat::write_le32(image.data() + i * c.size,
+                                     i + 1 < c.count ? static_cast<uint32_t>(i + 2) : 0);
+                    plat::write_le32(image.data() + i * c.size + 4, static_cast<uint32_t>(i));
+                }
+            }
+            plat::write_le32(image.data() + c.size * c.count, 0x44332211u);
+            const auto make = [&](FILE* file) {
+                AiPoolImageOut out(c.size * c.count, file);
+                out.take_records(c.size, c.encoded, [&](size_t i, uint8_t* room) {
+                    std::memset(room, static_cast<int>(i * 7 + 1), c.size);
+                });
+                out.take_fresh(c.size, c.encoded, c.count);
+                return out.finish(0x44332211u);
+            };
+            test_support::File without(std::tmpfile());
+            ASSERT_EQ(make(without.get()), 1);
+            const AiPoolSpans  spans(true);
+            test_support::File with(std::tmpfile());
+            ASSERT_EQ(make(with.get()), 1);
+            test_support::File whole(std::tmpfile());
+            ASSERT_EQ(write_ai_pool_image(image.data(), c.size * c.count, whole.get()), 1);
+            if (classic) {
+                EXPECT_EQ(std::ftell(with.get()), std::ftell(without.get()))
+                    << "the classic form never changes";
+            } else if (c.encoded < c.count) {
+                EXPECT_LT(std::ftell(with.get()), std::ftell(without.get()));
+            }
+            for (FILE* file : {with.get(), whole.get()}) {
+                std::rewind(file);
+                std::vector<uint8_t> back(image.size(), 0xEE);
+                ASSERT_EQ(read_ai_pool_image(back.data(), c.size * c.count, file), 1);
+                EXPECT_EQ(back, image);
+                EXPECT_EQ(std::fgetc(file), EOF);
+            }
+            std::vector<uint8_t> runs;
+            set_compressed_block_sink(
+                [](const void* data, size_t length, size_t, size_t, void* context) {
+                    const auto* d = static_cast<const uint8_t*>(data);
+                    static_cast<std::vector<uint8_t>*>(context)->insert(
+                        static_cast<std::vector<uint8_t>*>(context)->end(), d, d + length);
+                },
+                &runs);
+            test_support::File none(std::tmpfile());
+            const int          sunk = make(none.get());
+            set_compressed_block_sink(nullptr, nullptr);
+            EXPECT_EQ(sunk, 1);
+            EXPECT_EQ(runs, image) << "the sink takes the records as without spans";
+        }
+    }
+    // The two counts ahead of the records: the bytes written and the size of a record.
+    set_extended_capacities(3400);
+    const AiPoolSpans spans(true);
+    struct Counts {
+        const char* what;
+        uint32_t    written, record;
+        bool        read;
+    };
+    const Counts counts[] = {
+        {"two records of five written", 48, 24, true},
+        {"every record written", 120, 0, true},
+        {"more bytes than the pool", 144, 24, false},
+        {"a record too small for its links", 4, 4, false},
+        {"records that do not fill the pool", 49, 49, false},
+        {"part of a record written", 30, 24, false},
+        {"no record size for the rest", 48, 0, false},
+    };
+    for (const Counts& k : counts) {
+        SCOPED_TRACE(k.what);
+        test_support::File   file(std::tmpfile());
+        std::vector<uint8_t> records(k.written, 0x5A);
+        uint8_t              word[4] = {1, 2, 3, 4};
+        ASSERT_TRUE(write_saved_u32(file.get(), k.written) && write_saved_u32(file.get(), k.record));
+        ASSERT_TRUE(records.empty() ||
+                    write_compressed_block(records.data(), records.size(), file.get()) != 0);
+        ASSERT_NE(write_compressed_block(word, sizeof word, file.get()), 0u);
+        std::rewind(file.get());
+        std::vector<uint8_t> back(5 * 24 + 4);
+        EXPECT_EQ(read_ai_pool_image(back.data(), 5 * 24, file.get()), k.read ? 1 : 0);
+        if (k.read) {
+            EXPECT_EQ(back[0], 0x5A);
+            EXPECT_EQ(plat::read_le32(back.data() + 120), 0x04030201u);
         }
     }
 }

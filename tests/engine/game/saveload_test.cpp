@@ -360,23 +360,32 @@ protected:
 };
 
 // Saved at several points of two games, loaded and played on, a game gives the unsaved game's digest at
-// every frame, and saved again at once it writes the same bytes.
+// every frame, and saved again at once it writes the same bytes; a save in the layout before the records
+// as reset were left out (as older versions wrote it) loads alike.
 TEST_F(SavedGame, ALoadedGameGoesOnFrameForFrameAsTheGameThatWasSaved) {
     constexpr int kFramesAfter = 120;
     struct Case {
         const char*      what;
         bool             reserves;
         std::vector<int> save_after;
+        uint32_t         layout = kSaveLayoutVersion;
     };
     const Case cases[] = {{"the fight", false, {4, 40, 95}},
-                          {"the fight with the reserves' orders", true, {3, 30, 80}}};
+                          {"the fight with the reserves' orders", true, {3, 30, 80}},
+                          {"the fight with the reserves' orders, in the older layout", true, {30}, 3}};
+    struct WrittenLayout {
+        uint32_t before = written_save_layout_version();
+        ~WrittenLayout() { set_written_save_layout_version(before); }
+    } const keep_layout;
     for (const Case& c : cases) {
+        set_written_save_layout_version(c.layout);
         for (int played : c.save_after) {
             const std::string what = std::string(c.what) + ", saved after " + std::to_string(played);
             ASSERT_TRUE(begin_new_game(c.reserves ? reserves_path_ : map_path_)) << what;
             frames_with_orders(played);
             ASSERT_EQ(save_game(3, kName, 0), 1) << what << ": " << saved_game_error();
-            const Bytes                 saved    = read(save_path(kName));
+            const Bytes saved = read(save_path(kName));
+            EXPECT_EQ(le32(saved, map_save(saved).tag + 8), c.layout) << what;
             const uint64_t              at_save  = test_support::frame_digest();
             const std::vector<uint64_t> unsaved  = frames_with_orders(kFramesAfter);
             const uint32_t              last_one = frame_counter;

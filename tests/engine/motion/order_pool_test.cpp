@@ -233,6 +233,13 @@ TEST_F(OrderSaveTest, DamagedSavesAreRefusedAndLeaveAnEmptyPool) {
         put32(b, ends + 4, 0);
         cases.push_back({"tail not the end of the chain", b, "tail"});
     }
+    // The bound of the records left as reset leads the section.
+    for (const uint32_t bound : {0u, 41u, 0xFFFFFFFFu}) {
+        std::vector<uint8_t> b = good;
+        put32(b, 0, bound);
+        cases.push_back({"a bound outside the pool", b, "bound"});
+    }
+    cases.push_back({"no bound", {}, "bound"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         file.replace(c.bytes);
@@ -273,6 +280,68 @@ TEST_F(OrderSaveTest, AFreeListThatLoopsOrBreaksIsRefused) {
         EXPECT_FALSE(load_orders(file.f, &error));
         EXPECT_NE(error.find(d.says), std::string::npos) << error;
     }
+}
+
+TEST_F(OrderSaveTest, EveryLayoutKeepsThePoolAndTheNewOneOnlyWhatTheGameWrote) {
+    // A pool sized for a large game of which a few records were used, some given back.
+    engine_capacities.order_nodes = 20000;
+    reset_orders();
+    std::vector<COrder*> used;
+    for (int i = 0; i < 50; ++i) {
+        used.push_back(alloc_order(static_cast<uint16_t>(i), 5, {i, -i, nullptr}));
+    }
+    for (int i = 0; i < 50; i += 4) {
+        free_order(used[i]);
+    }
+    const std::vector<uint32_t> free_list = free_list_indexes();
+    const int32_t               in_use    = order_pool.in_use;
+    const int32_t               untouched = order_pool.untouched_end;
+    ASSERT_GT(untouched, 19000) << "the game wrote records at the top only";
+    size_t sizes[2] = {};
+    for (const uint32_t layout : {3u, kSaveLayoutVersion}) {
+        SCOPED_TRACE(layout);
+        TempFile file;
+        ASSERT_TRUE(save_orders(file.f, nullptr, layout));
+        sizes[layout == 3 ? 0 : 1] = file.bytes().size();
+        alloc_order(1, 228, {});  // what the load must undo
+        std::rewind(file.f);
+        std::string error;
+        ASSERT_TRUE(load_orders(file.f, &error, layout)) << error;
+        EXPECT_EQ(std::fgetc(file.f), EOF) << "the section is read to its end";
+        EXPECT_EQ(free_list_indexes(), free_list);
+        EXPECT_EQ(order_pool.free_list.tail, &order_pool.records[1]);
+        EXPECT_EQ(order_pool.in_use, in_use);
+        EXPECT_EQ(order_pool.untouched_end, untouched);
+        const COrder* o = order_by_index(order_index(used[5]));
+        EXPECT_EQ(o->order_id, 5);
+        EXPECT_EQ(o->target_y, -5);
+        for (int32_t i = 1; i < untouched; i += 997) {
+            EXPECT_TRUE(order_as_reset(i)) << i;
+        }
+        TempFile again;
+        ASSERT_TRUE(save_orders(again.f, nullptr, layout));
+        EXPECT_EQ(again.bytes(), file.bytes());
+    }
+    EXPECT_LT(sizes[1] * 20, sizes[0]);
+}
+
+TEST_F(OrderSaveTest, ABoundAboveTheRecordsTheGameWroteIsRefused) {
+    // Record 10 heads the free list (its links were written), yet the save leaves it out as reset: loaded
+    // into a pool as its reset made it, it has the reset's links, whose back link does not match the list's
+    // head.
+    ASSERT_EQ(order_pool.free_list.head, &order_pool.records[10]);
+    ASSERT_LT(order_pool.untouched_end, 11);
+    order_pool.untouched_end = 12;
+    TempFile file;
+    ASSERT_TRUE(save_orders(file.f));
+    release_orders();
+    reset_orders();
+    std::rewind(file.f);
+    std::string error;
+    EXPECT_FALSE(load_orders(file.f, &error));
+    EXPECT_NE(error.find("back links"), std::string::npos) << error;
+    EXPECT_EQ(order_pool.in_use, 0);
+    EXPECT_EQ(free_list_indexes().size(), 40u);
 }
 
 TEST_F(OrderSaveTest, OrderIdsKeepTheirLowByteInTheClassicForm) {

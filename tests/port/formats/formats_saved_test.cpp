@@ -476,6 +476,33 @@ TEST(SaveSections, ReadingPastTheSectionEndIsReported) {
     EXPECT_EQ(leave_save_section(f.get()), 0);
 }
 
+// The tag carries the layout the writers write: the newest, or an older one still read when asked for; a
+// version no reader knows is not taken.
+TEST(SaveSections, TheTagCarriesTheLayoutTheWritersWrite) {
+    struct Case {
+        uint32_t asked;
+        uint32_t written;
+    };
+    const Case cases[] = {{3, 3},
+                          {kSaveLayoutVersion, kSaveLayoutVersion},
+                          {2, kSaveLayoutVersion},
+                          {kSaveLayoutVersion + 1, kSaveLayoutVersion},
+                          {0, kSaveLayoutVersion}};
+    EXPECT_EQ(written_save_layout_version(), kSaveLayoutVersion);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const uint32_t before = set_written_save_layout_version(c.asked);
+        EXPECT_EQ(written_save_layout_version(), c.written);
+        File f(std::tmpfile());
+        ASSERT_EQ(write_save_format_tag(f.get()), 1);
+        std::rewind(f.get());
+        ASSERT_EQ(read_save_format_tag(f.get()), 1);
+        EXPECT_EQ(read_save_layout_version(), c.written);
+        EXPECT_EQ(set_written_save_layout_version(before), c.written);
+    }
+    EXPECT_EQ(written_save_layout_version(), kSaveLayoutVersion);
+}
+
 TEST(SaveSections, FilesWithoutTheTagReadWithoutSections) {
     struct Case {
         const char*          what;
@@ -484,13 +511,15 @@ TEST(SaveSections, FilesWithoutTheTagReadWithoutSections) {
         long                 position;
         uint32_t             layout;  // the version read_save_layout_version then gives
     };
+    std::vector<uint8_t> v5      = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L', 5, 0, 0, 0};
     std::vector<uint8_t> v4      = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L', 4, 0, 0, 0};
     std::vector<uint8_t> v3      = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L', 3, 0, 0, 0};
     std::vector<uint8_t> v2      = {'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L', 2, 0, 0, 0};
     const Case           cases[] = {
                   {"classic file", bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), 1, 0, 0},
                   {"short classic file", bytes_of({1, 2, 3}), 1, 0, 0},
-                  {"version 4", v4, 0, 12, 0},
+                  {"version 5, newer than this build", v5, 0, 12, 0},
+                  {"version 4", v4, 1, 12, 4},
                   {"version 3", v3, 1, 12, 3},
                   {"version 2", v2, 1, 12, 2},
                   {"tag without version", std::vector<uint8_t>(v2.begin(), v2.begin() + 10), 0, 10, 0},

@@ -18,6 +18,7 @@
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/saved_values.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
@@ -28,6 +29,7 @@
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_players.h"
+#include "port/formats/port_formats.h"
 #include "port/game/port_extended_state.h"
 #include "port/looks/port_player_colours.h"
 #include "port/replay/port_extended_blocks.h"
@@ -140,9 +142,46 @@ Bytes compressed(const Bytes& data) {
     return out;
 }
 
+// The plain lists (each its length and indexes) of a list table's words in the form of runs (each list its
+// length, its count of runs and each run's first and last number).
+std::vector<uint32_t> plain_lists(const std::vector<uint32_t>& runs) {
+    std::vector<uint32_t> out;
+    size_t                at = 0;
+    while (at + 2 <= runs.size()) {
+        const uint32_t length = runs[at];
+        const uint32_t count  = runs[at + 1];
+        at += 2;
+        std::vector<uint32_t> list;
+        EXPECT_TRUE(2ull * count <= runs.size() - at &&
+                    index_list_from_runs(runs.data() + at, count, length, list));
+        at += 2ull * count;
+        out.push_back(length);
+        out.insert(out.end(), list.begin(), list.end());
+    }
+    EXPECT_EQ(at, runs.size()) << "the table ends with its last list";
+    return out;
+}
+
+// Plain lists' words in the form of runs; words past the last whole list stay as they are.
+std::vector<uint32_t> as_runs(const std::vector<uint32_t>& plain) {
+    std::vector<uint32_t> out;
+    size_t                at = 0;
+    while (at < plain.size() && plain[at] <= plain.size() - at - 1) {
+        const std::vector<uint32_t> list(plain.begin() + static_cast<long>(at) + 1,
+                                         plain.begin() + static_cast<long>(at + 1 + plain[at]));
+        const std::vector<uint32_t> runs = index_runs(list);
+        out.push_back(plain[at]);
+        out.push_back(static_cast<uint32_t>(runs.size() / 2));
+        out.insert(out.end(), runs.begin(), runs.end());
+        at += 1 + plain[at];
+    }
+    out.insert(out.end(), plain.begin() + static_cast<long>(at), plain.end());
+    return out;
+}
+
 // A list table of these words as the writer stores it (a byte count, then one compressed block), or with
 // another byte count claimed.
-Bytes list_table(const std::vector<uint32_t>& words, int64_t claimed = -1) {
+Bytes list_table_words(const std::vector<uint32_t>& words, int64_t claimed = -1) {
     Bytes raw;
     for (const uint32_t w : words) {
         put32(raw, w);
@@ -152,6 +191,11 @@ Bytes list_table(const std::vector<uint32_t>& words, int64_t claimed = -1) {
     const Bytes block = compressed(raw);
     out.insert(out.end(), block.begin(), block.end());
     return out;
+}
+
+// A list table of these plain lists, in the form of runs the writer stores.
+Bytes list_table(const std::vector<uint32_t>& plain, int64_t claimed = -1) {
+    return list_table_words(as_runs(plain), claimed);
 }
 
 // The words of a list table stored at `at` of the body.
@@ -273,38 +317,56 @@ TEST_F(SavedSections, AClassicGameSavesNoOwnSectionAndAnExtendedOneSavesThemInTh
     EXPECT_EQ(classic, (std::vector<std::string>{"PLYR", "GAME", "IMGS", "SPRT", "THNG", "FLNG", "UNIT",
                                                  "BULT", "ORDR", "CREP", "DECY", "MAPS", "TRIG", "STRS",
                                                  "SELS", "PATH", "AI  ", "DATS", "VIEW"}));
-    const Bytes extended = saved_game(fixture::kGreatMapName);
-    const Bytes rules    = body_of(extended, "VQGM");
-    ASSERT_GT(rules.size(), 236u);
-    EXPECT_EQ(get32(rules, 0), 224u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rules.data() + 4)), "vantrell");
-    EXPECT_EQ(get32(rules, 4 + 68), 24u) << "the simulation's revision";
-    EXPECT_EQ(get32(rules, 228), 0u) << "no players beyond the classic slots";
-    const std::vector<uint32_t> first = list_words(rules, 232);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.size(), 2 + first[0] + first[1 + first[0]]) << "two lists, each its length and indexes";
-    const Bytes state = body_of(extended, "VQST");
-    ASSERT_GT(state.size(), kStateRecordSize);
-    OwnStateRecord record{};
-    std::memcpy(&record, state.data(), sizeof record);
-    EXPECT_EQ(record.hash.frame, kSaveFrame);
-    EXPECT_EQ(record.hash.version, 13u);
-    EXPECT_EQ(record.zero, 0u);
-    const std::vector<uint32_t> second = list_words(state, kStateRecordSize);
-    size_t                      at = 0, lists = 0;
-    while (at < second.size()) {
-        at += 1 + second[at];
-        ++lists;
-    }
-    EXPECT_EQ(at, second.size());
-    EXPECT_EQ(lists, kSecondListCount);
+    // The current layout keeps the lists as runs; the layout before it (as older versions wrote it) as the
+    // plain numbers, and it loads alike.
+    size_t sizes[2] = {};
+    for (const uint32_t layout : {kSaveLayoutVersion, 3u}) {
+        SCOPED_TRACE(layout);
+        const uint32_t before   = set_written_save_layout_version(layout);
+        const Bytes    extended = saved_game(fixture::kGreatMapName);
+        set_written_save_layout_version(before);
+        sizes[layout == 3 ? 1 : 0] = extended.size();
+        const auto lists_of        = [layout](const Bytes& body, size_t at) {
+            return layout == 3 ? list_words(body, at) : plain_lists(list_words(body, at));
+        };
+        const Bytes rules = body_of(extended, "VQGM");
+        ASSERT_GT(rules.size(), 236u);
+        EXPECT_EQ(get32(rules, 0), 224u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(rules.data() + 4)), "vantrell");
+        EXPECT_EQ(get32(rules, 4 + 68), 24u) << "the simulation's revision";
+        EXPECT_EQ(get32(rules, 228), 0u) << "no players beyond the classic slots";
+        const std::vector<uint32_t> first = lists_of(rules, 232);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first.size(), 2 + first[0] + first[1 + first[0]])
+            << "two lists, each its length and indexes";
+        const Bytes state = body_of(extended, "VQST");
+        ASSERT_GT(state.size(), kStateRecordSize);
+        OwnStateRecord record{};
+        std::memcpy(&record, state.data(), sizeof record);
+        EXPECT_EQ(record.hash.frame, kSaveFrame);
+        EXPECT_EQ(record.hash.version, 13u);
+        EXPECT_EQ(record.zero, 0u);
+        const std::vector<uint32_t> second = lists_of(state, kStateRecordSize);
+        size_t                      at = 0, lists = 0;
+        while (at < second.size()) {
+            at += 1 + second[at];
+            ++lists;
+        }
+        EXPECT_EQ(at, second.size());
+        EXPECT_EQ(lists, kSecondListCount);
 
-    // The file as written loads, and the load keeps its state record for the check at the game's start.
-    EXPECT_EQ(load(extended), "");
-    EXPECT_TRUE(own_sections_read());
-    EXPECT_TRUE(saved_state_loaded());
-    EXPECT_EQ(saved_state_record().hash.domains[0], record.hash.domains[0]);
-    end_loaded_game();
+        // The file as written loads, and the load keeps its state record for the check at the game's start.
+        EXPECT_EQ(load(extended), "");
+        EXPECT_TRUE(own_sections_read());
+        EXPECT_TRUE(saved_state_loaded());
+        EXPECT_EQ(saved_state_record().hash.domains[0], record.hash.domains[0]);
+        end_loaded_game();
+        // The next game is a new one, not this save's again.
+        close_saved_game();
+        clear_restoring_flag();
+        forget_own_sections();
+    }
+    EXPECT_LT(sizes[0] * 2, sizes[1]) << "a save of the same game, its tables' records as reset left out";
 }
 
 TEST_F(SavedSections, CustomColoursAndLevelsInUseAddTheirSectionsAndTheColoursComeBackWithTheLoad) {
@@ -348,7 +410,7 @@ TEST_F(SavedSections, EveryDamagedOwnSectionIsRefusedWithItsReasonAndLeavesNothi
     const Bytes state = body_of(file, "VQST");
     ASSERT_GT(rules.size(), 236u);
     const Bytes                 record(rules.begin() + 4, rules.begin() + 4 + 224);
-    const std::vector<uint32_t> first = list_words(rules, 232);
+    const std::vector<uint32_t> first = plain_lists(list_words(rules, 232));
     const auto                  pool  = static_cast<uint32_t>(engine_capacities.sprites);
 
     // A VQGM body: its size word, the record (of that size), the extended flag and the list table.
@@ -381,7 +443,7 @@ TEST_F(SavedSections, EveryDamagedOwnSectionIsRefusedWithItsReasonAndLeavesNothi
     Bytes versioned_state                              = file;
     versioned_state[find_section(file, "VQST").at + 4] = 2;
     // The second table with the first two indexes of its first list (the unit table's free list) swapped.
-    std::vector<uint32_t> second = list_words(state, kStateRecordSize);
+    std::vector<uint32_t> second = plain_lists(list_words(state, kStateRecordSize));
     ASSERT_GE(second.size(), 3u);
     ASSERT_GE(second[0], 2u);
     std::swap(second[1], second[2]);
@@ -424,6 +486,15 @@ TEST_F(SavedSections, EveryDamagedOwnSectionIsRefusedWithItsReasonAndLeavesNothi
         {"a list table with a word after its lists", with_first_lists({0, 0, 7}),
          "the first list table holds more than its lists"},
         {"a list table with one list", with_first_lists({0}), "holds fewer lists than it must"},
+        {"a run past its list's length",
+         with_body(file, "VQGM", rules_body(224, record, 0, list_table_words({2, 1, 0, 5, 0, 0}))),
+         "the first list table holds runs that are not its list's"},
+        {"a list without runs",
+         with_body(file, "VQGM", rules_body(224, record, 0, list_table_words({3, 0, 0, 0}))),
+         "the first list table holds runs that are not its list's"},
+        {"runs cut short",
+         with_body(file, "VQGM", rules_body(224, record, 0, list_table_words({2, 2, 0, 0, 1}))),
+         "the first list table holds runs that are not its list's"},
         {"VQRA of 64 slots", inserted_after(file, "VQGM", section_bytes("VQRA", per_slot(64, 65))),
          "VQRA section is not of 65 slots"},
         {"VQRC cut short", inserted_after(file, "VQGM", section_bytes("VQRC", per_slot(65, 100))), "VQRC"},

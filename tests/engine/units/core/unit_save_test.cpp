@@ -336,17 +336,19 @@ TEST_F(UnitSave, AnEmptyTableWritesOnlyItsMarksCountAndHeads) {
     ASSERT_GT(bytes.size(), heads_end);
     EXPECT_TRUE(std::all_of(bytes.begin() + after_marks, bytes.begin() + static_cast<long>(heads_end),
                             [](uint8_t b) { return b == 0; }));
-    // Then the free list as a fresh table links it (1, capacity, ..., 2) and every generation 0.
+    // Then the free list as a fresh table links it (1, capacity, ..., 2), as its two runs, and every
+    // generation 0.
     ASSERT_EQ(std::fseek(f.get(), static_cast<long>(heads_end), SEEK_SET), 0);
     const auto capacity = static_cast<uint32_t>(unit_table.capacity);
     uint32_t   count    = 0;
+    uint32_t   runs     = 0;
     ASSERT_EQ(std::fread(&count, 4, 1, f.get()), 1u);
     ASSERT_EQ(count, capacity);
-    std::vector<uint32_t> order(count);
+    ASSERT_EQ(std::fread(&runs, 4, 1, f.get()), 1u);
+    ASSERT_EQ(runs, 2u);
+    std::vector<uint32_t> order(2 * runs);
     ASSERT_EQ(read_compressed_block(order.data(), order.size() * 4, f.get()), 1);
-    EXPECT_EQ(order[0], 1u);
-    EXPECT_EQ(order[1], capacity);
-    EXPECT_EQ(order.back(), 2u);
+    EXPECT_EQ(order, (std::vector<uint32_t>{1, 1, capacity, 2}));
     std::vector<uint8_t> generations(capacity, 0xEE);
     ASSERT_EQ(read_compressed_block(generations.data(), generations.size(), f.get()), 1);
     EXPECT_EQ(std::count(generations.begin(), generations.end(), 0), static_cast<long>(capacity));
@@ -788,7 +790,7 @@ FreePart split_free_part(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> extras(per_record * extras_count);
     EXPECT_TRUE(extras.empty() || read_compressed_block(extras.data(), extras.size(), f.get()) == 1);
     p.head.assign(bytes.begin(), bytes.begin() + std::ftell(f.get()));
-    EXPECT_TRUE(read_index_list(f.get(), static_cast<size_t>(unit_table.capacity), p.order));
+    EXPECT_TRUE(read_index_list(f.get(), static_cast<size_t>(unit_table.capacity), p.order, true));
     p.generations.resize(static_cast<size_t>(unit_table.capacity));
     EXPECT_EQ(read_compressed_block(p.generations.data(), p.generations.size(), f.get()), 1);
     EXPECT_EQ(std::fread(&p.kept_count, 4, 1, f.get()), 1u);
@@ -802,7 +804,7 @@ FreePart split_free_part(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> join_free_part(const FreePart& p) {
     test_support::File f(std::tmpfile());
     std::fwrite(p.head.data(), 1, p.head.size(), f.get());
-    EXPECT_TRUE(write_index_list(f.get(), p.order));
+    EXPECT_TRUE(write_index_list(f.get(), p.order, true));
     EXPECT_NE(write_compressed_block(p.generations.data(), p.generations.size(), f.get()), 0u);
     std::fwrite(&p.kept_count, 4, 1, f.get());
     if (!p.kept.empty()) {
