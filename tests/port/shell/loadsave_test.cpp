@@ -227,23 +227,18 @@ TEST_F(LoadSave, TheFolderIsListedNewestFirstEqualTimesByName) {
     write_file(folder_ + "expansion.snx", "");
     write_file(folder_ + "replay.rep", "");
     ASSERT_TRUE(plat::create_directories(folder_ + "folder.sng"));
-    // A file that cannot be read is still listed, as a skirmish without type or title.
-    write_file(folder_ + "locked.sng", "Game Type:  Melee\n");
-    set_time(folder_ + "locked.sng", 300);
-    ::chmod((folder_ + "locked.sng").c_str(), 0);
-    const bool root_reads = std::ifstream(folder_ + "locked.sng").good();
+    // A file that cannot be opened (a link to nothing) is still listed, as a skirmish without type or title.
+    std::filesystem::create_symlink(folder_ + "nowhere", folder_ + "broken.sng");
 
     scan_saves();
     EXPECT_EQ(names(), (std::vector<std::string>{"newest", "a same", "b same", "COPIED", "old", ".hidden",
-                                                 "my.long.name", "locked"}));
+                                                 "my.long.name", "broken"}));
     const std::vector<SaveEntry>& e = load_save_state().entries;
     EXPECT_EQ(e[0].path, folder_ + "newest.sng");
     EXPECT_EQ(e[0].last_write, int64_t(3000) * 1000000000);
     EXPECT_EQ(e[3].game_type, "Slaughter");
-    if (!root_reads) {
-        EXPECT_EQ(save_subtitle(e[7]), "Skirmish");
-    }
-    ::chmod((folder_ + "locked.sng").c_str(), 0644);
+    EXPECT_EQ(save_subtitle(e[7]), "Skirmish");
+    EXPECT_EQ(e[7].last_write, 0);
 
     // The expansion's kind lists its own extension only.
     expansion_mode = 1;
@@ -436,18 +431,15 @@ TEST_F(LoadSave, DeletingMovesTheSelectionUp) {
     frame();
     EXPECT_TRUE(shown("lgempty"));
 
-    // A file the engine cannot remove keeps the dialog open with the reason.
-    save("kept", 1000);
+    // A file the engine's delete does not find (its extension in capitals) keeps the dialog open with the
+    // reason, and the file stays.
+    write_file(folder_ + "KEPT.SNG", "");
     open_load_save_in_game(false);
-    ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
-    const bool removable = ::access(folder_.c_str(), W_OK) == 0;
     select_save(0);
     delete_selected_save();
-    ::chmod(folder_.c_str(), 0755);
-    if (!removable) {
-        EXPECT_EQ(d.message, "That save could not be deleted.");
-        EXPECT_EQ(names(), (std::vector<std::string>{"kept"}));
-    }
+    EXPECT_EQ(d.message, "That save could not be deleted.");
+    EXPECT_EQ(names(), (std::vector<std::string>{"KEPT"}));
+    EXPECT_EQ(d.selection, 0);
 }
 
 TEST_F(LoadSave, KeysOfEachMode) {
