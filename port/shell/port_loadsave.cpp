@@ -13,7 +13,10 @@
 #include "engine/net/game_settings.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "port/base/port_front_log.h"
+#include "port/base/port_layer_record.h"
+#include "port/base/port_start_calls.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
@@ -39,6 +42,8 @@ constexpr char    kHeaderEnd      = 0x1A;
 constexpr const char* kDot = " \xC2\xB7 ";
 
 LoadSaveDialog dialog;
+// The keys and text of the message that opened the dialog (the game menu's hotkey, say) are not its own.
+bool fresh = false;
 
 // A colour of the designed palette is drawn as the current theme has recoloured it; a colour the palette
 // does not hold is drawn as given.
@@ -83,6 +88,7 @@ void open_with_scan() {
     dialog.entries                 = std::move(entries);
     dialog.last_save_name          = last;
     dialog.open                    = true;
+    fresh                          = true;
     front_log("load game: %u saves of %s\n", unsigned(dialog.entries.size()), player_name().c_str());
 }
 
@@ -641,3 +647,67 @@ void load_save_dialog() {
         close_load_save_dialog();
     }
 }
+
+// --- over the game ----------------------------------------------------------------------------------------
+namespace {
+
+bool layer_active() {
+    return dialog.open;
+}
+
+// One kit frame over the game each presented frame: first the request the last frame's click asked for,
+// then the keys and the layout.
+bool layer_draw(uint32_t, uint32_t, float, float, float, float) {
+    if (!dialog.open) {
+        return false;
+    }
+    run_load_save_request();
+    PortUiInput& in = ui_frame_input();
+    if (fresh) {
+        in.keys.clear();
+        in.typed.clear();
+        fresh = false;
+    }
+    if (!dialog.open) {
+        ui_input_clear();
+        return false;
+    }
+    ui_frame_reset();
+    ui_begin_frame(in.pointerX, in.pointerY, ui_pointer_down());
+    front_layout_begin(nullptr);
+    PortUiElement root = ui_decl("lgroot", 0);
+    root.layout.width  = ui_grow();
+    root.layout.height = ui_grow();
+    ui_open(root);
+    load_save_keys();
+    load_save_dialog();
+    ui_close();
+    front_layout_end();
+    ui_end_layout();
+    ui_input_clear();
+    return true;
+}
+
+// While open the dialog takes the pointer, the keys and the text, so that nothing reaches the game under
+// it; the window's other messages pass.
+bool layer_input(uint32_t message, uint64_t wparam, int64_t lparam) {
+    if (!dialog.open) {
+        return false;
+    }
+    const bool pointer = message >= plat::kMsgMouseMove && message <= plat::kMsgMouseWheel;
+    const bool keys    = message == plat::kMsgKeyDown || message == plat::kMsgKeyUp ||
+                      message == plat::kMsgChar || message == plat::kMsgSysChar ||
+                      message == plat::kMsgSysKeyDown;
+    if (!pointer && !keys) {
+        return false;
+    }
+    return ui_input_message(message, wparam, lparam) || pointer || message != plat::kMsgSysKeyDown;
+}
+
+const LayerDescriptor       kLoadSaveLayer           = {"loadsave",    860,     kLayerMenuOverGame,
+                                                        &layer_active, nullptr, &layer_draw,
+                                                        &layer_input,  nullptr, nullptr,
+                                                        nullptr,       nullptr};
+[[maybe_unused]] const bool kLoadSaveLayerRegistered = start_calls.register_layer(&kLoadSaveLayer);
+
+}  // namespace
