@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -79,7 +80,7 @@ protected:
     void type(const char* text) { xdotool(std::string("type --window ") + window_ + " " + text); }
 
     // The boxes' edges: runs of rows whose stretch between the two shares of the width is mostly the
-    // edges' blue (the rows' lighter borders do not count). The dialog's edges reach past a quarter of the
+    // edges' blue (the rows' lighter borders do not count). The dialog's edges reach past a fifth of the
     // width on both sides; a question's box is narrower and adds its own two within the middle third.
     static int edges_across(const test_support::Picture& p, int from_percent, int to_percent) {
         int  runs = 0;
@@ -89,9 +90,9 @@ protected:
             int       blue = 0;
             for (int x = x0; x < x1; ++x) {
                 const uint8_t* c = &p.rgb[(size_t(y) * p.w + x) * 3];
-                blue += c[2] > 150 && c[2] > c[0] + 60 && c[0] < 120 ? 1 : 0;
+                blue += c[2] > 150 && c[2] > c[0] + 60 && c[0] < 130 ? 1 : 0;
             }
-            const bool edge = blue * 10 >= (x1 - x0) * 9;
+            const bool edge = blue * 4 >= (x1 - x0) * 3;
             runs += edge && !in ? 1 : 0;
             in = edge;
         }
@@ -106,15 +107,15 @@ protected:
         }
         return orange > size_t(p.w) * p.h / 1500;
     }
-    static bool dialog_shown(const test_support::Picture& p) { return edges_across(p, 25, 75) >= 2; }
+    static bool dialog_shown(const test_support::Picture& p) { return edges_across(p, 18, 82) >= 2; }
     static bool question_shown(const test_support::Picture& p) {
-        return edges_across(p, 36, 64) >= edges_across(p, 25, 75) + 2;
+        return edges_across(p, 36, 64) >= edges_across(p, 18, 82) + 2;
     }
     // The game menu, then its letter, until the dialog's opening with that many saves is logged `count`
-    // times: the letter is sent again while the menu was not up yet to take it.
+    // times: both keys are sent again while the game did not take them (a frame that was saving, say).
     void open_dialog(const char* letter, const std::string& opened, size_t count) {
-        key("F10");
         for (int i = 0; i < 10; ++i) {
+            key("F10");
             key(letter);
             if (wait_for("vantrell_front.log", opened, count, 3000)) {
                 return;
@@ -159,8 +160,12 @@ TEST_F(LoadSaveShown, SaveReplaceLoadAndDeleteByKeysOverTheDemoGame) {
     key("Return");
     ASSERT_TRUE(wait_for_capture("the Replace question", tmp_ / "loadsave_replace.png", 30, &question_shown,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
+    const std::optional<uint64_t> first_write = plat::file_write_time(path);
     key("r");
     ASSERT_TRUE(wait_for("vantrell_front.log", "save game: alpha\n", 2, kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_until([&] { return plat::file_write_time(path) != first_write; }, kStepLimitMs))
+        << "the save was not replaced\n"
+        << said();
 
     // Load Game: D asks, the question's C keeps the save, Enter loads it and the game starts from it.
     ASSERT_NO_FATAL_FAILURE(open_dialog("l", "load game: 1 saves of ", 2));
