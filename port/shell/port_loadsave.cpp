@@ -162,8 +162,7 @@ void layout_row(int32_t position, const SaveEntry& entry, bool save_mode) {
     ui_open(d);
     text(entry.name, kFontBold, 19, selected || hovered ? themed(0xFFFFFF, 1) : themed(0xCCE7FF, 1));
     text(save_subtitle(entry), kFontText, 15, themed(0x8DBFEA, 1));
-    text(translate_format("Saved {0}", {format_file_time(entry.last_write / 1000000000)}), kFontText, 14,
-         themed(0x39506D, 1));
+    text(save_time_text(entry), kFontText, 14, themed(0x39506D, 1));
     ui_close();
 }
 
@@ -317,6 +316,13 @@ std::string save_subtitle(const SaveEntry& entry) {
         out += kDot + entry.title;
     }
     return out;
+}
+
+std::string save_time_text(const SaveEntry& entry) {
+    // Whole seconds, rounded down also before 1970.
+    const int64_t ns      = entry.last_write;
+    const int64_t seconds = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);
+    return translate_format("Saved {0}", {format_file_time(seconds)});
 }
 
 int32_t load_save_row_room(float box_height, bool save_mode) {

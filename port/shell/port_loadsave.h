@@ -78,6 +78,8 @@ std::vector<int32_t> filter_saves_by_tab(const std::vector<SaveEntry>& entries, 
 std::string filter_typed_name(std::string_view typed, bool field_empty);
 // save_subtitle: "Campaign", or "Skirmish" with " · " and the game type and the title when there are any.
 std::string save_subtitle(const SaveEntry& entry);
+// save_time_text: "Saved {0}" with the entry's last write as a local time.
+std::string save_time_text(const SaveEntry& entry);
 // load_save_row_room: the rows that fit a box of that kit height; load_save_first_row: the first row laid
 // out, so that the selected one is among the first `rows` shown.
 int32_t load_save_row_room(float box_height, bool save_mode);

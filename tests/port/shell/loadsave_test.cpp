@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_loadsave.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -244,6 +246,61 @@ TEST_F(LoadSave, TheFolderIsListedNewestFirstEqualTimesByName) {
     expansion_mode = 1;
     scan_saves();
     EXPECT_EQ(names(), (std::vector<std::string>{"expansion"}));
+}
+
+TEST_F(LoadSave, SavedTimesAreTheFilesLocalTimes) {
+    struct Case {
+        int64_t seconds;
+        long    nanoseconds;
+    };
+    const Case cases[] = {{1700000000, 0}, {1700000059, 999999999}, {1735689599, 500000000}, {86400 * 3, 1}};
+    for (const Case& c : cases) {
+        const std::string path     = save("t", 0);
+        struct timespec   times[2] = {{c.seconds, c.nanoseconds}, {c.seconds, c.nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        scan_saves();
+        ASSERT_EQ(load_save_state().entries.size(), 1u);
+        const std::string want = test_support::shell_line("LC_ALL=C date -d @" + std::to_string(c.seconds) +
+                                                          " '+%-d %b %Y, %H:%M'");
+        EXPECT_EQ(save_time_text(load_save_state().entries[0]), "Saved " + want) << c.seconds;
+    }
+}
+
+TEST_F(LoadSave, RowsAreDrawnInTheirColours) {
+    save("a", 3000);
+    save("b", 2000);
+    save("c", 1000);
+    open_load_save_in_game(false);
+    select_save(1);
+    const auto count = [](uint32_t rgb, float alpha) {
+        const PortColour    want  = rgb_colour(rgb, alpha);
+        int32_t             n     = 0;
+        int32_t             total = 0;
+        const PortDrawItem* items = draw_items(&total);
+        for (int32_t i = 0; i < total; ++i) {
+            const float* c = items[i].color;
+            n += std::fabs(c[0] - want.r) < 1e-3f && std::fabs(c[1] - want.g) < 1e-3f &&
+                         std::fabs(c[2] - want.b) < 1e-3f && std::fabs(c[3] - want.a) < 1e-3f
+                     ? 1
+                     : 0;
+        }
+        return n;
+    };
+    frame();
+    frame();
+    EXPECT_EQ(count(0x124070, 0.60f), 1) << "the selected row";
+    EXPECT_EQ(count(0x081E38, 0.55f), 2) << "the other rows";
+    EXPECT_GE(count(0x9ED7FF, 1), 1) << "the selected row's border";
+    const int32_t without_message = count(0xFFE490, 1);
+    const PortLayoutElementData row = ui_element_box(ui_id("lgrow", 2));
+    ASSERT_TRUE(row.found);
+    frame(row.box.x + 5, row.box.y + 5);
+    frame(row.box.x + 5, row.box.y + 5);
+    EXPECT_EQ(count(0x124070, 0.60f), 2) << "the row under the pointer too";
+    EXPECT_EQ(count(0x081E38, 0.55f), 1);
+    load_save_state().message = "That save could not be loaded.";
+    frame();
+    EXPECT_GE(count(0xFFE490, 1), without_message + 20) << "the message's glyphs";
 }
 
 TEST_F(LoadSave, NoFolderMeansNoEntries) {
