@@ -208,17 +208,19 @@ SaveHeaderFields read_save_header_fields(const std::string& path) {
     if (file == nullptr) {
         return fields;
     }
-    for (int32_t n = 0; n < kHeaderLines; ++n) {
+    // The most the header's lines can take, read at once.
+    std::string head(size_t(kHeaderLines) * kHeaderLineRoom, '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), file));
+    std::fclose(file);
+    size_t at = 0;
+    for (int32_t n = 0; n < kHeaderLines && at < head.size(); ++n) {
         // One line as a 512-byte line buffer reads it: up to its line feed or 511 bytes, NULs read past.
-        std::string line;
-        int         c = 0;
-        while (line.size() < kHeaderLineRoom && (c = std::fgetc(file)) != EOF) {
-            line.push_back(char(c));
-            if (c == '\n') {
-                break;
-            }
-        }
-        if (line.empty() || line.find(kHeaderEnd) != std::string::npos) {
+        const size_t feed = head.find('\n', at);
+        size_t       end  = feed == std::string::npos ? head.size() : feed + 1;
+        end               = std::min(end, at + kHeaderLineRoom);
+        std::string line  = head.substr(at, end - at);
+        at                = end;
+        if (line.find(kHeaderEnd) != std::string::npos) {
             break;
         }
         trim_line(line);
@@ -235,11 +237,7 @@ SaveHeaderFields read_save_header_fields(const std::string& path) {
                 fields.campaign = plat::ascii_istarts_with(value, "campaign\\");
             }
         }
-        if (c == EOF) {
-            break;
-        }
     }
-    std::fclose(file);
     return fields;
 }
 
@@ -578,7 +576,10 @@ void load_save_dialog() {
     } else {
         const int32_t rows  = load_save_row_room(box_h, save_mode);
         const int32_t first = load_save_first_row(dialog.selection, rows);
-        for (int32_t i = std::max(first, 0); i < count; ++i) {
+        // The well clips what does not fit: rows past the first shown ones and one more (a part row) would
+        // only be laid out to be cut away, and a folder of thousands of saves would cost frames.
+        const int32_t last = std::min(count, std::max(first, 0) + rows + 1);
+        for (int32_t i = std::max(first, 0); i < last; ++i) {
             layout_row(i, dialog.entries[size_t(list[size_t(i)])], save_mode);
         }
     }
