@@ -98,6 +98,30 @@ void trim_line(std::string& line) {
     }
 }
 
+// The engine's reason for refusing the file as a save; empty when its record reads.
+std::string refusal_of(const std::string& path) {
+    // The engine's text is left from an earlier refusal when the file does not open at all.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return "the file cannot be opened";
+    }
+    std::fclose(file);
+    uint8_t record[kSavedRecordSize];
+    if (read_saved_game_record(path.c_str(), record) == 0) {
+        return {};
+    }
+    const char* reason = saved_game_error();
+    return reason != nullptr && reason[0] != '\0' ? reason : "the file cannot be read";
+}
+
+// "That save could not be loaded.", with the engine's reason when it gave one.
+void refuse_load(const std::string& path) {
+    const std::string reason = refusal_of(path);
+    dialog.message           = reason.empty() ? std::string(translate("That save could not be loaded."))
+                                              : translate_format("That save could not be loaded: {0}.", {reason});
+    front_log("load game: %s did not load%s%s\n", path.c_str(), reason.empty() ? "" : ": ", reason.c_str());
+}
+
 PortUiElement sized(const char* name, uint32_t index, float width, float height) {
     PortUiElement d = ui_decl(name, index);
     d.layout.width  = ui_fixed(ui_font_size(width));
@@ -388,14 +412,14 @@ void load_selected_save() {
     if (dialog.mode != kLoadSaveFrontLoad) {
         return;
     }
+    // A file whose record the engine refuses is never started: the game would stop half-way into it.
     const std::string path = entry->path;
-    if (open_saved_game_path(path.c_str()) != 0) {
+    if (refusal_of(path).empty() && open_saved_game_path(path.c_str()) != 0) {
         front_log("load game: %s\n", path.c_str());
         close_load_save_dialog();
         dialog.loaded = true;
     } else {
-        dialog.message = translate("That save could not be loaded.");
-        front_log("load game: %s did not load\n", path.c_str());
+        refuse_load(path);
     }
 }
 
@@ -426,7 +450,11 @@ bool run_load_save_request() {
             close_load_save_dialog();
             return true;
         }
-        dialog.message = translate("That save could not be loaded.");
+        std::string path;
+        for (const SaveEntry& e : dialog.entries) {
+            path = e.name == dialog.pending_name ? e.path : path;
+        }
+        refuse_load(path);
         return false;
     }
     if (request != kLoadSaveAskSave && request != kLoadSaveAskReplace) {

@@ -291,8 +291,8 @@ TEST_F(LoadSave, RowsAreDrawnInTheirColours) {
     EXPECT_EQ(count(0x124070, 0.60f), 1) << "the selected row";
     EXPECT_EQ(count(0x081E38, 0.55f), 2) << "the other rows";
     EXPECT_GE(count(0x9ED7FF, 1), 1) << "the selected row's border";
-    const int32_t without_message = count(0xFFE490, 1);
-    const PortLayoutElementData row = ui_element_box(ui_id("lgrow", 2));
+    const int32_t               without_message = count(0xFFE490, 1);
+    const PortLayoutElementData row             = ui_element_box(ui_id("lgrow", 2));
     ASSERT_TRUE(row.found);
     frame(row.box.x + 5, row.box.y + 5);
     frame(row.box.x + 5, row.box.y + 5);
@@ -618,6 +618,63 @@ TEST_F(LoadSave, ADoubleClickActsOnTheRow) {
     }
 }
 
+TEST_F(LoadSave, BrokenSavesAreRefusedWithTheirReason) {
+    const std::string text = header("Melee", "Fen Crossing", "maps\\x.kxm");
+    const auto        with = [&](uint32_t word, uint16_t mark, bool whole) {
+        std::string bytes = text;
+        bytes.append(reinterpret_cast<const char*>(&word), 4);
+        uint8_t record[kSavedRecordSize] = {};
+        record[0]                        = uint8_t(mark & 0xFF);
+        record[1]                        = uint8_t(mark >> 8);
+        const std::string scratch        = base_ / "scratch";
+        std::FILE*        f              = std::fopen(scratch.c_str(), "wb");
+        write_compressed_block(record, sizeof record, f);
+        std::fclose(f);
+        std::string block = test_support::read_text(scratch);
+        if (!whole) {
+            block.resize(block.size() / 2);
+        }
+        return bytes + block;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a text header without its end", "Game Type:  Melee\r\n", "no end of its text header"},
+        {"a wrong format word", with(0x12340003, kSaveEngineMark, true), "format word"},
+        {"another engine's record", with(kSaveFormatWord, 99, true), "another engine"},
+        {"a record cut short", with(kSaveFormatWord, kSaveEngineMark, false), "short or damaged"},
+    };
+    LoadSaveDialog& d = load_save_state();
+    for (const Case& c : cases) {
+        for (const int32_t mode : {kLoadSaveFrontLoad, kLoadSaveGameLoad}) {
+            const std::string path = folder_ + "broken.sng";
+            write_file(path, c.bytes);
+            if (mode == kLoadSaveFrontLoad) {
+                open_load_dialog_front();
+            } else {
+                open_load_save_in_game(false);
+            }
+            ASSERT_EQ(names(), (std::vector<std::string>{"broken"})) << c.what;
+            select_save(0);
+            load_selected_save();
+            if (mode == kLoadSaveGameLoad) {
+                EXPECT_EQ(d.request, kLoadSaveAskLoad) << c.what;
+                EXPECT_FALSE(run_load_save_request()) << c.what;
+            }
+            EXPECT_TRUE(d.open) << c.what;
+            EXPECT_FALSE(was_save_loaded()) << c.what;
+            EXPECT_FALSE(is_restoring_saved_game()) << c.what;
+            EXPECT_EQ(d.message.rfind("That save could not be loaded: ", 0), 0u)
+                << c.what << ": " << d.message;
+            EXPECT_NE(d.message.find(c.reason), std::string::npos) << c.what << ": " << d.message;
+            EXPECT_EQ(test_support::read_text(path), c.bytes) << "the file is left as it was";
+        }
+    }
+}
+
 TEST_F(LoadSave, AFrontEndLoadThatFailsSaysSo) {
     const std::string path = save("gone", 1000);
     open_load_dialog_front();
@@ -627,7 +684,7 @@ TEST_F(LoadSave, AFrontEndLoadThatFailsSaysSo) {
     LoadSaveDialog& d = load_save_state();
     EXPECT_TRUE(d.open);
     EXPECT_FALSE(was_save_loaded());
-    EXPECT_EQ(d.message, "That save could not be loaded.");
+    EXPECT_EQ(d.message, "That save could not be loaded: the file cannot be opened.");
     click("lgrow", 0);
     EXPECT_TRUE(d.message.empty()) << "a selection clears the message";
     EXPECT_FALSE(is_restoring_saved_game());
