@@ -240,6 +240,11 @@ int request_save(const char* name, int overwrite) {
         if (!may_replace_file(old->path.c_str())) {
             return 4;
         }
+        // The listed save is the one replaced: on a file system that tells cases apart, the name as typed
+        // ("ALPHA" for "alpha") would be a second file beside it, past the list's room.
+        if (old->name[0] != '\0') {
+            cut = old->name;
+        }
     } else if (saves.size() > kSaveListRoom - 1) {
         return 2;
     }
