@@ -1,7 +1,8 @@
 // The Load Game and Save Game dialog in a running fight, stepped frame by frame: a save asked for by name is
 // sent and written by the game's next frames and remembered for the next opening; with 128 saves a new name
 // is refused with its message while replacing a listed one (asked first, in another case of letters) still
-// writes it; a load from the list sends the load command, which opens the save for the restart.
+// writes it; a load from the list sends the load command, which opens the save for the restart, and the
+// restarted game runs on frame for frame as the game that saved it did.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "port/shell/port_loadsave.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
+#include "tests/support/frame_digest.h"
 
 namespace {
 
@@ -85,6 +87,53 @@ protected:
 private:
     uint32_t saved_program_state_ = 0;
 };
+
+// The game the dialog's load restarts runs on as the game that saved it ran on after the save.
+TEST_F(LoadSaveGame, ALoadedSaveRunsOnAsTheGameThatSavedIt) {
+    ASSERT_TRUE(begin_new_game());
+    frames(40);
+    open_load_save_in_game(true);
+    load_save_state().name = "fen";
+    save_under_name();
+    ASSERT_TRUE(run_load_save_request()) << load_save_state().message;
+    // The frame that runs the save command saves the state it starts from.
+    uint64_t at_save = test_support::frame_digest();
+    for (int i = 0; i < 10 && !plat::file_exists(save_path("fen")); ++i) {
+        at_save = test_support::frame_digest();
+        frames(1);
+    }
+    ASSERT_TRUE(plat::file_exists(save_path("fen")));
+    std::vector<uint64_t> after = {test_support::frame_digest()};
+    for (int i = 1; i < 30; ++i) {
+        frames(1);
+        after.push_back(test_support::frame_digest());
+    }
+
+    open_load_save_in_game(false);
+    select_save(0);
+    load_selected_save();
+    ASSERT_TRUE(run_load_save_request()) << load_save_state().message;
+    for (int i = 0; i < 10 && !is_restoring_saved_game(); ++i) {
+        frames(1);
+    }
+    ASSERT_TRUE(is_restoring_saved_game());
+    finish_game();
+    enable_game_random(true);
+    ASSERT_EQ(start_game(), 1) << saved_game_error();
+    enable_game_random(false);
+    set_game_clock(&fight_game::still_clock);
+    game_running = true;
+    run_first_frames();
+    set_game_started();
+    clear_restoring_flag();
+    EXPECT_EQ(test_support::frame_digest(), at_save);
+    std::vector<uint64_t> again;
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        again.push_back(test_support::frame_digest());
+    }
+    test_support::expect_same_digests(after, again, "after the load");
+}
 
 TEST_F(LoadSaveGame, SaveReplaceAtTheLimitAndLoadInAFight) {
     ASSERT_TRUE(begin_new_game());
