@@ -686,14 +686,23 @@ void load_save_dialog() {
 // --- over the game ----------------------------------------------------------------------------------------
 namespace {
 
+// An in-game dialog belongs to its game (state 3): once that game has ended it closes, so that it never
+// holds the input of the screens after it.
+bool open_over_game() {
+    if (dialog.open && dialog.mode != kLoadSaveFrontLoad && program_state != 3) {
+        close_load_save_dialog();
+    }
+    return dialog.open && dialog.mode != kLoadSaveFrontLoad;
+}
+
 bool layer_active() {
-    return dialog.open;
+    return open_over_game();
 }
 
 // One kit frame over the game each presented frame: first the request the last frame's click asked for,
 // then the keys and the layout.
 bool layer_draw(uint32_t, uint32_t, float, float, float, float) {
-    if (!dialog.open) {
+    if (!open_over_game()) {
         return false;
     }
     run_load_save_request();
@@ -726,7 +735,7 @@ bool layer_draw(uint32_t, uint32_t, float, float, float, float) {
 // While open the dialog takes the pointer, the keys and the text, so that nothing reaches the game under
 // it; the window's other messages pass.
 bool layer_input(uint32_t message, uint64_t wparam, int64_t lparam) {
-    if (!dialog.open) {
+    if (!open_over_game()) {
         return false;
     }
     const bool pointer = message >= plat::kMsgMouseMove && message <= plat::kMsgMouseWheel;

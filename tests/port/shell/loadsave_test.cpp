@@ -28,6 +28,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_loadsave.h"
+#include "port/start/port_layers.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
@@ -673,6 +674,42 @@ TEST_F(LoadSave, BrokenSavesAreRefusedWithTheirReason) {
             EXPECT_EQ(test_support::read_text(path), c.bytes) << "the file is left as it was";
         }
     }
+}
+
+// Over the game the dialog takes the pointer, the keys and the text while it is open, and only there: once
+// its game has ended it closes and the screens after it get their input.
+TEST_F(LoadSave, OverTheGameTheDialogTakesTheInputWhileItsGameRuns) {
+    const int16_t state = program_state;
+    struct Case {
+        const char* what;
+        int32_t     mode;  // -1: closed
+        int16_t     state;
+        bool        taken;
+        bool        open_after;
+    };
+    const Case cases[] = {
+        {"closed", -1, 3, false, false},
+        {"saving in a game", kLoadSaveGameSave, 3, true, true},
+        {"loading in a game", kLoadSaveGameLoad, 3, true, true},
+        {"the game has ended", kLoadSaveGameSave, 4, false, false},
+        {"a front-end load is its screen's", kLoadSaveFrontLoad, 4, false, true},
+    };
+    for (const Case& c : cases) {
+        load_save_reset();
+        if (c.mode == kLoadSaveFrontLoad) {
+            open_load_dialog_front();
+        } else if (c.mode >= 0) {
+            open_load_save_in_game(c.mode == kLoadSaveGameSave);
+        }
+        program_state = c.state;
+        EXPECT_EQ(offer_input_to_layers(plat::kMsgKeyDown, 'X', 0), c.taken) << c.what;
+        EXPECT_EQ(offer_input_to_layers(plat::kMsgMouseMove, 0, plat::pack_position(5, 5)), c.taken)
+            << c.what;
+        EXPECT_FALSE(offer_input_to_layers(plat::kMsgActivateApp, 1, 0)) << c.what << ": the window's own";
+        EXPECT_EQ(is_load_save_open(), c.open_after) << c.what;
+        ui_frame_input() = {};
+    }
+    program_state = state;
 }
 
 TEST_F(LoadSave, AFrontEndLoadThatFailsSaysSo) {
