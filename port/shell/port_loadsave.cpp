@@ -1,8 +1,11 @@
 #include "port/shell/port_loadsave.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -226,24 +229,46 @@ void load_save_reset() {
     dialog = {};
 }
 
-SaveHeaderFields read_save_header_fields(const std::string& path) {
+namespace {
+
+// The header's fields and the file's last write, from one opening: the most the header's lines can take is
+// read at once.
+SaveHeaderFields read_header_and_time(const std::string& path, int64_t* last_write) {
     SaveHeaderFields fields;
-    std::FILE*       file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const int        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat      st {};
+    if (fd < 0) {
+        if (last_write != nullptr && ::stat(path.c_str(), &st) == 0) {
+            *last_write = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        }
         return fields;
     }
-    // The most the header's lines can take, read at once.
-    std::string head(size_t(kHeaderLines) * kHeaderLineRoom, '\0');
-    head.resize(std::fread(head.data(), 1, head.size(), file));
-    std::fclose(file);
-    size_t at = 0;
+    if (last_write != nullptr && ::fstat(fd, &st) == 0) {
+        *last_write = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    // One buffer for every file of a scan (main thread only), not cleared: only what was read is looked at.
+    static char buffer[size_t(kHeaderLines) * kHeaderLineRoom];
+    size_t      filled = 0;
+    while (filled < sizeof buffer) {
+        const ssize_t got = ::read(fd, buffer + filled, sizeof buffer - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        filled += size_t(got);
+    }
+    ::close(fd);
+    const std::string_view head(buffer, filled);
+    size_t                 at = 0;
     for (int32_t n = 0; n < kHeaderLines && at < head.size(); ++n) {
         // One line as a 512-byte line buffer reads it: up to its line feed or 511 bytes, NULs read past.
         const size_t feed = head.find('\n', at);
         size_t       end  = feed == std::string::npos ? head.size() : feed + 1;
         end               = std::min(end, at + kHeaderLineRoom);
-        std::string line  = head.substr(at, end - at);
-        at                = end;
+        std::string line(head.substr(at, end - at));
+        at = end;
         if (line.find(kHeaderEnd) != std::string::npos) {
             break;
         }
@@ -265,6 +290,12 @@ SaveHeaderFields read_save_header_fields(const std::string& path) {
     return fields;
 }
 
+}  // namespace
+
+SaveHeaderFields read_save_header_fields(const std::string& path) {
+    return read_header_and_time(path, nullptr);
+}
+
 std::vector<SaveEntry> scan_saves_in(const std::string& folder, const char* extension) {
     std::vector<SaveEntry> out;
     for (const plat::DirEntry& file : plat::list_directory(folder)) {
@@ -272,14 +303,10 @@ std::vector<SaveEntry> scan_saves_in(const std::string& folder, const char* exte
             continue;
         }
         SaveEntry entry;
-        entry.path       = plat::join_path(folder, file.name);
-        const size_t dot = file.name.find_last_of('.');
-        entry.name       = file.name.substr(0, dot);
-        struct stat st {};
-        if (::stat(entry.path.c_str(), &st) == 0) {
-            entry.last_write = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        }
-        SaveHeaderFields fields = read_save_header_fields(entry.path);
+        entry.path              = plat::join_path(folder, file.name);
+        const size_t dot        = file.name.find_last_of('.');
+        entry.name              = file.name.substr(0, dot);
+        SaveHeaderFields fields = read_header_and_time(entry.path, &entry.last_write);
         entry.title             = std::move(fields.title);
         entry.game_type         = std::move(fields.game_type);
         entry.campaign          = fields.campaign;
