@@ -47,6 +47,11 @@ bool entry_of(const std::string& folder, const plat::DirEntry& file, const char*
         return false;
     }
     entry.path = plat::join_path(folder, file.name);
+    // A pipe or a device named like a save would hold the list on its first read.
+    struct stat st {};
+    if (::stat(entry.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
     if (read_saved_game_record(entry.path.c_str(), entry.record) != 0) {
         return false;
     }

@@ -103,12 +103,18 @@ void trim_line(std::string& line) {
 
 // The engine's reason for refusing the file as a save; empty when its record reads.
 std::string refusal_of(const std::string& path) {
-    // The engine's text is left from an earlier refusal when the file does not open at all.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // The engine's text is left from an earlier refusal when the file does not open at all; a pipe or a
+    // device is never opened for reading, which could wait for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         return "the file cannot be opened";
     }
-    std::fclose(file);
+    struct stat st {};
+    const bool  regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        return "the file is not a regular file";
+    }
     uint8_t record[kSavedRecordSize];
     if (read_saved_game_record(path.c_str(), record) == 0) {
         return {};
@@ -235,15 +241,20 @@ namespace {
 // read at once.
 SaveHeaderFields read_header_and_time(const std::string& path, int64_t* last_write) {
     SaveHeaderFields fields;
-    const int        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat      st {};
+    // Not blocking: a pipe or a device named like a save must not hold the scan.
+    const int   fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
     if (fd < 0) {
         if (last_write != nullptr && ::stat(path.c_str(), &st) == 0) {
             *last_write = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         }
         return fields;
     }
-    if (last_write != nullptr && ::fstat(fd, &st) == 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fields;
+    }
+    if (last_write != nullptr) {
         *last_write = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     }
     // One buffer for every file of a scan (main thread only), not cleared: only what was read is looked at.

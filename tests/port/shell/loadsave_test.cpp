@@ -232,15 +232,22 @@ TEST_F(LoadSave, TheFolderIsListedNewestFirstEqualTimesByName) {
     ASSERT_TRUE(plat::create_directories(folder_ + "folder.sng"));
     // A file that cannot be opened (a link to nothing) is still listed, as a skirmish without type or title.
     std::filesystem::create_symlink(folder_ + "nowhere", folder_ + "broken.sng");
+    // A pipe named like a save is listed without being read, so the scan never waits on it.
+    ASSERT_EQ(::mkfifo((folder_ + "pipe.sng").c_str(), 0644), 0);
 
     scan_saves();
     EXPECT_EQ(names(), (std::vector<std::string>{"newest", "a same", "b same", "COPIED", "old", ".hidden",
-                                                 "my.long.name", "broken"}));
+                                                 "my.long.name", "broken", "pipe"}));
     const std::vector<SaveEntry>& e = load_save_state().entries;
     EXPECT_EQ(e[0].path, folder_ + "newest.sng");
     EXPECT_EQ(e[0].last_write, int64_t(3000) * 1000000000);
     EXPECT_EQ(e[3].game_type, "Slaughter");
     EXPECT_EQ(save_subtitle(e[7]), "Skirmish");
+    EXPECT_EQ(list_saved_games(nullptr, nullptr), 4) << "the engine's list passes the pipe by too";
+    open_load_dialog_front();
+    select_save(8);
+    load_selected_save();
+    EXPECT_EQ(load_save_state().message, "That save could not be loaded: the file is not a regular file.");
     EXPECT_EQ(e[7].last_write, 0);
 
     // The expansion's kind lists its own extension only.
