@@ -11,16 +11,19 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "dialogs/dlg.h"
-#include "dialogs/modeless.h"
 #include "dialogs/game_menu.h"
+#include "dialogs/ingame_dialogs.h"
+#include "dialogs/modeless.h"
+#include "dialogs/okcancel.h"
+#include "dialogs/tiled_dialog.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
-#include "dialogs/ingame_dialogs.h"
-#include "dialogs/okcancel.h"
 #include "game/saveload.h"
-#include "dialogs/tiled_dialog.h"
 #include "net/CommandExec.h"
 #include "net/net_player.h"
+#include "port/shell/port_front_shell.h"
+#include "port/shell/port_loadsave.h"
+#include "port/window/port_present.h"
 
 namespace {
 
@@ -304,9 +307,27 @@ bool save_name_char_refused(const DialogControl* box, uint8_t ch) {
     return length >= static_cast<size_t>(kSaveNameMaxLength) || (ch == ' ' && box->edit.caret == 0);
 }
 
+namespace {
+
+// With the new menus on and drawn over the game, the new dialog takes the classic one's place: the game
+// menu that asked goes first, as the classic dialog would replace it.
+bool open_new_dialog(bool save) {
+    if (!front_menus_enabled() || !gpu_presenter_active()) {
+        return false;
+    }
+    modeless_dialog_close(true);
+    open_load_save_in_game(save);
+    return true;
+}
+
+}  // namespace
+
 void open_save_dialog() {
     if (replay_playing || !is_lowest_active_player() || game_forbids_saving() || !can_request_save()) {
         typed_name.clear();
+        return;
+    }
+    if (open_new_dialog(true)) {
         return;
     }
     modeless_dialog_open(kSaveDialogFile, &save_dialog_proc);
@@ -314,6 +335,9 @@ void open_save_dialog() {
 
 void open_load_dialog() {
     if (multiplayer_game || replay_playing) {
+        return;
+    }
+    if (open_new_dialog(false)) {
         return;
     }
     modeless_dialog_open(kLoadDialogFile, &load_dialog_proc);

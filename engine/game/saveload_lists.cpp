@@ -47,6 +47,11 @@ bool entry_of(const std::string& folder, const plat::DirEntry& file, const char*
         return false;
     }
     entry.path = plat::join_path(folder, file.name);
+    // A pipe or a device named like a save would hold the list on its first read.
+    struct stat st {};
+    if (::stat(entry.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
     if (read_saved_game_record(entry.path.c_str(), entry.record) != 0) {
         return false;
     }
@@ -239,6 +244,11 @@ int request_save(const char* name, int overwrite) {
         // failed save then lost both); one that cannot be written to is not replaced at all.
         if (!may_replace_file(old->path.c_str())) {
             return 4;
+        }
+        // The listed save is the one replaced: on a file system that tells cases apart, the name as typed
+        // ("ALPHA" for "alpha") would be a second file beside it, past the list's room.
+        if (old->name[0] != '\0') {
+            cut = old->name;
         }
     } else if (saves.size() > kSaveListRoom - 1) {
         return 2;
