@@ -14,6 +14,7 @@
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/dlg.h"
+#include "game/cursor_choice.h"
 #include "game/gamepics.h"
 #include "game/selection_box.h"
 #include "map/scroll.h"
@@ -49,7 +50,6 @@ constexpr int kEdgeCursors[3][3] = {{18, 11, 12}, {17, 0, 13}, {16, 15, 14}};
 
 struct CursorState {
     GrpHeader* pictures[kCursorCount] = {};
-    int        current                = kCursorArrow;
     GrpHeader* picture                = nullptr;
     uint32_t   counter                = 0;
     uint32_t   next_step              = 0;
@@ -157,7 +157,7 @@ void load_cursors() {
         free_cursor_picture(cursor.pictures[n]);
         cursor.pictures[n] = load_grp(name, kTag, __LINE__);
     }
-    cursor.current   = kCursorArrow;
+    shown_cursor     = kCursorArrow;
     cursor.picture   = cursor.pictures[kCursorArrow];
     cursor.counter   = 0;
     cursor.next_step = dialog_ticks();
@@ -190,16 +190,16 @@ void free_cursors(uint8_t) {
 }
 
 void set_cursor(int n) {
-    if (n < 0 || n >= kCursorCount || n == cursor.current) {
+    if (n < 0 || n >= kCursorCount || n == shown_cursor) {
         return;
     }
-    cursor.current = n;
+    shown_cursor   = n;
     cursor.picture = cursor.pictures[n];
     update_layer();
 }
 
 int get_cursor() {
-    return cursor.current;
+    return shown_cursor;
 }
 
 int cursor_frame() {
@@ -277,8 +277,8 @@ bool cursor_picture(uint8_t* pixels, CursorPicture* picture) {
     const FrameRect whole{0, 0, frame->width, frame->height};
     draw_grp_frame(0, 0, frame, &whole);
     current_surface = kept;
-    *picture        = {frame->width,        frame->height,  kHotSpot - frame->x,
-                       kHotSpot - frame->y, cursor.current, shown_frame()};
+    *picture        = {frame->width,        frame->height, kHotSpot - frame->x,
+                       kHotSpot - frame->y, shown_cursor,  shown_frame()};
     return true;
 }
 

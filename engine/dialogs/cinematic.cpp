@@ -7,7 +7,7 @@
 
 #include "base/input_events.h"
 #include "base/shell_calls.h"
-#include "game/game_console_calls.h"
+#include "game/cursor_choice.h"
 #include "port/video/port_kovelvid.h"
 
 namespace {
@@ -71,7 +71,7 @@ int play_cinematic(int n) {
     if (path == nullptr) {
         return 0;
     }
-    game_console_calls.cursor_hide();
+    cursor_showing_asked.raise({.shown = false});
     shell_calls.reset_input_handlers();
     shell_calls.use_default_accelerators();
     shell_calls.set_input_handler(kEventChar, cinematic_input);

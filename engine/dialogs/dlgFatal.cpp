@@ -9,7 +9,7 @@
 #include "dialogs/game_dialog_events.h"
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
-#include "game/game_console_calls.h"
+#include "game/cursor_choice.h"
 #include "game/game_loop.h"
 #include "game/game_screen_calls.h"
 #include "game/gamedata.h"
@@ -123,7 +123,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 const auto* texts = static_cast<const FatalTexts*>(dialog->user);
                 give_text(dialog, kMessageLabel, texts->message);
                 give_text(dialog, kDetailLabel, texts->detail);
-                game_console_calls.set_cursor(kArrowCursor);
+                cursor_asked.raise({.cursor = kArrowCursor});
                 shell_calls.save_accelerators();
                 shell_calls.use_default_accelerators();
                 context_help_hide();

@@ -5,6 +5,7 @@
 #include "base/input_events.h"
 #include "base/shell_calls.h"
 #include "game/UnitSounds.h"
+#include "game/cursor_choice.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
@@ -107,7 +108,7 @@ void cancel_mode_click() {
     } else if (play_mode.placing) {
         cancel_placement();
     } else {
-        game_console_calls.set_cursor(kArrowCursor);
+        cursor_asked.raise({.cursor = kArrowCursor});
     }
 }
 
@@ -248,18 +249,18 @@ void restore_game_input_after(int cursor) {
     shell_calls.set_input_handler(kEventRightUp, &restore_on_release);
     shell_calls.set_input_handler(kEventMiddleUp, &restore_on_release);
     shell_calls.set_input_handler(kEventMouseMove, nullptr);
-    game_console_calls.set_cursor(cursor);
+    cursor_asked.raise({.cursor = cursor});
 }
 
 void forward_left(DialogEvent* event) {
-    if (game_console_calls.get_cursor() > kLastPlainCursor || left_action == nullptr) {
+    if (shown_cursor > kLastPlainCursor || left_action == nullptr) {
         return;
     }
     left_action(event);
 }
 
 void forward_right(DialogEvent* event) {
-    if (game_console_calls.get_cursor() > kLastPlainCursor) {
+    if (shown_cursor > kLastPlainCursor) {
         return;
     }
     if (game_console_calls.point_over_console(event->x, event->y) || !inside_game_view(event->x, event->y)) {
@@ -278,7 +279,7 @@ void begin_drag_scroll(DialogEvent* event) {
     const int32_t range_y = std::max(1, map_size.height_pixels - view_height());
     game_view.anchor_x    = event->x - view_x() * 100 / range_x + 50;
     game_view.anchor_y    = event->y - view_y() * 100 / range_y + 50;
-    game_console_calls.cursor_hide();
+    cursor_showing_asked.raise({.shown = false});
     shell_calls.set_input_handler(kEventMouseMove, &drag_scroll);
 }
 
@@ -291,7 +292,7 @@ void drag_scroll(DialogEvent* event) {
 }
 
 void end_drag_scroll(DialogEvent*) {
-    game_console_calls.cursor_show();
+    cursor_showing_asked.raise({.shown = true});
     shell_calls.set_input_handler(kEventMouseMove, nullptr);
 }
 
