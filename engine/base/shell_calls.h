@@ -1,11 +1,12 @@
 // What the engine's folders and the program's start ask of the shell above them: the window procedure's
-// message pump, pointer and focus, the input handlers it hands events to, its accelerator tables and input
-// method; the orderly exit; the seed of a new game; the error log; the archives and the language library the
-// start-up opened; the engine's entry, its window, the seed a tool fixes and the mod data's load. The shell
-// (shell/) sits at the top of the engine and runs every other folder, and the start (port/start) parses the
-// options the shell reads, so neither those folders nor the start name it: they call this table, which the
-// shell defines with its routines (each entry carries the routine's own name). The entries are constant from
-// the start, and every call does exactly what the routine called by name did.
+// message pump and focus, and its input method (the input handlers it hands events to, the accelerators'
+// choice and the pointer's position are records of base/input_handlers.h); the orderly exit; the seed of a
+// new game; the error log; the archives and the language library the start-up opened; the engine's entry,
+// its window, the seed a tool fixes and the mod data's load. The shell (shell/) sits at the top of the engine
+// and runs every other folder, and the start (port/start) parses the options the shell reads, so neither
+// those folders nor the start name it: they call this table, which the shell defines with its routines (each
+// entry carries the routine's own name). The entries are constant from the start, and every call does
+// exactly what the routine called by name did.
 #pragma once
 
 #include <cstddef>
@@ -21,25 +22,8 @@ struct ShellCalls {
     intptr_t (*engine_window_proc)(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
     // One pass of the message pump: window messages become the engine's input events.
     void (*pump_messages)(int flags);
-    // The pointer's last position in game-screen pixels, as the mouse messages left it, and whether the
-    // program's window is the active one.
-    void (*last_mouse_position)(int* x, int* y);
-    // That position put elsewhere until the next mouse message, the pointer left where it is: for code that
-    // shows the engine a point of its own for a while and puts the position back.
-    void (*set_last_mouse_position)(int x, int y);
+    // Whether the program's window is the active one.
     bool (*window_has_focus)();
-    // The handler of an event type, the cancel handler, back to none, and the command handlers of the menus
-    // and the game.
-    void (*set_input_handler)(InputEventType type, InputHandler handler);
-    InputHandler (*input_handler)(InputEventType type);
-    void (*set_cancel_handler)(InputHandler handler);
-    void (*reset_input_handlers)();
-    void (*set_command_handlers)(InputHandler menus, InputHandler game);
-    // The accelerator tables: kept and put back around a modal run, the menus' table and the game's.
-    void (*save_accelerators)();
-    void (*restore_accelerators)();
-    void (*use_default_accelerators)();
-    void (*use_game_accelerators)();
     // The input method for the language's typing on (1) or off (0).
     int (*set_ime_for_language)(int on);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/exit_callbacks.h"
+#include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/shell_calls.h"
 #include "console/console_layer_hooks.h"
@@ -135,7 +136,7 @@ void prepare_layer() {
     l.draw         = &draw_cursor_layer;
     l.user         = nullptr;
     int x = 0, y = 0;
-    shell_calls.last_mouse_position(&x, &y);
+    last_mouse_position(&x, &y);
     cursor.mouse_x = x;
     cursor.mouse_y = y;
 }
@@ -322,7 +323,7 @@ int edge_scroll_cursor() {
 
 int cursor_for_mouse() {
     int x = 0, y = 0;
-    shell_calls.last_mouse_position(&x, &y);
+    last_mouse_position(&x, &y);
     if (layer_takes_mouse(x, y)) {
         return kCursorArrow;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/input_handlers.h"
 #include "base/screen.h"
 #include "base/shell_calls.h"
 #include "dialogs/CtxtHelp.h"
@@ -124,8 +125,8 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 give_text(dialog, kMessageLabel, texts->message);
                 give_text(dialog, kDetailLabel, texts->detail);
                 cursor_asked.raise({.cursor = kArrowCursor});
-                shell_calls.save_accelerators();
-                shell_calls.use_default_accelerators();
+                save_accelerators();
+                use_default_accelerators();
                 context_help_hide();
                 break;
             }
@@ -144,7 +145,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 if (open_fatal == dialog) {
                     open_fatal = nullptr;
                 }
-                shell_calls.restore_accelerators();
+                restore_accelerators();
                 dialog_proc(dialog, event);
                 return 1;
             default:

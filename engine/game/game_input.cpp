@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/input_events.h"
+#include "base/input_handlers.h"
 #include "base/shell_calls.h"
 #include "game/UnitSounds.h"
 #include "game/cursor_choice.h"
@@ -219,17 +220,17 @@ bool switch_command(int command) {
 }  // namespace
 
 void set_game_input_handlers() {
-    shell_calls.reset_input_handlers();
-    shell_calls.set_input_handler(kEventLeftDown, &forward_left);
-    shell_calls.set_input_handler(kEventLeftDouble, &forward_left);
-    shell_calls.set_input_handler(kEventRightDown, &forward_right);
-    shell_calls.set_input_handler(kEventRightDouble, &forward_right);
-    shell_calls.set_input_handler(kEventMiddleDown, &begin_drag_scroll);
-    shell_calls.set_input_handler(kEventMiddleUp, &end_drag_scroll);
-    shell_calls.set_input_handler(kEventTimer, &sound_timer_event);
-    shell_calls.set_input_handler(kEventChar, &game_key);
-    shell_calls.set_command_handlers(&music_and_sound_command, &game_command);
-    shell_calls.use_game_accelerators();
+    reset_input_handlers();
+    set_input_handler(kEventLeftDown, &forward_left);
+    set_input_handler(kEventLeftDouble, &forward_left);
+    set_input_handler(kEventRightDown, &forward_right);
+    set_input_handler(kEventRightDouble, &forward_right);
+    set_input_handler(kEventMiddleDown, &begin_drag_scroll);
+    set_input_handler(kEventMiddleUp, &end_drag_scroll);
+    set_input_handler(kEventTimer, &sound_timer_event);
+    set_input_handler(kEventChar, &game_key);
+    set_command_handlers(&music_and_sound_command, &game_command);
+    use_game_accelerators();
     choose_mode_handlers();
 }
 
@@ -245,10 +246,10 @@ void restore_game_input_after(int cursor) {
         return;
     }
     // The release of the held button puts everything back.
-    shell_calls.set_input_handler(kEventLeftUp, &restore_on_release);
-    shell_calls.set_input_handler(kEventRightUp, &restore_on_release);
-    shell_calls.set_input_handler(kEventMiddleUp, &restore_on_release);
-    shell_calls.set_input_handler(kEventMouseMove, nullptr);
+    set_input_handler(kEventLeftUp, &restore_on_release);
+    set_input_handler(kEventRightUp, &restore_on_release);
+    set_input_handler(kEventMiddleUp, &restore_on_release);
+    set_input_handler(kEventMouseMove, nullptr);
     cursor_asked.raise({.cursor = cursor});
 }
 
@@ -280,7 +281,7 @@ void begin_drag_scroll(DialogEvent* event) {
     game_view.anchor_x    = event->x - view_x() * 100 / range_x + 50;
     game_view.anchor_y    = event->y - view_y() * 100 / range_y + 50;
     cursor_showing_asked.raise({.shown = false});
-    shell_calls.set_input_handler(kEventMouseMove, &drag_scroll);
+    set_input_handler(kEventMouseMove, &drag_scroll);
 }
 
 void drag_scroll(DialogEvent* event) {
@@ -293,7 +294,7 @@ void drag_scroll(DialogEvent* event) {
 
 void end_drag_scroll(DialogEvent*) {
     cursor_showing_asked.raise({.shown = true});
-    shell_calls.set_input_handler(kEventMouseMove, nullptr);
+    set_input_handler(kEventMouseMove, nullptr);
 }
 
 void game_key(DialogEvent* event) {

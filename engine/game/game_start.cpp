@@ -17,6 +17,7 @@
 #include "base/game_error.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
@@ -616,7 +617,7 @@ void end_game(int save_the_replay) {
     stop_all_sound();
     stop_all_sfx();
     init_game_sounds(false);
-    shell_calls.reset_input_handlers();
+    reset_input_handlers();
     free_map_strings();
     close_map_archive();
     // The object tables are rebuilt by the next set-up; only their blocks and the selections go now.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/input_handlers.h"
 #include "base/screen.h"
 #include "base/shell_calls.h"
 #include "game/cursor_choice.h"
@@ -44,9 +45,9 @@ void restore_game_handlers() {
         return;
     }
     for (int i = 0; i < kDragEventCount; ++i) {
-        shell_calls.set_input_handler(kDragEvents[i], drag.saved[i]);
+        set_input_handler(kDragEvents[i], drag.saved[i]);
     }
-    shell_calls.set_cancel_handler(nullptr);
+    set_cancel_handler(nullptr);
     game_dialog_calls.clip_cursor_to_rect(nullptr);
     drag.handlers = false;
 }
@@ -58,12 +59,12 @@ void on_selection_drag_start(int x, int y, bool double_click) {
     const KovelRect view{0, 0, view_width(), view_height()};
     game_dialog_calls.clip_cursor_to_rect(&view);
     for (int i = 0; i < kDragEventCount; ++i) {
-        drag.saved[i] = shell_calls.input_handler(kDragEvents[i]);
+        drag.saved[i] = input_handler(kDragEvents[i]);
     }
-    shell_calls.set_input_handler(kEventMouseMove, &update_selection_box);
-    shell_calls.set_input_handler(kEventLeftUp, &on_selection_drag_end);
-    shell_calls.set_input_handler(kEventRightUp, &on_selection_drag_end);
-    shell_calls.set_cancel_handler(&erase_selection_box_quiet);
+    set_input_handler(kEventMouseMove, &update_selection_box);
+    set_input_handler(kEventLeftUp, &on_selection_drag_end);
+    set_input_handler(kEventRightUp, &on_selection_drag_end);
+    set_cancel_handler(&erase_selection_box_quiet);
     drag.handlers = true;
     cursor_asked.raise({.cursor = kDragCursor});
     box.start_x = static_cast<int16_t>(x);
