@@ -14,6 +14,7 @@
 #include "menus/glue.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_start_calls.h"
+#include "port/base/port_survey_product.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "sound/snd_music.h"
@@ -57,7 +58,7 @@ void start_map_editor() {
 
 bool expansion_chosen() {
     product_code = kExpansionCode;
-    start_calls.set_survey_product_code(product_code);
+    set_survey_product_code(product_code);
     if (!require_game_data(168, kExpansionCampaigns)) {
         return false;
     }
@@ -67,7 +68,7 @@ bool expansion_chosen() {
 
 bool classic_chosen(bool check) {
     product_code = kClassicCode;
-    start_calls.set_survey_product_code(product_code);
+    set_survey_product_code(product_code);
     if (check && !require_game_data(167, kClassicCampaigns)) {
         return false;
     }
