@@ -35,9 +35,8 @@ struct ShellCalls {
     // A line of the error log in the data folder's "Errors/" folder.
     void (*write_error_log)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-    // --- the archives and the language library (shell/init.h, shell/language_library.h)
-    KovelArchive* (*cd_archive)();
-    KovelArchive* (*main_archive)();
+    // --- the archives and the language library (shell/init.h, shell/language_library.h; the open archives
+    // are base/game_archives.h's)
     // Looks for the disc's archive holding the file; nonzero when one was found.
     int (*find_cd_archive)(const char* file_name);
     // The file is in the archive (none: any archive in the search order).
@@ -50,9 +49,8 @@ struct ShellCalls {
     void (*load_game_fonts)();
 
     // --- the entry and what the start's tools ask (shell/engine_main.h, shell/game_seed.h, shell/mod_data.h)
-    // The engine's entry, which never returns; the game window it made (none yet: null).
+    // The engine's entry, which never returns (the game window it makes is base/program_state.h's).
     int (*engine_main)(void* module, int unused, const char* command_tail, int show_command);
-    void* (*engine_window)();
     // Fixes the seed of every following game for the life of the process.
     void (*observe_set_seed)(uint32_t seed);
     // The active mod's data loaded into the tables (again when a tool loads the tables anew).

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/game_archives.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
 #include "base/tbl.h"
@@ -105,7 +106,7 @@ const char* chosen_product_code() {
 }
 
 bool classic_data_absent() {
-    return shell_calls.main_archive() == nullptr && shell_calls.cd_archive() == nullptr;
+    return main_archive() == nullptr && cd_archive() == nullptr;
 }
 
 bool require_game_data(int text_index, const char* file_name) {
@@ -113,15 +114,14 @@ bool require_game_data(int text_index, const char* file_name) {
     if (classic_data_absent()) {
         return shell_calls.game_file_exists(file_name, nullptr);
     }
-    if (shell_calls.cd_archive() != nullptr &&
-        shell_calls.game_file_exists(file_name, shell_calls.cd_archive())) {
+    if (cd_archive() != nullptr && shell_calls.game_file_exists(file_name, cd_archive())) {
         return true;
     }
     if (shell_calls.game_file_exists(file_name, nullptr)) {
         return true;
     }
-    return shell_calls.find_cd_archive(file_name) != 0 && shell_calls.cd_archive() != nullptr &&
-           shell_calls.game_file_exists(file_name, shell_calls.cd_archive());
+    return shell_calls.find_cd_archive(file_name) != 0 && cd_archive() != nullptr &&
+           shell_calls.game_file_exists(file_name, cd_archive());
 }
 
 bool require_classic_data() {

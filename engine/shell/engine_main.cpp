@@ -68,7 +68,6 @@
 #include "video/vidblit.h"
 
 void*   engine_module = nullptr;
-void*   engine_window = nullptr;
 int32_t restart_flag  = 0;
 
 namespace {

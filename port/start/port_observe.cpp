@@ -111,7 +111,7 @@ void* classic_image() {
 }
 
 void* window() {
-    return shell_calls.engine_window();
+    return engine_window;
 }
 
 void* menu_dialog() {
