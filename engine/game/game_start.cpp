@@ -36,6 +36,7 @@
 #include "game/game_replay_calls.h"
 #include "game/game_rules.h"
 #include "game/game_screen_calls.h"
+#include "game/game_seed.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/pause_allowance.h"
@@ -383,7 +384,7 @@ int start_game() {
             // A restored game keeps the seed its block brought back.
             set_replay_seed(static_cast<uint32_t>(get_game_seed()));
         } else {
-            const uint32_t seed = shell_calls.choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
+            const uint32_t seed = choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
             set_game_seed(static_cast<int32_t>(seed));
             set_replay_seed(seed);
             // On one copy there is no lobby to store its units-removed flags: the map's are the game's.

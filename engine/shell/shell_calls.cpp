@@ -4,7 +4,6 @@
 #include "shell/appexi.h"
 #include "shell/engine_main.h"
 #include "shell/error.h"
-#include "shell/game_seed.h"
 #include "shell/init.h"
 #include "shell/language_library.h"
 #include "shell/mod_data.h"
@@ -16,7 +15,6 @@ constinit const ShellCalls shell_calls = {
     .window_has_focus     = window_has_focus,
     .set_ime_for_language = set_ime_for_language,
     .run_exit_callbacks   = run_exit_callbacks,
-    .choose_game_seed     = choose_game_seed,
     .write_error_log      = write_error_log,
     .find_cd_archive      = find_cd_archive,
     .game_file_exists     = game_file_exists,
@@ -24,6 +22,5 @@ constinit const ShellCalls shell_calls = {
     .load_dialog_data     = load_dialog_data,
     .load_game_fonts      = load_game_fonts,
     .engine_main          = engine_main,
-    .observe_set_seed     = observe_set_seed,
     .load_mod_data        = load_mod_data,
 };
