@@ -1,6 +1,6 @@
 // The program-state record: the word the top-level state loop turns on (shell/engine_main.h says what each
-// value means) and whether the expansion's rules and data are on. Both are set by the shell, the menus and a
-// game's end; the world's folders below them read them here.
+// value means), whether the expansion's rules and data are on, and the game window. Both are set by the
+// shell, the menus and a game's end; the world's folders below them read them here.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +10,8 @@
 extern int16_t program_state;
 // 1 while the expansion is on: its units, orders and data files take part in the game.
 extern uint8_t expansion_mode;
+// The game window the shell opened (null before it and after the window closed); the program's start reads
+// it for the observation interface.
+extern void* engine_window;
 // 1 when the machine has little memory (the start-up decides it); the menus then skip their heavier pictures.
 extern int32_t low_memory;

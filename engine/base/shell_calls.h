@@ -1,11 +1,12 @@
 // What the engine's folders and the program's start ask of the shell above them: the window procedure's
-// message pump, pointer and focus, the input handlers it hands events to, its accelerator tables and input
-// method; the orderly exit; the seed of a new game; the error log; the archives and the language library the
-// start-up opened; the engine's entry, its window, the seed a tool fixes and the mod data's load. The shell
-// (shell/) sits at the top of the engine and runs every other folder, and the start (port/start) parses the
-// options the shell reads, so neither those folders nor the start name it: they call this table, which the
-// shell defines with its routines (each entry carries the routine's own name). The entries are constant from
-// the start, and every call does exactly what the routine called by name did.
+// message pump and focus, and its input method (the input handlers it hands events to, the accelerators'
+// choice and the pointer's position are records of base/input_handlers.h); the orderly exit; the error log;
+// the archives and the language library the start-up opened; the engine's entry and the mod data's load (the
+// game window is base/program_state.h's, the seed of a new game game/game_seed.h's). The shell (shell/) sits
+// at the top of the engine and runs every other folder, and the start (port/start) parses the options the
+// shell reads, so neither those folders nor the start name it: they call this table, which the shell defines
+// with its routines (each entry carries the routine's own name). The entries are constant from the start, and
+// every call does exactly what the routine called by name did.
 #pragma once
 
 #include <cstddef>
@@ -21,39 +22,19 @@ struct ShellCalls {
     intptr_t (*engine_window_proc)(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
     // One pass of the message pump: window messages become the engine's input events.
     void (*pump_messages)(int flags);
-    // The pointer's last position in game-screen pixels, as the mouse messages left it, and whether the
-    // program's window is the active one.
-    void (*last_mouse_position)(int* x, int* y);
-    // That position put elsewhere until the next mouse message, the pointer left where it is: for code that
-    // shows the engine a point of its own for a while and puts the position back.
-    void (*set_last_mouse_position)(int x, int y);
+    // Whether the program's window is the active one.
     bool (*window_has_focus)();
-    // The handler of an event type, the cancel handler, back to none, and the command handlers of the menus
-    // and the game.
-    void (*set_input_handler)(InputEventType type, InputHandler handler);
-    InputHandler (*input_handler)(InputEventType type);
-    void (*set_cancel_handler)(InputHandler handler);
-    void (*reset_input_handlers)();
-    void (*set_command_handlers)(InputHandler menus, InputHandler game);
-    // The accelerator tables: kept and put back around a modal run, the menus' table and the game's.
-    void (*save_accelerators)();
-    void (*restore_accelerators)();
-    void (*use_default_accelerators)();
-    void (*use_game_accelerators)();
     // The input method for the language's typing on (1) or off (0).
     int (*set_ime_for_language)(int on);
 
-    // --- the exit, the seed and the error log
+    // --- the exit and the error log
     // Runs the exit callbacks once (newest first), closes the error log and ends the process: never returns.
     void (*run_exit_callbacks)(uint8_t exit_code);
-    // The seed of a new game (shell/game_seed.h): a tool's, the trainer's, `--seed`, else the default.
-    uint32_t (*choose_game_seed)(uint32_t default_seed);
     // A line of the error log in the data folder's "Errors/" folder.
     void (*write_error_log)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-    // --- the archives and the language library (shell/init.h, shell/language_library.h)
-    KovelArchive* (*cd_archive)();
-    KovelArchive* (*main_archive)();
+    // --- the archives and the language library (shell/init.h, shell/language_library.h; the open archives
+    // are base/game_archives.h's)
     // Looks for the disc's archive holding the file; nonzero when one was found.
     int (*find_cd_archive)(const char* file_name);
     // The file is in the archive (none: any archive in the search order).
@@ -65,12 +46,9 @@ struct ShellCalls {
     // set already loaded is kept.
     void (*load_game_fonts)();
 
-    // --- the entry and what the start's tools ask (shell/engine_main.h, shell/game_seed.h, shell/mod_data.h)
-    // The engine's entry, which never returns; the game window it made (none yet: null).
+    // --- the entry and what the start's tools ask (shell/engine_main.h, shell/mod_data.h)
+    // The engine's entry, which never returns (the game window it makes is base/program_state.h's).
     int (*engine_main)(void* module, int unused, const char* command_tail, int show_command);
-    void* (*engine_window)();
-    // Fixes the seed of every following game for the life of the process.
-    void (*observe_set_seed)(uint32_t seed);
     // The active mod's data loaded into the tables (again when a tool loads the tables anew).
     void (*load_mod_data)();
 };

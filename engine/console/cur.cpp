@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/exit_callbacks.h"
+#include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/shell_calls.h"
 #include "console/console_layer_hooks.h"
@@ -14,6 +15,7 @@
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/dlg.h"
+#include "game/cursor_choice.h"
 #include "game/gamepics.h"
 #include "game/selection_box.h"
 #include "map/scroll.h"
@@ -49,7 +51,6 @@ constexpr int kEdgeCursors[3][3] = {{18, 11, 12}, {17, 0, 13}, {16, 15, 14}};
 
 struct CursorState {
     GrpHeader* pictures[kCursorCount] = {};
-    int        current                = kCursorArrow;
     GrpHeader* picture                = nullptr;
     uint32_t   counter                = 0;
     uint32_t   next_step              = 0;
@@ -135,7 +136,7 @@ void prepare_layer() {
     l.draw         = &draw_cursor_layer;
     l.user         = nullptr;
     int x = 0, y = 0;
-    shell_calls.last_mouse_position(&x, &y);
+    last_mouse_position(&x, &y);
     cursor.mouse_x = x;
     cursor.mouse_y = y;
 }
@@ -157,7 +158,7 @@ void load_cursors() {
         free_cursor_picture(cursor.pictures[n]);
         cursor.pictures[n] = load_grp(name, kTag, __LINE__);
     }
-    cursor.current   = kCursorArrow;
+    shown_cursor     = kCursorArrow;
     cursor.picture   = cursor.pictures[kCursorArrow];
     cursor.counter   = 0;
     cursor.next_step = dialog_ticks();
@@ -190,16 +191,16 @@ void free_cursors(uint8_t) {
 }
 
 void set_cursor(int n) {
-    if (n < 0 || n >= kCursorCount || n == cursor.current) {
+    if (n < 0 || n >= kCursorCount || n == shown_cursor) {
         return;
     }
-    cursor.current = n;
+    shown_cursor   = n;
     cursor.picture = cursor.pictures[n];
     update_layer();
 }
 
 int get_cursor() {
-    return cursor.current;
+    return shown_cursor;
 }
 
 int cursor_frame() {
@@ -277,8 +278,8 @@ bool cursor_picture(uint8_t* pixels, CursorPicture* picture) {
     const FrameRect whole{0, 0, frame->width, frame->height};
     draw_grp_frame(0, 0, frame, &whole);
     current_surface = kept;
-    *picture        = {frame->width,        frame->height,  kHotSpot - frame->x,
-                       kHotSpot - frame->y, cursor.current, shown_frame()};
+    *picture        = {frame->width,        frame->height, kHotSpot - frame->x,
+                       kHotSpot - frame->y, shown_cursor,  shown_frame()};
     return true;
 }
 
@@ -322,7 +323,7 @@ int edge_scroll_cursor() {
 
 int cursor_for_mouse() {
     int x = 0, y = 0;
-    shell_calls.last_mouse_position(&x, &y);
+    last_mouse_position(&x, &y);
     if (layer_takes_mouse(x, y)) {
         return kCursorArrow;
     }

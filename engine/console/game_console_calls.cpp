@@ -1,5 +1,5 @@
 // The console's side of the game's table of calls (each entry the routine of the same name) and its places
-// on the events of the game, the game view's redraw and the dialogs over the game.
+// on the events of the game, its cursor, the game view's redraw and the dialogs over the game.
 #include "game/game_console_calls.h"
 
 #include "base/game_flags.h"
@@ -12,7 +12,9 @@
 #include "console/statres.h"
 #include "console/status.h"
 #include "console/textbox.h"
+#include "dialogs/dialog_draw_events.h"
 #include "dialogs/game_dialog_events.h"
+#include "game/cursor_choice.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/pause.h"
@@ -21,12 +23,6 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs.
 constinit const GameConsoleCalls game_console_calls = {
-    .set_cursor              = set_cursor,
-    .get_cursor              = get_cursor,
-    .cursor_hide             = cursor_hide,
-    .cursor_show             = cursor_show,
-    .draw_cursor_into        = draw_cursor_into,
-    .cursor_for_mouse        = cursor_for_mouse,
     .point_over_console      = point_over_console,
     .is_hidden_console_shape = is_hidden_console_shape,
 };
@@ -137,6 +133,19 @@ void follow_trigger_pause(const TriggerPauseChanged& pause, void*) {
         cursor_show();
     }
 }
+void choose_asked_cursor(const CursorAsked& asked, void*) {
+    set_cursor(asked.for_mouse ? cursor_for_mouse() : asked.cursor);
+}
+void show_or_hide_cursor(const CursorShowingAsked& asked, void*) {
+    if (asked.shown) {
+        cursor_show();
+    } else {
+        cursor_hide();
+    }
+}
+void draw_cursor_into_dialog(const DialogBufferComposed& composed, void*) {
+    draw_cursor_into(composed.buffer, composed.x, composed.y);
+}
 void toggle_leaderboard_size(const LeaderboardSizeAsked&, void*) {
     status_list_toggle_size();
 }
@@ -197,6 +206,9 @@ void stop_play_input(const PlayStoppedByDialog&, void*) {
      trigger_pause_changed.listen(TriggerPauseChangedPlace::console, follow_trigger_pause),
      leaderboard_size_asked.listen(LeaderboardSizeAskedPlace::console, toggle_leaderboard_size),
      play_mode_cancelled.listen(PlayModeCancelledPlace::console, end_play_mode),
-     placement_clicked.listen(PlacementClickedPlace::console, click_placement), true);
+     placement_clicked.listen(PlacementClickedPlace::console, click_placement),
+     cursor_asked.listen(CursorAskedPlace::console, choose_asked_cursor),
+     cursor_showing_asked.listen(CursorShowingAskedPlace::console, show_or_hide_cursor),
+     dialog_buffer_composed.listen(DialogBufferComposedPlace::console, draw_cursor_into_dialog), true);
 
 }  // namespace

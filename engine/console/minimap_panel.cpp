@@ -5,6 +5,7 @@
 
 #include "ai/Teams.h"
 #include "base/gamedata.h"
+#include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/shell_calls.h"
 #include "console/console_layer_hooks.h"
@@ -455,7 +456,7 @@ void minimap_button_activate(int id) {
         }
         minimap_redraw_all();
         int x = 0, y = 0;
-        shell_calls.last_mouse_position(&x, &y);
+        last_mouse_position(&x, &y);
         show_context_help(x, y,
                           stat_txt_string(minimap_terrain_hidden ? kTerrainHiddenText : kTerrainShownText));
     } else if (id == kMessageButton) {

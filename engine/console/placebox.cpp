@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/shell_calls.h"
@@ -387,7 +388,7 @@ void update_placement_box() {
         return;
     }
     int x = 0, y = 0;
-    shell_calls.last_mouse_position(&x, &y);
+    last_mouse_position(&x, &y);
     int16_t tile_x = 0, tile_y = 0;
     int     screen_x = 0, screen_y = 0;
     mark_layers();

@@ -23,6 +23,7 @@
 #include "net/net_record.h"
 #include "video/font.h"
 
+#include "base/input_handlers.h"
 #include "base/network_texts.h"
 #include "base/shell_calls.h"
 #include "console/statbtn.h"
@@ -293,11 +294,11 @@ void text_box_toggle(const DialogEvent* event, uint8_t send) {
             take_typed_text();
         }
         edit_box_set_text(part(kEditBox), "");
-        shell_calls.use_game_accelerators();
+        use_game_accelerators();
         state = kChatClosed;
     } else {
         shell_calls.set_ime_for_language(1);
-        shell_calls.use_default_accelerators();
+        use_default_accelerators();
         state = opening_state(event);
     }
     text_box_layout();

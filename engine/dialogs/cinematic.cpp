@@ -6,8 +6,9 @@
 #include <thread>
 
 #include "base/input_events.h"
+#include "base/input_handlers.h"
 #include "base/shell_calls.h"
-#include "game/game_console_calls.h"
+#include "game/cursor_choice.h"
 #include "port/video/port_kovelvid.h"
 
 namespace {
@@ -71,12 +72,12 @@ int play_cinematic(int n) {
     if (path == nullptr) {
         return 0;
     }
-    game_console_calls.cursor_hide();
-    shell_calls.reset_input_handlers();
-    shell_calls.use_default_accelerators();
-    shell_calls.set_input_handler(kEventChar, cinematic_input);
-    shell_calls.set_input_handler(kEventLeftUp, cinematic_input);
-    shell_calls.set_input_handler(kEventRightUp, cinematic_input);
+    cursor_showing_asked.raise({.shown = false});
+    reset_input_handlers();
+    use_default_accelerators();
+    set_input_handler(kEventChar, cinematic_input);
+    set_input_handler(kEventLeftUp, cinematic_input);
+    set_input_handler(kEventRightUp, cinematic_input);
     skip_flag            = false;
     VideoHandle*   movie = nullptr;
     const uint32_t flags = n <= 24 ? kCinematicFlags : kCinematicFlagsExpansion;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/input_handlers.h"
 #include "base/screen.h"
 #include "base/shell_calls.h"
 #include "dialogs/CtxtHelp.h"
@@ -9,7 +10,7 @@
 #include "dialogs/game_dialog_events.h"
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
-#include "game/game_console_calls.h"
+#include "game/cursor_choice.h"
 #include "game/game_loop.h"
 #include "game/game_screen_calls.h"
 #include "game/gamedata.h"
@@ -123,9 +124,9 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 const auto* texts = static_cast<const FatalTexts*>(dialog->user);
                 give_text(dialog, kMessageLabel, texts->message);
                 give_text(dialog, kDetailLabel, texts->detail);
-                game_console_calls.set_cursor(kArrowCursor);
-                shell_calls.save_accelerators();
-                shell_calls.use_default_accelerators();
+                cursor_asked.raise({.cursor = kArrowCursor});
+                save_accelerators();
+                use_default_accelerators();
                 context_help_hide();
                 break;
             }
@@ -144,7 +145,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 if (open_fatal == dialog) {
                     open_fatal = nullptr;
                 }
-                shell_calls.restore_accelerators();
+                restore_accelerators();
                 dialog_proc(dialog, event);
                 return 1;
             default:

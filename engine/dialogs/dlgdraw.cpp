@@ -14,9 +14,9 @@
 #include "base/scene_calls.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dialog_console_calls.h"
+#include "dialogs/dialog_draw_events.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
-#include "game/game_console_calls.h"
 #include "map/map_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_locale.h"
@@ -314,7 +314,7 @@ void dialog_blit_to_screen(DialogControl* d, const DlgRect& r, CBitmap* screen) 
             cursor_saved.height = bottom - top;
             copy_rows(back.data + static_cast<size_t>(top) * back.width + left, back.width,
                       cursor_saved.pixels, kMaxCursorSide, cursor_saved.width, cursor_saved.height);
-            game_console_calls.draw_cursor_into(&back, d->rect.left, d->rect.top);
+            dialog_buffer_composed.raise({&back, d->rect.left, d->rect.top});
         }
     }
     dialog_blit(d, r, screen, 0, 0, kBlitCopy);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/input_handlers.h"
 #include "base/shell_calls.h"
 #include "dialogs/dialog_console_calls.h"
 #include "dialogs/dialog_layer_hooks.h"
@@ -1005,6 +1006,14 @@ void clip_cursor_to_rect(const KovelRect* rect) {
     const ConfineRect confine = {cursor_rect.left, cursor_rect.top, cursor_rect.right, cursor_rect.bottom};
     set_confine_rect(&confine);
 }
+
+namespace {
+// The handlers' reset lets the pointer go from any rectangle it was held in.
+[[maybe_unused]] const bool kResetHeard =
+    (input_handlers_reset.listen(InputHandlersResetPlace::dialogs,
+                                 [](const InputHandlersReset&, void*) { clip_cursor_to_rect(nullptr); }),
+     true);
+}  // namespace
 
 bool clipped_cursor_rect(KovelRect* out) {
     if (cursor_clipped && out != nullptr) {

@@ -5,7 +5,7 @@
 
 #include "base/input_events.h"
 #include "dialogs/dlg.h"
-#include "game/game_console_calls.h"
+#include "game/cursor_choice.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_cp949.h"
 #include "port/svc/svc_presenter.h"
@@ -64,7 +64,7 @@ void caret_blink(DialogControl* control, uint16_t) {
 void show_cursor_again(DialogControl* control) {
     if (control->edit.typing != 0) {
         control->edit.typing = 0;
-        game_console_calls.cursor_show();
+        cursor_showing_asked.raise({.shown = true});
         for (int type : {kEventMouseMove, kEventLeftDown, kEventRightDown}) {
             if (captured_control(type) == control) {
                 control_release_input(control);
@@ -75,7 +75,7 @@ void show_cursor_again(DialogControl* control) {
 
 void hide_cursor_for_typing(DialogControl* control) {
     if (control->edit.typing == 0) {
-        game_console_calls.cursor_hide();
+        cursor_showing_asked.raise({.shown = false});
         control_capture_event(control, kEventMouseMove);
         control_capture_event(control, kEventLeftDown);
         control_capture_event(control, kEventRightDown);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/gamedata.h"
+#include "base/input_handlers.h"
 #include "base/shell_calls.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
@@ -100,7 +101,7 @@ void modeless_dialog_prepare() {
     // Only a dialog or panel that was open had taken the game's accelerators and the input.
     if (closed) {
         if (in_game()) {
-            shell_calls.restore_accelerators();
+            restore_accelerators();
         }
         clear_ingame_input_held();
     }
@@ -109,9 +110,9 @@ void modeless_dialog_prepare() {
     game_dialog_taking_input.raise({});
     set_ingame_input_held();
     if (in_game()) {
-        shell_calls.save_accelerators();
+        save_accelerators();
     }
-    shell_calls.use_default_accelerators();
+    use_default_accelerators();
     context_help_hide();
 }
 
@@ -130,7 +131,7 @@ void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, Dialo
         // Nothing opened: the game gets back what the preparation took from it.
         game_dialog_released.raise({});
         if (in_game()) {
-            shell_calls.restore_accelerators();
+            restore_accelerators();
         }
         clear_ingame_input_held();
         return;
@@ -157,7 +158,7 @@ void modeless_dialog_close(bool close_now) {
         return;
     }
     if (in_game()) {
-        shell_calls.restore_accelerators();
+        restore_accelerators();
     }
     clear_ingame_input_held();
 }

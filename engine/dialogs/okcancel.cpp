@@ -7,7 +7,7 @@
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "dialogs/tiled_dialog.h"
-#include "game/game_console_calls.h"
+#include "game/cursor_choice.h"
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
 
@@ -163,7 +163,7 @@ int wait_dialog_proc(DialogControl* dialog, DialogEvent* event) {
         switch (event->user_code) {
             case kUserInit:
                 set_up_box(dialog);
-                game_console_calls.set_cursor(kWaitCursor);
+                cursor_asked.raise({.cursor = kWaitCursor});
                 break;
             case kUserDestroy:
                 free_box(dialog);

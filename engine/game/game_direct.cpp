@@ -23,6 +23,7 @@
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/net_glue.h"
+#include "net/replay_header.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "port/base/port_cp949.h"
@@ -661,7 +662,7 @@ bool start_replay_file(const char* path) {
     clear_mod_race_choices();
     GameSettings settings{};
     PlayerSlot   slots[kClassicPlayerSlots]{};
-    game_replay_calls.copy_replay_game_info(&settings, slots);
+    copy_replay_game_info(&settings, slots);
     std::snprintf(local_player_name, sizeof local_player_name, "%.*s",
                   static_cast<int>(sizeof settings.game_name), settings.game_name);
     // The viewer sits in the first slot: a replay's commands name their players themselves.

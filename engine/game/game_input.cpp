@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "base/input_events.h"
+#include "base/input_handlers.h"
 #include "base/shell_calls.h"
 #include "game/UnitSounds.h"
+#include "game/cursor_choice.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
@@ -107,7 +109,7 @@ void cancel_mode_click() {
     } else if (play_mode.placing) {
         cancel_placement();
     } else {
-        game_console_calls.set_cursor(kArrowCursor);
+        cursor_asked.raise({.cursor = kArrowCursor});
     }
 }
 
@@ -218,17 +220,17 @@ bool switch_command(int command) {
 }  // namespace
 
 void set_game_input_handlers() {
-    shell_calls.reset_input_handlers();
-    shell_calls.set_input_handler(kEventLeftDown, &forward_left);
-    shell_calls.set_input_handler(kEventLeftDouble, &forward_left);
-    shell_calls.set_input_handler(kEventRightDown, &forward_right);
-    shell_calls.set_input_handler(kEventRightDouble, &forward_right);
-    shell_calls.set_input_handler(kEventMiddleDown, &begin_drag_scroll);
-    shell_calls.set_input_handler(kEventMiddleUp, &end_drag_scroll);
-    shell_calls.set_input_handler(kEventTimer, &sound_timer_event);
-    shell_calls.set_input_handler(kEventChar, &game_key);
-    shell_calls.set_command_handlers(&music_and_sound_command, &game_command);
-    shell_calls.use_game_accelerators();
+    reset_input_handlers();
+    set_input_handler(kEventLeftDown, &forward_left);
+    set_input_handler(kEventLeftDouble, &forward_left);
+    set_input_handler(kEventRightDown, &forward_right);
+    set_input_handler(kEventRightDouble, &forward_right);
+    set_input_handler(kEventMiddleDown, &begin_drag_scroll);
+    set_input_handler(kEventMiddleUp, &end_drag_scroll);
+    set_input_handler(kEventTimer, &sound_timer_event);
+    set_input_handler(kEventChar, &game_key);
+    set_command_handlers(&music_and_sound_command, &game_command);
+    use_game_accelerators();
     choose_mode_handlers();
 }
 
@@ -244,22 +246,22 @@ void restore_game_input_after(int cursor) {
         return;
     }
     // The release of the held button puts everything back.
-    shell_calls.set_input_handler(kEventLeftUp, &restore_on_release);
-    shell_calls.set_input_handler(kEventRightUp, &restore_on_release);
-    shell_calls.set_input_handler(kEventMiddleUp, &restore_on_release);
-    shell_calls.set_input_handler(kEventMouseMove, nullptr);
-    game_console_calls.set_cursor(cursor);
+    set_input_handler(kEventLeftUp, &restore_on_release);
+    set_input_handler(kEventRightUp, &restore_on_release);
+    set_input_handler(kEventMiddleUp, &restore_on_release);
+    set_input_handler(kEventMouseMove, nullptr);
+    cursor_asked.raise({.cursor = cursor});
 }
 
 void forward_left(DialogEvent* event) {
-    if (game_console_calls.get_cursor() > kLastPlainCursor || left_action == nullptr) {
+    if (shown_cursor > kLastPlainCursor || left_action == nullptr) {
         return;
     }
     left_action(event);
 }
 
 void forward_right(DialogEvent* event) {
-    if (game_console_calls.get_cursor() > kLastPlainCursor) {
+    if (shown_cursor > kLastPlainCursor) {
         return;
     }
     if (game_console_calls.point_over_console(event->x, event->y) || !inside_game_view(event->x, event->y)) {
@@ -278,8 +280,8 @@ void begin_drag_scroll(DialogEvent* event) {
     const int32_t range_y = std::max(1, map_size.height_pixels - view_height());
     game_view.anchor_x    = event->x - view_x() * 100 / range_x + 50;
     game_view.anchor_y    = event->y - view_y() * 100 / range_y + 50;
-    game_console_calls.cursor_hide();
-    shell_calls.set_input_handler(kEventMouseMove, &drag_scroll);
+    cursor_showing_asked.raise({.shown = false});
+    set_input_handler(kEventMouseMove, &drag_scroll);
 }
 
 void drag_scroll(DialogEvent* event) {
@@ -291,8 +293,8 @@ void drag_scroll(DialogEvent* event) {
 }
 
 void end_drag_scroll(DialogEvent*) {
-    game_console_calls.cursor_show();
-    shell_calls.set_input_handler(kEventMouseMove, nullptr);
+    cursor_showing_asked.raise({.shown = true});
+    set_input_handler(kEventMouseMove, nullptr);
 }
 
 void game_key(DialogEvent* event) {

@@ -35,6 +35,7 @@
 #include "net/TurnBuffer.h"
 #include "net/net_lan_provider.h"
 #include "net/net_record.h"
+#include "net/replay_header.h"
 #include "platform/clock.h"
 #include "port/base/port_rules.h"
 #include "port/base/port_start_calls.h"
@@ -458,7 +459,7 @@ int16_t run_game() {
 
 void stop_game_loop(int next_state) {
     if (!replay_playing) {
-        game_replay_calls.set_replay_frame_count(frame_counter);
+        set_replay_frame_count(frame_counter);
         record_game_end(frame_counter);
     }
     game_running    = false;

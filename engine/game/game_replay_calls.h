@@ -1,40 +1,28 @@
-// What the game asks of the replays above it: a replay read for a game and its header's data (the
-// settings, slots, colours, seed and removed-units flags a replay brings, the frame count and form of the
-// one being written, its save at the game's end); each frame's checks, seeks, speed, watched-game step
-// and self-tests; and a saved game's own sections, written, read and applied around the classic tables.
-// The replays' folder hashes, snapshots and restores the whole game state, so it sits above the game,
-// which never names it: it calls this table, which the replays define with their routines (each entry
-// carries the routine's own name). The entries are constant from the start, and every call does exactly
-// what the routine called by name did.
+// What the game asks of the replays above it: a replay read for a game, its slots and colours applied, the
+// form of the one being written and its save at the game's end (the header's record, with the seed, slots,
+// colours, removed-units flags and frame count the game reads and writes, is net/replay_header.h's); each
+// frame's checks, seeks, speed, watched-game step and self-tests; and a saved game's own sections, written,
+// read and applied around the classic tables. The replays' folder hashes, snapshots and restores the whole
+// game state, so it sits above the game, which never names it: it calls this table, which the replays define
+// with their routines (each entry carries the routine's own name). The entries are constant from the start,
+// and every call does exactly what the routine called by name did.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-struct GameSettings;
-struct PlayerSlot;
-struct PortLogChannel;
 
 struct GameReplayCalls {
     // --- a replay read for a game, and its header's data
     int (*load_replay)(const char* path, int* needs_expansion);
     const std::string& (*last_replay_refusal)();
     int (*free_replay_map_data)();
-    void (*copy_replay_game_info)(GameSettings* settings, PlayerSlot* slots);
-    void (*copy_replay_slots)(PlayerSlot* slots);
-    void (*copy_replay_colors)(uint32_t* colours);
     void (*apply_replay_slots)();
     void (*apply_replay_colours)();
-    uint32_t (*replay_seed)();
-    void (*set_replay_seed)(uint32_t seed);
-    void (*replay_units_removed_flags)(uint8_t out[8]);
-    void (*store_replay_units_removed_flags)(const uint8_t flags[8]);
-    const PortLogChannel& (*replay_log)();
 
     // --- the replay this game writes: its form, its frame count, its save at the game's end
     void (*decide_own_replay)();
-    void (*set_replay_frame_count)(uint32_t frames);
     void (*save_game_replay)();
 
     // --- each frame: the checks, seeks, speed and the watched game (a finished frame's checks, watched game,

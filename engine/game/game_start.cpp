@@ -17,6 +17,7 @@
 #include "base/game_error.h"
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
@@ -35,6 +36,7 @@
 #include "game/game_replay_calls.h"
 #include "game/game_rules.h"
 #include "game/game_screen_calls.h"
+#include "game/game_seed.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/pause_allowance.h"
@@ -61,6 +63,7 @@
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"
+#include "net/replay_header.h"
 #include "net/seating.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
@@ -202,7 +205,7 @@ int start_replay_map() {
         return fail_setup(97, "the replay's map cannot be read");
     }
     uint8_t removed[8] = {};
-    game_replay_calls.replay_units_removed_flags(removed);
+    replay_units_removed_flags(removed);
     set_slot_units_removed(removed);
     return 1;
 }
@@ -376,18 +379,18 @@ int start_game() {
             player_slots[local_player_slot].race = race;
         }
         if (replay_playing) {
-            set_game_seed(static_cast<int32_t>(game_replay_calls.replay_seed()));
+            set_game_seed(static_cast<int32_t>(replay_seed()));
         } else if (saved_game_restoring) {
             // A restored game keeps the seed its block brought back.
-            game_replay_calls.set_replay_seed(static_cast<uint32_t>(get_game_seed()));
+            set_replay_seed(static_cast<uint32_t>(get_game_seed()));
         } else {
-            const uint32_t seed = shell_calls.choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
+            const uint32_t seed = choose_game_seed(static_cast<uint32_t>(std::time(nullptr)));
             set_game_seed(static_cast<int32_t>(seed));
-            game_replay_calls.set_replay_seed(seed);
+            set_replay_seed(seed);
             // On one copy there is no lobby to store its units-removed flags: the map's are the game's.
             uint8_t removed[8] = {};
             copy_slot_units_removed(removed, 8);
-            game_replay_calls.store_replay_units_removed_flags(removed);
+            store_replay_units_removed_flags(removed);
         }
     }
     // The races a direct start chose take their slots before the slots are kept.
@@ -417,7 +420,7 @@ int start_game() {
     }
     resolve_random_races();
     if (replay_playing) {
-        game_replay_calls.copy_replay_slots(player_slots);
+        copy_replay_slots(player_slots);
         // The extended slots too, before anything reads them: their start units, computers and alliances
         // are the recorded slots', not the map's.
         game_replay_calls.apply_replay_slots();
@@ -520,7 +523,7 @@ int start_game() {
         init_ai_players();
     }
     if (replay_playing) {
-        game_replay_calls.copy_replay_colors(slot_colour_order);
+        copy_replay_colors(slot_colour_order);
         game_replay_calls.apply_replay_slots();
     }
     refresh_alliance_view();
@@ -568,7 +571,7 @@ int start_game() {
     game_screen_calls.init_game_view_layer();
     game_setting_up.raise({GameSettingUp::Stage::view_placed});
     if (replay_playing) {
-        game_replay_calls.copy_replay_game_info(&game_settings, player_slots);
+        copy_replay_game_info(&game_settings, player_slots);
         reset_replay_playback();
         start_command_playback();
         // A replay's viewer sees every player.
@@ -577,7 +580,7 @@ int start_game() {
     } else {
         start_command_recording();
         if (saved_game_restoring && adopt_restored_commands() == 0) {
-            log_printf(game_replay_calls.replay_log(),
+            log_printf(replay_log(),
                        "the saved game's recorded commands could not be kept; its replay starts at the load");
         }
     }
@@ -616,7 +619,7 @@ void end_game(int save_the_replay) {
     stop_all_sound();
     stop_all_sfx();
     init_game_sounds(false);
-    shell_calls.reset_input_handlers();
+    reset_input_handlers();
     free_map_strings();
     close_map_archive();
     // The object tables are rebuilt by the next set-up; only their blocks and the selections go now.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "base/input_handlers.h"
 #include "base/screen.h"
 #include "base/shell_calls.h"
+#include "game/cursor_choice.h"
 #include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_screen_calls.h"
@@ -43,9 +45,9 @@ void restore_game_handlers() {
         return;
     }
     for (int i = 0; i < kDragEventCount; ++i) {
-        shell_calls.set_input_handler(kDragEvents[i], drag.saved[i]);
+        set_input_handler(kDragEvents[i], drag.saved[i]);
     }
-    shell_calls.set_cancel_handler(nullptr);
+    set_cancel_handler(nullptr);
     game_dialog_calls.clip_cursor_to_rect(nullptr);
     drag.handlers = false;
 }
@@ -57,14 +59,14 @@ void on_selection_drag_start(int x, int y, bool double_click) {
     const KovelRect view{0, 0, view_width(), view_height()};
     game_dialog_calls.clip_cursor_to_rect(&view);
     for (int i = 0; i < kDragEventCount; ++i) {
-        drag.saved[i] = shell_calls.input_handler(kDragEvents[i]);
+        drag.saved[i] = input_handler(kDragEvents[i]);
     }
-    shell_calls.set_input_handler(kEventMouseMove, &update_selection_box);
-    shell_calls.set_input_handler(kEventLeftUp, &on_selection_drag_end);
-    shell_calls.set_input_handler(kEventRightUp, &on_selection_drag_end);
-    shell_calls.set_cancel_handler(&erase_selection_box_quiet);
+    set_input_handler(kEventMouseMove, &update_selection_box);
+    set_input_handler(kEventLeftUp, &on_selection_drag_end);
+    set_input_handler(kEventRightUp, &on_selection_drag_end);
+    set_cancel_handler(&erase_selection_box_quiet);
     drag.handlers = true;
-    game_console_calls.set_cursor(kDragCursor);
+    cursor_asked.raise({.cursor = kDragCursor});
     box.start_x = static_cast<int16_t>(x);
     box.start_y = static_cast<int16_t>(y);
     set_selection_double_click(double_click);
@@ -102,7 +104,7 @@ void update_selection_box(DialogEvent* event) {
 void on_selection_drag_end(int x, int y) {
     update_selection_box(x, y);
     restore_game_handlers();
-    game_console_calls.set_cursor(game_console_calls.cursor_for_mouse());
+    cursor_asked.raise({.for_mouse = true});
     erase_selection_box_quiet();
     int32_t l = 0, t = 0, r = 0, b = 0;
     if (!view_screen_to_map(box.left, box.top, &l, &t) ||

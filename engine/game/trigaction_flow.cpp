@@ -5,6 +5,7 @@
 
 #include "ai/AiScript.h"
 #include "base/game_random.h"
+#include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "base/screen.h"
@@ -209,8 +210,8 @@ int action_pause_game(TriggerAction*) {
     if (multiplayer_game || trigger_paused_game || is_computer(player) || skipping()) {
         return 1;
     }
-    shell_calls.save_accelerators();
-    shell_calls.use_default_accelerators();
+    save_accelerators();
+    use_default_accelerators();
     trigger_pause_changed.raise({true});
     game_paused = true;
     trigger_set_paused_game();
@@ -221,7 +222,7 @@ int action_pause_game(TriggerAction*) {
 void restore_after_trigger_pause() {
     trigger_pause_changed.raise({false});
     game_screen_calls.set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
-    shell_calls.restore_accelerators();
+    restore_accelerators();
 }
 
 int action_unpause_game(TriggerAction*) {

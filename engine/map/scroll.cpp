@@ -8,6 +8,7 @@
 #include "base/classic_options.h"
 #include "base/game_flags.h"
 #include "base/gamedata.h"
+#include "base/input_handlers.h"
 #include "base/scene_calls.h"
 #include "base/screen.h"
 #include "base/shell_calls.h"
@@ -143,7 +144,7 @@ void raise_step() {
 
 void note_key_scroll() {
     scroll.keys_scrolled = true;
-    shell_calls.last_mouse_position(&scroll.key_mouse_x, &scroll.key_mouse_y);
+    last_mouse_position(&scroll.key_mouse_x, &scroll.key_mouse_y);
 }
 
 // A star picture at (x, y) of the game view: clipped to it, each pixel written only over index 0.
@@ -355,7 +356,7 @@ bool edge_scroll_direction(int* x, int* y) {
     *x     = 0;
     *y     = 0;
     int mx = 0, my = 0;
-    shell_calls.last_mouse_position(&mx, &my);
+    last_mouse_position(&mx, &my);
     if (scroll.keys_scrolled) {
         if (mx == scroll.key_mouse_x && my == scroll.key_mouse_y) {
             return false;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/game_archives.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
 #include "base/tbl.h"
@@ -14,6 +15,7 @@
 #include "menus/glue.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_start_calls.h"
+#include "port/base/port_survey_product.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "sound/snd_music.h"
@@ -57,7 +59,7 @@ void start_map_editor() {
 
 bool expansion_chosen() {
     product_code = kExpansionCode;
-    start_calls.set_survey_product_code(product_code);
+    set_survey_product_code(product_code);
     if (!require_game_data(168, kExpansionCampaigns)) {
         return false;
     }
@@ -67,7 +69,7 @@ bool expansion_chosen() {
 
 bool classic_chosen(bool check) {
     product_code = kClassicCode;
-    start_calls.set_survey_product_code(product_code);
+    set_survey_product_code(product_code);
     if (check && !require_game_data(167, kClassicCampaigns)) {
         return false;
     }
@@ -104,7 +106,7 @@ const char* chosen_product_code() {
 }
 
 bool classic_data_absent() {
-    return shell_calls.main_archive() == nullptr && shell_calls.cd_archive() == nullptr;
+    return main_archive() == nullptr && cd_archive() == nullptr;
 }
 
 bool require_game_data(int text_index, const char* file_name) {
@@ -112,15 +114,14 @@ bool require_game_data(int text_index, const char* file_name) {
     if (classic_data_absent()) {
         return shell_calls.game_file_exists(file_name, nullptr);
     }
-    if (shell_calls.cd_archive() != nullptr &&
-        shell_calls.game_file_exists(file_name, shell_calls.cd_archive())) {
+    if (cd_archive() != nullptr && shell_calls.game_file_exists(file_name, cd_archive())) {
         return true;
     }
     if (shell_calls.game_file_exists(file_name, nullptr)) {
         return true;
     }
-    return shell_calls.find_cd_archive(file_name) != 0 && shell_calls.cd_archive() != nullptr &&
-           shell_calls.game_file_exists(file_name, shell_calls.cd_archive());
+    return shell_calls.find_cd_archive(file_name) != 0 && cd_archive() != nullptr &&
+           shell_calls.game_file_exists(file_name, cd_archive());
 }
 
 bool require_classic_data() {

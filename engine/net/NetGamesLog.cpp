@@ -8,6 +8,7 @@
 #include "base/program_state.h"
 #include "platform/files.h"
 #include "port/base/port_start_calls.h"
+#include "port/base/port_survey_product.h"
 #include "svc/svc_unit_parts.h"
 
 namespace {
@@ -157,5 +158,5 @@ bool count_network_games() {
     if (!start_calls.process_start_time(&start)) {
         return false;
     }
-    return count_network_games_in(network_games_folder(start_calls.survey_product_code().c_str()), start);
+    return count_network_games_in(network_games_folder(survey_product_code().c_str()), start);
 }

@@ -21,10 +21,10 @@
 #include "net/net_glue.h"
 #include "net/net_menu_calls.h"
 #include "net/net_player.h"
-#include "net/net_replay_calls.h"
 #include "net/net_slots.h"
 #include "net/net_start.h"
 #include "net/netapi.h"
+#include "net/replay_header.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/base/port_log.h"
@@ -248,7 +248,7 @@ void on_start_request(int sender) {
     if (replay_playing) {
         // The replay's names are the lobby's from now on; the own form's extended slots are not built
         // (NOT_BUILT(16)).
-        net_replay_calls.store_replay_slots(player_slots);
+        store_replay_slots(player_slots);
     }
     lobby.state     = 5;
     lobby.countdown = std::max(kSmallestCountdown, 2 * provider_turn_count + 4);
@@ -498,7 +498,7 @@ void on_start_message(int sender, const uint8_t* m) {
     }
     // The replay being recorded keeps the start message; a replay that plays keeps its own.
     if (!replay_playing) {
-        net_replay_calls.store_replay_start_message(m);
+        store_replay_start_message(m);
     }
     set_game_seed(static_cast<int32_t>(get32(m + 1)));
     for (int i = kSlots - 1; i >= 0; --i) {
@@ -840,7 +840,7 @@ void lobby_countdown_step() {
             if (replay_playing) {
                 // A replay played among copies starts with the seed and slot map it was recorded with.
                 uint8_t stored[kStartMessageLength] = {};
-                net_replay_calls.copy_replay_start_message(stored);
+                copy_replay_start_message(stored);
                 std::copy(stored + 1, stored + kStartMessageLength, b.begin() + 1);
             }
             lobby.single[kLobbyStartMessage] = std::move(b);

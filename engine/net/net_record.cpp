@@ -13,8 +13,8 @@
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_events.h"
-#include "net/net_replay_calls.h"
 #include "net/net_slots.h"
+#include "net/replay_header.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/svc/svc_lan.h"
@@ -102,7 +102,7 @@ bool reserve_room(int64_t n) {
 void log_damage(int32_t at, const char* why) {
     if (!damage_logged) {
         damage_logged = true;
-        log_printf(net_replay_calls.replay_log(),
+        log_printf(replay_log(),
                    "the recorded commands are damaged at byte %d (%s); the replay runs on without them", at,
                    why);
     }
@@ -188,21 +188,20 @@ void recorder_append(int player, const uint8_t* command, int length) {
     // A command and its sender must fit one block's payload: a longer one would overflow the length byte
     // and break every block behind it.
     if (length + 1 > kRecordBlockPayloadMax) {
-        log_printf(net_replay_calls.replay_log(),
-                   "command 0x%02X of %d bytes cannot be recorded: longer than a block", command[0], length);
+        log_printf(replay_log(), "command 0x%02X of %d bytes cannot be recorded: longer than a block",
+                   command[0], length);
         return;
     }
     if (recorder->used + kRecorderSlack >= static_cast<int32_t>(recorder->buffer.size())) {
         if (recorder->used + kRecorderGrowth > kRecorderMaxBytes) {
-            log_printf(net_replay_calls.replay_log(),
-                       "command 0x%02X cannot be recorded: the recorded stream is full", command[0]);
+            log_printf(replay_log(), "command 0x%02X cannot be recorded: the recorded stream is full",
+                       command[0]);
             return;
         }
         try {
             recorder->buffer.resize(recorder->buffer.size() + kRecorderGrowth);
         } catch (const std::bad_alloc&) {
-            log_printf(net_replay_calls.replay_log(), "command 0x%02X cannot be recorded: out of memory",
-                       command[0]);
+            log_printf(replay_log(), "command 0x%02X cannot be recorded: out of memory", command[0]);
             return;
         }
     }
@@ -507,7 +506,7 @@ void play_replay_frame() {
         return;
     }
     const int32_t now = current_frame();
-    if (static_cast<uint32_t>(now) >= net_replay_calls.replay_frame_count()) {
+    if (static_cast<uint32_t>(now) >= replay_frame_count()) {
         // The replay holds its last frame under the end-of-game dialog, from which the viewer leaves.
         if (!playback_paused) {
             set_replay_paused(true);

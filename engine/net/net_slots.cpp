@@ -1,5 +1,5 @@
 #include "net/net_slots.h"
-#include "net/net_replay_calls.h"
+#include "net/replay_header.h"
 
 #include <cstring>
 
@@ -102,7 +102,7 @@ std::string seat_player_name(int seat) {
     PlayerSlot        kept{};
     const PlayerSlot* slot = get_player_slot(player_slots, seat);
     if (replay_playing) {
-        slot = net_replay_calls.replay_player_slot(seat, &kept) ? &kept : nullptr;
+        slot = replay_player_slot(seat, &kept) ? &kept : nullptr;
     }
     return slot != nullptr ? std::string(slot->name, strnlen(slot->name, sizeof slot->name)) : std::string();
 }

@@ -47,7 +47,6 @@
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_lab.h"
 #include "port/svc/svc_lan.h"
-#include "port/data/port_modcheck.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
@@ -59,7 +58,7 @@
 #include "shell/error.h"
 #include "shell/init.h"
 #include "shell/language_library.h"
-#include "shell/mod_check_calls.h"
+#include "shell/mod_check.h"
 #include "shell/mod_data.h"
 #include "shell/wndproc.h"
 #include "sound/snd.h"
@@ -69,7 +68,6 @@
 #include "video/vidblit.h"
 
 void*   engine_module = nullptr;
-void*   engine_window = nullptr;
 int32_t restart_flag  = 0;
 
 namespace {
@@ -279,11 +277,9 @@ void engine_run() {
     engine_init();
     const LaunchOptions& o = get_launch_options();
     if (!o.mod_check.empty()) {
-        install_mod_check_calls();
         check_mod();
     }
     if (!o.mode_roll.empty()) {
-        install_mod_check_calls();
         roll_mode();
     }
     add_exit_callback(write_survey_product_files);

@@ -13,7 +13,6 @@
 #include "base/program_state.h"
 
 extern void*   engine_module;
-extern void*   engine_window;
 extern int32_t restart_flag;
 
 [[noreturn]] int  engine_main(void* module, int unused, const char* command_tail, int show_command);

@@ -49,10 +49,11 @@ bool        sound_switched_off = false;
 
 namespace {
 
-KovelArchive* main_archive_handle      = nullptr;
-KovelArchive* patch_archive_handle     = nullptr;
-KovelArchive* expansion_archive_handle = nullptr;
-KovelArchive* disc_archive_handle      = nullptr;
+// The handles are the archives' record (base/game_archives.h), under the names the opening code uses.
+KovelArchive*& main_archive_handle      = game_archives.main;
+KovelArchive*& patch_archive_handle     = game_archives.patch;
+KovelArchive*& expansion_archive_handle = game_archives.expansion;
+KovelArchive*& disc_archive_handle      = game_archives.disc;
 
 constexpr uint32_t kArchiveFlags     = 2;
 constexpr uint32_t kDiscArchiveFlags = 3;
@@ -373,19 +374,6 @@ void close_game_archives(uint8_t) {
             *a = nullptr;
         }
     }
-}
-
-KovelArchive* cd_archive() {
-    return disc_archive_handle;
-}
-KovelArchive* patch_archive() {
-    return patch_archive_handle;
-}
-KovelArchive* main_archive() {
-    return main_archive_handle;
-}
-KovelArchive* expansion_archive() {
-    return expansion_archive_handle;
 }
 
 void load_language_library() {

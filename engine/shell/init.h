@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/game_archives.h"
 #include "video/font.h"
 
 struct KovelArchive;
@@ -43,10 +44,6 @@ KovelArchive* open_cd_archive(const char* path_tail, uint32_t priority, const ch
 bool          game_file_exists(const char* name, KovelArchive* archive);
 void          close_game_archives(uint8_t exit_code);
 void          close_cd_archive();
-KovelArchive* cd_archive();
-KovelArchive* patch_archive();
-KovelArchive* main_archive();
-KovelArchive* expansion_archive();
 
 void load_language_library();
 void load_game_fonts();

@@ -4,40 +4,23 @@
 #include "shell/appexi.h"
 #include "shell/engine_main.h"
 #include "shell/error.h"
-#include "shell/game_seed.h"
 #include "shell/init.h"
 #include "shell/language_library.h"
 #include "shell/mod_data.h"
 #include "shell/wndproc.h"
 
 constinit const ShellCalls shell_calls = {
-    .engine_window_proc       = engine_window_proc,
-    .pump_messages            = pump_messages,
-    .last_mouse_position      = last_mouse_position,
-    .set_last_mouse_position  = set_last_mouse_position,
-    .window_has_focus         = window_has_focus,
-    .set_input_handler        = set_input_handler,
-    .input_handler            = input_handler,
-    .set_cancel_handler       = set_cancel_handler,
-    .reset_input_handlers     = reset_input_handlers,
-    .set_command_handlers     = set_command_handlers,
-    .save_accelerators        = save_accelerators,
-    .restore_accelerators     = restore_accelerators,
-    .use_default_accelerators = use_default_accelerators,
-    .use_game_accelerators    = use_game_accelerators,
-    .set_ime_for_language     = set_ime_for_language,
-    .run_exit_callbacks       = run_exit_callbacks,
-    .choose_game_seed         = choose_game_seed,
-    .write_error_log          = write_error_log,
-    .cd_archive               = cd_archive,
-    .main_archive             = main_archive,
-    .find_cd_archive          = find_cd_archive,
-    .game_file_exists         = game_file_exists,
-    .language_id              = language_id,
-    .load_dialog_data         = load_dialog_data,
-    .load_game_fonts          = load_game_fonts,
-    .engine_main              = engine_main,
-    .engine_window            = [] { return engine_window; },
-    .observe_set_seed         = observe_set_seed,
-    .load_mod_data            = load_mod_data,
+    .engine_window_proc   = engine_window_proc,
+    .pump_messages        = pump_messages,
+    .window_has_focus     = window_has_focus,
+    .set_ime_for_language = set_ime_for_language,
+    .run_exit_callbacks   = run_exit_callbacks,
+    .write_error_log      = write_error_log,
+    .find_cd_archive      = find_cd_archive,
+    .game_file_exists     = game_file_exists,
+    .language_id          = language_id,
+    .load_dialog_data     = load_dialog_data,
+    .load_game_fonts      = load_game_fonts,
+    .engine_main          = engine_main,
+    .load_mod_data        = load_mod_data,
 };

@@ -56,13 +56,6 @@ namespace {
 
 using namespace plat;
 
-InputHandler handlers[kEventTypeCount];
-InputHandler cancel_handler        = nullptr;
-InputHandler menus_command_handler = nullptr;
-InputHandler game_command_handler  = nullptr;
-
-int16_t last_x     = 0;
-int16_t last_y     = 0;
 bool    alt_down   = false;
 int32_t wheel_rest = 0;  // wheel movement short of a whole step, kept for the next message
 
@@ -71,11 +64,7 @@ uint64_t last_second_tick = 0;
 
 std::vector<AccelEntry> tables[3];
 std::vector<AccelEntry> base_tables[3];
-bool                    base_saved         = false;
-int                     selected_table     = -1;
-InputHandler            selected_command   = nullptr;
-int                     remembered_table   = -1;
-InputHandler            remembered_command = nullptr;
+bool                    base_saved = false;
 
 // The classic resource layout, read by the window layer's one reader; the flags lose the end mark.
 std::vector<AccelEntry> parse_accelerators(const uint8_t* data, uint32_t size) {
@@ -91,16 +80,12 @@ std::vector<AccelEntry> parse_accelerators(const uint8_t* data, uint32_t size) {
 }
 
 void clamp_and_store(int64_t position) {
-    int x  = static_cast<int16_t>(position & 0xFFFF);
-    int y  = static_cast<int16_t>((position >> 16) & 0xFFFF);
-    x      = std::clamp(x, 0, screen_bitmap.width - 1);
-    y      = std::clamp(y, 0, screen_bitmap.height - 1);
-    last_x = static_cast<int16_t>(x);
-    last_y = static_cast<int16_t>(y);
-}
-
-DialogEvent make_event(InputEventType type, uint16_t code, uint32_t modifiers) {
-    return {0, 0, code, static_cast<uint16_t>(modifiers), type, last_x, last_y};
+    int x        = static_cast<int16_t>(position & 0xFFFF);
+    int y        = static_cast<int16_t>((position >> 16) & 0xFFFF);
+    x            = std::clamp(x, 0, screen_bitmap.width - 1);
+    y            = std::clamp(y, 0, screen_bitmap.height - 1);
+    last_mouse.x = static_cast<int16_t>(x);
+    last_mouse.y = static_cast<int16_t>(y);
 }
 
 // The dialogs first, then the handler of the event's type.
@@ -232,40 +217,15 @@ void wheel(uint64_t wparam) {
     // Small deltas of touchpads add up until they make a step, so that slow scrolling is never lost.
     while (wheel_rest >= kWheelStep) {
         wheel_rest -= kWheelStep;
-        deliver(make_event(kEventWheelUp, 0, modifier_key_bits()), handlers[kEventWheelUp]);
+        deliver(input_event(kEventWheelUp, 0, modifier_key_bits()), input_handlers[kEventWheelUp]);
     }
     while (wheel_rest <= -kWheelStep) {
         wheel_rest += kWheelStep;
-        deliver(make_event(kEventWheelDown, 0, modifier_key_bits()), handlers[kEventWheelDown]);
+        deliver(input_event(kEventWheelDown, 0, modifier_key_bits()), input_handlers[kEventWheelDown]);
     }
 }
 
 }  // namespace
-
-void set_input_handler(InputEventType type, InputHandler handler) {
-    if (type < kEventTypeCount) {
-        handlers[type] = handler;
-    }
-}
-
-InputHandler input_handler(InputEventType type) {
-    return type < kEventTypeCount ? handlers[type] : nullptr;
-}
-
-void set_cancel_handler(InputHandler handler) {
-    cancel_handler = handler;
-}
-
-void reset_input_handlers() {
-    if (InputHandler cancel = cancel_handler) {
-        cancel_handler = nullptr;
-        DialogEvent e  = make_event(kEventCommand, 0, 0);
-        cancel(&e);
-    }
-    std::fill(std::begin(handlers), std::end(handlers), nullptr);
-    clip_cursor_to_rect(nullptr);
-    use_default_accelerators();
-}
 
 uint32_t modifier_key_bits() {
     const bool control = ::key_state[kKeyControl] != 0;
@@ -293,16 +253,6 @@ bool window_has_focus() {
     return program_active;
 }
 
-void last_mouse_position(int* x, int* y) {
-    *x = last_x;
-    *y = last_y;
-}
-
-void set_last_mouse_position(int x, int y) {
-    last_x = static_cast<int16_t>(std::clamp<int>(x, INT16_MIN, INT16_MAX));
-    last_y = static_cast<int16_t>(std::clamp<int>(y, INT16_MIN, INT16_MAX));
-}
-
 void mouse_button_down(uint16_t bit, InputEventType type, InputHandler handler, int64_t position) {
     if (mouse_state & ~bit & (kMouseLeftHeld | kMouseRightHeld | kMouseMiddleHeld)) {
         return;
@@ -310,7 +260,7 @@ void mouse_button_down(uint16_t bit, InputEventType type, InputHandler handler, 
     mouse_state |= bit;
     plat::capture_mouse(window_for_capture());
     clamp_and_store(position);
-    DialogEvent event = make_event(type, 0, modifier_key_bits());
+    DialogEvent event = input_event(type, 0, modifier_key_bits());
     if (hud_handle_input(&event)) {
         return;
     }
@@ -324,7 +274,7 @@ void mouse_button_up(uint16_t bit, InputEventType type, InputHandler handler, in
     mouse_state &= static_cast<uint16_t>(~bit);
     plat::release_mouse_capture();
     clamp_and_store(position);
-    DialogEvent event = make_event(type, 0, modifier_key_bits());
+    DialogEvent event = input_event(type, 0, modifier_key_bits());
     if (hud_handle_input(&event)) {
         return;
     }
@@ -408,7 +358,8 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
             if (!any_button_held()) {
                 const bool           repeat = (lparam & kKeyWasDown) != 0;
                 const InputEventType type   = repeat ? kEventKeyRepeat : kEventKeyDown;
-                deliver(make_event(type, static_cast<uint16_t>(vk), modifier_key_bits()), handlers[type]);
+                deliver(input_event(type, static_cast<uint16_t>(vk), modifier_key_bits()),
+                        input_handlers[type]);
             }
             if (vk == kKeyScroll) {
                 request_palette_refresh();
@@ -424,8 +375,8 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
                 return 1;
             }
             if (!any_button_held()) {
-                deliver(make_event(kEventKeyUp, static_cast<uint16_t>(vk), modifier_key_bits()),
-                        handlers[kEventKeyUp]);
+                deliver(input_event(kEventKeyUp, static_cast<uint16_t>(vk), modifier_key_bits()),
+                        input_handlers[kEventKeyUp]);
             }
             return default_handling(window, message, wparam, lparam);
         case kMsgChar:
@@ -434,8 +385,8 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
                 if (lparam & kKeyWasDown) {
                     modifiers += 0x100;
                 }
-                deliver(make_event(kEventChar, static_cast<uint16_t>(wparam & 0xFFFF), modifiers),
-                        handlers[kEventChar]);
+                deliver(input_event(kEventChar, static_cast<uint16_t>(wparam & 0xFFFF), modifiers),
+                        input_handlers[kEventChar]);
             }
             return 1;
         case kMsgSysChar:
@@ -444,10 +395,10 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
             // Korean composition needs the system's input method, which this platform does not have.
             return default_handling(window, message, wparam, lparam);
         case kMsgCommand:
-            if (selected_command != nullptr) {
+            if (accelerator_choice.selected_command != nullptr) {
                 DialogEvent e =
-                    make_event(kEventCommand, static_cast<uint16_t>(wparam & 0xFFFF), modifier_key_bits());
-                selected_command(&e);
+                    input_event(kEventCommand, static_cast<uint16_t>(wparam & 0xFFFF), modifier_key_bits());
+                accelerator_choice.selected_command(&e);
             }
             return 1;
         case kMsgSysCommand:
@@ -492,35 +443,36 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
             clamp_and_store(lparam);
             return 1;
         case kMsgLeftDown:
-            mouse_button_down(kMouseLeftHeld, kEventLeftDown, handlers[kEventLeftDown], lparam);
+            mouse_button_down(kMouseLeftHeld, kEventLeftDown, input_handlers[kEventLeftDown], lparam);
             return 1;
         case kMsgLeftUp:
-            mouse_button_up(kMouseLeftHeld, kEventLeftUp, handlers[kEventLeftUp], lparam);
+            mouse_button_up(kMouseLeftHeld, kEventLeftUp, input_handlers[kEventLeftUp], lparam);
             return 1;
         case kMsgLeftDouble:
-            mouse_button_down(kMouseLeftHeld, kEventLeftDouble, handlers[kEventLeftDouble], lparam);
+            mouse_button_down(kMouseLeftHeld, kEventLeftDouble, input_handlers[kEventLeftDouble], lparam);
             return 1;
         case kMsgRightDown:
-            mouse_button_down(kMouseRightHeld, kEventRightDown, handlers[kEventRightDown], lparam);
+            mouse_button_down(kMouseRightHeld, kEventRightDown, input_handlers[kEventRightDown], lparam);
             return 1;
         case kMsgRightUp:
-            mouse_button_up(kMouseRightHeld, kEventRightUp, handlers[kEventRightUp], lparam);
+            mouse_button_up(kMouseRightHeld, kEventRightUp, input_handlers[kEventRightUp], lparam);
             return 1;
         case kMsgRightDouble:
-            mouse_button_down(kMouseRightHeld, kEventRightDouble, handlers[kEventRightDouble], lparam);
+            mouse_button_down(kMouseRightHeld, kEventRightDouble, input_handlers[kEventRightDouble], lparam);
             return 1;
         case kMsgMiddleDown:
-            mouse_button_down(kMouseMiddleHeld, kEventMiddleDown, handlers[kEventMiddleDown], lparam);
+            mouse_button_down(kMouseMiddleHeld, kEventMiddleDown, input_handlers[kEventMiddleDown], lparam);
             return 1;
         case kMsgMiddleUp:
-            mouse_button_up(kMouseMiddleHeld, kEventMiddleUp, handlers[kEventMiddleUp], lparam);
+            mouse_button_up(kMouseMiddleHeld, kEventMiddleUp, input_handlers[kEventMiddleUp], lparam);
             return 1;
         case kMsgMiddleDouble:
-            mouse_button_down(kMouseMiddleHeld, kEventMiddleDouble, handlers[kEventMiddleDouble], lparam);
+            mouse_button_down(kMouseMiddleHeld, kEventMiddleDouble, input_handlers[kEventMiddleDouble],
+                              lparam);
             return 1;
         case kMsgMouseWheel: {
             const int32_t delta = static_cast<int16_t>((wparam >> 16) & 0xFFFF);
-            if (offer_wheel_to_layers(delta) || zoom_at_cursor(delta, last_x, last_y)) {
+            if (offer_wheel_to_layers(delta) || zoom_at_cursor(delta, last_mouse.x, last_mouse.y)) {
                 return 1;
             }
             wheel(wparam);
@@ -586,15 +538,15 @@ void pump_messages(int flags) {
         rest_while_inactive();
     }
     if (mouse_state & kMouseMoved) {
-        cursor_follow_mouse(last_x, last_y);
+        cursor_follow_mouse(last_mouse.x, last_mouse.y);
         mouse_state &= static_cast<uint16_t>(~kMouseMoved);
-        DialogEvent event = make_event(kEventMouseMove, 0, modifier_key_bits());
+        DialogEvent event = input_event(kEventMouseMove, 0, modifier_key_bits());
         bool        hud   = false;
-        const bool  layer = !selection_box_dragging() && layer_takes_mouse(last_x, last_y);
+        const bool  layer = !selection_box_dragging() && layer_takes_mouse(last_mouse.x, last_mouse.y);
         if (!layer) {
             hud = hud_handle_input(&event);
             if (!hud) {
-                deliver(event, handlers[kEventMouseMove]);
+                deliver(event, input_handlers[kEventMouseMove]);
             }
         }
         if (!hud) {
@@ -604,7 +556,7 @@ void pump_messages(int flags) {
     const uint64_t now = plat::tick_count_ms();
     if (now - last_timer_tick >= 100) {
         last_timer_tick = now;
-        deliver(make_event(kEventTimer, 0, modifier_key_bits()), handlers[kEventTimer]);
+        deliver(input_event(kEventTimer, 0, modifier_key_bits()), input_handlers[kEventTimer]);
         if (now - last_second_tick > 999) {
             last_second_tick = now;
             poll_sound_streams();
@@ -639,15 +591,15 @@ void load_accelerator_tables() {
     tables[1]        = parse_accelerators(b, size_b);
     tables[2]        = parse_accelerators(c, size_c);
     use_default_accelerators();
-    remembered_table   = -1;
-    remembered_command = nullptr;
+    accelerator_choice.remembered_table   = -1;
+    accelerator_choice.remembered_command = nullptr;
 }
 
 void free_accelerator_tables(uint8_t) {
     for (auto& t : tables) {
         t.clear();
     }
-    selected_table = -1;
+    accelerator_choice.selected_table = -1;
 }
 
 void refresh_accelerator_tables() {
@@ -670,49 +622,21 @@ void refresh_accelerator_tables() {
     }
 }
 
-void save_accelerators() {
-    remembered_table   = selected_table;
-    remembered_command = selected_command;
-}
-
-void restore_accelerators() {
-    selected_table   = remembered_table;
-    selected_command = remembered_command;
-}
-
-void set_command_handlers(InputHandler menus, InputHandler game) {
-    menus_command_handler = menus;
-    game_command_handler  = game;
-}
-
-void use_default_accelerators() {
-    selected_table   = 2;
-    selected_command = menus_command_handler;
-}
-
-void use_game_accelerators() {
-    selected_table   = 0;
-    selected_command = game_command_handler;
-}
-
-void use_game_accelerators_b() {
-    selected_table   = 1;
-    selected_command = game_command_handler;
-}
-
 int accelerator_count(int table) {
     if (table == 3) {
-        return selected_table < 0 ? 0 : static_cast<int>(tables[selected_table].size());
+        return accelerator_choice.selected_table < 0
+                   ? 0
+                   : static_cast<int>(tables[accelerator_choice.selected_table].size());
     }
     return table >= 0 && table < 3 ? static_cast<int>(tables[table].size()) : 0;
 }
 
 bool translate_accelerator(void* window, uint32_t message, uint64_t wparam, uint32_t modifiers) {
-    if (selected_table < 0) {
+    if (accelerator_choice.selected_table < 0) {
         return false;
     }
     // The window layer's matcher, over the selected table in its layout.
-    const std::vector<AccelEntry>& table = tables[selected_table];
+    const std::vector<AccelEntry>& table = tables[accelerator_choice.selected_table];
     std::vector<PortAccelEntry>    entries(table.size());
     for (size_t i = 0; i < table.size(); ++i) {
         entries[i] = {static_cast<uint8_t>(table[i].flags), 0, table[i].key, table[i].command};

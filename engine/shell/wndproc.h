@@ -1,6 +1,7 @@
 // The engine's window procedure and message pump: window messages become the engine's input events, which
 // go first to the classic dialogs and then to the input handler that the current mode (menus, dialogs, the
-// game) has installed (the events' kinds and the key-state table are base/input_events.h's). Also the
+// game) has installed (the events' kinds and the key-state table are base/input_events.h's, the handlers,
+// the accelerators' choice and the pointer's position base/input_handlers.h's). Also the
 // keyboard accelerator tables, the quit request and the screenshot key.
 #pragma once
 
@@ -8,17 +9,12 @@
 #include <cstdint>
 
 #include "base/input_events.h"
+#include "base/input_handlers.h"
 #include "base/network_texts.h"
 
 // The game menu's quit command, and the network text of the screenshot's file name.
 inline constexpr int kGameQuitCommand  = 40043;
 inline constexpr int kScreenshotTextId = 110;
-
-// The handler of an event type (the command handler is the selected accelerator table's).
-void         set_input_handler(InputEventType type, InputHandler handler);
-InputHandler input_handler(InputEventType type);
-void         set_cancel_handler(InputHandler handler);
-void         reset_input_handlers();
 
 intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
 void     pump_messages(int flags);
@@ -26,10 +22,6 @@ void     mouse_button_down(uint16_t bit, InputEventType type, InputHandler handl
 void     mouse_button_up(uint16_t bit, InputEventType type, InputHandler handler, int64_t position);
 uint32_t modifier_key_bits();
 void     request_quit();
-void     last_mouse_position(int* x, int* y);
-// set_last_mouse_position: the engine's mouse position as given (not clamped to the screen), until the next
-// mouse message; the pointer on the screen stays where it is.
-void set_last_mouse_position(int x, int y);
 // window_has_focus: the program's window is the active application (the activation message sets it).
 bool window_has_focus();
 
@@ -42,16 +34,10 @@ struct AccelEntry {
 void load_accelerator_tables();
 void free_accelerator_tables(uint8_t exit_code = 0);
 void refresh_accelerator_tables();
-void save_accelerators();
-void restore_accelerators();
-void use_default_accelerators();    // table C with the menus' command handler
-void use_game_accelerators();       // table A with the game's
-void use_game_accelerators_b();     // table B with the game's
 int  accelerator_count(int table);  // 0 A, 1 B, 2 C; the selected one is 3
 // True when the message is a key that the selected table binds, with the modifiers it was queued with (0:
 // the keyboard's now); its command then goes out as a command message.
 bool translate_accelerator(void* window, uint32_t message, uint64_t wparam, uint32_t modifiers = 0);
-void set_command_handlers(InputHandler menus, InputHandler game);
 
 int set_ime_for_language(int on);
 

@@ -1,10 +1,10 @@
 // What the folders below the program's start ask of it: the launch record and the maps folders it worked out,
-// lines of its start-up log and its system facts, the recording run's frame and pass, the survey files, the
-// actions counted for the HUD, the observation interface's frame hook, the restart of the program, and the
-// registry of the layers on top of the engine. The start (port/start) sits at the top of the tree and runs
-// every other folder, so those folders never name it: they call this table, which the start defines with its
-// routines (each entry carries the routine's own name). The entries are constant from the start, and every
-// call does exactly what the routine called by name did.
+// lines of its start-up log (the system facts are port_system_fact_table.h's), the recording run's frame and
+// pass, the survey files, the actions counted for the HUD, the observation interface's frame hook, the
+// restart of the program, and the registry of the layers on top of the engine. The start (port/start) sits at
+// the top of the tree and runs every other folder, so those folders never name it: they call this table,
+// which the start defines with its routines (each entry carries the routine's own name). The entries are
+// constant from the start, and every call does exactly what the routine called by name did.
 #pragma once
 
 #include <array>
@@ -31,24 +31,19 @@ struct StartCalls {
     // The first maps folder's file that a "maps\" name names; none when no folder holds it.
     std::optional<std::string> (*find_maps_file)(std::string_view name);
 
-    // --- the start-up log and the system facts (port/start/port_startup_log.h, port_system_facts.h)
+    // --- the start-up log (port/start/port_startup_log.h)
     void (*log_startup_step)(const char* step, const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool (*startup_in_progress)();
     void (*startup_first_frame)();
     // Logs the failed step, shows the start-up failure and ends the process: never returns.
     void (*show_start_failure)(const char* step, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
-    void (*note_system_fact)(const char* section, const char* key, const char* format, ...)
-        __attribute__((format(printf, 3, 4)));
-    std::string (*get_system_fact)(std::string_view section, std::string_view key);
 
     // --- the recording run (port/start/port_record_run.h): once per frame that ran, once per loop pass
     void (*record_run_frame)();
     void (*record_run_pass)();
 
-    // --- the survey files (port/start/port_survey.h)
-    bool (*set_survey_product_code)(const char* code);
-    const std::string& (*survey_product_code)();
+    // --- the survey files (port/start/port_survey.h; the product they are of is port_survey_product.h's)
     const char* (*survey_folder)();
     bool (*survey_utc_now)(std::tm* out);
     bool (*process_start_time)(std::tm* out);

@@ -1,5 +1,5 @@
 // One media file that a mod's data names, as the mod checker hands it to the check of its kind: the data's
-// summary (port/formats/port_mod_summary.h) lists them, the checker (port_modcheck.h) reads them.
+// summary (port/formats/port_mod_summary.h) lists them, the checker (engine/shell/mod_check.h) reads them.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/base/input_events.h"
+#include "engine/base/input_handlers.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/base/shell_calls.h"
@@ -32,11 +33,11 @@ void engine_screen_size(int* width, int* height) {
 // controls a point of their own for the length of a forwarded event. Putting that point moves no pointer:
 // the one on the screen stays where the player's hand put it.
 void engine_mouse(int* x, int* y) {
-    shell_calls.last_mouse_position(x, y);
+    last_mouse_position(x, y);
 }
 
 void put_engine_mouse(int x, int y) {
-    shell_calls.set_last_mouse_position(x, y);
+    set_last_mouse_position(x, y);
 }
 
 bool press_button(int button) {

@@ -6,11 +6,5 @@
 
 // Constant-initialised: the entries are in place before any code of the network layer runs.
 constinit const NetReplayCalls net_replay_calls = {
-    .hash_game_state            = hash_game_state,
-    .replay_log                 = replay_log,
-    .replay_frame_count         = replay_frame_count,
-    .store_replay_slots         = store_replay_slots,
-    .replay_player_slot         = replay_player_slot,
-    .store_replay_start_message = store_replay_start_message,
-    .copy_replay_start_message  = copy_replay_start_message,
+    .hash_game_state = hash_game_state,
 };

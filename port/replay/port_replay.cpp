@@ -29,15 +29,11 @@
 
 namespace {
 
-const PortLogChannel kReplayLog = {"vantrell_replay.log", kLogAppend, ""};
-
 // The network text that tells the user a replay cannot be replaced.
 inline constexpr int kCannotReplaceText = 2;
-// The lobby's start message: its id byte, then the seed.
-inline constexpr uint8_t kStartMessageId   = 0x48;
-inline constexpr size_t  kStartMessageSeed = 1;
 
-ReplayHeader         header{};
+// The engine-wide header (engine/net/replay_header.h) under its short name.
+ReplayHeader&        header                       = replay_header;
 char                 replay_name[kReplayNameRoom] = {};
 std::vector<uint8_t> replay_map;
 bool                 map_held     = false;
@@ -71,7 +67,7 @@ bool write_word_block(FILE* file, uint32_t value) {
 
 int refuse(const char* why) {
     last_refusal = why;
-    log_printf(kReplayLog, "refused: %s", why);
+    log_printf(replay_log(), "refused: %s", why);
     return 0;
 }
 
@@ -110,22 +106,18 @@ ReplayHeader prepare_replay_header() {
 
 }  // namespace
 
-const PortLogChannel& replay_log() {
-    return kReplayLog;
-}
-
 //======================================================================================================
 // save_replay
 //======================================================================================================
 int save_replay(const char* name, bool overwrite) {
     if (const char* why = replay_name_refusal(name)) {
-        log_printf(kReplayLog, "no replay kept: %s", why);
+        log_printf(replay_log(), "no replay kept: %s", why);
         return 0;
     }
     std::snprintf(replay_name, sizeof replay_name, "%s", name);
     const std::string folder = replays_folder();
     if (!create_folder_path(folder.c_str())) {
-        log_printf(kReplayLog, "no replay kept: the folder %s cannot be made", folder.c_str());
+        log_printf(replay_log(), "no replay kept: the folder %s cannot be made", folder.c_str());
         return 0;
     }
     const std::string path = folder + replay_name + ".rep";
@@ -140,13 +132,13 @@ int save_replay(const char* name, bool overwrite) {
         // The player must acknowledge the refusal; while another box holds the screen the line goes to the
         // log.
         if (!replay_dialog_calls.show_ok_dialog(text, nullptr)) {
-            log_printf(kReplayLog, "%s", text);
+            log_printf(replay_log(), "%s", text);
         }
         return -1;
     }
     FILE* file = pfopen(path.c_str(), kPfopenReadWrite);
     if (file == nullptr) {
-        log_printf(kReplayLog, "no replay kept: %s cannot be written", path.c_str());
+        log_printf(replay_log(), "no replay kept: %s cannot be written", path.c_str());
         return 0;
     }
     ReplayHeader copy = prepare_replay_header();
@@ -165,12 +157,12 @@ int save_replay(const char* name, bool overwrite) {
     free_scenario_chk(map);
     if (!written) {
         pfabandon(file);
-        log_printf(kReplayLog, "no replay kept: %s",
+        log_printf(replay_log(), "no replay kept: %s",
                    map == nullptr ? "the map's scenario cannot be read" : "writing the file failed");
         return 0;
     }
     if (!pfclose(file)) {
-        log_printf(kReplayLog, "no replay kept: %s cannot be put in place", path.c_str());
+        log_printf(replay_log(), "no replay kept: %s cannot be put in place", path.c_str());
         return 0;
     }
     return 1;
@@ -201,21 +193,21 @@ namespace {
 // The extension block of the running game in a file of its own, put in place only once whole.
 bool write_feed_extension(const char* path) {
     if (path == nullptr || *path == '\0') {
-        log_printf(kReplayLog, "no feed of the match: no file for its extension block");
+        log_printf(replay_log(), "no feed of the match: no file for its extension block");
         return false;
     }
     FILE* file = pfopen(path, kPfopenReadWrite);
     if (file == nullptr) {
-        log_printf(kReplayLog, "no feed of the match: %s cannot be written", path);
+        log_printf(replay_log(), "no feed of the match: %s cannot be written", path);
         return false;
     }
     if (!write_replay_extension(file)) {
         pfabandon(file);
-        log_printf(kReplayLog, "no feed of the match: writing %s failed", path);
+        log_printf(replay_log(), "no feed of the match: writing %s failed", path);
         return false;
     }
     if (!pfclose(file)) {
-        log_printf(kReplayLog, "no feed of the match: %s cannot be put in place", path);
+        log_printf(replay_log(), "no feed of the match: %s cannot be put in place", path);
         return false;
     }
     return true;
@@ -233,7 +225,7 @@ int make_replay_feed_parts(ReplayHeader* header_out, uint8_t** map_out, uint32_t
     uint32_t size   = 0;
     uint8_t* map    = read_scenario_chk(current_map_path, &size);
     if (map == nullptr) {
-        log_printf(kReplayLog, "no feed of the match: the map's scenario cannot be read");
+        log_printf(replay_log(), "no feed of the match: the map's scenario cannot be read");
         return 0;
     }
     // A match watched while it runs has not reached its end, where the form is decided: ask the game.
@@ -484,14 +476,6 @@ bool copy_replay_with_frame_count(const char* source, const char* destination, u
 
 // --- the engine-wide header
 // ---------------------------------------------------------------------------------
-uint32_t replay_frame_count() {
-    return header.frame_count;
-}
-
-void set_replay_frame_count(uint32_t frames) {
-    header.frame_count = frames;
-}
-
 uint8_t replay_game_speed() {
     return header.settings.speed;
 }
@@ -500,32 +484,8 @@ uint16_t replay_campaign_mission() {
     return header.campaign_mission;
 }
 
-uint32_t replay_seed() {
-    return read_le32(header.start_message + kStartMessageSeed);
-}
-
-void set_replay_seed(uint32_t seed) {
-    write_le32(header.start_message + kStartMessageSeed, seed);
-}
-
 uint8_t replay_settings_byte37() {
     return reinterpret_cast<const uint8_t*>(&header.settings)[37];
-}
-
-void replay_units_removed_flags(uint8_t out[8]) {
-    std::memcpy(out, header.units_removed, sizeof header.units_removed);
-}
-
-void store_replay_units_removed_flags(const uint8_t flags[8]) {
-    std::memcpy(header.units_removed, flags, sizeof header.units_removed);
-}
-
-void copy_replay_start_message(uint8_t out[13]) {
-    std::memcpy(out, header.start_message, sizeof header.start_message);
-}
-
-void store_replay_start_message(const uint8_t message[13]) {
-    std::memcpy(header.start_message, message, sizeof header.start_message);
 }
 
 void fill_replay_header(const GameSettings* settings, const PlayerSlot* slots, const uint32_t* colours) {
@@ -535,32 +495,6 @@ void fill_replay_header(const GameSettings* settings, const PlayerSlot* slots, c
     if (header.start_message[0] == 0) {
         header.start_message[0] = kStartMessageId;
     }
-}
-
-void copy_replay_game_info(GameSettings* settings, PlayerSlot* slots) {
-    *settings = header.settings;
-    copy_replay_slots(slots);
-}
-
-void copy_replay_slots(PlayerSlot* slots) {
-    std::memcpy(slots, header.slots, sizeof header.slots);
-}
-
-void store_replay_slots(const PlayerSlot* slots) {
-    std::memcpy(header.slots, slots, sizeof header.slots);
-}
-
-bool replay_player_slot(int slot, PlayerSlot* out) {
-    // Copied out: the header is packed, and its records stand at no 4-byte boundary.
-    if (slot < 0 || slot >= kClassicPlayerSlots) {
-        return false;
-    }
-    std::memcpy(out, &header.slots[slot], sizeof *out);
-    return true;
-}
-
-void copy_replay_colors(uint32_t* colours) {
-    std::memcpy(colours, header.colours, sizeof header.colours);
 }
 
 const ReplayHeader& current_replay_header() {

@@ -23,6 +23,7 @@
 
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
+#include "engine/net/replay_header.h"
 
 struct PortLogChannel;
 
@@ -33,23 +34,6 @@ inline constexpr uint32_t kReplayInfoMapLimit = 0x3FFFFFF;
 // The replay name buffer: a name of at most 27 characters.
 inline constexpr size_t kReplayNameRoom = 28;
 
-#pragma pack(push, 1)
-struct ReplayHeader {
-    uint8_t      expansion;          // 1 when the game ran on the expansion's data
-    uint32_t     frame_count;        // the replay's length in game frames
-    uint16_t     campaign_mission;   // 0 outside a campaign mission
-    uint8_t      start_message[13];  // the lobby's start message: id 0x48, the seed, the slot table
-    GameSettings settings;
-    PlayerSlot   slots[kClassicPlayerSlots];
-    uint32_t     colours[8];        // the colour order of slots 0..7
-    uint8_t      units_removed[8];  // per slot 0..7: the map's units are not placed for it
-};
-#pragma pack(pop)
-static_assert(sizeof(ReplayHeader) == 633);
-static_assert(__builtin_offsetof(ReplayHeader, settings) == 20);
-static_assert(__builtin_offsetof(ReplayHeader, slots) == 161);
-static_assert(__builtin_offsetof(ReplayHeader, colours) == 593);
-static_assert(__builtin_offsetof(ReplayHeader, units_removed) == 625);
 // Header byte 70, GameSettings byte 50, is written as 1: a header holding 0 there is no replay's.
 inline constexpr size_t kReplayMarkOffset = 70;
 
@@ -71,9 +55,6 @@ struct PortReplayInfo {
     uint32_t             rules_flags = 0;
     uint32_t             sync_count  = 0;
 };
-
-// The log of replays and their refusals, "vantrell_replay.log".
-const PortLogChannel& replay_log();
 
 /*
 ==========
@@ -156,31 +137,15 @@ it was. False on any failure, which leaves the destination as it was.
 */
 bool copy_replay_with_frame_count(const char* source, const char* destination, uint32_t frames);
 
-// --- the engine-wide header of the running game -----------------------------------------------------------
-uint32_t replay_frame_count();
-void     set_replay_frame_count(uint32_t frames);
+// --- the engine-wide header of the running game ------------------------------------------------------------
+// (the record itself, its log, and what the game and the network layer read and write of it, are
+// engine/net/replay_header.h's)
 uint8_t  replay_game_speed();
 uint16_t replay_campaign_mission();
-uint32_t replay_seed();
-void     set_replay_seed(uint32_t seed);
 uint8_t  replay_settings_byte37();
-void     replay_units_removed_flags(uint8_t out[8]);
-void     store_replay_units_removed_flags(const uint8_t flags[8]);
-void     copy_replay_start_message(uint8_t out[13]);
-void     store_replay_start_message(const uint8_t message[13]);
 // fill_replay_header: the game's settings, its 12 slot records and the colour order, after its set-up.
 void fill_replay_header(const GameSettings* settings, const PlayerSlot* slots, const uint32_t* colours);
-// copy_replay_game_info: the header's settings and slot records out.
-void                copy_replay_game_info(GameSettings* settings, PlayerSlot* slots);
-void                copy_replay_slots(PlayerSlot* slots);
-void                copy_replay_colors(uint32_t* colours);
 const ReplayHeader& current_replay_header();
-
-// store_replay_slots: the 12 classic slot records into the replay's player table, as a lobby that starts
-// while a replay plays puts its own there. replay_player_slot: a copy of that table's record of a slot
-// 0..11; false for any other (the own form's extended slots are not built: NOT_BUILT(16)).
-void store_replay_slots(const PlayerSlot* slots);
-bool replay_player_slot(int slot, PlayerSlot* out);
 
 // free_replay_map_data: drops the scenario read with the last replay; 1 when there was one.
 int free_replay_map_data();

@@ -13,6 +13,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
+#include "port/base/port_system_fact_table.h"
 
 // The bytes of a buffer, shared by the buffer and its duplicates.
 struct SoundSamples {
@@ -201,7 +202,7 @@ bool open_sdl_audio_output() {
     SDL_PauseAudioDevice(m.device, 0);
     const char* driver = SDL_GetCurrentAudioDriver();
     start_calls.log_startup_step("sound", "%s", driver != nullptr ? driver : "started");
-    start_calls.note_system_fact("system", "sound", "%s", driver != nullptr ? driver : "?");
+    note_system_fact("system", "sound", "%s", driver != nullptr ? driver : "?");
     return true;
 }
 

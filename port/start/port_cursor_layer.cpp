@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/input_handlers.h"
 #include "engine/base/program_state.h"
 #include "engine/base/shell_calls.h"
 #include "engine/console/cur.h"
@@ -92,7 +93,7 @@ bool layer_cursor_draw(float x, float y, float width) {
         return false;
     }
     int mouse_x = 0, mouse_y = 0;
-    shell_calls.last_mouse_position(&mouse_x, &mouse_y);
+    last_mouse_position(&mouse_x, &mouse_y);
     const float m = width / float(screen_bitmap.width);
     // The picture's hot spot (63 less the frame's offset) lies on the mouse point.
     draw_picture_slot(x + float(mouse_x - picture.hot_x) * m, y + float(mouse_y - picture.hot_y) * m,

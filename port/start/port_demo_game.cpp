@@ -13,6 +13,7 @@
 #include "engine/console/cur.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
 #include "engine/game/teams_left.h"
@@ -274,7 +275,7 @@ bool DemoInstallSession::open(const std::string& folder, std::string* error) {
 
 DemoGameResult play_demo_game(const DemoGameOptions& options) {
     DemoGameResult result;
-    shell_calls.observe_set_seed(options.seed);
+    observe_set_seed(options.seed);
     replay_playing   = false;
     multiplayer_game = false;
     // As the program's start of a map by its settings: the expansion is on when the install has its data,

@@ -13,6 +13,7 @@
 #include "engine/console/cur.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_seed.h"
 #include "engine/game/saveload.h"
 #include "engine/menus/glue.h"
 #include "engine/units/record/CUnit.h"
@@ -111,7 +112,7 @@ void* classic_image() {
 }
 
 void* window() {
-    return shell_calls.engine_window();
+    return engine_window;
 }
 
 void* menu_dialog() {
@@ -131,7 +132,7 @@ int32_t save(const char* name, uint32_t value) {
 }
 
 void set_seed(uint32_t seed) {
-    shell_calls.observe_set_seed(seed);
+    observe_set_seed(seed);
 }
 
 void presenter(char* text, uint32_t size, uint32_t* first, uint32_t* second) {

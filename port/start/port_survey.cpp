@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr size_t kPathRoom        = 4096;
-constexpr size_t kProductCodeRoom = 255;
+constexpr size_t kPathRoom = 4096;
 // Relative to the user's local application data folder, where the survey tool looks.
 constexpr const char* kSurveyFolder = "Orlenvik Entertainment/Host Census/ProductData/";
 
@@ -23,7 +22,6 @@ const PortLogChannel kSurveyLog = {"vantrell_survey.log", kLogAppend, ""};
 
 struct SurveyState {
     std::string folder;
-    std::string product_code;
     std::string application_code;
 };
 
@@ -45,23 +43,10 @@ std::string product_folder() {
     if (folder == nullptr) {
         return {};
     }
-    return plat::join_path(folder, survey().product_code);
+    return plat::join_path(folder, survey_product_code());
 }
 
 }  // namespace
-
-bool set_survey_product_code(const char* code) {
-    std::string text = code != nullptr ? code : "";
-    if (text.size() > kProductCodeRoom) {
-        text.resize(kProductCodeRoom);
-    }
-    survey().product_code = text;
-    return true;
-}
-
-const std::string& survey_product_code() {
-    return survey().product_code;
-}
 
 void set_survey_application_code(const char* code) {
     survey().application_code = code != nullptr ? code : "";
@@ -156,7 +141,7 @@ bool write_survey_product_data(const char* name, const char* const* files, size_
     // Every text goes through the JSON quoting, so that a standard reader reads the index whatever the
     // names hold (the path's separator comes out as an escaped backslash).
     std::string text = "{\n";
-    text += "\t" + json_quote("product_code") + ": " + json_quote(survey().product_code) + ",\n";
+    text += "\t" + json_quote("product_code") + ": " + json_quote(survey_product_code()) + ",\n";
     text += "\t" + json_quote("application_code") + ": " + json_quote(survey().application_code) + ",\n";
     std::tm t{};
     if (process_start_time(&t)) {

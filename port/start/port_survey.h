@@ -13,10 +13,9 @@
 #include <ctime>
 #include <string>
 
-// set_survey_product_code / survey_product_code: the product whose files are written next (at most 255
-// bytes; a longer text is cut).
-bool               set_survey_product_code(const char* code);
-const std::string& survey_product_code();
+#include "port/base/port_survey_product.h"
+
+// The product whose files are written next is port/base/port_survey_product.h's.
 
 // set_survey_application_code: the application code the index names (a text of the classic data image).
 void set_survey_application_code(const char* code);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/input_handlers.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/base/shell_calls.h"
@@ -693,7 +694,7 @@ void apply_view_width(int width) {
     // the game put it, which the player's hand has long left); with no shift it stays under the hand.
     if (e != 0) {
         int cx = 0, cy = 0;
-        shell_calls.last_mouse_position(&cx, &cy);
+        last_mouse_position(&cx, &cy);
         set_mouse_position(std::clamp(cx + e, 0, w - 1), cy);
     }
     invalidate_cursor_layer();

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
+#include "port/base/port_system_fact_table.h"
 #include "port/scene/port_scene_check.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_view.h"
@@ -254,8 +255,8 @@ void write_render_log() {
         const char*                 name    = props.device_name.empty() ? "?" : props.device_name.c_str();
         const char*                 dname   = props.driver_name.empty() ? "?" : props.driver_name.c_str();
         const char*                 version = props.driver_version.c_str();
-        start_calls.note_system_fact("presenter", "renderer", "the GPU presenter on %s", driver);
-        start_calls.note_system_fact("presenter", "device", "%s, driver %s %s", name, dname, version);
+        note_system_fact("presenter", "renderer", "the GPU presenter on %s", driver);
+        note_system_fact("presenter", "device", "%s, driver %s %s", name, dname, version);
         if (start_calls.startup_in_progress()) {
             start_calls.log_startup_step("presenter", "the GPU presenter on %s, %s, driver %s %s", driver,
                                          name, dname, version);

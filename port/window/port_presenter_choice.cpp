@@ -19,6 +19,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
+#include "port/base/port_system_fact_table.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
@@ -202,7 +203,7 @@ bool presenter_left_out(const PresenterGuard& guard, std::string_view name) {
 
 std::string gpu_description() {
     namespace fs               = std::filesystem;
-    std::string           text = start_calls.get_system_fact("system", "gpu");
+    std::string           text = get_system_fact("system", "gpu");
     std::vector<fs::path> manifests;
     std::error_code       ec;
     for (const char* folder :
@@ -303,9 +304,8 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
         }
         write_presenter_txt(c.guard);
         if (!c.guard.hung.empty()) {
-            start_calls.note_system_fact("presenter", "left out",
-                                         "%s, as an earlier start did not come back from it",
-                                         c.guard.hung.substr(0, c.guard.hung.size() - 1).c_str());
+            note_system_fact("presenter", "left out", "%s, as an earlier start did not come back from it",
+                             c.guard.hung.substr(0, c.guard.hung.size() - 1).c_str());
         }
     }
 
@@ -351,7 +351,7 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
     c.result.renderer_name = name;
     start_calls.log_startup_step("presenter", "SDL's renderer, %s%s", name.c_str(),
                                  c.result.tried_gpu ? ", as the GPU presenter did not start" : "");
-    start_calls.note_system_fact(
+    note_system_fact(
         "presenter", "renderer", "SDL's %s%s%s", name.c_str(),
         c.result.failure.empty() ? "" : "; the GPU presenter did not start: ", c.result.failure.c_str());
     const std::string log =

@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
+#include "port/base/port_system_fact_table.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_mouse.h"
@@ -387,7 +388,7 @@ void setup_video_window(void* native) {
         std::snprintf(text, sizeof text, "%s%s, %dx%d at %.2f Hz, scale %.2f", d.name.c_str(),
                       i == 0 ? " (primary)" : "", d.width, d.height, static_cast<double>(d.refresh),
                       static_cast<double>(d.scale));
-        start_calls.note_system_fact(section, "mode", "%s", text);
+        note_system_fact(section, "mode", "%s", text);
         std::snprintf(step, sizeof step, "display %d", static_cast<int>(i + 1));
         start_calls.log_startup_step(step, "%s", text);
     }

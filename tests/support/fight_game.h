@@ -27,7 +27,7 @@
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
-#include "engine/shell/game_seed.h"
+#include "engine/game/game_seed.h"
 #include "engine/sprites/CImage.h"
 #include "engine/svc/svc_units.h"
 #include "engine/units/combat/CUnitDetection.h"

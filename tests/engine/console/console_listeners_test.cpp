@@ -10,8 +10,10 @@
 #include "engine/console/cur.h"
 #include "engine/console/msglines.h"
 #include "engine/console/status.h"
+#include "engine/dialogs/dialog_draw_events.h"
 #include "engine/dialogs/game_dialog_events.h"
 #include "engine/dialogs/opt_dlgs.h"
+#include "engine/game/cursor_choice.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
@@ -46,6 +48,10 @@ TEST(ConsoleListeners, EveryPlaceIsFilledAtStart) {
          trigger_pause_changed.listener_at(TriggerPauseChangedPlace::console) != nullptr},
         {"LeaderboardSizeAsked",
          leaderboard_size_asked.listener_at(LeaderboardSizeAskedPlace::console) != nullptr},
+        {"CursorAsked", cursor_asked.listener_at(CursorAskedPlace::console) != nullptr},
+        {"CursorShowingAsked", cursor_showing_asked.listener_at(CursorShowingAskedPlace::console) != nullptr},
+        {"DialogBufferComposed",
+         dialog_buffer_composed.listener_at(DialogBufferComposedPlace::console) != nullptr},
     };
     for (const auto& place : places) {
         EXPECT_TRUE(place.filled) << place.event;

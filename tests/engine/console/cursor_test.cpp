@@ -19,7 +19,9 @@
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/CtxtHelp.h"
+#include "engine/dialogs/dialog_draw_events.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/cursor_choice.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/los.h"
@@ -179,6 +181,48 @@ TEST_F(CursorTest, TheCursorDrawsAsLayerZero) {
     draw_cursor_into(&buffer, 600, 440);
     EXPECT_EQ(pixels[static_cast<size_t>(36) * 64 + 36], fixture::cursor_colour(7, 0));
     EXPECT_EQ(pixels[static_cast<size_t>(35) * 64 + 35], 0);
+}
+
+// The game's input and the dialogs ask for the cursor through events the console hears; the number that
+// shows is the one they read back, and a dialog's composed buffer gets the cursor's frame.
+TEST_F(CursorTest, WhatTheGameAndTheDialogsAskOfTheCursorReachesIt) {
+    CUnit* enemy = seen_unit(kSoldier, 300, 150, 1);
+    ASSERT_NE(enemy, nullptr);
+    move_mouse(300, 150);
+    struct Case {
+        const char* what;
+        CursorAsked asked;
+        int         shown;
+    };
+    const Case cases[] = {
+        {"the drag box's", {.cursor = kCursorDrag}, kCursorDrag},
+        {"no cursor leaves the one shown", {.cursor = kCursorCount}, kCursorDrag},
+        {"a number below the first", {.cursor = -1}, kCursorDrag},
+        {"the wait box's", {.cursor = kCursorIllegal}, kCursorIllegal},
+        {"the one for the mouse over an enemy",
+         {.cursor = kCursorArrow, .for_mouse = true},
+         kCursorMagnifyEnemy},
+        {"the arrow", {.cursor = kCursorArrow}, kCursorArrow},
+    };
+    for (const Case& c : cases) {
+        cursor_asked.raise(c.asked);
+        EXPECT_EQ(shown_cursor, c.shown) << c.what;
+        EXPECT_EQ(get_cursor(), c.shown) << c.what;
+    }
+
+    cursor_showing_asked.raise({.shown = true});
+    EXPECT_TRUE(cursor_shown());
+    cursor_showing_asked.raise({.shown = false});
+    EXPECT_FALSE(cursor_shown());
+    std::vector<uint8_t> pixels(64 * 64, 0);
+    CBitmap              buffer{64, 64, pixels.data()};
+    dialog_buffer_composed.raise({&buffer, 280, 130});
+    EXPECT_EQ(pixels[static_cast<size_t>(20) * 64 + 20], 0) << "a hidden cursor draws nothing";
+    cursor_showing_asked.raise({.shown = true});
+    dialog_buffer_composed.raise({&buffer, 280, 130});
+    EXPECT_EQ(pixels[static_cast<size_t>(20) * 64 + 20], fixture::cursor_colour(kCursorArrow, 0));
+    EXPECT_EQ(pixels[static_cast<size_t>(19) * 64 + 19], 0);
+    dialog_buffer_composed.raise({nullptr, 0, 0});  // no buffer: nothing drawn, nothing touched
 }
 
 // A dialog copied onto the screen carries the help box and the cursor over its new picture at once, and

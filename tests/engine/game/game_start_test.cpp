@@ -21,7 +21,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapload.h"
 #include "engine/map/terrain_view.h"
-#include "engine/shell/game_seed.h"
+#include "engine/game/game_seed.h"
 #include "engine/shell/init.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"

@@ -36,7 +36,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
-#include "engine/shell/game_seed.h"
+#include "engine/game/game_seed.h"
 #include "engine/video/vidblit.h"
 #include "platform/clock.h"
 #include "platform/files.h"

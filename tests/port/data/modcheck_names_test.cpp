@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/mod_check.h"
 #include "platform/files.h"
-#include "port/data/port_modcheck.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -24,18 +24,9 @@ TEST(GameReplayCalls, EachEntryIsTheRoutineOfTheReplaysAbove) {
     EXPECT_EQ(game_replay_calls.load_replay, &load_replay);
     EXPECT_EQ(game_replay_calls.last_replay_refusal, &last_replay_refusal);
     EXPECT_EQ(game_replay_calls.free_replay_map_data, &free_replay_map_data);
-    EXPECT_EQ(game_replay_calls.copy_replay_game_info, &copy_replay_game_info);
-    EXPECT_EQ(game_replay_calls.copy_replay_slots, &copy_replay_slots);
-    EXPECT_EQ(game_replay_calls.copy_replay_colors, &copy_replay_colors);
     EXPECT_EQ(game_replay_calls.apply_replay_slots, &apply_replay_slots);
     EXPECT_EQ(game_replay_calls.apply_replay_colours, &apply_replay_colours);
-    EXPECT_EQ(game_replay_calls.replay_seed, &replay_seed);
-    EXPECT_EQ(game_replay_calls.set_replay_seed, &set_replay_seed);
-    EXPECT_EQ(game_replay_calls.replay_units_removed_flags, &replay_units_removed_flags);
-    EXPECT_EQ(game_replay_calls.store_replay_units_removed_flags, &store_replay_units_removed_flags);
-    EXPECT_EQ(game_replay_calls.replay_log, &replay_log);
     EXPECT_EQ(game_replay_calls.decide_own_replay, &decide_own_replay);
-    EXPECT_EQ(game_replay_calls.set_replay_frame_count, &set_replay_frame_count);
     EXPECT_EQ(game_replay_calls.save_game_replay, &save_game_replay);
     EXPECT_EQ(game_replay_calls.reset_replay_checks, &reset_replay_checks);
     EXPECT_EQ(game_replay_calls.check_loaded_state, &check_loaded_state);
@@ -59,12 +50,6 @@ TEST(GameReplayCalls, EachEntryIsTheRoutineOfTheReplaysAbove) {
 
 TEST(NetReplayCalls, EachEntryIsTheRoutineOfTheReplaysAbove) {
     EXPECT_EQ(net_replay_calls.hash_game_state, &hash_game_state);
-    EXPECT_EQ(net_replay_calls.replay_log, &replay_log);
-    EXPECT_EQ(net_replay_calls.replay_frame_count, &replay_frame_count);
-    EXPECT_EQ(net_replay_calls.store_replay_slots, &store_replay_slots);
-    EXPECT_EQ(net_replay_calls.replay_player_slot, &replay_player_slot);
-    EXPECT_EQ(net_replay_calls.store_replay_start_message, &store_replay_start_message);
-    EXPECT_EQ(net_replay_calls.copy_replay_start_message, &copy_replay_start_message);
 }
 
 }  // namespace

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/mod_check_calls.h"
+#include "engine/shell/mod_check.h"
 #include "platform/files.h"
-#include "port/data/port_modcheck.h"
 #include "tests/support/temp_folder.h"
 
 extern "C" {
@@ -18,38 +17,8 @@ extern "C" {
 
 namespace {
 
-// What the switched calls hand on: the build's own, with the pictures or the sound of one codec taken away.
-ModCheckCalls build_calls;
-std::string   pictures_off;
-std::string   sound_off;
-
-void switched_decode(const uint8_t* bytes, uint64_t length, ModCheckVideoDecode& out) {
-    ModCheckVideoProbe probe;
-    build_calls.probe_video(bytes, length, probe);
-    if (probe.video_codec == pictures_off) {
-        out = ModCheckVideoDecode{};
-        return;
-    }
-    build_calls.decode_video(bytes, length, out);
-    if (probe.sound_codec == sound_off) {
-        out.sound = false;
-    }
-}
-
 class ModCheckVideo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        install_mod_check_calls();
-        build_calls            = mod_check_calls();
-        ModCheckCalls switched = build_calls;
-        switched.decode_video  = switched_decode;
-        set_mod_check_calls(switched);
-    }
-    void TearDown() override {
-        set_mod_check_calls(build_calls);
-        pictures_off.clear();
-        sound_off.clear();
-    }
     // make: a one-second 64 x 48 clip by ffmpeg with these codec words; a failing encoder fails the test.
     std::string make(const std::string& name, const std::string& codecs, bool with_sound) {
         const std::string path = folder_ / name;
@@ -152,10 +121,26 @@ TEST_F(ModCheckVideo, ADecoderSwitchedOffGivesWhatTheSystemLacks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = make(c.file, c.codecs, c.with_sound);
-        pictures_off           = c.pictures_off;
-        sound_off              = c.sound_off;
-        CheckReport report;
-        check_video_file(report, "v", path);
+        CheckReport       report;
+        if (*c.pictures_off == '\0' && *c.sound_off == '\0') {
+            check_video_file(report, "v", path);
+        } else {
+            // What this build's decoders gave, with the pictures or the sound of one codec taken away, is
+            // judged as the whole check judges it.
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(plat::read_file(path, bytes, nullptr, kCheckLargeFileCap));
+            ModCheckVideoProbe probe;
+            ASSERT_TRUE(probe_video_bytes(bytes.data(), bytes.size(), probe));
+            ASSERT_TRUE(count_container_video(report, "v", probe));
+            ModCheckVideoDecode decoded = decode_video_bytes(bytes.data(), bytes.size());
+            if (probe.video_codec == c.pictures_off) {
+                decoded = ModCheckVideoDecode{};
+            }
+            if (probe.sound_codec == c.sound_off) {
+                decoded.sound = false;
+            }
+            judge_decoded_video(report, "v", probe, decoded);
+        }
         EXPECT_EQ(report.errors, c.errors);
         EXPECT_EQ(report.warnings, c.warnings);
         EXPECT_EQ(report.notes, c.notes);

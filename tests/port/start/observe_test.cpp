@@ -17,7 +17,7 @@
 #include "engine/game/game_setup.h"
 #include "engine/menus/glue.h"
 #include "engine/shell/engine_main.h"
-#include "engine/shell/game_seed.h"
+#include "engine/game/game_seed.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "port/replay/port_state_hash.h"

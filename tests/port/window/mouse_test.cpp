@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/input_events.h"
+#include "engine/base/input_handlers.h"
 #include "engine/base/shell_calls.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
@@ -241,7 +242,7 @@ TEST_F(GameMouse, OnlyTheGamesOwnPlacingMovesThePointer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake = {};  // the hand holds the pointer at (100, 100)
-        shell_calls.set_last_mouse_position(50, 60);
+        set_last_mouse_position(50, 60);
         c.act();
         if (c.pointer_moves) {
             EXPECT_EQ(fake.x * 10000 + fake.y, moved_x * 10000 + moved_y);
@@ -249,13 +250,13 @@ TEST_F(GameMouse, OnlyTheGamesOwnPlacingMovesThePointer) {
             EXPECT_EQ(fake.x * 10000 + fake.y, 100 * 10000 + 100) << "the pointer left under the hand";
         }
         int x = 0, y = 0;
-        shell_calls.last_mouse_position(&x, &y);
+        last_mouse_position(&x, &y);
         EXPECT_EQ(x, c.engine_x);
         EXPECT_EQ(y, c.engine_y);
         hud_input_calls().mouse(&x, &y);
         EXPECT_EQ(x * 10000 + y, c.engine_x * 10000 + c.engine_y) << "the HUD reads what the messages keep";
     }
-    shell_calls.set_last_mouse_position(0, 0);
+    set_last_mouse_position(0, 0);
 }
 
 TEST_F(GameMouse, ConfinementFollowsTheSettingAndTheRectangle) {

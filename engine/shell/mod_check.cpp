@@ -1,4 +1,4 @@
-#include "port/data/port_modcheck.h"
+#include "engine/shell/mod_check.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/dialogs/cinematic.h"
 #include "platform/files.h"
 #include "port/base/port_launch_record.h"
 #include "port/base/port_locale.h"
@@ -23,10 +24,10 @@
 #include "port/data/port_modlist.h"
 #include "port/data/port_readout.h"
 #include "port/data/port_script_hooks.h"
+#include "port/formats/port_mod_summary.h"
+#include "port/video/port_sysdecoders.h"
 
 namespace {
-
-ModCheckCalls calls;
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && lower_text(text.substr(0, prefix.size())) == lower_text(prefix);
@@ -89,8 +90,8 @@ std::string without_dot_segments(std::string path) {
 // What the checks say of a name that is a cinematic's: key (lower-cased stem) to its name as spelt.
 std::map<std::string, std::string> cinematic_names() {
     std::map<std::string, std::string> names;
-    for (int n = 0; calls.cinematic_path != nullptr && n < calls.cinematic_count; ++n) {
-        const char* path = calls.cinematic_path(n);
+    for (int n = 0; n < kCinematicCount; ++n) {
+        const char* path = cinematic_path(n);
         if (path == nullptr || *path == '\0') {
             continue;
         }
@@ -113,20 +114,7 @@ void check_subtitle(CheckReport& report, const std::string& path) {
     }
 }
 
-// The words for the decoders this build plays the system codecs through; the package hint's name.
-std::string system_decoders_text() {
-    return calls.system_decoders != nullptr ? calls.system_decoders() : std::string();
-}
-
 }  // namespace
-
-void set_mod_check_calls(const ModCheckCalls& given) {
-    calls = given;
-}
-
-const ModCheckCalls& mod_check_calls() {
-    return calls;
-}
 
 //======================================================================================================
 // shared routines
@@ -200,7 +188,7 @@ void check_sound_file(CheckReport& report, const PortModFileEntry& file) {
     std::vector<uint8_t> bytes;
     // The game's reader would wait on a pipe named like a sound: only a regular file is handed to it.
     const bool read    = read_file_bytes(file.path, bytes, kCheckSmallFileCap);
-    const bool decodes = read && calls.sound_decodes != nullptr && calls.sound_decodes(file.name);
+    const bool decodes = read && sound_file_decodes(file.name);
     if (!decodes) {
         report.errors.push_back(file_label(file) +
                                 " does not decode: a sound is a WAV, Ogg (Vorbis or Opus), MP3 or FLAC file");
@@ -216,8 +204,7 @@ void check_picture_file(CheckReport& report, const PortModFileEntry& file) {
     std::vector<uint8_t> bytes;
     std::string          error;
     if (read_file_bytes(file.path, bytes, kCheckLargeFileCap)) {
-        if (calls.decode_picture != nullptr &&
-            calls.decode_picture(bytes.data(), bytes.size(), file.path, error)) {
+        if (picture_decodes(bytes.data(), bytes.size(), file.path, error)) {
             ++report.pictures;
             return;
         }
@@ -269,14 +256,19 @@ void check_video_file(CheckReport& report, const std::string& label, const std::
         return;
     }
     ModCheckVideoProbe probe;
-    if (bytes.size() < 16 || calls.probe_video == nullptr ||
-        !calls.probe_video(bytes.data(), bytes.size(), probe)) {
+    if (bytes.size() < 16 || !probe_video_bytes(bytes.data(), bytes.size(), probe)) {
         report.errors.push_back(
             label +
             " is no video Vantrell reads: WebM, Matroska, MP4 or QuickTime, with VP8, VP9, "
             "AV1, H.264 or H.265 pictures");
         return;
     }
+    if (count_container_video(report, label, probe)) {
+        judge_decoded_video(report, label, probe, decode_video_bytes(bytes.data(), bytes.size()));
+    }
+}
+
+bool count_container_video(CheckReport& report, const std::string& label, const ModCheckVideoProbe& probe) {
     ++report.container_videos;
     const bool system_pictures = probe.video_codec == "H.264" || probe.video_codec == "H.265";
     if (system_pictures || probe.sound_codec == "AAC") {
@@ -285,17 +277,18 @@ void check_video_file(CheckReport& report, const std::string& label, const std::
     if (probe.width > 8192 || probe.height > 8192) {
         report.errors.push_back(label + " is " + std::to_string(probe.width) + " x " +
                                 std::to_string(probe.height) + "; Vantrell plays videos up to 8192 a side");
-        return;
+        return false;
     }
-    ModCheckVideoDecode decoded;
-    if (calls.decode_video != nullptr) {
-        calls.decode_video(bytes.data(), bytes.size(), decoded);
-    }
+    return true;
+}
+
+void judge_decoded_video(CheckReport& report, const std::string& label, const ModCheckVideoProbe& probe,
+                         const ModCheckVideoDecode& decoded) {
+    const bool system_pictures = probe.video_codec == "H.264" || probe.video_codec == "H.265";
     if (!decoded.opened) {
         if (system_pictures) {
             std::string warning = label + " is " + probe.video_codec + ", which this system does not decode";
-            const std::string needs =
-                calls.video_decoder_needs != nullptr ? calls.video_decoder_needs(probe.video_codec) : "";
+            const std::string needs = video_decoder_needs(probe.video_codec);
             if (!needs.empty()) {
                 warning += "; it needs " + needs;
             }
@@ -312,7 +305,7 @@ void check_video_file(CheckReport& report, const std::string& label, const std::
     if (!probe.sound_codec.empty() && !decoded.sound) {
         if (probe.sound_codec == "AAC") {
             std::string       warning = label + ": its AAC sound is not decoded on this system";
-            const std::string needs   = calls.aac_decoder_needs != nullptr ? calls.aac_decoder_needs() : "";
+            const std::string needs   = mf_sound_package_hint();
             if (!needs.empty()) {
                 warning += "; it needs " + needs;
             }
@@ -713,9 +706,9 @@ ModCheckOutcome run_mod_check(const std::string& id) {
     std::vector<std::string>      lines;
     std::vector<PortModFileEntry> files;
     capture_mod_notes(true);
-    bool loaded = calls.load_data != nullptr && calls.load_data(error);
+    bool loaded = load_check_data(error);
     if (loaded) {
-        loaded = calls.data_summary != nullptr && calls.data_summary(error, warnings, lines, files);
+        loaded = mod_data_summary(error, warnings, lines, files);
     } else if (error.empty()) {
         error = "the game's tables do not load";
     }

@@ -5,8 +5,8 @@
 // such mod or no report written). The mode roll (`--mode-roll ID [OUT]`) writes what one roll of a mode's
 // generate returned as a line of JSON.
 //
-// The decoders, the game's tables and the data's summary live in higher folders: the engine's shell hands
-// them in through ModCheckCalls before it runs the check, and tests hand in their own.
+// The checker sits in the engine's shell, where `--mod-check` is dispatched, so that it reaches the
+// decoders, the game's tables and the data's summary directly.
 #pragma once
 
 #include <cstdint>
@@ -50,31 +50,21 @@ struct ModCheckVideoDecode {
     bool    sound       = false;
 };
 
-struct ModCheckCalls {
-    // The game's image tables, then the active mod's data; false with a text when the tables do not load.
-    bool (*load_data)(std::string& error) = nullptr;
-    // The loaded data's account: false with the load's error; the load's warnings, the summary lines and the
-    // media files either way as far as they exist.
-    bool (*data_summary)(std::string& error, std::vector<std::string>& warnings,
-                         std::vector<std::string>& lines, std::vector<PortModFileEntry>& files) = nullptr;
-    // Whether the sound by its game path decodes into something the game plays.
-    bool (*sound_decodes)(const std::string& game_path)                                   = nullptr;
-    bool (*probe_video)(const uint8_t* bytes, uint64_t length, ModCheckVideoProbe& out)   = nullptr;
-    void (*decode_video)(const uint8_t* bytes, uint64_t length, ModCheckVideoDecode& out) = nullptr;
-    // What a system needs to decode H.264 or H.265 pictures, and AAC sound; empty when nothing is known.
-    std::string (*video_decoder_needs)(const std::string& codec) = nullptr;
-    std::string (*aac_decoder_needs)()                           = nullptr;
-    // The decoders this build plays H.264, H.265 and AAC through ("libavcodec59").
-    std::string (*system_decoders)()           = nullptr;
-    bool (*decode_picture)(const uint8_t* bytes, uint64_t length, const std::string& path,
-                           std::string& error) = nullptr;
-    // The game path of cinematic n ("smk\..."), null or empty for an entry without one.
-    const char* (*cinematic_path)(int n) = nullptr;
-    int cinematic_count                  = 0;
-};
+// --- this build's loaders and decoders -----------------------------------------------------------
 
-void                 set_mod_check_calls(const ModCheckCalls& calls);
-const ModCheckCalls& mod_check_calls();
+// load_check_data: the game's image tables, then the active mod's data; false with a text when the tables do
+// not load.
+bool load_check_data(std::string& error);
+// sound_file_decodes: whether the sound by its game path decodes into something the game plays.
+bool sound_file_decodes(const std::string& game_path);
+// probe_video_bytes: what a container's reader gives of the video; false when no reader takes it.
+bool                probe_video_bytes(const uint8_t* bytes, uint64_t length, ModCheckVideoProbe& out);
+ModCheckVideoDecode decode_video_bytes(const uint8_t* bytes, uint64_t length);
+// video_decoder_needs: what a system needs to decode H.264 or H.265 pictures; empty for other codecs.
+std::string video_decoder_needs(const std::string& codec);
+// system_decoders_text: the decoders this build plays H.264, H.265 and AAC through ("libavcodec59").
+std::string system_decoders_text();
+bool picture_decodes(const uint8_t* bytes, uint64_t length, const std::string& path, std::string& error);
 
 inline constexpr uint64_t kCheckSmallFileCap = 64ull << 20;  // sounds, GRPs, subtitles
 inline constexpr uint64_t kCheckLargeFileCap = 2ull << 30;   // pictures, videos
@@ -124,6 +114,12 @@ void check_grp_file(CheckReport& report, const PortModFileEntry& file);
 // check_video_file: `label` leads each finding (the entry's label, or "cinematic " and a name with the
 // path).
 void check_video_file(CheckReport& report, const std::string& label, const std::string& path);
+// count_container_video: counts a video a container's reader took; false with an error when it is larger than
+// the game plays, which is then not decoded.
+bool count_container_video(CheckReport& report, const std::string& label, const ModCheckVideoProbe& probe);
+// judge_decoded_video: the findings of what decoding the counted video gave.
+void judge_decoded_video(CheckReport& report, const std::string& label, const ModCheckVideoProbe& probe,
+                         const ModCheckVideoDecode& decoded);
 // check_cinematics: the smk folders of the load order (indices into the mod list, the checked mod last).
 void check_cinematics(CheckReport& report, const std::vector<int>& order);
 

@@ -8,13 +8,13 @@
 #include <limits>
 #include <system_error>
 
+#include "engine/shell/mod_check.h"
 #include "port/base/port_json.h"
-#include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
-#include "port/data/port_modcheck.h"
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_mode_run.h"
 #include "port/data/port_modes.h"
+#include "port/start/port_launch_options.h"
 
 namespace {
 
@@ -181,8 +181,8 @@ ModeRollOutcome run_mode_roll(const LaunchOptions& options) {
     std::string             map  = options.map;
     if (!map.empty()) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(map, ec) && start_calls.find_maps_file != nullptr) {
-            if (const std::optional<std::string> found = start_calls.find_maps_file(map)) {
+        if (!std::filesystem::is_regular_file(map, ec)) {
+            if (const std::optional<std::string> found = find_maps_file(map)) {
                 map = *found;
             }
         }
@@ -240,9 +240,9 @@ void roll_mode() {
     const PortModList& list  = mod_list();
     const bool         known = std::any_of(list.mods.begin(), list.mods.end(),
                                            [&](const PortMod& mod) { return mod.id == options.mode_roll; });
-    if (known && mod_check_calls().load_data != nullptr) {
+    if (known) {
         std::string ignored;
-        mod_check_calls().load_data(ignored);
+        load_check_data(ignored);
     }
     const ModeRollOutcome outcome = run_mode_roll(options);
     int32_t               code    = outcome.code;

@@ -1,4 +1,5 @@
-#include "engine/shell/mod_check_calls.h"
+// The mod checker's reach into this build's loaders and decoders.
+#include "engine/shell/mod_check.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,6 @@
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/group.h"
 #include "port/base/port_alloc.h"
-#include "port/data/port_modcheck.h"
 #include "port/formats/port_mod_summary.h"
 #include "port/formats/port_picture.h"
 #include "port/sound/port_audiodecode.h"
@@ -18,9 +18,7 @@
 #include "port/video/port_webmplayer.h"
 #include "port/video/port_yuv.h"
 
-namespace {
-
-bool load_tables_and_mod(std::string& error) {
+bool load_check_data(std::string& error) {
     if (!load_image_tables(load_game_file_bytes, nullptr,
                            is_expansion_installed() ? kImageIdsWithExpansion : kImageIdsWithoutExpansion,
                            &error)) {
@@ -30,7 +28,7 @@ bool load_tables_and_mod(std::string& error) {
     return true;
 }
 
-bool sound_decodes(const std::string& game_path) {
+bool sound_file_decodes(const std::string& game_path) {
     uint32_t length = 0;
     void*    sound  = load_replacement_sound(game_path.c_str(), &length);
     if (sound == nullptr) {
@@ -40,7 +38,7 @@ bool sound_decodes(const std::string& game_path) {
     return length != 0;
 }
 
-bool probe(const uint8_t* bytes, uint64_t length, ModCheckVideoProbe& out) {
+bool probe_video_bytes(const uint8_t* bytes, uint64_t length, ModCheckVideoProbe& out) {
     VideoProbeInfo info;
     if (!video_probe(bytes, length, info)) {
         return false;
@@ -49,11 +47,11 @@ bool probe(const uint8_t* bytes, uint64_t length, ModCheckVideoProbe& out) {
     return true;
 }
 
-void decode(const uint8_t* bytes, uint64_t length, ModCheckVideoDecode& out) {
-    WebmPlayer* player = webm_player_open(bytes, length);
-    out                = ModCheckVideoDecode{};
+ModCheckVideoDecode decode_video_bytes(const uint8_t* bytes, uint64_t length) {
+    ModCheckVideoDecode out;
+    WebmPlayer*         player = webm_player_open(bytes, length);
     if (player == nullptr) {
-        return;
+        return out;
     }
     out.opened = true;
     YuvPicture picture;
@@ -66,9 +64,10 @@ void decode(const uint8_t* bytes, uint64_t length, ModCheckVideoDecode& out) {
     int32_t  channels = 0;
     out.sound         = webm_player_sound(player, frames, rate, channels) != nullptr && frames > 0;
     webm_player_close(player);
+    return out;
 }
 
-std::string video_needs(const std::string& codec) {
+std::string video_decoder_needs(const std::string& codec) {
     if (codec == "H.264") {
         return mf_video_package_hint(kVideoCodecH264);
     }
@@ -76,32 +75,14 @@ std::string video_needs(const std::string& codec) {
 }
 
 // The library's name of the hints ("libavcodec59 with its AAC decoder"): what this build decodes through.
-std::string system_decoders() {
+std::string system_decoders_text() {
     const std::string hint = mf_sound_package_hint();
     return hint.substr(0, hint.find(' '));
 }
 
-bool picture(const uint8_t* bytes, uint64_t length, const std::string& path, std::string& error) {
+bool picture_decodes(const uint8_t* bytes, uint64_t length, const std::string& path, std::string& error) {
     std::vector<uint8_t> pixels;
     int32_t              width  = 0;
     int32_t              height = 0;
     return decode_picture(bytes, length, path, pixels, width, height, error);
-}
-
-}  // namespace
-
-void install_mod_check_calls() {
-    ModCheckCalls calls;
-    calls.load_data           = load_tables_and_mod;
-    calls.data_summary        = mod_data_summary;
-    calls.sound_decodes       = sound_decodes;
-    calls.probe_video         = probe;
-    calls.decode_video        = decode;
-    calls.video_decoder_needs = video_needs;
-    calls.aac_decoder_needs   = mf_sound_package_hint;
-    calls.system_decoders     = system_decoders;
-    calls.decode_picture      = picture;
-    calls.cinematic_path      = cinematic_path;
-    calls.cinematic_count     = kCinematicCount;
-    set_mod_check_calls(calls);
 }

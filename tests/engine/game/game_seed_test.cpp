@@ -1,7 +1,7 @@
 // The seed of a new game: a tool's fixed seed, the "--seed" option in its three bases, else the default.
 #include <gtest/gtest.h>
 
-#include "engine/shell/game_seed.h"
+#include "engine/game/game_seed.h"
 #include "tests/support/child_process.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "shell/game_seed.h"
+#include "game/game_seed.h"
 
 #include <cstdlib>
 
-#include "port/start/port_launch_options.h"
+#include "port/base/port_launch_record.h"
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_trainer.h"
 
