@@ -200,8 +200,30 @@ protected:
         return false;
     }
 
+    // wait_for_end: polls until the program has ended (its code then in exit_code_); false when `limit_ms`
+    // ran out first.
+    bool wait_for_end(uint64_t limit_ms) {
+        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
+        while (!ended()) {
+            if (plat::tick_count_ms() >= give_up) {
+                return false;
+            }
+            plat::sleep_ms(20);  // the poll's interval, not a wait for the program
+        }
+        return true;
+    }
+
     void xdotool(const std::string& arguments) {
         ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
+    }
+    // key: sends the key of xdotool's name to the program's window, found the first time.
+    void key(const char* name) {
+        if (window_.empty()) {
+            window_ = shell_line("DISPLAY=" + display_ +
+                                 " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        }
+        ASSERT_FALSE(window_.empty());
+        xdotool(std::string("key --window ") + window_ + " " + name);
     }
 
     const char*    display_size_;

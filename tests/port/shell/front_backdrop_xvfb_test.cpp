@@ -45,24 +45,6 @@ protected:
             plat::sleep_ms(20);  // the poll's interval, not a wait for the program
         }
     }
-    bool wait_for_end(uint64_t limit_ms) {
-        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
-        while (!ended()) {
-            if (plat::tick_count_ms() >= give_up) {
-                return false;
-            }
-            plat::sleep_ms(20);
-        }
-        return true;
-    }
-    void key(const char* name) {
-        if (window_.empty()) {
-            window_ = test_support::shell_line("DISPLAY=" + display_ +
-                                               " xdotool search --onlyvisible --name '^Vantrell' | head -1");
-        }
-        ASSERT_FALSE(window_.empty());
-        xdotool(std::string("key --window ") + window_ + " " + name);
-    }
 
     test_support::ChildLeakCheckOff no_leak_check_;
 };

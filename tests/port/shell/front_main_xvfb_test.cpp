@@ -50,16 +50,6 @@ protected:
         }
         return false;
     }
-    bool wait_for_end(uint64_t limit_ms) {
-        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
-        while (plat::tick_count_ms() < give_up) {
-            if (ended()) {
-                return true;
-            }
-            plat::sleep_ms(20);
-        }
-        return false;
-    }
     std::string said() const { return test_support::read_text(output_) + front_log(); }
 
     test_support::ChildLeakCheckOff                  no_leak_check_;

@@ -69,14 +69,6 @@ protected:
         }
         return {};
     }
-    void key(const char* name) {
-        if (window_.empty()) {
-            window_ = test_support::shell_line("DISPLAY=" + display_ +
-                                               " xdotool search --onlyvisible --name '^Vantrell' | head -1");
-        }
-        ASSERT_FALSE(window_.empty());
-        xdotool(std::string("key --window ") + window_ + " " + name);
-    }
     void type(const char* text) { xdotool(std::string("type --window ") + window_ + " " + text); }
 
     // The boxes' edges: runs of rows whose stretch between the two shares of the width is mostly the

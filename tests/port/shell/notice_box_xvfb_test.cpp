@@ -36,16 +36,6 @@ protected:
         }
         return false;
     }
-    bool wait_for_end(uint64_t limit_ms) {
-        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
-        while (plat::tick_count_ms() < give_up) {
-            if (ended()) {
-                return true;
-            }
-            plat::sleep_ms(20);
-        }
-        return false;
-    }
 };
 
 // The share of bright pixels (any channel above 150) in a rectangle of the picture, in thousandths.
@@ -93,7 +83,8 @@ TEST_F(NoticeBox, AToolsRefusedOptionAnswersOnStandardErrorAlone) {
     start_program({"--crash-report", "folder"});
     ASSERT_TRUE(wait_for_end(kCloseLimitMs)) << "a tool's refusal waits for nobody";
     EXPECT_EQ(exit_code_, kNotBuilt);
-    EXPECT_NE(test_support::read_text(output_).find("vantrell: --crash-report waits for "), std::string::npos);
+    EXPECT_NE(test_support::read_text(output_).find("vantrell: --crash-report waits for "),
+              std::string::npos);
     EXPECT_EQ(front_log().find("front: notice"), std::string::npos) << "no box opens for a terminal's tool";
 }
 
