@@ -347,6 +347,13 @@ void show_leave_reverse(const GameRunAdvanced& run, void*) {
         request_present();
         present_frame();
     }
+    // Cut short by the bound (a machine too slow to present in time, a clock standing still), the reverse
+    // still ends where it would have: the picture into black, never left half-way.
+    if (motion_clock() < end) {
+        motion_hold();
+        request_present();
+        present_frame();
+    }
 }
 
 [[maybe_unused]] const bool kLeaveReverseSet =
