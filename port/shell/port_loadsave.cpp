@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "engine/base/classic_files.h"
+#include "engine/base/game_flags.h"
 #include "engine/base/program_state.h"
+#include "engine/game/pause.h"
 #include "engine/game/saveload.h"
 #include "engine/net/game_settings.h"
 #include "platform/ascii.h"
@@ -47,6 +49,9 @@ constexpr const char* kDot = " \xC2\xB7 ";
 LoadSaveDialog dialog;
 // The keys and text of the message that opened the dialog (the game menu's hotkey, say) are not its own.
 bool fresh = false;
+// A single-player game waits under the dialog as it waited under the game menu the dialog replaced, whose
+// closing ended that pause; only a pause the dialog made is the dialog's to end.
+bool paused_game = false;
 
 // A colour of the designed palette is drawn as the current theme has recoloured it; a colour the palette
 // does not hold is drawn as given.
@@ -232,7 +237,8 @@ LoadSaveDialog& load_save_state() {
 }
 
 void load_save_reset() {
-    dialog = {};
+    dialog      = {};
+    paused_game = false;
 }
 
 namespace {
@@ -406,6 +412,10 @@ void open_load_save_in_game(bool save) {
         dialog.selection = -1;
         dialog.name      = dialog.last_save_name;
     }
+    if (!multiplayer_game && !is_game_paused()) {
+        pause_game();
+        paused_game = true;
+    }
 }
 
 void close_load_save_dialog() {
@@ -413,6 +423,10 @@ void close_load_save_dialog() {
     dialog.confirm_delete  = false;
     dialog.confirm_replace = false;
     dialog.request         = kLoadSaveNoRequest;
+    if (paused_game) {
+        paused_game = false;
+        resume_game(true);
+    }
 }
 
 bool is_load_save_open() {

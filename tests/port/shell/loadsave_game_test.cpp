@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/game_flags.h"
+#include "engine/game/pause.h"
 #include "engine/game/saveload.h"
 #include "engine/net/game_settings.h"
 #include "platform/files.h"
@@ -196,3 +198,27 @@ TEST_F(LoadSaveGame, SaveReplaceAtTheLimitAndLoadInAFight) {
 }
 
 }  // namespace
+
+// A single-player game waits under the dialog, as under the game menu it replaced, and goes on once the
+// dialog closes; a pause the player made stays when it closes, and a multiplayer game never waits for it.
+TEST_F(LoadSaveGame, ASinglePlayerGameWaitsUnderTheDialogAndGoesOnAfter) {
+    ASSERT_TRUE(begin_new_game());
+    frames(5);
+    open_load_save_in_game(true);
+    EXPECT_TRUE(is_game_paused());
+    close_load_save_dialog();
+    EXPECT_FALSE(is_game_paused());
+
+    pause_game();
+    open_load_save_in_game(false);
+    close_load_save_dialog();
+    EXPECT_TRUE(is_game_paused()) << "the player's own pause ended with the dialog";
+    resume_game(true);
+
+    multiplayer_game = true;
+    open_load_save_in_game(true);
+    EXPECT_FALSE(is_game_paused());
+    close_load_save_dialog();
+    multiplayer_game = false;
+    finish_game();
+}
