@@ -33,6 +33,11 @@ class LoadSaveGame : public fight_game::FightGame {
 protected:
     void SetUp() override {
         FightGame::SetUp();
+        // A pause an earlier test's game was left in would hold this game's frames (the dialog's own pause is
+        // told from the player's by whether the game was paused before it opened).
+        if (is_game_paused()) {
+            resume_game(false);
+        }
         set_game_clock_ticks(&test_clock);
         saved_program_state_ = program_state;
         base_                = tmp_ / "base";

@@ -21,6 +21,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/base/screen.h"
 #include "engine/console/status.h"
 #include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
@@ -30,6 +31,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_readout_layer.h"
+#include "port/view/port_game_view.h"
 #include "tests/support/demo_placement.h"
 #include "tests/support/mod_game_stage.h"
 #include "tests/support/readout_still_look.h"
@@ -148,6 +150,11 @@ TEST_F(ReadoutStoredItems, TheLayersItemsForAShownWorkerAreTheStoredList) {
         select_units(1, &worker, false, false);
         console_update_selection();
         console_update();
+        // The stored items are those of the classic 640-wide screen; an earlier test of the process may have
+        // left the run's view wider, so the screen is laid out classic for the draw and put back after it.
+        const int kept_width = screen_bitmap.width;
+        apply_view_width(640);
+        console_update();
         ui_draw_begin(848, 480);
         layer_drew                = readout_layer_draw(848, 480, 104, 0, 640, 480);
         int32_t             count = 0;
@@ -156,6 +163,7 @@ TEST_F(ReadoutStoredItems, TheLayersItemsForAShownWorkerAreTheStoredList) {
             drawn += item_line(items[i]) + "\n";
         }
         ui_draw_begin(1920, 1080);
+        apply_view_width(kept_width);
     };
     play_demo_game(options);
     ASSERT_TRUE(layer_drew) << "the layer drew the shown worker's readout";
