@@ -13,6 +13,7 @@
 #include "engine/base/classic_files.h"
 #include "engine/base/game_flags.h"
 #include "engine/base/program_state.h"
+#include "engine/game/game_loop.h"
 #include "engine/game/pause.h"
 #include "engine/game/saveload.h"
 #include "engine/net/game_settings.h"
@@ -237,8 +238,11 @@ LoadSaveDialog& load_save_state() {
 }
 
 void load_save_reset() {
-    dialog      = {};
-    paused_game = false;
+    dialog = {};
+    if (paused_game) {
+        paused_game = false;
+        resume_game(false);
+    }
 }
 
 namespace {
@@ -412,7 +416,7 @@ void open_load_save_in_game(bool save) {
         dialog.selection = -1;
         dialog.name      = dialog.last_save_name;
     }
-    if (!multiplayer_game && !is_game_paused()) {
+    if (game_running && !multiplayer_game && !is_game_paused()) {
         pause_game();
         paused_game = true;
     }

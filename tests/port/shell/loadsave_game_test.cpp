@@ -205,8 +205,15 @@ TEST_F(LoadSaveGame, SaveReplaceAtTheLimitAndLoadInAFight) {
 }  // namespace
 
 // A single-player game waits under the dialog, as under the game menu it replaced, and goes on once the
-// dialog closes; a pause the player made stays when it closes, and a multiplayer game never waits for it.
+// dialog closes; a pause the player made stays when it closes, and a multiplayer game never waits for it;
+// with no game running nothing is paused.
 TEST_F(LoadSaveGame, ASinglePlayerGameWaitsUnderTheDialogAndGoesOnAfter) {
+    // With no game running there is nothing to pause, and nothing is left paused for the next game.
+    open_load_save_in_game(true);
+    EXPECT_FALSE(is_game_paused());
+    load_save_reset();
+    EXPECT_FALSE(is_game_paused());
+
     ASSERT_TRUE(begin_new_game());
     frames(5);
     open_load_save_in_game(true);
@@ -225,5 +232,9 @@ TEST_F(LoadSaveGame, ASinglePlayerGameWaitsUnderTheDialogAndGoesOnAfter) {
     EXPECT_FALSE(is_game_paused());
     close_load_save_dialog();
     multiplayer_game = false;
+
+    open_load_save_in_game(false);
+    load_save_reset();
+    EXPECT_FALSE(is_game_paused()) << "a dialog put away by a reset ends its own pause";
     finish_game();
 }
