@@ -922,10 +922,6 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         refuse("this game type does not allow saving");
         return 0;
     }
-    if (game_eud_calls.eud_blocks_saving()) {
-        refuse("a map that writes memory cannot be saved");
-        return 0;
-    }
     // A map that writes memory changes what no saved game keeps.
     if (game_eud_calls.eud_blocks_saving()) {
         refuse("a map that writes memory cannot be saved");

@@ -261,17 +261,20 @@ TEST(FrontShellClock, CountsBecomeNanosecondsWithoutOverflow) {
 }
 
 TEST(FrontShellClock, NanosecondsFollowTheCounter) {
-    // The counter reads hours of uptime; its nanoseconds must move as the counter does.
-    const uint64_t c0 = plat::perf_counter(), n0 = front_now_ns();
-    uint64_t       c1 = c0;
-    while (c1 - c0 < plat::perf_frequency() / 500) {  // 2 ms of busy waiting
-        c1 = plat::perf_counter();
+    // The counter reads hours of uptime; its nanoseconds must move as the counter does. Each reading of the
+    // clock lies between two of the counter's, so the bounds hold however long the thread is held between
+    // the readings on a loaded machine.
+    const double   per_count = 1e9 / static_cast<double>(plat::perf_frequency());
+    const uint64_t c0a = plat::perf_counter(), n0 = front_now_ns(), c0b = plat::perf_counter();
+    uint64_t       c1a = c0b;
+    while (c1a - c0b < plat::perf_frequency() / 500) {  // 2 ms of busy waiting
+        c1a = plat::perf_counter();
     }
-    const uint64_t n1      = front_now_ns();
-    const double   counted = static_cast<double>(c1 - c0) * 1e9 / static_cast<double>(plat::perf_frequency());
+    const uint64_t n1 = front_now_ns(), c1b = plat::perf_counter();
     const double   measured = static_cast<double>(n1 - n0);
-    EXPECT_GE(measured, counted * 0.5);
-    EXPECT_LE(measured, counted + 50e6);
+    // One nanosecond of rounding at each end.
+    EXPECT_GE(measured, static_cast<double>(c1a - c0b) * per_count - 2);
+    EXPECT_LE(measured, static_cast<double>(c1b - c0a) * per_count + 2);
     EXPECT_GE(front_now_ns(), n1);
 }
 

@@ -46,7 +46,9 @@ protected:
         load_save_reset();
     }
     void TearDown() override {
-        if (game_running) {
+        // A game the load command stopped is not running, but is not ended either: its console and tables
+        // are put away here as the end of any game puts them away.
+        if (game_begun_ || game_running) {
             finish_game();
         }
         load_save_reset();
@@ -71,8 +73,16 @@ protected:
         set_game_clock(&fight_game::still_clock);
         game_running       = true;
         periodic_countdown = 1;
+        // A single-player game runs at the normal speed, as the game's run sets it: the frames of a turn, and
+        // so the frame at which a command sent now is carried out, are this game's, not those of a speed an
+        // earlier game left.
+        game_speed = 4;
+        // The state loop's word while a game runs: a load from inside the game stops it for the loaded one
+        // (a word an earlier test left, such as the menus', would take the load for one from the menus).
+        program_state = 3;
         run_first_frames();
         set_game_started();
+        game_begun_ = true;
         return true;
     }
     void frames(int n) {
@@ -81,9 +91,28 @@ protected:
         }
     }
     void finish_game() {
-        stop_game_loop(4);
+        if (game_running) {
+            stop_game_loop(4);
+        }
         set_game_clock(nullptr);
         end_game(0);
+        game_begun_ = false;
+    }
+    // frames_until: headless frames one by one, each one run, until `done` holds or `most` frames ran.
+    template <class Done>
+    void frames_until(Done done, int most) {
+        for (int i = 0; i < most && !done(); ++i) {
+            frames(1);
+        }
+    }
+    // frames_until_loaded: the frames of the game a load was sent in, until the load command, carried out at
+    // its turn's boundary, opened the save and stopped this game's loop for the loaded one (that frame runs
+    // no logic: the loop stops before it).
+    void frames_until_loaded() {
+        for (int i = 0; i < 10 && !is_restoring_saved_game() && game_running; ++i) {
+            run_headless_frames(1);
+        }
+        EXPECT_FALSE(game_running) << "the load stops the game it was sent in";
     }
     std::string save_path(const std::string& name) const {
         return base_ + "/save/" + kPlayer + "/" + name + ".snx";
@@ -92,6 +121,7 @@ protected:
     std::string base_;
 
 private:
+    bool     game_begun_          = false;
     uint32_t saved_program_state_ = 0;
 };
 
@@ -120,9 +150,7 @@ TEST_F(LoadSaveGame, ALoadedSaveRunsOnAsTheGameThatSavedIt) {
     select_save(0);
     load_selected_save();
     ASSERT_TRUE(run_load_save_request()) << load_save_state().message;
-    for (int i = 0; i < 10 && !is_restoring_saved_game(); ++i) {
-        frames(1);
-    }
+    frames_until_loaded();
     ASSERT_TRUE(is_restoring_saved_game());
     finish_game();
     enable_game_random(true);
@@ -153,7 +181,7 @@ TEST_F(LoadSaveGame, SaveReplaceAtTheLimitAndLoadInAFight) {
     ASSERT_EQ(d.request, kLoadSaveAskSave);
     EXPECT_TRUE(run_load_save_request()) << d.message;
     EXPECT_FALSE(is_load_save_open()) << "a save that was sent closes the dialog";
-    frames(3);
+    frames_until([&] { return plat::file_exists(save_path("alpha")); }, 10);
     ASSERT_TRUE(plat::file_exists(save_path("alpha"))) << "the command stream wrote the save";
 
     open_load_save_in_game(true);
@@ -187,7 +215,7 @@ TEST_F(LoadSaveGame, SaveReplaceAtTheLimitAndLoadInAFight) {
     d.confirm_replace = false;
     d.request         = kLoadSaveAskReplace;  // the question's Replace
     EXPECT_TRUE(run_load_save_request()) << d.message;
-    frames(3);
+    frames_until([&] { return plat::file_write_time(save_path("alpha")) != before; }, 10);
     EXPECT_EQ(list_saved_games(nullptr, nullptr), kSaveListRoom) << "replacing added no save";
     EXPECT_NE(plat::file_write_time(save_path("alpha")), before) << "the save was written again";
     EXPECT_FALSE(plat::file_exists(save_path("ALPHA"))) << "under the listed name, not a second file";
@@ -198,7 +226,7 @@ TEST_F(LoadSaveGame, SaveReplaceAtTheLimitAndLoadInAFight) {
     ASSERT_EQ(d.request, kLoadSaveAskLoad);
     EXPECT_TRUE(run_load_save_request()) << d.message;
     EXPECT_FALSE(is_load_save_open());
-    frames(3);
+    frames_until_loaded();
     EXPECT_TRUE(is_restoring_saved_game()) << "the load command opened the save";
 }
 
