@@ -1436,7 +1436,9 @@ void hash_alliances(StateHasher* hasher) {
     feed_form(hasher, f);
 }
 
-void hash_players_domain(StateHasher* hasher) {
+namespace {
+
+void walk_players_tables(StateHasher* hasher) {
     player_table_number    = 0;
     const bool    extended = extended_players_enabled;
     const int32_t slots    = state_walk_slots();
@@ -1529,6 +1531,16 @@ void hash_players_domain(StateHasher* hasher) {
             block.word((static_cast<uint64_t>(r.maximum[k]) << 8) | r.level[k]);
         }
     }
+}
+
+// Most frames leave every table of the players as it was: the words are gathered and compared, and mixed
+// again only from the first block that changed.
+KeptHash players_kept;
+
+}  // namespace
+
+void hash_players_domain(StateHasher* hasher) {
+    hash_kept_walk(hasher, &players_kept, walk_players_tables);
 }
 
 const char* state_walk_table_name(uint32_t table) {
