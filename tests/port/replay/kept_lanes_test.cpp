@@ -2,13 +2,16 @@
 // the last hash: its hash is always the one a plain hasher fed every word gives. Words changed at the first,
 // a middle and the last block, lengths grown and cut on and off a block's edge, and whole games whose
 // players' tables change under their writers, frame after frame. A shortcut that took a changed block for
-// an unchanged one, or lanes kept for other words, hashes apart here.
+// an unchanged one, or lanes kept for other words, hashes apart here. The computer players' safe-route
+// maps, not made again while their writers' generation stands, hash the same way as made whole every
+// frame: a writer that forgets to raise it leaves the words of an older map standing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiSoldierMoves.h"
 #include "platform/files.h"
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
@@ -126,6 +129,33 @@ TEST(KeptLanes, AHasherThatIsNotFreshOrKeepsItsWordsIsFedTheWalkItself) {
     EXPECT_EQ(kept_hash(&kept, walk_words, 1, &count), plain_hash(walk_words, 1));
 }
 
+// The computer players' domain as the game's hash reads it, and made from each part's words made whole,
+// each block digested afresh.
+uint64_t ai_domain_kept() {
+    StateHasher hasher;
+    hasher.seed = state_domain_seed(kDomainAi);
+    hash_ai_domain(&hasher);
+    return hasher_finish(&hasher);
+}
+
+uint64_t ai_domain_whole() {
+    StateHasher expected;
+    expected.seed = state_domain_seed(kDomainAi);
+    std::vector<uint64_t> words;
+    for (int32_t step = 0; step < ai_domain_step_count(); ++step) {
+        ai_domain_step_words(step, &words, nullptr);
+        hasher_feed(&expected, words.size());
+        for (size_t at = 0; at < words.size(); at += kAiStepBlockWords) {
+            StateHasher digest;
+            digest.seed = state_domain_seed(kDomainAi) ^ (static_cast<uint64_t>(step + 1) << 40) ^
+                          (at / kAiStepBlockWords);
+            hasher_feed_words(&digest, std::min(kAiStepBlockWords, words.size() - at), words.data() + at);
+            hasher_feed(&expected, hasher_finish(&digest));
+        }
+    }
+    return hasher_finish(&expected);
+}
+
 struct Game {
     const char* name;
     const char* map;
@@ -196,6 +226,43 @@ TEST_F(KeptPlayerTables, EveryFrameThePlayersDomainHashesAsItsWordsFedWhole) {
         EXPECT_GT(changed, 20) << "the players' tables hardly changed: the check saw no writers";
         EXPECT_EQ(mismatches, 0) << "first at frame " << first_wrong;
     }
+}
+
+// The safe-route maps are the third of the computer players' parts.
+constexpr int32_t kSafeRoutesStep = 2;
+
+// The demo to its end: its computers build their maps only now and then, mostly once their armies move.
+// Every frame whose maps' words changed, and every eighth, the domain is compared: a map left unread stays
+// wrong until the next build.
+TEST_F(KeptPlayerTables, TheSafeRouteMapsHashAsMadeWholeThroughAWholeGame) {
+    DemoGameOptions options;
+    options.map                       = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+    options.seed                      = 3;
+    options.frame_cap                 = 9000;
+    int                   mismatches  = 0;
+    uint32_t              first_wrong = 0;
+    int                   changed     = 0;
+    int                   stood       = 0;
+    std::vector<uint64_t> last;
+    std::vector<uint64_t> words;
+    uint32_t              generation = safe_routes_generation();
+    options.after_frame              = [&](uint32_t frame) {
+        ai_domain_step_words(kSafeRoutesStep, &words, nullptr);
+        const bool moved = !last.empty() && words != last;
+        changed += moved ? 1 : 0;
+        if ((moved || frame % 8 == 0) && ai_domain_kept() != ai_domain_whole() && mismatches++ == 0) {
+            first_wrong = frame;
+        }
+        stood += safe_routes_generation() == generation ? 1 : 0;
+        generation = safe_routes_generation();
+        last.swap(words);
+    };
+    const DemoGameResult result = play_demo_game(options);
+    ASSERT_TRUE(result.ready) << result.error;
+    EXPECT_TRUE(result.ended);
+    EXPECT_GT(changed, 5) << "the maps hardly changed: the check saw no writers";
+    EXPECT_GT(stood, static_cast<int>(result.frames) / 2) << "the maps' words were made again most frames";
+    EXPECT_EQ(mismatches, 0) << "first at frame " << first_wrong;
 }
 
 }  // namespace
