@@ -1409,12 +1409,25 @@ size_t extended_count(int32_t slots, int32_t classic) {
 
 void hash_player_rows(StateHasher* hasher, const uint32_t* table, int32_t rows, int32_t stride,
                       int32_t width) {
+    // On a little-endian machine the values' form is their bytes as they stand: rows that fill their stride
+    // are one block of the table, and other rows are copied whole (an extended players' game has some
+    // 50,000 values in these tables).
+    const bool native = plat::kHostLittleEndian && table != nullptr && width > 0 && rows > 0;
+    if (native && stride == width) {
+        feed_block(hasher, table, static_cast<size_t>(rows) * static_cast<size_t>(width) * 4);
+        return;
+    }
     RecordForm f;
     if (width > 0) {
         for (int32_t r = 0; r < rows; ++r) {
+            const uint32_t* row = table != nullptr ? table + static_cast<size_t>(r) * stride : nullptr;
+            if (native) {
+                f.bytes(reinterpret_cast<const uint8_t*>(row), static_cast<size_t>(width) * 4);
+                continue;
+            }
             for (int32_t c = 0; c < width; ++c) {
                 // A table that was never touched holds only zeros.
-                f.u32(table != nullptr ? table[static_cast<size_t>(r) * stride + c] : 0);
+                f.u32(row != nullptr ? row[c] : 0);
             }
         }
     }
