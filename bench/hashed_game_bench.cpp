@@ -4,7 +4,8 @@
 // the demo with the fixture's demo mod (a mod game, whose scripts' and statuses' tables have room for the
 // largest unit table) and 64 computers on 1,024 x 1,024, and the classic demo beside them. The reference is
 // the same game unhashed; time_vs_unhashed is the hashed game's processor time over it (1.3 at most is the
-// goal), hash_share the part of the hashed game's frames that went to hashing.
+// goal), hash_share the part of the hashed game's frames that went to hashing, and per domain the
+// microseconds and words of one frame's hash (<domain>_us, <domain>_words), where that time goes.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -15,6 +16,7 @@
 #include "bench/bench_loaded_mod.h"
 #include "bench/bench_reference.h"
 #include "engine/base/step_times.h"
+#include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
 #include "tools/fixture/fixture_demo.h"
 
@@ -54,6 +56,9 @@ void play_hashed(benchmark::State& state, const HashedGame& game) {
     DemoGameResult           hashed;
     bench_support::PairTimes times;
     double                   hash_share = 0;
+    double                   domain_ms[kStateDomainCount]{};
+    double                   domain_words[kStateDomainCount]{};
+    double                   hash_calls = 0;
     // One game played first and not timed: the first game of a process pays for touching its tables'
     // memory and the loaded data the first time, which would fall on whichever game is timed first.
     if (!play_demo_game(options).ready) {
@@ -66,11 +71,14 @@ void play_hashed(benchmark::State& state, const HashedGame& game) {
         DemoGameOptions with = options;
         with.hash_frames     = true;
         with.time_steps      = true;
-        const double begun   = process_cpu_seconds();
-        hashed               = play_demo_game(with);
-        const double middle  = process_cpu_seconds();
-        plain                = play_demo_game(options);
-        const double ended   = process_cpu_seconds();
+        double total_ms      = 0;
+        take_state_hash_stats(domain_ms, domain_words, &total_ms, &hash_calls);
+        const double begun  = process_cpu_seconds();
+        hashed              = play_demo_game(with);
+        const double middle = process_cpu_seconds();
+        take_state_hash_stats(domain_ms, domain_words, &total_ms, &hash_calls);
+        plain              = play_demo_game(options);
+        const double ended = process_cpu_seconds();
         if (!plain.ready || !hashed.ready) {
             state.SkipWithError((plain.ready ? hashed.error : plain.error).c_str());
             return;
@@ -91,6 +99,11 @@ void play_hashed(benchmark::State& state, const HashedGame& game) {
     state.counters["hash_share"]     = hash_share;
     state.counters["unhashed_cpu_s"] = times.reference / iterations;
     state.counters["hashed_cpu_s"]   = times.ours / iterations;
+    for (int32_t d = 0; d < kStateDomainCount; ++d) {
+        const std::string name          = state_domain_name(d);
+        state.counters[name + "_us"]    = hash_calls > 0 ? 1000 * domain_ms[d] / hash_calls : 0;
+        state.counters[name + "_words"] = hash_calls > 0 ? domain_words[d] / hash_calls : 0;
+    }
     bench_support::report_time(state, times, "unhashed");
 }
 

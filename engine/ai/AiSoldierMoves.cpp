@@ -1,6 +1,7 @@
 #include "ai/AiSoldierMoves.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -79,9 +80,10 @@ struct SafeRouteMap {
 };
 
 // The classic 8 players' maps, then the extended 57 that snapshots copy once extended players are on.
-SafeRouteMap   classic_maps[kAiClassicPlayers];
-SafeRouteMap   extended_maps[kAiExtendedPlayers];
-plat::InitOnce extended_maps_once;
+SafeRouteMap          classic_maps[kAiClassicPlayers];
+SafeRouteMap          extended_maps[kAiExtendedPlayers];
+plat::InitOnce        extended_maps_once;
+std::atomic<uint32_t> maps_generation{0};
 
 SafeRouteMap& map_of(int player) {
     if (player < kAiClassicPlayers) {
@@ -369,7 +371,16 @@ void keep_map(KeptRouteMap& k, const SafeRouteMap& m, const AiCaptain* captains,
 
 }  // namespace
 
+uint32_t safe_routes_generation() {
+    return maps_generation.load(std::memory_order_relaxed);
+}
+
+void raise_safe_routes_generation() {
+    maps_generation.fetch_add(1, std::memory_order_relaxed);
+}
+
 void reset_safe_route_maps() {
+    raise_safe_routes_generation();
     for (int p = 0; p < kAiMaxPlayers; ++p) {
         if (p < kAiClassicPlayers || extended_players_enabled) {
             SafeRouteMap& m = map_of(p);
@@ -397,6 +408,7 @@ void build_safe_route_map(int player, uint16_t origin) {
     if (player < 0 || player >= kAiMaxPlayers) {
         return;
     }
+    raise_safe_routes_generation();
     SafeRouteMap& m                 = map_of(player);
     const int32_t room              = map_room();
     m.built_second                  = game_seconds();
@@ -512,6 +524,7 @@ int load_safe_routes(uint32_t, FILE* file) {
             return 0;  // a finished map holds only 0 and 2
         }
     }
+    raise_safe_routes_generation();
     for (int p = 0; p < players; ++p) {
         const std::vector<uint8_t>& bytes = blocks[static_cast<size_t>(p)];
         SafeRouteMap&               m     = map_of(p);

@@ -29,6 +29,11 @@ enum : uint8_t {
 void reset_safe_route_maps();
 // build_safe_route_map: the player's map from the origin region, stamped with the current game second.
 void build_safe_route_map(int player, uint16_t origin);
+// safe_routes_generation: raised by every write of the maps (the set-up, a build, a load) and by
+// raise_safe_routes_generation, which a rewind that put back the maps' memory calls. While it stands, every
+// map holds what it held when it was read: the state hash reads them again only once it moved.
+uint32_t safe_routes_generation();
+void     raise_safe_routes_generation();
 // safe_route_map_byte: the byte of the player's current map for the region (0 outside the map's room).
 uint8_t safe_route_map_byte(int player, uint16_t region);
 // safe_route_map_room: the bytes each map holds (the pathing's region capacity).

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "engine/ai/AiSoldierMoves.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/frame_counter.h"
 #include "engine/base/state_regions.h"
@@ -303,6 +304,7 @@ bool apply_snap(const Snap& snap, bool drop_commands) {
         savers[i]->restore(snap.tables[i]);
     }
     raise_captain_generation();
+    raise_safe_routes_generation();
     // The state hash reads again only the blocks of the vision grids and the map's grids written since its
     // last read; the copies above wrote them all.
     mark_extended_grids_changed();

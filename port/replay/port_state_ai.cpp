@@ -80,21 +80,34 @@ void feed_captains(StateHasher* hasher) {
     hasher_feed(hasher, static_cast<uint64_t>(players));
 }
 
+// What a part's words are made from, named by a few words that change whenever they do: while a part's key
+// is the one of the last read, its words stand as that read made them and are not made again.
+constexpr size_t kPartKeyWords = 3;
+using PartKey                  = void (*)(uint64_t key[kPartKeyWords]);
+
+// The safe-route maps: their writers' generation, the players in play and the bytes each map saves.
+void safe_routes_key(uint64_t key[kPartKeyWords]) {
+    key[0] = safe_routes_generation();
+    key[1] = static_cast<uint64_t>(ai_players_in_play());
+    key[2] = static_cast<uint64_t>(safe_route_map_room());
+}
+
 struct AiPart {
     const char* name;
     SavePart    save;   // null for the AI records, which are fed one by one
     FeedPart    after;  // what is fed straight from the records after the saved blocks, or null
+    PartKey     key;    // null: made again every read
 };
 
 // The walk's steps in the order they are fed; a dump's index names a saved part by its step.
 constexpr AiPart kSteps[] = {
-    {"captains", save_soldier_pool, feed_captains},
-    {"guard posts", save_guards, nullptr},
-    {"safe routes", save_safe_routes, nullptr},
-    {"towns", save_towns, nullptr},
-    {"records", nullptr, nullptr},
-    {"script threads", save_ai_threads, nullptr},
-    {"resource areas", save_region_ai, nullptr},
+    {"captains", save_soldier_pool, feed_captains, nullptr},
+    {"guard posts", save_guards, nullptr, nullptr},
+    {"safe routes", save_safe_routes, nullptr, safe_routes_key},
+    {"towns", save_towns, nullptr, nullptr},
+    {"records", nullptr, nullptr, nullptr},
+    {"script threads", save_ai_threads, nullptr, nullptr},
+    {"resource areas", save_region_ai, nullptr, nullptr},
 };
 constexpr int32_t kStepCount = static_cast<int32_t>(std::size(kSteps));
 
@@ -414,6 +427,8 @@ struct KeptStep {
     std::mutex            lock;
     KeptWords             kept;
     std::vector<uint64_t> digests;
+    bool                  keyed = false;  // the words were made under `key` (the part's)
+    uint64_t              key[kPartKeyWords]{};
 };
 KeptStep kept_steps[kStepCount];
 
@@ -431,20 +446,31 @@ void walk_steps(StateHasher* hasher, int32_t first, int32_t end, void*) {
     for (int32_t i = first; i < end; ++i) {
         KeptStep&                   step = kept_steps[i];
         std::lock_guard<std::mutex> hold(step.lock);
-        StateHasher                 collector;
-        kept_words_begin(&step.kept, &collector);
-        feed_step(&collector, i);
-        kept_words_end(&step.kept);
-        const std::vector<uint64_t>& words  = step.kept.words;
-        const size_t                 blocks = step.kept.changed.size();
-        step.digests.resize(blocks);
-        for (size_t b = 0; b < blocks; ++b) {
-            if (step.kept.changed[b] != 0) {
-                const size_t at = b * kAiStepBlockWords;
-                step.digests[b] = step_block_digest(i, b, words.data() + at,
-                                                    std::min(kAiStepBlockWords, words.size() - at));
-            }
+        uint64_t                    key[kPartKeyWords]{};
+        const bool                  keyed = kSteps[i].key != nullptr;
+        if (keyed) {
+            kSteps[i].key(key);
         }
+        const bool stands = keyed && step.keyed && std::equal(key, key + kPartKeyWords, step.key);
+        if (!stands) {
+            StateHasher collector;
+            kept_words_begin(&step.kept, &collector);
+            feed_step(&collector, i);
+            kept_words_end(&step.kept);
+            const std::vector<uint64_t>& made   = step.kept.words;
+            const size_t                 blocks = step.kept.changed.size();
+            step.digests.resize(blocks);
+            for (size_t b = 0; b < blocks; ++b) {
+                if (step.kept.changed[b] != 0) {
+                    const size_t at = b * kAiStepBlockWords;
+                    step.digests[b] = step_block_digest(i, b, made.data() + at,
+                                                        std::min(kAiStepBlockWords, made.size() - at));
+                }
+            }
+            step.keyed = keyed;
+            std::copy(key, key + kPartKeyWords, step.key);
+        }
+        const std::vector<uint64_t>& words = step.kept.words;
         hasher_mark(hasher, kWalkAiParts, static_cast<uint32_t>(i));
         hasher_feed(hasher, static_cast<uint64_t>(words.size()));
         hasher_feed_words(hasher, step.digests.size(), step.digests.data());

@@ -395,6 +395,51 @@ uint64_t hasher_finish(const StateHasher* hasher) {
     return h ^ (h >> 32);
 }
 
+void hash_kept_walk(StateHasher* hasher, KeptHash* kept, void (*walk)(StateHasher* hasher)) {
+    const bool fresh = hasher->count == 0 && hasher->lanes[0] == 0 && hasher->lanes[1] == 0 &&
+                       hasher->lanes[2] == 0 && hasher->lanes[3] == 0;
+    if (!fresh || hasher->dump != nullptr || hasher->words != nullptr || hasher->marks != nullptr ||
+        hasher->kept != nullptr) {
+        walk(hasher);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(kept->lock);
+    KeptWords&                  words = kept->kept;
+    StateHasher                 collector;
+    kept_words_begin(&words, &collector);
+    walk(&collector);
+    kept_words_end(&words);
+    const size_t n      = words.words.size();
+    const size_t blocks = words.changed.size();
+    // The first block that differs, or that has no lanes kept for its start (the first hash has none).
+    size_t first = 0;
+    while (first < blocks && words.changed[first] == 0) {
+        ++first;
+    }
+    if (kept->starts.size() < first + 1) {
+        first = 0;
+    }
+    if (kept->starts.empty()) {
+        kept->starts.push_back(KeptLanes{});
+    }
+    // Lanes kept at block b stand after b whole blocks, the count a multiple of four: the mixing goes on
+    // from there as it would have run on.
+    kept->starts.resize(blocks + 1);
+    StateHasher mixer;
+    std::copy(kept->starts[first].lanes, kept->starts[first].lanes + 4, mixer.lanes);
+    mixer.count = static_cast<uint64_t>(first) * kKeptBlockWords;
+    for (size_t b = first; b < blocks; ++b) {
+        const size_t at = b * kKeptBlockWords;
+        std::copy(mixer.lanes, mixer.lanes + 4, kept->starts[b].lanes);
+        hasher_feed_words(&mixer, std::min(kKeptBlockWords, n - at), words.words.data() + at);
+    }
+    if (first < blocks) {
+        std::copy(mixer.lanes, mixer.lanes + 4, kept->starts[blocks].lanes);
+    }
+    std::copy(kept->starts[blocks].lanes, kept->starts[blocks].lanes + 4, hasher->lanes);
+    hasher->count = n;
+}
+
 void set_state_domain_walker(int32_t domain, StateDomainWalker walker) {
     if (static_cast<uint32_t>(domain) < static_cast<uint32_t>(kStateDomainCount)) {
         walkers[domain].store(walker, std::memory_order_release);

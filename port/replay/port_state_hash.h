@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "port/formats/port_state_record.h"
@@ -86,6 +87,21 @@ inline void kept_put(KeptWords* kept, uint64_t word) {
     }
 }
 
+// A walk's words kept from one hash to the next with a hasher's lanes at the start of each of their blocks
+// of kKeptBlockWords (and after the last word): the lanes after a run of words depend on those words alone,
+// so where the words of a walk are those of the last hash up to block b, its hash goes on from the lanes
+// kept at b and mixes only the words from there on; words all alike finish as the last hash did. A walk
+// whose words stand still most frames (the players' tables) is then only gathered and compared. What is
+// kept is no game state: lanes are used only for words equal to those they were mixed from.
+struct KeptLanes {
+    uint64_t lanes[4];
+};
+struct KeptHash {
+    std::mutex             lock;
+    KeptWords              kept;
+    std::vector<KeptLanes> starts;  // per block of the kept words, and one more after them
+};
+
 // The seed of a domain's hasher.
 inline constexpr uint64_t state_domain_seed(int32_t domain) {
     return 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(domain);
@@ -126,6 +142,11 @@ void hasher_feed_tile_flags(StateHasher* hasher, size_t n, const uint32_t* value
 // n words taken from 16-byte cells: word i is word i mod k of cell i / k (k 1 or 2); no length word.
 void     hasher_feed_cells(StateHasher* hasher, size_t n, const void* cells, int32_t k);
 uint64_t hasher_finish(const StateHasher* hasher);
+// hash_kept_walk: walk(hasher), the same words in the same order; a hasher that nothing was fed yet and that
+// only mixes (no dump, word list or marks) gathers them over `kept` and mixes only the blocks from the first
+// that differs from the last hash's on (nothing when none does).
+void hash_kept_walk(StateHasher* hasher, KeptHash* kept, void (*walk)(StateHasher* hasher));
+
 // hasher_mark: the word fed `ahead` words from now starts a record of `table` at `slot` (or, with words
 // and records, a run of such records); noted only by a hasher that keeps marks, so walks mark freely. A
 // collector counts its words by its list.

@@ -615,6 +615,10 @@ struct MapGridDigests {
     const void*           data   = nullptr;  // what they were made from; another place or size renews them
     int32_t               width  = 0;
     int32_t               height = 0;
+    // The grid's bytes the digests were made from: most blocks a writer marks hold the bytes they held (a
+    // unit that leaves a tile and one that takes it write the same flags back), and comparing a block's
+    // bytes costs a fraction of digesting its words again.
+    std::vector<uint8_t> bytes;
 };
 MapGridDigests map_grid_digests[kMapGridCount];
 std::mutex     map_grid_digests_lock;
@@ -653,12 +657,39 @@ void hash_map_grid(StateHasher* hasher, int32_t grid, const void* data, uint32_t
     MapGridDigests&             kept    = map_grid_digests[grid];
     uint8_t*                    written = map_grid_written_blocks(grid);
     const bool                  renew   = kept.data != data || kept.width != width || kept.height != height;
+    const size_t                cell    = grid == kMapGridFlags ? 4 : 2;
+    const auto*                 source  = static_cast<const uint8_t*>(data);
+    const size_t                row     = static_cast<size_t>(width) * cell;
     kept.digests.resize(static_cast<size_t>(blocks));
+    if (renew) {
+        kept.bytes.assign(source, source + row * static_cast<size_t>(height));
+    }
     for (int32_t b = 0; b < blocks; ++b) {
-        if (renew || written[b] != 0) {
-            kept.digests[static_cast<size_t>(b)] =
-                map_block_digest(grid, data, width, height, b % per_row, b / per_row);
+        if (!renew && written[b] == 0) {
+            continue;
         }
+        const int32_t bx = b % per_row;
+        const int32_t by = b / per_row;
+        if (!renew) {
+            // The block's rows against the bytes its digest was made from; any that differ are taken.
+            const size_t left = static_cast<size_t>(bx) * kMapBlockSide * cell;
+            const size_t length =
+                static_cast<size_t>(std::min(kMapBlockSide, width - bx * kMapBlockSide)) * cell;
+            const int32_t top     = by * kMapBlockSide;
+            const int32_t end     = std::min(height, top + kMapBlockSide);
+            bool          changed = false;
+            for (int32_t y = top; y < end; ++y) {
+                const size_t at = static_cast<size_t>(y) * row + left;
+                if (std::memcmp(kept.bytes.data() + at, source + at, length) != 0) {
+                    std::memcpy(kept.bytes.data() + at, source + at, length);
+                    changed = true;
+                }
+            }
+            if (!changed) {
+                continue;
+            }
+        }
+        kept.digests[static_cast<size_t>(b)] = map_block_digest(grid, data, width, height, bx, by);
     }
     std::fill_n(written, kMapBlocksMax, uint8_t{0});
     kept.data   = data;
@@ -1409,12 +1440,25 @@ size_t extended_count(int32_t slots, int32_t classic) {
 
 void hash_player_rows(StateHasher* hasher, const uint32_t* table, int32_t rows, int32_t stride,
                       int32_t width) {
+    // On a little-endian machine the values' form is their bytes as they stand: rows that fill their stride
+    // are one block of the table, and other rows are copied whole (an extended players' game has some
+    // 50,000 values in these tables).
+    const bool native = plat::kHostLittleEndian && table != nullptr && width > 0 && rows > 0;
+    if (native && stride == width) {
+        feed_block(hasher, table, static_cast<size_t>(rows) * static_cast<size_t>(width) * 4);
+        return;
+    }
     RecordForm f;
     if (width > 0) {
         for (int32_t r = 0; r < rows; ++r) {
+            const uint32_t* row = table != nullptr ? table + static_cast<size_t>(r) * stride : nullptr;
+            if (native) {
+                f.bytes(reinterpret_cast<const uint8_t*>(row), static_cast<size_t>(width) * 4);
+                continue;
+            }
             for (int32_t c = 0; c < width; ++c) {
                 // A table that was never touched holds only zeros.
-                f.u32(table != nullptr ? table[static_cast<size_t>(r) * stride + c] : 0);
+                f.u32(row != nullptr ? row[c] : 0);
             }
         }
     }
@@ -1436,7 +1480,9 @@ void hash_alliances(StateHasher* hasher) {
     feed_form(hasher, f);
 }
 
-void hash_players_domain(StateHasher* hasher) {
+namespace {
+
+void walk_players_tables(StateHasher* hasher) {
     player_table_number    = 0;
     const bool    extended = extended_players_enabled;
     const int32_t slots    = state_walk_slots();
@@ -1529,6 +1575,16 @@ void hash_players_domain(StateHasher* hasher) {
             block.word((static_cast<uint64_t>(r.maximum[k]) << 8) | r.level[k]);
         }
     }
+}
+
+// Most frames leave every table of the players as it was: the words are gathered and compared, and mixed
+// again only from the first block that changed.
+KeptHash players_kept;
+
+}  // namespace
+
+void hash_players_domain(StateHasher* hasher) {
+    hash_kept_walk(hasher, &players_kept, walk_players_tables);
 }
 
 const char* state_walk_table_name(uint32_t table) {

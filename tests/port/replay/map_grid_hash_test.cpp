@@ -207,6 +207,55 @@ TEST_F(MapGridHash, GridsThatDifferInOneTileHashDifferently) {
     }
 }
 
+// The hash of a read that kept nothing at all: another map size has every digest made again from the
+// grids, and the bytes they were made from taken anew.
+uint64_t renewed_map_hash() {
+    set_map_size(kHeight, kWidth);
+    map_hash();
+    set_map_size(kWidth, kHeight);
+    return map_hash();
+}
+
+// A marked block whose bytes are those its digest was made from keeps its digest; one whose bytes differ is
+// read again, and so is one put back as it was. At the first tile, a block's last column, the second block
+// and the short last block, in the tile flags and the tile values.
+TEST_F(MapGridHash, AMarkedBlockIsDigestedAgainOnlyWhereItsBytesDiffer) {
+    struct Grid {
+        const char* name;
+        int32_t     grid;
+        void (*add)(size_t tile, uint32_t value);
+    };
+    const Grid grids[] = {
+        {"tile flags", kMapGridFlags, [](size_t t, uint32_t v) { map_tile_flags[t] ^= v << 8; }},
+        {"tiles", kMapGridTiles,
+         [](size_t t, uint32_t v) { map_tile_grid[t] = static_cast<uint16_t>(map_tile_grid[t] ^ v); }},
+    };
+    const size_t tiles[] = {0, 31, 32 + 5 * kWidth, static_cast<size_t>(kWidth * kHeight - 1)};
+    for (const Grid& g : grids) {
+        for (const size_t tile : tiles) {
+            SCOPED_TRACE(testing::Message() << g.name << ", tile " << tile);
+            const uint64_t whole = map_hash();
+            note_map_tile_written(g.grid, tile);
+            EXPECT_EQ(map_hash(), whole) << "written back as it was";
+            g.add(tile, 0x11);
+            note_map_tile_written(g.grid, tile);
+            const uint64_t changed = map_hash();
+            EXPECT_NE(changed, whole);
+            g.add(tile, 0x11);
+            note_map_tile_written(g.grid, tile);
+            EXPECT_EQ(map_hash(), whole) << "put back";
+            g.add(tile, 0x11);
+            note_map_tile_written(g.grid, tile);
+            EXPECT_EQ(map_hash(), changed) << "changed again";
+            EXPECT_EQ(renewed_map_hash(), changed);
+            g.add(tile, 0x11);
+            note_map_tile_written(g.grid, tile);
+            EXPECT_EQ(map_hash(), whole) << "put back again";
+            EXPECT_EQ(renewed_map_hash(), whole);
+        }
+    }
+}
+
 TEST_F(MapGridHash, OnlyTheDisplayBitOfTheFlagsIsLeftOut) {
     const uint64_t whole = map_hash();
     map_tile_flags[7] |= 0x40000000;

@@ -1434,4 +1434,51 @@ TEST_F(StateWalkGame, TheCaptainsRunsLayOutTheArraysTheirSaveWrites) {
     end();
 }
 
+// The players' row tables as their values' form, value by value little-endian, whatever shortcut the walk
+// takes: rows that fill their stride, rows inside a wider stride, a table never touched (zeros), no columns,
+// no rows, and a length that ends inside a word.
+TEST(PlayerRows, EveryRowTableFeedsItsValuesFormValueByValue) {
+    struct Case {
+        const char* what;
+        int32_t     rows;
+        int32_t     stride;
+        int32_t     width;
+        bool        table;
+    };
+    const Case cases[] = {
+        {"rows filling their stride", 912, 53, 53, true},
+        {"rows inside a wider stride", 40, 65, 12, true},
+        {"a whole wide stride", 7, 65, 65, true},
+        {"a table never touched", 3, 5, 5, false},
+        {"no columns", 4, 5, 0, true},
+        {"no rows", 0, 5, 5, true},
+        {"a length ending inside a word", 3, 3, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> table(static_cast<size_t>(std::max(c.rows, 1)) * c.stride);
+        for (size_t i = 0; i < table.size(); ++i) {
+            table[i] = static_cast<uint32_t>(i * 2654435761u) ^ 0x01020304u;
+        }
+        std::vector<uint8_t> form;
+        for (int32_t r = 0; r < c.rows && c.width > 0; ++r) {
+            for (int32_t k = 0; k < c.width; ++k) {
+                const uint32_t v = c.table ? table[static_cast<size_t>(r) * c.stride + k] : 0;
+                for (int b = 0; b < 4; ++b) {
+                    form.push_back(static_cast<uint8_t>(v >> (8 * b)));
+                }
+            }
+        }
+        std::vector<uint64_t> expected;
+        StateHasher           reference;
+        reference.words = &expected;
+        hasher_feed_bytes(&reference, form.data(), form.size());
+        std::vector<uint64_t> fed;
+        StateHasher           walk;
+        walk.words = &fed;
+        hash_player_rows(&walk, c.table ? table.data() : nullptr, c.rows, c.stride, c.width);
+        EXPECT_EQ(fed, expected);
+    }
+}
+
 }  // namespace
