@@ -88,12 +88,16 @@ void clamp_and_store(int64_t position) {
     last_mouse.y = static_cast<int16_t>(y);
 }
 
-// The dialogs first, then the handler of the event's type.
+// The dialogs first, then the handler of the event's type, told whether a mouse event's point lies over
+// the console as the dialogs left it.
 void deliver(DialogEvent event, InputHandler handler) {
     if (dialogs_dispatch_input(&event) != 0) {
         return;
     }
     if (handler != nullptr) {
+        if (event.type >= kEventMouseMove && event.type <= kEventMiddleDouble) {
+            event.over_console = point_over_console(event.x, event.y);
+        }
         handler(&event);
     }
 }
