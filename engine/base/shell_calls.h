@@ -33,11 +33,10 @@ struct ShellCalls {
     void (*write_error_log)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // --- the archives and the language library (shell/init.h, shell/language_library.h; the open archives
-    // are base/game_archives.h's)
+    // are base/game_archives.h's, the library's language base/library_language.h's)
     // Looks for the disc's archive holding the file; nonzero when one was found.
     int (*find_cd_archive)(const char* file_name);
-    // The language library's language, and one of its resources by name and type (none when missing).
-    uint16_t (*language_id)();
+    // One of the language library's resources by name and type (none when missing).
     const uint8_t* (*load_dialog_data)(const char* name, const char* type, uint32_t* size);
     // The game's font set (shell/init.h: font8, font10, font16, font16x), which a game draws its text in; a
     // set already loaded is kept.
