@@ -1,9 +1,10 @@
 // What the engine's folders and the program's start ask of the shell above them: the window procedure's
-// message pump and its input method (the input handlers it hands events to, the accelerators' choice and the
-// pointer's position are records of base/input_handlers.h, the window's focus base/input_events.h's); the
-// orderly exit; the error log; the disc's archive and the language library the start-up opened (whether an
-// archive holds a file is base/game_archives.h's); the engine's entry and the mod data's load (the
-// game window is base/program_state.h's, the seed of a new game game/game_seed.h's). The shell (shell/) sits
+// message pump (the input handlers it hands events to, the accelerators' choice and the pointer's position
+// are records of base/input_handlers.h, the window's focus base/input_events.h's, the input method for the
+// language's typing base/library_language.h's); the orderly exit; the error log; the disc's archive and the
+// language library the start-up opened (whether an archive holds a file is base/game_archives.h's); the
+// engine's entry and the mod data's load (the game window is base/program_state.h's, the seed of a new game
+// game/game_seed.h's). The shell (shell/) sits
 // at the top of the engine and runs every other folder, and the start (port/start) parses the options the
 // shell reads, so neither those folders nor the start name it: they call this table, which the shell defines
 // with its routines (each entry carries the routine's own name). The entries are constant from the start, and
@@ -23,8 +24,6 @@ struct ShellCalls {
     intptr_t (*engine_window_proc)(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
     // One pass of the message pump: window messages become the engine's input events.
     void (*pump_messages)(int flags);
-    // The input method for the language's typing on (1) or off (0).
-    int (*set_ime_for_language)(int on);
 
     // --- the exit and the error log
     // Runs the exit callbacks once (newest first), closes the error log and ends the process: never returns.

@@ -655,13 +655,6 @@ bool translate_accelerator(void* window, uint32_t message, uint64_t wparam, uint
     return true;
 }
 
-int set_ime_for_language(int on) {
-    (void)on;
-    // The user's language: that of the language library. Korean composition needs a system input method
-    // that this platform does not offer, so the switch itself does nothing here.
-    return language_id();
-}
-
 void screenshot_name(char* buffer, size_t size) {
     const plat::LocalTime t = plat::local_time();
     std::snprintf(buffer, size, "KXScrnShot_%02d%02d%02d_%02d%02d%02d.png", t.month, t.day, t.year % 100,
