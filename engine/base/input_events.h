@@ -16,6 +16,10 @@ struct DialogEvent {
     uint16_t type;
     int16_t  x;
     int16_t  y;
+    // A mouse event's point lies over the console (its shape, a HUD design's parts or a layer that takes the
+    // mouse), as the window procedure found when it handed the event to the input handler of its type, after
+    // the dialogs; the game's handlers read it rather than asking the console above them.
+    bool over_console = false;
 };
 
 // Event types.

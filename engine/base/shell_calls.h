@@ -1,8 +1,10 @@
 // What the engine's folders and the program's start ask of the shell above them: the window procedure's
-// message pump and focus, and its input method (the input handlers it hands events to, the accelerators'
-// choice and the pointer's position are records of base/input_handlers.h); the orderly exit; the error log;
-// the archives and the language library the start-up opened; the engine's entry and the mod data's load (the
-// game window is base/program_state.h's, the seed of a new game game/game_seed.h's). The shell (shell/) sits
+// message pump (the input handlers it hands events to, the accelerators' choice and the pointer's position
+// are records of base/input_handlers.h, the window's focus base/input_events.h's, the input method for the
+// language's typing base/library_language.h's); the orderly exit; the error log; the disc's archive and the
+// language library the start-up opened (whether an archive holds a file is base/game_archives.h's); the
+// engine's entry and the mod data's load (the game window is base/program_state.h's, the seed of a new game
+// game/game_seed.h's). The shell (shell/) sits
 // at the top of the engine and runs every other folder, and the start (port/start) parses the options the
 // shell reads, so neither those folders nor the start name it: they call this table, which the shell defines
 // with its routines (each entry carries the routine's own name). The entries are constant from the start, and
@@ -22,10 +24,6 @@ struct ShellCalls {
     intptr_t (*engine_window_proc)(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
     // One pass of the message pump: window messages become the engine's input events.
     void (*pump_messages)(int flags);
-    // Whether the program's window is the active one.
-    bool (*window_has_focus)();
-    // The input method for the language's typing on (1) or off (0).
-    int (*set_ime_for_language)(int on);
 
     // --- the exit and the error log
     // Runs the exit callbacks once (newest first), closes the error log and ends the process: never returns.
@@ -34,13 +32,10 @@ struct ShellCalls {
     void (*write_error_log)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // --- the archives and the language library (shell/init.h, shell/language_library.h; the open archives
-    // are base/game_archives.h's)
+    // are base/game_archives.h's, the library's language base/library_language.h's)
     // Looks for the disc's archive holding the file; nonzero when one was found.
     int (*find_cd_archive)(const char* file_name);
-    // The file is in the archive (none: any archive in the search order).
-    bool (*game_file_exists)(const char* name, KovelArchive* archive);
-    // The language library's language, and one of its resources by name and type (none when missing).
-    uint16_t (*language_id)();
+    // One of the language library's resources by name and type (none when missing).
     const uint8_t* (*load_dialog_data)(const char* name, const char* type, uint32_t* size);
     // The game's font set (shell/init.h: font8, font10, font16, font16x), which a game draws its text in; a
     // set already loaded is kept.

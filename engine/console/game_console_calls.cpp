@@ -23,7 +23,6 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs.
 constinit const GameConsoleCalls game_console_calls = {
-    .point_over_console      = point_over_console,
     .is_hidden_console_shape = is_hidden_console_shape,
 };
 

@@ -24,6 +24,7 @@
 #include "video/font.h"
 
 #include "base/input_handlers.h"
+#include "base/library_language.h"
 #include "base/network_texts.h"
 #include "base/shell_calls.h"
 #include "console/statbtn.h"
@@ -289,7 +290,7 @@ bool ingame_text_box_open() {
 
 void text_box_toggle(const DialogEvent* event, uint8_t send) {
     if (state != kChatClosed) {
-        shell_calls.set_ime_for_language(0);
+        set_ime_for_language(0);
         if (send == 1) {
             take_typed_text();
         }
@@ -297,7 +298,7 @@ void text_box_toggle(const DialogEvent* event, uint8_t send) {
         use_game_accelerators();
         state = kChatClosed;
     } else {
-        shell_calls.set_ime_for_language(1);
+        set_ime_for_language(1);
         use_default_accelerators();
         state = opening_state(event);
     }

@@ -1,6 +1,7 @@
-// What the game's input and the screen ask of the console above them: whether a point lies over the
-// console, and whether a cover shape is the console's own while its rows go to the game view. Both answers
-// depend on the console's picture, the HUD design over it and the game view's size at the moment of asking.
+// What the screen asks of the console above it: whether a cover shape is the console's own while its rows
+// go to the game view. The answer depends on the console's picture, the HUD design over it and the game
+// view's size at the moment of asking. (Whether a mouse event's point lies over the console comes with the
+// event, base/input_events.h's DialogEvent, from the window procedure that hands it to the game's input.)
 // The console's folder sits above the game, which runs it, and above the screen, so neither names it: they
 // call this table, which the console defines with its routines (each entry carries the routine's own name).
 // The entries are constant from the start. The cursor the game and the dialogs ask for (cursor_choice.h), a
@@ -12,7 +13,6 @@
 #pragma once
 
 struct GameConsoleCalls {
-    bool (*point_over_console)(int x, int y);
     // The screen's cover shape is the console picture's own while the console's rows go to the game view.
     bool (*is_hidden_console_shape)(int shape);
 };

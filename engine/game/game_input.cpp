@@ -7,7 +7,6 @@
 #include "base/shell_calls.h"
 #include "game/UnitSounds.h"
 #include "game/cursor_choice.h"
-#include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
@@ -80,7 +79,7 @@ void placement_click(DialogEvent* event) {
 // The click that gives a waiting order its target: the unit under the point, or a remembered building
 // there, or the ground.
 void targeted_order_click(DialogEvent* event) {
-    if (game_console_calls.point_over_console(event->x, event->y)) {
+    if (event->over_console) {
         return;
     }
     int32_t x = 0, y = 0;
@@ -264,7 +263,7 @@ void forward_right(DialogEvent* event) {
     if (shown_cursor > kLastPlainCursor) {
         return;
     }
-    if (game_console_calls.point_over_console(event->x, event->y) || !inside_game_view(event->x, event->y)) {
+    if (event->over_console || !inside_game_view(event->x, event->y)) {
         cancel_mode_click();
         return;
     }

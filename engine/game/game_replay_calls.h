@@ -1,17 +1,17 @@
 // What the game asks of the replays above it: a replay read for a game, its slots and colours applied, the
 // form of the one being written and its save at the game's end (the header's record, with the seed, slots,
 // colours, removed-units flags and frame count the game reads and writes, is net/replay_header.h's); each
-// frame's checks, seeks, speed, watched-game step and self-tests; and a saved game's own sections, written,
-// read and applied around the classic tables. The replays' folder hashes, snapshots and restores the whole
-// game state, so it sits above the game, which never names it: it calls this table, which the replays define
-// with their routines (each entry carries the routine's own name). The entries are constant from the start,
-// and every call does exactly what the routine called by name did.
+// frame's checks, seeks, speed, watched-game step and self-tests (a saved game's own sections, written, read
+// and applied around the classic tables, hear saved_game_events.h's SavedGameStep). The replays' folder
+// hashes, snapshots and restores the whole game state, so it sits above the game, which never names it: it
+// calls this table, which the replays define with their routines (each entry carries the routine's own
+// name). The entries are constant from the start, and every call does exactly what the routine called by
+// name did.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
 
 struct GameReplayCalls {
     // --- a replay read for a game, and its header's data
@@ -29,23 +29,9 @@ struct GameReplayCalls {
     // self-tests and seek snapshots hear game_events.h's GameFrameFinished)
     void (*reset_replay_checks)();
     void (*check_loaded_state)();
-    void (*note_game_saved)();
     bool (*replay_seek_running)();
     bool (*seek_picture_due)();
     void (*replay_display_step)();
     void (*observe_apply_speed)();
-
-    // --- a saved game's own sections
-    void (*capture_own_state_record)();
-    bool (*write_own_pre_sections)(FILE* file);
-    bool (*write_own_state_section)(FILE* file);
-    bool (*read_own_pre_sections)(FILE* file);
-    void (*apply_own_pre_sections)();
-    bool (*read_own_state_section)(FILE* file);
-    bool (*apply_saved_lists)();
-    void (*apply_saved_colours)();
-    void (*forget_own_sections)();
-    void (*clear_own_section_options)();
-    const std::string& (*own_sections_error)();
 };
 extern const GameReplayCalls game_replay_calls;

@@ -40,6 +40,7 @@
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/pause_allowance.h"
+#include "game/saved_game_events.h"
 #include "game/saveload.h"
 #include "game/saveload_block.h"
 #include "game/team_plan.h"
@@ -552,7 +553,7 @@ int start_game() {
         apply_setup_colours();
         slot_looks.apply_colour_option();
     } else {
-        game_replay_calls.apply_saved_colours();
+        raise_saved_game_step(SavedGameStep::Stage::looks_rebuilt);
         slot_looks.apply_colour_option();
         apply_setup_colours();
     }

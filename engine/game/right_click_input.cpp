@@ -3,7 +3,6 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "game/UnitSounds.h"
-#include "game/game_console_calls.h"
 #include "game/game_events.h"
 #include "game/play_mode.h"
 #include "map/view_services.h"
@@ -99,7 +98,7 @@ bool right_click_at_point(int32_t x, int32_t y, CUnit* target) {
 }
 
 void on_right_click(DialogEvent* event) {
-    if (game_console_calls.point_over_console(event->x, event->y)) {
+    if (event->over_console) {
         return;
     }
     int32_t x = 0;

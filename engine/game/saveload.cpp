@@ -24,9 +24,9 @@
 #include "game/game_direct.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
-#include "game/game_replay_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/saved_game_events.h"
 #include "game/saveload_block.h"
 #include "game/tool_acts.h"
 #include "game/victory.h"
@@ -241,8 +241,8 @@ bool write_sections(FILE* file, bool with_commands) {
         !write_saved_u32(file, static_cast<uint32_t>(saving_player_slot()))) {
         return refuse("the game-state block could not be written");
     }
-    if (!game_replay_calls.write_own_pre_sections(file)) {
-        return refuse(game_replay_calls.own_sections_error());
+    if (!raise_saved_game_step(SavedGameStep::Stage::game_block_written, file)) {
+        return refuse(saved_sections_refusal.reason);
     }
     if (const std::vector<std::string>& pushes = game_pushes(); !pushes.empty()) {
         bool written = begin_save_section(file, kTagOwnPushes) == 1 &&
@@ -346,8 +346,8 @@ bool write_sections(FILE* file, bool with_commands) {
         !write_saved_u32(file, screen_position_y)) {
         return refuse("the view could not be written");
     }
-    if (!game_replay_calls.write_own_state_section(file)) {
-        return refuse(game_replay_calls.own_sections_error());
+    if (!raise_saved_game_step(SavedGameStep::Stage::view_written, file)) {
+        return refuse(saved_sections_refusal.reason);
     }
     if (with_commands && (!section(kTagCommands, "recorded command") || write_recorded_commands(file) != 1)) {
         return refuse("the recorded commands could not be written");
@@ -610,8 +610,8 @@ bool restore_sections(FILE* file) {
     if (leave_save_section(file) != 1) {
         return refuse("the view section holds less than it claims");
     }
-    if (!game_replay_calls.read_own_state_section(file)) {
-        return refuse(game_replay_calls.own_sections_error());
+    if (!raise_saved_game_step(SavedGameStep::Stage::view_read, file)) {
+        return refuse(saved_sections_refusal.reason);
     }
     // A save made with its commands carries them last; their frames are checked against the game's frame
     // once the block is applied.
@@ -632,11 +632,11 @@ bool restore_sections(FILE* file) {
         return refuse("the units could not finish their restore: " + why);
     }
     const bool power_kept = saved_power_list_kept();
-    if (!game_replay_calls.apply_saved_lists()) {
+    if (!raise_saved_game_step(SavedGameStep::Stage::units_restored)) {
         if (!power_kept) {
             rebuild_power_sources();
         }
-        return refuse(game_replay_calls.own_sections_error());
+        return refuse(saved_sections_refusal.reason);
     }
     // The saved tables name the remembered buildings among the game's sprites; this program keeps them in
     // their own room.
@@ -735,8 +735,8 @@ bool parse_save_header(FILE* file, SaveHeader& header) {
         return false;
     }
     // The program's own sections after the game block, read whole and checked before the game is touched.
-    if (!game_replay_calls.read_own_pre_sections(file)) {
-        return refuse(game_replay_calls.own_sections_error());
+    if (!raise_saved_game_step(SavedGameStep::Stage::game_block_checked, file)) {
+        return refuse(saved_sections_refusal.reason);
     }
     return read_saved_pushes(file, &header.pushes);
 }
@@ -966,7 +966,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         refuse("the save's header could not be written");
     }
     // The state hash the own sections keep is the game's as it runs.
-    game_replay_calls.capture_own_state_record();
+    raise_saved_game_step(SavedGameStep::Stage::saving);
     // Saving reads the game and changes nothing of it: the power sources keep their field sprites, links and
     // orders (the tables hold them as they are), and the remembered buildings lent to the sprite table for
     // the writing go back to their own room, so the game goes on as if it had never been saved.
@@ -986,7 +986,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         return 0;
     }
     // A replay of the program's own form carries the frames at which its game was saved.
-    game_replay_calls.note_game_saved();
+    raise_saved_game_step(SavedGameStep::Stage::saved);
     return 1;
 }
 
@@ -1007,7 +1007,7 @@ int open_saved_game_path(const char* path) {
     SaveHeader header;
     if (!parse_save_header(file, header) || !walk_save_sections(file)) {
         pfclose(file);
-        game_replay_calls.forget_own_sections();
+        raise_saved_game_step(SavedGameStep::Stage::opening_refused);
         return 0;
     }
     std::rewind(file);
@@ -1072,12 +1072,11 @@ int read_saved_game_header() {
     }
     std::rewind(open_file);
     if (!parse_save_header(open_file, header)) {
-        game_replay_calls.forget_own_sections();
-        game_replay_calls.clear_own_section_options();
+        raise_saved_game_step(SavedGameStep::Stage::restore_abandoned);
         return abandon_restore();
     }
     // The own sections' options first: the game-state block, applied next, is the saved game's own word.
-    game_replay_calls.apply_own_pre_sections();
+    raise_saved_game_step(SavedGameStep::Stage::header_read);
     restored_pushes = std::move(header.pushes);
     std::memcpy(&game_settings, header.record + 12, sizeof game_settings);
     game_settings.map_title[sizeof game_settings.map_title - 1] = '\0';
@@ -1111,16 +1110,14 @@ int restore_saved_game() {
         if (tool_act_calls.push_again == nullptr || !tool_act_calls.push_again(pushes[i], &why)) {
             refuse("the saved game's push " + std::to_string(i + 1) + " of mod data does not load again: " +
                    (why.empty() ? std::string("no mod data in this build") : why));
-            game_replay_calls.forget_own_sections();
-            game_replay_calls.clear_own_section_options();
+            raise_saved_game_step(SavedGameStep::Stage::restore_abandoned);
             return abandon_restore();
         }
     }
     if (!restore_sections(file)) {
         free_map_strings();
         restored_commands.clear();
-        game_replay_calls.forget_own_sections();
-        game_replay_calls.clear_own_section_options();
+        raise_saved_game_step(SavedGameStep::Stage::restore_abandoned);
         return abandon_restore();
     }
     close_open_file();

@@ -6,7 +6,6 @@
 #include "base/screen.h"
 #include "base/shell_calls.h"
 #include "game/cursor_choice.h"
-#include "game/game_console_calls.h"
 #include "game/game_dialog_calls.h"
 #include "game/game_screen_calls.h"
 #include "game/right_click_input.h"
@@ -73,7 +72,7 @@ void on_selection_drag_start(int x, int y, bool double_click) {
 }
 
 void on_selection_drag_start(DialogEvent* event) {
-    if (game_console_calls.point_over_console(event->x, event->y)) {
+    if (event->over_console) {
         return;
     }
     bool double_click = false;

@@ -8,10 +8,10 @@
 #include "base/classic_options.h"
 #include "base/game_flags.h"
 #include "base/gamedata.h"
+#include "base/input_events.h"
 #include "base/input_handlers.h"
 #include "base/scene_calls.h"
 #include "base/screen.h"
-#include "base/shell_calls.h"
 #include "map/map_calls.h"
 #include "map/map_game_calls.h"
 #include "map/terrain_view.h"
@@ -378,7 +378,7 @@ bool edge_scroll_direction(int* x, int* y) {
 
 void scroll_step() {
     const bool animating = animation.active;
-    if (!shell_calls.window_has_focus() && !(animating && keeps_running_unfocused())) {
+    if (!program_active && !(animating && keeps_running_unfocused())) {
         return;
     }
     if (game_paused && !multiplayer_game) {

@@ -112,16 +112,16 @@ bool classic_data_absent() {
 bool require_game_data(int text_index, const char* file_name) {
     (void)text_index;
     if (classic_data_absent()) {
-        return shell_calls.game_file_exists(file_name, nullptr);
+        return game_file_exists(file_name, nullptr);
     }
-    if (cd_archive() != nullptr && shell_calls.game_file_exists(file_name, cd_archive())) {
+    if (cd_archive() != nullptr && game_file_exists(file_name, cd_archive())) {
         return true;
     }
-    if (shell_calls.game_file_exists(file_name, nullptr)) {
+    if (game_file_exists(file_name, nullptr)) {
         return true;
     }
     return shell_calls.find_cd_archive(file_name) != 0 && cd_archive() != nullptr &&
-           shell_calls.game_file_exists(file_name, cd_archive());
+           game_file_exists(file_name, cd_archive());
 }
 
 bool require_classic_data() {
@@ -132,12 +132,11 @@ bool require_classic_data() {
 }
 
 bool current_game_data_present() {
-    return shell_calls.game_file_exists(expansion_mode != 0 ? kExpansionCampaigns : kClassicCampaigns,
-                                        nullptr);
+    return game_file_exists(expansion_mode != 0 ? kExpansionCampaigns : kClassicCampaigns, nullptr);
 }
 
 bool expansion_data_present() {
-    return shell_calls.game_file_exists(kExpansionCampaigns, nullptr);
+    return game_file_exists(kExpansionCampaigns, nullptr);
 }
 
 bool choose_game_mode(bool multiplayer) {

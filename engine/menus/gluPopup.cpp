@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/library_language.h"
 #include "base/shell_calls.h"
 #include "base/tbl.h"
 #include "dialogs/dlg.h"
@@ -186,10 +187,10 @@ bool glue_popup_edit(const char* prompt, char* text, size_t size, const char* di
     std::snprintf(popup.disallowed, sizeof popup.disallowed, "%s", disallowed != nullptr ? disallowed : "");
     popup.edit_size = size;
     copy_text(popup.text[2], text);
-    shell_calls.set_ime_for_language(1);
+    set_ime_for_language(1);
     const int16_t result = run_popup("rez\\gluPEdit.bin", "\\pEPopup.pcx", edit_handlers, 4,
                                      &edit_popup_callback, prompt, nullptr);
-    shell_calls.set_ime_for_language(0);
+    set_ime_for_language(0);
     if (result != kPopupOk) {
         return false;
     }

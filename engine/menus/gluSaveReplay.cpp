@@ -4,13 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/library_language.h"
 #include "base/network_texts.h"
 #include "base/shell_calls.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "dialogs/okcancel.h"
-#include "game/saveload.h"
 #include "dialogs/tiled_dialog.h"
+#include "game/saveload.h"
 #include "menus/glue.h"
 #include "net/CommandExec.h"
 #include "port/data/port_kovelfile.h"
@@ -231,9 +232,9 @@ bool run_save_replay_dialog(int race, bool selector) {
     if (dialog == nullptr) {
         return false;
     }
-    shell_calls.set_ime_for_language(1);
+    set_ime_for_language(1);
     const int16_t result = dialog_run_modal(dialog, &save_replay_dialog_proc);
-    shell_calls.set_ime_for_language(0);
+    set_ime_for_language(0);
     if (result == kDeleteControl) {
         delete_named_replay(state.name);
         return false;

@@ -7,6 +7,7 @@
 
 #include "base/exit_callbacks.h"
 #include "base/fatal_error.h"
+#include "base/game_archives.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/shell_calls.h"
@@ -878,7 +879,7 @@ void request_mission_start(int mission, int race, bool expansion) {
 }
 
 void detect_expansion() {
-    expansion_installed = shell_calls.game_file_exists("rez\\epilogX.txt", nullptr);
+    expansion_installed = game_file_exists("rez\\epilogX.txt", nullptr);
 }
 
 bool is_expansion_installed() {

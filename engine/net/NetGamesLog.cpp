@@ -7,7 +7,7 @@
 
 #include "base/program_state.h"
 #include "platform/files.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_survey_folder.h"
 #include "port/base/port_survey_product.h"
 #include "svc/svc_unit_parts.h"
 
@@ -66,7 +66,7 @@ int protocol_index(const char* line, size_t length) {
 }
 
 std::string network_games_folder(const char* product) {
-    const char* survey = start_calls.survey_folder();
+    const char* survey = survey_folder();
     if (survey == nullptr || product == nullptr || *product == 0) {
         return std::string();
     }
@@ -93,14 +93,14 @@ bool log_network_game_at(const std::string& folder, uint32_t provider_code, cons
     }
     text += kProtocolNames[network_game_protocol_of(provider_code)];
     text += ' ';
-    text += start_calls.iso_time_text(utc);
+    text += iso_time_text(utc);
     text += '\n';
     return plat::write_file_atomic(path, text);
 }
 
 bool log_network_game(uint32_t provider_code) {
     std::tm now{};
-    if (!start_calls.survey_utc_now(&now)) {
+    if (!survey_utc_now(&now)) {
         return false;
     }
     return log_network_game_at(network_games_folder(expansion_mode != 0 ? "MEXP" : "MARR"), provider_code,
@@ -155,7 +155,7 @@ bool count_network_games_in(const std::string& folder, const std::tm& process_st
 
 bool count_network_games() {
     std::tm start{};
-    if (!start_calls.process_start_time(&start)) {
+    if (!process_start_time(&start)) {
         return false;
     }
     return count_network_games_in(network_games_folder(survey_product_code().c_str()), start);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/game_flags.h"
+#include "base/library_language.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
-#include "base/shell_calls.h"
 #include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -173,7 +173,7 @@ void fill_program_info(ProgramInfo* info) {
     info->version        = 213;
     info->most_players   = 8;
     info->value_52       = 255;
-    info->language       = shell_calls.language_id();
+    info->language       = library_language_id;
 }
 
 void set_local_player_name(const char* name) {

@@ -10,6 +10,7 @@
 
 #include "base/game_random.h"
 #include "base/globals_map.h"
+#include "base/library_language.h"
 #include "base/local_player.h"
 #include "console/cur.h"
 #include "dialogs/cinematic.h"

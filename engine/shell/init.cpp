@@ -350,15 +350,6 @@ KovelArchive* open_cd_archive(const char* path_tail, uint32_t priority, const ch
     return nullptr;
 }
 
-bool game_file_exists(const char* name, KovelArchive* archive) {
-    void* file = nullptr;
-    if (name == nullptr || !kovel_file_open_ex(archive, name, 0, &file)) {
-        return false;
-    }
-    kovel_file_close(static_cast<KovelFile*>(file));
-    return true;
-}
-
 void close_cd_archive() {
     if (disc_archive_handle != nullptr) {
         kovel_archive_close(disc_archive_handle);

@@ -41,7 +41,6 @@ void open_game_archives();
 void          check_data_version(const char* name);
 int           find_cd_archive(const char* file_name);
 KovelArchive* open_cd_archive(const char* path_tail, uint32_t priority, const char* file_name);
-bool          game_file_exists(const char* name, KovelArchive* archive);
 void          close_game_archives(uint8_t exit_code);
 void          close_cd_archive();
 

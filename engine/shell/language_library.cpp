@@ -61,10 +61,24 @@ bool skip_name(const uint8_t* d, uint32_t size, uint32_t* at, std::string* text,
     return true;
 }
 
+// The language a library names in its string 3, in hexadecimal; the default without a library or a
+// number there.
+uint16_t language_of(const PortPeResources* resources) {
+    std::string text;
+    if (resources == nullptr || !resources->string_resource(3, &text) || text.empty()) {
+        return kDefaultLanguageId;
+    }
+    text.resize(std::min<size_t>(text.size(), 15));
+    char*               end = nullptr;
+    const unsigned long id  = std::strtoul(text.c_str(), &end, 16);
+    return end == text.c_str() || id == 0 || id > 0xFFFF ? kDefaultLanguageId : static_cast<uint16_t>(id);
+}
+
 }  // namespace
 
 bool load_language_library_file(const char* path) {
     library.reset();
+    library_language_id = kDefaultLanguageId;
     if (path == nullptr || !plat::file_exists(plat::classic_to_native(path))) {
         library_error = kLibraryNotFound;
         return false;
@@ -75,13 +89,15 @@ bool load_language_library_file(const char* path) {
         library_error = kLibraryBadFormat;
         return false;
     }
-    library       = std::move(reader);
-    library_error = 0;
+    library             = std::move(reader);
+    library_error       = 0;
+    library_language_id = language_of(library.get());
     return true;
 }
 
 void unload_language_library(uint8_t) {
     library.reset();
+    library_language_id = kDefaultLanguageId;
 }
 
 bool language_library_loaded() {
@@ -93,14 +109,7 @@ uint32_t language_library_error() {
 }
 
 uint16_t language_id() {
-    std::string text;
-    if (library == nullptr || !library->string_resource(3, &text) || text.empty()) {
-        return kDefaultLanguageId;
-    }
-    text.resize(std::min<size_t>(text.size(), 15));
-    char*               end = nullptr;
-    const unsigned long id  = std::strtoul(text.c_str(), &end, 16);
-    return end == text.c_str() || id == 0 || id > 0xFFFF ? kDefaultLanguageId : static_cast<uint16_t>(id);
+    return library_language_id;
 }
 
 uint32_t locale_code_of_language(uint32_t language) {

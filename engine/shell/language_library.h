@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/library_language.h"  // the language noted, and the default without a library
+
 // A classic dialog procedure: it sees the opening message with the caller's parameter and the command of
 // the button the player chose.
 using ClassicDialogProc = intptr_t (*)(void* window, uint32_t message, uintptr_t word, intptr_t parameter);
 
 inline constexpr uint32_t kDialogInitMessage    = 0x110;
 inline constexpr uint32_t kDialogCommandMessage = 0x111;
-inline constexpr uint16_t kDefaultLanguageId    = 1033;
 
 // The system's codes for why a library did not load, as the start-up log reports them.
 inline constexpr uint32_t kLibraryNotFound  = 126;
@@ -25,6 +26,7 @@ bool     load_language_library_file(const char* path);
 void     unload_language_library(uint8_t exit_code = 0);
 bool     language_library_loaded();
 uint32_t language_library_error();  // why the last load failed, 0 after a success
+// language_id: the loaded library's language (base/library_language.h's record).
 uint16_t language_id();
 uint32_t locale_code_of_language(uint32_t language);
 

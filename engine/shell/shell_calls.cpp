@@ -10,17 +10,13 @@
 #include "shell/wndproc.h"
 
 constinit const ShellCalls shell_calls = {
-    .engine_window_proc   = engine_window_proc,
-    .pump_messages        = pump_messages,
-    .window_has_focus     = window_has_focus,
-    .set_ime_for_language = set_ime_for_language,
-    .run_exit_callbacks   = run_exit_callbacks,
-    .write_error_log      = write_error_log,
-    .find_cd_archive      = find_cd_archive,
-    .game_file_exists     = game_file_exists,
-    .language_id          = language_id,
-    .load_dialog_data     = load_dialog_data,
-    .load_game_fonts      = load_game_fonts,
-    .engine_main          = engine_main,
-    .load_mod_data        = load_mod_data,
+    .engine_window_proc = engine_window_proc,
+    .pump_messages      = pump_messages,
+    .run_exit_callbacks = run_exit_callbacks,
+    .write_error_log    = write_error_log,
+    .find_cd_archive    = find_cd_archive,
+    .load_dialog_data   = load_dialog_data,
+    .load_game_fonts    = load_game_fonts,
+    .engine_main        = engine_main,
+    .load_mod_data      = load_mod_data,
 };

@@ -88,12 +88,16 @@ void clamp_and_store(int64_t position) {
     last_mouse.y = static_cast<int16_t>(y);
 }
 
-// The dialogs first, then the handler of the event's type.
+// The dialogs first, then the handler of the event's type, told whether a mouse event's point lies over
+// the console as the dialogs left it.
 void deliver(DialogEvent event, InputHandler handler) {
     if (dialogs_dispatch_input(&event) != 0) {
         return;
     }
     if (handler != nullptr) {
+        if (event.type >= kEventMouseMove && event.type <= kEventMiddleDouble) {
+            event.over_console = point_over_console(event.x, event.y);
+        }
         handler(&event);
     }
 }
@@ -649,13 +653,6 @@ bool translate_accelerator(void* window, uint32_t message, uint64_t wparam, uint
     engine_window_proc(window, message, wparam, 0);
     engine_window_proc(window, kMsgCommand, table[static_cast<size_t>(hit)].command, 0);
     return true;
-}
-
-int set_ime_for_language(int on) {
-    (void)on;
-    // The user's language: that of the language library. Korean composition needs a system input method
-    // that this platform does not offer, so the switch itself does nothing here.
-    return language_id();
 }
 
 void screenshot_name(char* buffer, size_t size) {

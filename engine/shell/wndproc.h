@@ -39,7 +39,5 @@ int  accelerator_count(int table);  // 0 A, 1 B, 2 C; the selected one is 3
 // the keyboard's now); its command then goes out as a command message.
 bool translate_accelerator(void* window, uint32_t message, uint64_t wparam, uint32_t modifiers = 0);
 
-int set_ime_for_language(int on);
-
 // The screenshot file's name for a time: "KXScrnShot_MMDDYY_HHMMSS.png".
 void screenshot_name(char* buffer, size_t size);

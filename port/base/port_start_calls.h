@@ -1,16 +1,16 @@
 // What the folders below the program's start ask of it: the launch record and the maps folders it worked out,
 // lines of its start-up log (the system facts are port_system_fact_table.h's), the recording run's frame and
-// pass, the survey files, the actions counted for the HUD, the observation interface's frame hook, the
+// pass, the actions counted for the HUD, the observation interface's frame hook, the
 // restart of the program, and the registry of the layers on top of the engine. The start (port/start) sits at
 // the top of the tree and runs every other folder, so those folders never name it: they call this table,
 // which the start defines with its routines (each entry carries the routine's own name). The entries are
-// constant from the start, and every call does exactly what the routine called by name did.
+// constant from the start, and every call does exactly what the routine called by name did. The survey's
+// folder and times, which the network games' log shares with the survey files, are port_survey_folder.h's.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,12 +42,6 @@ struct StartCalls {
     // --- the recording run (port/start/port_record_run.h): once per frame that ran, once per loop pass
     void (*record_run_frame)();
     void (*record_run_pass)();
-
-    // --- the survey files (port/start/port_survey.h; the product they are of is port_survey_product.h's)
-    const char* (*survey_folder)();
-    bool (*survey_utc_now)(std::tm* out);
-    bool (*process_start_time)(std::tm* out);
-    std::string (*iso_time_text)(const std::tm& time);
 
     // --- the actions per minute, the observation interface and the restart
     void (*record_apm_action)(const uint8_t* command, size_t size);

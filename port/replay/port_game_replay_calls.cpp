@@ -1,8 +1,9 @@
 // The replays' side of the game's table of calls (each entry the routine of the same name) and their places
-// on the end of each game frame.
+// on the end of each game frame and on each step of a saved game's writing and reading.
 #include "engine/game/game_replay_calls.h"
 
 #include "engine/game/game_events.h"
+#include "engine/game/saved_game_events.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
@@ -15,31 +16,19 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs.
 constinit const GameReplayCalls game_replay_calls = {
-    .load_replay               = load_replay,
-    .last_replay_refusal       = last_replay_refusal,
-    .free_replay_map_data      = free_replay_map_data,
-    .apply_replay_slots        = apply_replay_slots,
-    .apply_replay_colours      = apply_replay_colours,
-    .decide_own_replay         = decide_own_replay,
-    .save_game_replay          = save_game_replay,
-    .reset_replay_checks       = reset_replay_checks,
-    .check_loaded_state        = check_loaded_state,
-    .note_game_saved           = note_game_saved,
-    .replay_seek_running       = replay_seek_running,
-    .seek_picture_due          = seek_picture_due,
-    .replay_display_step       = replay_display_step,
-    .observe_apply_speed       = observe_apply_speed,
-    .capture_own_state_record  = capture_own_state_record,
-    .write_own_pre_sections    = write_own_pre_sections,
-    .write_own_state_section   = write_own_state_section,
-    .read_own_pre_sections     = read_own_pre_sections,
-    .apply_own_pre_sections    = apply_own_pre_sections,
-    .read_own_state_section    = read_own_state_section,
-    .apply_saved_lists         = apply_saved_lists,
-    .apply_saved_colours       = apply_saved_colours,
-    .forget_own_sections       = forget_own_sections,
-    .clear_own_section_options = clear_own_section_options,
-    .own_sections_error        = own_sections_error,
+    .load_replay          = load_replay,
+    .last_replay_refusal  = last_replay_refusal,
+    .free_replay_map_data = free_replay_map_data,
+    .apply_replay_slots   = apply_replay_slots,
+    .apply_replay_colours = apply_replay_colours,
+    .decide_own_replay    = decide_own_replay,
+    .save_game_replay     = save_game_replay,
+    .reset_replay_checks  = reset_replay_checks,
+    .check_loaded_state   = check_loaded_state,
+    .replay_seek_running  = replay_seek_running,
+    .seek_picture_due     = seek_picture_due,
+    .replay_display_step  = replay_display_step,
+    .observe_apply_speed  = observe_apply_speed,
 };
 
 namespace {
@@ -69,6 +58,53 @@ void seek_snapshots_of_frame(const GameFrameFinished& frame, void*) {
         take_replay_seek_snapshots();
     }
 }
+// A step that fails leaves the sections' own reason for the game's refusal.
+void refuse_unless(bool done) {
+    if (!done) {
+        saved_sections_refusal = {true, own_sections_error()};
+    }
+}
+void take_saved_game_step(const SavedGameStep& step, void*) {
+    using Stage = SavedGameStep::Stage;
+    switch (step.stage) {
+        case Stage::saving:
+            capture_own_state_record();
+            break;
+        case Stage::game_block_written:
+            refuse_unless(write_own_pre_sections(step.file));
+            break;
+        case Stage::view_written:
+            refuse_unless(write_own_state_section(step.file));
+            break;
+        case Stage::saved:
+            note_game_saved();
+            break;
+        case Stage::game_block_checked:
+            refuse_unless(read_own_pre_sections(step.file));
+            break;
+        case Stage::header_read:
+            apply_own_pre_sections();
+            break;
+        case Stage::view_read:
+            refuse_unless(read_own_state_section(step.file));
+            break;
+        case Stage::units_restored:
+            refuse_unless(apply_saved_lists());
+            break;
+        case Stage::looks_rebuilt:
+            apply_saved_colours();
+            break;
+        case Stage::opening_refused:
+            forget_own_sections();
+            break;
+        case Stage::restore_abandoned:
+            forget_own_sections();
+            clear_own_section_options();
+            break;
+    }
+}
+[[maybe_unused]] const bool kSavedGameStepsHeard =
+    (saved_game_step.listen(SavedGameStepPlace::replays, take_saved_game_step), true);
 [[maybe_unused]] const bool kFrameEndsHeard =
     (game_frame_finished.listen(GameFrameFinishedPlace::replay_checks, check_frame),
      game_frame_finished.listen(GameFrameFinishedPlace::observe, observe_finished_frame),

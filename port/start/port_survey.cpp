@@ -15,27 +15,16 @@
 namespace {
 
 constexpr size_t kPathRoom = 4096;
-// Relative to the user's local application data folder, where the survey tool looks.
-constexpr const char* kSurveyFolder = "Orlenvik Entertainment/Host Census/ProductData/";
 
 const PortLogChannel kSurveyLog = {"vantrell_survey.log", kLogAppend, ""};
 
 struct SurveyState {
-    std::string folder;
     std::string application_code;
 };
 
 SurveyState& survey() {
     static SurveyState state;
     return state;
-}
-
-bool broken_down(int64_t seconds, std::tm* out) {
-    if (out == nullptr) {
-        return false;
-    }
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    return gmtime_r(&t, out) != nullptr;
 }
 
 std::string product_folder() {
@@ -50,28 +39,6 @@ std::string product_folder() {
 
 void set_survey_application_code(const char* code) {
     survey().application_code = code != nullptr ? code : "";
-}
-
-const char* survey_folder() {
-    SurveyState& s = survey();
-    if (!s.folder.empty() && plat::directory_exists(s.folder)) {
-        return s.folder.c_str();
-    }
-    s.folder.clear();
-    const std::string base = plat::local_app_data_folder();
-    if (base.empty()) {
-        return nullptr;
-    }
-    std::string path = plat::join_path(base, kSurveyFolder);
-    if (path.size() >= kPathRoom) {
-        return nullptr;
-    }
-    plat::create_directories(path);
-    if (!plat::directory_exists(path)) {
-        return nullptr;
-    }
-    s.folder = path;
-    return s.folder.c_str();
 }
 
 bool make_parent_folder(const char* path) {
@@ -89,30 +56,6 @@ bool make_parent_folder(const char* path) {
     }
     plat::create_directories(folder);
     return plat::directory_exists(folder);
-}
-
-bool survey_utc_now(std::tm* out) {
-    return broken_down(plat::unix_time(), out);
-}
-
-bool process_start_time(std::tm* out) {
-    const int64_t start = plat::process_start_unix_time();
-    return start >= 0 && broken_down(start, out);
-}
-
-std::string iso_time_text(const std::tm& t) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", static_cast<unsigned>(t.tm_year + 1900),
-                  static_cast<unsigned>(t.tm_mon + 1), static_cast<unsigned>(t.tm_mday),
-                  static_cast<unsigned>(t.tm_hour), static_cast<unsigned>(t.tm_min),
-                  static_cast<unsigned>(t.tm_sec));
-    return text;
-}
-
-void write_iso_time(FILE* file, const std::tm& time) {
-    if (file != nullptr) {
-        std::fputs(iso_time_text(time).c_str(), file);
-    }
 }
 
 bool open_file_stream(FILE** out, const char* path, const char* mode) {

@@ -13,16 +13,14 @@
 #include <ctime>
 #include <string>
 
+#include "port/base/port_survey_folder.h"
 #include "port/base/port_survey_product.h"
 
-// The product whose files are written next is port/base/port_survey_product.h's.
+// The product whose files are written next is port/base/port_survey_product.h's; the survey's folder and
+// its times are port/base/port_survey_folder.h's.
 
 // set_survey_application_code: the application code the index names (a text of the classic data image).
 void set_survey_application_code(const char* code);
-
-// survey_folder: the survey folder with its trailing separator, made when missing; null when it cannot be
-// made (the next call tries again).
-const char* survey_folder();
 
 // write_survey_product_data: writes "<name>.index" in the current product's folder, listing the files of
 // its folder <name> that exist and are not empty. A count of 0 writes nothing and gives true.
@@ -35,14 +33,6 @@ bool verify_code_signer(const char* path, char* organisation, size_t room);
 
 // make_parent_folder: makes the folder that holds a file path; false for null or a path without a folder.
 bool make_parent_folder(const char* path);
-
-// The current time and the process's start, broken down as UTC (year since 1900, month 0 to 11).
-bool survey_utc_now(std::tm* out);
-bool process_start_time(std::tm* out);
-
-// write_iso_time: "YYYY-MM-DDTHH:MM:SS" of a broken-down time, without a zone.
-void        write_iso_time(FILE* file, const std::tm& time);
-std::string iso_time_text(const std::tm& time);
 
 // open_file_stream: a buffered file stream in the given mode; true on success.
 bool open_file_stream(FILE** out, const char* path, const char* mode);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/input_handlers.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/cur.h"
@@ -24,6 +25,7 @@
 #include "engine/game/cursor_choice.h"
 #include "engine/game/game_input.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/selection_box.h"
 #include "engine/map/los.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
@@ -360,6 +362,49 @@ TEST_F(CursorTest, TheConsoleShapeDecidesWhatLiesOverIt) {
     console_unload();
     EXPECT_FALSE(point_over_console(320, 479)) << "no console, nothing over it";
     console_load();
+}
+
+DialogEvent handed_press{};
+int         presses_handed = 0;
+void        hand_press(DialogEvent* event) {
+           handed_press = *event;
+           ++presses_handed;
+}
+
+// The window procedure tells the input handler of a mouse event whether its point lies over the console's
+// shape, so the game's input reads it from the event: a press over the console starts no drag box, one on
+// the game view does.
+TEST_F(CursorTest, AMouseEventTellsTheGamesInputWhetherItLiesOverTheConsole) {
+    struct Case {
+        int  x, y;
+        bool over;
+    };
+    const Case cases[] = {
+        {399, 300, false}, {400, 300, true}, {639, 319, true}, {0, 319, false}, {200, 100, false}};
+    for (const Case& c : cases) {
+        set_input_handler(kEventLeftDown, &hand_press);
+        set_input_handler(kEventRightDown, &hand_press);
+        for (const uint32_t message : {plat::kMsgLeftDown, plat::kMsgRightDown}) {
+            presses_handed            = 0;
+            handed_press              = {};
+            handed_press.over_console = !c.over;
+            engine_window_proc(nullptr, message, 0, plat::pack_position(c.x, c.y));
+            engine_window_proc(nullptr, message + 1, 0, plat::pack_position(c.x, c.y));
+            ASSERT_EQ(presses_handed, 1) << c.x << ", " << c.y;
+            EXPECT_EQ(handed_press.x, c.x);
+            EXPECT_EQ(handed_press.over_console, c.over) << c.x << ", " << c.y;
+            EXPECT_EQ(handed_press.over_console, point_over_console(c.x, c.y)) << c.x << ", " << c.y;
+        }
+
+        set_game_input_handlers();
+        engine_window_proc(nullptr, plat::kMsgLeftDown, 0, plat::pack_position(c.x, c.y));
+        const InputHandler drag_end = static_cast<void (*)(DialogEvent*)>(&on_selection_drag_end);
+        EXPECT_EQ(input_handler(kEventLeftUp) == drag_end, !c.over)
+            << c.x << ", " << c.y << ": a press starts a drag box only off the console";
+        engine_window_proc(nullptr, plat::kMsgLeftUp, 0, plat::pack_position(c.x, c.y));
+        EXPECT_NE(input_handler(kEventLeftUp), drag_end) << c.x << ", " << c.y << ": the release ends it";
+    }
+    reset_input_handlers();
 }
 
 TEST_F(CursorTest, TheGameTextColoursLoadFromTheirPicture) {

@@ -12,6 +12,7 @@
 
 #include "engine/base/classic_files.h"
 #include "engine/dialogs/opt_dlgs.h"
+#include "engine/net/net_glue.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/shell/language_library.h"
 #include "engine/svc/svc_dialogs.h"
@@ -208,6 +209,14 @@ TEST(LanguageLibrary, IdLocaleAndResourcesFromTheFile) {
     ASSERT_TRUE(load_language_library_file(path.c_str()));
     EXPECT_EQ(language_id(), 1036);
     EXPECT_EQ(locale_code_of_language(language_id()), 0x66724652u);  // "frFR"
+    // The network games name the library's language; a library that fails to load leaves the default.
+    ProgramInfo info{};
+    fill_program_info(&info);
+    EXPECT_EQ(info.language, 1036u);
+    EXPECT_FALSE(load_language_library_file((tmp.path() + "bad.dll").c_str()));
+    fill_program_info(&info);
+    EXPECT_EQ(info.language, 1033u);
+    ASSERT_TRUE(load_language_library_file(path.c_str()));
     uint32_t size = 0;
     ASSERT_NE(load_accelerator_resource(101, &size), nullptr);
     EXPECT_EQ(size, 8u);
@@ -220,6 +229,8 @@ TEST(LanguageLibrary, IdLocaleAndResourcesFromTheFile) {
     EXPECT_EQ(data[0], 9);
     unload_language_library();
     EXPECT_EQ(language_id(), 1033);
+    fill_program_info(&info);
+    EXPECT_EQ(info.language, 1033u);
 }
 
 TEST(LanguageLibrary, LocaleCodes) {
