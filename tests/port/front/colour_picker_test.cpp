@@ -110,6 +110,13 @@ protected:
         in.typed.clear();
         return typing;
     }
+    // Shift as the window's key messages leave it, their queue emptied again.
+    static void hold_shift(bool down) {
+        plat::inject_key(plat::kKeyShift, down, 0);
+        plat::PortWindowMessage message;
+        while (plat::peek_window_message(&message)) {
+        }
+    }
     PortLayoutBox box(const char* name, uint32_t index) {
         const PortLayoutElementData data = ui_element_box(ui_id(name, index));
         EXPECT_TRUE(data.found) << name;
@@ -473,6 +480,18 @@ TEST_F(ColourPicker, ArrowKeysStepTheFocusedFieldOrStripAndAddUp) {
     frame(0, 0, false, false, false, {int32_t(plat::kKeyRight)});
     EXPECT_EQ(st.hue, 0.0f);
     EXPECT_EQ(colour_, theme_shade(0, st.saturation, st.value));
+    // Shift held makes the steps ten times larger: 10 degrees on the strip, 0.1 in the field.
+    hold_shift(true);
+    frame(0, 0, false, false, false, {int32_t(plat::kKeyDown)});
+    EXPECT_EQ(st.hue, 10.0f);
+    frame(field.x + field.w / 2, field.y + field.h / 2, true, true, false);
+    frame(field.x + field.w / 2, field.y + field.h / 2, false, false, true);
+    const float s1 = st.saturation;
+    frame(0, 0, false, false, false, {int32_t(plat::kKeyLeft)});
+    EXPECT_NEAR(st.saturation, s1 - 0.1f, 1e-5f);
+    hold_shift(false);
+    frame(0, 0, false, false, false, {int32_t(plat::kKeyLeft)});
+    EXPECT_NEAR(st.saturation, s1 - 0.11f, 1e-5f);
 }
 
 TEST_F(ColourPicker, AClickedEntryHoldsTheWholeValueAndTheKeyboardUntilThePickerIsGone) {
@@ -653,3 +672,49 @@ TEST_F(ColourPickerInstall, AnOwnColourOnAGreyBaseKeepsItsHueOverTheBasesLightne
 }
 
 }  // namespace
+
+// An install whose palette is one byte short counts as having none: every colour shows its fallback, and
+// the front log says so once.
+class ColourPickerShortPalette : public ColourPicker {
+protected:
+    void SetUp() override {
+        ColourPicker::SetUp();
+        fixture::ClassicInstall install = fixture::demo_install();
+        int                     cut     = 0;
+        for (auto* files : {&install.marrdat, &install.ashndat, &install.ridov, &install.loose}) {
+            for (fixture::ArchiveFile& f : *files) {
+                if (f.name == "Tileset\\badlands.wpe") {
+                    f.data.resize(1023);
+                    ++cut;
+                }
+            }
+        }
+        ASSERT_EQ(cut, 1);
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, install, &error)) << error;
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+    }
+
+    test_support::TempFolder tmp_;
+    std::string              install_ = tmp_ / "install";
+    DemoInstallSession       session_;
+};
+
+TEST_F(ColourPickerShortPalette, EveryColourShowsItsFallback) {
+    std::vector<uint8_t> palette;
+    ASSERT_TRUE(kovel_file_read_whole("tileset\\badlands.wpe", &palette));
+    ASSERT_EQ(palette.size(), 1023u);
+    for (int32_t n = 0; n < kNumberedPlayerColours; ++n) {
+        const uint32_t want = n == 0 ? 0xF40404u : n == 10 ? 0xECC4B0u : n > 10 ? 0x808080u : 0;
+        if (want != 0) {
+            EXPECT_EQ(player_colour_info(n, 0).unitShades[7], want) << n;
+            EXPECT_EQ(player_colour_info(n, 0).minimap, want) << n;
+        }
+    }
+    load_picker_colour_table();
+    int told = 0;
+    for (const std::string& line : log_lines) {
+        told += line.find("badlands.wpe") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(told, 1);
+}
