@@ -32,6 +32,8 @@ struct PictureAtlas {
     std::vector<uint8_t> pixels;
     int32_t              slotWidth[kPictureSlots]  = {};
     int32_t              slotHeight[kPictureSlots] = {};
+    uint64_t             slotWrites[kPictureSlots] = {};
+    uint64_t             writes                    = 0;
     int32_t              dirtyFirst                = -1;
     int32_t              dirtyEnd                  = -1;
 };
@@ -325,7 +327,16 @@ void picture_slot_set(int32_t slot, const uint8_t* pixels, int32_t width, int32_
     }
     pictures.slotWidth[slot]  = copied_w;
     pictures.slotHeight[slot] = copied_h;
+    // A wide picture runs on over its neighbours: they are written too, and whoever drew there must know.
+    ++pictures.writes;
+    for (int32_t covered = 0; covered * kPictureSlotSide < copied_w; ++covered) {
+        pictures.slotWrites[slot + covered] = pictures.writes;
+    }
     mark_picture_rows(row * kPictureSlotSide, row * kPictureSlotSide + copied_h);
+}
+
+uint64_t picture_slot_write(int32_t slot) {
+    return slot >= 0 && slot < kPictureSlots ? pictures.slotWrites[slot] : 0;
 }
 
 void picture_slot_size(int32_t slot, int32_t* width, int32_t* height) {

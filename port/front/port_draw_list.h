@@ -78,6 +78,10 @@ inline constexpr int32_t kPictureSlotsAcross = 4;
 // the next slots of its row (up to the atlas's edge), one taller is cut at 384 rows. Ignored for a slot
 // above 43, missing pixels or a size not above 0.
 void picture_slot_set(int32_t slot, const uint8_t* pixels, int32_t width, int32_t height);
+// picture_slot_write: the number of the last write that covered the slot, its own or a wider picture's
+// running on from a slot to its left, counted over all slots from 1; 0 when none has (or no such slot). A
+// screen that keeps a picture in a shared slot compares it with the number its own write got.
+uint64_t picture_slot_write(int32_t slot);
 // picture_slot_size: the stored width and height (0 x 0: empty or no such slot).
 void picture_slot_size(int32_t slot, int32_t* width, int32_t* height);
 // draw_picture_slot: the slot's whole picture stretched over the rectangle; draw_picture_slot_part: the part

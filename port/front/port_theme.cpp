@@ -116,11 +116,15 @@ PortThemePalette designed_palette() {
     p.notesImproved         = hex(0x4FD08A);
     p.notesChanged          = hex(0x66D5FE);
     p.notesFixed            = hex(0x9AEBFF);
-    p.notesRow         = {hex(0x010407), hex(0x072B4F), hex(0x3780BC), hex(0x306FB0), hex(0x2F4B67, 0.52f)};
-    p.notesRowHovered  = {hex(0x001227), hex(0x03407C), hex(0x84C4F6), hex(0x73BAF4), hex(0x2F4B67, 0.52f)};
-    p.notesRowSelected = {hex(0x000306), hex(0x00142D), hex(0xB3DAFF), hex(0x0046B0), hex(0x0078FF, 0.5f)};
-    p.statusGood       = hex(0x4FD08A);
-    p.statusWarning    = hex(0xFFB347);
+    p.notesRow          = {hex(0x010407), hex(0x072B4F), hex(0x3780BC), hex(0x306FB0), hex(0x2F4B67, 0.52f)};
+    p.notesRowHovered   = {hex(0x001227), hex(0x03407C), hex(0x84C4F6), hex(0x73BAF4), hex(0x2F4B67, 0.52f)};
+    p.notesRowSelected  = {hex(0x000306), hex(0x00142D), hex(0xB3DAFF), hex(0x0046B0), hex(0x0078FF, 0.5f)};
+    p.pickerEdge        = hex(0x3780BC);
+    p.pickerEdgeFocused = hex(0xB3DAFF);
+    p.pickerEntryFace   = hex(0x010918, 0.9f);
+    p.pickerLabel       = hex(0x3DABE6);
+    p.statusGood        = hex(0x4FD08A);
+    p.statusWarning     = hex(0xFFB347);
     return p;
 }
 

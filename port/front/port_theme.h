@@ -136,6 +136,12 @@ struct PortThemePalette {
     PortThemeStyleColours notesRow;
     PortThemeStyleColours notesRowHovered;
     PortThemeStyleColours notesRowSelected;
+    // The player-colour picker: the edges of its field, strip and entries (the focused one brighter), the
+    // entries' face and their labels.
+    PortColour pickerEdge;
+    PortColour pickerEdgeFocused;
+    PortColour pickerEntryFace;
+    PortColour pickerLabel;
     // Status colours: recoloured by the contrast step only.
     PortColour statusGood;
     PortColour statusWarning;

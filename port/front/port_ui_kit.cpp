@@ -50,6 +50,7 @@ struct Kit {
     uint32_t                 clickId   = 0;
     uint64_t                 clickMs   = 0;
     int32_t                  wheelLeft = 0;
+    bool                     held      = false;
     std::vector<uintptr_t>   reportedPlaces;
     FrameStore<std::string>  strings;
     FrameStore<PortUiPaint>  paints;
@@ -387,6 +388,7 @@ void ui_zoom_element(PortUiId id, const PortDrawZoom& zoom) {
 }
 
 void ui_begin_frame(float pointer_x, float pointer_y, bool pointer_down) {
+    kit.held = pointer_down;
     if (kit.context == nullptr && !kit.failed) {
         const size_t bytes = layout_memory_size();
         kit.arena          = new (std::nothrow) char[bytes];
@@ -500,6 +502,10 @@ bool ui_clicked(PortUiId id) {
         kit.pressedId = id.id;
     }
     return kit.input.leftReleased && id.id != 0 && kit.pressedId == id.id && over;
+}
+
+bool ui_pointer_held() {
+    return kit.held;
 }
 
 uint32_t ui_pressed_id() {

@@ -139,6 +139,8 @@ bool ui_clicked(PortUiId id);
 // ui_double_click: called on a click; true when the same element was clicked less than 450 ms before. A
 // third click starts over.
 bool ui_double_click(PortUiId id);
+// ui_pointer_held: the left button is down, as the pass was begun with (a drag goes on while it is).
+bool ui_pointer_held();
 // ui_pressed_id: the element whose click test took this frame's press (0: none did, or no press yet).
 uint32_t ui_pressed_id();
 bool     ui_key_pressed(int32_t key);
