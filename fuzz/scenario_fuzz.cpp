@@ -12,7 +12,6 @@
 #include "engine/shell/appexi.h"
 #include "engine/shell/engine_main.h"
 #include "engine/world/map_state.h"
-#include "port/svc/svc_front.h"
 
 // What the header handlers write, defined here so that the target needs no more of the engine.
 MapSize    map_size          = {};

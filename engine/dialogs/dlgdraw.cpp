@@ -21,7 +21,6 @@
 #include "port/base/port_alloc.h"
 #include "port/base/port_locale.h"
 #include "port/formats/port_kovelblit.h"
-#include "port/svc/svc_front.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_present.h"
 #include "port/window/port_window.h"

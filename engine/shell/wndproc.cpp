@@ -32,7 +32,6 @@
 #include "port/start/port_layers.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_crash.h"
-#include "port/svc/svc_front.h"
 #include "port/svc/svc_lan.h"
 #include "port/svc/svc_presenter.h"
 #include "port/units/port_big_selection.h"

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "port/base/port_cp949.h"
-#include "port/svc/svc_front.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
 

@@ -12,7 +12,6 @@
 #include <unordered_map>
 
 #include "port/front/port_locale_text.h"
-#include "port/svc/svc_front.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC

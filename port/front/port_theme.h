@@ -136,6 +136,22 @@ struct PortThemePalette {
     PortThemeStyleColours notesRow;
     PortThemeStyleColours notesRowHovered;
     PortThemeStyleColours notesRowSelected;
+    // The home screen: the tabs' label and its lit white, the dim labels, the kicker and description blues,
+    // the clock at rest, the planet plate's edge, the toasts' title and line, the drop menu's title, and the
+    // navigation bar's face, line and light streaks.
+    PortColour homeLabel;
+    PortColour homeLit;
+    PortColour homeDim;
+    PortColour homeKicker;
+    PortColour homeText;
+    PortColour homeClock;
+    PortColour homePlateEdge;
+    PortColour homeNoteTitle;
+    PortColour homeNoteLine;
+    PortColour homeDropTitle;
+    PortColour homeBarFace;
+    PortColour homeBarLine;
+    PortColour homeStreak;
     // The player-colour picker: the edges of its field, strip and entries (the focused one brighter), the
     // entries' face and their labels.
     PortColour pickerEdge;

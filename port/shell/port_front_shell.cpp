@@ -26,7 +26,7 @@
 #include "port/front/port_ui_widgets.h"
 #include "port/front/port_world.h"
 #include "port/shell/port_front_nav.h"
-#include "port/svc/svc_front.h"
+#include "port/shell/port_home.h"
 #include "port/video/port_notes_clip.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
@@ -222,9 +222,7 @@ bool front_menus_enabled() {
         if (settings_get_number("vantrell", "menus", stored)) {
             menus = stored;
         }
-        const char* variable = std::getenv("VANTRELL_FRONT");
-        const bool  asked    = variable != nullptr && variable[0] == '1';
-        shell.enabled = (front_home_screen_built() || asked) && front_enabled_from(variable, menus) ? 1 : 0;
+        shell.enabled = front_enabled_from(std::getenv("VANTRELL_FRONT"), menus) ? 1 : 0;
     }
     return shell.enabled == 1;
 }
@@ -553,8 +551,10 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         const double   dt    = static_cast<double>(start - last) / 1e9;
         last                 = start;
         front_world_tick(dt);
+        home_set_frame_time(dt);
         // 8. the delayed navigation and the exit fade swallow the frame's input
         PortUiInput& in = ui_frame_input();
+        home_timers_step(dt, in.leftPressed || !in.keys.empty(), shell.screen == kFrontHome);
         // the planet's reveal lasts only while nothing is asked of the front end
         if (front_world().reveal_timer >= 0 &&
             (in.leftPressed || !in.keys.empty() || shell.screen != kFrontHome)) {
@@ -628,6 +628,8 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         ui_open(root);
         if (content != nullptr) {
             content();
+        } else {
+            home_frame();
         }
         patch_notes_dialog();
         ui_close();
@@ -641,6 +643,8 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         if (shell.exit_fade < 0 && front_exit_fades(shell.exit)) {
             shell.pending   = shell.exit;
             shell.exit_fade = 0;
+            home_intro_stop();
+            planet_reveal_skip();
         }
         if (shell.exit_fade >= 0) {
             shell.exit     = 0;  // held until the fade delivers the pending code
@@ -733,14 +737,20 @@ void front_enter_world() {
     shell.entered    = true;
     // A navigation chosen on a single-player screen is carried out now, from home.
     if (const std::string remembered = front_take_remembered(); front_is_nav_name(remembered.c_str())) {
+        home_intro_stop();
         front_navigate(remembered.c_str());
         if (shell.exit == 0 && shell.screen == kFrontHome) {
             front_world_mood("home", false);
         }
     } else {
         front_world_mood("home", first);
-        if (first && front_intro_plays()) {
-            planet_reveal_start();
+        if (front_intro_plays()) {
+            home_intro_start(first);
+            if (first) {
+                planet_reveal_start();
+            }
+        } else {
+            home_intro_stop();
         }
     }
     const PlanetPlate plate = front_world_shown_planet();
@@ -876,6 +886,7 @@ const std::string& front_state_line() {
 
 void front_shell_reset() {
     front_nav_reset();
+    home_reset();
     front_world_reset();
     shell   = FrontShell{};
     content = nullptr;

@@ -9,7 +9,6 @@
 #include "platform/desktop.h"
 #include "platform/folders.h"
 #include "port/front/port_locale_text.h"
-#include "port/svc/svc_front.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC

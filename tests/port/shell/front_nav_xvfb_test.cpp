@@ -65,7 +65,7 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     ::setenv("VANTRELL_FRONT", "1", 1);
     start_program({});
 
-    // the front end's home (empty until the home screen lands) presents its frames
+    // the front end's home presents its frames
     ASSERT_TRUE(wait_for("vantrell_front.log", "front: frame 1: presented", 1, kShowLimitMs)) << said();
     key("s");
     ASSERT_TRUE(wait_for("vantrell_front.log", "; chose 3\n", 1, kStepLimitMs)) << said();

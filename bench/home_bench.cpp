@@ -1,0 +1,156 @@
+// The home screen's frame at 1,920 x 1,080.
+// - CPU: one pass of the home frame (the bar, the card, the clock, the hero card, the plate, three toasts;
+//   layout and draw items) as a share of a 60 Hz period (goal below 0.25, as the shell's); the reference is
+//   the shell's 300-element test screen laid out by the kit alone, timed beside it (time_vs_kit).
+// - GPU on lavapipe: the same frame's items with the planet at the shell's scale for 1,080 lines, drawn
+//   and waited for, as a share of the period; the reference is the planet alone with no items.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "bench/bench_lavapipe.h"
+#include "bench/bench_reference.h"
+#include "platform/gpu/gpu.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_notes.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/front/port_world.h"
+#include "port/shell/port_front_shell.h"
+#include "port/shell/port_home.h"
+#include "port/window/port_gpu_presenter.h"
+
+namespace {
+
+constexpr int32_t kW = 1920, kH = 1080;
+
+void home_pass() {
+    ui_draw_begin(kW, kH);
+    ui_frame_reset();
+    ui_begin_frame(-1, -1, false);
+    PortUiElement root    = ui_decl("root", 0);
+    root.layout.width     = ui_grow();
+    root.layout.height    = ui_grow();
+    root.layout.direction = kUiTopToBottom;
+    ui_open(root);
+    home_frame();
+    ui_close();
+    ui_end_layout();
+    ui_input_clear();
+}
+
+void kit_pass() {
+    static char labels[300][12];
+    ui_frame_stores_reset();
+    ui_draw_begin(kW, kH);
+    ui_begin_frame(0, 0, false);
+    PortUiElement root = ui_decl("root", 0);
+    root.layout.width  = ui_grow();
+    root.layout.height = ui_grow();
+    ui_open(root);
+    for (int32_t row = 0; row < 30; ++row) {
+        PortUiElement r = ui_decl("row", static_cast<uint32_t>(row));
+        r.layout.width  = ui_grow();
+        ui_open(r);
+        for (int32_t i = 0; i < 10; ++i) {
+            const int32_t n = row * 10 + i;
+            std::snprintf(labels[n], sizeof labels[n], "cell %d", n);
+            PortUiElement c    = ui_decl("cell", static_cast<uint32_t>(n));
+            c.layout.padding   = ui_padding(4, 4, 2, 2);
+            c.backgroundColour = ui_colour({0.1f, 0.2f, 0.3f, 1});
+            ui_open(c);
+            ui_text(labels[n], 0, 14, 0, {1, 1, 1, 1}, -1, 0, 2);
+            ui_close();
+        }
+        ui_close();
+    }
+    ui_close();
+    ui_end_layout();
+}
+
+void home_ready() {
+    front_shell_reset();
+    notes_reset();
+    theme_palette() = theme_designed_palette();
+    home_pass();  // the emblem's pictures and the glyphs made before timing
+}
+
+void BM_HomeFrameCpu(benchmark::State& state) {
+    home_ready();
+    bench_support::PairTimes times;
+    constexpr int32_t        kPasses = 30;
+    int64_t                  passes  = 0;
+    for (auto _ : state) {
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                for (int32_t i = 0; i < kPasses; ++i) {
+                    home_pass();
+                }
+            },
+            [&] {
+                for (int32_t i = 0; i < kPasses; ++i) {
+                    kit_pass();
+                }
+            });
+        passes += kPasses;
+    }
+    int32_t items = 0;
+    home_pass();
+    draw_items(&items);
+    const double pass_seconds         = times.ours / static_cast<double>(passes);
+    state.counters["share_of_period"] = pass_seconds * 60.0;
+    state.counters["pass_ms"]         = pass_seconds * 1000.0;
+    state.counters["items"]           = items;
+    bench_support::report_time(state, times, "kit");
+    front_shell_reset();
+}
+BENCHMARK(BM_HomeFrameCpu)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_HomeFrameGpu(benchmark::State& state) {
+    if (!bench_support::start_lavapipe_presenter(state)) {
+        return;
+    }
+    home_ready();
+    home_pass();
+    int32_t                         count = 0;
+    const PortDrawItem*             first = draw_items(&count);
+    const std::vector<PortDrawItem> items(first, first + count);
+    PlanetParams                    planet;
+    front_world_params(kW, kH, &planet);
+    const float scale = front_planet_scale(kH, 1, 1);
+    int32_t     dw = 0, dh = 0;
+    if (!begin_front_frame(kW, kH, &dw, &dh)) {
+        state.SkipWithError(front_gpu_status());
+        stop_gpu_presenter();
+        return;
+    }
+    draw_front_frame(dw, dh, planet, scale, items.data(), count, nullptr);
+    bench_support::PairTimes times;
+    for (auto _ : state) {
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                begin_front_frame(kW, kH, &dw, &dh);
+                draw_front_frame(dw, dh, planet, scale, items.data(), count, nullptr);
+                plat::gpu::wait_for_idle(presenter_device());
+            },
+            [&] {
+                begin_front_frame(kW, kH, &dw, &dh);
+                draw_front_frame(dw, dh, planet, scale, nullptr, 0, nullptr);
+                plat::gpu::wait_for_idle(presenter_device());
+            });
+    }
+    const double frame_seconds        = times.ours / static_cast<double>(state.iterations());
+    state.counters["share_of_period"] = frame_seconds * 60.0;
+    state.counters["frame_ms"]        = frame_seconds * 1000.0;
+    state.counters["items"]           = count;
+    bench_support::report_time(state, times, "planet_alone");
+    stop_gpu_presenter();
+    front_shell_reset();
+}
+BENCHMARK(BM_HomeFrameGpu)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+}  // namespace
