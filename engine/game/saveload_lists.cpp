@@ -1,7 +1,6 @@
 // The lists of saves and the player's save and load requests: the save folder's files of the current kind
 // with their records, deleting them, finding a network game's save by its identifier, and the requests the
 // in-game menu sends as commands.
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -42,10 +41,8 @@ bool folder_file_of(const std::string& folder, const plat::DirEntry& file, const
     }
     out.path      = plat::join_path(folder, file.name);
     out.file_name = file.name;
-    struct stat st {};
-    out.regular = ::stat(out.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    out.file_time =
-        out.regular ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+    out.regular   = file.is_regular;
+    out.file_time = file.is_regular ? file.write_time : 0;
     return true;
 }
 
