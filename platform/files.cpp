@@ -193,7 +193,9 @@ std::vector<DirEntry> list_directory(const std::string& path) {
         struct stat st {};
         if (::stat(join_path(path, e.name).c_str(), &st) == 0) {
             e.is_directory = S_ISDIR(st.st_mode);
-            e.size         = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+            e.is_regular   = S_ISREG(st.st_mode);
+            e.size         = e.is_regular ? static_cast<uint64_t>(st.st_size) : 0;
+            e.write_time   = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         }
         entries.push_back(std::move(e));
     }

@@ -21,7 +21,9 @@ inline constexpr char kPathSeparator = '/';
 struct DirEntry {
     std::string name;
     bool        is_directory = false;
+    bool        is_regular   = false;  // a regular file (not a folder, pipe, device or link to nothing)
     uint64_t    size         = 0;
+    int64_t     write_time   = 0;  // the last write in nanoseconds since 1970; 0 when it does not read
 };
 
 // Turns a classic name ("a\b\c.txt") into the native form ("a/b/c.txt"); "/" stays as it is.

@@ -778,8 +778,12 @@ bool post_window_message(void* window, uint32_t message, uint64_t wparam, int64_
     return true;
 }
 
-int64_t default_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t) {
-    if (message == kMsgSysCommand && (wparam & 0xFFF0) == kSysCommandClose) {
+int64_t default_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
+    // Alt+F4 closes the window as the system's own key for it; where a window manager takes the key first,
+    // its close request comes as the close command all the same.
+    if (message == kMsgSysKeyDown && wparam == kKeyF4 && (lparam & kKeyAltContext) != 0) {
+        post_window_message(window, kMsgSysCommand, kSysCommandClose, 0);
+    } else if (message == kMsgSysCommand && (wparam & 0xFFF0) == kSysCommandClose) {
         post_window_message(window, kMsgClose, 0, 0);
     } else if (message == kMsgClose) {
         post_window_message(window, kMsgDestroy, 0, 0);

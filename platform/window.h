@@ -80,6 +80,7 @@ inline constexpr uint32_t kKeyInsert   = 45;
 inline constexpr uint32_t kKeyDelete   = 46;
 inline constexpr uint32_t kKeyPad0     = 0x60;
 inline constexpr uint32_t kKeyF1       = 0x70;
+inline constexpr uint32_t kKeyF4       = 0x73;
 inline constexpr uint32_t kKeyNumLock  = 144;
 inline constexpr uint32_t kKeyScroll   = 145;
 
@@ -181,7 +182,8 @@ bool translate_key_message(const PortWindowMessage& message);
 // Queues a message at the back (a null window is the game window); any thread.
 void post_window_message(const PortWindowMessage& message);
 bool post_window_message(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
-// default_window_proc: a close command posts the close message, the close message posts destroy; 0.
+// default_window_proc: Alt+F4 (a system key-down of F4 with Alt held) posts the close command, a close
+// command posts the close message, the close message posts destroy; 0.
 int64_t default_window_proc(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
 
 // Window timers, in the order they were set. A timer is delivered as a kMsgTimer message (wparam its id,

@@ -120,16 +120,22 @@ void reset_setup_extras() {
     reset_game_setup_extras();
 }
 
-// The one way back of every failed start: nothing of the refused game stays for the next one.
+// What any failed start puts back: no replay stays chosen, the expansion flag is the one found, and the
+// set-up extras are fresh.
+void undo_start(uint8_t expansion) {
+    replay_playing = false;
+    game_replay_calls.free_replay_map_data();
+    expansion_mode = expansion;
+    reset_setup_extras();
+}
+
+// The one way back of every failed direct start: nothing of the refused game stays for the next one.
 bool roll_back(uint8_t expansion) {
     direct_start_pending = false;
-    replay_playing       = false;
-    game_replay_calls.free_replay_map_data();
-    expansion_mode    = expansion;
-    multiplayer_setup = 0;
+    multiplayer_setup    = 0;
     std::memset(chosen_races, kNoRace, sizeof chosen_races);
     clear_mod_race_choices();
-    reset_setup_extras();
+    undo_start(expansion);
     return false;
 }
 
@@ -675,6 +681,20 @@ bool start_replay_file(const char* path) {
 }
 
 //======================================================================================================
+// start_saved_game_file
+//======================================================================================================
+bool start_saved_game_file(const char* path) {
+    const int16_t state     = program_state;
+    const uint8_t expansion = expansion_mode;
+    if (open_saved_game_path(path) != 0) {
+        return true;
+    }
+    undo_start(expansion);
+    program_state = state;
+    return false;
+}
+
+//======================================================================================================
 // start_game_from_options
 //======================================================================================================
 bool start_game_from_options(const LaunchOptions& o) {
@@ -687,7 +707,7 @@ bool start_game_from_options(const LaunchOptions& o) {
     } else if (!o.load.empty()) {
         replay_playing = false;
         expansion_mode = game_menu_calls.expansion_data_present() ? 1 : 0;
-        started        = open_saved_game_path(o.load.c_str()) != 0;
+        started        = start_saved_game_file(o.load.c_str());
         if (!started) {
             refuse("the saved game \"%s\" cannot be opened: %s", o.load.c_str(), saved_game_error());
         }

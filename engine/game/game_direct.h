@@ -52,6 +52,12 @@ bool start_melee_from_options(const LaunchOptions& options);
 bool start_ums_game(const char* map_path);
 // start_replay_file: the replay at the path set up to play back; false when it cannot be read.
 bool start_replay_file(const char* path);
+// start_saved_game_file: the saved game at the full path opened as the save the next game start restores;
+// the engine then moves from the menus (state 4) to 1, or a running single-player game ends its loop with
+// 1 next (a multiplayer game only opens it). False when the file does not open as a save (the reason in
+// saved_game_error): no replay stays chosen, and the expansion flag, the top-level state and the set-up
+// extras are put back as they were before.
+bool start_saved_game_file(const char* path);
 // start_game_from_options: what the command line asks, in order of precedence: --replay, --load,
 // --canvas, --ums with --map, --map; true with state 1 when a game was set up, false (rolled back) when
 // the options ask for none or it was refused. The once-only and network rules are the caller's.

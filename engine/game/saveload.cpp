@@ -43,6 +43,7 @@
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "pathing/sai_LoadSave.h"
+#include "platform/files.h"
 #include "port/base/port_version.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
@@ -997,6 +998,12 @@ int open_saved_game_path(const char* path) {
     error_text.clear();
     if (path == nullptr || *path == '\0') {
         refuse("no saved game was named");
+        return 0;
+    }
+    // A pipe or a device named like a save is never opened: its first read could wait for ever.
+    struct stat st {};
+    if (::stat(plat::classic_to_native(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refuse(std::string("the saved game \"") + path + "\" is not a regular file");
         return 0;
     }
     FILE* file = pfopen(path, kPfopenRead);

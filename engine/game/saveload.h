@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // The game record: 12 bytes of prefix, the 141-byte GameSettings, 28 bytes of name room.
 inline constexpr uint32_t kSavedRecordSize     = 181;
@@ -127,9 +128,33 @@ of 32 or more characters and files whose record cannot be read are left out. The
 */
 int list_saved_games(SavedGameCallback callback, void* context);
 
+// One file of a save folder named like a save of the kind, as the folder lists it.
+struct SaveFolderFile {
+    std::string path;       // the folder joined with the file name
+    std::string file_name;  // as the file system names it
+    bool        regular;    // a regular file (a pipe or a device named like a save is never read)
+    int64_t     file_time;  // the last write, nanoseconds since 1970; 0 for a file that is not regular
+};
+
+/*
+==========
+save_folder_files
+
+The files of the folder (a native path) whose names end in the extension in any case, folders left out, in
+the folder's name order; hidden files only when with_hidden. The lists of saves and the Load and Save dialog
+both list their folder through it.
+==========
+*/
+std::vector<SaveFolderFile> save_folder_files(const std::string& folder, const char* extension,
+                                              bool with_hidden);
+
 // delete_saved_game: removes the save of that name and kind; 1 when it was removed. Names that would leave
 // the save folder remove nothing.
 int delete_saved_game(const char* name);
+// delete_saved_game_file: removes the save file at that path, as save_folder_files listed it: a regular file
+// directly in the current kind's save folder, named with its extension in any case (a copied "A.SNG"); 1
+// when it was removed. Any other path removes nothing.
+int delete_saved_game_file(const char* path);
 // delete_player_saves: removes every visible save of the current kind in that player's own save folder (a
 // profile that goes); the number removed.
 int delete_player_saves(const char* player_name);

@@ -1,7 +1,6 @@
 // The lists of saves and the player's save and load requests: the save folder's files of the current kind
 // with their records, deleting them, finding a network game's save by its identifier, and the requests the
 // in-game menu sends as commands.
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -32,33 +31,35 @@ std::string native(const char* classic) {
     return plat::classic_to_native(classic);
 }
 
-int64_t file_time_ns(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return 0;
+// The file of the folder's listing when it is one of the kind's: not a folder, named with the extension in
+// any case, and not hidden unless asked for.
+bool folder_file_of(const std::string& folder, const plat::DirEntry& file, const char* extension,
+                    bool with_hidden, SaveFolderFile& out) {
+    if (file.is_directory || file.name.empty() || (file.name[0] == '.' && !with_hidden) ||
+        !plat::ascii_iends_with(file.name, extension)) {
+        return false;
     }
-    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.path      = plat::join_path(folder, file.name);
+    out.file_name = file.name;
+    out.regular   = file.is_regular;
+    out.file_time = file.is_regular ? file.write_time : 0;
+    return true;
 }
 
-bool entry_of(const std::string& folder, const plat::DirEntry& file, const char* extension,
-              SavedGameEntry& entry) {
-    if (file.is_directory || file.name.empty() || file.name[0] == '.' ||
-        file.name.size() >= kListedNameLimit || !plat::ascii_iends_with(file.name, extension)) {
+// The usable save behind a file of the folder: a name the lists can show, a regular file (a pipe or a
+// device named like a save would hold the list on its first read) and a record that reads.
+bool entry_of(const SaveFolderFile& file, SavedGameEntry& entry) {
+    if (file.file_name.size() >= kListedNameLimit || !file.regular) {
         return false;
     }
-    entry.path = plat::join_path(folder, file.name);
-    // A pipe or a device named like a save would hold the list on its first read.
-    struct stat st {};
-    if (::stat(entry.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
-    }
+    entry.path = file.path;
     if (read_saved_game_record(entry.path.c_str(), entry.record) != 0) {
         return false;
     }
     std::memcpy(entry.name, entry.record + kSavedRecordSize - 28, sizeof entry.name);
     entry.name[sizeof entry.name - 1] = '\0';
     std::memcpy(&entry.identifier, entry.record + 12 + 28, 4);
-    entry.file_time = file_time_ns(entry.path);
+    entry.file_time = file.file_time;
     return true;
 }
 
@@ -66,10 +67,9 @@ bool entry_of(const std::string& folder, const plat::DirEntry& file, const char*
 // before the files of that time.
 std::vector<SavedGameEntry> saves_in(const std::string& folder) {
     std::vector<SavedGameEntry> out;
-    const char*                 extension = save_file_extension();
-    for (const plat::DirEntry& file : plat::list_directory(folder)) {
+    for (const SaveFolderFile& file : save_folder_files(folder, save_file_extension(), false)) {
         SavedGameEntry entry{};
-        if (!entry_of(folder, file, extension, entry)) {
+        if (!entry_of(file, entry)) {
             continue;
         }
         auto at = out.begin();
@@ -130,8 +130,10 @@ void find_by_id(const std::string& folder, uint32_t identifier, const char* exte
             }
             continue;
         }
+        SaveFolderFile listed{};
         SavedGameEntry entry{};
-        if (entry_of(folder, file, extension, entry) && entry.identifier == identifier) {
+        if (folder_file_of(folder, file, extension, false, listed) && entry_of(listed, entry) &&
+            entry.identifier == identifier) {
             found = entry.path;
         }
     }
@@ -159,6 +161,18 @@ std::string relative_map_path(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+std::vector<SaveFolderFile> save_folder_files(const std::string& folder, const char* extension,
+                                              bool with_hidden) {
+    std::vector<SaveFolderFile> out;
+    for (const plat::DirEntry& file : plat::list_directory(folder)) {
+        SaveFolderFile listed{};
+        if (folder_file_of(folder, file, extension, with_hidden, listed)) {
+            out.push_back(std::move(listed));
+        }
+    }
+    return out;
+}
+
 int list_saved_games(SavedGameCallback callback, void* context) {
     const std::vector<SavedGameEntry> saves = current_saves();
     if (callback != nullptr) {
@@ -175,8 +189,27 @@ int delete_saved_game(const char* name) {
         save_folder_path(local_player_name, folder, sizeof folder, false) == 0) {
         return 0;
     }
-    const std::string path = native(folder) + name + save_file_extension();
-    return plat::file_exists(path) && plat::remove_file(path) ? 1 : 0;
+    return delete_saved_game_file((native(folder) + name + save_file_extension()).c_str());
+}
+
+int delete_saved_game_file(const char* path) {
+    char folder[kMaxClassicPath];
+    if (path == nullptr || save_folder_path(local_player_name, folder, sizeof folder, false) == 0) {
+        return 0;
+    }
+    // The file itself, compared as the file system names it: another file whose name differs only in case
+    // is a save of its own, and is never the one removed.
+    const std::string own  = native(folder);
+    const std::string file = path;
+    if (file.size() <= own.size() || file.compare(0, own.size(), own) != 0) {
+        return 0;
+    }
+    const std::string name = file.substr(own.size());
+    if (name.find_first_of("/\\") != std::string::npos ||
+        !plat::ascii_iends_with(name, save_file_extension())) {
+        return 0;
+    }
+    return plat::file_exists(file) && plat::remove_file(file) ? 1 : 0;
 }
 
 int delete_player_saves(const char* player_name) {

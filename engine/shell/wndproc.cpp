@@ -206,13 +206,7 @@ bool game_function_key(uint32_t vk, bool repeat) {
 }
 
 intptr_t default_handling(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
-    (void)lparam;
-    if (message == kMsgSysCommand && (wparam & 0xFFF0) == kSysCommandClose) {
-        post_window_message({window, kMsgClose, 0, 0});
-    } else if (message == kMsgClose) {
-        post_window_message({window, kMsgDestroy, 0, 0});
-    }
-    return 0;
+    return static_cast<intptr_t>(default_window_proc(window, message, wparam, lparam));
 }
 
 void wheel(uint64_t wparam) {

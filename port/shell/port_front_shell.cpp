@@ -296,8 +296,8 @@ bool ui_input_message(uint32_t message, uint64_t wparam, int64_t lparam) {
     }
     switch (message) {
         case plat::kMsgSysKeyDown:
-            if (wparam == plat::kKeyReturn) {
-                return false;  // Alt+Enter is the window's own (full screen)
+            if (wparam == plat::kKeyReturn || wparam == plat::kKeyF4) {
+                return false;  // Alt+Enter (full screen) and Alt+F4 (close) are the window's own
             }
             [[fallthrough]];
         case plat::kMsgKeyDown:

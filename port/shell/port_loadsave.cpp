@@ -13,6 +13,7 @@
 #include "engine/base/classic_files.h"
 #include "engine/base/game_flags.h"
 #include "engine/base/program_state.h"
+#include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/pause.h"
 #include "engine/game/saveload.h"
@@ -129,11 +130,15 @@ std::string refusal_of(const std::string& path) {
     return reason != nullptr && reason[0] != '\0' ? reason : "the file cannot be read";
 }
 
-// "That save could not be loaded.", with the engine's reason when it gave one.
-void refuse_load(const std::string& path) {
-    const std::string reason = refusal_of(path);
-    dialog.message           = reason.empty() ? std::string(translate("That save could not be loaded."))
-                                              : translate_format("That save could not be loaded: {0}.", {reason});
+// "That save could not be loaded.", with the reason: the file's own when its record does not read, else
+// the one the failed start gave (a fault further in the file), when there is one.
+void refuse_load(const std::string& path, const std::string& start_refusal) {
+    std::string reason = refusal_of(path);
+    if (reason.empty()) {
+        reason = start_refusal;
+    }
+    dialog.message = reason.empty() ? std::string(translate("That save could not be loaded."))
+                                    : translate_format("That save could not be loaded: {0}.", {reason});
     front_log("load game: %s did not load%s%s\n", path.c_str(), reason.empty() ? "" : ": ", reason.c_str());
 }
 
@@ -247,25 +252,18 @@ void load_save_reset() {
 
 namespace {
 
-// The header's fields and the file's last write, from one opening: the most the header's lines can take is
-// read at once.
-SaveHeaderFields read_header_and_time(const std::string& path, int64_t* last_write) {
+// The header's fields: the most the header's lines can take is read at once.
+SaveHeaderFields read_header(const std::string& path) {
     SaveHeaderFields fields;
     // Not blocking: a pipe or a device named like a save must not hold the scan.
     const int   fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0) {
-        if (last_write != nullptr && ::stat(path.c_str(), &st) == 0) {
-            *last_write = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        }
         return fields;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return fields;
-    }
-    if (last_write != nullptr) {
-        *last_write = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     }
     // One buffer for every file of a scan (main thread only), not cleared: only what was read is looked at.
     static char buffer[size_t(kHeaderLines) * kHeaderLineRoom];
@@ -314,20 +312,19 @@ SaveHeaderFields read_header_and_time(const std::string& path, int64_t* last_wri
 }  // namespace
 
 SaveHeaderFields read_save_header_fields(const std::string& path) {
-    return read_header_and_time(path, nullptr);
+    return read_header(path);
 }
 
 std::vector<SaveEntry> scan_saves_in(const std::string& folder, const char* extension) {
     std::vector<SaveEntry> out;
-    for (const plat::DirEntry& file : plat::list_directory(folder)) {
-        if (file.is_directory || !plat::ascii_iends_with(file.name, extension)) {
-            continue;
-        }
+    // Hidden files too: the engine's lists leave them out, the dialog shows every file of the kind.
+    for (const SaveFolderFile& file : save_folder_files(folder, extension, true)) {
         SaveEntry entry;
-        entry.path              = plat::join_path(folder, file.name);
-        const size_t dot        = file.name.find_last_of('.');
-        entry.name              = file.name.substr(0, dot);
-        SaveHeaderFields fields = read_header_and_time(entry.path, &entry.last_write);
+        entry.path       = file.path;
+        entry.name       = file.file_name.substr(0, file.file_name.find_last_of('.'));
+        entry.last_write = file.file_time;
+        // A pipe or a device is listed without being opened.
+        SaveHeaderFields fields = file.regular ? read_header(entry.path) : SaveHeaderFields{};
         entry.title             = std::move(fields.title);
         entry.game_type         = std::move(fields.game_type);
         entry.campaign          = fields.campaign;
@@ -468,14 +465,18 @@ void load_selected_save() {
     if (dialog.mode != kLoadSaveFrontLoad) {
         return;
     }
-    // A file whose record the engine refuses is never started: the game would stop half-way into it.
+    // The engine checks the whole file before it stops anything for it, and a refused one leaves the
+    // program's state as it was.
     const std::string path = entry->path;
-    if (refusal_of(path).empty() && open_saved_game_path(path.c_str()) != 0) {
+    if (start_saved_game_file(path.c_str())) {
         front_log("load game: %s\n", path.c_str());
         close_load_save_dialog();
         dialog.loaded = true;
     } else {
-        refuse_load(path);
+        // Kept before the file is looked at again for its own reason, which may set the engine's text anew.
+        const char*       text = saved_game_error();
+        const std::string why  = text != nullptr ? text : "";
+        refuse_load(path, why);
     }
 }
 
@@ -510,7 +511,7 @@ bool run_load_save_request() {
         for (const SaveEntry& e : dialog.entries) {
             path = e.name == dialog.pending_name ? e.path : path;
         }
-        refuse_load(path);
+        refuse_load(path, {});
         return false;
     }
     if (request != kLoadSaveAskSave && request != kLoadSaveAskReplace) {
@@ -546,8 +547,10 @@ void delete_selected_save() {
     if (entry == nullptr) {
         return;
     }
+    // The listed file itself: its extension may be in another case than the kind's ("A.SNG" copied in),
+    // and a file beside it whose name differs only in case is another save.
     const std::string path = entry->path;
-    if (delete_saved_game(entry->name.c_str()) == 0) {
+    if (delete_saved_game_file(path.c_str()) == 0) {
         dialog.message = translate("That save could not be deleted.");
         return;
     }

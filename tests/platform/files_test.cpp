@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -114,6 +115,23 @@ TEST(Files, ListsSortedAndCreatesNestedFolders) {
     EXPECT_EQ(entries[1].name, "b");
     EXPECT_EQ(entries[2].name, "x");
     EXPECT_TRUE(entries[2].is_directory);
+    EXPECT_TRUE(entries[0].is_regular);
+    EXPECT_FALSE(entries[2].is_regular);
+    EXPECT_EQ(uint64_t(entries[1].write_time), plat::file_write_time(tmp / "b").value_or(0))
+        << "the last write to the nanosecond";
+    // A pipe and a link to nothing are listed, neither as a regular file; the link has no time.
+    ASSERT_EQ(::mkfifo((tmp / "p").c_str(), 0644), 0);
+    std::filesystem::create_symlink(tmp / "nowhere", tmp / "q");
+    entries = plat::list_directory(tmp.path());
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[2].name, "p");
+    EXPECT_FALSE(entries[2].is_regular);
+    EXPECT_FALSE(entries[2].is_directory);
+    EXPECT_EQ(entries[3].name, "q");
+    EXPECT_FALSE(entries[3].is_regular);
+    EXPECT_EQ(entries[3].write_time, 0);
+    ASSERT_TRUE(std::filesystem::remove(tmp / "p"));
+    ASSERT_TRUE(std::filesystem::remove(tmp / "q"));
     // A file where a folder must go is no folder made, at the end of the path or on the way.
     std::string error;
     EXPECT_FALSE(plat::create_directories(tmp / "b", &error));

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -125,6 +126,47 @@ TEST_F(WindowMessages, AltLetterIsASystemPairWithContextAndALowerCaseSystemChara
     EXPECT_EQ(got[3].lparam, 1 | int64_t(30) << 16 | kContext | kWasDown | kReleased);
     EXPECT_EQ(got[4].message, kMsgSysKeyUp) << "Alt's own release";
     EXPECT_FALSE(got[4].lparam & kContext) << "has no context bit";
+}
+
+// Alt+F4 closes the window through the default procedure, as the system's key for it does; F4 alone, F4
+// with Ctrl, and a plain key-down of F4 said to have Alt's context, close nothing.
+TEST_F(WindowMessages, AltF4ThroughTheDefaultProcedureIsTheCloseCommand) {
+    struct Case {
+        const char*      name;
+        std::vector<int> held;  // scancodes held around the F4 press
+        bool             closes;
+    };
+    const Case cases[] = {
+        {"Alt+F4", {SDL_SCANCODE_LALT}, true},
+        {"right Alt+F4", {SDL_SCANCODE_RALT}, true},
+        {"F4", {}, false},
+        {"Ctrl+F4", {SDL_SCANCODE_LCTRL}, false},
+    };
+    for (const Case& c : cases) {
+        for (int sc : c.held) {
+            key(SDL_Scancode(sc), SDL_GetKeyFromScancode(SDL_Scancode(sc)), true);
+        }
+        key(SDL_SCANCODE_F4, SDLK_F4, true);
+        key(SDL_SCANCODE_F4, SDLK_F4, false);
+        for (int sc : c.held) {
+            key(SDL_Scancode(sc), SDL_GetKeyFromScancode(SDL_Scancode(sc)), false);
+        }
+        const std::vector<PortWindowMessage> keys = take_all();
+        for (const PortWindowMessage& m : keys) {
+            default_window_proc(m.window, m.message, m.wparam, m.lparam);
+        }
+        const std::vector<PortWindowMessage> made   = take_all();
+        const bool                           closed = std::any_of(made.begin(), made.end(), [](auto& m) {
+            return m.message == kMsgSysCommand && (m.wparam & 0xFFF0) == kSysCommandClose;
+        });
+        EXPECT_EQ(closed, c.closes) << c.name;
+        if (closed) {
+            EXPECT_EQ(made.size(), 1u) << c.name << ": the close command alone";
+            EXPECT_EQ(made[0].window, window) << c.name;
+        }
+    }
+    default_window_proc(window, kMsgKeyDown, kKeyF4, kContext);
+    EXPECT_TRUE(take_all().empty()) << "a plain key-down is no system key";
 }
 
 // A key means what its modifiers made it when it was pressed: a quick Ctrl+S, Alt+M or Alt+Shift+M comes in

@@ -2,6 +2,7 @@
 // the digests of the game that was never saved; damaged saves are refused with a reason, and a failed save
 // leaves the old file as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <chrono>
@@ -18,6 +19,8 @@
 #include "engine/base/classic_files.h"
 #include "engine/base/compress.h"
 #include "engine/base/game_random.h"
+#include "engine/base/local_player.h"
+#include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
@@ -37,6 +40,7 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
+#include "port/base/port_rules.h"
 #include "port/base/port_workers.h"
 #include "port/data/port_kovelfile.h"
 #include "port/formats/port_formats.h"
@@ -439,6 +443,73 @@ TEST_F(SavedGame, TheFileHoldsItsHeaderRecordAndSectionsInTheirOrder) {
 }
 
 // Damage that the open refuses: the running game is not stopped and is exactly as it was.
+// A saved game file started from the menus moves the engine to the game's start, and from a running game
+// ends its loop with the start next; a file that does not open as a save puts back what the start found:
+// the top-level state, the expansion flag, no replay chosen, fresh set-up extras.
+TEST_F(SavedGame, StartingASavedGameFileMovesTheStateOnOrPutsBackWhatItFound) {
+    const Bytes       save = good_save(10);
+    const std::string path = tmp_ / "started.snx";
+    ASSERT_TRUE(plat::write_file_atomic(path, save.data(), save.size()));
+    const int16_t state = program_state;
+    program_state       = 3;
+    ASSERT_TRUE(start_saved_game_file(path.c_str())) << saved_game_error();
+    EXPECT_EQ(program_state, 3);
+    EXPECT_FALSE(game_running) << "the running game ends its loop";
+    EXPECT_EQ(next_game_state, 1);
+    EXPECT_TRUE(is_restoring_saved_game());
+    close_saved_game();
+    clear_restoring_flag();
+    finish_game();
+
+    program_state = 4;
+    ASSERT_TRUE(start_saved_game_file(path.c_str())) << saved_game_error();
+    EXPECT_EQ(program_state, 1) << "from the menus to the game's start";
+    EXPECT_TRUE(is_restoring_saved_game());
+    close_saved_game();
+    clear_restoring_flag();
+
+    const std::string pipe = tmp_ / "pipe.snx";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::string cut = tmp_ / "cut.snx";
+    ASSERT_TRUE(plat::write_file_atomic(cut, save.data(), save.size() / 2));
+    std::filesystem::create_directories(tmp_ / "folder.snx");
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a file that is not there", tmp_ / "missing.snx", "cannot be opened"},
+        {"a pipe, never opened", pipe, "not a regular file"},
+        {"a folder", tmp_ / "folder.snx", "not a regular file"},
+        {"a save cut short", cut, ""},
+        {"no path", "", "no saved game"},
+    };
+    const uint8_t expansion = expansion_mode;
+    for (const Case& c : cases) {
+        for (const uint8_t found : {uint8_t(0), uint8_t(1)}) {
+            program_state                    = 4;
+            expansion_mode                   = found;
+            replay_playing                   = true;
+            game_setup_extras().rules        = 1;
+            game_setup_extras().default_race = 2;
+            EXPECT_FALSE(start_saved_game_file(c.path.c_str())) << c.what;
+            EXPECT_STRNE(saved_game_error(), "") << c.what;
+            EXPECT_NE(std::string(saved_game_error()).find(c.reason), std::string::npos)
+                << c.what << ": " << saved_game_error();
+            EXPECT_EQ(program_state, 4) << c.what;
+            EXPECT_EQ(expansion_mode, found) << c.what;
+            EXPECT_FALSE(replay_playing) << c.what;
+            EXPECT_EQ(game_setup_extras().rules, -1) << c.what << ": the set-up extras are fresh";
+            EXPECT_EQ(game_setup_extras().default_race, 0) << c.what;
+            EXPECT_FALSE(is_restoring_saved_game()) << c.what;
+        }
+    }
+    expansion_mode = expansion;
+    program_state  = state;
+    EXPECT_EQ(read(cut).size(), save.size() / 2) << "a refused file is left as it was";
+}
+
 TEST_F(SavedGame, ASaveCutOrWithDamagedFramingIsRefusedAtItsOpenAndTheRunningGameGoesOn) {
     const Bytes   save = good_save(10);
     const SaveMap m    = map_save(save);
@@ -835,6 +906,37 @@ TEST_F(SavedGame, TheListShowsTheSavesOfTheKindOldestFirstAndDeletesThem) {
     EXPECT_EQ(delete_saved_game("Birch"), 1);
     EXPECT_EQ(delete_saved_game("Birch"), 0) << "already gone";
     EXPECT_EQ(delete_saved_game("../Wren/Alder"), 0);
+    // A file removed by its path is exactly the one listed: a copied "ALDER.SNX" beside "Alder.snx" goes
+    // alone; paths outside the folder, below it or of another extension remove nothing.
+    ASSERT_TRUE(plat::write_file_atomic(folder + "ALDER.SNX", save.data(), save.size()));
+    std::filesystem::create_directories(base_ + "/elsewhere");
+    ASSERT_TRUE(plat::write_file_atomic(base_ + "/elsewhere/Alder.snx", save.data(), save.size()));
+    ASSERT_TRUE(plat::write_file_atomic(folder + "Folder.snx/Inside.snx", save.data(), save.size()));
+    struct Refused {
+        std::string path;
+        const char* what;
+    };
+    const Refused refused[] = {
+        {base_ + "/elsewhere/Alder.snx", "another folder"},
+        {folder + "Folder.snx/Inside.snx", "a folder below"},
+        {folder + "../" + kPlayer + "/Alder.snx", "a way round back into the folder"},
+        {folder + "Notes.txt", "another extension"},
+        {folder + "Folder.snx", "a folder"},
+        {folder + "alder.snx", "a name in another case"},
+        {"", "no path"},
+    };
+    ASSERT_TRUE(plat::write_file_atomic(folder + "Notes.txt", "notes"));
+    for (const Refused& r : refused) {
+        EXPECT_EQ(delete_saved_game_file(r.path.c_str()), 0) << r.what;
+    }
+    EXPECT_TRUE(plat::file_exists(base_ + "/elsewhere/Alder.snx"));
+    EXPECT_TRUE(plat::file_exists(folder + "Folder.snx/Inside.snx"));
+    EXPECT_TRUE(plat::file_exists(folder + "Notes.txt"));
+    EXPECT_EQ(delete_saved_game_file((folder + "ALDER.SNX").c_str()), 1);
+    EXPECT_FALSE(plat::file_exists(folder + "ALDER.SNX"));
+    EXPECT_TRUE(plat::file_exists(folder + "Alder.snx")) << "the save whose name differs in case stays";
+    EXPECT_EQ(delete_saved_game_file((folder + ".Hidden.snx").c_str()), 1) << "hidden files are listed too";
+    ASSERT_TRUE(plat::write_file_atomic(folder + ".Hidden.snx", save.data(), save.size()));
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"Damson", "Cedar", "Alder"}));
     EXPECT_EQ(delete_player_saves(kPlayer), 3);
     EXPECT_EQ(delete_player_saves(".."), 0);

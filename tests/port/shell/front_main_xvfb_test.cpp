@@ -1,7 +1,8 @@
 // The real program under Xvfb with the new front end switched on and the GPU presenter on lavapipe: the
 // classic main menu enters the front end's frame loop, which presents frames, writes the snapshot asked for
 // and quits after it (the program then ends with 0); a key sent by xdotool reaches the front end's message
-// intake. With SDL's renderer the front end stays out and the classic main menu shows.
+// intake, and Alt+F4 ends the program. With SDL's renderer the front end stays out and the classic main menu
+// shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -86,6 +87,18 @@ TEST_F(FrontMain, AKeyFromTheServerReachesTheFrontEnd) {
     xdotool("key --window " + window_ + " q");
     EXPECT_TRUE(wait_for_log("front: key Q", kEndLimitMs)) << said();
     EXPECT_FALSE(ended()) << "the front end runs on until it is told to end";
+}
+
+// Alt+F4 is the window's, not the front end's: it closes the window, and the program ends with 0.
+TEST_F(FrontMain, AltF4ClosesTheWindowAndEndsTheProgram) {
+    test_support::pin_lavapipe();
+    set("VANTRELL_FRONT", "1");
+    start_program({});
+    ASSERT_TRUE(wait_for_log("front: frame 1: presented", kShowLimitMs)) << said();
+    key("alt+F4");
+    ASSERT_TRUE(wait_for_end(kEndLimitMs)) << said();
+    EXPECT_EQ(exit_code_, 0) << said();
+    EXPECT_EQ(front_log().find("front: key key 115"), std::string::npos) << "the front end did not take it";
 }
 
 TEST_F(FrontMain, SdlsRendererKeepsTheClassicMenus) {

@@ -310,6 +310,7 @@ TEST_F(FrontShell, MessagesIntoTheFrameInput) {
          ""},
         {"a system key", plat::kMsgSysKeyDown, 'F', plat::kKeyAltContext, true, {'F'}, ""},
         {"system Enter", plat::kMsgSysKeyDown, plat::kKeyReturn, plat::kKeyAltContext, false, {}, ""},
+        {"Alt+F4", plat::kMsgSysKeyDown, plat::kKeyF4, plat::kKeyAltContext, false, {}, ""},
         {"a system character", plat::kMsgSysChar, 'f', 0, true, {}, ""},
         {"system Enter's character", plat::kMsgSysChar, plat::kKeyReturn, 0, false, {}, ""},
         {"a key up", plat::kMsgKeyUp, 'A', 0, true, {}, ""},

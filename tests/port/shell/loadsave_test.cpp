@@ -17,10 +17,12 @@
 
 #include "engine/base/compress.h"
 #include "engine/base/game_flags.h"
+#include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/game/saveload.h"
 #include "engine/net/game_settings.h"
 #include "platform/files.h"
+#include "port/base/port_rules.h"
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_frontlobby.h"
@@ -496,15 +498,33 @@ TEST_F(LoadSave, DeletingMovesTheSelectionUp) {
     frame();
     EXPECT_TRUE(shown("lgempty"));
 
-    // A file the engine's delete does not find (its extension in capitals) keeps the dialog open with the
-    // reason, and the file stays.
-    write_file(folder_ + "KEPT.SNG", "");
+    // The listed file itself goes: a copied "A.SNG" (its extension in capitals) beside "a.sng" is deleted
+    // alone, and "a.sng" after it; a file gone since the list was made keeps the dialog open with the
+    // message.
+    save("a", 2000);
+    write_save(folder_ + "A.SNG", header("Melee", "Copied", "maps\\x.kxm"));
+    set_time(folder_ + "A.SNG", 3000);
     open_load_save_in_game(false);
+    ASSERT_EQ(names(), (std::vector<std::string>{"A", "a"}));
+    select_save(0);
+    delete_selected_save();
+    EXPECT_TRUE(d.message.empty()) << d.message;
+    EXPECT_EQ(names(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(::access((folder_ + "A.SNG").c_str(), F_OK), -1);
+    EXPECT_EQ(::access((folder_ + "a.sng").c_str(), F_OK), 0) << "the save whose name differs in case stays";
+    delete_selected_save();
+    EXPECT_TRUE(d.entries.empty());
+    EXPECT_EQ(::access((folder_ + "a.sng").c_str(), F_OK), -1);
+
+    const std::string gone = save("gone", 1000);
+    open_load_save_in_game(false);
+    std::filesystem::remove(gone);
     select_save(0);
     delete_selected_save();
     EXPECT_EQ(d.message, "That save could not be deleted.");
-    EXPECT_EQ(names(), (std::vector<std::string>{"KEPT"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"gone"}));
     EXPECT_EQ(d.selection, 0);
+    EXPECT_TRUE(d.open);
 }
 
 TEST_F(LoadSave, KeysOfEachMode) {
@@ -715,6 +735,52 @@ TEST_F(LoadSave, OverTheGameTheDialogTakesTheInputWhileItsGameRuns) {
         EXPECT_FALSE(offer_input_to_layers(plat::kMsgActivateApp, 1, 0)) << c.what << ": the window's own";
         EXPECT_EQ(is_load_save_open(), c.open_after) << c.what;
         ui_frame_input() = {};
+    }
+    program_state = state;
+}
+
+// A front-end load that the engine refuses puts back what it found: the menus' state, the expansion flag, no
+// replay chosen and fresh set-up extras; the file stays as it was and the dialog says why.
+TEST_F(LoadSave, AFailedFrontEndLoadPutsBackTheStateItFound) {
+    const int16_t     state = program_state;
+    const std::string text  = header("Melee", "Fen Crossing", "maps\\x.kxm");
+    std::string       no_sections;
+    {
+        const std::string scratch = base_ / "scratch.sng";
+        write_save(scratch, text);
+        no_sections = test_support::read_text(scratch);
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a record without the sections behind it", no_sections, "That save could not be loaded: the "},
+        {"no end of its text header", "Game Type:  Melee\r\n", "no end of its text header"},
+    };
+    LoadSaveDialog& d = load_save_state();
+    for (const Case& c : cases) {
+        const std::string path = folder_ + "refused.sng";
+        write_file(path, c.bytes);
+        program_state                    = 4;
+        replay_playing                   = true;
+        game_setup_extras().rules        = 1;
+        game_setup_extras().default_race = 2;
+        open_load_dialog_front();
+        select_save(0);
+        load_selected_save();
+        EXPECT_TRUE(d.open) << c.what;
+        EXPECT_FALSE(was_save_loaded()) << c.what;
+        EXPECT_NE(d.message.find(c.reason), std::string::npos) << c.what << ": " << d.message;
+        EXPECT_NE(d.message, "That save could not be loaded.") << c.what << ": the reason is told";
+        EXPECT_EQ(program_state, 4) << c.what;
+        EXPECT_EQ(expansion_mode, 0) << c.what;
+        EXPECT_FALSE(replay_playing) << c.what;
+        EXPECT_EQ(game_setup_extras().rules, -1) << c.what;
+        EXPECT_EQ(game_setup_extras().default_race, 0) << c.what;
+        EXPECT_FALSE(is_restoring_saved_game()) << c.what;
+        EXPECT_EQ(test_support::read_text(path), c.bytes) << c.what << ": the file is left as it was";
     }
     program_state = state;
 }

@@ -5,6 +5,12 @@
 // engine's frame, whole with the HUD in place. Left then, the game's picture goes with the reverse into
 // black. The game's every frame hashes as the same game without the reveal. The captures are kept in the
 // build's test-output (motion-reveal-0.png, -08, -17, -left).
+//
+// Then the program itself, walked by xdotool: the front end's single-player exit arms the reveal of the game
+// the classic create-game screen starts; during the reveal (slowed by VANTRELL_MOTION_SLOW, so that it lasts)
+// F10 and S reach the game and open its Save Game dialog; Alt+F4 asks the game's quit question, whose Enter
+// ends the program with code 0. The game's replay is kept, and played back it gives every frame's state
+// hash of the revealed game.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -30,13 +36,16 @@
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_stage.h"
 #include "tests/support/xvfb_window.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
+#include "tools/fixture/fixture_menus.h"
 
 namespace {
 
@@ -244,6 +253,131 @@ TEST_F(MotionRevealUnderXvfb, TheRevealGrowsThePictureOutOfBlackAndTheGameHashes
         return;
     }
     test_support::expect_same_digests(plain, *revealed, "the game with the reveal");
+}
+
+// --- the program, walked by keys -------------------------------------------------------------------------
+
+constexpr uint64_t kShowLimitMs = 90000;
+constexpr uint64_t kStepLimitMs = 60000;
+// The reveal's clock runs this many times slower than real time: its 1.6 s take 64 s, so that the picture is
+// still on its way while the keys are sent and answered.
+constexpr const char* kSlow = "40";
+
+class MotionRevealProgram : public test_support::ShownProgramTest {
+protected:
+    MotionRevealProgram() : ShownProgramTest("1024x768x24") {}
+
+    void TearDown() override {
+        ShownProgramTest::TearDown();
+        ::unsetenv("VANTRELL_FRONT");
+        ::unsetenv("VANTRELL_MOTION_SLOW");
+    }
+    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
+    std::string startup_log() const { return test_support::read_text(data_ + "vantrell_startup.log"); }
+    std::string said() const { return test_support::read_text(output_) + front_log() + startup_log(); }
+
+    // Waits until `text` shows in the data folder's log `file`, or the program ends, or the limit passes.
+    bool wait_for(const char* file, const std::string& text, uint64_t limit_ms) {
+        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
+        for (;;) {
+            if (test_support::read_text(data_ + file).find(text) != std::string::npos) {
+                return true;
+            }
+            if (ended() || plat::tick_count_ms() >= give_up) {
+                return false;
+            }
+            plat::sleep_ms(20);  // the poll's interval, not a wait for the program
+        }
+    }
+
+    // The picture on its way: the middle of the window shows the game through the fade, while the columns
+    // at the window's edges stay black around the smaller picture.
+    static bool on_its_way(const Picture& p) {
+        const size_t edges  = lit_pixels(p, 0, 0, 4, p.h) + lit_pixels(p, p.w - 4, 0, p.w, p.h);
+        const size_t middle = lit_pixels(p, p.w / 4, p.h / 4, 3 * p.w / 4, 3 * p.h / 4);
+        return edges < size_t(p.h) / 10 && middle > size_t(p.w) * p.h / 40;
+    }
+
+    // The classic quit question over the game: rows across the middle fifth of the window that are all its
+    // frame's blue-grey (red below green below blue; the map's greens, the console's purples and the box's
+    // dark inside are not), at least its top and bottom edges. The fade dims it, the hues stay.
+    static bool quit_asked(const Picture& p) {
+        int rows = 0;
+        for (int y = p.h / 4; y < 3 * p.h / 4; ++y) {
+            int frame = 0;
+            for (int x = 2 * p.w / 5; x < 3 * p.w / 5; ++x) {
+                const uint8_t* c = p.at(x, y);
+                frame += c[0] < c[1] && c[1] < c[2] && c[2] >= c[0] + 8 ? 1 : 0;
+            }
+            rows += frame * 10 >= (p.w / 5) * 9 ? 1 : 0;
+        }
+        return rows >= 2;
+    }
+
+    test_support::ChildLeakCheckOff no_leak_check_;
+};
+
+TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgramKeepingTheReplay) {
+    test_support::pin_lavapipe();
+    ASSERT_TRUE(plat::create_directories(data_ + "characters"));
+    const std::vector<uint8_t> wren = fixture::profile_file("Wren", false, 5, 0, false);
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "characters/Wren.spc", wren.data(), wren.size()));
+    const std::string settings = R"({"vantrell": {"profile": "Wren"}})";
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    ::setenv("VANTRELL_MOTION_SLOW", kSlow, 1);
+    const std::string hashes = tmp_ / "hashes.txt";
+    start_program({"--state-hashes", hashes});
+
+    // The front end's single-player exit, then the classic create-game screen, whose Enter starts the game.
+    ASSERT_TRUE(wait_for("vantrell_front.log", "front: frame 1: presented", kShowLimitMs)) << said();
+    key("s");
+    ASSERT_TRUE(wait_for("vantrell_front.log", "; chose 3\n", kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_for("vantrell_startup.log", "the new front end's skirmish screen", kStepLimitMs))
+        << said();
+    window_.clear();
+    for (int i = 0; i < 20 && !wait_for("vantrell_startup.log", "game rules: ", 2000); ++i) {
+        key("Return");
+    }
+    ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: ", kStepLimitMs)) << said();
+
+    // The reveal: the picture grows out of black, at 86 % of the window at first.
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture("the picture on its way", tmp_ / "reveal_program_way.png", 60, &on_its_way,
+                                 std::chrono::milliseconds(0), [this] { return said(); }));
+    key("F10");
+    key("s");
+    ASSERT_TRUE(wait_for("vantrell_front.log", "load game: 0 saves of Wren", kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_for_capture("the reveal still on its way", tmp_ / "reveal_program_answered.png", 10,
+                                 &on_its_way, std::chrono::milliseconds(0), [this] { return said(); }))
+        << "the keys were answered after the reveal";
+    EXPECT_FALSE(quit_asked(last_)) << "no quit question before Alt+F4";
+    key("Escape");
+
+    key("alt+F4");
+    ASSERT_TRUE(wait_for_capture("the quit question", tmp_ / "reveal_program_quit.png", 30, &quit_asked,
+                                 std::chrono::milliseconds(0), [this] { return said(); }));
+    key("Return");
+    ASSERT_TRUE(wait_for_end(kStepLimitMs)) << said();
+    EXPECT_EQ(exit_code_, 0) << said();
+    EXPECT_NE(startup_log().find("ended: the program ended, code 0"), std::string::npos) << startup_log();
+
+    // The replay kept, played back without a reveal, gives the revealed game's every state hash.
+    const std::string kept   = test_support::read_text(hashes);
+    const auto        frames = std::count(kept.begin(), kept.end(), '\n');
+    ASSERT_GT(frames, 0) << "the game kept no state hashes";
+    const std::string replay = data_ + "maps/replays/LastReplay.rep";
+    ASSERT_TRUE(plat::file_exists(replay)) << said();
+    const std::string checked = tmp_ / "replay-check.txt";
+    const std::string command = "VANTRELL_WINDOW=hidden " + std::string(VANTRELL_PROGRAM) + " --data " +
+                                (tmp_ / "replay-data/") + " --install classic --install-folder " + install_ +
+                                "/ --replay " + replay + " --state-hashes " + hashes + " > " + checked +
+                                " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << test_support::read_text(checked);
+    const std::string all_equal =
+        std::to_string(frames) + " of " + std::to_string(frames) + " frames' state hashes equal";
+    EXPECT_NE(test_support::read_text(checked).find(all_equal), std::string::npos)
+        << test_support::read_text(checked);
 }
 
 }  // namespace
