@@ -13,7 +13,6 @@
 #include "engine/game/gamedata.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_dialogs.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
 #include "port/base/port_log.h"

@@ -12,7 +12,6 @@
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_slots.h"
-#include "engine/svc/svc_dialogs.h"
 #include "engine/units/record/PlayerTables.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 #include "tools/fixture/fixture_font.h"

@@ -14,7 +14,6 @@
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/shell/language_library.h"
-#include "engine/svc/svc_dialogs.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/write_through.h"
