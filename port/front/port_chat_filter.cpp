@@ -257,6 +257,10 @@ const char* filter_profanity(const char* text, char* buffer, size_t size) {
     return buffer;
 }
 
+bool badnames_loader_started() {
+    return started;
+}
+
 bool badnames_loaded() {
     return loaded.load(std::memory_order_acquire) != 0;
 }

@@ -85,6 +85,9 @@ void load_badnames();
 // size - 1 bytes and terminated.
 const char* filter_profanity(const char* text, char* buffer, size_t size);
 
+// badnames_loader_started: true once a call has started the loader thread (main thread only).
+bool badnames_loader_started();
+
 // badnames_loaded: true once the loader has published the list.
 bool badnames_loaded();
 
