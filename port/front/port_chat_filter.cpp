@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -187,21 +188,44 @@ std::string ChatPatterns::mask_uncached(std::string_view text) const {
     return result;
 }
 
-std::string ChatPatterns::mask(std::string_view text) {
+namespace {
+
+// The shown text: the original when nothing was masked, else the masked bytes in the caller's buffer.
+const char* shown_text(const char* text, std::string_view original, std::string_view result, char* buffer,
+                       size_t size) {
+    if (result == original) {
+        return text;
+    }
+    const size_t n = std::min(result.size(), size - 1);
+    std::memcpy(buffer, result.data(), n);
+    buffer[n] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
+const char* ChatPatterns::filter(const char* text, char* buffer, size_t size) {
+    const std::string_view original(text);
     {
         std::lock_guard<std::mutex> hold(cache_lock_);
-        const auto                  hit = cache_.find(std::string(text));
+        const auto                  hit = cache_.find(original);
         if (hit != cache_.end()) {
-            return hit->second;
+            return shown_text(text, original, hit->second, buffer, size);
         }
     }
-    std::string                 result = mask_uncached(text);
+    std::string                 result = mask_uncached(original);
     std::lock_guard<std::mutex> hold(cache_lock_);
     if (cache_.size() >= kChatFilterCacheMost) {
         cache_.clear();
     }
-    cache_.insert_or_assign(std::string(text), result);
-    return result;
+    cache_.insert_or_assign(std::string(original), result);
+    return shown_text(text, original, result, buffer, size);
+}
+
+std::string ChatPatterns::mask(std::string_view text) {
+    const std::string copy(text);
+    std::string       buffer(text.size() + 1, '\0');
+    return filter(copy.c_str(), buffer.data(), buffer.size());
 }
 
 size_t ChatPatterns::cached_count() const {
@@ -246,15 +270,7 @@ const char* filter_profanity(const char* text, char* buffer, size_t size) {
     if (text == nullptr || size == 0 || *text == '\0' || enabled.load() == 0 || !badnames_loaded()) {
         return text;
     }
-    const std::string_view original(text);
-    const std::string      result = published->mask(original);
-    if (result == original) {
-        return text;
-    }
-    const size_t n = std::min(result.size(), size - 1);
-    std::memcpy(buffer, result.data(), n);
-    buffer[n] = '\0';
-    return buffer;
+    return published->filter(text, buffer, size);
 }
 
 bool badnames_loader_started() {

@@ -50,9 +50,14 @@ public:
     // The patterns kept, in the order of the file.
     size_t pattern_count() const;
 
+    // filter
+    // The text to show for a chat text: `text` itself when no pattern matched it, otherwise `buffer` with
+    // the masked text cut at size - 1 bytes and terminated (size must be above 0). Every byte a pattern
+    // matches becomes '*'. A text seen before is answered from the cache without allocating.
+    const char* filter(const char* text, char* buffer, size_t size);
+
     // mask
-    // The text with every byte that a pattern matches replaced by '*'; from the cache when the same bytes
-    // were masked before.
+    // As filter, for a text that holds no NUL: the masked copy.
     std::string mask(std::string_view text);
 
     // The texts the cache holds now.
@@ -63,9 +68,9 @@ private:
 
     std::string mask_uncached(std::string_view text) const;
 
-    std::vector<std::unique_ptr<Pattern>> patterns_;
-    mutable std::mutex                    cache_lock_;
-    std::map<std::string, std::string>    cache_;
+    std::vector<std::unique_ptr<Pattern>>           patterns_;
+    mutable std::mutex                              cache_lock_;
+    std::map<std::string, std::string, std::less<>> cache_;  // looked up by the text's bytes, no copy made
 };
 
 // start_badnames_loader
