@@ -22,6 +22,8 @@ pkg_check_modules(SOUND REQUIRED IMPORTED_TARGET flac libmpg123 vorbisfile)
 find_path(WEBM_INCLUDE_DIR webm/webm_parser.h REQUIRED)
 find_library(WEBM_LIBRARY NAMES webm REQUIRED)
 pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
+# The chat filter's regular expressions, each run under a match limit.
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 
 find_path(STORMLIB_INCLUDE_DIR StormLib.h REQUIRED)
 find_library(STORMLIB_LIBRARY NAMES storm REQUIRED)
@@ -31,4 +33,4 @@ add_library(vantrell_deps INTERFACE)
 # Outside headers are the system's: their own warnings are not ours to fix.
 target_include_directories(vantrell_deps SYSTEM INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR} ${WEBM_INCLUDE_DIR})
 target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP PkgConfig::VIDEO PkgConfig::SOUND
-  ${WEBM_LIBRARY})
+  ${WEBM_LIBRARY} PkgConfig::PCRE2)

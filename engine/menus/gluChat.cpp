@@ -35,10 +35,10 @@
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_chat_filter.h"
 #include "port/replay/port_replay.h"
 #include "port/svc/svc_lan.h"
 #include "sound/snd.h"
-#include "svc/svc_dialogs.h"
 #include "video/font.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
 #include "port/base/port_system_fact_table.h"
+#include "port/front/port_chat_filter.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_mouse.h"
@@ -368,6 +369,10 @@ void setup_video_window(void* native) {
     set_art_filter(settings_get_number(kSection, "artFilter", number) ? static_cast<int>(number) : 0);
     set_hardware_cursor(flag("hardwareCursor", false));
     request_present();
+    // Hidden and background windows are the program's own runs and tests: no chat of players to mask.
+    if (!hidden && !background) {
+        start_badnames_loader(flag("chatFilter", true));
+    }
 
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         video_failure("SDL_Init");

@@ -13,7 +13,6 @@
 #include "engine/game/gamedata.h"
 #include "engine/shell/engine_main.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_dialogs.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
 #include "port/base/port_log.h"
@@ -146,7 +145,7 @@ int log_printf(const PortLogChannel&, const char*, ...) {
 namespace {
 void no_startup_step(const char*, const char*, ...) {}
 }  // namespace
-void note_system_fact(const char*, const char*, const char*, ...) {}
+void                       note_system_fact(const char*, const char*, const char*, ...) {}
 constinit const StartCalls start_calls = [] {
     StartCalls calls{};
     calls.log_startup_step = no_startup_step;

@@ -11,7 +11,6 @@
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/sound/snd.h"
 #include "engine/sound/snd_music.h"
-#include "engine/svc/svc_dialogs.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelstream.h"
 #include "port/sound/port_dsound.h"

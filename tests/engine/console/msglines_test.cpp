@@ -12,9 +12,12 @@
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_slots.h"
-#include "engine/svc/svc_dialogs.h"
 #include "engine/units/record/PlayerTables.h"
+#include "port/front/port_chat_filter.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/chat_words.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_font.h"
 
 namespace {
@@ -312,6 +315,41 @@ TEST_F(MessageLineTest, ChatLinesCarryTheSendersNameAndColour) {
     show_chat_message("coloured", 3);
     EXPECT_EQ(message_lines.colour[1], 2) << "a colour without a chat colour gives 2";
     player_minimap_colors[display_player_for_color(3)] = kept;
+}
+
+// Another player's chat line is shown with the Vividset edition's listed words masked once the list is
+// loaded, and as sent while the filter is off. A copy of the program: the filter's list stays for the run.
+TEST_F(MessageLineTest, AnotherPlayersWordsOfTheListAreMaskedWhileTheFilterIsOn) {
+    test_support::TempFolder tmp;
+    test_support::run_in_child([&] {
+        std::string error;
+        ASSERT_TRUE(test_support::use_chat_word_storage(tmp / "edition", &error)) << error;
+        std::memset(&player_slots[3], 0, sizeof player_slots[3]);
+        std::strncpy(player_slots[3].name, "Brannoc", sizeof player_slots[3].name - 1);
+        player_slots[3].type = 6;
+        start_badnames_loader(true);
+        ASSERT_TRUE(test_support::wait_for_badnames());
+        struct Case {
+            bool        on;
+            const char* text;
+            const char* line;
+        };
+        const Case cases[] = {
+            {true, "hold the BLORF ford", "Brannoc:\x02 hold the ***** ford"},
+            {true, "snarg and grüb", "Brannoc:\x02 ***** and *****"},
+            {true, "nothing to hide", "Brannoc:\x02 nothing to hide"},
+            {false, "hold the BLORF ford", "Brannoc:\x02 hold the BLORF ford"},
+            {true, "blorf again", "Brannoc:\x02 ***** again"},
+        };
+        for (const Case& c : cases) {
+            start_badnames_loader(c.on);
+            init_message_lines();
+            show_chat_message(c.text, 3);
+            const std::vector<std::string> lines = rows();
+            ASSERT_EQ(lines.size(), 1u) << c.text;
+            EXPECT_EQ(lines[0], c.line) << c.text << (c.on ? "" : ", the filter off");
+        }
+    });
 }
 
 TEST_F(MessageLineTest, PlayerErrorsShowOnlyForTheLocalPlayersOwnCommands) {

@@ -11,7 +11,6 @@
 #include "engine/game/game_setup.h"
 #include "engine/map/terrain_view.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_dialogs.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidblit.h"
 #include "engine/world/map_state.h"

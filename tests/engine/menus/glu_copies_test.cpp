@@ -1,5 +1,5 @@
 // Network games set up through the classic screens by two copies of the program: create, find, join, the
-// chat room and the start.
+// chat room with its lines (another player's listed words masked) and the start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,8 +28,11 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_settings.h"
+#include "port/data/port_casc.h"
+#include "port/front/port_chat_filter.h"
 #include "port/start/port_launch_options.h"
 #include "tests/engine/menus/glue_stage.h"
+#include "tests/support/chat_words.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/temp_folder.h"
@@ -45,7 +48,10 @@ constexpr uint8_t     kTobinRace  = 1;  // the joiner's choice in its row's race
 constexpr int         kClosedSlot = 4;  // an open slot of the map that the host closes
 constexpr uint8_t     kMenuClose  = 3;  // the slot menu's item that closes a slot
 const char* const     kNames[]    = {"Mirelle", "Tobin"};
-const char* const     kLines[]    = {"Well met at the ford", "Ready when you are"};
+// The joiner's line holds a word of the fixture's chat word list: the host sees it masked, the joiner as
+// typed.
+const char* const kLines[]    = {"Well met at the ford", "Ready when the blorf is"};
+const char* const kMaskedLine = "Ready when the ***** is";
 
 std::vector<std::string> chat_lines() {
     std::vector<std::string> out;
@@ -203,8 +209,23 @@ protected:
         ASSERT_EQ(glue_screen, 3) << "the joiner did not get into the game";
     }
 
+    // The joiner's line as copy k shows it: masked for the host, as typed for its sender.
+    static std::string joiner_line_on(int k) { return k == 0 ? kMaskedLine : kLines[1]; }
+
+    // Each copy is a process of its own: it names a Vividset storage with the chat word list and loads the
+    // list, as the window's set-up does; its game data stays the archives'.
+    void load_chat_words() {
+        std::string error;
+        ASSERT_TRUE(test_support::use_chat_word_storage(tmp_ / "edition", &error)) << error;
+        plat::set_env("VANTRELL_DATA_SOURCE", "mpq");
+        casc_check_folder((tmp_ / "edition").c_str());
+        start_badnames_loader(true);
+        ASSERT_TRUE(test_support::wait_for_badnames());
+    }
+
     // One copy's way through the screens; its report: what it saw and how its lobby ended.
     void play_copy(int k, bool joiner_lacks_map, std::string& report) {
+        load_chat_words();
         if (k == 1 && joiner_lacks_map) {
             // A data folder of the joiner's own: no map of the host's is there to be found.
             own_data_.emplace();
@@ -248,7 +269,8 @@ protected:
                 ASSERT_NE(at, r.menu_items + r.menu_count) << "no Close in the open slot's menu";
                 list_box_select(find(31 + 4 * row), static_cast<int>(at - r.menu_items));
             }));
-            script.push_back(wait_until([] { return has_line(std::string(kNames[1]) + ": " + kLines[1]); }));
+            script.push_back(
+                wait_until([] { return has_line(std::string(kNames[1]) + ": " + kMaskedLine); }));
             script.push_back(send_line(kLines[0]));
             script.push_back(press(9));
             script.push_back(wait_until([] { return map_upload_finished(); }));
@@ -277,11 +299,11 @@ protected:
             script.push_back(wait_until([] { return has_line(std::string(kNames[0]) + ": " + kLines[0]); }));
         }
         bool lines_seen = false;
-        script.push_back(wait_until([&countdown_seen, &lines_seen] {
+        script.push_back(wait_until([&countdown_seen, &lines_seen, k] {
             DialogControl* number = find(24);
             countdown_seen = countdown_seen || (number != nullptr && (number->flags & kCtrlVisible) != 0);
             lines_seen     = lines_seen || (has_line(std::string(kNames[0]) + ": " + kLines[0]) &&
-                                        has_line(std::string(kNames[1]) + ": " + kLines[1]));
+                                        has_line(std::string(kNames[1]) + ": " + joiner_line_on(k)));
             return false;  // the poll closes the room when the game starts
         }));
         script_at = 0;

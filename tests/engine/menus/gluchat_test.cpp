@@ -22,8 +22,12 @@
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
+#include "port/front/port_chat_filter.h"
 #include "tests/engine/menus/glue_stage.h"
+#include "tests/support/chat_words.h"
+#include "tests/support/child_process.h"
 #include "tests/support/preview_tileset.h"
+#include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_map.h"
 
 namespace {
@@ -235,6 +239,39 @@ TEST_F(ChatRoom, RowsFollowTheSlotsAndOnlyTheHostsMenusTakeChoices) {
     EXPECT_EQ(net.leaves, std::vector<int>{3}) << "Leave leaves the network game";
     EXPECT_EQ(glue_screen, 10) << "the local network's way back is the join screen";
     EXPECT_GT(net.polls, 0);
+}
+
+// Another player's line shows in the list with the Vividset edition's listed words masked; the own line, as
+// the network layer hands it back, stays as typed. A copy of the program: the filter's list stays for the
+// run.
+TEST_F(ChatRoom, AnotherPlayersListedWordsAreMaskedAndTheOwnLineIsNot) {
+    test_support::TempFolder tmp;
+    test_support::run_in_child([&] {
+        std::string error;
+        ASSERT_TRUE(test_support::use_chat_word_storage(tmp / "edition", &error)) << error;
+        start_badnames_loader(true);
+        ASSERT_TRUE(test_support::wait_for_badnames());
+        script = {
+            on_screen(3, 11),
+            check([] {
+                list_box_clear(find(11));
+                chat_room_add_message(1, "hold the Blorf ford");
+                chat_room_add_message(0, "a blorf of my own");
+                chat_room_add_message(1, "nothing to hide");
+                const std::vector<std::string> all = lines();
+                ASSERT_EQ(all.size(), 3u);
+                const auto ends_with = [](const std::string& line, const std::string& tail) {
+                    return line.size() >= tail.size() &&
+                           line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+                };
+                EXPECT_TRUE(ends_with(all[0], ": hold the ***** ford")) << all[0];
+                EXPECT_TRUE(ends_with(all[1], ": a blorf of my own")) << all[1];
+                EXPECT_TRUE(ends_with(all[2], ": nothing to hide")) << all[2];
+            }),
+            press(8),
+        };
+        glue_chat();
+    });
 }
 
 TEST_F(ChatRoom, TheMessageListKeepsSixtyFourLinesAndWrapsLongOnesWithIndents) {

@@ -35,9 +35,11 @@
 #include "engine/units/record/PlayerTables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "port/front/port_chat_filter.h"
 #include "port/lan/port_relay.h"
 #include "port/start/port_record_run.h"
 #include "port/view/port_frame_clock.h"
+#include "tests/support/chat_words.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/network_namespace.h"
@@ -49,16 +51,16 @@ namespace {
 
 using test_support::lan_copy_number;
 
-constexpr int         kFrames      = 240;
-constexpr int         kAfterFrames = 60;  // played past the compared frames, so no copy runs short of steps
+constexpr int kFrames      = 240;
+constexpr int kAfterFrames = 60;  // played past the compared frames, so no copy runs short of steps
 // Hang guards, not time bounds: each wait ends as soon as its copies are there, and on a loaded machine
 // (the sanitizer build beside every other step of the test run) the copies play a few frames a second. A
 // copy stops playing a minute before the test gives up on it, so what it played is still reported.
-constexpr int32_t     kCopiesMs    = 480000;
-constexpr uint64_t    kPlayMs      = 420000;
-constexpr uint64_t    kLobbyMs     = 120000;
-constexpr const char* kOutVar      = "VANTRELL_TEST_LAN_OUT";
-const char* const     kNames[]     = {"Mirelle", "Tobin", "Oswin"};
+constexpr int32_t     kCopiesMs = 480000;
+constexpr uint64_t    kPlayMs   = 420000;
+constexpr uint64_t    kLobbyMs  = 120000;
+constexpr const char* kOutVar   = "VANTRELL_TEST_LAN_OUT";
+const char* const     kNames[]  = {"Mirelle", "Tobin", "Oswin"};
 
 struct Plan {
     int      copies     = 2;
@@ -76,9 +78,14 @@ struct Plan {
     int      whisperer  = -1;  // the copy that whispers to the player of copy `whisper_to`
     int      whisper_at = 0;
     int      whisper_to = 0;
+    bool     filtered   = false;  // every copy loads the chat word list from a Vividset storage first
+    int      unfiltered = -1;     // the copy whose chat filter is then switched off
 };
 
-constexpr char kChatLine[]     = "Hold the ford at Fenwick";
+constexpr char kChatLine[] = "Hold the ford at Fenwick";
+// A line with a word of the fixture's chat word list, sent after the plain one.
+constexpr char kListedLine[]   = "the blorf holds the ridge";
+constexpr char kListedTail[]   = "holds the ridge";
 constexpr char kWhisperWords[] = "the bridge is ours at dawn";
 
 // What a copy reports: how often it waited for players, the outcome of each slot, its digests.
@@ -91,6 +98,7 @@ struct ReportHead {
     uint32_t differed         = 0;
     uint32_t chat_heard       = 0;   // the chat line stands in the copy's recorded commands
     char     whisper_line[96] = {};  // the message line that held the whisper's words, if one did
+    char     listed_line[96]  = {};  // the message line that held the listed line's words, if one did
 };
 struct Report : ReportHead {
     std::vector<uint64_t> digests;
@@ -295,6 +303,15 @@ protected:
     }
 
     void play_copy(int k, const Plan& plan) {
+        if (plan.filtered) {
+            // As the window's set-up starts it with the stored switch on.
+            start_badnames_loader(true);
+            ASSERT_TRUE(test_support::wait_for_badnames()) << "copy " << k << " loaded no word list";
+            if (k == plan.unfiltered) {
+                // As the settings row switches it off: the list stays, the lines show as sent.
+                start_badnames_loader(false);
+            }
+        }
         const uint32_t own = open_lobby(k, plan.copies);
         ASSERT_FALSE(HasFailure());
         start_lan_game(own, plan.copies);
@@ -318,6 +335,13 @@ protected:
             if (k == plan.chatter && frame == static_cast<uint32_t>(plan.chat_at)) {
                 set_chat_recipient_mask(0xFF & ~(1u << own));
                 send_game_chat(kChatLine);
+            }
+            if (plan.filtered && k == plan.chatter && frame == static_cast<uint32_t>(plan.chat_at) + 1) {
+                send_game_chat(kListedLine);
+            }
+            if (report.listed_line[0] == '\0') {
+                const std::string shown = message_line_with(kListedTail);
+                std::snprintf(report.listed_line, sizeof report.listed_line, "%s", shown.c_str());
             }
             if (k == plan.whisperer && frame == static_cast<uint32_t>(plan.whisper_at)) {
                 // Typed into the chat box as a player would.
@@ -367,6 +391,12 @@ protected:
             if (lan_copy_number() < 0) {
                 out_.emplace();
                 ::setenv(kOutVar, out_->path().c_str(), 1);
+                if (plan.filtered) {
+                    // The copies find the storage at their first look; their game data stays the archives'.
+                    std::string error;
+                    ASSERT_TRUE(test_support::use_chat_word_storage(*out_ / "edition", &error)) << error;
+                    ::setenv("VANTRELL_DATA_SOURCE", "mpq", 1);
+                }
             }
             const std::vector<int> codes =
                 test_support::run_copies(plan.copies, kCopiesMs, [&](int k) { play_copy(k, plan); });
@@ -415,6 +445,7 @@ TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
     plan.stall_ms               = 6000;
     plan.chatter                = 1;
     plan.chat_at                = 40;
+    plan.filtered               = true;
     const std::vector<Report> r = run_plan(plan);
     if (!namespace_copy()) {
         return;
@@ -436,11 +467,16 @@ TEST_F(LanGame, TwoCopiesPlayInLockStepAndAWaitForALateTurnEnds) {
     EXPECT_EQ(r[0].differed, 0u);
     EXPECT_EQ(r[0].chat_heard, 1u) << "the joiner's chat line reached the creator and was recorded";
     EXPECT_EQ(r[1].chat_heard, 0u) << "a copy's own line comes back to nobody";
+    // The listed word of the joiner's second line shows masked in the creator's message lines.
+    EXPECT_NE(std::string(r[0].listed_line).find("the ***** holds the ridge"), std::string::npos)
+        << r[0].listed_line;
+    EXPECT_EQ(std::string(r[1].listed_line), "") << "nor does that line come back to its sender";
 }
 
 // Three copies, one leaving; before it leaves, the creator whispers to the first joiner's player by name:
 // only that copy shows the whisper under the creator's name, the creator its own line of what it
-// whispered, the other joiner nothing.
+// whispered, the other joiner nothing. The leaver first chats to both, one of them with its chat filter
+// switched off.
 TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
     Plan plan;
     plan.copies                 = 3;
@@ -449,6 +485,10 @@ TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
     plan.whisperer              = 0;
     plan.whisper_at             = 30;
     plan.whisper_to             = 1;
+    plan.chatter                = 2;
+    plan.chat_at                = 20;
+    plan.filtered               = true;
+    plan.unfiltered             = 1;
     const std::vector<Report> r = run_plan(plan);
     if (!namespace_copy()) {
         return;
@@ -468,6 +508,11 @@ TEST_F(LanGame, ThreeCopiesGoOnWhenOneLeaves) {
     EXPECT_EQ(std::string(r[0].whisper_line), std::string("You whisper to Tobin: ") + kWhisperWords)
         << "the whisperer sees what it whispered";
     EXPECT_EQ(std::string(r[2].whisper_line), "") << "a whisper reaches nobody else";
+    // The leaver's line with a listed word: masked where the filter is on, as sent where it is off.
+    EXPECT_NE(std::string(r[0].listed_line).find("the ***** holds the ridge"), std::string::npos)
+        << r[0].listed_line;
+    EXPECT_NE(std::string(r[1].listed_line).find("the blorf holds the ridge"), std::string::npos)
+        << r[1].listed_line;
     // Up to its departure the leaver played the same game.
     ASSERT_GE(r[2].digests.size(), static_cast<size_t>(plan.leave_at));
     test_support::expect_same_digests(first(r[2].digests, plan.leave_at), first(r[0].digests, plan.leave_at),

@@ -15,7 +15,6 @@
 #include "engine/net/net_glue.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/shell/language_library.h"
-#include "engine/svc/svc_dialogs.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/write_through.h"

@@ -13,7 +13,6 @@
 #include "engine/shell/init.h"
 #include "engine/shell/language_library.h"
 #include "engine/shell/mod_data.h"
-#include "engine/svc/svc_dialogs.h"
 #include "engine/video/font.h"
 #include "platform/files.h"
 #include "platform/folders.h"

@@ -11,7 +11,6 @@
 
 #include "engine/sound/snd.h"
 #include "engine/sound/sound_events.h"
-#include "engine/svc/svc_dialogs.h"
 #include "platform/window.h"
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/svc/svc_dialogs.h"
 #include "engine/units/record/CUnit.h"
 #include "port/base/port_alloc.h"
 #include "port/sound/port_dsound.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/svc/svc_console.h"
-#include "engine/svc/svc_dialogs.h"
 #include "engine/svc/svc_missing.h"
+#include "engine/svc/svc_unit_parts.h"
 #include "platform/files.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
@@ -39,19 +39,17 @@ TEST(MissingServices, EachReportsOnceThroughTheOneNotBuiltLineWithItsSubsystem) 
         set_data_folder(folder.path());
         open_startup_log(false, false, nullptr);
         ::testing::internal::CaptureStderr();
-        char buffer[16];
-        EXPECT_STREQ(filter_profanity("plain", buffer, sizeof buffer), "plain");
+        clear_per_game_values();
         EXPECT_TRUE(subtitles_enabled());
-        filter_profanity("again", buffer, sizeof buffer);
+        clear_per_game_values();
         subtitles_enabled();
         svc_not_built_asked(NOT_BUILT(28), "a tool mode asked for by name");
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "vantrell: a tool mode asked for by name: not built yet (subsystem 28)\n");
         const std::string logged = read_text(folder.path() + "vantrell_not_built.log");
-        for (const char* line :
-             {"filter_profanity (chat lines are shown unmasked): not built yet (subsystem 21)\n",
-              "the subtitles option (read as on): not built yet (subsystem 22)\n",
-              "a tool mode asked for by name: not built yet (subsystem 28)\n"}) {
+        for (const char* line : {"clear_per_game_values: not built yet (subsystem 20)\n",
+                                 "the subtitles option (read as on): not built yet (subsystem 22)\n",
+                                 "a tool mode asked for by name: not built yet (subsystem 28)\n"}) {
             EXPECT_EQ(count_of(logged, line), 1u) << line << " in:\n" << logged;
         }
     });

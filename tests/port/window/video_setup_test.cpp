@@ -19,7 +19,10 @@
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
+#include "tests/support/chat_words.h"
+#include "tests/support/child_process.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/view_state.h"
 #include "tests/support/window_stage.h"
 
@@ -314,6 +317,48 @@ TEST_F(VideoSetup, WindowedModeShowsTheDefaultWindowAndPresents) {
     EXPECT_EQ(list_display_modes(kDisplayBorderless, rows, 32), 3);
     EXPECT_EQ(rows[2].width * 10000 + rows[2].height, 16001200);
     EXPECT_EQ(list_display_modes(kDisplayFullscreen, rows, 4), 4) << "no more rows than asked for";
+}
+
+// The set-up starts the chat filter's loader with the stored chatFilter switch, on unless stored as 0, in a
+// shown window only: hidden and background runs have no players' chat. A copy of the program for each, since
+// the loader starts once a run.
+TEST_F(VideoSetup, TheChatFilterLoaderStartsWithTheStoredSwitchInAShownWindow) {
+    struct Case {
+        const char*           window;
+        std::optional<double> stored;
+        bool                  started;
+    };
+    const Case cases[] = {
+        {"windowed", std::nullopt, true},
+        {"windowed", 1.0, true},
+        {"windowed", 0.0, false},
+        {"hidden", 1.0, false},
+        {"background", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        test_support::TempFolder     tmp;
+        test_support::TestDataFolder data;  // the copy's settings store is written there
+        test_support::run_in_child([&] {
+            std::string error;
+            ASSERT_TRUE(test_support::use_chat_word_storage(tmp / "edition", &error)) << error;
+            test_support::TestSettingsStore store;
+            if (c.stored) {
+                settings_set_number("vantrell", "chatFilter", *c.stored);
+            }
+            plat::set_env("VANTRELL_WINDOW", c.window);
+            setup_video_window(window);
+            EXPECT_EQ(badnames_loader_started(), c.started) << c.window << " " << c.stored.value_or(-1);
+            char        buffer[32];
+            const char* text = "a blorf here";
+            if (c.started) {
+                ASSERT_TRUE(test_support::wait_for_badnames());
+                EXPECT_STREQ(filter_profanity(text, buffer, sizeof buffer), "a ***** here");
+            } else {
+                EXPECT_EQ(filter_profanity(text, buffer, sizeof buffer), text);
+            }
+            stop_video_window();
+        });
+    }
 }
 
 }  // namespace

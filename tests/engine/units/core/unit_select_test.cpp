@@ -16,7 +16,6 @@
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/svc/svc_dialogs.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"

@@ -21,7 +21,6 @@
 #include "engine/sound/snd.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/svc/svc_dialogs.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
