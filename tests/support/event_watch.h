@@ -30,13 +30,29 @@ inline int32_t seen_when_heard(const SelectionChanged&) {
     return local_selection_count();
 }
 
+// The owners of an event's units as they were when it was heard (-1: no such unit): a unit's record is
+// freed, and cleared, once the game ends, so a test that reads them afterwards reads no owner.
+struct OwnersWhenHeard {
+    int32_t unit     = -1;
+    int32_t attacker = -1;
+};
+template <class Event>
+OwnersWhenHeard owners_when_heard(const Event&) {
+    return {};
+}
+inline OwnersWhenHeard owners_when_heard(const UnitDamaged& event) {
+    return {event.unit != nullptr ? event.unit->owner : -1,
+            event.attacker != nullptr ? event.attacker->owner : -1};
+}
+
 template <class Event, class Place>
 class EventWatch {
 public:
     struct Heard {
-        Place   place;
-        Event   event;
-        int32_t seen;  // seen_when_heard at that place
+        Place           place;
+        Event           event;
+        int32_t         seen;    // seen_when_heard at that place
+        OwnersWhenHeard owners;  // owners_when_heard at that place
     };
     static constexpr std::size_t kPlaces = static_cast<std::size_t>(Place::count);
 
@@ -71,7 +87,7 @@ private:
     };
     static void hear(const Event& event, void* context) {
         const Wrapped& w = *static_cast<Wrapped*>(context);
-        w.watch->heard.push_back({w.place, event, seen_when_heard(event)});
+        w.watch->heard.push_back({w.place, event, seen_when_heard(event), owners_when_heard(event)});
         if (w.listener != nullptr) {
             w.listener(event, w.context);
         }

@@ -60,12 +60,13 @@ TEST_F(UnitEventsGame, EveryHitAndDeathOfAFightIsRaisedOnceAndHeardInTheDocument
         }
         EXPECT_EQ(h.event.kind, UnitDamaged::Kind::weapon_hit);
         // A shot still flying when its shooter died hits without an attacker, in its player's name.
-        EXPECT_NE(h.event.attacking_player, h.event.unit->owner) << "the blocks shoot only at each other";
+        // The owners as the hit was heard: the records are freed once the game has ended.
+        EXPECT_NE(h.event.attacking_player, h.owners.unit) << "the blocks shoot only at each other";
         if (h.event.attacker != nullptr) {
-            EXPECT_EQ(h.event.attacker->owner, h.event.attacking_player);
+            EXPECT_EQ(h.owners.attacker, h.event.attacking_player);
         }
         EXPECT_GT(h.event.amount, 0);
-        hit_owners.insert(h.event.unit->owner);
+        hit_owners.insert(h.owners.unit);
         noticed += h.event.noticed ? 1 : 0;
         if (h.event.killed) {
             fatal.insert(h.event.unit);
