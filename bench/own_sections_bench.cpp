@@ -50,7 +50,8 @@ void BM_OwnSectionsSaveAndLoad(benchmark::State& state) {
                     bool ok = write_save_format_tag(file) == 1 && write_own_pre_sections(file) &&
                               write_own_state_section(file) && end_save_section(file) == 1;
                     std::rewind(file);
-                    ok = ok && read_save_format_tag(file) == 1 && read_own_pre_sections(file) &&
+                    bool carried = false;
+                    ok = ok && read_save_format_tag(file) == 1 && read_own_pre_sections(file, &carried) &&
                          read_own_state_section(file);
                     std::fclose(file);
                     forget_own_sections();

@@ -42,6 +42,13 @@ struct SavedSectionsRefusal {
 };
 extern SavedSectionsRefusal saved_sections_refusal;
 
+// What the readers found of the program's own sections when a save's game block was checked: whether they
+// followed it (a save of the program's own form then must hold its state section after the view).
+struct SavedSectionsFound {
+    bool own_sections = false;
+};
+extern SavedSectionsFound saved_sections_found;
+
 // raise_saved_game_step: the step raised with the refusal cleared first; false when a listener refused it
 // (the reason is saved_sections_refusal's).
 bool raise_saved_game_step(SavedGameStep::Stage stage, FILE* file = nullptr);

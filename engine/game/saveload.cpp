@@ -659,6 +659,7 @@ struct SaveHeader {
     std::vector<uint8_t>     block;
     uint32_t                 local = 0;
     std::vector<std::string> pushes;
+    bool                     own_sections = false;  // the program's own sections followed the game block
 };
 
 // The pushes' section, when there: read whole, each push within its room and the section's end.
@@ -739,13 +740,15 @@ bool parse_save_header(FILE* file, SaveHeader& header) {
     if (!raise_saved_game_step(SavedGameStep::Stage::game_block_checked, file)) {
         return refuse(saved_sections_refusal.reason);
     }
+    header.own_sections = saved_sections_found.own_sections;
     return read_saved_pushes(file, &header.pushes);
 }
 
 // The sections after the game-state block, walked by their headers without reading them: each must come in
 // its order, with its version, and end inside the file; the file must end with the last. A save cut short
-// or with a damaged header is refused here, before the running game is stopped for it.
-bool walk_save_sections(FILE* file) {
+// or with a damaged header is refused here, before the running game is stopped for it. A save whose own
+// sections followed its game block (own_sections) holds the state they belong to after the view.
+bool walk_save_sections(FILE* file, bool own_sections) {
     struct stat st {};
     if (fstat(fileno(file), &st) != 0) {
         return refuse("the saved game's size cannot be read");
@@ -787,6 +790,9 @@ bool walk_save_sections(FILE* file) {
     size_t         next       = 0;
     for (;;) {
         const long at = std::ftell(file);
+        if (own_sections && next == 0 && at == static_cast<long>(st.st_size)) {
+            return refuse("the saved game is cut short before its VQST section");
+        }
         if (at == static_cast<long>(st.st_size)) {
             return true;
         }
@@ -801,6 +807,9 @@ bool walk_save_sections(FILE* file) {
         if (tag != kTagCommands && tag != 0 && version != 1) {
             return refuse("the saved game's " + std::string(reinterpret_cast<const char*>(&tag), 4) +
                           " section is of a version this program does not read");
+        }
+        if (own_sections && next == 0 && tag != kTagOwnState) {
+            return refuse("the saved game's VQST section is missing or out of order");
         }
         while (next < std::size(optional) && optional[next] != tag) {
             ++next;
@@ -1012,7 +1021,7 @@ int open_saved_game_path(const char* path) {
         return 0;
     }
     SaveHeader header;
-    if (!parse_save_header(file, header) || !walk_save_sections(file)) {
+    if (!parse_save_header(file, header) || !walk_save_sections(file, header.own_sections)) {
         pfclose(file);
         raise_saved_game_step(SavedGameStep::Stage::opening_refused);
         return 0;

@@ -80,7 +80,7 @@ void take_saved_game_step(const SavedGameStep& step, void*) {
             note_game_saved();
             break;
         case Stage::game_block_checked:
-            refuse_unless(read_own_pre_sections(step.file));
+            refuse_unless(read_own_pre_sections(step.file, &saved_sections_found.own_sections));
             break;
         case Stage::header_read:
             apply_own_pre_sections();

@@ -674,9 +674,10 @@ bool write_own_state_section(FILE* file) {
 //======================================================================================================
 // reading
 //======================================================================================================
-bool read_own_pre_sections(FILE* file) {
+bool read_own_pre_sections(FILE* file, bool* carried) {
     error_text.clear();
     pending          = {};
+    *carried         = false;
     const int opened = open_optional(file, kTagRules);
     if (opened < 0) {
         return false;
@@ -688,6 +689,7 @@ bool read_own_pre_sections(FILE* file) {
         pending = {};
         return false;
     }
+    *carried = true;
     return true;
 }
 

@@ -71,8 +71,9 @@ bool write_own_pre_sections(FILE* file);
 bool write_own_state_section(FILE* file);
 
 // read_own_pre_sections: the first group, read whole and checked into the pending record; true when absent
-// or accepted. A refusal of the rule record is logged "refused: ..." to "vantrell_save.log".
-bool read_own_pre_sections(FILE* file);
+// or accepted, and *carried then tells whether it was there (a save that carries it must carry the state
+// section too). A refusal of the rule record is logged "refused: ..." to "vantrell_save.log".
+bool read_own_pre_sections(FILE* file, bool* carried);
 // apply_own_pre_sections: what the accepted first group sets (the recorded rules, AI levels, mod races,
 // handicaps, mutators, mode and unit table), or with no own sections every one of them cleared.
 void apply_own_pre_sections();

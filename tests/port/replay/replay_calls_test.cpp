@@ -54,9 +54,17 @@ std::string one_section_file(const std::string& path, uint32_t tag, const std::v
     return path;
 }
 
+// The first group's reader called directly, keeping what it found of the program's own sections.
+bool carried_directly = false;
+bool read_pre_sections_directly(FILE* file) {
+    carried_directly = false;
+    return read_own_pre_sections(file, &carried_directly);
+}
+
 // The steps of a restore that read the program's own sections reach the replays' readers, which refuse a
 // damaged section: the refusal and its reason come back to the game through the step's refusal, exactly as
-// the reader answers, and the next step starts with none.
+// the reader answers, and the next step starts with none; whether the sections followed the game block comes
+// back as the reader found it.
 TEST(SavedGameStep, AReadStepAnswersAsTheReplaysReaderAndItsReasonComesBack) {
     using Stage = SavedGameStep::Stage;
     test_support::TempFolder folder;
@@ -77,13 +85,13 @@ TEST(SavedGameStep, AReadStepAnswersAsTheReplaysReaderAndItsReasonComesBack) {
          "stands without its rules section"},
         {"rules cut short",
          Stage::game_block_checked,
-         read_own_pre_sections,
+         read_pre_sections_directly,
          save_section_tag("VQGM"),
          {7, 0},
          "rule record is cut short"},
         {"no own section",
          Stage::game_block_checked,
-         read_own_pre_sections,
+         read_pre_sections_directly,
          save_section_tag("PLYR"),
          {1, 2, 3},
          nullptr},
@@ -105,6 +113,9 @@ TEST(SavedGameStep, AReadStepAnswersAsTheReplaysReaderAndItsReasonComesBack) {
         ASSERT_EQ(read_save_format_tag(stepped), 1);
         EXPECT_EQ(raise_saved_game_step(c.stage, stepped), read) << c.name;
         std::fclose(stepped);
+        if (c.stage == Stage::game_block_checked) {
+            EXPECT_EQ(saved_sections_found.own_sections, carried_directly) << c.name;
+        }
         EXPECT_EQ(saved_sections_refusal.refused, !read) << c.name;
         if (c.reason != nullptr) {
             EXPECT_FALSE(read) << c.name;
