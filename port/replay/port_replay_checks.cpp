@@ -191,6 +191,12 @@ uint32_t replay_checkpoints_checked() {
         std::count(checks.checkpoint_compared.begin(), checks.checkpoint_compared.end(), true));
 }
 
+uint32_t replay_checkpoints_through(uint32_t frame) {
+    return static_cast<uint32_t>(std::count_if(checks.replay_checkpoints.begin(),
+                                               checks.replay_checkpoints.end(),
+                                               [frame](const PortStateHash& c) { return c.frame <= frame; }));
+}
+
 void rewind_replay_checks(uint32_t frame) {
     while (checks.checkpoint_cursor > 0 &&
            checks.replay_checkpoints[checks.checkpoint_cursor - 1].frame > frame) {

@@ -50,6 +50,9 @@ void rewind_replay_checks(uint32_t frame);
 // replay_checkpoints_checked: the replay's checkpoints compared so far, each once however often a replay
 // sought back compared it (the record's count holds every comparison).
 uint32_t replay_checkpoints_checked();
+// replay_checkpoints_through: how many of the replay's checkpoints fall at or before the frame, the ones a
+// playback that stopped there could compare.
+uint32_t replay_checkpoints_through(uint32_t frame);
 // remake_save: the running game saved again into the temporary folder; true when the save was made.
 bool remake_save();
 // sync_dump: with the dump switch set, the state's words under "<folder>/<name>".

@@ -133,7 +133,7 @@ bool finish_state_hashes(bool replay, ReplayVerdict* verdict) {
     return ok;
 }
 
-ReplayVerdict replay_verdict(uint32_t frames, const ReplayVerdict& file_check) {
+ReplayVerdict replay_verdict(uint32_t frames, const ReplayVerdict& file_check, bool stopped_early) {
     const PortReplayCheck& check = replay_check_record();
     ReplayVerdict          verdict;
     if (check.state == kChecksDiffered) {
@@ -147,9 +147,9 @@ ReplayVerdict replay_verdict(uint32_t frames, const ReplayVerdict& file_check) {
     } else if (check.state == kChecksPlaying && check.compared != 0) {
         // Each checkpoint once: a replay sought back compares some of them again.
         const uint32_t checked = replay_checkpoints_checked();
-        verdict.line =
-            format_line("replay check: %u of %u frames' state hashes equal", checked, check.checkpoints);
-        verdict.equal = checked == check.checkpoints;
+        const uint32_t due     = stopped_early ? replay_checkpoints_through(frames) : check.checkpoints;
+        verdict.line  = format_line("replay check: %u of %u frames' state hashes equal", checked, due);
+        verdict.equal = checked == due;
     } else if (!file_check.line.empty()) {
         verdict = file_check;
     } else {

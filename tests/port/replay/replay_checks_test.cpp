@@ -15,6 +15,7 @@
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_observe.h"
+#include "port/start/port_replay_verdict.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/rules_kept.h"
@@ -233,6 +234,45 @@ TEST_F(ReplayChecks, AReplayKeepsTheFirstDifferenceAndComparesAgainAfterARewind)
     reset_replay_checks();
     run_frames(1, 24);
     EXPECT_EQ(replay_check_record().first_difference_domains, kStateRandomBit);
+}
+
+// A playback its frame cap stopped before the replay's end is judged by the checkpoints it reached: those
+// after the cap were never played, not found different. One that stopped early on its own, or that differs at
+// a checkpoint it reached, still fails.
+TEST_F(ReplayChecks, APlaybackStoppedEarlyIsJudgedByTheCheckpointsItReached) {
+    reset_replay_checks();
+    run_frames(1, 96);
+    const std::vector<PortStateHash> live = recorded_checkpoints();
+    ASSERT_EQ(live.size(), 4u);
+    replay_playing = true;
+
+    struct Case {
+        uint32_t    stop;           // the last frame played
+        bool        stopped_early;  // by the frame cap
+        uint32_t    changed_at;     // the state changed before this frame (~0: never)
+        bool        equal;
+        const char* line;
+    };
+    const Case cases[] = {
+        {30, true, ~0u, true, "replay check: 1 of 1 frames' state hashes equal"},
+        {48, true, ~0u, true, "replay check: 2 of 2 frames' state hashes equal"},
+        {95, true, ~0u, true, "replay check: 3 of 3 frames' state hashes equal"},
+        {96, false, ~0u, true, "replay check: 4 of 4 frames' state hashes equal"},
+        {50, false, ~0u, false, "replay check: 2 of 4 frames' state hashes equal"},
+        {80, true, 40, false, "replay check: the state differs first at frame 48"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        for (uint64_t& w : fake_state) {
+            w = 0;
+        }
+        set_replay_checkpoints(live);
+        reset_replay_checks();
+        run_frames(1, c.stop, c.changed_at, kDomainSprites);
+        const ReplayVerdict v = replay_verdict(c.stop, {}, c.stopped_early);
+        EXPECT_EQ(v.equal, c.equal) << v.line;
+        EXPECT_EQ(v.line.rfind(c.line, 0), 0u) << v.line;
+    }
 }
 
 uint32_t observed_frames = 0;
