@@ -619,7 +619,8 @@ int load_guards(uint32_t, FILE* file) {
     const size_t         room = static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kGuardPoolRoom));
     std::vector<uint8_t> bytes(room * kSavedGuardSize + 4);
     uint8_t*             head_bytes = bytes.data() + room * kSavedGuardSize;
-    if (read_ai_pool_image(bytes.data(), room * kSavedGuardSize, file) == 0) {
+    size_t               kept       = 0;
+    if (read_ai_pool_image(bytes.data(), room * kSavedGuardSize, file, &kept) == 0) {
         return 0;
     }
     const int            players = players_saved();
@@ -658,7 +659,7 @@ int load_guards(uint32_t, FILE* file) {
 
     pool      = std::move(records);
     free_head = loaded_free;
-    fresh.loaded();
+    fresh.loaded(kept / kSavedGuardSize);
     for (int p = 0; p < kAiMaxPlayers; ++p) {
         if (p < players) {
             head_of(p) = loaded_heads[static_cast<size_t>(p)];

@@ -247,7 +247,7 @@ void make_fresh_records(uint8_t* records, size_t size, size_t first, size_t coun
 
 // The records of the AiPoolSpans form: the bytes written and the record size, the records written, the rest
 // made as fresh.
-bool read_spanned_records(uint8_t* records, size_t size, FILE* file) {
+bool read_spanned_records(uint8_t* records, size_t size, FILE* file, size_t* kept) {
     uint32_t written = 0;
     uint32_t record  = 0;
     if (!read_saved_u32(file, &written) || !read_saved_u32(file, &record) || written > size) {
@@ -262,16 +262,22 @@ bool read_spanned_records(uint8_t* records, size_t size, FILE* file) {
     if (written < size) {
         make_fresh_records(records, record, written / record, size / record);
     }
+    *kept = written;
     return true;
 }
 
-int read_records_and_word(uint8_t* records, size_t size, uint32_t* value, FILE* file) {
+int read_records_and_word(uint8_t* records, size_t size, uint32_t* value, FILE* file,
+                          size_t* kept = nullptr) {
     uint8_t word[4];
     if (records == nullptr || value == nullptr) {
         return 0;
     }
-    const bool read = pool_spans ? read_spanned_records(records, size, file)
+    size_t     held = size;
+    const bool read = pool_spans ? read_spanned_records(records, size, file, &held)
                                  : read_compressed_block(records, size, file) != 0;
+    if (kept != nullptr) {
+        *kept = held;
+    }
     if (!read || read_compressed_block(word, sizeof word, file) == 0) {
         return 0;
     }
@@ -377,15 +383,18 @@ int write_ai_pool_image(const uint8_t* image, size_t records_size, FILE* file) {
     return out.finish(plat::read_le32(image + records_size));
 }
 
-int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file) {
+int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file, size_t* kept) {
     if (image == nullptr) {
         return 0;
+    }
+    if (kept != nullptr) {
+        *kept = records_size;
     }
     if (ai_pools_classic()) {
         return read_compressed_block(image, records_size + 4, file);
     }
     uint32_t value = 0;
-    if (read_records_and_word(image, records_size, &value, file) == 0) {
+    if (read_records_and_word(image, records_size, &value, file, kept) == 0) {
         return 0;
     }
     plat::write_le32(image + records_size, value);

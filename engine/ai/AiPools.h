@@ -67,8 +67,9 @@ bool ai_pools_classic();
 // (linked to its neighbours in index order, the rest zero). Records are taken only from the free list's
 // head, where the never-taken ones follow in index order, so only the first of them is reached by changes
 // to others. Raised as records are taken and, once the pool is set up at a size, never lowered for that
-// size: a rewind to any state of the game finds every record past it as made. Before the first set-up and
-// after a load no record counts as fresh.
+// size: a rewind to any state of the game finds every record past it as made. Before the first set-up no
+// record counts as fresh; after a load the records the save left out (made again by the read) are the fresh
+// ones, as they were in the game that saved.
 struct AiFreshBound {
     size_t from     = SIZE_MAX;
     size_t made_for = SIZE_MAX;  // the pool size the bound holds for
@@ -83,7 +84,8 @@ struct AiFreshBound {
     }
     // taken: the record at `index` left the free list; the one after it, the new head, changed too.
     void taken(size_t index) { from = std::max(from, index + 2); }
-    void loaded() { from = SIZE_MAX; }
+    // loaded: the pool read from a save that held its first `kept` records; the rest the read made fresh.
+    void loaded(size_t kept) { from = kept; }
     // read_count: how many of a pool's `count` records a save reads, the rest being written as made, at
     // every capacity. A writer of the records other than the pools' own code (none is: the memory-address
     // map serves no item inside them) must widen the bound over what it writes.
@@ -107,9 +109,10 @@ struct AiPoolSpans {
 
 // write_ai_pool_image / read_ai_pool_image: a pool as its owner encodes it, `records_size` bytes of saved
 // records followed by the 4-byte word: at the classic capacities one block, as classic saves hold it, else
-// the two blocks of write_ai_pool. The image's room is records_size + 4. 1, or 0 when a block fails.
+// the two blocks of write_ai_pool. The image's room is records_size + 4. 1, or 0 when a block fails. The read
+// tells in *kept (when given) how many bytes of the records the file held, the rest made fresh.
 int write_ai_pool_image(const uint8_t* image, size_t records_size, FILE* file);
-int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file);
+int read_ai_pool_image(uint8_t* image, size_t records_size, FILE* file, size_t* kept = nullptr);
 // AiPoolImageOut: the same blocks made record by record, never holding the image whole while the state
 // hash takes the blocks: take(n) gives the room of the next n bytes of records; finish(word) adds the word
 // and answers as write_ai_pool_image (0 also when the records did not fill records_size).

@@ -60,8 +60,8 @@ uint32_t slot_owner_number(uint8_t kind, void* owner) {
     }
 }
 
-int read_pool(std::vector<uint8_t>& pool, FILE* file) {
-    return read_ai_pool_image(pool.data(), pool.size() - 4, file);
+int read_pool(std::vector<uint8_t>& pool, FILE* file, size_t* kept) {
+    return read_ai_pool_image(pool.data(), pool.size() - 4, file, kept);
 }
 
 int list_players() {
@@ -254,7 +254,9 @@ int load_towns(uint32_t, FILE* file) {
     std::vector<uint8_t> buildings(kSavedBuildingSize * static_cast<size_t>(links) + 4);
     std::vector<uint8_t> pool(kSavedTownSize * static_cast<size_t>(towns) + 4);
     uint8_t              heads[kSavedHeadSize * kAiMaxPlayers] = {};
-    if (read_pool(workers, file) == 0 || read_pool(buildings, file) == 0 || read_pool(pool, file) == 0 ||
+    size_t               kept_w = 0, kept_b = 0, kept_t = 0;
+    if (read_pool(workers, file, &kept_w) == 0 || read_pool(buildings, file, &kept_b) == 0 ||
+        read_pool(pool, file, &kept_t) == 0 ||
         read_compressed_block(heads, kSavedHeadSize * kAiClassicPlayers, file) == 0) {
         return 0;
     }
@@ -492,7 +494,7 @@ int load_towns(uint32_t, FILE* file) {
         }
         std::memcpy(x.tasks, l.tasks, sizeof x.tasks);
     }
-    town_pools_loaded();
+    town_pools_loaded(kept_w / kSavedWorkerSize, kept_b / kSavedBuildingSize, kept_t / kSavedTownSize);
     *town_free_workers_head()   = reinterpret_cast<AiWorkerLink*>(worker_at(free_w));
     *town_free_buildings_head() = reinterpret_cast<AiBuildingLink*>(building_at(free_b));
     *town_free_towns_head()     = town_at(free_t);

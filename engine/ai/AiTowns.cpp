@@ -355,10 +355,10 @@ const AiFreshBound& town_fresh_towns() {
     return fresh_towns;
 }
 
-void town_pools_loaded() {
-    fresh_workers.loaded();
-    fresh_buildings.loaded();
-    fresh_towns.loaded();
+void town_pools_loaded(size_t kept_workers, size_t kept_buildings, size_t kept_towns) {
+    fresh_workers.loaded(kept_workers);
+    fresh_buildings.loaded(kept_buildings);
+    fresh_towns.loaded(kept_towns);
 }
 
 AiTown** town_list_head(int player) {

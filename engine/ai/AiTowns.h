@@ -246,8 +246,9 @@ TownPoolsFresh town_pools_fresh();
 const AiFreshBound& town_fresh_workers();
 const AiFreshBound& town_fresh_buildings();
 const AiFreshBound& town_fresh_towns();
-// town_pools_loaded: the pools were written from a saved game: none of their records counts as fresh.
-void town_pools_loaded();
+// town_pools_loaded: the pools were read from a saved game that held the first records of each (the counts
+// given); the rest, made again by the read, are the fresh ones.
+void town_pools_loaded(size_t kept_workers, size_t kept_buildings, size_t kept_towns);
 // town_list_head: the player's list head (players 0..64); null outside.
 AiTown** town_list_head(int player);
 // town_is_live: the town is on its player's list (a freed town is not).

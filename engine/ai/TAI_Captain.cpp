@@ -1168,7 +1168,8 @@ int load_captains(uint32_t, FILE* file) {
     const size_t  room    = static_cast<size_t>(std::clamp(ai_unit_pool_capacity(), 1, kSoldierPoolRoom));
 
     std::vector<uint8_t> pool_bytes(room * kSavedSoldierSize + 4);
-    if (read_ai_pool_image(pool_bytes.data(), room * kSavedSoldierSize, file) == 0) {
+    size_t               kept = 0;
+    if (read_ai_pool_image(pool_bytes.data(), room * kSavedSoldierSize, file, &kept) == 0) {
         return 0;
     }
     std::vector<std::vector<uint8_t>> captain_bytes(static_cast<size_t>(players));
@@ -1249,7 +1250,7 @@ int load_captains(uint32_t, FILE* file) {
     drop_arrays();
     pool      = std::move(records);
     free_head = head;
-    fresh.loaded();
+    fresh.loaded(kept / kSavedSoldierSize);
     for (int p = 0; p < players && length > 0; ++p) {
         set_array(p, std::move(arrays[p]));
     }

@@ -895,10 +895,15 @@ TEST_F(AiTownsSaved, ALargeGameSavesItsNeverTakenRecordsAsAReadOfEachRecordWould
         u->ai = nullptr;
     }
     ASSERT_EQ(load_file("large.bin"), 1);
-    EXPECT_EQ(town_pools_fresh().towns, kAiTownRoom) << "a loaded pool's records are read again";
+    // The records the save left out (those past the whole runs it wrote) were made again by the load: they
+    // are fresh ones, and the next save leaves them out again, byte for byte.
+    const TownPoolsFresh loaded = town_pools_fresh();
+    EXPECT_GE(loaded.towns, fresh.towns);
+    EXPECT_LT(loaded.towns, kAiTownRoom) << "a loaded pool's left-out records are fresh";
+    EXPECT_GE(loaded.workers, fresh.workers);
     EXPECT_EQ(save_bytes("again.bin"), first);
     init_towns();
-    EXPECT_EQ(town_pools_fresh().towns, kAiTownRoom) << "a new set-up of the same size keeps that";
+    EXPECT_EQ(town_pools_fresh().towns, loaded.towns) << "a new set-up of the same size keeps that";
 }
 
 // At the classic capacities too the records that were never taken are saved without reading them: the bytes

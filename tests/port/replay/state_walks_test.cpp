@@ -54,6 +54,7 @@
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 
@@ -565,8 +566,9 @@ TEST(StateWalks, WidePoolsHashTheirRecordsAloneWhetherTheirSaveNamedTheFreshOnes
     EXPECT_LT(made.guards_words, 64u);
     EXPECT_LT(made.towns_words, 64u);
     EXPECT_LT(made.threads_words, 64u);
-    // After a load no record of the towns' pools counts as fresh, and their save encodes every one.
-    town_pools_loaded();
+    // After a load of a save that held every record of the towns' pools none counts as fresh, and their save
+    // encodes every one.
+    town_pools_loaded(SIZE_MAX, SIZE_MAX, SIZE_MAX);
     EXPECT_EQ(ai_domain_words().hash, made.hash);
 
     // A town taken from its pool: the record and the pool's free list change, in the played and the
@@ -575,7 +577,7 @@ TEST(StateWalks, WidePoolsHashTheirRecordsAloneWhetherTheirSaveNamedTheFreshOnes
     ASSERT_NE(new_town(0, 320, 320), nullptr);
     const AiDomainWords one_town = ai_domain_words();
     EXPECT_NE(one_town.hash, made.hash);
-    town_pools_loaded();
+    town_pools_loaded(SIZE_MAX, SIZE_MAX, SIZE_MAX);
     EXPECT_EQ(ai_domain_words().hash, one_town.hash);
     ASSERT_NE(new_town(1, 640, 320), nullptr);
     EXPECT_NE(ai_domain_words().hash, one_town.hash);
@@ -621,7 +623,7 @@ TEST(StateWalks, ClassicPoolsHashAsAReadOfEveryRecordUpToTheirLastRecords) {
             EXPECT_EQ(add_guard_post(0, 0, 8, 8), nullptr) << "the guard pool is full";
         }
         const uint64_t taken = ai_domain_words().hash;
-        town_pools_loaded();
+        town_pools_loaded(SIZE_MAX, SIZE_MAX, SIZE_MAX);
         std::FILE* saved = std::tmpfile();
         ASSERT_NE(saved, nullptr);
         ASSERT_EQ(save_guards(saved), 1);
@@ -754,7 +756,7 @@ TEST(StateWalks, TheComputerPlayersNeverTakenRecordsHashAsTheirWordsMadeWhole) {
             }
             take(step.towns, step.guards);
             if (step.load) {
-                town_pools_loaded();
+                town_pools_loaded(SIZE_MAX, SIZE_MAX, SIZE_MAX);
                 std::FILE* saved = std::tmpfile();
                 ASSERT_NE(saved, nullptr);
                 ASSERT_EQ(save_guards(saved), 1);
@@ -1294,6 +1296,8 @@ TEST_F(StateWalkGame, TheComputerPlayersDomainTakesTheirStateButNotLeftOverReque
 // blocks a real save writes of the same parts, block by block (a word cut between two pieces, a byte of a
 // record left over from the record before, a block in the wrong order would each show).
 TEST_F(StateWalkGame, TheComputerPlayersPartsHashAsTheBlocksTheirSaveWrites) {
+    // A classic game, whose pools' blocks hold every record, the fresh ones too, in the save as in the hash.
+    const test_support::ClassicGames classic;
     set_up_game();
     run_headless_frames(40);
     // Each part's words as they are digested (the hash feeds their blocks' digests).
