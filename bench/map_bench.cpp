@@ -2,19 +2,14 @@
 // and the pathfinder's regions, for a classic 256 x 256 map and a 1,024 x 1,024 one.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 
+#include "bench/bench_tileset_game.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/shell/engine_main.h"
-#include "port/data/port_kovelfile.h"
-#include "tests/support/unit_scene_data.h"
 #include "tools/fixture/fixture_map.h"
 
 namespace {
@@ -38,43 +33,25 @@ fixture::ScenarioPlan lattice(uint16_t side) {
 }
 
 struct BenchMaps {
-    std::string                           folder;
-    std::string                           classic;
-    std::string                           large;
-    std::unique_ptr<unit_scene::UnitGame> game;
-    KovelArchive*                         data  = nullptr;
-    bool                                  ready = false;
+    std::string                classic;
+    std::string                large;
+    bench_support::TilesetGame scene{
+        "map", [this](const std::string& folder, std::string* error) {
+            classic = folder + "/classic.kxm";
+            large   = folder + "/large.kxm";
+            return fixture::write_map_archive(classic, fixture::write_scenario(lattice(256)), {}, error) &&
+                   fixture::write_map_archive(large, fixture::write_scenario(lattice(1024)), {}, error);
+        }};
+    bool ready = false;
     BenchMaps() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantrell-map-bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            return;
+        ready = scene.ready;
+        if (ready) {
+            expansion_mode = 1;
         }
-        folder  = pattern;
-        classic = folder + "/classic.kxm";
-        large   = folder + "/large.kxm";
-        std::string error;
-        auto        tiles = fixture::write_tileset(kTilesetNames[0], fixture::plain_tileset());
-        // Every archive is written before any opens: StormLib loses an open archive's file otherwise.
-        if (!fixture::write_mpq(folder + "/MapData.mpq", tiles, &error) ||
-            !fixture::write_map_archive(classic, fixture::write_scenario(lattice(256)), {}, &error) ||
-            !fixture::write_map_archive(large, fixture::write_scenario(lattice(1024)), {}, &error)) {
-            return;
-        }
-        game = std::make_unique<unit_scene::UnitGame>(folder);
-        if (!game->error.empty() ||
-            kovel_archive_open((folder + "/MapData.mpq").c_str(), 1000, 0, &data) != 1) {
-            return;
-        }
-        expansion_mode = 1;
-        ready          = true;
     }
     ~BenchMaps() {
         free_tileset();
         free_pathing_data();
-        kovel_archive_close(data);
-        game.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 
@@ -91,7 +68,7 @@ void load_map(benchmark::State& state, bool large) {
     }
     const std::string& path = large ? maps.large : maps.classic;
     for (auto _ : state) {
-        maps.game->start();
+        maps.scene.game->start();
         ScenarioHeader header{};
         std::string    error;
         if (load_map_for_game(path.c_str(), &header, false) == 0 || !load_tileset_files(&error) ||

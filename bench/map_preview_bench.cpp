@@ -4,14 +4,11 @@
 // copied to the 8-bit screen; "time_vs_engine_terrain", goal below 1).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "bench/bench_tileset_game.h"
 #include "engine/base/screen.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/map_preview.h"
@@ -21,9 +18,7 @@
 #include "engine/world/map_state.h"
 #include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
-#include "port/data/port_kovelfile.h"
 #include "port/front/port_map_preview.h"
-#include "tests/support/unit_scene_data.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
 
@@ -33,38 +28,17 @@ constexpr int kViewWidth  = kMaxScreenWidth;
 constexpr int kViewHeight = 400;
 
 struct BenchMaps {
-    std::string                           folder;
-    std::vector<uint8_t>                  large;
-    std::vector<uint8_t>                  small;
-    std::unique_ptr<unit_scene::UnitGame> game;
-    KovelArchive*                         data  = nullptr;
-    bool                                  ready = false;
+    bench_support::TilesetGame scene{"preview"};
+    std::vector<uint8_t>       large;
+    std::vector<uint8_t>       small;
+    bool                       ready = false;
     BenchMaps() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vantrell-preview-bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            return;
-        }
-        folder = pattern;
-        std::string error;
-        if (!fixture::write_mpq(folder + "/MapData.mpq",
-                                fixture::write_tileset(kTilesetNames[0], fixture::plain_tileset()), &error)) {
-            return;
-        }
-        game = std::make_unique<unit_scene::UnitGame>(folder);
-        if (!game->error.empty() ||
-            kovel_archive_open((folder + "/MapData.mpq").c_str(), 1000, 0, &data) != 1) {
+        if (!scene.ready) {
             return;
         }
         large = fixture::eight_computer_scenario(1024);
         small = fixture::eight_computer_scenario(256);
         ready = load_tileset_colours(0);
-    }
-    ~BenchMaps() {
-        kovel_archive_close(data);
-        game.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

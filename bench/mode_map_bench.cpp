@@ -4,48 +4,28 @@
 // 50 ms).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <queue>
 #include <string>
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "bench/bench_tileset_game.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/map_preview.h"
-#include "port/data/port_kovelfile.h"
 #include "port/data/port_modemap.h"
-#include "tests/support/unit_scene_data.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
 
 namespace {
 
 struct BenchMap {
-    std::string                           folder;
-    std::vector<uint8_t>                  scenario;
-    std::vector<uint8_t>                  grid;
-    int32_t                               columns = 0, rows = 0;
-    std::unique_ptr<unit_scene::UnitGame> game;
-    KovelArchive*                         data  = nullptr;
-    bool                                  ready = false;
+    bench_support::TilesetGame scene{"modemap"};
+    std::vector<uint8_t>       scenario;
+    std::vector<uint8_t>       grid;
+    int32_t                    columns = 0, rows = 0;
+    bool                       ready = false;
     BenchMap() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vantrell-modemap-bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            return;
-        }
-        folder = pattern;
-        std::string error;
-        if (!fixture::write_mpq(folder + "/MapData.mpq",
-                                fixture::write_tileset(kTilesetNames[0], fixture::plain_tileset()), &error)) {
-            return;
-        }
-        game = std::make_unique<unit_scene::UnitGame>(folder);
-        if (!game->error.empty() ||
-            kovel_archive_open((folder + "/MapData.mpq").c_str(), 1000, 0, &data) != 1) {
+        if (!scene.ready) {
             return;
         }
         scenario                     = fixture::eight_computer_scenario(1024);
@@ -54,13 +34,7 @@ struct BenchMap {
         rows                         = preview.height * 4;
         ready                        = preview_walk_grid(preview, &grid);
     }
-    ~BenchMap() {
-        reset_mode_map();
-        kovel_archive_close(data);
-        game.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~BenchMap() { reset_mode_map(); }
 };
 
 BenchMap& bench_map() {

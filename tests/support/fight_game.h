@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/victory.h"
 #include "engine/map/Gamemap.h"
@@ -27,7 +30,6 @@
 #include "engine/net/PlayerResults.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
-#include "engine/game/game_seed.h"
 #include "engine/sprites/CImage.h"
 #include "engine/svc/svc_units.h"
 #include "engine/units/combat/CUnitDetection.h"
@@ -287,6 +289,28 @@ protected:
         game_settings                               = {};
         // The set-up screens open the game's network game (on one copy, the single-machine provider's).
         ASSERT_EQ(create_network_game(&game_settings), 1);
+    }
+
+    // start_player_fight: a new single-player fight on the chosen map (the fight map, or the map at `path`),
+    // the local player `name` in slot 0 and slot 1's soldiers seated as `opponent` (by default no player
+    // seat holds them); true when start_game took it, its loop not yet running.
+    bool start_player_fight(const char* name, const std::string& path = {}, uint8_t opponent = kSlotUnused) {
+        choose_map(path);
+        player_slots[1].type = opponent;
+        std::snprintf(local_player_name, sizeof local_player_name, "%s", name);
+        std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", name);
+        enable_game_random(true);
+        const int ready = start_game();
+        enable_game_random(false);
+        return ready == 1;
+    }
+
+    // use_save_base: `base` a folder of the test's own, made the archives' base path: the player's saves go
+    // below it.
+    void use_save_base(std::string* base) {
+        *base = tmp_ / "base";
+        std::filesystem::create_directories(*base);
+        ASSERT_EQ(kovel_set_base_path(base->c_str()), 1);
     }
 
     // start_stepped_game: the chosen map's game (the fight map, or the map at `path`) started as the set-up

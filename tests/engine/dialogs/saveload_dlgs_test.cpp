@@ -11,9 +11,9 @@
 
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/modeless.h"
+#include "engine/dialogs/okcancel.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
-#include "engine/dialogs/okcancel.h"
 #include "engine/game/saveload.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
@@ -62,9 +62,7 @@ protected:
         set_unit_command_stream(nullptr);
         ASSERT_EQ(kovel_archive_open(texts.c_str(), 3000, 0, &texts_), 1);
         load_network_texts();
-        base_ = tmp_ / "base";
-        std::filesystem::create_directories(base_);
-        ASSERT_EQ(kovel_set_base_path(base_.c_str()), 1);
+        ASSERT_NO_FATAL_FAILURE(use_save_base(&base_));
         saved_program_state_ = program_state;
         program_state        = 3;  // a game plays
     }
@@ -83,14 +81,7 @@ protected:
     }
 
     bool begin_new_game() {
-        choose_map();
-        player_slots[1].type = kSlotUnused;
-        std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
-        std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        if (ready != 1) {
+        if (!start_player_fight(kPlayer)) {
             return false;
         }
         run_it();

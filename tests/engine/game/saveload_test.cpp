@@ -222,9 +222,7 @@ protected:
         FightGame::SetUp();
         set_game_clock_ticks(&test_clock);
         saved_program_state_ = program_state;
-        base_                = tmp_ / "base";
-        std::filesystem::create_directories(base_);
-        ASSERT_EQ(kovel_set_base_path(base_.c_str()), 1);
+        ASSERT_NO_FATAL_FAILURE(use_save_base(&base_));
     }
     void TearDown() override {
         // A test that stopped half-way still takes its game down, so no later test inherits it.
@@ -242,14 +240,7 @@ protected:
     // A new single-player fight: the local player in slot 0 against the soldiers of slot 1, which no
     // player seat holds.
     bool begin_new_game(const std::string& map = {}) {
-        choose_map(map);
-        player_slots[1].type = kSlotUnused;
-        std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
-        std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        if (ready != 1) {
+        if (!start_player_fight(kPlayer, map)) {
             return false;
         }
         run_it();
@@ -1447,13 +1438,9 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
             const std::string what = std::string(computer ? "with" : "without") + " a computer" +
                                      (c.long_fight ? " on the long fight's map" : "") + ", saved after " +
                                      std::to_string(played);
-            choose_map(c.long_fight ? long_fight_path_ : map_path_);
-            player_slots[1].type = computer ? kSlotComputerGame : kSlotUnused;
-            std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
-            std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
-            enable_game_random(true);
-            ASSERT_EQ(start_game(), 1) << what;
-            enable_game_random(false);
+            ASSERT_TRUE(start_player_fight(kPlayer, c.long_fight ? long_fight_path_ : map_path_,
+                                           computer ? kSlotComputerGame : kSlotUnused))
+                << what;
             if (computer) {
                 ASSERT_TRUE(use_script(*c.script)) << what;
                 start_ai_script(ai_script_id("Fgt1"), 1, c.town.data());

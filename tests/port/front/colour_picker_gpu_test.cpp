@@ -16,7 +16,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/window/port_gpu_presenter.h"
-#include "tests/support/data_folder.h"
+#include "tests/support/front_gpu_stage.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/ui_item_model.h"
 
@@ -28,11 +28,10 @@ uint64_t caret_on_ms() {
     return 0;  // the caret's first half period: shown
 }
 
-class ColourPickerGpu : public ::testing::Test {
+class ColourPickerGpu : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test_support::start_presenter_for_test());
-        set_ui_atlas_layer(nullptr);
+        ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
         set_ui_click_clock(&caret_on_ms);
         colour_picker_put_away();
         ui_frame_input() = {};
@@ -45,7 +44,7 @@ protected:
         set_ui_click_clock(nullptr);
         ui_frame_input() = {};
         ui_layout_reset();
-        stop_gpu_presenter();
+        FrontGpuStage::TearDown();
     }
 
     // One frame: the input record as the message handling leaves it, the own-colour panel laid out and
@@ -94,9 +93,6 @@ protected:
     }
 
     uint32_t colour_ = 0xC03020;
-
-private:
-    test_support::TestDataFolder data_;
 };
 
 TEST_F(ColourPickerGpu, APressDragTypingAndTabGiveTheColoursAndTheFrameDrawsAsItsModel) {
@@ -152,26 +148,8 @@ TEST_F(ColourPickerGpu, APressDragTypingAndTabGiveTheColoursAndTheFrameDrawsAsIt
     const PortDrawItem*             first = draw_items(&n);
     const std::vector<PortDrawItem> items(first, first + n);
     ASSERT_GT(items.size(), 20u);
-    const std::vector<uint8_t> got = test_support::draw_into_new_texture(
-        kW, kH, [&](plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target) {
-            EXPECT_TRUE(draw_ui_items_into(cb, target, kW, kH, items.data(), int32_t(items.size())))
-                << front_gpu_status();
-        });
+    const std::vector<uint8_t> got = test_support::expect_drawn_as_modelled(items, kW, kH, true, 3.0f);
     ASSERT_EQ(got.size(), size_t(kW) * kH * 4);
-    int32_t                    aw = 0, ah = 0;
-    const uint8_t*             glyph_pixels = glyph_atlas_pixels(&aw, &ah);
-    test_support::UiModelAtlas glyphs{
-        aw, ah, 1, std::vector<uint8_t>(glyph_pixels, glyph_pixels + size_t(aw) * ah), 0, 0};
-    int32_t                    pw = 0, ph = 0;
-    const uint8_t*             picture_pixels = picture_atlas_pixels(&pw, &ph);
-    test_support::UiModelAtlas pictures{
-        pw, ph, 4, std::vector<uint8_t>(picture_pixels, picture_pixels + size_t(pw) * ph * 4), 0, 0};
-    const std::vector<float> want  = test_support::ui_model(items, glyphs, pictures, kW, kH, {0, 0, 0, 0});
-    int                      where = 0;
-    const float              worst = test_support::worst_against(got, want, &where);
-    EXPECT_LE(worst, 3.0f) << "at pixel " << (where / 4) % kW << ", " << where / 4 / kW << " channel "
-                           << where % 4 << ": " << int(got[size_t(where)]) << " against "
-                           << want[size_t(where)] * 255;
 
     // The field's middle on screen shows the colour of its place at the hue of #3FA9FF.
     const auto screen = [&](float x, float y) {
@@ -184,9 +162,11 @@ TEST_F(ColourPickerGpu, APressDragTypingAndTabGiveTheColoursAndTheFrameDrawsAsIt
         EXPECT_NEAR(int((shown >> shift) & 0xFF), int((shade >> shift) & 0xFF), 6) << shift;
     }
     // Every texel of the field's slot is the shade of its place.
-    const int32_t x0    = (kColourFieldSlot % kPictureSlotsAcross) * kPictureSlotSide;
-    const int32_t y0    = (kColourFieldSlot / kPictureSlotsAcross) * kPictureSlotSide;
-    int           wrong = 0;
+    int32_t        pw = 0, ph = 0;
+    const uint8_t* picture_pixels = picture_atlas_pixels(&pw, &ph);
+    const int32_t  x0             = (kColourFieldSlot % kPictureSlotsAcross) * kPictureSlotSide;
+    const int32_t  y0             = (kColourFieldSlot / kPictureSlotsAcross) * kPictureSlotSide;
+    int            wrong          = 0;
     for (int32_t r = 0; r < kColourFieldHeight; ++r) {
         for (int32_t i = 0; i < kColourFieldWidth; ++i) {
             const uint8_t* p = picture_pixels + (size_t(y0 + r) * size_t(pw) + size_t(x0 + i)) * 4;

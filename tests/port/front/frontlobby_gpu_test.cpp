@@ -15,7 +15,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/window/port_gpu_presenter.h"
-#include "tests/support/data_folder.h"
+#include "tests/support/front_gpu_stage.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/ui_item_model.h"
 
@@ -44,11 +44,10 @@ void lobby_screen() {
     front_layout_end();
 }
 
-class FrontLobbyGpu : public ::testing::Test {
+class FrontLobbyGpu : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test_support::start_presenter_for_test());
-        set_ui_atlas_layer(nullptr);
+        ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
         ui_frame_input() = {};
         ui_layout_reset();
         theme_apply(0, {});
@@ -59,7 +58,7 @@ protected:
         ui_layout_reset();
         front_open_dropdown()   = {};
         front_tooltip_request() = {};
-        stop_gpu_presenter();
+        FrontGpuStage::TearDown();
     }
     // Passes until the pointer rests on the third item (boxes and hover read the pass before); the last
     // pass's items.
@@ -84,9 +83,6 @@ protected:
         const PortDrawItem* first = draw_items(&n);
         return {first, first + n};
     }
-
-private:
-    test_support::TestDataFolder data_;
 };
 
 TEST_F(FrontLobbyGpu, ModalDropdownTooltipAndSegmentsDrawAsTheModelOfTheirItems) {
@@ -107,23 +103,8 @@ TEST_F(FrontLobbyGpu, ModalDropdownTooltipAndSegmentsDrawAsTheModelOfTheirItems)
     EXPECT_GT(tip_right, kW * 0.75f) << "the tooltip shows near the right edge";
     EXPECT_LE(tip_right, float(kW));
 
-    const std::vector<uint8_t> got = test_support::draw_into_new_texture(
-        kW, kH, [&](plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target) {
-            EXPECT_TRUE(draw_ui_items_into(cb, target, kW, kH, items.data(), int32_t(items.size())))
-                << front_gpu_status();
-        });
+    const std::vector<uint8_t> got = test_support::expect_drawn_as_modelled(items, kW, kH, false, 3.0f);
     ASSERT_EQ(got.size(), size_t(kW) * kH * 4);
-    int32_t                    aw = 0, ah = 0;
-    const uint8_t*             glyph_pixels = glyph_atlas_pixels(&aw, &ah);
-    test_support::UiModelAtlas glyphs{
-        aw, ah, 1, std::vector<uint8_t>(glyph_pixels, glyph_pixels + size_t(aw) * ah), 0, 0};
-    test_support::UiModelAtlas pictures{1, 1, 4, std::vector<uint8_t>(4, 0), 0, 0};
-    const std::vector<float>   want  = test_support::ui_model(items, glyphs, pictures, kW, kH, {0, 0, 0, 0});
-    int                        where = 0;
-    const float                worst = test_support::worst_against(got, want, &where);
-    EXPECT_LE(worst, 3.0f) << "at pixel " << (where / 4) % kW << ", " << where / 4 / kW << " channel "
-                           << where % 4 << ": " << int(got[size_t(where)]) << " against "
-                           << want[size_t(where)] * 255;
 }
 
 }  // namespace

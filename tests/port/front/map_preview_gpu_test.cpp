@@ -16,7 +16,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/window/port_gpu_presenter.h"
-#include "tests/support/data_folder.h"
+#include "tests/support/front_gpu_stage.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/ui_item_model.h"
 
@@ -57,11 +57,10 @@ bool on_turned_edge(const std::vector<PortDrawItem>& items, float px, float py) 
     return false;
 }
 
-class MapPreviewGpu : public ::testing::Test {
+class MapPreviewGpu : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test_support::start_presenter_for_test());
-        set_ui_atlas_layer(nullptr);
+        ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
         ui_frame_input() = {};
         ui_layout_reset();
         theme_apply(0, {});
@@ -70,11 +69,8 @@ protected:
     void TearDown() override {
         clear_map_preview_queue();
         ui_layout_reset();
-        stop_gpu_presenter();
+        FrontGpuStage::TearDown();
     }
-
-private:
-    test_support::TestDataFolder data_;
 };
 
 TEST_F(MapPreviewGpu, ABoxWithMarksResourcesUnitsAndShapesDrawsAsTheModelOfItsItems) {
@@ -130,21 +126,11 @@ TEST_F(MapPreviewGpu, ABoxWithMarksResourcesUnitsAndShapesDrawsAsTheModelOfItsIt
     EXPECT_EQ(pictures, 1);
     EXPECT_EQ(glyphs, 1 + 2 + 1 + 1) << "labels 1, 12, 3 and 5";
 
-    const std::vector<uint8_t> got = test_support::draw_into_new_texture(
-        kW, kH, [&](plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target) {
-            EXPECT_TRUE(draw_ui_items_into(cb, target, kW, kH, items.data(), int32_t(items.size())))
-                << front_gpu_status();
-        });
+    const std::vector<uint8_t> got = test_support::draw_front_items(items, kW, kH);
     ASSERT_EQ(got.size(), size_t(kW) * kH * 4);
-    int32_t                    gw = 0, gh = 0, pw = 0, ph = 0;
-    const uint8_t*             glyph_pixels   = glyph_atlas_pixels(&gw, &gh);
-    const uint8_t*             picture_pixels = picture_atlas_pixels(&pw, &ph);
-    test_support::UiModelAtlas glyph_atlas{
-        gw, gh, 1, std::vector<uint8_t>(glyph_pixels, glyph_pixels + size_t(gw) * gh), 0, 0};
-    test_support::UiModelAtlas picture_atlas{
-        pw, ph, 4, std::vector<uint8_t>(picture_pixels, picture_pixels + size_t(pw) * ph * 4), 0, 0};
     const std::vector<float> want =
-        test_support::ui_model(items, glyph_atlas, picture_atlas, kW, kH, {0, 0, 0, 0});
+        test_support::ui_model(items, test_support::front_glyph_model_atlas(),
+                               test_support::front_picture_model_atlas(), kW, kH, {0, 0, 0, 0});
     // The drawing and the model agree within 3/255 everywhere but where a pixel centre lies on the edge of a
     // turned item (the dashes of the ring), which the rasterizer and the model may each give either side.
     int   where_worst = -1, edge_pixels = 0;

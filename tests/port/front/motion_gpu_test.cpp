@@ -10,7 +10,7 @@
 #include "port/front/port_motion.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/window/port_gpu_presenter.h"
-#include "tests/support/data_folder.h"
+#include "tests/support/front_gpu_stage.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/ui_item_model.h"
 
@@ -26,11 +26,10 @@ uint64_t fake_source() {
     return fake_ns;
 }
 
-class MotionLayerGpu : public ::testing::Test {
+class MotionLayerGpu : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test_support::start_presenter_for_test());
-        set_ui_atlas_layer(nullptr);
+        ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
         kept_request_          = motion_present_request;
         motion_present_request = nullptr;
         motion_reset();
@@ -42,11 +41,10 @@ protected:
         set_motion_tick_source(nullptr);
         motion_reset();
         motion_present_request = kept_request_;
-        stop_gpu_presenter();
+        FrontGpuStage::TearDown();
     }
 
 private:
-    test_support::TestDataFolder data_;
     void (*kept_request_)() = nullptr;
 };
 
@@ -66,17 +64,12 @@ TEST_F(MotionLayerGpu, TheBarsAndTheFadeDrawAsTheModelOfTheirItems) {
         const PortDrawItem*             first = draw_items(&n);
         const std::vector<PortDrawItem> items(first, first + n);
 
-        const std::vector<uint8_t> got = test_support::draw_into_new_texture(
-            kW, kH, [&](plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target) {
-                EXPECT_TRUE(draw_ui_items_into(cb, target, kW, kH, items.data(), n)) << front_gpu_status();
-            });
+        SCOPED_TRACE(testing::Message() << "letterbox " << c.letterbox << ", black " << c.black);
+        const std::vector<uint8_t> got = test_support::draw_front_items(items, kW, kH);
         ASSERT_EQ(got.size(), size_t(kW) * kH * 4);
-        const test_support::UiModelAtlas none{1, 1, 4, std::vector<uint8_t>(4, 0), 0, 0};
-        const std::vector<float> want  = test_support::ui_model(items, none, none, kW, kH, {0, 0, 0, 0});
-        int                      at    = 0;
-        const float              worst = test_support::worst_against(got, want, &at);
-        EXPECT_LE(worst, 2.0f) << c.letterbox << " " << c.black << ": at pixel " << (at / 4) % kW << ", "
-                               << at / 4 / kW << " channel " << at % 4;
+        const test_support::UiModelAtlas none = test_support::blank_model_atlas();
+        test_support::expect_like_model(got, test_support::ui_model(items, none, none, kW, kH, {0, 0, 0, 0}),
+                                        kW, 2.0f);
 
         const auto  red = [&](int x, int y) { return int(got[(size_t(y) * kW + size_t(x)) * 4]); };
         const float bar = std::min(c.letterbox, 0.5f) * kAreaH;

@@ -19,7 +19,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/window/port_gpu_presenter.h"
-#include "tests/support/data_folder.h"
+#include "tests/support/front_gpu_stage.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -38,11 +38,10 @@ uint64_t clock_ms() {
     return clock_now;
 }
 
-class NotesGpu : public ::testing::Test {
+class NotesGpu : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(test_support::start_presenter_for_test());
-        set_ui_atlas_layer(nullptr);
+        ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
         ui_frame_input() = {};
         ui_layout_reset();
         theme_apply(0, {});
@@ -57,7 +56,7 @@ protected:
         set_notes_clock(nullptr);
         start_hooks.program_file_path = saved_;
         ui_layout_reset();
-        stop_gpu_presenter();
+        FrontGpuStage::TearDown();
     }
     std::vector<PortDrawItem> draw_dialog() {
         for (int pass = 0; pass < 2; ++pass) {
@@ -81,30 +80,9 @@ protected:
     // The entry's title stands over a halo: its glows add up in the 8-bit target one item at a time, a
     // little apart from the model's sum in floats, so that screen is held to 4/255.
     std::vector<uint8_t> drawn_as_modelled(const std::vector<PortDrawItem>& items, float within = 3.0f) {
-        std::vector<uint8_t> got = test_support::draw_into_new_texture(
-            kW, kH, [&](plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target) {
-                EXPECT_TRUE(draw_ui_items_into(cb, target, kW, kH, items.data(), int32_t(items.size())))
-                    << front_gpu_status();
-            });
-        EXPECT_EQ(got.size(), size_t(kW) * kH * 4);
-        int32_t                    aw = 0, ah = 0;
-        const uint8_t*             glyph_pixels = glyph_atlas_pixels(&aw, &ah);
-        test_support::UiModelAtlas glyphs{
-            aw, ah, 1, std::vector<uint8_t>(glyph_pixels, glyph_pixels + size_t(aw) * ah), 0, 0};
-        int32_t                    pw = 0, ph = 0;
-        const uint8_t*             picture_pixels = picture_atlas_pixels(&pw, &ph);
-        test_support::UiModelAtlas pictures{
-            pw, ph, 4, std::vector<uint8_t>(picture_pixels, picture_pixels + size_t(pw) * ph * 4), 0, 0};
-        const std::vector<float> want = test_support::ui_model(items, glyphs, pictures, kW, kH, {0, 0, 0, 0});
-        int                      where = 0;
-        const float              worst = test_support::worst_against(got, want, &where);
-        EXPECT_LE(worst, within) << "at pixel " << (where / 4) % kW << ", " << where / 4 / kW << " channel "
-                                 << where % 4 << ": " << int(got[size_t(where)]) << " against "
-                                 << want[size_t(where)] * 255;
-        return got;
+        return test_support::expect_drawn_as_modelled(items, kW, kH, true, within);
     }
 
-    test_support::TestDataFolder    data_;
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        tmp_;
     std::string (*saved_)(std::string_view) = nullptr;

@@ -17,7 +17,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_view.h"
-#include "tests/support/data_folder.h"
+#include "tests/support/front_gpu_stage.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/planet_scene.h"
 #include "tests/support/presenter_texture.h"
@@ -83,34 +83,28 @@ PortDrawItem item(float x, float y, float w, float h, Rgba colour, float kind, f
     return it;
 }
 
-class FrontDrawing : public ::testing::Test {
+class FrontDrawing : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
         kept_overlay_ = ui_overlay_source();
-        ASSERT_TRUE(test_support::start_presenter_for_test());
+        ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
         set_ui_atlas_layer(&atlases_);
     }
     void TearDown() override {
         set_ui_atlas_layer(nullptr);
         set_hud_preview(nullptr, nullptr);
         set_ui_overlay_source(kept_overlay_);
-        stop_gpu_presenter();
+        FrontGpuStage::TearDown();
         EXPECT_FALSE(front_draw().built);
         EXPECT_STREQ(front_gpu_status(), "no GPU device");
     }
 
-    std::vector<uint8_t> draw(const std::vector<PortDrawItem>& items, uint32_t w, uint32_t h) {
-        return test_support::draw_into_new_texture(w, h, [&](gpu::CommandBuffer* cb, gpu::Texture* target) {
-            EXPECT_TRUE(draw_ui_items_into(cb, target, w, h, items.data(), int32_t(items.size())))
-                << front_gpu_status();
-        });
+    static std::vector<uint8_t> draw(const std::vector<PortDrawItem>& items, uint32_t w, uint32_t h) {
+        return test_support::draw_front_items(items, w, h);
     }
 
     TestAtlases         atlases_{64, 32, 16, 16};
     PortUiOverlaySource kept_overlay_ = nullptr;
-
-private:
-    test_support::TestDataFolder data_;
 };
 
 using test_support::worst_against;

@@ -13,7 +13,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/window/port_gpu_presenter.h"
-#include "tests/support/data_folder.h"
+#include "tests/support/front_gpu_stage.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/ui_item_model.h"
 
@@ -74,17 +74,7 @@ void kit_screen() {
     ui_close();
 }
 
-class UiKitGpu : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(test_support::start_presenter_for_test());
-        set_ui_atlas_layer(nullptr);  // the front end's own glyph and picture atlases
-    }
-    void TearDown() override { stop_gpu_presenter(); }
-
-private:
-    test_support::TestDataFolder data_;
-};
+using UiKitGpu = test_support::FrontGpuStage;
 
 TEST_F(UiKitGpu, AKitFrameDrawsAsTheModelOfItsItemsWithTheBoxesWhereTheLayoutPutThem) {
     ui_frame_stores_reset();
@@ -99,25 +89,11 @@ TEST_F(UiKitGpu, AKitFrameDrawsAsTheModelOfItsItemsWithTheBoxesWhereTheLayoutPut
     const std::vector<PortDrawItem> items(first, first + n);
     ASSERT_GT(n, 20) << "panel, thirteen copies of each glyph, box, border, rows, float";
 
-    const std::vector<uint8_t> got = test_support::draw_into_new_texture(
-        kW, kH, [&](plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target) {
-            EXPECT_TRUE(draw_ui_items_into(cb, target, kW, kH, items.data(), n)) << front_gpu_status();
-        });
+    // The model reads the glyph atlas as it stands; the frame draws no pictures. The model blends in floats;
+    // the target rounds to 8 bits after every item, and up to thirteen halo copies stack on one pixel, so a
+    // few 255ths of rounding add up there.
+    const std::vector<uint8_t> got = test_support::expect_drawn_as_modelled(items, kW, kH, false, 3.0f);
     ASSERT_EQ(got.size(), size_t(kW) * kH * 4);
-
-    // The model reads the glyph atlas as it stands; the frame draws no pictures.
-    int32_t                    aw = 0, ah = 0;
-    const uint8_t*             glyph_pixels = glyph_atlas_pixels(&aw, &ah);
-    test_support::UiModelAtlas glyphs{
-        aw, ah, 1, std::vector<uint8_t>(glyph_pixels, glyph_pixels + size_t(aw) * ah), 0, 0};
-    test_support::UiModelAtlas pictures{1, 1, 4, std::vector<uint8_t>(4, 0), 0, 0};
-    const std::vector<float>   want  = test_support::ui_model(items, glyphs, pictures, kW, kH, {0, 0, 0, 0});
-    int                        at    = 0;
-    const float                worst = test_support::worst_against(got, want, &at);
-    // The model blends in floats; the target rounds to 8 bits after every item, and up to thirteen halo
-    // copies stack on one pixel, so a few 255ths of rounding add up there.
-    EXPECT_LE(worst, 3.0f) << "at pixel " << (at / 4) % kW << ", " << at / 4 / kW << " channel " << at % 4
-                           << ": " << int(got[size_t(at)]) << " against " << want[size_t(at)] * 255;
 
     // Probes where the layout put the boxes: the panel at (20, 10), its padding 10, the title's line, then
     // the box (a 3-pixel border), then the list cut at its box.

@@ -17,10 +17,8 @@
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
 #include "port/start/port_demo_game.h"
-#include "tests/support/data_folder.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/computers_game.h"
 #include "tools/fixture/fixture_demo.h"
-#include "tools/fixture/fixture_install.h"
 
 namespace {
 
@@ -37,73 +35,20 @@ void take_run(int32_t first, int32_t count, int32_t step, const uint8_t* form, v
         CaptainRun{first, count, step, std::vector<uint8_t>(form, form + kSavedCaptainSize)});
 }
 
-// The computer players' domain hashed as the game's hash reads it, through what its last read kept.
-uint64_t ai_domain_kept() {
-    StateHasher hasher;
-    hasher.seed = state_domain_seed(kDomainAi);
-    hash_ai_domain(&hasher);
-    return hasher_finish(&hasher);
-}
-
-// The same domain made from each step's words made whole, each block digested afresh.
-uint64_t ai_domain_whole() {
-    StateHasher expected;
-    expected.seed = state_domain_seed(kDomainAi);
-    std::vector<uint64_t> words;
-    for (int32_t step = 0; step < ai_domain_step_count(); ++step) {
-        ai_domain_step_words(step, &words, nullptr);
-        hasher_feed(&expected, words.size());
-        for (size_t at = 0; at < words.size(); at += kAiStepBlockWords) {
-            StateHasher digest;
-            digest.seed = state_domain_seed(kDomainAi) ^ (static_cast<uint64_t>(step + 1) << 40) ^
-                          (at / kAiStepBlockWords);
-            hasher_feed_words(&digest, std::min(kAiStepBlockWords, words.size() - at), words.data() + at);
-            hasher_feed(&expected, hasher_finish(&digest));
-        }
-    }
-    return hasher_finish(&expected);
-}
-
-struct Game {
-    const char* name;
-    const char* map;
-    bool        watcher;
-    int         melee_computers;
-    uint32_t    seed;
-    uint32_t    frames;
-};
-
-class CaptainMarks : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
-        ASSERT_TRUE(session_.open(install_, &error)) << error;
-    }
-
-    test_support::TestDataFolder data_;
-    test_support::TempFolder     tmp_;
-    std::string                  install_ = tmp_ / "install";
-    DemoInstallSession           session_;
-};
+using CaptainMarks = test_support::ComputersGameStage;
 
 TEST_F(CaptainMarks, EveryFrameOfAComputersGameKeepsTheRunsAReadOfEveryRecordGives) {
-    const Game games[] = {
+    const test_support::ComputersGame games[] = {
         {"the demo", fixture::kDemoMapName, true, 0, 3, 3000},
         {"64 computers", fixture::kSixtyFourMapName, false, 63, 5, 900},
     };
-    for (const Game& game : games) {
+    for (const test_support::ComputersGame& game : games) {
         SCOPED_TRACE(game.name);
-        DemoGameOptions options;
-        options.map             = plat::classic_to_native(install_ + "/" + game.map);
-        options.watcher         = game.watcher;
-        options.melee_computers = game.melee_computers;
-        options.seed            = game.seed;
-        options.frame_cap       = game.frames;
-        int      mismatches     = 0;
-        uint32_t first_wrong    = 0;
-        int      wrong_player   = -1;
-        int      players_read   = 0;
+        DemoGameOptions options      = this->options(game);
+        int             mismatches   = 0;
+        uint32_t        first_wrong  = 0;
+        int             wrong_player = -1;
+        int             players_read = 0;
         // How often a player's runs changed from one frame to the next: the writers were at work.
         int                                  changed = 0;
         std::vector<std::vector<CaptainRun>> last(static_cast<size_t>(kAiMaxPlayers));
@@ -113,11 +58,11 @@ TEST_F(CaptainMarks, EveryFrameOfAComputersGameKeepsTheRunsAReadOfEveryRecordGiv
             // Every few frames the whole domain: the captains' runs a read passed over under their stamp
             // hash as the runs made again.
             if (frame % 7 == 0) {
-                const uint64_t kept = ai_domain_kept();
-                if (kept != ai_domain_whole() && domain_mismatches++ == 0) {
+                const uint64_t kept = test_support::ai_domain_kept();
+                if (kept != test_support::ai_domain_whole() && domain_mismatches++ == 0) {
                     first_domain = frame;
                 }
-                EXPECT_EQ(ai_domain_kept(), kept) << "read again with nothing changed";
+                EXPECT_EQ(test_support::ai_domain_kept(), kept) << "read again with nothing changed";
             }
             players_read = 0;
             for (int p = 0; p < ai_players_in_play(); ++p) {

@@ -16,10 +16,8 @@
 #include "port/replay/port_state_hash.h"
 #include "port/replay/port_state_walks.h"
 #include "port/start/port_demo_game.h"
-#include "tests/support/data_folder.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/computers_game.h"
 #include "tools/fixture/fixture_demo.h"
-#include "tools/fixture/fixture_install.h"
 
 namespace {
 
@@ -129,71 +127,18 @@ TEST(KeptLanes, AHasherThatIsNotFreshOrKeepsItsWordsIsFedTheWalkItself) {
     EXPECT_EQ(kept_hash(&kept, walk_words, 1, &count), plain_hash(walk_words, 1));
 }
 
-// The computer players' domain as the game's hash reads it, and made from each part's words made whole,
-// each block digested afresh.
-uint64_t ai_domain_kept() {
-    StateHasher hasher;
-    hasher.seed = state_domain_seed(kDomainAi);
-    hash_ai_domain(&hasher);
-    return hasher_finish(&hasher);
-}
-
-uint64_t ai_domain_whole() {
-    StateHasher expected;
-    expected.seed = state_domain_seed(kDomainAi);
-    std::vector<uint64_t> words;
-    for (int32_t step = 0; step < ai_domain_step_count(); ++step) {
-        ai_domain_step_words(step, &words, nullptr);
-        hasher_feed(&expected, words.size());
-        for (size_t at = 0; at < words.size(); at += kAiStepBlockWords) {
-            StateHasher digest;
-            digest.seed = state_domain_seed(kDomainAi) ^ (static_cast<uint64_t>(step + 1) << 40) ^
-                          (at / kAiStepBlockWords);
-            hasher_feed_words(&digest, std::min(kAiStepBlockWords, words.size() - at), words.data() + at);
-            hasher_feed(&expected, hasher_finish(&digest));
-        }
-    }
-    return hasher_finish(&expected);
-}
-
-struct Game {
-    const char* name;
-    const char* map;
-    bool        watcher;
-    int         melee_computers;
-    uint32_t    seed;
-    uint32_t    frames;
-};
-
-class KeptPlayerTables : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
-        ASSERT_TRUE(session_.open(install_, &error)) << error;
-    }
-
-    test_support::TestDataFolder data_;
-    test_support::TempFolder     tmp_;
-    std::string                  install_ = tmp_ / "install";
-    DemoInstallSession           session_;
-};
+using KeptPlayerTables = test_support::ComputersGameStage;
 
 // The players' domain as the game's hash reads it, through its kept lanes, against its words collected
 // whole and mixed by a plain hasher, every frame of a classic game and of an extended players' one.
 TEST_F(KeptPlayerTables, EveryFrameThePlayersDomainHashesAsItsWordsFedWhole) {
-    const Game games[] = {
+    const test_support::ComputersGame games[] = {
         {"the demo", fixture::kDemoMapName, true, 0, 3, 2500},
         {"64 computers", fixture::kSixtyFourMapName, false, 63, 5, 300},
     };
-    for (const Game& game : games) {
+    for (const test_support::ComputersGame& game : games) {
         SCOPED_TRACE(game.name);
-        DemoGameOptions options;
-        options.map                       = plat::classic_to_native(install_ + "/" + game.map);
-        options.watcher                   = game.watcher;
-        options.melee_computers           = game.melee_computers;
-        options.seed                      = game.seed;
-        options.frame_cap                 = game.frames;
+        DemoGameOptions       options     = this->options(game);
         const uint64_t        seed        = state_domain_seed(kDomainPlayers);
         int                   mismatches  = 0;
         uint32_t              first_wrong = 0;
@@ -250,7 +195,8 @@ TEST_F(KeptPlayerTables, TheSafeRouteMapsHashAsMadeWholeThroughAWholeGame) {
         ai_domain_step_words(kSafeRoutesStep, &words, nullptr);
         const bool moved = !last.empty() && words != last;
         changed += moved ? 1 : 0;
-        if ((moved || frame % 8 == 0) && ai_domain_kept() != ai_domain_whole() && mismatches++ == 0) {
+        if ((moved || frame % 8 == 0) && test_support::ai_domain_kept() != test_support::ai_domain_whole() &&
+            mismatches++ == 0) {
             first_wrong = frame;
         }
         stood += safe_routes_generation() == generation ? 1 : 0;

@@ -52,6 +52,7 @@
 #include "port/replay/port_state_walks.h"
 #include "port/svc/svc_modes.h"
 #include "port/view/port_frame_clock.h"
+#include "tests/support/computers_game.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/rules_kept.h"
@@ -528,11 +529,8 @@ struct AiDomainWords {
 };
 
 AiDomainWords ai_domain_words() {
-    StateHasher hasher;
-    hasher.seed = state_domain_seed(kDomainAi);
-    hash_ai_domain(&hasher);
     AiDomainWords out;
-    out.hash = hasher_finish(&hasher);
+    out.hash = test_support::ai_domain_kept();
     // The words each part's digests are made from.
     std::vector<uint64_t> words;
     ai_domain_step_words(1, &words, nullptr);
@@ -675,30 +673,6 @@ TEST(StateWalks, TheComputerPlayersDigestsFollowTheirWordsWhateverTheLastReadKep
     fresh_ai_pools();
 }
 
-namespace {
-
-// The computer players' domain as made from each step's words made whole, each block digested afresh: what
-// the hash must be whatever its last read kept and whichever records it passed over unmade.
-uint64_t ai_domain_from_whole_words() {
-    StateHasher expected;
-    expected.seed = state_domain_seed(kDomainAi);
-    std::vector<uint64_t> words;
-    for (int32_t step = 0; step < ai_domain_step_count(); ++step) {
-        ai_domain_step_words(step, &words, nullptr);
-        hasher_feed(&expected, words.size());
-        for (size_t at = 0; at < words.size(); at += kAiStepBlockWords) {
-            StateHasher digest;
-            digest.seed = state_domain_seed(kDomainAi) ^ (static_cast<uint64_t>(step + 1) << 40) ^
-                          (at / kAiStepBlockWords);
-            hasher_feed_words(&digest, std::min(kAiStepBlockWords, words.size() - at), words.data() + at);
-            hasher_feed(&expected, hasher_finish(&digest));
-        }
-    }
-    return hasher_finish(&expected);
-}
-
-}  // namespace
-
 // The pools' never-taken records are passed over where the last read had them at the same place: as the
 // pools' fresh bounds move (a record taken, many taken across blocks, a new set-up that lowers them, a load
 // that makes none fresh), each read is the hash of the words made whole, read once and again with nothing
@@ -764,7 +738,7 @@ TEST(StateWalks, TheComputerPlayersNeverTakenRecordsHashAsTheirWordsMadeWhole) {
                 ASSERT_EQ(load_guards(3, saved), 1);
                 std::fclose(saved);
             }
-            const uint64_t whole = ai_domain_from_whole_words();
+            const uint64_t whole = test_support::ai_domain_whole();
             EXPECT_EQ(ai_domain_words().hash, whole);
             EXPECT_EQ(ai_domain_words().hash, whole) << "read again with nothing changed";
         }

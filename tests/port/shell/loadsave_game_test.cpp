@@ -40,9 +40,7 @@ protected:
         }
         set_game_clock_ticks(&test_clock);
         saved_program_state_ = program_state;
-        base_                = tmp_ / "base";
-        std::filesystem::create_directories(base_);
-        ASSERT_EQ(kovel_set_base_path(base_.c_str()), 1);
+        ASSERT_NO_FATAL_FAILURE(use_save_base(&base_));
         load_save_reset();
     }
     void TearDown() override {
@@ -60,14 +58,7 @@ protected:
         FightGame::TearDown();
     }
     bool begin_new_game() {
-        choose_map();
-        player_slots[1].type = kSlotUnused;
-        std::snprintf(local_player_name, sizeof local_player_name, "%s", kPlayer);
-        std::snprintf(player_slots[0].name, sizeof player_slots[0].name, "%s", kPlayer);
-        enable_game_random(true);
-        const int ready = start_game();
-        enable_game_random(false);
-        if (ready != 1) {
+        if (!start_player_fight(kPlayer)) {
             return false;
         }
         set_game_clock(&fight_game::still_clock);
