@@ -177,7 +177,16 @@ TEST(DrawList, PictureSlotsStoreIntoTheAtlasAndDrawHalfATexelInside) {
     EXPECT_FALSE(picture_atlas_dirty_rows(&first, &count)) << "slot 44 is no slot";
     draw_picture_slot(0, 0, 10, 10, 44, kWhite, 0, false);
     draw_picture_slot(0, 0, 10, 10, 5, kNone, 0, false);
-    draw_picture_slot(0, 0, 10, 10, 43, kWhite, 0, false);  // never stored
+    // A slot nothing stored in draws nothing. The atlas lives as long as the process, so the slot is one no
+    // earlier test of the run filled (the colour picker keeps its strip in the last one).
+    int32_t never_stored = -1;
+    for (int32_t slot = 6; slot < kPictureSlots && never_stored < 0; ++slot) {
+        int32_t sw = 0, sh = 0;
+        picture_slot_size(slot, &sw, &sh);
+        never_stored = sw == 0 && sh == 0 ? slot : -1;
+    }
+    ASSERT_GE(never_stored, 0) << "every slot was filled by an earlier test";
+    draw_picture_slot(0, 0, 10, 10, never_stored, kWhite, 0, false);
     EXPECT_EQ(item_count(), 2);
 
     // 800 wide in slot 0 runs on over slots 1 and 2 of the same row.
