@@ -338,7 +338,7 @@ TEST_F(CheckStubsOnACopy, TheTableAndTheListsHoldTheTree) {
     write(readme, listed);
     const ToolRun run = run_check_stubs(copy_.string());
     EXPECT_EQ(run.code, 1) << run.out;
-    EXPECT_NE(run.out.find("engine/svc/svc_dialogs.cpp:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("port/video/port_subtitles.cpp:"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("stands in for subsystem 21 (front-end shell, UI kit and text), which is built"),
               std::string::npos)
         << run.out;
