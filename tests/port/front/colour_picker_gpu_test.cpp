@@ -16,7 +16,9 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/window/port_gpu_presenter.h"
+#include "tests/port/front/colour_picker_stage.h"
 #include "tests/support/front_gpu_stage.h"
+#include "tests/support/kit_input.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/ui_item_model.h"
 
@@ -32,18 +34,10 @@ class ColourPickerGpu : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
-        set_ui_click_clock(&caret_on_ms);
-        colour_picker_put_away();
-        ui_frame_input() = {};
-        ui_layout_reset();
-        plat::reset_key_states();
-        theme_apply(0, {});
+        colour_picker_stage::start(&caret_on_ms);
     }
     void TearDown() override {
-        colour_picker_put_away();
-        set_ui_click_clock(nullptr);
-        ui_frame_input() = {};
-        ui_layout_reset();
+        colour_picker_stage::put_away();
         FrontGpuStage::TearDown();
     }
 
@@ -51,13 +45,8 @@ protected:
     // drawn into the list, the key pass's question, and the input cleared as the frame loop clears it.
     bool frame(float px, float py, bool pressed, bool down, bool released, std::vector<int32_t> keys = {},
                std::string typed = {}) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        in.keys         = std::move(keys);
-        in.typed        = std::move(typed);
+        PortUiInput& in =
+            test_support::set_frame_input(px, py, pressed, released, std::move(keys), std::move(typed));
         ui_frame_stores_reset();
         ui_draw_begin(kW, kH);
         ui_begin_frame(px, py, down);

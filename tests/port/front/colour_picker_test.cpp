@@ -21,7 +21,9 @@
 #include "port/front/port_ui_kit.h"
 #include "port/looks/port_player_colours.h"
 #include "port/start/port_demo_game.h"
+#include "tests/port/front/colour_picker_stage.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/kit_input.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -70,34 +72,20 @@ void picker_panel(uint32_t& colour, bool interactive) {
 class ColourPicker : public ::testing::Test {
 protected:
     void SetUp() override {
-        colour_picker_put_away();
-        set_ui_click_clock(&clock_ms);
-        ui_frame_input() = {};
-        ui_layout_reset();
-        plat::reset_key_states();
-        theme_apply(0, {});
+        colour_picker_stage::start(&clock_ms);
         log_lines.clear();
         set_front_log_listener(&keep_log_line);
     }
     void TearDown() override {
         set_front_log_listener(nullptr);
-        colour_picker_put_away();
-        set_ui_click_clock(nullptr);
-        ui_frame_input() = {};
-        ui_layout_reset();
-        plat::reset_key_states();
+        colour_picker_stage::put_away();
     }
 
     // One front-end frame of the panel at 1920 x 1080 with this input, then the key pass's question.
     bool frame(float px, float py, bool pressed, bool down, bool released, std::vector<int32_t> keys = {},
                std::string typed = {}, bool interactive = true) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        in.keys         = std::move(keys);
-        in.typed        = std::move(typed);
+        PortUiInput& in =
+            test_support::set_frame_input(px, py, pressed, released, std::move(keys), std::move(typed));
         ui_frame_stores_reset();
         ui_draw_begin(1920, 1080);
         ui_begin_frame(px, py, down);
