@@ -18,7 +18,6 @@
 #include "port/window/port_gpu_presenter.h"
 #include "tests/port/front/colour_picker_stage.h"
 #include "tests/support/front_gpu_stage.h"
-#include "tests/support/kit_input.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/ui_item_model.h"
 
@@ -45,11 +44,8 @@ protected:
     // drawn into the list, the key pass's question, and the input cleared as the frame loop clears it.
     bool frame(float px, float py, bool pressed, bool down, bool released, std::vector<int32_t> keys = {},
                std::string typed = {}) {
-        PortUiInput& in =
-            test_support::set_frame_input(px, py, pressed, released, std::move(keys), std::move(typed));
-        ui_frame_stores_reset();
-        ui_draw_begin(kW, kH);
-        ui_begin_frame(px, py, down);
+        colour_picker_stage::begin_frame(px, py, pressed, down, released, std::move(keys), std::move(typed),
+                                         kW, kH);
         PortUiElement root    = ui_decl("root", 0);
         root.layout.width     = ui_grow();
         root.layout.height    = ui_grow();
@@ -67,13 +63,7 @@ protected:
         colour_picker_entries(colour_, true);
         ui_close();
         ui_close();
-        EXPECT_EQ(ui_open_count(), 0);
-        ui_end_layout();
-        const bool typing = colour_picker_typing();
-        in.leftPressed = in.leftReleased = false;
-        in.keys.clear();
-        in.typed.clear();
-        return typing;
+        return colour_picker_stage::end_frame();
     }
     PortLayoutBox box(const char* name, uint32_t index) {
         const PortLayoutElementData data = ui_element_box(ui_id(name, index));

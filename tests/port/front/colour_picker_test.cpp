@@ -23,7 +23,6 @@
 #include "port/start/port_demo_game.h"
 #include "tests/port/front/colour_picker_stage.h"
 #include "tests/support/data_folder.h"
-#include "tests/support/kit_input.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -84,19 +83,10 @@ protected:
     // One front-end frame of the panel at 1920 x 1080 with this input, then the key pass's question.
     bool frame(float px, float py, bool pressed, bool down, bool released, std::vector<int32_t> keys = {},
                std::string typed = {}, bool interactive = true) {
-        PortUiInput& in =
-            test_support::set_frame_input(px, py, pressed, released, std::move(keys), std::move(typed));
-        ui_frame_stores_reset();
-        ui_draw_begin(1920, 1080);
-        ui_begin_frame(px, py, down);
+        colour_picker_stage::begin_frame(px, py, pressed, down, released, std::move(keys), std::move(typed),
+                                         1920, 1080);
         picker_panel(colour_, interactive);
-        EXPECT_EQ(ui_open_count(), 0);
-        ui_end_layout();
-        const bool typing = colour_picker_typing();
-        in.leftPressed = in.leftReleased = false;
-        in.keys.clear();
-        in.typed.clear();
-        return typing;
+        return colour_picker_stage::end_frame();
     }
     // Shift as the window's key messages leave it, their queue emptied again.
     static void hold_shift(bool down) {
