@@ -1,5 +1,6 @@
 // The part of a fake machine under the front end's frame loop that its tests share: a clock that moves only
-// as the loop waits or a frame takes time, and the window's messages handed out one pass at a time.
+// as the loop waits or a frame takes time, and the window's messages handed out one pass at a time; and the
+// shell and the kit as such a test starts and leaves them.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/shell/port_front_shell.h"
 
 namespace test_support {
 
@@ -33,5 +37,22 @@ struct FakeFrontPasses {
         return true;
     }
 };
+
+// start_front_loop: the shell and the kit as at the program's start, in the designed palette, with the
+// loop on the fake machine `machine`.
+inline void start_front_loop(const PortFrontMachine* machine) {
+    front_shell_reset();
+    ui_frame_input() = {};
+    ui_layout_reset();
+    theme_palette() = theme_designed_palette();
+    set_front_machine(machine);
+}
+
+// put_away_front_loop: the shell (the program's own machine back) and the kit's input and layout put away.
+inline void put_away_front_loop() {
+    front_shell_reset();
+    ui_frame_input() = {};
+    ui_layout_reset();
+}
 
 }  // namespace test_support

@@ -108,12 +108,8 @@ void press(std::vector<int32_t> keys) {
 class FrontNav : public ::testing::Test {
 protected:
     void SetUp() override {
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
-        theme_palette() = theme_designed_palette();
-        fake            = Fake{};
-        set_front_machine(&kFakeMachine);
+        fake = Fake{};
+        test_support::start_front_loop(&kFakeMachine);
         set_front_profile_reader(&read_profile);
         settings_set_text("vantrell", "profile", "Wren");
         made_local.clear();
@@ -124,9 +120,7 @@ protected:
     void TearDown() override {
         set_front_log_listener(nullptr);
         set_front_content(nullptr);
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
+        test_support::put_away_front_loop();
         unsetenv("VANTRELL_FRONT");
     }
     test_support::TestSettingsStore settings_;

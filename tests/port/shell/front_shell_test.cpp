@@ -111,12 +111,8 @@ plat::PortWindowMessage msg(uint32_t message, uint64_t wparam = 0, int64_t lpara
 class FrontShell : public ::testing::Test {
 protected:
     void SetUp() override {
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
-        theme_palette() = theme_designed_palette();
-        fake            = Fake{};
-        set_front_machine(&kFakeMachine);
+        fake = Fake{};
+        test_support::start_front_loop(&kFakeMachine);
         for (const char* name : kVariables) {
             unsetenv(name);
         }
@@ -125,9 +121,7 @@ protected:
     }
     void TearDown() override {
         set_front_log_listener(nullptr);
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
+        test_support::put_away_front_loop();
         for (const char* name : kVariables) {
             unsetenv(name);
         }

@@ -176,12 +176,8 @@ constexpr const char* kThreeNotes =
 class Home : public ::testing::Test {
 protected:
     void SetUp() override {
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
-        theme_palette() = theme_designed_palette();
-        fake            = Fake{};
-        set_front_machine(&kFakeMachine);
+        fake = Fake{};
+        test_support::start_front_loop(&kFakeMachine);
         readable.clear();
         set_front_profile_reader(&read_profile);
         settings_set_text("vantrell", "profile", "");
@@ -190,10 +186,8 @@ protected:
     }
     void TearDown() override {
         set_front_profile_reader(nullptr);
-        front_shell_reset();
+        test_support::put_away_front_loop();
         notes_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
     }
     void profile(const std::string& name) {
         readable.push_back(name);
