@@ -9,10 +9,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_kit_screen.h"
 #include "bench/bench_reference.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_theme.h"
@@ -22,32 +22,9 @@
 
 namespace {
 
-constexpr int32_t kElements = 300;
-
-// 30 rows of ten labelled cells.
-void screen_of_300() {
-    static char labels[kElements][12];
-    for (int32_t row = 0; row < kElements / 10; ++row) {
-        PortUiElement r = ui_decl("row", static_cast<uint32_t>(row));
-        r.layout.width  = ui_grow();
-        ui_open(r);
-        for (int32_t i = 0; i < 10; ++i) {
-            const int32_t n = row * 10 + i;
-            std::snprintf(labels[n], sizeof labels[n], "cell %d", n);
-            PortUiElement c    = ui_decl("cell", static_cast<uint32_t>(n));
-            c.layout.padding   = ui_padding(4, 4, 2, 2);
-            c.backgroundColour = ui_colour({0.1f, 0.2f, 0.3f, 1});
-            ui_open(c);
-            ui_text(labels[n], 0, 14, 0, {1, 1, 1, 1}, -1, 0, 2);
-            ui_close();
-        }
-        ui_close();
-    }
-}
-
 int32_t passes_left = 0;
 void    counted_screen() {
-       screen_of_300();
+       bench_support::kit_screen_of_300();
        if (--passes_left <= 0) {
            front_set_exit(3);
     }
@@ -112,7 +89,7 @@ void BM_FrontShellFrameCpu(benchmark::State& state) {
                     root.layout.width  = ui_grow();
                     root.layout.height = ui_grow();
                     ui_open(root);
-                    screen_of_300();
+                    bench_support::kit_screen_of_300();
                     ui_close();
                     ui_end_layout();
                 }

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/bench_kit_screen.h"
 #include "bench/bench_lavapipe.h"
 #include "bench/bench_reference.h"
 #include "platform/gpu/gpu.h"
@@ -46,7 +46,6 @@ void home_pass() {
 }
 
 void kit_pass() {
-    static char labels[300][12];
     ui_frame_stores_reset();
     ui_draw_begin(kW, kH);
     ui_begin_frame(0, 0, false);
@@ -54,22 +53,7 @@ void kit_pass() {
     root.layout.width  = ui_grow();
     root.layout.height = ui_grow();
     ui_open(root);
-    for (int32_t row = 0; row < 30; ++row) {
-        PortUiElement r = ui_decl("row", static_cast<uint32_t>(row));
-        r.layout.width  = ui_grow();
-        ui_open(r);
-        for (int32_t i = 0; i < 10; ++i) {
-            const int32_t n = row * 10 + i;
-            std::snprintf(labels[n], sizeof labels[n], "cell %d", n);
-            PortUiElement c    = ui_decl("cell", static_cast<uint32_t>(n));
-            c.layout.padding   = ui_padding(4, 4, 2, 2);
-            c.backgroundColour = ui_colour({0.1f, 0.2f, 0.3f, 1});
-            ui_open(c);
-            ui_text(labels[n], 0, 14, 0, {1, 1, 1, 1}, -1, 0, 2);
-            ui_close();
-        }
-        ui_close();
-    }
+    bench_support::kit_screen_of_300();
     ui_close();
     ui_end_layout();
 }
@@ -79,6 +63,28 @@ void home_ready() {
     notes_reset();
     theme_palette() = theme_designed_palette();
     home_pass();  // the emblem's pictures and the glyphs made before timing
+}
+
+// The GPU benchmarks' frame: the home pass's items and the planet at the shell's scale for 1,080 lines.
+struct HomeGpuFrame {
+    std::vector<PortDrawItem> items;
+    PlanetParams              planet;
+    float                     scale = 1;
+};
+// home_gpu_ready: the presenter started on lavapipe and the home frame's items made; false (the benchmark
+// skipped with the reason) when the presenter does not start.
+bool home_gpu_ready(benchmark::State& state, HomeGpuFrame* frame) {
+    if (!bench_support::start_lavapipe_presenter(state)) {
+        return false;
+    }
+    home_ready();
+    home_pass();
+    int32_t             count = 0;
+    const PortDrawItem* first = draw_items(&count);
+    frame->items.assign(first, first + count);
+    front_world_params(kW, kH, &frame->planet);
+    frame->scale = front_planet_scale(kH, 1, 1);
+    return true;
 }
 
 void BM_HomeFrameCpu(benchmark::State& state) {
@@ -114,18 +120,15 @@ void BM_HomeFrameCpu(benchmark::State& state) {
 BENCHMARK(BM_HomeFrameCpu)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_HomeFrameGpu(benchmark::State& state) {
-    if (!bench_support::start_lavapipe_presenter(state)) {
+    HomeGpuFrame home;
+    if (!home_gpu_ready(state, &home)) {
         return;
     }
-    home_ready();
-    home_pass();
-    int32_t                         count = 0;
-    const PortDrawItem*             first = draw_items(&count);
-    const std::vector<PortDrawItem> items(first, first + count);
-    PlanetParams                    planet;
-    front_world_params(kW, kH, &planet);
-    const float scale = front_planet_scale(kH, 1, 1);
-    int32_t     dw = 0, dh = 0;
+    const std::vector<PortDrawItem>& items  = home.items;
+    const PlanetParams&              planet = home.planet;
+    const float                      scale  = home.scale;
+    const int32_t                    count  = static_cast<int32_t>(items.size());
+    int32_t                          dw = 0, dh = 0;
     if (!begin_front_frame(kW, kH, &dw, &dh)) {
         state.SkipWithError(front_gpu_status());
         stop_gpu_presenter();
@@ -163,19 +166,15 @@ BENCHMARK(BM_HomeFrameGpu)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseReal
 // millions of pixels ("<kind>_mpx"), so that a kind's cost per pixel shows beside its share; no_planet_ms is
 // that frame's fixed cost (the clear, the copy to the window, the wait).
 void BM_HomeFrameGpuByKind(benchmark::State& state) {
-    if (!bench_support::start_lavapipe_presenter(state)) {
+    HomeGpuFrame home;
+    if (!home_gpu_ready(state, &home)) {
         return;
     }
-    home_ready();
-    home_pass();
-    int32_t                         count = 0;
-    const PortDrawItem*             first = draw_items(&count);
-    const std::vector<PortDrawItem> items(first, first + count);
-    PlanetParams                    planet;
-    front_world_params(kW, kH, &planet);
-    float   scale = front_planet_scale(kH, 1, 1);
-    int32_t dw = 0, dh = 0;
-    auto    frame = [&](const std::vector<PortDrawItem>& list) {
+    const std::vector<PortDrawItem>& items  = home.items;
+    const PlanetParams&              planet = home.planet;
+    float                            scale  = home.scale;
+    int32_t                          dw = 0, dh = 0;
+    auto                             frame = [&](const std::vector<PortDrawItem>& list) {
         using Clock      = std::chrono::steady_clock;
         const auto start = Clock::now();
         begin_front_frame(kW, kH, &dw, &dh);

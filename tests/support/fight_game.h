@@ -21,6 +21,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/saveload.h"
 #include "engine/game/victory.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/maphdr.h"
@@ -311,6 +312,19 @@ protected:
         *base = tmp_ / "base";
         std::filesystem::create_directories(*base);
         ASSERT_EQ(kovel_set_base_path(base->c_str()), 1);
+    }
+
+    // run_started_game: what run_game does before its frames, for a test that steps the headless frames
+    // itself: the still clock, the game running, the first frames and the game marked started (a restored
+    // game keeps its place in the 100-frame block and steps no first frames).
+    void run_started_game() {
+        set_game_clock(&still_clock);
+        game_running = true;
+        if (!is_restoring_saved_game()) {
+            periodic_countdown = 1;
+        }
+        run_first_frames();
+        set_game_started();
     }
 
     // start_stepped_game: the chosen map's game (the fight map, or the map at `path`) started as the set-up

@@ -26,6 +26,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_menus.h"
 
 namespace test_support {
 
@@ -224,6 +225,16 @@ protected:
         }
         ASSERT_FALSE(window_.empty());
         xdotool(std::string("key --window ") + window_ + " " + name);
+    }
+
+    // keep_played_profile: the data folder as a player who has played before leaves it: `name`'s classic
+    // profile among the characters and the settings file's text `settings` (which names the profile).
+    void keep_played_profile(const std::string& name, const std::string& settings) {
+        ASSERT_TRUE(plat::create_directories(data_ + "characters"));
+        const std::vector<uint8_t> profile = fixture::profile_file(name, false, 5, 0, false);
+        ASSERT_TRUE(
+            plat::write_file_atomic(data_ + "characters/" + name + ".spc", profile.data(), profile.size()));
+        ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
     }
 
     const char*    display_size_;

@@ -84,17 +84,8 @@ protected:
         if (!start_player_fight(kPlayer)) {
             return false;
         }
-        run_it();
+        run_started_game();
         return true;
-    }
-    void run_it() {
-        set_game_clock(&still_clock);
-        game_running = true;
-        if (!is_restoring_saved_game()) {
-            periodic_countdown = 1;
-        }
-        run_first_frames();
-        set_game_started();
     }
     void finish_game() {
         stop_game_loop(4);
@@ -189,7 +180,7 @@ TEST_F(SaveDialogs, ANameTypedIntoTheSaveDialogIsSavedListedAndLoadedBack) {
     enable_game_random(true);
     ASSERT_EQ(start_game(), 1) << saved_game_error();
     enable_game_random(false);
-    run_it();
+    run_started_game();
     clear_restoring_flag();
     EXPECT_LT(frame_counter, frame_after) << "the game goes on from the save, not from where it was left";
 }

@@ -243,20 +243,8 @@ protected:
         if (!start_player_fight(kPlayer, map)) {
             return false;
         }
-        run_it();
+        run_started_game();
         return true;
-    }
-
-    // What run_game does before its frames, for the headless steps (a restored game keeps its place in the
-    // 100-frame block and steps no first frames).
-    void run_it() {
-        set_game_clock(&still_clock);
-        game_running = true;
-        if (!is_restoring_saved_game()) {
-            periodic_countdown = 1;
-        }
-        run_first_frames();
-        set_game_started();
     }
 
     std::vector<uint64_t> frames(int n) {
@@ -283,7 +271,7 @@ protected:
         const int ready = start_game();
         enable_game_random(false);
         if (ready == 1) {
-            run_it();
+            run_started_game();
             clear_restoring_flag();
         }
         return ready;
@@ -1445,7 +1433,7 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
                 ASSERT_TRUE(use_script(*c.script)) << what;
                 start_ai_script(ai_script_id("Fgt1"), 1, c.town.data());
             }
-            run_it();
+            run_started_game();
             ASSERT_EQ(run_headless_frames(played), played) << what;
             if (computer) {
                 EXPECT_EQ(town_count(1), 1) << what << ": the computer's script founded its town";

@@ -16,6 +16,7 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
 #include "port/window/port_gpu_presenter.h"
+#include "tests/port/front/colour_picker_stage.h"
 #include "tests/support/front_gpu_stage.h"
 #include "tests/support/presenter_texture.h"
 #include "tests/support/ui_item_model.h"
@@ -32,18 +33,10 @@ class ColourPickerGpu : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
-        set_ui_click_clock(&caret_on_ms);
-        colour_picker_put_away();
-        ui_frame_input() = {};
-        ui_layout_reset();
-        plat::reset_key_states();
-        theme_apply(0, {});
+        colour_picker_stage::start(&caret_on_ms);
     }
     void TearDown() override {
-        colour_picker_put_away();
-        set_ui_click_clock(nullptr);
-        ui_frame_input() = {};
-        ui_layout_reset();
+        colour_picker_stage::put_away();
         FrontGpuStage::TearDown();
     }
 
@@ -51,16 +44,8 @@ protected:
     // drawn into the list, the key pass's question, and the input cleared as the frame loop clears it.
     bool frame(float px, float py, bool pressed, bool down, bool released, std::vector<int32_t> keys = {},
                std::string typed = {}) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        in.keys         = std::move(keys);
-        in.typed        = std::move(typed);
-        ui_frame_stores_reset();
-        ui_draw_begin(kW, kH);
-        ui_begin_frame(px, py, down);
+        colour_picker_stage::begin_frame(px, py, pressed, down, released, std::move(keys), std::move(typed),
+                                         kW, kH);
         PortUiElement root    = ui_decl("root", 0);
         root.layout.width     = ui_grow();
         root.layout.height    = ui_grow();
@@ -78,13 +63,7 @@ protected:
         colour_picker_entries(colour_, true);
         ui_close();
         ui_close();
-        EXPECT_EQ(ui_open_count(), 0);
-        ui_end_layout();
-        const bool typing = colour_picker_typing();
-        in.leftPressed = in.leftReleased = false;
-        in.keys.clear();
-        in.typed.clear();
-        return typing;
+        return colour_picker_stage::end_frame();
     }
     PortLayoutBox box(const char* name, uint32_t index) {
         const PortLayoutElementData data = ui_element_box(ui_id(name, index));

@@ -21,6 +21,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/looks/port_player_colours.h"
 #include "port/start/port_demo_game.h"
+#include "tests/port/front/colour_picker_stage.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
@@ -70,45 +71,22 @@ void picker_panel(uint32_t& colour, bool interactive) {
 class ColourPicker : public ::testing::Test {
 protected:
     void SetUp() override {
-        colour_picker_put_away();
-        set_ui_click_clock(&clock_ms);
-        ui_frame_input() = {};
-        ui_layout_reset();
-        plat::reset_key_states();
-        theme_apply(0, {});
+        colour_picker_stage::start(&clock_ms);
         log_lines.clear();
         set_front_log_listener(&keep_log_line);
     }
     void TearDown() override {
         set_front_log_listener(nullptr);
-        colour_picker_put_away();
-        set_ui_click_clock(nullptr);
-        ui_frame_input() = {};
-        ui_layout_reset();
-        plat::reset_key_states();
+        colour_picker_stage::put_away();
     }
 
     // One front-end frame of the panel at 1920 x 1080 with this input, then the key pass's question.
     bool frame(float px, float py, bool pressed, bool down, bool released, std::vector<int32_t> keys = {},
                std::string typed = {}, bool interactive = true) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        in.keys         = std::move(keys);
-        in.typed        = std::move(typed);
-        ui_frame_stores_reset();
-        ui_draw_begin(1920, 1080);
-        ui_begin_frame(px, py, down);
+        colour_picker_stage::begin_frame(px, py, pressed, down, released, std::move(keys), std::move(typed),
+                                         1920, 1080);
         picker_panel(colour_, interactive);
-        EXPECT_EQ(ui_open_count(), 0);
-        ui_end_layout();
-        const bool typing = colour_picker_typing();
-        in.leftPressed = in.leftReleased = false;
-        in.keys.clear();
-        in.typed.clear();
-        return typing;
+        return colour_picker_stage::end_frame();
     }
     // Shift as the window's key messages leave it, their queue emptied again.
     static void hold_shift(bool down) {

@@ -18,6 +18,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/kit_input.h"
 
 namespace {
 
@@ -77,12 +78,7 @@ protected:
     // click's close.
     void frame(const std::function<void()>& build, float px, float py, bool pressed = false,
                bool released = false, std::vector<int32_t> keys = {}) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        in.keys         = std::move(keys);
+        PortUiInput& in = test_support::set_frame_input(px, py, pressed, released, std::move(keys));
         ui_frame_stores_reset();
         ui_draw_begin(width_, height_);
         ui_begin_frame(px, py, pressed || (!released && held_));

@@ -19,6 +19,7 @@
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/window/port_present.h"
+#include "tests/support/front_fake_passes.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 
@@ -44,11 +45,8 @@ bool        read_profile(const char* name, bool make_local) {
 
 // A fake machine: the clock moves by what the loop waits and a fixed cost a frame; each pass takes the
 // messages queued for it.
-struct Fake {
-    uint64_t                                         now = 1'000'000'000;
-    std::deque<std::vector<plat::PortWindowMessage>> passes;
-    std::vector<plat::PortWindowMessage>             current;
-    int32_t                                          draws = 0;
+struct Fake : test_support::FakeFrontPasses {
+    int32_t draws = 0;
 };
 Fake fake;
 
@@ -59,12 +57,7 @@ void fake_wait(uint64_t ns) {
     fake.now += ns;
 }
 bool fake_take(plat::PortWindowMessage* message) {
-    if (fake.current.empty()) {
-        return false;
-    }
-    *message = fake.current.front();
-    fake.current.erase(fake.current.begin());
-    return true;
+    return fake.take(message);
 }
 void fake_dispatch(const plat::PortWindowMessage& message) {
     int64_t result = -1;
@@ -75,10 +68,7 @@ void fake_client(int32_t* w, int32_t* h) {
     *h = 720;
 }
 bool fake_begin(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
-    if (!fake.passes.empty()) {
-        fake.current = fake.passes.front();
-        fake.passes.pop_front();
-    }
+    fake.next_pass();
     *dw = w;
     *dh = h;
     return true;
@@ -118,12 +108,8 @@ void press(std::vector<int32_t> keys) {
 class FrontNav : public ::testing::Test {
 protected:
     void SetUp() override {
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
-        theme_palette() = theme_designed_palette();
-        fake            = Fake{};
-        set_front_machine(&kFakeMachine);
+        fake = Fake{};
+        test_support::start_front_loop(&kFakeMachine);
         set_front_profile_reader(&read_profile);
         settings_set_text("vantrell", "profile", "Wren");
         made_local.clear();
@@ -134,9 +120,7 @@ protected:
     void TearDown() override {
         set_front_log_listener(nullptr);
         set_front_content(nullptr);
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
+        test_support::put_away_front_loop();
         unsetenv("VANTRELL_FRONT");
     }
     test_support::TestSettingsStore settings_;

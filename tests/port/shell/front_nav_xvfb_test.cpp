@@ -14,7 +14,6 @@
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/shown_program.h"
-#include "tools/fixture/fixture_menus.h"
 
 namespace {
 
@@ -57,11 +56,7 @@ protected:
 
 TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     test_support::pin_lavapipe();
-    ASSERT_TRUE(plat::create_directories(data_ + "characters"));
-    const std::vector<uint8_t> wren = fixture::profile_file("Wren", false, 5, 0, false);
-    ASSERT_TRUE(plat::write_file_atomic(data_ + "characters/Wren.spc", wren.data(), wren.size()));
-    const std::string settings = R"({"vantrell": {"profile": "Wren"}})";
-    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
     start_program({});
 

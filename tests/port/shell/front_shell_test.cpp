@@ -20,6 +20,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_shell.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/front_fake_passes.h"
 #include "tests/support/settings_store.h"
 
 namespace {
@@ -37,18 +38,15 @@ std::string front_log_text() {
 
 // The fake machine: a clock that moves only when the loop waits or a frame takes time, a queue of messages
 // handed out one pass at a time, and a presenter that begins frames when told to.
-struct Fake {
-    uint64_t                                         now        = 1'000'000'000;
-    uint64_t                                         frame_cost = 2'000'000;  // each drawn frame's time
-    std::vector<uint64_t>                            waits;
-    std::deque<std::vector<plat::PortWindowMessage>> passes;  // messages for each coming pass
-    bool                                             begins      = true;
-    int32_t                                          begin_calls = 0;
-    int32_t                                          draws       = 0;
-    std::vector<std::string>                         snapshots;
-    uint32_t                                         state                = 7;
-    int32_t                                          change_state_at_draw = -1;
-    std::vector<plat::PortWindowMessage>             current;
+struct Fake : test_support::FakeFrontPasses {
+    uint64_t                 frame_cost = 2'000'000;  // each drawn frame's time
+    std::vector<uint64_t>    waits;
+    bool                     begins      = true;
+    int32_t                  begin_calls = 0;
+    int32_t                  draws       = 0;
+    std::vector<std::string> snapshots;
+    uint32_t                 state                = 7;
+    int32_t                  change_state_at_draw = -1;
 };
 Fake fake;
 
@@ -60,12 +58,7 @@ void fake_wait(uint64_t ns) {
     fake.now += ns;
 }
 bool fake_take(plat::PortWindowMessage* message) {
-    if (fake.current.empty()) {
-        return false;
-    }
-    *message = fake.current.front();
-    fake.current.erase(fake.current.begin());
-    return true;
+    return fake.take(message);
 }
 void fake_dispatch(const plat::PortWindowMessage& message) {
     int64_t result = -1;
@@ -78,10 +71,7 @@ void fake_client(int32_t* w, int32_t* h) {
 bool fake_begin(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
     ++fake.begin_calls;
     // the messages of the next pass arrive once this pass has begun
-    if (!fake.passes.empty()) {
-        fake.current = fake.passes.front();
-        fake.passes.pop_front();
-    }
+    fake.next_pass();
     if (!fake.begins) {
         return false;
     }
@@ -121,12 +111,8 @@ plat::PortWindowMessage msg(uint32_t message, uint64_t wparam = 0, int64_t lpara
 class FrontShell : public ::testing::Test {
 protected:
     void SetUp() override {
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
-        theme_palette() = theme_designed_palette();
-        fake            = Fake{};
-        set_front_machine(&kFakeMachine);
+        fake = Fake{};
+        test_support::start_front_loop(&kFakeMachine);
         for (const char* name : kVariables) {
             unsetenv(name);
         }
@@ -135,9 +121,7 @@ protected:
     }
     void TearDown() override {
         set_front_log_listener(nullptr);
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
+        test_support::put_away_front_loop();
         for (const char* name : kVariables) {
             unsetenv(name);
         }

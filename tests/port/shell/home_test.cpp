@@ -23,17 +23,15 @@
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_home.h"
+#include "tests/support/front_fake_passes.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 
 namespace {
 
 // --- the fake machine: a clock that moves as the loop waits, and the messages of each coming pass ---
-struct Fake {
-    uint64_t                                         now = 1'000'000'000;
-    std::deque<std::vector<plat::PortWindowMessage>> passes;
-    std::vector<plat::PortWindowMessage>             current;
-    int32_t                                          width = 1920, height = 1080;
+struct Fake : test_support::FakeFrontPasses {
+    int32_t width = 1920, height = 1080;
 };
 Fake fake;
 
@@ -44,12 +42,7 @@ void fake_wait(uint64_t ns) {
     fake.now += ns;
 }
 bool fake_take(plat::PortWindowMessage* message) {
-    if (fake.current.empty()) {
-        return false;
-    }
-    *message = fake.current.front();
-    fake.current.erase(fake.current.begin());
-    return true;
+    return fake.take(message);
 }
 // The window's hook with its hidden-window filter off: the intake itself.
 void fake_dispatch(const plat::PortWindowMessage& message) {
@@ -60,10 +53,7 @@ void fake_client(int32_t* w, int32_t* h) {
     *h = fake.height;
 }
 bool fake_begin(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
-    if (!fake.passes.empty()) {
-        fake.current = fake.passes.front();
-        fake.passes.pop_front();
-    }
+    fake.next_pass();
     *dw = w;
     *dh = h;
     return true;
@@ -186,12 +176,8 @@ constexpr const char* kThreeNotes =
 class Home : public ::testing::Test {
 protected:
     void SetUp() override {
-        front_shell_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
-        theme_palette() = theme_designed_palette();
-        fake            = Fake{};
-        set_front_machine(&kFakeMachine);
+        fake = Fake{};
+        test_support::start_front_loop(&kFakeMachine);
         readable.clear();
         set_front_profile_reader(&read_profile);
         settings_set_text("vantrell", "profile", "");
@@ -200,10 +186,8 @@ protected:
     }
     void TearDown() override {
         set_front_profile_reader(nullptr);
-        front_shell_reset();
+        test_support::put_away_front_loop();
         notes_reset();
-        ui_frame_input() = {};
-        ui_layout_reset();
     }
     void profile(const std::string& name) {
         readable.push_back(name);

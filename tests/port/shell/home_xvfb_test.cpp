@@ -26,7 +26,6 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
-#include "tools/fixture/fixture_menus.h"
 
 namespace {
 
@@ -160,11 +159,7 @@ bool tab_blue(const uint8_t* c) {
 
 TEST_F(HomeShown, OpensOnHomeAndSkirmishLeadsToAGameAndBack) {
     test_support::pin_lavapipe();
-    ASSERT_TRUE(plat::create_directories(data_ + "characters"));
-    const std::vector<uint8_t> wren = fixture::profile_file("Wren", false, 5, 0, false);
-    ASSERT_TRUE(plat::write_file_atomic(data_ + "characters/Wren.spc", wren.data(), wren.size()));
-    const std::string settings = R"({"vantrell": {"menus": 1, "profile": "Wren"}})";
-    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
     start_program({});
 

@@ -32,6 +32,7 @@
 #include "port/shell/port_loadsave.h"
 #include "port/start/port_layers.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/kit_input.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 
@@ -123,13 +124,7 @@ protected:
     // One kit frame of the dialog with the keys, the pointer and its button.
     void frame(float px = 0, float py = 0, bool pressed = false, bool released = false,
                std::vector<int32_t> keys = {}, std::string typed = {}) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        in.keys         = std::move(keys);
-        in.typed        = std::move(typed);
+        test_support::set_frame_input(px, py, pressed, released, std::move(keys), std::move(typed));
         ui_frame_reset();
         ui_draw_begin(1920, 1080);
         ui_begin_frame(px, py, pressed || (!released && held_));

@@ -319,11 +319,7 @@ protected:
 
 TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgramKeepingTheReplay) {
     test_support::pin_lavapipe();
-    ASSERT_TRUE(plat::create_directories(data_ + "characters"));
-    const std::vector<uint8_t> wren = fixture::profile_file("Wren", false, 5, 0, false);
-    ASSERT_TRUE(plat::write_file_atomic(data_ + "characters/Wren.spc", wren.data(), wren.size()));
-    const std::string settings = R"({"vantrell": {"profile": "Wren"}})";
-    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
     ::setenv("VANTRELL_MOTION_SLOW", kSlow, 1);
     const std::string hashes = tmp_ / "hashes.txt";
