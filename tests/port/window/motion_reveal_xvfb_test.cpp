@@ -259,9 +259,10 @@ TEST_F(MotionRevealUnderXvfb, TheRevealGrowsThePictureOutOfBlackAndTheGameHashes
 
 constexpr uint64_t kShowLimitMs = 90000;
 constexpr uint64_t kStepLimitMs = 60000;
-// The reveal's clock runs this many times slower than real time: its 1.6 s take 64 s, so that the picture is
-// still on its way while the keys are sent and answered.
-constexpr const char* kSlow = "40";
+// The reveal's clock runs this many times slower than real time: its 1.6 s take over five minutes, longer
+// than every step limit from the game's start to Alt+F4 together, so that the picture is still on its way
+// while the keys are sent and answered however loaded the machine is.
+constexpr const char* kSlow = "200";
 
 class MotionRevealProgram : public test_support::ShownProgramTest {
 protected:
