@@ -1,5 +1,5 @@
 // The UI kit's reference screen of the front-end benchmarks: 30 rows of ten labelled cells, 300 elements,
-// declared inside whatever element is open.
+// declared inside whatever element is open, and one layout pass of it alone.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,21 @@ inline void kit_screen_of_300() {
         }
         ui_close();
     }
+}
+
+// kit_screen_pass: one whole layout pass of the reference screen at width x height, as a front-end frame
+// lays out its screen: the frame's stores and draw list begun, the screen declared under a growing root.
+inline void kit_screen_pass(int32_t width, int32_t height) {
+    ui_frame_stores_reset();
+    ui_draw_begin(width, height);
+    ui_begin_frame(0, 0, false);
+    PortUiElement root = ui_decl("root", 0);
+    root.layout.width  = ui_grow();
+    root.layout.height = ui_grow();
+    ui_open(root);
+    kit_screen_of_300();
+    ui_close();
+    ui_end_layout();
 }
 
 }  // namespace bench_support

@@ -82,16 +82,7 @@ void BM_FrontShellFrameCpu(benchmark::State& state) {
             },
             [&] {
                 for (int32_t i = 0; i < kPasses; ++i) {
-                    ui_frame_stores_reset();
-                    ui_draw_begin(1920, 1080);
-                    ui_begin_frame(0, 0, false);
-                    PortUiElement root = ui_decl("root", 0);
-                    root.layout.width  = ui_grow();
-                    root.layout.height = ui_grow();
-                    ui_open(root);
-                    bench_support::kit_screen_of_300();
-                    ui_close();
-                    ui_end_layout();
+                    bench_support::kit_screen_pass(1920, 1080);
                 }
             });
         passes += kPasses;

@@ -45,19 +45,6 @@ void home_pass() {
     ui_input_clear();
 }
 
-void kit_pass() {
-    ui_frame_stores_reset();
-    ui_draw_begin(kW, kH);
-    ui_begin_frame(0, 0, false);
-    PortUiElement root = ui_decl("root", 0);
-    root.layout.width  = ui_grow();
-    root.layout.height = ui_grow();
-    ui_open(root);
-    bench_support::kit_screen_of_300();
-    ui_close();
-    ui_end_layout();
-}
-
 void home_ready() {
     front_shell_reset();
     notes_reset();
@@ -102,7 +89,7 @@ void BM_HomeFrameCpu(benchmark::State& state) {
             },
             [&] {
                 for (int32_t i = 0; i < kPasses; ++i) {
-                    kit_pass();
+                    bench_support::kit_screen_pass(kW, kH);
                 }
             });
         passes += kPasses;
