@@ -301,18 +301,34 @@ protected:
 
     // The classic quit question over the game: rows across the middle fifth of the window that are all its
     // frame's blue-grey (red below green below blue; the map's greens, the console's purples and the box's
-    // dark inside are not), at least its top and bottom edges. The fade dims it, the hues stay.
+    // dark inside are not), at least its top and bottom edges. The fade dims it, the hues stay. The box is a
+    // third of the window wide: in those rows the map still shows at the window's right quarter, where the
+    // save dialog the game menu opens, as wide as the window nearly and as blue, covers it.
+    static size_t blue_grey(const Picture& p, int y, int from, int to) {
+        size_t count = 0;
+        for (int x = from; x < to; ++x) {
+            const uint8_t* c = p.at(x, y);
+            count += c[0] < c[1] && c[1] < c[2] && c[2] >= c[0] + 8 ? 1 : 0;
+        }
+        return count;
+    }
     static bool quit_asked(const Picture& p) {
         int rows = 0;
         for (int y = p.h / 4; y < 3 * p.h / 4; ++y) {
-            int frame = 0;
-            for (int x = 2 * p.w / 5; x < 3 * p.w / 5; ++x) {
-                const uint8_t* c = p.at(x, y);
-                frame += c[0] < c[1] && c[1] < c[2] && c[2] >= c[0] + 8 ? 1 : 0;
-            }
-            rows += frame * 10 >= (p.w / 5) * 9 ? 1 : 0;
+            const bool across  = blue_grey(p, y, 2 * p.w / 5, 3 * p.w / 5) * 10 >= size_t(p.w / 5) * 9;
+            const bool outside = blue_grey(p, y, 7 * p.w / 10, 3 * p.w / 4) * 2 < size_t(p.w / 20);
+            rows += across && outside ? 1 : 0;
         }
         return rows >= 2;
+    }
+    // The save dialog the game menu's "s" opens: its navy list fills the rows across the window's right
+    // quarter too.
+    static bool save_dialog_shown(const Picture& p) {
+        int rows = 0;
+        for (int y = p.h / 4; y < 3 * p.h / 4; ++y) {
+            rows += blue_grey(p, y, 7 * p.w / 10, 3 * p.w / 4) * 10 >= size_t(p.w / 20) * 9 ? 1 : 0;
+        }
+        return rows >= p.h / 4;
     }
 
     test_support::ChildLeakCheckOff no_leak_check_;
@@ -349,7 +365,13 @@ TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgra
                                  &on_its_way, std::chrono::milliseconds(0), [this] { return said(); }))
         << "the keys were answered after the reveal";
     EXPECT_FALSE(quit_asked(last_)) << "no quit question before Alt+F4";
+    ASSERT_TRUE(wait_for_capture("the save dialog", tmp_ / "reveal_program_save.png", 30, &save_dialog_shown,
+                                 std::chrono::milliseconds(0), [this] { return said(); }));
     key("Escape");
+    ASSERT_TRUE(wait_for_capture(
+        "the save dialog closed", tmp_ / "reveal_program_closed.png", 30,
+        [](const Picture& p) { return !save_dialog_shown(p); }, std::chrono::milliseconds(0),
+        [this] { return said(); }));
 
     key("alt+F4");
     ASSERT_TRUE(wait_for_capture("the quit question", tmp_ / "reveal_program_quit.png", 30, &quit_asked,
