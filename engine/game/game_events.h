@@ -65,6 +65,8 @@ enum class GameEndingPlace {
     console,  // the placement box's pictures (`leaving`); the panel and the palette effect (`view_freed`)
     motion,   // the picture's transition values rest, so that a reveal cut short leaves no scaled menus
               // (`leaving`)
+    view,     // the zoomed view is no longer on: the next game's first frames map the pointer through its
+              // own view, not the camera the last game left (`view_freed`)
     count
 };
 extern EventList<GameEnding, GameEndingPlace> game_ending;

@@ -23,6 +23,7 @@
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/map_calls.h"
@@ -1117,6 +1118,21 @@ bool narrow_scene_mask_for_zoom(const uint8_t* mask, int width, int height) {
 bool zoom_view_on() {
     return render.on;
 }
+
+namespace {
+
+// The zoomed view is "on" from one frame's drawing to the next; a game that ends leaves no frame to come,
+// so that the next game, until its first frame is drawn, places and points through the classic view.
+void leave_game_view(const GameEnding& event, void*) {
+    if (event.stage == GameEnding::Stage::view_freed) {
+        forget_render_view();
+    }
+}
+
+[[maybe_unused]] const bool kViewEndingHeard =
+    (game_ending.listen(GameEndingPlace::view, leave_game_view), true);
+
+}  // namespace
 
 bool zoom_cpu_picture(ZoomPicture* picture) {
     if (!render.picture_ok || !render.on || render.installed || !in_game()) {

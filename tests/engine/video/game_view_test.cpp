@@ -397,6 +397,21 @@ std::vector<uint8_t> placement_picture() {
     return pixels;
 }
 
+// The zoomed view ends with its game: a game that follows, until it draws its first frame, snaps the
+// placement box and maps the pointer through its own classic view, not the camera of the game before.
+TEST_F(GameViewDrawing, TheZoomedViewEndsWithItsGame) {
+    start(640, 320, 256);
+    zoom_two_and_draw();
+    ASSERT_TRUE(zoom_view_on());
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(1);
+    started_ = false;
+    EXPECT_FALSE(zoom_view_on());
+    ZoomPicture picture{};
+    EXPECT_FALSE(zoom_cpu_picture(&picture));
+}
+
 TEST_F(GameViewDrawing, ZoomedThePlacementBoxSnapsThroughTheCameraAndIsDrawnIntoTheZoomedView) {
     start(640, 320, 256);
     zoom_two_and_draw();

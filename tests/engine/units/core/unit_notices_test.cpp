@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/input_events.h"
 #include "engine/base/local_player.h"
 #include "engine/base/play_shown_changes.h"
 #include "engine/base/player_messages.h"
@@ -27,6 +28,8 @@
 #include "engine/units/core/unit_events.h"
 #include "engine/units/core/unit_notice_events.h"
 #include "engine/units/record/CUnit.h"
+#include "engine/world/map_state.h"
+#include "platform/window.h"
 #include "tests/support/event_watch.h"
 #include "tests/support/unit_scene.h"
 
@@ -412,11 +415,17 @@ TEST(UnitNotices, ChoosingALoneRallyUnitIsToldOnce) {
     Scene scene;
     scene.start();
     reset_selections();
-    // The box picks the local player's own units, outside a replay, whatever a test before left.
+    // The box picks the local player's own units that the local player sees, outside a replay, with no
+    // modifier key held (Alt picks a unit's recent group, Shift adds to the selection), whatever a test
+    // before left.
     const int  kept_local  = local_player_slot;
     const bool kept_replay = replay_playing;
     local_player_slot      = 0;
     replay_playing         = false;
+    set_local_viewer(0);
+    for (const uint32_t k : {plat::kKeyShift, plat::kKeyControl, plat::kKeyAlt}) {
+        key_state[k] = 0;
+    }
     test_support::RallyChosenWatch chosen(rally_unit_chosen);
     EXPECT_TRUE(chosen.filled(RallyUnitChosenPlace::rally_marker));
     CUnit* hall    = seen_unit(kHall, 640, 640);
