@@ -20,14 +20,15 @@ namespace {
 using hud_test::write_text;
 
 // A bar across the top, 300 by 40, showing the three buttons every game layout places and an APM readout;
-// a second panel hidden from the start; an option that widens the bar.
+// a button for the army; a second panel hidden from the start; an option that widens the bar.
 constexpr const char* kBarLayout =
     R"({"version":3,"screen":1080,"replay":"replay.json",)"
     R"("options":[{"id":"width","label":"Bar width","default":"narrow","values":[{"id":"narrow","label":"Narrow"},)"
     R"({"id":"wide","label":"Wide","set":{"bar":{"w":600}}}]}],)"
     R"("panels":[{"id":"bar","ax":"left","ay":"top","x":0,"y":0,"w":300,"h":40,)"
-    R"("layers":[{"slot":"menu"},{"slot":"diplomacy"},{"slot":"messaging"},{"slot":"apm"}]},)"
-    R"({"id":"gone","ax":"left","ay":"top","x":0,"y":100,"w":50,"h":50,"alpha":0,"layers":[]}]})";
+    R"("layers":[{"slot":"menu"},{"slot":"diplomacy"},{"slot":"messaging"},{"slot":"apm"},)"
+    R"({"id":"muster","rect":true,"action":"army"}]},)"
+    R"({"id":"gone","ax":"left","ay":"top","x":0,"y":100,"w":50,"h":50,"visible":false,"layers":[]}]})";
 
 // The replay layout beside it: one option of the same name as the game layout's, one of its own.
 constexpr const char* kReplayLayout =
@@ -240,6 +241,134 @@ TEST_F(HudChooser, MapRaiseReadsWholeNumbersClampedAndWritesEmptyForNone) {
     for (const auto& w : writes) {
         set_map_raise(w.set);
         EXPECT_EQ(hud_pending().at("mapRaise"), w.pending) << w.set;
+    }
+}
+
+void expect_panels(const PortHudPreview& entry, const std::vector<PortHudPanelShare>& expected) {
+    ASSERT_EQ(entry.panels.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_FLOAT_EQ(entry.panels[i].x, expected[i].x) << i;
+        EXPECT_FLOAT_EQ(entry.panels[i].y, expected[i].y) << i;
+        EXPECT_FLOAT_EQ(entry.panels[i].w, expected[i].w) << i;
+        EXPECT_FLOAT_EQ(entry.panels[i].h, expected[i].h) << i;
+    }
+}
+
+TEST_F(HudChooser, PreviewMeasuresTheShownPanelsAndLoadsTheReplayLayout) {
+    write_bar_design("bar");
+    hud_chooser_open();
+    const PortHudPreview& entry = hud_preview_entry("user:bar");
+    ASSERT_TRUE(entry.loaded) << (entry.errors.empty() ? "" : entry.errors[0]);
+    EXPECT_TRUE(entry.errors.empty());
+    expect_panels(entry, {{0, 0, 300.0f / 1920, 40.0f / 1080}});
+    EXPECT_EQ(entry.leftInset, 0);
+    EXPECT_EQ(entry.rightInset, 0);
+    ASSERT_EQ(entry.gameLayout->options.size(), 1u);
+    ASSERT_NE(entry.replayLayout, nullptr);
+    EXPECT_EQ(entry.replayLayout->options.size(), 2u);
+    EXPECT_EQ(entry.livePainter, nullptr);
+    EXPECT_EQ(hud_preview_cached("user:bar"), &entry);
+    EXPECT_EQ(hud_preview_cached("mech"), nullptr) << "only what was asked for is built";
+
+    EXPECT_TRUE(layout_shows_slot_kind(*entry.gameLayout, 6)) << "a slot";
+    EXPECT_TRUE(layout_shows_slot_kind(*entry.gameLayout, 11)) << "a button for the same control";
+    EXPECT_FALSE(layout_shows_slot_kind(*entry.gameLayout, 8));
+    EXPECT_FALSE(layout_shows_slot_kind(*entry.replayLayout, 6));
+    EXPECT_TRUE(layout_shows_slot_kind(*entry.replayLayout, 16));
+
+    // A pending option value of the design rebuilds it with that value.
+    hud_pending_set("user:bar.option.width", "wide");
+    const uint32_t before = entry.generation;
+    EXPECT_EQ(&hud_preview_entry("user:bar"), &entry);
+    EXPECT_EQ(entry.generation, before + 1);
+    EXPECT_EQ(hud_preview_generation(), entry.generation);
+    expect_panels(entry, {{0, 0, 600.0f / 1920, 40.0f / 1080}});
+    hud_preview_entry("user:bar");
+    EXPECT_EQ(entry.generation, before + 1) << "the same inputs read nothing again";
+}
+
+TEST_F(HudChooser, PreviewRebuildsOnlyWhenItsOwnInputsChange) {
+    write_bar_design("bar");
+    hud_chooser_open();
+    const struct {
+        const char* key;
+        const char* value;
+        bool        rebuilds;
+    } changes[] = {
+        {"layout", "flank", true},
+        {"size", "min", true},
+        {"material", "graphite", true},
+        {"user:bar.light", "#3fa9ff", true},
+        {"user:bar.replay.option.speed", "fast", true},
+        {"mech.light", "#ff4a3d", false},
+        {"user:barn.option.width", "wide", false},
+        {"user:bar.hide.apm", "1", false},
+        {"sound", "on", false},
+        {"user:bar.selection", "light", false},
+        {"mapRaise", "30", false},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.key);
+        const uint32_t before = hud_preview_entry("user:bar").generation;
+        hud_pending_set(change.key, change.value);
+        EXPECT_EQ(hud_preview_entry("user:bar").generation, change.rebuilds ? before + 1 : before);
+    }
+
+    // The screen's shape: 21:9 widens the design, so the same bar is a smaller share of it.
+    const uint32_t before = hud_preview_entry("user:bar").generation;
+    ui_draw_begin(2520, 1080);
+    EXPECT_DOUBLE_EQ(screen_aspect(), 2520.0 / 1080);
+    const PortHudPreview& wide = hud_preview_entry("user:bar");
+    EXPECT_EQ(wide.generation, before + 1);
+    expect_panels(wide, {{0, 0, 300.0f / 2520, 40.0f / 1080}});
+    ui_draw_begin(0, 0);
+    EXPECT_DOUBLE_EQ(screen_aspect(), 16.0 / 9);
+
+    hud_chooser_open();
+    EXPECT_EQ(hud_preview_cached("user:bar"), nullptr) << "the opening empties the cache";
+}
+
+TEST_F(HudChooser, PreviewOfADesignThatDoesNotLoadKeepsItsErrors) {
+    write_text(user_hud_folder() + "broken/hud.json", R"({"name":"Broken","panels":7})");
+    hud_chooser_open();
+    struct Case {
+        const char* key;
+        bool        loaded;
+        const char* error;  // the first; null: none
+        bool        left, right;
+    };
+    const Case cases[] = {
+        {"classic", false, nullptr, false, false},
+        {"user:absent", false, "Its files are not there.", false, false},
+        {"user:../broken", false, "Its files are not there.", false, false},
+        {"other", false, "Its files are not there.", false, false},
+        {"mech", true, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const PortHudPreview& entry = hud_preview_entry(c.key);
+        EXPECT_EQ(entry.loaded, c.loaded);
+        if (c.error != nullptr) {
+            ASSERT_EQ(entry.errors.size(), 1u);
+            EXPECT_EQ(entry.errors[0], c.error);
+        } else {
+            EXPECT_TRUE(entry.errors.empty()) << entry.errors[0];
+        }
+        EXPECT_EQ(entry.panels.empty(), !c.loaded);
+    }
+    const PortHudPreview& broken = hud_preview_entry("user:broken");
+    EXPECT_FALSE(broken.loaded);
+    EXPECT_FALSE(broken.errors.empty()) << "the loader's own errors";
+
+    // The mech columns cover the view from their side, which the map's raise cannot help.
+    for (const char* layout : {"flank", "flank-right"}) {
+        SCOPED_TRACE(layout);
+        hud_pending_set("layout", layout);
+        const PortHudPreview& mech = hud_preview_entry("mech");
+        ASSERT_TRUE(mech.loaded);
+        EXPECT_EQ(mech.leftInset > 0, std::string(layout) == "flank");
+        EXPECT_EQ(mech.rightInset > 0, std::string(layout) == "flank-right");
+        EXPECT_FALSE(mech.panels.empty());
     }
 }
 
