@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "port/front/port_ui_kit.h"
 #include "port/hud/port_hud_catalogue.h"
 #include "port/hud/port_hud_design.h"
 #include "port/hud/port_hud_painter.h"
@@ -95,3 +96,50 @@ bool layout_shows_slot_kind(const PortHudLayout& layout, int32_t kind);
 void set_map_raise(int64_t value);
 // map_raise_value: the setting read as a whole number (a text that is none reads 0), clamped to 0..200.
 int32_t map_raise_value();
+
+// --- the tab and its option pane ---------------------------------------------------------------------------
+// The dialog's row drawer: draws one of its own settings rows, which the pane shows for the design "classic".
+using PortHudRowDrawer = void (*)(int32_t row);
+
+// hud_chooser_tab: lays the tab out for this frame: the design cards with their thumbnails and paging, the
+// notes under them, and the option pane beside them, which shows the rows for "classic".
+void hud_chooser_tab(const std::vector<int32_t>& rows, PortHudRowDrawer row_drawer);
+// hud_option_pane: the chosen design's name, note and every setting of it, scrolled by the wheel.
+void hud_option_pane(const std::vector<int32_t>& rows, PortHudRowDrawer row_drawer);
+// hud_chooser_first_card: the catalogue index of the first card shown.
+int32_t hud_chooser_first_card();
+// hud_chooser_pane_scroll: the pane's scroll and the most it may scroll, in pixels.
+float hud_chooser_pane_scroll();
+float hud_chooser_pane_scroll_most();
+
+void hud_section_heading(const char* text);
+void hud_note_text(const char* text, const PortColour& colour);
+// hud_radio_group: the index of the item clicked this frame, or -1.
+int32_t hud_radio_group(const char* name, int32_t group, const std::vector<std::string>& labels,
+                        int32_t selected, bool enabled);
+// hud_check_row: true when the row was clicked this frame.
+bool hud_check_row(const char* name, int32_t index, const char* label, bool checked, bool enabled);
+
+// The light and the selection chips: a value and a label each.
+struct PortHudChip {
+    const char* value;
+    const char* label;
+};
+inline constexpr PortHudChip kHudLightChips[] = {
+    {"", "Its own"},      {"#3fa9ff", "Blue"}, {"#39e0c8", "Teal"},   {"#5be35b", "Green"},
+    {"#ffb030", "Amber"}, {"#ff4a3d", "Red"},  {"#b07cff", "Violet"},
+};
+inline constexpr PortHudChip kHudSelectionChips[] = {
+    {"", "Original"},     {"light", "Light"},   {"#3fa9ff", "Blue"}, {"#39e0c8", "Teal"},
+    {"#5be35b", "Green"}, {"#ffb030", "Amber"}, {"#ff4a3d", "Red"},  {"#b07cff", "Violet"},
+};
+// hud_colour_chips: a labelled row of chips; a click on one sets the key to its value. selection picks the
+// selection table, else the light table.
+void hud_colour_chips(const char* label, const char* name, const std::string& key, bool selection);
+// hud_raise_map_block: the map's raise: a slider, the keys over it and a Reset button, all dead when the
+// design's columns stand at the screen's sides (usable false).
+void hud_raise_map_block(bool usable);
+
+// The painters of a card's thumbnail and of a colour chip (their paint records carry the index).
+void paint_design_thumbnail(float x, float y, float w, float h, const PortUiPaint& paint);
+void paint_colour_chip(float x, float y, float w, float h, const PortUiPaint& paint);
