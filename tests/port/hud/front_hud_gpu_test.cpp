@@ -4,6 +4,7 @@
 // pointer, wheel and keys; and the tab's picture drawn on the GPU equal to the model of its items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@
 #include "port/front/port_ui_kit.h"
 #include "port/hud/port_front_hud.h"
 #include "port/hud/port_hud_settings.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present.h"
 #include "tests/port/hud/hud_design_folder.h"
 #include "tests/support/front_gpu_stage.h"
 #include "tests/support/kit_input.h"
@@ -328,6 +331,59 @@ TEST_F(HudChooserTab, OptionsButtonsAndChipsOfAUserDesign) {
     EXPECT_EQ(pending("sound"), "on");
     click("hudtips", 0);
     EXPECT_EQ(pending("tooltips"), "off");
+}
+
+TEST_F(HudChooserTab, WithoutTheGpuRendererOnlyClassicCanBeChosen) {
+    hud_pending_set("design", "mech");
+    stop_gpu_presenter();
+    ASSERT_FALSE(gpu_presenter_active());
+    click("hudcard", 0);
+    EXPECT_EQ(pending("design"), "");
+    click("hudcard", 1);
+    EXPECT_EQ(pending("design"), "") << "mech needs the GPU renderer";
+    ASSERT_TRUE(test_support::start_presenter_for_test());
+    click("hudcard", 1);
+    EXPECT_EQ(pending("design"), "mech");
+}
+
+TEST_F(HudChooserTab, ThePaneScrollsWithinItsRowsAndADesignThatDoesNotLoadShowsNoSettings) {
+    std::string options;
+    for (int i = 0; i < 12; ++i) {
+        options += (i > 0 ? "," : "") + option(("o" + std::to_string(i)).c_str(), "Choice");
+    }
+    write_text(user_hud_folder() + "long/hud.json", bar_layout("", options, false));
+    hud_chooser_open();
+    choose("user:long");
+    const PortLayoutBox pane = box("hudpane", 0);
+    frame(pane.x + 20, pane.y + 20);
+    const float most = hud_chooser_pane_scroll_most();
+    ASSERT_GT(most, 90) << "twelve options run below the pane";
+    EXPECT_EQ(most, box("hudpanerows", 0).h - pane.h);
+    frame(pane.x + 20, pane.y + 20, false, false, false, {}, -120 * 40);
+    EXPECT_EQ(hud_chooser_pane_scroll(), most) << "held at the rows' end";
+    frame(pane.x + 20, pane.y + 20);
+    EXPECT_FLOAT_EQ(box("hudpanerows", 0).y, pane.y - most) << "the rows move up by the scroll";
+    frame(pane.x + 20, pane.y + 20, false, false, false, {}, 120);
+    EXPECT_EQ(hud_chooser_pane_scroll(), std::max(0.0f, most - 90));
+    frame(pane.x + 20, pane.y + 20, false, false, false, {}, 120 * 40);
+    EXPECT_EQ(hud_chooser_pane_scroll(), 0);
+
+    write_text(user_hud_folder() + "broken/hud.json", R"({"name":"Broken","panels":7})");
+    hud_chooser_open();
+    for (const char* design : {"user:broken", "user:absent"}) {
+        SCOPED_TRACE(design);
+        choose(design);
+        EXPECT_FALSE(hud_preview_cached(design)->loaded);
+        EXPECT_FALSE(shown("hudraise", 0));
+        EXPECT_FALSE(shown("hudlight", 0));
+        EXPECT_FALSE(shown("hudsound", 0));
+    }
+    hud_chooser_open();
+    choose("mech");
+    EXPECT_TRUE(shown("hudraise", 0));
+    EXPECT_TRUE(shown("hudlight", 6));
+    EXPECT_FALSE(shown("hudlight", 7)) << "seven light chips";
+    EXPECT_TRUE(shown("hudboxes", 7)) << "eight selection chips";
 }
 
 TEST_F(HudChooserTab, TheCardsAndThumbnailsDrawAsTheModelOfTheirItems) {
