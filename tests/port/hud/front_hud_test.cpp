@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "port/base/port_settings.h"
 #include "port/front/port_draw_list.h"
+#include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_settings.h"
 #include "tests/port/hud/hud_design_folder.h"
 #include "tests/support/fake_clock.h"
@@ -174,6 +175,7 @@ TEST_F(HudChooser, CommitStoresExactlyTheChangedKeysInOneWriteAndTheGameReadsThe
     EXPECT_EQ(game.light, "#ffb030") << "the running HUD read the settings again";
     EXPECT_NE(game.layoutFile.find("mech-flank.json"), std::string::npos) << game.layoutFile;
     EXPECT_EQ(game.mapRaise, 120);
+    EXPECT_EQ(hud_map_raise(), 120) << "as the game view's camera reads it";
     EXPECT_FALSE(game.soundOn);
     EXPECT_TRUE(game.hiddenSlots[6]);
     EXPECT_EQ(read_hud_settings().layoutFile, game.layoutFile);
