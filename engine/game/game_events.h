@@ -11,6 +11,7 @@
 #include "base/player_messages.h"     // PlayerMessageGiven, raised by the game too
 
 struct CUnit;
+struct KovelRect;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 // One game frame's logic ran in the catch-up step.
@@ -205,3 +206,47 @@ enum class EndDialogDuePlace {
     count
 };
 extern EventList<EndDialogDue, EndDialogDuePlace> end_dialog_due;
+
+// What the game shows changed under the open dialogs: with `now` the whole screen, the open dialogs and the
+// game screen under them, is drawn again at once (a cheat's change of the view, the game view's own redraw, a
+// fade of the palette); with `next_pass` every open dialog is drawn again in the next pass (the screen could
+// not draw for a while).
+struct ScreenStale {
+    enum class When : uint8_t { now, next_pass };
+    When when = When::now;
+};
+enum class ScreenStalePlace {
+    dialogs,  // the dialogs draw again
+    count
+};
+extern EventList<ScreenStale, ScreenStalePlace> screen_stale;
+
+// A drag box is drawn from the game view (`rect`, the view's rectangle), or it ended (null): the cursor
+// stays inside the rectangle while it lasts.
+struct DragBoxConfined {
+    const KovelRect* rect = nullptr;
+};
+enum class DragBoxConfinedPlace {
+    dialogs,  // the cursor's clip
+    count
+};
+extern EventList<DragBoxConfined, DragBoxConfinedPlace> drag_box_confined;
+
+// A long save began (`began`, with the wait box's `text`) or ended. The wait box the dialogs show for it is
+// open exactly while wait_box_record.open says so, which the dialogs keep.
+struct LongSaveWaited {
+    enum class Stage : uint8_t { began, ended };
+    Stage       stage = Stage::began;
+    const char* text  = nullptr;
+};
+enum class LongSaveWaitedPlace {
+    dialogs,  // the wait box opens (unless one is open) and closes
+    count
+};
+extern EventList<LongSaveWaited, LongSaveWaitedPlace> long_save_waited;
+
+// The wait box of a long save or load is open: the game's commands wait while it is.
+struct WaitBoxRecord {
+    bool open = false;
+};
+extern WaitBoxRecord wait_box_record;

@@ -12,7 +12,6 @@
 #include "base/step_times.h"
 #include "game/apply_mutators.h"
 #include "game/colour_cycling_option.h"
-#include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_replay_events.h"
 #include "game/game_rich_bases.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/scene_calls.h"
-#include "game/game_dialog_calls.h"
+#include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_view_calls.h"
 #include "game/selection_box.h"
@@ -177,7 +177,7 @@ void draw_paced_game_screen() {
     // draw recomputes them), and nothing else marks the view between two vision frames: a paced present
     // draws the whole view, or moving units would stay where an earlier drawing left them.
     invalidate_game_view();
-    game_dialog_calls.refresh_screen();
+    screen_stale.raise({ScreenStale::When::now});
 }
 
 bool redraw_game_screen() {
@@ -191,6 +191,6 @@ bool redraw_game_screen() {
     if (!screen_changed()) {
         return false;
     }
-    game_dialog_calls.refresh_screen();
+    screen_stale.raise({ScreenStale::When::now});
     return true;
 }
