@@ -39,7 +39,7 @@ extern EventList<PlayerNoticed, PlayerNoticedPlace> player_noticed;
 // A game's set-up reached the parts shown around the game view, in four stages: `palette_loaded` once the
 // tileset's palette is in and the interface colours are chosen from it; `map_read` once the map's data is
 // read and the view put on its limits, before the start units are made; `view_coming` once the fog's viewer
-// is set, before the game view's layer is placed; `view_placed` once it is, before the replay or the
+// is set, the game view's layer placed by the last place; `view_placed` once it is, before the replay or the
 // recording starts. A restored game is told too. Each place hears every stage and does its part at its own.
 struct GameSettingUp {
     enum class Stage : uint8_t { palette_loaded, map_read, view_coming, view_placed };
@@ -52,12 +52,14 @@ enum class GameSettingUpPlace {
     dialogs,  // no in-game menu is counted as open (`map_read`)
     motion,   // a reveal armed for this game is prepared, else the picture's transition values rest
               // (`view_placed`)
+    screen,   // the game view's layer goes on, drawn under the console from the loop's first pass on
+              // (`view_coming`, after every other place)
     count
 };
 extern EventList<GameSettingUp, GameSettingUpPlace> game_setting_up;
 
-// A game ends (end_game), in two stages: `leaving` once the game clock stopped and the results went out,
-// before the game view's layer is freed; `view_freed` once it is, before the game leaves the network.
+// A game ends (end_game), in two stages: `leaving` once the game clock stopped and the results went out, the
+// game view's layer freed by the last place; `view_freed` once it is, before the game leaves the network.
 struct GameEnding {
     enum class Stage : uint8_t { leaving, view_freed };
     Stage stage = Stage::leaving;
@@ -68,6 +70,7 @@ enum class GameEndingPlace {
               // (`leaving`)
     view,     // the zoomed view is no longer on: the next game's first frames map the pointer through its
               // own view, not the camera the last game left (`view_freed`)
+    screen,   // the game view's layer goes off (`leaving`, after every other place)
     count
 };
 extern EventList<GameEnding, GameEndingPlace> game_ending;

@@ -568,8 +568,6 @@ int start_game() {
         set_watching_viewers(other_seats_in_game());
     }
     game_setting_up.raise({GameSettingUp::Stage::view_coming});
-    // The game view is drawn under the console from the first pass of the loop on.
-    game_screen_calls.init_game_view_layer();
     game_setting_up.raise({GameSettingUp::Stage::view_placed});
     if (replay_playing) {
         copy_replay_game_info(&game_settings, player_slots);
@@ -606,7 +604,6 @@ void end_game(int save_the_replay) {
         report_game_results();
     }
     game_ending.raise({GameEnding::Stage::leaving});
-    game_screen_calls.free_game_view_layer();
     game_ending.raise({GameEnding::Stage::view_freed});
     netapi_leave_game(0x40000001);
     clear_acting_player();

@@ -22,6 +22,20 @@
 
 namespace {
 
+void set_up_game_view(const GameSettingUp& setting_up, void*) {
+    if (setting_up.stage == GameSettingUp::Stage::view_coming) {
+        init_game_view_layer();
+    }
+}
+void leave_game_view(const GameEnding& ending, void*) {
+    if (ending.stage == GameEnding::Stage::leaving) {
+        free_game_view_layer();
+    }
+}
+[[maybe_unused]] const bool kGameViewStagesHeard =
+    (game_setting_up.listen(GameSettingUpPlace::screen, set_up_game_view),
+     game_ending.listen(GameEndingPlace::screen, leave_game_view), true);
+
 // Sprites are listed by the map row (32 pixels) of their position; a picture reaches up to this many rows
 // beyond its sprite's row, so the rows around the view are collected too.
 constexpr int kSpriteRowMargin = 4;
