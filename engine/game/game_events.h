@@ -157,8 +157,8 @@ enum class TransmissionStartedPlace {
 extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
 
 // A game's run moves on (begin_game_run, run_game): `first_frames_ran` once its first frames ran and a
-// restored game proved it is the game saved, before the palette fades in; `loop_ended` once the loop ended,
-// before the palette fades out; `stopped` once it faded out.
+// restored game proved it is the game saved, the palette faded in by the last place; `loop_ended` once the
+// loop ended, the palette faded out by the last place; `stopped` once it faded out.
 struct GameRunAdvanced {
     enum class Stage : uint8_t { first_frames_ran, loop_ended, stopped };
     Stage stage = Stage::first_frames_ran;
@@ -166,9 +166,14 @@ struct GameRunAdvanced {
 enum class GameRunAdvancedPlace {
     console,  // the cursor for the pointer shows (`first_frames_ran`); the cursor hides (`stopped`)
     motion,   // the shown picture leaves with the reverse of the reveal (`loop_ended`)
+    screen,   // the tileset's palette goes in and fades in over kGameFadeSteps (`first_frames_ran`): whatever
+              // was shown before has faded out, and without it the game would be drawn through the last
+              // screen's colours, or stay black; the palette fades out (`loop_ended`)
     count
 };
 extern EventList<GameRunAdvanced, GameRunAdvancedPlace> game_run_advanced;
+// The game's palette fades in at its start and out at its end over three steps, as every screen change does.
+inline constexpr int kGameFadeSteps = 3;
 
 // A trigger paused a single-player game (`paused`), or the game goes on after it, its pause lifted.
 struct TriggerPauseChanged {
@@ -176,6 +181,7 @@ struct TriggerPauseChanged {
 };
 enum class TriggerPauseChangedPlace {
     console,  // the cursor hides while the trigger's pause lasts and shows again after it
+    screen,   // the mouse goes to the screen's middle as the pause is lifted
     count
 };
 extern EventList<TriggerPauseChanged, TriggerPauseChangedPlace> trigger_pause_changed;

@@ -63,8 +63,6 @@ int32_t frames_per_turn[kGameSpeeds] = {1, 1, 1, 1, 1, 1, 1};
 
 namespace {
 
-// The game's palette fades in at its start and out at its end over three steps, as every screen change does.
-constexpr int kGameFadeSteps = 3;
 // The scroll step runs once more than this many milliseconds have passed.
 constexpr uint32_t kScrollTickMs = 10;
 
@@ -419,12 +417,8 @@ void begin_game_run() {
         raise_game_replay_step(GameReplayStep::Stage::restored_frames_ran);
     }
     // The cursor that fits the pointer shows from the first frame; a game started without the menus would
-    // otherwise keep the hidden cursor the loading left.
+    // otherwise keep the hidden cursor the loading left; the game's palette, the tileset's, fades in.
     game_run_advanced.raise({GameRunAdvanced::Stage::first_frames_ran});
-    // The game's palette is the tileset's. Whatever was shown before (the title, the menus) has faded out;
-    // without this the game would be drawn through the last screen's colours, or stay black.
-    game_screen_calls.set_palette_entries(0, static_cast<int>(std::size(tileset.palette)), tileset.palette);
-    game_screen_calls.palette_fade_in(kGameFadeSteps);
     // A restored game counts as restoring through its first frames only.
     clear_restoring_flag();
     game_speed = multiplayer_game ? game_settings.speed : 4;
@@ -449,7 +443,6 @@ int16_t run_game() {
     begin_game_run();
     game_loop();
     game_run_advanced.raise({GameRunAdvanced::Stage::loop_ended});
-    game_screen_calls.palette_fade_out(kGameFadeSteps);
     game_run_advanced.raise({GameRunAdvanced::Stage::stopped});
     return static_cast<int16_t>(next_game_state);
 }

@@ -1,9 +1,9 @@
-// What the game asks of the screen: the palette's fades, colour cycling and reference colours, the outline
-// of the drag box, the mouse's place and the loop's redraw of the screen. The game never names the video
-// folder; it calls this table, which the screen defines with its routines
-// (engine/video/game_screen_calls.cpp), so a missing definition fails the link. The game view's layer goes on
-// and off as the screen hears a game's set-up and end (game_events.h); the dialogs above the screen call its
-// gamma and palette themselves.
+// What the game asks of the screen: colour cycling and the reference colours, the outline of the drag box and
+// the loop's redraw of the screen. The game never names the video folder; it calls this table, which the
+// screen defines with its routines (engine/video/game_screen_calls.cpp), so a missing definition fails the
+// link. The game view's layer goes on and off, the palette fades and the mouse goes back to the middle after
+// a trigger's pause as the screen hears a game's set-up, run and end (game_events.h); the dialogs above the
+// screen call its gamma and palette themselves.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@
 
 struct GameScreenCalls {
     // --- the palette
-    void (*set_palette_entries)(int first, int count, const KovelPaletteEntry* entries);
-    void (*palette_fade_in)(int steps);
-    void (*palette_fade_out)(int steps);
     // One tick of the colour-cycling ranges; with `frame_limited` the palette's sends only poll the
     // presenter.
     void (*colour_cycle_step)(bool frame_limited);
@@ -26,8 +23,6 @@ struct GameScreenCalls {
     // --- drawing
     // A rectangle's outline on the current surface in the drawing colour.
     void (*draw_rect_outline)(int x, int y, int width, int height);
-    // The mouse moves to a screen point.
-    void (*set_mouse_position)(int x, int y);
 
     // --- the game view
     // The loop's redraw of the screen; true when it drew.

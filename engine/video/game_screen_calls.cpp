@@ -7,13 +7,9 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs, start-up included.
 constinit const GameScreenCalls game_screen_calls = {
-    .set_palette_entries  = set_palette_entries,
-    .palette_fade_in      = palette_fade_in,
-    .palette_fade_out     = palette_fade_out,
     .colour_cycle_step    = colour_cycle_step,
     .clear_colour_cycling = clear_colour_cycling,
     .fill_palette_table   = fill_palette_table,
     .draw_rect_outline    = draw_rect_outline,
-    .set_mouse_position   = set_mouse_position,
     .redraw_game_screen   = redraw_game_screen,
 };
