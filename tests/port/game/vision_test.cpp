@@ -28,14 +28,15 @@ constexpr int kWidth = 40, kHeight = 30;
 
 class ExtendedVision : public ::testing::Test {
 protected:
-    void SetUp() override { start(true); }
+    // Every player's shared vision starts empty, whatever a game before left in the words.
+    void SetUp() override {
+        clear_all_shared_vision();
+        start(true);
+    }
     void TearDown() override {
         set_extended_viewers(false);
         set_extended_slot_count(kVisionPlayerCount);
-        for (int p = 0; p < kVisionPlayerCount; ++p) {
-            reset_shared_vision(p);
-            clear_shared_vision(p, p);
-        }
+        clear_all_shared_vision();
         extended_players_enabled = false;
         reset_extended_vision();
         free_fog_data();
@@ -61,6 +62,13 @@ protected:
         }
         tileset.megatile_count = 3;
         init_fog_data();
+    }
+
+    static void clear_all_shared_vision() {
+        for (int p = 0; p < kVisionPlayerCount; ++p) {
+            reset_shared_vision(p);
+            clear_shared_vision(p, p);
+        }
     }
 
     static int tile(int x, int y) { return y * kWidth + x; }

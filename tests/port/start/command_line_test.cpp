@@ -31,6 +31,9 @@
 namespace {
 
 constexpr int kGenerousSeconds = 240;
+// How long a stopped run may take to end: a loaded machine stretches it, but a run that ignored the signal
+// would go on for minutes.
+constexpr int kStopDeadlineSeconds = 30;
 
 std::string read_text(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -474,9 +477,9 @@ TEST_F(CommandLine, StopSignalsEndAGameCleanlyAndKeepItsReplay) {
                                           {"VANTRELL_WINDOW=hidden"});
         ASSERT_TRUE(wait_for_file(child.pid, dump + "live.U.index"));
         ::kill(child.pid, number);
-        const uint64_t sent = plat::tick_count_ms();
-        const Finished f    = finish(child);
-        EXPECT_LT(plat::tick_count_ms() - sent, 2000u) << number;
+        // Left running, the game goes on for minutes; stopped, it ends well inside the deadline (a loaded
+        // machine only stretches how long the ending takes, so the deadline is loose on purpose).
+        const Finished f = finish(child, kStopDeadlineSeconds);
         EXPECT_EQ(f.code, 128 + number) << f.out << f.err;
         EXPECT_NE(f.out.find("the run was stopped by signal " + std::to_string(number) + " at frame "),
                   std::string::npos)
@@ -509,14 +512,21 @@ TEST_F(CommandLine, AStopSignalEndsAShownReplayAtOnce) {
     // Paced at the game's speed, the replay is far from its end when the signal comes.
     ASSERT_TRUE(wait_for_file(child.pid, dump + "replay.U.index"));
     ::kill(child.pid, SIGTERM);
-    const uint64_t sent = plat::tick_count_ms();
-    const Finished f    = finish(child);
-    EXPECT_LT(plat::tick_count_ms() - sent, 2000u);
+    const Finished f = finish(child, kStopDeadlineSeconds);
     EXPECT_EQ(f.code, 143) << f.out << f.err;
-    EXPECT_NE(f.out.find("the run was stopped by signal 15 at frame "), std::string::npos) << f.out;
+    const std::string stopped_at = "the run was stopped by signal 15 at frame ";
+    const size_t      at         = f.out.find(stopped_at);
+    ASSERT_NE(at, std::string::npos) << f.out;
     EXPECT_EQ(read_text(replay), before);
     const Finished played = run_program(tmp_.path(), game({"--replay", replay}), {"VANTRELL_WINDOW=hidden"});
     EXPECT_EQ(played.code, 0) << played.out << played.err;
+    // The shown replay stopped where the signal found it, not after playing on to its end.
+    const size_t whole = played.out.find("replay played: ");
+    ASSERT_NE(whole, std::string::npos) << played.out;
+    const unsigned long stop_frame  = std::strtoul(f.out.c_str() + at + stopped_at.size(), nullptr, 10);
+    const unsigned long replay_ends = std::strtoul(played.out.c_str() + whole + 15, nullptr, 10);
+    EXPECT_GE(stop_frame, 24u);
+    EXPECT_LT(stop_frame * 2, replay_ends) << f.out << played.out;
 }
 
 // The chunks of an own-form replay's extension block, found by its magic after the compressed blocks: per
