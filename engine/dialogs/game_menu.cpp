@@ -509,24 +509,46 @@ void game_menu_command(int kind) {
     }
 }
 
-void game_menu_availability(GameMenuAvailability* out) {
-    *out                 = {};
-    out->save_offered    = save_offered() ? 1 : 0;
-    out->save_possible   = save_possible() ? 1 : 0;
-    out->load_offered    = !multiplayer_game && !replay_playing ? 1 : 0;
-    out->pause_possible  = !replay_playing && may_pause(local_player_slot) && !game_paused ? 1 : 0;
-    out->resume_possible = local_player_paused() ? 1 : 0;
-    out->single_player   = multiplayer_game ? 0 : 1;
-    out->restart_offered = !multiplayer_game && !replay_playing ? 1 : 0;
-    if (replay_playing) {
-        out->leave_kind = 4;
-    } else if (!multiplayer_game) {
-        out->leave_kind = 0;
-    } else if (is_online_service_game() && elapsed_game_seconds < kSaveSpacingSeconds) {
-        out->leave_kind = 3;
-    } else {
-        out->leave_kind = local_result_code() == kResultDraw ? 2 : 1;
+void game_menu_state_of(const GameMenuFacts& facts, GameMenuState* out) {
+    *out              = {};
+    out->save_blocked = facts.save_requestable ? 0 : 1;
+    if (!facts.network_game && !facts.replay) {
+        out->can_save    = 1;
+        out->can_load    = 1;
+        out->can_restart = 1;
+        out->can_exit    = 1;
+        out->quit_kind   = 0;
+        return;
     }
+    out->can_save   = facts.save_allowed && !facts.replay ? 1 : 0;
+    out->can_pause  = facts.network_game && !facts.replay && facts.may_pause ? 1 : 0;
+    out->can_resume = facts.local_paused ? 1 : 0;
+    out->can_exit   = facts.online_service ? 0 : 1;
+    if (facts.replay) {
+        out->quit_kind = 4;
+    } else if (facts.online_service && facts.elapsed_seconds <= kGameMenuDrawQuitSeconds) {
+        out->quit_kind = 3;
+    } else if (facts.local_won) {
+        out->quit_kind = 2;
+    } else {
+        out->quit_kind = 1;
+    }
+}
+
+void fill_game_menu_state(GameMenuState* out) {
+    // The local player's result code of a win (the network games' results).
+    constexpr int kResultVictory = 1;
+    GameMenuFacts facts{};
+    facts.network_game     = multiplayer_game;
+    facts.replay           = replay_playing;
+    facts.online_service   = is_online_service_game();
+    facts.save_allowed     = save_offered();
+    facts.save_requestable = can_request_save();
+    facts.may_pause        = may_pause(local_player_slot) && !game_paused;
+    facts.local_paused     = local_player_paused();
+    facts.local_won        = local_result_code() == kResultVictory;
+    facts.elapsed_seconds  = elapsed_game_seconds;
+    game_menu_state_of(facts, out);
 }
 
 const char* objectives_text() {

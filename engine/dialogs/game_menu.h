@@ -61,18 +61,40 @@ void leave_to_menus();
 // program. Other kinds do nothing.
 void game_menu_command(int kind);
 
-// The choices the game menu offers now, in the record the new in-game menu reads.
-struct GameMenuAvailability {
-    uint8_t  save_offered;
-    uint8_t  save_possible;
-    uint8_t  load_offered;
-    uint8_t  pause_possible;
-    uint8_t  resume_possible;
-    uint8_t  single_player;
-    uint8_t  restart_offered;
-    uint32_t leave_kind;  // 0 single player, 1 and 2 multiplayer (2 after a draw), 4 a replay
+// What the in-game menu may offer now, refreshed by the new in-game menu every pass. A single-player game
+// may save, load, restart and exit; pausing and resuming are the menu's own there. In a network game or a
+// replay: save only for the lowest active player of a game that allows it, outside a replay; pause while the
+// local player may pause an unpaused network game; resume while the local human's game is paused; exit
+// unless the online service holds the game. Save blocked is filled in every game: the spacing after a
+// network save, and a map that addresses the classic memory.
+struct GameMenuState {
+    uint8_t  can_save;
+    uint8_t  save_blocked;
+    uint8_t  can_load;
+    uint8_t  can_pause;
+    uint8_t  can_resume;
+    uint8_t  can_restart;
+    uint8_t  can_exit;
+    uint32_t quit_kind;  // 0 "Quit Mission", 1 "Surrender", 2 "Victory", 3 "Quit (Draw)", 4 "Exit Replay"
 };
-void game_menu_availability(GameMenuAvailability* out);
+// The hotkey letters of the quit kinds, by kind.
+inline constexpr const char* kGameMenuQuitKeys = "QSVQE";
+// An online-service game's quit reads "Quit (Draw)" until it has run this long.
+inline constexpr uint32_t kGameMenuDrawQuitSeconds = 120;
+// The facts of the running game the menu state follows, gathered by fill_game_menu_state.
+struct GameMenuFacts {
+    bool     network_game;
+    bool     replay;
+    bool     online_service;
+    bool     save_allowed;      // lowest active player, a game that allows saving, no replay
+    bool     save_requestable;  // no spacing after a network save left, no classic-memory map forbidding it
+    bool     may_pause;         // the engine lets the local player pause, and the game is not paused
+    bool     local_paused;      // the local human player's game is paused
+    bool     local_won;
+    uint32_t elapsed_seconds;
+};
+void game_menu_state_of(const GameMenuFacts& facts, GameMenuState* out);
+void fill_game_menu_state(GameMenuState* out);
 
 // objectives_text: the objectives shown for the local player, by the game's victory condition or the
 // map's objectives string; null when there is none.

@@ -68,7 +68,7 @@ void game_menu_push_panel(DialogControl* panel, void (*close)(DialogControl* pan
     menu_panels.push_back({panel, close});
 }
 
-bool game_menu_close_all() {
+bool classic_menu_close_all() {
     if (menu_panels.empty()) {
         return false;
     }
@@ -88,6 +88,19 @@ int game_menu_panel_count() {
     return static_cast<int>(menu_panels.size());
 }
 
+ModelessMenuHooks modeless_menu_hooks = {};
+
+namespace {
+
+// Both menus close where the engine's modeless dialog closes: the classic one's panels and the new menu.
+bool close_both_menus() {
+    const bool classic = classic_menu_close_all();
+    const bool menu    = modeless_menu_hooks.close_all != nullptr && modeless_menu_hooks.close_all();
+    return classic || menu;
+}
+
+}  // namespace
+
 void modeless_dialog_prepare() {
     game_dialog_released.raise({});
     bool closed = true;
@@ -96,7 +109,7 @@ void modeless_dialog_prepare() {
         open_modeless_dialog  = nullptr;
         dialog_close(dialog);
     } else {
-        closed = game_menu_close_all();
+        closed = close_both_menus();
     }
     // Only a dialog or panel that was open had taken the game's accelerators and the input.
     if (closed) {
@@ -125,6 +138,9 @@ void* load_ingame_dialog_file(const char* name, void* buffer, uint32_t* size, in
 }
 
 void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, DialogEvent*)) {
+    if (modeless_menu_hooks.take_dialog != nullptr && modeless_menu_hooks.take_dialog(file)) {
+        return;
+    }
     modeless_dialog_prepare();
     DialogControl* dialog = dialog_load(file, &load_ingame_dialog_file, nullptr, "modeless.cpp", 63);
     if (dialog == nullptr) {
@@ -154,7 +170,7 @@ void modeless_dialog_close(bool close_now) {
         if (close_now) {
             dialog_close(dialog);
         }
-    } else if (!game_menu_close_all()) {
+    } else if (!close_both_menus()) {
         return;
     }
     if (in_game()) {

@@ -31,14 +31,25 @@ classic loader ended the program and lost the game; every other failure stays fa
 void* load_ingame_dialog_file(const char* name, void* buffer, uint32_t* size, int32_t tag_line);
 // modeless_dialog_open: the preparation, then the dialog loaded and opened without waiting as the one
 // modeless dialog. modeless_dialog_open_loaded: the same for a dialog already loaded.
+// With the new in-game menu registered, it is offered the file first and shows its own panel in the
+// dialog's place; a dialog it does not take closes it first.
 void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, DialogEvent*));
+
+// The new in-game menu over the game, registered before main by the layer above this folder that draws it:
+// take_dialog answers whether it shows the dialog of that file itself; close_all closes it and answers
+// whether it was open. Unregistered (a test of the dialogs alone), the classic dialogs open as ever.
+struct ModelessMenuHooks {
+    bool (*take_dialog)(const char* file);
+    bool (*close_all)();
+};
+extern ModelessMenuHooks modeless_menu_hooks;
 void modeless_dialog_open_loaded(DialogControl* dialog, int (*handler)(DialogControl*, DialogEvent*));
 // modeless_dialog_close: the single-player pause ended, the modeless dialog closed (now, or left to its own
 // closing) and forgotten, or else the menu's panels closed; then the game's accelerators back.
 void modeless_dialog_close(bool close_now);
 
-// The in-game menu's open panels, top last: the menu registers each panel it opens with the routine that
-// closes it. game_menu_close_all closes them from the top down and answers whether any was open.
+// The classic in-game menu's open panels, top last: the menu registers each panel it opens with the routine
+// that closes it. classic_menu_close_all closes them from the top down and answers whether any was open.
 void game_menu_push_panel(DialogControl* panel, void (*close)(DialogControl* panel));
-bool game_menu_close_all();
+bool classic_menu_close_all();
 int  game_menu_panel_count();

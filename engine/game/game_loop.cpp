@@ -150,10 +150,11 @@ void start_loop_schedule() {
 
 bool frame_pacing = true;
 
-bool (*window_active_hook)() = &always;
-bool (*fast_run_hook)()      = &never;
-void (*console_pass_hook)()  = &no_pass;
-void (*motion_pass_hook)()   = &no_pass;
+bool (*window_active_hook)()  = &always;
+bool (*fast_run_hook)()       = &never;
+void (*console_pass_hook)()   = &no_pass;
+void (*motion_pass_hook)()    = &no_pass;
+void (*game_menu_pass_hook)() = &no_pass;
 
 int turn_gate(bool* new_turn) {
     *new_turn = false;
@@ -358,6 +359,7 @@ void game_loop() {
         // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
         game_view_calls.update_view_pass();
         refresh_game_visuals();
+        game_menu_pass_hook();
         motion_pass_hook();
         // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
         // forward run shows a picture now and then only.

@@ -57,6 +57,9 @@ extern bool (*fast_run_hook)();
 // The console's pass (what a HUD design, a full-screen layer or the HD art changed under it), once per pass
 // before the console's own update; filled at start by the console state above this folder.
 extern void (*console_pass_hook)();
+// The in-game menu's pass (its pending action, a finished save or load, the engine's permissions), once per
+// pass after the console's and before the motion clock; filled at start by the menu above this folder.
+extern void (*game_menu_pass_hook)();
 // The motion clock's tick (the reveal of a game's picture), once per pass after the view's step and before
 // the screen is drawn; filled at start by the front end's motion clock above this folder. It shows only: it
 // never changes the game.
@@ -64,22 +67,22 @@ extern void (*motion_pass_hook)();
 
 // begin_game_run: what run_game does before its loop: the game unpaused, its first frames run, the turn
 // layer started and the first turn in. A headless driver calls it and then steps the frames itself.
-void     begin_game_run();
-int16_t  run_game();
-void     game_loop();
-bool     step_game_frames(bool stop_after_replay_commands);
-int      turn_gate(bool* new_turn);
-void     game_logic_frame();
-void     run_first_frames();
-void     refresh_game_visuals();
+void    begin_game_run();
+int16_t run_game();
+void    game_loop();
+bool    step_game_frames(bool stop_after_replay_commands);
+int     turn_gate(bool* new_turn);
+void    game_logic_frame();
+void    run_first_frames();
+void    refresh_game_visuals();
 // request_vision_frame: the vision frame (fog, sight, reveal flags) runs on the next logic frame instead of
 // at its 100-frame turn (a blinding strike asks for it, so the blinded unit's sight shrinks at once).
-void     request_vision_frame();
-void     stop_game_loop(int next_state);
-void     compute_frames_per_turn();
-void     set_frame_times(const int32_t* times);
-bool     frame_pending_turn();
-bool     game_in_progress();
+void request_vision_frame();
+void stop_game_loop(int next_state);
+void compute_frames_per_turn();
+void set_frame_times(const int32_t* times);
+bool frame_pending_turn();
+bool game_in_progress();
 
 // set_custom_game_speed: the speed (0..6) the custom game screen chose for the single-player game it set up;
 // the next game's start takes it (any other value: none, the classic single-player speed).

@@ -558,3 +558,19 @@ PortThemePreview theme_preview(const PortThemeColours& colours) {
     preview.panel   = to_rgb(mapping.background);
     return preview;
 }
+
+PortColour theme_palette_colour(uint32_t rgb, float alpha) {
+    const PortColour want = rgb_colour(rgb, alpha);
+    static_assert(sizeof(PortThemePalette) % sizeof(PortColour) == 0);
+    const int32_t     count    = int32_t(sizeof(PortThemePalette) / sizeof(PortColour));
+    const PortColour* designed = reinterpret_cast<const PortColour*>(&theme_designed_palette());
+    const PortColour* current  = reinterpret_cast<const PortColour*>(&theme_palette());
+    for (int32_t i = 0; i < count; ++i) {
+        const PortColour& d = designed[i];
+        if (std::fabs(d.r - want.r) < 0.5f / 255 && std::fabs(d.g - want.g) < 0.5f / 255 &&
+            std::fabs(d.b - want.b) < 0.5f / 255 && std::fabs(d.a - want.a) < 0.005f) {
+            return current[i];
+        }
+    }
+    return want;
+}

@@ -170,6 +170,9 @@ int32_t                  theme_palette_colour_count();
 PortThemePalette& theme_palette();
 // theme_designed_palette: the designed values, as drawn by theme 0.
 const PortThemePalette& theme_designed_palette();
+// theme_palette_colour: a colour of the designed palette (0xRRGGBB and alpha) as the current theme has
+// recoloured it; a colour the palette does not hold is given back as it is.
+PortColour theme_palette_colour(uint32_t rgb, float alpha);
 
 // The three colours of a theme (0xRRGGBB) and the light flag (lightness moves and contrast is enforced).
 struct PortThemeColours {

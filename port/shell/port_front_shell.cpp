@@ -322,6 +322,18 @@ bool ui_input_message(uint32_t message, uint64_t wparam, int64_t lparam) {
     }
 }
 
+void ui_input_release() {
+    if (shell.down) {
+        plat::release_mouse_capture();
+    }
+    shell.down      = false;
+    PortUiInput& in = ui_frame_input();
+    in.leftPressed = in.leftReleased = false;
+    in.keys.clear();
+    in.typed.clear();
+    in.wheel = 0;
+}
+
 bool ui_pointer_down() {
     return shell.down;
 }

@@ -72,6 +72,9 @@ void ui_frame_reset();
 // ui_input_clear: the end of a UI frame's input: pressed and released off, keys, text and wheel emptied,
 // the frame counter one more. The held button and the pointer stay.
 void ui_input_clear();
+// ui_input_release: a held pointer let go (its mouse capture released) and the frame's input emptied: pressed
+// and released flags, keys, typed text and wheel (the in-game menu's opening and closing).
+void ui_input_release();
 
 // --- the message box
 // ---------------------------------------------------------------------------------------- message_box: the

@@ -17,6 +17,7 @@
 #include "engine/map/view_services.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
+#include "engine/net/net_game_calls.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/classic_registry.h"
 #include "port/base/port_registry.h"
@@ -323,24 +324,95 @@ TEST_F(GameMenu, TheGameMenuShowsWhatTheGameAllows) {
     EXPECT_NE(open_modeless_dialog, nullptr) << "the menu stays";
     game_paused          = false;
     player_slots[0].type = 0;
-    GameMenuAvailability a{};
-    game_menu_availability(&a);
-    EXPECT_EQ(a.single_player, 0);
-    EXPECT_EQ(a.load_offered, 0);
-    EXPECT_EQ(a.leave_kind, 1u);
+    GameMenuState a{};
+    fill_game_menu_state(&a);
+    EXPECT_EQ(a.can_restart, 0);
+    EXPECT_EQ(a.can_load, 0);
+    EXPECT_EQ(a.quit_kind, 1u) << "a network game's player who has not won surrenders";
     modeless_dialog_close(true);
     multiplayer_game = false;
 
     replay_playing = true;
-    game_menu_availability(&a);
-    EXPECT_EQ(a.leave_kind, 4u);
-    EXPECT_EQ(a.save_offered, 0);
+    fill_game_menu_state(&a);
+    EXPECT_EQ(a.quit_kind, 4u);
+    EXPECT_EQ(a.can_save, 0);
     open_leave_menu();
     EXPECT_TRUE(open_has(-2, "End Replay")) << "the leave key offers to leave the replay";
     press(kIdDefault);
     EXPECT_FALSE(game_running);
     EXPECT_EQ(next_game_state, 6) << "a replay left in a game without the expansion returns to the menus";
     EXPECT_EQ(open_modeless_dialog, nullptr);
+}
+
+// What the new in-game menu may offer, by the game's facts: the quit kind names a won game "Victory" and
+// an early online-service game "Quit (Draw)"; a draw surrenders like any other unfinished network game.
+TEST_F(GameMenu, TheMenuStateFollowsTheGame) {
+    struct Row {
+        const char*   name;
+        GameMenuFacts facts;
+        GameMenuState want;
+    };
+    //                                     net    replay online allowed request pause  paused won    secs
+    const Row rows[] = {
+        {"single player",
+         {false, false, false, false, true, true, false, false, 5},
+         {1, 0, 1, 0, 0, 1, 1, 0}},
+        {"single player, classic-memory map",
+         {false, false, false, true, false, false, false, false, 5},
+         {1, 1, 1, 0, 0, 1, 1, 0}},
+        {"network game's lowest player",
+         {true, false, false, true, true, true, false, false, 300},
+         {1, 0, 0, 1, 0, 0, 1, 1}},
+        {"network game, another player, paused",
+         {true, false, false, false, true, false, true, false, 300},
+         {0, 0, 0, 0, 1, 0, 1, 1}},
+        {"network game saved a moment ago",
+         {true, false, false, true, false, true, false, false, 300},
+         {1, 1, 0, 1, 0, 0, 1, 1}},
+        {"replay", {false, true, false, true, true, true, false, false, 300}, {0, 0, 0, 0, 0, 0, 1, 4}},
+        {"online service at 100 s",
+         {true, false, true, true, true, true, false, false, 100},
+         {1, 0, 0, 1, 0, 0, 0, 3}},
+        {"online service at 120 s",
+         {true, false, true, true, true, true, false, true, 120},
+         {1, 0, 0, 1, 0, 0, 0, 3}},
+        {"online service at 121 s, won",
+         {true, false, true, true, true, true, false, true, 121},
+         {1, 0, 0, 1, 0, 0, 0, 2}},
+        {"network player who has won",
+         {true, false, false, false, true, true, false, true, 300},
+         {0, 0, 0, 1, 0, 0, 1, 2}},
+    };
+    for (const Row& row : rows) {
+        GameMenuState got{};
+        std::memset(&got, 0xAB, sizeof got);
+        game_menu_state_of(row.facts, &got);
+        const GameMenuState& w = row.want;
+        EXPECT_EQ(got.can_save, w.can_save) << row.name;
+        EXPECT_EQ(got.save_blocked, w.save_blocked) << row.name;
+        EXPECT_EQ(got.can_load, w.can_load) << row.name;
+        EXPECT_EQ(got.can_pause, w.can_pause) << row.name;
+        EXPECT_EQ(got.can_resume, w.can_resume) << row.name;
+        EXPECT_EQ(got.can_restart, w.can_restart) << row.name;
+        EXPECT_EQ(got.can_exit, w.can_exit) << row.name;
+        EXPECT_EQ(got.quit_kind, w.quit_kind) << row.name;
+    }
+    EXPECT_STREQ(kGameMenuQuitKeys, "QSVQE");
+
+    // The running game's own facts: this stage's single-player game, then a network game this copy has won.
+    GameMenuState live{};
+    fill_game_menu_state(&live);
+    EXPECT_EQ(live.can_save, 1);
+    EXPECT_EQ(live.can_pause, 0) << "a single player's menu pauses by itself";
+    EXPECT_EQ(live.quit_kind, 0u);
+    multiplayer_game                                  = true;
+    net_game_calls.game_outcomes()[local_player_slot] = kOutcomeVictory;
+    fill_game_menu_state(&live);
+    EXPECT_EQ(live.quit_kind, 2u);
+    net_game_calls.game_outcomes()[local_player_slot] = kOutcomeDraw;
+    fill_game_menu_state(&live);
+    EXPECT_EQ(live.quit_kind, 1u) << "a draw is no victory";
+    multiplayer_game = false;
 }
 
 // A menu's rectangle on screen is its picture: a press on its last column or row reaches it, one a pixel

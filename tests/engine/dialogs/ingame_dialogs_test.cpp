@@ -87,7 +87,7 @@ protected:
         clear_ingame_input_held();
     }
     void TearDown() override {
-        game_menu_close_all();
+        classic_menu_close_all();
         open_modeless_dialog = nullptr;
         game_paused          = false;
         game_running         = false;

@@ -8,7 +8,7 @@
 //
 // Then the program itself, walked by xdotool: the front end's single-player exit arms the reveal of the game
 // the classic create-game screen starts; during the reveal (slowed by VANTRELL_MOTION_SLOW, so that it lasts)
-// F10 and S reach the game and open its Save Game dialog; Alt+F4 asks the game's quit question, whose Enter
+// F10 and S reach the game menu and open its Save Game dialog; Alt+F4 asks the game's quit question, whose X
 // ends the program with code 0. The game's replay is kept, and played back it gives every frame's state
 // hash of the revealed game.
 #include <SDL2/SDL.h>
@@ -299,11 +299,8 @@ protected:
         return edges < size_t(p.h) / 10 && middle > size_t(p.w) * p.h / 40;
     }
 
-    // The classic quit question over the game: rows across the middle fifth of the window that are all its
-    // frame's blue-grey (red below green below blue; the map's greens, the console's purples and the box's
-    // dark inside are not), at least its top and bottom edges. The fade dims it, the hues stay. The box is a
-    // third of the window wide: in those rows the map still shows at the window's right quarter, where the
-    // save dialog the game menu opens, as wide as the window nearly and as blue, covers it.
+    // The blue-grey of the menus' boxes over the game (red below green below blue; the map's greens and the
+    // console's purples are not). The fade dims it, the hues stay.
     static size_t blue_grey(const Picture& p, int y, int from, int to) {
         size_t count = 0;
         for (int x = from; x < to; ++x) {
@@ -312,14 +309,19 @@ protected:
         }
         return count;
     }
-    static bool quit_asked(const Picture& p) {
+    // The in-game menu's boxes: rows across the middle fifth that are all their navy inside or blue frame.
+    // A panel of the menu covers that much; the exit question, twice as wide, also the band at 30 to 35 %
+    // of the width, where the map stays beside a panel.
+    static int box_rows(const Picture& p, int from, int to) {
         int rows = 0;
         for (int y = p.h / 4; y < 3 * p.h / 4; ++y) {
-            const bool across  = blue_grey(p, y, 2 * p.w / 5, 3 * p.w / 5) * 10 >= size_t(p.w / 5) * 9;
-            const bool outside = blue_grey(p, y, 7 * p.w / 10, 3 * p.w / 4) * 2 < size_t(p.w / 20);
-            rows += across && outside ? 1 : 0;
+            rows += blue_grey(p, y, from, to) * 10 >= size_t(to - from) * 9 ? 1 : 0;
         }
-        return rows >= 2;
+        return rows;
+    }
+    static bool menu_shown(const Picture& p) { return box_rows(p, 2 * p.w / 5, 3 * p.w / 5) >= 2; }
+    static bool exit_asked(const Picture& p) {
+        return menu_shown(p) && box_rows(p, 3 * p.w / 10, 7 * p.w / 20) >= 2 && !save_dialog_shown(p);
     }
     // The save dialog the game menu's "s" opens: its navy list fills the rows across the window's right
     // quarter too.
@@ -364,19 +366,26 @@ TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgra
     ASSERT_TRUE(wait_for_capture("the reveal still on its way", tmp_ / "reveal_program_answered.png", 10,
                                  &on_its_way, std::chrono::milliseconds(0), [this] { return said(); }))
         << "the keys were answered after the reveal";
-    EXPECT_FALSE(quit_asked(last_)) << "no quit question before Alt+F4";
     ASSERT_TRUE(wait_for_capture("the save dialog", tmp_ / "reveal_program_save.png", 30, &save_dialog_shown,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_FALSE(exit_asked(last_)) << "no quit question before Alt+F4";
     key("Escape");
     ASSERT_TRUE(wait_for_capture(
         "the save dialog closed", tmp_ / "reveal_program_closed.png", 30,
         [](const Picture& p) { return !save_dialog_shown(p); }, std::chrono::milliseconds(0),
         [this] { return said(); }));
 
+    // Closed, the dialog gives back the game menu under it; its Escape gives the game back, whose Alt+F4
+    // asks the quit question, with X for Exit Program.
+    key("Escape");
+    ASSERT_TRUE(wait_for_capture(
+        "the game menu closed", tmp_ / "reveal_program_menu_closed.png", 30,
+        [](const Picture& p) { return !save_dialog_shown(p) && !menu_shown(p); },
+        std::chrono::milliseconds(0), [this] { return said(); }));
     key("alt+F4");
-    ASSERT_TRUE(wait_for_capture("the quit question", tmp_ / "reveal_program_quit.png", 30, &quit_asked,
+    ASSERT_TRUE(wait_for_capture("the quit question", tmp_ / "reveal_program_quit.png", 30, &exit_asked,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
-    key("Return");
+    key("x");
     ASSERT_TRUE(wait_for_end(kStepLimitMs)) << said();
     EXPECT_EQ(exit_code_, 0) << said();
     EXPECT_NE(startup_log().find("ended: the program ended, code 0"), std::string::npos) << startup_log();

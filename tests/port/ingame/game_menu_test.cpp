@@ -1,0 +1,386 @@
+// The in-game menu over a running fight with the GPU presenter up (headless, lavapipe): the engine's own
+// openings (F10's game menu, the objectives) become panels, keys walk them a kit frame and a game pass at a
+// time, F10 closes the whole menu and Escape goes back one, the single-player game stands still while it is
+// open, a save asked for in the Save Game dialog closes the menu while a refused one keeps the dialog, the
+// keys the game and the window keep, and VANTRELL_GAME_MENU_OPEN acting once.
+#include "port/ingame/port_game_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/base/program_state.h"
+#include "engine/dialogs/ingame_dialogs.h"
+#include "engine/dialogs/modeless.h"
+#include "engine/game/pause.h"
+#include "engine/game/saveload.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "port/base/port_front_log.h"
+#include "port/data/port_kovelfile.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/shell/port_front_shell.h"
+#include "port/shell/port_loadsave.h"
+#include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present.h"
+#include "tests/support/fight_game.h"
+#include "tests/support/kit_input.h"
+#include "tests/support/presenter_texture.h"
+
+namespace {
+
+constexpr const char* kPlayer = "Wren";
+
+uint64_t clock_ms = 0;
+uint64_t test_clock() {
+    return clock_ms;
+}
+
+class GameMenuGame : public fight_game::FightGame {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(FightGame::SetUp());
+        ASSERT_TRUE(test_support::start_presenter_for_test());
+        presenter_started_ = true;
+        if (is_game_paused()) {
+            resume_game(false);
+        }
+        saved_state_ = program_state;
+        ASSERT_NO_FATAL_FAILURE(use_save_base(&base_));
+        load_save_reset();
+        game_menu_reset();
+        set_game_menu_clock(&test_clock);
+        theme_apply(0, {});
+        theme_palette()  = theme_designed_palette();
+        ui_frame_input() = {};
+        ui_layout_reset();
+        // The new menus on, as a player has them: read again from the variable for this test.
+        ::setenv("VANTRELL_FRONT", "1", 1);
+        front_shell_reset();
+        ASSERT_TRUE(front_menus_enabled());
+    }
+    void TearDown() override {
+        // A test that stopped with the menu open closes it as the engine does, pause and input included.
+        if (layer_gamemenu_active()) {
+            game_menu_command(1);
+        }
+        game_menu_reset();
+        set_game_menu_clock(nullptr);
+        ::unsetenv("VANTRELL_GAME_MENU_OPEN");
+        ::setenv("VANTRELL_FRONT", "0", 1);
+        front_shell_reset();
+        if (begun_ || game_running) {
+            if (game_running) {
+                stop_game_loop(4);
+            }
+            set_game_clock(nullptr);
+            end_game(0);
+        }
+        if (is_game_paused()) {
+            resume_game(false);
+        }
+        load_save_reset();
+        close_saved_game();
+        clear_restoring_flag();
+        kovel_set_base_path("");
+        program_state    = saved_state_;
+        ui_frame_input() = {};
+        ui_layout_reset();
+        if (presenter_started_) {
+            stop_gpu_presenter();
+        }
+        FightGame::TearDown();
+    }
+    bool begin() {
+        if (!start_player_fight(kPlayer)) {
+            return false;
+        }
+        set_game_clock(&fight_game::still_clock);
+        game_running       = true;
+        periodic_countdown = 1;
+        game_speed         = 4;
+        program_state      = 3;
+        run_first_frames();
+        set_game_started();
+        begun_ = true;
+        return true;
+    }
+    // One presented frame of the menu's layer with these keys, then the game loop's pass of the menu.
+    void frame(std::vector<int32_t> keys = {}, std::string typed = {}) {
+        test_support::set_frame_input(0, 0, false, false, std::move(keys), std::move(typed));
+        ui_draw_begin(1920, 1080);
+        layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080);
+        game_menu_open_hook();
+    }
+    void                 key(int32_t code) { frame({code}); }
+    std::vector<int32_t> stack() const { return game_menu_model().stack; }
+    std::string          save_path(const std::string& name) const {
+                 return base_ + "/save/" + kPlayer + "/" + name + ".snx";
+    }
+
+    std::string base_;
+
+private:
+    bool    begun_             = false;
+    bool    presenter_started_ = false;
+    int16_t saved_state_       = 0;
+};
+
+using Stack = std::vector<int32_t>;
+
+TEST_F(GameMenuGame, TheEnginesOpeningsBecomePanelsAndKeysWalkThem) {
+    ASSERT_TRUE(begin());
+    open_game_menu();  // what F10 asks of the engine in a game
+    ASSERT_EQ(stack(), Stack{kGameMenuMain});
+    EXPECT_EQ(open_modeless_dialog, nullptr) << "no classic dialog under the panel";
+    EXPECT_TRUE(is_game_paused()) << "a single-player game stands still under the menu";
+    EXPECT_TRUE(layer_gamemenu_active());
+
+    // Each key is a frame's: the panel asks, the next pass carries it out.
+    struct Step {
+        int32_t     key;
+        Stack       want;
+        const char* why;
+    };
+    const Step steps[] = {
+        {'H', {kGameMenuMain, kGameMenuHelp}, "H opens Help"},
+        {'H', {kGameMenuMain, kGameMenuHelp, kGameMenuKeys}, "Help's H opens the keystroke list"},
+        {plat::kKeyEscape, {kGameMenuMain, kGameMenuHelp}, "Escape goes back one"},
+        {plat::kKeyEscape, {kGameMenuMain}, "and one more"},
+        {'E', {kGameMenuMain, kGameMenuEnd}, "E: End Mission"},
+        {'Q', {kGameMenuMain, kGameMenuEnd, kGameMenuQuit}, "single player quits the mission with Q"},
+        {'Z', {kGameMenuMain, kGameMenuEnd, kGameMenuQuit}, "a letter no button has does nothing"},
+    };
+    for (const Step& s : steps) {
+        key(s.key);
+        EXPECT_EQ(stack(), s.want) << s.why;
+    }
+    // The question's own keys count from its second frame on; Cancel goes back.
+    frame();
+    key(plat::kKeyEscape);
+    EXPECT_EQ(stack(), (Stack{kGameMenuMain, kGameMenuEnd}));
+
+    key(static_cast<int32_t>(plat::kKeyF10));
+    EXPECT_TRUE(stack().empty()) << "F10 closes the whole menu from any panel";
+    EXPECT_FALSE(is_game_paused()) << "the engine's close resumes the game";
+    EXPECT_FALSE(layer_gamemenu_active());
+    EXPECT_FALSE(layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080));
+
+    // Back from the only panel: the objectives the engine opened by themselves.
+    open_objectives_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuObjectives});
+    key(plat::kKeyEscape);
+    EXPECT_TRUE(stack().empty());
+    EXPECT_FALSE(is_game_paused());
+
+    // A classic dialog the menu does not show (the options) closes it first.
+    open_game_menu();
+    key('O');
+    EXPECT_TRUE(stack().empty()) << "the options are the classic menu's (this install has none to open)";
+    modeless_dialog_close(true);
+    EXPECT_FALSE(is_game_paused());
+}
+
+TEST_F(GameMenuGame, ASaveClosesTheMenuAndARefusedOneKeepsTheDialog) {
+    ASSERT_TRUE(begin());
+    open_game_menu();
+    key('S');
+    ASSERT_EQ(stack(), (Stack{kGameMenuMain, kGameMenuSave}));
+    ASSERT_TRUE(is_load_save_open());
+    EXPECT_FALSE(layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080))
+        << "the dialog above draws itself and takes the keys";
+    EXPECT_FALSE(layer_gamemenu_input(plat::kMsgKeyDown, 'A', 0));
+
+    // A name no file may have: the dialog stays with its message, the menu under it.
+    load_save_state().name = "..";
+    save_under_name();
+    game_menu_open_hook();
+    EXPECT_TRUE(is_load_save_open()) << load_save_state().message;
+    EXPECT_EQ(stack(), (Stack{kGameMenuMain, kGameMenuSave}));
+
+    // Closed without saving: back to the main panel, drawn in the same frame.
+    close_load_save_dialog();
+    EXPECT_TRUE(layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080));
+    EXPECT_TRUE(ui_element_box(ui_id("dropitem", 0)).found) << "the main panel shows at once";
+    game_menu_open_hook();
+    EXPECT_EQ(stack(), Stack{kGameMenuMain});
+
+    key('S');
+    load_save_state().name = "beta";
+    save_under_name();
+    game_menu_open_hook();
+    EXPECT_TRUE(stack().empty()) << "a save sent closes the whole menu";
+    EXPECT_FALSE(is_load_save_open());
+    EXPECT_FALSE(is_game_paused());
+    for (int i = 0; i < 10 && !plat::file_exists(save_path("beta")); ++i) {
+        EXPECT_EQ(run_headless_frames(1), 1);
+    }
+    EXPECT_TRUE(plat::file_exists(save_path("beta"))) << "the game's next frames write it";
+}
+
+TEST_F(GameMenuGame, TheGameAndTheWindowKeepTheirKeys) {
+    ASSERT_TRUE(begin());
+    open_game_menu();
+    struct Case {
+        uint32_t    message;
+        uint32_t    key;
+        int64_t     lparam;
+        bool        taken;
+        const char* why;
+    };
+    const Case cases[] = {
+        {plat::kMsgKeyDown, plat::kKeyShift, 0, false, "Shift"},
+        {plat::kMsgKeyDown, plat::kKeyLeftControl, 0, false, "a side's Ctrl"},
+        {plat::kMsgSysKeyDown, plat::kKeyF4, plat::kKeyAltContext, false, "Alt+F4 closes the window"},
+        {plat::kMsgSysKeyDown, plat::kKeyF10, 0, true, "F10"},
+        {plat::kMsgKeyDown, 'H', plat::kKeyWasDown, true, "a held key is taken"},
+        {plat::kMsgKeyDown, plat::kKeyBack, plat::kKeyWasDown, true, "held Backspace"},
+        {plat::kMsgChar, 'x', 0, true, "a character"},
+        {plat::kMsgChar, 7, 0, true, "a control character"},
+        {plat::kMsgMouseMove, 0, (40 << 16) | 30, true, "the pointer"},
+    };
+    ui_frame_input() = {};
+    for (const Case& c : cases) {
+        EXPECT_EQ(layer_gamemenu_input(c.message, c.key, c.lparam), c.taken) << c.why;
+    }
+    const PortUiInput& in = ui_frame_input();
+    EXPECT_EQ(in.keys, (std::vector<int32_t>{static_cast<int32_t>(plat::kKeyF10), plat::kKeyBack}))
+        << "only Backspace repeats";
+    EXPECT_EQ(in.typed, "x");
+    EXPECT_EQ(in.pointerX, 30);
+    EXPECT_EQ(in.pointerY, 40);
+
+    // Ctrl held as the keyboard has it; the key's own messages are taken off the queue again.
+    plat::inject_key(plat::kKeyControl, true, 0);
+    EXPECT_FALSE(layer_gamemenu_input(plat::kMsgKeyDown, 'M', 0)) << "Ctrl+M is the game's";
+    EXPECT_FALSE(layer_gamemenu_input(plat::kMsgKeyDown, 'S', 0)) << "Ctrl+S is the game's";
+    plat::inject_key(plat::kKeyControl, false, 0);
+    for (plat::PortWindowMessage m{}; plat::peek_window_message(&m);) {
+    }
+    plat::reset_key_states();
+    EXPECT_TRUE(layer_gamemenu_input(plat::kMsgKeyDown, 'S', 0));
+
+    game_menu_command(1);  // the engine's close
+    EXPECT_FALSE(layer_gamemenu_input(plat::kMsgKeyDown, 'S', 0)) << "closed, the menu takes nothing";
+}
+
+TEST_F(GameMenuGame, TheOpenVariableActsOnceAfterThreeSeconds) {
+    ::setenv("VANTRELL_GAME_MENU_OPEN", "OBJECTIVES", 1);
+    game_menu_reset();
+    ASSERT_TRUE(begin());
+    clock_ms = 10000;
+    game_menu_open_hook();
+    clock_ms += 2999;
+    game_menu_open_hook();
+    EXPECT_TRUE(stack().empty()) << "not before 3 s";
+    clock_ms += 1;
+    game_menu_open_hook();
+    EXPECT_EQ(stack(), Stack{kGameMenuObjectives}) << "the name in any case";
+    key(plat::kKeyEscape);
+    EXPECT_TRUE(stack().empty());
+    clock_ms += 10000;
+    game_menu_open_hook();
+    game_menu_open_hook();
+    EXPECT_TRUE(stack().empty()) << "once a process";
+
+    ::setenv("VANTRELL_GAME_MENU_OPEN", "armoury", 1);
+    game_menu_reset();
+    game_menu_open_hook();
+    clock_ms += 3000;
+    game_menu_open_hook();
+    EXPECT_TRUE(stack().empty()) << "a name that names no panel opens nothing";
+}
+
+// The dialog files and the panel names, without regard to case; what the menu leaves to the classic dialogs.
+TEST(GameMenuRows, FilesAndNamesFindTheirPanels) {
+    struct Case {
+        const char* file;
+        int32_t     panel;  // -1: none
+        bool        shown;
+    };
+    const Case cases[] = {
+        {"rez\\gamemenu.bin", kGameMenuMain, true},
+        {"REZ\\GameMenu.BIN", kGameMenuMain, true},
+        {"rez\\quitrepl.bin", kGameMenuQuit, true},
+        {"rez\\help.bin", kGameMenuKeys, true},
+        {"rez\\savegame.bin", kGameMenuSave, true},
+        {"rez\\snd_dlg.bin", kGameMenuOptions, false},
+        {"rez\\wmission.bin", kGameMenuVictory, false},
+        {"rez\\msgfltr.bin", kGameMenuMessaging, false},
+        {"rez\\nothing.bin", -1, false},
+    };
+    for (const Case& c : cases) {
+        const GameMenuDialogRow* row = game_menu_row_of_file(c.file);
+        EXPECT_EQ(row != nullptr ? row->panel : -1, c.panel) << c.file;
+        EXPECT_EQ(row != nullptr && game_menu_panel_shown(row->panel), c.shown) << c.file;
+    }
+    EXPECT_EQ(game_menu_row_of_file(nullptr), nullptr);
+    EXPECT_STREQ(game_menu_row_of_file("rez\\video.bin")->settings_tab, "graphics");
+    ASSERT_NE(game_menu_row_of_name("OPTIONS"), nullptr);
+    EXPECT_EQ(game_menu_row_of_name("Quit")->file, std::string("rez\\quit2mnu.bin")) << "the first row";
+    EXPECT_EQ(game_menu_row_of_name("armoury"), nullptr);
+    EXPECT_FALSE(game_menu_take_dialog("rez\\gamemenu.bin")) << "no game runs here";
+    EXPECT_FALSE(game_menu_take_dialog(nullptr));
+}
+
+TEST(GameMenuRows, TheItemsFollowTheEnginesPermissions) {
+    const char*   back = nullptr;
+    GameMenuState a{};
+    a.can_save                     = 1;
+    a.save_blocked                 = 1;
+    std::vector<GameMenuItem> main = game_menu_items(kGameMenuMain, a, &back);
+    ASSERT_EQ(main.size(), 8u);
+    EXPECT_STREQ(back, "Return to Game");
+    EXPECT_TRUE(main[0].shown);
+    EXPECT_FALSE(main[0].enabled) << "Save Game shown but disabled while saving is blocked";
+    EXPECT_FALSE(main[1].shown) << "no load offered";
+
+    struct Kind {
+        uint32_t    kind;
+        const char* label;
+        int32_t     key;
+    };
+    for (const Kind& k : {Kind{0, "Quit Mission", 'Q'}, Kind{1, "Surrender", 'S'}, Kind{2, "Victory", 'V'},
+                          Kind{3, "Quit (Draw)", 'Q'}, Kind{4, "Exit Replay", 'E'}}) {
+        a.quit_kind                   = k.kind;
+        std::vector<GameMenuItem> end = game_menu_items(kGameMenuEnd, a, &back);
+        ASSERT_EQ(end.size(), 3u);
+        EXPECT_STREQ(end[1].label, k.label);
+        EXPECT_EQ(end[1].key, k.key) << k.label;
+        EXPECT_STREQ(back, "Previous");
+    }
+}
+
+// The help lines as pairs, and the split of the keystroke list into two columns.
+TEST(GameMenuKeys, LinesSplitAtTheirDashAndTheListAtItsMiddleBlank) {
+    using Line = GameMenuKeyLine;
+    EXPECT_EQ(game_menu_key_line("F10 - Game Menu"), (Line{"F10", "Game Menu"}));
+    EXPECT_EQ(game_menu_key_line("Alt+X - exit dunmarrow"), (Line{"Alt+X", "Exit Program"}));
+    EXPECT_EQ(game_menu_key_line("Unit orders"), (Line{"", "Unit orders"}));
+    EXPECT_EQ(game_menu_key_line(" - "), (Line{"", ""}));
+    EXPECT_EQ(game_menu_key_line("a - b - c"), (Line{"a", "b - c"})) << "the first dash";
+
+    const Line blank{"", ""}, row{"K", "d"};
+    struct Case {
+        std::vector<Line> keys;
+        int32_t           split;
+    };
+    const Case cases[] = {
+        {{row, row, row}, -1},
+        {{row, row, blank, row, row}, 2},
+        {{row, blank, row, row, blank, row}, 4},  // |2-6| = 4, |8-6| = 2
+        {{row, row, blank, row, blank, row}, 2},  // |4-6| = 2 = |8-6|: the earliest
+        {{blank, row, row, row, row, blank, row}, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(game_menu_key_split(c.keys), c.split);
+    }
+    EXPECT_EQ(locale_lines_to_utf8("one\r\ntwo\n"), "one\ntwo\n");
+    EXPECT_EQ(locale_lines_to_utf8(nullptr), "");
+}
+
+}  // namespace
