@@ -419,6 +419,8 @@ TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
 }
 
 TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer) {
+    // Classic games, whose replays are written again in the classic form from their parts.
+    test_support::ClassicGames  classic;
     const std::vector<uint64_t> quiet   = record(false);
     const std::vector<uint64_t> ordered = record(true);
     ASSERT_EQ(quiet.size(), ordered.size());
@@ -443,6 +445,8 @@ TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer
 }
 
 TEST_F(ReplayGame, ADamagedReplayIsRefusedWholeAndBrokenCommandsEndTheirPlaybackCleanly) {
+    // A classic game's replay, whose map is its last block: the damage is laid out on that form.
+    test_support::ClassicGames  classic;
     const std::vector<uint64_t> recorded = record(true);
     Bytes                       whole;
     ASSERT_TRUE(plat::read_file(last_replay_path(), whole));
@@ -527,6 +531,8 @@ Bytes block_bytes(const Bytes& data) {
 }
 
 TEST_F(ReplayGame, AMapSizeTheReplayCannotHoldIsRefusedWithItsReasonBeforeRoomIsMade) {
+    // A classic game's replay, written again in the classic form with another map.
+    test_support::ClassicGames classic;
     record(false);
     ReplayParts parts = parts_of(last_replay_path());
     parts.map.assign(64, 0x33);

@@ -489,7 +489,10 @@ TEST_F(CommandLine, StopSignalsEndAGameCleanlyAndKeepItsReplay) {
         const Finished played =
             run_program(tmp_.path(), game({"--replay", replay}), {"VANTRELL_WINDOW=hidden"});
         EXPECT_EQ(played.code, 0) << played.out << played.err;
-        EXPECT_NE(played.out.find("replay played: "), std::string::npos) << played.out;
+        // The game's own rules keep checkpoints in its replay, every one of them reached.
+        EXPECT_TRUE(std::regex_search(
+            played.out, std::regex("\nreplay check: ([1-9][0-9]*) of \\1 frames' state hashes equal\n")))
+            << played.out;
         plat::remove_file(replay);
     }
 }
