@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,7 +362,11 @@ TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
         int               made   = -1;
         int               no_ext = -1;
         // An extended game's replay takes the program's own form, with its extension block: the map's own
-        // player section makes the game extended.
+        // player section makes the game extended. The classic form is a classic game's.
+        std::optional<test_support::ClassicGames> classic;
+        if (!own) {
+            classic.emplace();
+        }
         choose_map(own ? extended_reserves_path_ : reserves_path_);
         test_support::record_to_last_replay([&] {
             run_frames(true);
