@@ -1292,6 +1292,8 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
 // large or the rest of the file could not hold it, or when its pieces are not there; never with room made
 // for the claim first.
 TEST_F(SavedGame, ClaimedSizesPastTheirKindOrTheFileAreRefusedWithTheirReasonBeforeRoomIsMade) {
+    // A classic game's save, whose file is small beside the sizes its sections are made to claim.
+    const test_support::ClassicGames classic;
     ASSERT_TRUE(begin_new_game());
     frames(5);
     ASSERT_EQ(save_game(3, "Marsh Run", 1), 1) << saved_game_error();
