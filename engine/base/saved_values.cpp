@@ -76,8 +76,18 @@ bool index_list_from_runs(const uint32_t* pairs, size_t run_count, uint32_t coun
             order.clear();
             return false;
         }
-        for (uint64_t k = 0; k < n; ++k) {
-            order.push_back(static_cast<uint32_t>(first <= last ? first + k : first - k));
+        // A free list's run spans most of its table: its numbers are written in place, not pushed one by one.
+        const size_t at = order.size();
+        order.resize(at + static_cast<size_t>(n));
+        uint32_t* out = order.data() + at;
+        if (first <= last) {
+            for (uint64_t k = 0; k < n; ++k) {
+                out[k] = static_cast<uint32_t>(first + k);
+            }
+        } else {
+            for (uint64_t k = 0; k < n; ++k) {
+                out[k] = static_cast<uint32_t>(first - k);
+            }
         }
     }
     if (order.size() != count) {

@@ -3,12 +3,17 @@
 #include <cctype>
 #include <cstring>
 
+#include "dialogs/game_dialog_listeners.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_formats.h"
 
 DialogControl* dialog_found_control = nullptr;
 
 namespace {
+
+// Placed as the program starts, by the dialogs' core: every program that has dialogs hears the game's menus,
+// end dialogs, stale screens, drag boxes and long saves.
+[[maybe_unused]] const bool kDialogListenersPlaced = (place_dialog_listeners(), true);
 
 template <typename T>
 T get(const uint8_t* p) {

@@ -12,10 +12,10 @@
 #include "dialogs/modeless.h"
 #include "game/cursor_choice.h"
 #include "game/game_loop.h"
-#include "game/game_screen_calls.h"
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
 #include "svc/svc_console.h"
+#include "video/vidinimo.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
 }  // namespace
 
 void show_fatal_dialog(const char* message, const char* detail) {
-    if (game_screen_calls.palette_faded_out()) {
+    if (palette_faded_out()) {
         return;
     }
     play_stopped_by_dialog.raise({});

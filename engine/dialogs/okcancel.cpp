@@ -8,6 +8,7 @@
 #include "dialogs/modeless.h"
 #include "dialogs/tiled_dialog.h"
 #include "game/cursor_choice.h"
+#include "game/game_events.h"
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
 
@@ -167,7 +168,8 @@ int wait_dialog_proc(DialogControl* dialog, DialogEvent* event) {
                 break;
             case kUserDestroy:
                 free_box(dialog);
-                wait_box = nullptr;
+                wait_box             = nullptr;
+                wait_box_record.open = false;
                 return dialog_proc(dialog, event);
             default:
                 break;
@@ -206,8 +208,9 @@ void show_wait_dialog(const char* text) {
     if (dialog == nullptr) {
         return;
     }
-    dialog->user = new_box(text, nullptr, false, nullptr);
-    wait_box     = dialog;
+    dialog->user         = new_box(text, nullptr, false, nullptr);
+    wait_box             = dialog;
+    wait_box_record.open = true;
     modeless_dialog_open_loaded(dialog, &wait_dialog_proc);
     refresh_screen();
 }

@@ -9,9 +9,9 @@
 #include "dialogs/portraits_option.h"
 #include "dialogs/snd_dlgs.h"
 #include "game/colour_cycling_option.h"
-#include "game/game_screen_calls.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
+#include "video/vidinimo.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ int gamma_slider_proc(DialogControl* control, DialogEvent* event) {
         if (event->user_code == kUserInit) {
             scroll_bar_set_range(control, kLowestGamma, kHighestGamma, 0);
             scroll_bar_set_steps(control, 10, 1);
-            scroll_bar_set_pos(control, game_screen_calls.get_gamma());
+            scroll_bar_set_pos(control, get_gamma());
             control->bar.changed = &sound_dialog_slider_changed;
         } else if (event->user_code == kUserOpen) {
             control->flags |= kLargeSlider;
@@ -85,9 +85,9 @@ const ControlProc kVideoHandlers[kHandlerEntries] = {&gamma_slider_proc, &colour
 // The gamma of the slider, when it moved away from the current one, with the palette sent again.
 void take_gamma(DialogControl* dialog) {
     DialogControl* slider = dialog_find_control(dialog, kGammaSlider);
-    if (slider != nullptr && scroll_bar_get_pos(slider) != game_screen_calls.get_gamma()) {
-        game_screen_calls.set_gamma(scroll_bar_get_pos(slider));
-        game_screen_calls.apply_palette();
+    if (slider != nullptr && scroll_bar_get_pos(slider) != get_gamma()) {
+        set_gamma(scroll_bar_get_pos(slider));
+        apply_palette();
     }
 }
 
@@ -97,8 +97,8 @@ void video_activated(DialogControl* dialog) {
         take_gamma(dialog);
     } else {
         colour_cycling_option = saved.cycling;
-        game_screen_calls.set_gamma(saved.gamma);
-        game_screen_calls.apply_palette();
+        set_gamma(saved.gamma);
+        apply_palette();
         set_unit_portraits_mode(saved.portraits);
     }
 }
@@ -106,7 +106,7 @@ void video_activated(DialogControl* dialog) {
 }  // namespace
 
 void open_video_dialog() {
-    saved = {colour_cycling_option, game_screen_calls.get_gamma(), get_unit_portraits_mode()};
+    saved = {colour_cycling_option, get_gamma(), get_unit_portraits_mode()};
     modeless_dialog_open(kVideoDialogFile, &video_dialog_proc);
 }
 
@@ -135,7 +135,7 @@ void video_options_save(uint8_t exit_code) {
 void read_video_options(PortSettings& store) {
     uint32_t value = 0;
     if (kovel_reg_load_value(store, kClassicRegistryKey, kGammaValue, 0, &value) != 0) {
-        game_screen_calls.set_gamma(static_cast<int>(value));
+        set_gamma(static_cast<int>(value));
     }
     colour_cycling_option =
         kovel_reg_load_value(store, kClassicRegistryKey, kCycleValue, 0, &value) == 0 || value != 0;
@@ -147,8 +147,7 @@ void save_video_options(PortSettings& store, uint8_t exit_code) {
     if (exit_code != 0) {
         return;
     }
-    kovel_reg_save_value(store, kClassicRegistryKey, kGammaValue, 0,
-                         static_cast<uint32_t>(game_screen_calls.get_gamma()));
+    kovel_reg_save_value(store, kClassicRegistryKey, kGammaValue, 0, static_cast<uint32_t>(get_gamma()));
     kovel_reg_save_value(store, kClassicRegistryKey, kCycleValue, 0, colour_cycling_option ? 1 : 0);
     kovel_reg_save_value(store, kClassicRegistryKey, kPortraitsValue, 0,
                          static_cast<uint32_t>(get_unit_portraits_mode()));

@@ -11,7 +11,6 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
@@ -253,11 +252,11 @@ void apply_cheat_flags(uint32_t flags, const char*) {
     cheat_flag_word    = flags;
     if (game_running) {
         if ((old ^ flags) & kCheatRevealSecond) {
-            game_dialog_calls.refresh_screen();
+            screen_stale.raise({ScreenStale::When::now});
         }
         if ((old ^ flags) & kCheatRevealMap) {
             apply_reveal_flags();
-            game_dialog_calls.refresh_screen();
+            screen_stale.raise({ScreenStale::When::now});
         }
     }
     if (cheat_flag_word & kCheatBothResources) {

@@ -16,7 +16,7 @@
 #include "base/program_state.h"
 #include "base/shell_calls.h"
 #include "game/game_menu_calls.h"
-#include "game/game_replay_calls.h"
+#include "game/game_replay_events.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/saveload.h"
@@ -124,7 +124,7 @@ void reset_setup_extras() {
 // set-up extras are fresh.
 void undo_start(uint8_t expansion) {
     replay_playing = false;
-    game_replay_calls.free_replay_map_data();
+    raise_game_replay_step(GameReplayStep::Stage::replay_map_done);
     expansion_mode = expansion;
     reset_setup_extras();
 }
@@ -651,9 +651,9 @@ bool start_replay_file(const char* path) {
     replay_playing      = true;
     expansion_mode      = game_menu_calls.expansion_data_present() ? 1 : 0;
     int needs_expansion = 0;
-    if (path == nullptr || game_replay_calls.load_replay(path, &needs_expansion) == 0) {
+    if (path == nullptr || !raise_replay_named(path, &needs_expansion)) {
         refuse("the replay \"%s\" cannot be played: %s", path != nullptr ? path : "",
-               game_replay_calls.last_replay_refusal().c_str());
+               replay_read.refusal.c_str());
         return roll_back(expansion);
     }
     expansion_mode = needs_expansion != 0 ? 1 : 0;

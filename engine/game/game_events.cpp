@@ -16,3 +16,7 @@ constinit EventList<TriggerPauseChanged, TriggerPauseChangedPlace>   trigger_pau
 constinit EventList<LeaderboardSizeAsked, LeaderboardSizeAskedPlace> leaderboard_size_asked;
 constinit EventList<GameMenuAsked, GameMenuAskedPlace>               game_menu_asked;
 constinit EventList<EndDialogDue, EndDialogDuePlace>                 end_dialog_due;
+constinit EventList<ScreenStale, ScreenStalePlace>                   screen_stale;
+constinit EventList<DragBoxConfined, DragBoxConfinedPlace>           drag_box_confined;
+constinit EventList<LongSaveWaited, LongSaveWaitedPlace>             long_save_waited;
+constinit WaitBoxRecord                                              wait_box_record;

@@ -11,6 +11,7 @@
 #include "base/player_messages.h"     // PlayerMessageGiven, raised by the game too
 
 struct CUnit;
+struct KovelRect;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 // One game frame's logic ran in the catch-up step.
@@ -38,7 +39,7 @@ extern EventList<PlayerNoticed, PlayerNoticedPlace> player_noticed;
 // A game's set-up reached the parts shown around the game view, in four stages: `palette_loaded` once the
 // tileset's palette is in and the interface colours are chosen from it; `map_read` once the map's data is
 // read and the view put on its limits, before the start units are made; `view_coming` once the fog's viewer
-// is set, before the game view's layer is placed; `view_placed` once it is, before the replay or the
+// is set, the game view's layer placed by the last place; `view_placed` once it is, before the replay or the
 // recording starts. A restored game is told too. Each place hears every stage and does its part at its own.
 struct GameSettingUp {
     enum class Stage : uint8_t { palette_loaded, map_read, view_coming, view_placed };
@@ -51,12 +52,14 @@ enum class GameSettingUpPlace {
     dialogs,  // no in-game menu is counted as open (`map_read`)
     motion,   // a reveal armed for this game is prepared, else the picture's transition values rest
               // (`view_placed`)
+    screen,   // the game view's layer goes on, drawn under the console from the loop's first pass on
+              // (`view_coming`, after every other place)
     count
 };
 extern EventList<GameSettingUp, GameSettingUpPlace> game_setting_up;
 
-// A game ends (end_game), in two stages: `leaving` once the game clock stopped and the results went out,
-// before the game view's layer is freed; `view_freed` once it is, before the game leaves the network.
+// A game ends (end_game), in two stages: `leaving` once the game clock stopped and the results went out, the
+// game view's layer freed by the last place; `view_freed` once it is, before the game leaves the network.
 struct GameEnding {
     enum class Stage : uint8_t { leaving, view_freed };
     Stage stage = Stage::leaving;
@@ -67,6 +70,7 @@ enum class GameEndingPlace {
               // (`leaving`)
     view,     // the zoomed view is no longer on: the next game's first frames map the pointer through its
               // own view, not the camera the last game left (`view_freed`)
+    screen,   // the game view's layer goes off (`leaving`, after every other place)
     count
 };
 extern EventList<GameEnding, GameEndingPlace> game_ending;
@@ -153,8 +157,8 @@ enum class TransmissionStartedPlace {
 extern EventList<TransmissionStarted, TransmissionStartedPlace> transmission_started;
 
 // A game's run moves on (begin_game_run, run_game): `first_frames_ran` once its first frames ran and a
-// restored game proved it is the game saved, before the palette fades in; `loop_ended` once the loop ended,
-// before the palette fades out; `stopped` once it faded out.
+// restored game proved it is the game saved, the palette faded in by the last place; `loop_ended` once the
+// loop ended, the palette faded out by the last place; `stopped` once it faded out.
 struct GameRunAdvanced {
     enum class Stage : uint8_t { first_frames_ran, loop_ended, stopped };
     Stage stage = Stage::first_frames_ran;
@@ -162,9 +166,14 @@ struct GameRunAdvanced {
 enum class GameRunAdvancedPlace {
     console,  // the cursor for the pointer shows (`first_frames_ran`); the cursor hides (`stopped`)
     motion,   // the shown picture leaves with the reverse of the reveal (`loop_ended`)
+    screen,   // the tileset's palette goes in and fades in over kGameFadeSteps (`first_frames_ran`): whatever
+              // was shown before has faded out, and without it the game would be drawn through the last
+              // screen's colours, or stay black; the palette fades out (`loop_ended`)
     count
 };
 extern EventList<GameRunAdvanced, GameRunAdvancedPlace> game_run_advanced;
+// The game's palette fades in at its start and out at its end over three steps, as every screen change does.
+inline constexpr int kGameFadeSteps = 3;
 
 // A trigger paused a single-player game (`paused`), or the game goes on after it, its pause lifted.
 struct TriggerPauseChanged {
@@ -172,6 +181,7 @@ struct TriggerPauseChanged {
 };
 enum class TriggerPauseChangedPlace {
     console,  // the cursor hides while the trigger's pause lasts and shows again after it
+    screen,   // the mouse goes to the screen's middle as the pause is lifted
     count
 };
 extern EventList<TriggerPauseChanged, TriggerPauseChangedPlace> trigger_pause_changed;
@@ -205,3 +215,47 @@ enum class EndDialogDuePlace {
     count
 };
 extern EventList<EndDialogDue, EndDialogDuePlace> end_dialog_due;
+
+// What the game shows changed under the open dialogs: with `now` the whole screen, the open dialogs and the
+// game screen under them, is drawn again at once (a cheat's change of the view, the game view's own redraw, a
+// fade of the palette); with `next_pass` every open dialog is drawn again in the next pass (the screen could
+// not draw for a while).
+struct ScreenStale {
+    enum class When : uint8_t { now, next_pass };
+    When when = When::now;
+};
+enum class ScreenStalePlace {
+    dialogs,  // the dialogs draw again
+    count
+};
+extern EventList<ScreenStale, ScreenStalePlace> screen_stale;
+
+// A drag box is drawn from the game view (`rect`, the view's rectangle), or it ended (null): the cursor
+// stays inside the rectangle while it lasts.
+struct DragBoxConfined {
+    const KovelRect* rect = nullptr;
+};
+enum class DragBoxConfinedPlace {
+    dialogs,  // the cursor's clip
+    count
+};
+extern EventList<DragBoxConfined, DragBoxConfinedPlace> drag_box_confined;
+
+// A long save began (`began`, with the wait box's `text`) or ended. The wait box the dialogs show for it is
+// open exactly while wait_box_record.open says so, which the dialogs keep.
+struct LongSaveWaited {
+    enum class Stage : uint8_t { began, ended };
+    Stage       stage = Stage::began;
+    const char* text  = nullptr;
+};
+enum class LongSaveWaitedPlace {
+    dialogs,  // the wait box opens (unless one is open) and closes
+    count
+};
+extern EventList<LongSaveWaited, LongSaveWaitedPlace> long_save_waited;
+
+// The wait box of a long save or load is open: the game's commands wait while it is.
+struct WaitBoxRecord {
+    bool open = false;
+};
+extern WaitBoxRecord wait_box_record;

@@ -7,7 +7,6 @@
 #include "base/shell_calls.h"
 #include "game/UnitSounds.h"
 #include "game/cursor_choice.h"
-#include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -311,7 +310,7 @@ void music_and_sound_command(DialogEvent* event) {
 
 void game_command(DialogEvent* event) {
     const int command = event->key;
-    if (switch_command(command) || game_dialog_calls.wait_dialog_open()) {
+    if (switch_command(command) || wait_box_record.open) {
         return;
     }
     if (menu_command(command) || game_paused) {

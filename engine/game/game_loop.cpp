@@ -12,9 +12,8 @@
 #include "base/step_times.h"
 #include "game/apply_mutators.h"
 #include "game/colour_cycling_option.h"
-#include "game/game_dialog_calls.h"
 #include "game/game_events.h"
-#include "game/game_replay_calls.h"
+#include "game/game_replay_events.h"
 #include "game/game_rich_bases.h"
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
@@ -64,8 +63,6 @@ int32_t frames_per_turn[kGameSpeeds] = {1, 1, 1, 1, 1, 1, 1};
 
 namespace {
 
-// The game's palette fades in at its start and out at its end over three steps, as every screen change does.
-constexpr int kGameFadeSteps = 3;
 // The scroll step runs once more than this many milliseconds have passed.
 constexpr uint32_t kScrollTickMs = 10;
 
@@ -267,9 +264,9 @@ bool step_game_frames(bool stop_after_replay_commands) {
     show_rich_announcement();
     int  count   = 0;
     bool ran_any = false;
-    for (int n = 0; n < frames_per_pass || (game_replay_calls.replay_seek_running() && !counted_run); ++n) {
+    for (int n = 0; n < frames_per_pass || (replay_seek_running() && !counted_run); ++n) {
         // A replay's forward run plays its frames back to back, also while the replay is paused.
-        const bool seeking = game_replay_calls.replay_seek_running();
+        const bool seeking = replay_seek_running();
         if (replay_playing && (!replay_playback_paused() || seeking)) {
             play_replay_frame();
         }
@@ -303,7 +300,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
         }
         next_frame_due    = ms_after(next_frame_due, pace_ms());
         const int32_t now = game_view_calls.game_clock_ms();
-        if (ms_until(now, next_frame_due) < 0 && !game_replay_calls.replay_seek_running()) {
+        if (ms_until(now, next_frame_due) < 0 && !replay_seek_running()) {
             frame_stop_reason = kStopNotDue;
             break;
         }
@@ -319,7 +316,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
     }
     frames_last_pass = count;
     if (replay_playing) {
-        game_replay_calls.replay_display_step();
+        raise_game_replay_step(GameReplayStep::Stage::replay_frames_stepped);
     }
     return ran_any;
 }
@@ -355,8 +352,7 @@ void game_loop() {
         // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
         network_messages_pass();
         bool ran = false;
-        if (ms_until(now, next_frame_due) >= 0 || fast_run_hook() ||
-            game_replay_calls.replay_seek_running()) {
+        if (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running()) {
             ran = step_game_frames(false);
         }
         // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
@@ -366,8 +362,7 @@ void game_loop() {
         // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
         // forward run shows a picture now and then only.
         const bool drew =
-            (!game_replay_calls.replay_seek_running() || game_replay_calls.seek_picture_due()) &&
-            game_screen_calls.redraw_game_screen();
+            (!replay_seek_running() || seek_picture_due()) && game_screen_calls.redraw_game_screen();
         if (!ran && !drew && !fast_run_hook() && game_running) {
             const int32_t rest =
                 ms_until(next_frame_due, static_cast<int32_t>(game_view_calls.game_clock_ms()));
@@ -419,22 +414,18 @@ void begin_game_run() {
     run_first_frames();
     // A game restored from a save that kept its state hash proves here that it is the game saved.
     if (is_restoring_saved_game()) {
-        game_replay_calls.check_loaded_state();
+        raise_game_replay_step(GameReplayStep::Stage::restored_frames_ran);
     }
     // The cursor that fits the pointer shows from the first frame; a game started without the menus would
-    // otherwise keep the hidden cursor the loading left.
+    // otherwise keep the hidden cursor the loading left; the game's palette, the tileset's, fades in.
     game_run_advanced.raise({GameRunAdvanced::Stage::first_frames_ran});
-    // The game's palette is the tileset's. Whatever was shown before (the title, the menus) has faded out;
-    // without this the game would be drawn through the last screen's colours, or stay black.
-    game_screen_calls.set_palette_entries(0, static_cast<int>(std::size(tileset.palette)), tileset.palette);
-    game_screen_calls.palette_fade_in(kGameFadeSteps);
     // A restored game counts as restoring through its first frames only.
     clear_restoring_flag();
     game_speed = multiplayer_game ? game_settings.speed : 4;
     // A replay starts at the game's own pace until its viewer asks for another.
     reset_replay_pace();
     // A watched computer game takes the speed its viewer chose, and shows the whole map.
-    game_replay_calls.observe_apply_speed();
+    raise_game_replay_step(GameReplayStep::Stage::run_begun);
     set_game_started();
     // A single-player custom game runs at the speed its screen chose. It changes as the game's speed keys
     // change it, by a command in the game's first turn: its replay, which starts at the single-player speed
@@ -452,7 +443,6 @@ int16_t run_game() {
     begin_game_run();
     game_loop();
     game_run_advanced.raise({GameRunAdvanced::Stage::loop_ended});
-    game_screen_calls.palette_fade_out(kGameFadeSteps);
     game_run_advanced.raise({GameRunAdvanced::Stage::stopped});
     return static_cast<int16_t>(next_game_state);
 }

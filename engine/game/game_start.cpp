@@ -33,7 +33,7 @@
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
 #include "game/game_players.h"
-#include "game/game_replay_calls.h"
+#include "game/game_replay_events.h"
 #include "game/game_rules.h"
 #include "game/game_screen_calls.h"
 #include "game/game_seed.h"
@@ -193,15 +193,15 @@ void load_game_tables() {
 int start_replay_map() {
     if (replay_scenario_data == nullptr) {
         const std::string path = get_map_path(1);
-        if (game_replay_calls.load_replay(path.c_str(), nullptr) == 0) {
+        if (!raise_replay_named(path.c_str(), nullptr)) {
             replay_playing = false;
-            return fail_setup(97, game_replay_calls.last_replay_refusal().c_str());
+            return fail_setup(97, replay_read.refusal.c_str());
         }
     }
     ScenarioHeader    header{};
     const std::string path = get_map_path(1);
     if (load_map_for_game(path.c_str(), &header, false) == 0) {
-        game_replay_calls.free_replay_map_data();
+        raise_game_replay_step(GameReplayStep::Stage::replay_map_done);
         replay_playing = false;
         return fail_setup(97, "the replay's map cannot be read");
     }
@@ -424,7 +424,7 @@ int start_game() {
         copy_replay_slots(player_slots);
         // The extended slots too, before anything reads them: their start units, computers and alliances
         // are the recorded slots', not the map's.
-        game_replay_calls.apply_replay_slots();
+        raise_game_replay_step(GameReplayStep::Stage::slots_copied);
     } else {
         if (saved_game_restoring) {
             finalize_network_slots();
@@ -525,7 +525,7 @@ int start_game() {
     }
     if (replay_playing) {
         copy_replay_colors(slot_colour_order);
-        game_replay_calls.apply_replay_slots();
+        raise_game_replay_step(GameReplayStep::Stage::slots_copied);
     }
     refresh_alliance_view();
     // Every start makes sure the path records fit the capacities this game was set up with.
@@ -548,7 +548,7 @@ int start_game() {
         slot_looks.apply_map_colours();
         apply_map_slot_colours();
         if (replay_playing) {
-            game_replay_calls.apply_replay_colours();
+            raise_game_replay_step(GameReplayStep::Stage::map_colours_placed);
         }
         apply_setup_colours();
         slot_looks.apply_colour_option();
@@ -568,8 +568,6 @@ int start_game() {
         set_watching_viewers(other_seats_in_game());
     }
     game_setting_up.raise({GameSettingUp::Stage::view_coming});
-    // The game view is drawn under the console from the first pass of the loop on.
-    game_screen_calls.init_game_view_layer();
     game_setting_up.raise({GameSettingUp::Stage::view_placed});
     if (replay_playing) {
         copy_replay_game_info(&game_settings, player_slots);
@@ -585,7 +583,7 @@ int start_game() {
                        "the saved game's recorded commands could not be kept; its replay starts at the load");
         }
     }
-    game_replay_calls.reset_replay_checks();
+    raise_game_replay_step(GameReplayStep::Stage::game_set_up);
     if (!saved_game_restoring) {
         reset_drop_vote();
     }
@@ -606,7 +604,6 @@ void end_game(int save_the_replay) {
         report_game_results();
     }
     game_ending.raise({GameEnding::Stage::leaving});
-    game_screen_calls.free_game_view_layer();
     game_ending.raise({GameEnding::Stage::view_freed});
     netapi_leave_game(0x40000001);
     clear_acting_player();
@@ -628,12 +625,12 @@ void end_game(int save_the_replay) {
     release_bullet_table();
     free_power_grid();
     reset_selections();
-    game_replay_calls.decide_own_replay();
+    raise_game_replay_step(GameReplayStep::Stage::game_ended);
     if (replay_playing) {
         stop_command_playback();
-        game_replay_calls.free_replay_map_data();
+        raise_game_replay_step(GameReplayStep::Stage::replay_map_done);
         replay_playing = false;
     } else if (save_the_replay != 0) {
-        game_replay_calls.save_game_replay();
+        raise_game_replay_step(GameReplayStep::Stage::own_replay_due);
     }
 }

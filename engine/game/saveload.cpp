@@ -20,8 +20,8 @@
 #include "base/program_state.h"
 #include "base/saved_values.h"
 #include "game/ControlCommands.h"
-#include "game/game_dialog_calls.h"
 #include "game/game_direct.h"
+#include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -909,14 +909,14 @@ namespace {
 class SaveWaitBox {
 public:
     void show(const std::string& text) {
-        if (!game_dialog_calls.wait_dialog_open()) {
-            game_dialog_calls.show_wait_dialog(text.c_str());
-            shown_ = game_dialog_calls.wait_dialog_open();
+        if (!wait_box_record.open) {
+            long_save_waited.raise({LongSaveWaited::Stage::began, text.c_str()});
+            shown_ = wait_box_record.open;
         }
     }
     ~SaveWaitBox() {
         if (shown_) {
-            game_dialog_calls.close_wait_dialog();
+            long_save_waited.raise({LongSaveWaited::Stage::ended});
         }
     }
 

@@ -6,7 +6,7 @@
 #include "base/screen.h"
 #include "base/shell_calls.h"
 #include "game/cursor_choice.h"
-#include "game/game_dialog_calls.h"
+#include "game/game_events.h"
 #include "game/game_screen_calls.h"
 #include "game/right_click_input.h"
 #include "map/view_services.h"
@@ -47,7 +47,7 @@ void restore_game_handlers() {
         set_input_handler(kDragEvents[i], drag.saved[i]);
     }
     set_cancel_handler(nullptr);
-    game_dialog_calls.clip_cursor_to_rect(nullptr);
+    drag_box_confined.raise({nullptr});
     drag.handlers = false;
 }
 
@@ -56,7 +56,7 @@ void restore_game_handlers() {
 void on_selection_drag_start(int x, int y, bool double_click) {
     on_selection_emptied();
     const KovelRect view{0, 0, view_width(), view_height()};
-    game_dialog_calls.clip_cursor_to_rect(&view);
+    drag_box_confined.raise({&view});
     for (int i = 0; i < kDragEventCount; ++i) {
         drag.saved[i] = input_handler(kDragEvents[i]);
     }

@@ -13,7 +13,6 @@
 #include "game/UnitSounds.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
-#include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
 #include "game/trigaction_units.h"
@@ -221,7 +220,6 @@ int action_pause_game(TriggerAction*) {
 
 void restore_after_trigger_pause() {
     trigger_pause_changed.raise({false});
-    game_screen_calls.set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
     restore_accelerators();
 }
 

@@ -12,7 +12,6 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "game/cheats.h"
-#include "game/game_dialog_calls.h"
 #include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"

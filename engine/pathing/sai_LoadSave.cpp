@@ -7,6 +7,7 @@
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
 #include "pathing/sai_ContoursCreate.h"
+#include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
 
 namespace {
@@ -73,9 +74,10 @@ public:
         uint32_t lo = u16();
         return lo | (static_cast<uint32_t>(u16()) << 16);
     }
-    void   skip(size_t n) { at_ += n; }
-    size_t at() const { return at_; }
-    size_t left() const { return size_ - at_; }
+    void           skip(size_t n) { at_ += n; }
+    size_t         at() const { return at_; }
+    const uint8_t* here() const { return in_ + at_; }
+    size_t         left() const { return size_ - at_; }
 
 private:
     const uint8_t* in_;
@@ -404,14 +406,22 @@ bool load_pathing(const uint8_t* bytes, size_t size) {
     data.region_count    = count;
     data.neighbor_cursor = data.neighbor_pool + pool_cur;
     data.split_cursor    = data.splits + split_cur;
-    for (int32_t y = 0; y < form.side; ++y) {
-        for (int32_t x = 0; x < form.side; ++x) {
-            uint16_t v = r.u16();
-            // Outside the map nothing reads the tile map; keep it zero so a re-save is clean.
-            if (x < pathing_limits.map_width && y < pathing_limits.map_height) {
-                data.tile_map[y * pathing_limits.stride + x] = v;
+    // Only the map's own rows and columns are taken from the saved square: outside the map nothing reads
+    // the tile map, which stays zero so a re-save is clean, and a map a quarter of the large form's side
+    // reads a sixteenth of it.
+    {
+        const size_t   row_bytes = 2 * static_cast<size_t>(form.side);
+        const uint8_t* square    = r.here();
+        const int32_t  height    = std::min(pathing_limits.map_height, form.side);
+        const int32_t  width     = std::min(pathing_limits.map_width, form.side);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = square + static_cast<size_t>(y) * row_bytes;
+            uint16_t*      out = data.tile_map + static_cast<size_t>(y) * pathing_limits.stride;
+            for (int32_t x = 0; x < width; ++x) {
+                out[x] = plat::read_le16(row + 2 * static_cast<size_t>(x));
             }
         }
+        r.skip(row_bytes * static_cast<size_t>(form.side));
     }
     for (int32_t i = 0; i < form.splits; ++i) {
         data.splits[i].mask            = r.u16();

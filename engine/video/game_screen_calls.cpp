@@ -7,19 +7,9 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs, start-up included.
 constinit const GameScreenCalls game_screen_calls = {
-    .set_palette_entries  = set_palette_entries,
-    .palette_fade_in      = palette_fade_in,
-    .palette_fade_out     = palette_fade_out,
-    .palette_faded_out    = palette_faded_out,
     .colour_cycle_step    = colour_cycle_step,
     .clear_colour_cycling = clear_colour_cycling,
     .fill_palette_table   = fill_palette_table,
-    .get_gamma            = get_gamma,
-    .set_gamma            = set_gamma,
-    .apply_palette        = apply_palette,
     .draw_rect_outline    = draw_rect_outline,
-    .set_mouse_position   = set_mouse_position,
-    .init_game_view_layer = init_game_view_layer,
-    .free_game_view_layer = free_game_view_layer,
     .redraw_game_screen   = redraw_game_screen,
 };

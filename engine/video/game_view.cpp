@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "base/scene_calls.h"
-#include "game/game_dialog_calls.h"
+#include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_view_calls.h"
 #include "game/selection_box.h"
+#include "map/Gamemap.h"
 #include "map/fog_shade.h"
 #include "map/map_calls.h"
 #include "map/scroll.h"
@@ -17,10 +18,40 @@
 #include "sprites/CSprite.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
+#include "video/vidinimo.h"
 #include "video/view_draw_events.h"
 #include "world/map_state.h"
 
 namespace {
+
+void set_up_game_view(const GameSettingUp& setting_up, void*) {
+    if (setting_up.stage == GameSettingUp::Stage::view_coming) {
+        init_game_view_layer();
+    }
+}
+void leave_game_view(const GameEnding& ending, void*) {
+    if (ending.stage == GameEnding::Stage::leaving) {
+        free_game_view_layer();
+    }
+}
+void fade_for_run(const GameRunAdvanced& run, void*) {
+    if (run.stage == GameRunAdvanced::Stage::first_frames_ran) {
+        set_palette_entries(0, static_cast<int>(std::size(tileset.palette)), tileset.palette);
+        palette_fade_in(kGameFadeSteps);
+    } else if (run.stage == GameRunAdvanced::Stage::loop_ended) {
+        palette_fade_out(kGameFadeSteps);
+    }
+}
+void centre_mouse_after_pause(const TriggerPauseChanged& pause, void*) {
+    if (!pause.paused) {
+        set_mouse_position(screen_bitmap.width / 2, screen_bitmap.height / 2);
+    }
+}
+[[maybe_unused]] const bool kGameViewStagesHeard =
+    (game_setting_up.listen(GameSettingUpPlace::screen, set_up_game_view),
+     game_ending.listen(GameEndingPlace::screen, leave_game_view),
+     game_run_advanced.listen(GameRunAdvancedPlace::screen, fade_for_run),
+     trigger_pause_changed.listen(TriggerPauseChangedPlace::screen, centre_mouse_after_pause), true);
 
 // Sprites are listed by the map row (32 pixels) of their position; a picture reaches up to this many rows
 // beyond its sprite's row, so the rows around the view are collected too.
@@ -177,7 +208,7 @@ void draw_paced_game_screen() {
     // draw recomputes them), and nothing else marks the view between two vision frames: a paced present
     // draws the whole view, or moving units would stay where an earlier drawing left them.
     invalidate_game_view();
-    game_dialog_calls.refresh_screen();
+    screen_stale.raise({ScreenStale::When::now});
 }
 
 bool redraw_game_screen() {
@@ -191,6 +222,6 @@ bool redraw_game_screen() {
     if (!screen_changed()) {
         return false;
     }
-    game_dialog_calls.refresh_screen();
+    screen_stale.raise({ScreenStale::When::now});
     return true;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/game_dialog_calls.h"
+#include "game/game_events.h"
 #include "map/map_calls.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
@@ -193,7 +193,7 @@ void palette_fade_out(int steps) {
     fill_black(target_palette);
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
-    game_dialog_calls.refresh_screen();
+    screen_stale.raise({ScreenStale::When::now});
 }
 
 void palette_fade_in(int steps) {
@@ -203,7 +203,7 @@ void palette_fade_in(int steps) {
     faded_out = false;
     fill_black(current_palette);
     apply_palette();
-    game_dialog_calls.refresh_screen();
+    screen_stale.raise({ScreenStale::When::now});
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
 }
@@ -338,7 +338,7 @@ bool screen_can_draw() {
     }
     if (refresh_pending) {
         mark_whole_screen_dirty();
-        game_dialog_calls.dialogs_invalidate_all();
+        screen_stale.raise({ScreenStale::When::next_pass});
         refresh_pending = false;
     }
     return true;

@@ -21,6 +21,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_modraces.h"
+#include "port/replay/port_game_replay_steps.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay_checks.h"
 #include "port/replay/port_replay_dialog_calls.h"
@@ -28,6 +29,10 @@
 #include "port/replay/port_replay_names.h"
 
 namespace {
+
+// Placed as the program starts, by the reader: every program that links it hears the game's steps of a
+// replay, the frames' ends and the saved games' steps, whichever of the replays' files it otherwise names.
+[[maybe_unused]] const bool kReplayListenersPlaced = (place_replay_listeners(), true);
 
 // The network text that tells the user a replay cannot be replaced.
 inline constexpr int kCannotReplaceText = 2;

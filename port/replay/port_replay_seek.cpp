@@ -13,7 +13,6 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/net_record.h"
 #include "engine/sound/snd.h"
-#include "platform/clock.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
@@ -29,15 +28,12 @@ namespace {
 constexpr int16_t kProgramInGame = 3;
 
 struct SeekState {
-    uint32_t interval     = kSeekSnapshotInterval;
-    uint32_t taken        = 0;
-    int64_t  first_frame  = -1;
-    bool     seeking      = false;
-    uint32_t target       = 0;
-    uint32_t saved_sound  = 0;  // 0: nothing saved
-    uint64_t next_picture = 0;
-    uint64_t bytes_cap    = kSeekSnapshotBytesCap;
-    uint64_t (*clock)()   = nullptr;
+    uint32_t interval    = kSeekSnapshotInterval;
+    uint32_t taken       = 0;
+    int64_t  first_frame = -1;
+    uint32_t target      = 0;
+    uint32_t saved_sound = 0;  // 0: nothing saved
+    uint64_t bytes_cap   = kSeekSnapshotBytesCap;
 };
 SeekState seek;
 
@@ -49,10 +45,6 @@ struct SeekSwitch {
     std::vector<bool>              done;
 };
 SeekSwitch seek_switch;
-
-uint64_t steady_now() {
-    return seek.clock != nullptr ? seek.clock() : plat::tick_count_ms();
-}
 
 // Made on first use: a static initialiser of the program may hand the text in before this file's own run.
 std::string& requested_seeks() {
@@ -190,7 +182,7 @@ bool replay_seek_offered() {
 
 void take_replay_seek_snapshots() {
     if (!replay_seek_possible()) {
-        if (seek.seeking) {
+        if (replay_seek_run.running) {
             end_replay_seek();
         }
         return;
@@ -210,7 +202,7 @@ void take_replay_seek_snapshots() {
             thin_snapshots(kSeekSnapshotSet, seek.interval);
         }
     }
-    if (seek.seeking && frame >= seek.target) {
+    if (replay_seek_run.running && frame >= seek.target) {
         end_replay_seek();
     }
     run_switch_seeks();
@@ -255,41 +247,25 @@ bool seek_replay(int64_t wanted) {
             stop_all_sfx();
         }
     }
-    if (!seek.seeking) {
-        seek.next_picture = steady_now() + kSeekPictureGapMs;
+    if (!replay_seek_run.running) {
+        replay_seek_run.next_picture = replay_seek_now() + kSeekPictureGapMs;
         if (replay_seek_calls.seek_running != nullptr) {
             replay_seek_calls.seek_running(true);
         }
     }
-    seek.seeking = true;
+    replay_seek_run.running = true;
     return true;
 }
 
 uint32_t replay_position() {
-    return seek.seeking ? seek.target : frame_counter;
-}
-
-bool replay_seek_running() {
-    if (seek.seeking && !(program_state == kProgramInGame && replay_playing)) {
-        end_replay_seek();
-    }
-    return seek.seeking;
-}
-
-bool seek_picture_due() {
-    const uint64_t now = steady_now();
-    if (now < seek.next_picture) {
-        return false;
-    }
-    seek.next_picture = now + kSeekPictureGapMs;
-    return true;
+    return replay_seek_run.running ? seek.target : frame_counter;
 }
 
 void end_replay_seek() {
-    if (seek.seeking && replay_seek_calls.seek_running != nullptr) {
+    if (replay_seek_run.running && replay_seek_calls.seek_running != nullptr) {
         replay_seek_calls.seek_running(false);
     }
-    seek.seeking = false;
+    replay_seek_run.running = false;
     if (seek.saved_sound != 0) {
         stop_all_sfx();
         set_sound_switch(seek.saved_sound);
@@ -327,7 +303,7 @@ void set_replay_seek_bytes_cap(uint64_t bytes) {
 }
 
 void set_replay_seek_clock(uint64_t (*clock)()) {
-    seek.clock = clock;
+    replay_seek_run.clock = clock;
     // A time of the clock before has no meaning on this one: the next picture is due at once.
-    seek.next_picture = 0;
+    replay_seek_run.next_picture = 0;
 }

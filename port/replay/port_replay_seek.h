@@ -15,12 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/game/game_replay_events.h"  // the forward run's record, its picture gap and its questions
+
 // The interval after a reset, and the bound of the snapshots' memory.
 inline constexpr uint32_t kSeekSnapshotInterval = 240;
 inline constexpr uint64_t kSeekSnapshotBytesCap = 0x30000000;  // 768 MiB
-// The forward run presents a picture at most this often (steady-clock milliseconds).
-inline constexpr uint64_t kSeekPictureGapMs = 50;
-
 /*
 ==========
 reset_replay_seek
@@ -65,10 +64,6 @@ bool seek_replay(int64_t target);
 
 // replay_position: the target while seeking, else the current frame.
 uint32_t replay_position();
-// replay_seek_running: whether a forward run goes on; a run left behind by a replay that ended is ended.
-bool replay_seek_running();
-// seek_picture_due: true at most every 50 ms of the steady clock during a forward run.
-bool seek_picture_due();
 // end_replay_seek: ends a forward run; the sound effects switch goes back to what it was.
 void end_replay_seek();
 

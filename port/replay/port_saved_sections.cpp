@@ -235,8 +235,9 @@ bool read_list_table(FILE* file, const std::vector<ListPool>& pools, const char*
     std::vector<uint32_t> words(raw.size() / 4);
     std::memcpy(words.data(), raw.data(), raw.size());
     out.clear();
-    size_t                         at = 0;
-    std::vector<std::vector<bool>> seen(pools.size());
+    size_t at = 0;
+    // One byte a record: the marks are set and tested once for each index of lists spanning whole tables.
+    std::vector<std::vector<uint8_t>> seen(pools.size());
     for (const ListPool& pool : pools) {
         if (at >= words.size()) {
             return fail(std::string("the ") + what + " list table holds fewer lists than it must");
@@ -245,8 +246,8 @@ bool read_list_table(FILE* file, const std::vector<ListPool>& pools, const char*
         if (length > pool.records || (!runs && length > words.size() - at)) {
             return fail(std::string("the ") + what + " list table holds a list longer than its pool");
         }
-        std::vector<bool>& marks = seen[static_cast<size_t>(pool.pool)];
-        marks.resize(pool.records, false);
+        std::vector<uint8_t>& marks = seen[static_cast<size_t>(pool.pool)];
+        marks.resize(pool.records, 0);
         std::vector<uint32_t> list;
         if (runs) {
             if (!list_from_runs(words, at, length, list)) {
@@ -261,10 +262,10 @@ bool read_list_table(FILE* file, const std::vector<ListPool>& pools, const char*
             if (index >= pool.records) {
                 return fail(std::string("the ") + what + " list table names a record outside its pool");
             }
-            if (marks[index]) {
+            if (marks[index] != 0) {
                 return fail(std::string("the ") + what + " list table names a record twice");
             }
-            marks[index] = true;
+            marks[index] = 1;
         }
         out.push_back(std::move(list));
     }

@@ -102,6 +102,8 @@ public:
         palette_fade_out(0);
     }
     ~GameScreen() {
+        // The next test meets the classic screen, whatever width this one laid it out at.
+        set_screen_size(640, kScreenHeight);
         set_screen_buffer(nullptr);
         std::copy(std::begin(layers_), std::end(layers_), screen_layers);
     }

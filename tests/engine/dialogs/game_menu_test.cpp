@@ -8,10 +8,13 @@
 #include <cstring>
 
 #include "engine/dialogs/net_dialogs.h"
+#include "engine/dialogs/okcancel.h"
 #include "engine/dialogs/snd_dlgs.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_input.h"
+#include "engine/game/selection_box.h"
 #include "engine/game/victory.h"
+#include "engine/map/view_services.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/net_slots.h"
@@ -412,6 +415,7 @@ TEST_F(GameMenu, CancellingOptionsDuringAReplayKeepsItsSpeed) {
 TEST_F(GameMenu, EachMenuKeyOpensItsOwnMenu) {
     EXPECT_NE(game_menu_asked.listener_at(GameMenuAskedPlace::dialogs), nullptr);
     EXPECT_NE(end_dialog_due.listener_at(EndDialogDuePlace::dialogs), nullptr);
+    EXPECT_NE(screen_stale.listener_at(ScreenStalePlace::dialogs), nullptr);
     const struct {
         const char* what;
         uint16_t    command;
@@ -438,6 +442,50 @@ TEST_F(GameMenu, EachMenuKeyOpensItsOwnMenu) {
         }
         modeless_dialog_close(true);
     }
+}
+
+// A long save's wait box opens once however often the save begins, holds the game's menu keys while it is
+// open, and closes with the save's end; the game's record of it follows the box, not the save's calls.
+TEST_F(GameMenu, ALongSavesWaitBoxHoldsTheMenuKeysUntilTheSaveEnds) {
+    long_save_waited.raise({LongSaveWaited::Stage::began, "Saving"});
+    ASSERT_TRUE(wait_dialog_open());
+    EXPECT_TRUE(wait_box_record.open);
+    DialogControl* const box = open_modeless_dialog;
+    ASSERT_NE(box, nullptr);
+    long_save_waited.raise({LongSaveWaited::Stage::began, "Saving again"});
+    EXPECT_EQ(open_modeless_dialog, box) << "a box already open is kept";
+    DialogEvent key{};
+    key.key = kCmdGameMenu;
+    game_command(&key);
+    EXPECT_EQ(open_modeless_dialog, box) << "the menu key waits while the box is open";
+
+    long_save_waited.raise({LongSaveWaited::Stage::ended});
+    EXPECT_FALSE(wait_dialog_open());
+    EXPECT_FALSE(wait_box_record.open);
+    game_command(&key);
+    EXPECT_TRUE(open_has(6, "End Mission")) << "the box closed, the key opens the menu";
+    modeless_dialog_close(true);
+
+    // A box closed by the dialogs themselves (not by the save's end) is no longer counted open.
+    long_save_waited.raise({LongSaveWaited::Stage::began, "Saving"});
+    ASSERT_TRUE(wait_box_record.open);
+    modeless_dialog_close(true);
+    EXPECT_FALSE(wait_dialog_open());
+    EXPECT_FALSE(wait_box_record.open);
+}
+
+// A drag box drawn from the game view keeps the cursor inside the view until it is released.
+TEST_F(GameMenu, ADragBoxKeepsTheCursorInsideTheGameViewUntilItsRelease) {
+    KovelRect clip{};
+    ASSERT_FALSE(clipped_cursor_rect(&clip));
+    on_selection_drag_start(20, 20, false);
+    ASSERT_TRUE(clipped_cursor_rect(&clip));
+    EXPECT_EQ(clip.left, 0);
+    EXPECT_EQ(clip.top, 0);
+    EXPECT_EQ(clip.right, view_width());
+    EXPECT_EQ(clip.bottom, view_height());
+    on_selection_drag_end(24, 24);
+    EXPECT_FALSE(clipped_cursor_rect(&clip));
 }
 
 }  // namespace

@@ -17,16 +17,17 @@
 #include "engine/dialogs/modeless.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapload.h"
 #include "engine/map/terrain_view.h"
-#include "engine/game/game_seed.h"
 #include "engine/shell/init.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/font.h"
+#include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/event_watch.h"
@@ -104,8 +105,9 @@ TEST_F(GameStart, ASecondGameInOneProcessAndAGameInAFreshOneGiveTheFirstGamesDig
 }
 
 // The console hears a game's set-up, each pass's refresh and the game's end in their stages, each once and in
-// order, and does its part at each: the palette effect runs from the set-up to the end. The replays hear each
-// finished frame in its two stages, every place in its order.
+// order, and does its part at each: the palette effect runs from the set-up to the end; the screen puts the
+// game view's layer on as the view comes and off as the game leaves, after every other place. The replays
+// hear each finished frame in its two stages, every place in its order.
 TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheirStages) {
     test_support::EventWatch<GameSettingUp, GameSettingUpPlace>           setting_up(game_setting_up);
     test_support::EventWatch<GamePassRefreshing, GamePassRefreshingPlace> pass(game_pass_refreshing);
@@ -114,6 +116,9 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
     EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::dialogs));
     EXPECT_TRUE(pass.filled(GamePassRefreshingPlace::console));
     EXPECT_TRUE(ending.filled(GameEndingPlace::console));
+    EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::screen));
+    EXPECT_TRUE(ending.filled(GameEndingPlace::screen));
+    screen_layers[kGameViewLayer] = ScreenLayer{};
 
     choose_map();
     ingame_menu_depth = 3;  // what a last game's menus could leave counted
@@ -134,6 +139,8 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
     }
     EXPECT_NE(setting_up.heard[0].event.palette, nullptr);
     EXPECT_TRUE(game_palette_effect_running());
+    EXPECT_EQ(screen_layers[kGameViewLayer].on, 1) << "the game view's layer is on";
+    EXPECT_EQ(screen_layers[kGameViewLayer].draw, &cell_refresh);
     EXPECT_TRUE(pass.heard.empty()) << "the set-up runs no pass";
     EXPECT_TRUE(ending.heard.empty());
 
@@ -173,6 +180,8 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
             << i;
     }
     EXPECT_FALSE(game_palette_effect_running());
+    EXPECT_EQ(screen_layers[kGameViewLayer].on, 0) << "the game view's layer is off";
+    EXPECT_EQ(screen_layers[kGameViewLayer].draw, nullptr);
     EXPECT_EQ(setting_up.heard.size(), std::size(stages) * kSetUpPlaces) << "the end sets nothing up";
 }
 

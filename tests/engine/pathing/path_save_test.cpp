@@ -233,6 +233,42 @@ TEST(PathSave, DamagedChunksNeverReadOutsideTheirTables) {
     EXPECT_GT(accepted, 0);
 }
 
+// The large form keeps a square of 1,024 tiles a side: a map of 257 by 64 has its tiles at the start of
+// each of its first 64 rows, and what the square holds past them is never the map's.
+TEST(PathSave, OnlyTheMapsTilesOfTheLargeSquareAreRead) {
+    PathRecordTable records;
+    PathTestMap     map(257, 64);
+    shape_obstacles(map);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built);
+    const std::vector<uint8_t> good = save_now();
+    ASSERT_EQ(good[0] | (good[1] << 8), kPathingFormatLarge);
+    const size_t tiles = 8 + 12;
+    const size_t row   = 2 * 1024;
+    struct Case {
+        const char* name;
+        size_t      x, y;
+        bool        taken;
+    } cases[] = {
+        {"the map's first tile", 0, 0, false},        {"the last tile of the map's first row", 256, 0, false},
+        {"the map's last tile", 256, 63, false},      {"past the map's right edge", 257, 0, true},
+        {"the square's last column", 1023, 10, true}, {"below the map's last row", 0, 64, true},
+        {"the square's last tile", 1023, 1023, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> chunk = good;
+        const size_t         at    = tiles + c.y * row + 2 * c.x;
+        chunk[at]                  = 0xA0;  // a region far past the map's count
+        chunk[at + 1]              = 0x0F;
+        ASSERT_EQ(load_pathing(chunk.data(), chunk.size()), c.taken) << pathing_save_error();
+        if (c.taken) {
+            EXPECT_EQ(save_now(), good);
+        }
+        ASSERT_TRUE(load_pathing(good.data(), good.size())) << pathing_save_error();
+    }
+}
+
 TEST(PathSave, ChunkOfAClassicMapIsRefusedOnALargeOne) {
     PathRecordTable      records;
     std::vector<uint8_t> classic;

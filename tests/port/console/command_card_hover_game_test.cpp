@@ -95,6 +95,7 @@ TEST(CommandCardHoverGame, ATooltipShowsWholeOnTheScreenAndGoesWithTheMarkWhenTh
         set_initial_view_width(width);
         look_at_card(install, width);
     }
+    set_initial_view_width(640);
 }
 
 void look_at_card(const std::string& install, int width) {

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/game/game_replay_calls.h"
+#include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
+#include "engine/game/game_replay_events.h"
 #include "engine/game/saved_game_events.h"
 #include "engine/net/net_replay_calls.h"
 #include "port/formats/port_formats.h"
@@ -18,28 +20,85 @@
 #include "port/replay/port_snapprobe.h"
 #include "port/replay/port_snaptest.h"
 #include "port/replay/port_state_hash.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// The game and the network layer reach the replays only through these tables. Each is defined by name, so
-// a missing one fails the link; an entry given another routine of the same type (one frame step for
-// another, one replay's colours for another's) would not, and a replay would then go out of step with the
-// game that made it. Each entry must be the replays' routine of its own name.
-TEST(GameReplayCalls, EachEntryIsTheRoutineOfTheReplaysAbove) {
-    EXPECT_EQ(game_replay_calls.load_replay, &load_replay);
-    EXPECT_EQ(game_replay_calls.last_replay_refusal, &last_replay_refusal);
-    EXPECT_EQ(game_replay_calls.free_replay_map_data, &free_replay_map_data);
-    EXPECT_EQ(game_replay_calls.apply_replay_slots, &apply_replay_slots);
-    EXPECT_EQ(game_replay_calls.apply_replay_colours, &apply_replay_colours);
-    EXPECT_EQ(game_replay_calls.decide_own_replay, &decide_own_replay);
-    EXPECT_EQ(game_replay_calls.save_game_replay, &save_game_replay);
-    EXPECT_EQ(game_replay_calls.reset_replay_checks, &reset_replay_checks);
-    EXPECT_EQ(game_replay_calls.check_loaded_state, &check_loaded_state);
-    EXPECT_EQ(game_replay_calls.replay_seek_running, &replay_seek_running);
-    EXPECT_EQ(game_replay_calls.seek_picture_due, &seek_picture_due);
-    EXPECT_EQ(game_replay_calls.replay_display_step, &replay_display_step);
-    EXPECT_EQ(game_replay_calls.observe_apply_speed, &observe_apply_speed);
+// A replay named for a game is read by the replays' reader: refused or read, the game hears exactly what the
+// reader answers, with its reason, and a step begins with nothing of the last one's answer. With no reader in
+// place the replay is refused, never taken as read.
+TEST(GameReplayStep, ANamedReplayIsReadByTheReplaysReaderAndItsRefusalComesBack) {
+    test_support::TestDataFolder data;  // the replay log's lines of each refusal
+    test_support::TempFolder     folder;
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string bytes;  // written to `path` unless empty
+    };
+    const Case cases[] = {
+        {"missing", folder.path() + "none.rep", ""},
+        {"not a replay", folder.path() + "text.rep", "these are not the bytes of a replay"},
+        {"cut short", folder.path() + "short.rep", std::string(3, '\x01')},
+    };
+    for (const Case& c : cases) {
+        if (!c.bytes.empty()) {
+            FILE* file = std::fopen(c.path.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(std::fwrite(c.bytes.data(), 1, c.bytes.size(), file), c.bytes.size());
+            std::fclose(file);
+        }
+        int               direct_expansion = 7;
+        const bool        direct           = load_replay(c.path.c_str(), &direct_expansion) != 0;
+        const std::string reason           = last_replay_refusal();
+        free_replay_map_data();
+
+        replay_read           = {true, "left from before"};
+        int stepped_expansion = 7;
+        EXPECT_EQ(raise_replay_named(c.path.c_str(), &stepped_expansion), direct) << c.name;
+        EXPECT_EQ(replay_read.read, direct) << c.name;
+        EXPECT_EQ(replay_read.refusal, reason) << c.name;
+        EXPECT_EQ(stepped_expansion, direct_expansion) << c.name;
+        EXPECT_FALSE(direct) << c.name;
+        EXPECT_FALSE(reason.empty()) << c.name;
+        raise_game_replay_step(GameReplayStep::Stage::replay_map_done);
+    }
+
+    const auto reader = game_replay_step.listen(GameReplayStepPlace::replays, nullptr);
+    int        needs  = 7;
+    EXPECT_FALSE(raise_replay_named(cases[0].path.c_str(), &needs));
+    EXPECT_FALSE(replay_read.refusal.empty());
+    EXPECT_EQ(needs, 0);
+    game_replay_step.listen(GameReplayStepPlace::replays, reader);
+}
+
+// A forward run left behind when no replay plays in a game is ended by the first question after it, through
+// the replays' own end of a run (which gives the sound back); while a replay plays it goes on.
+TEST(GameReplayStep, AForwardRunOutlivingItsReplayEndsAtTheNextQuestion) {
+    const int16_t program = program_state;
+    const bool    playing = replay_playing;
+    struct Case {
+        const char* name;
+        int16_t     program;
+        bool        playing;
+        bool        still_running;
+    };
+    const Case cases[] = {
+        {"a replay plays in a game", 3, true, true},
+        {"the game ended", 4, true, false},
+        {"no replay plays", 3, false, false},
+    };
+    for (const Case& c : cases) {
+        replay_seek_run.running = true;
+        program_state           = c.program;
+        replay_playing          = c.playing;
+        EXPECT_EQ(replay_seek_running(), c.still_running) << c.name;
+        EXPECT_EQ(replay_seek_run.running, c.still_running) << c.name;
+        end_replay_seek();
+        EXPECT_FALSE(replay_seek_running()) << c.name;
+    }
+    program_state  = program;
+    replay_playing = playing;
 }
 
 // A save of one section after the format's tag: the section's tag and its body's bytes.

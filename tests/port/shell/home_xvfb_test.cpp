@@ -125,7 +125,9 @@ protected:
                 " " + std::to_string(y) + " " + clicks);
     }
     // Waits until the window shows something other than `before` and holds it (a step's answer).
-    bool wait_changed(const std::string& name, const test_support::Picture& before, int seconds = 60) {
+    // A step on the classic screens under a loaded machine (lavapipe drawing on every core, the capture tool
+    // waiting its turn) may take over a minute: the limit catches a screen that never comes.
+    bool wait_changed(const std::string& name, const test_support::Picture& before, int seconds = 150) {
         return wait_for_capture(
             name, test_support::test_output_path("home-" + name + ".png"), seconds,
             [&](const test_support::Picture& p) { return test_support::changed_thousandths(p, before) > 20; },

@@ -25,6 +25,9 @@ protected:
         test_support::FakeClock::now() = 100ULL * 1000000000ULL;
         game_running                   = false;
         replay_playing                 = false;
+        // The toggles go toward wide or back from the screen's width as it stands: these tests start from
+        // the classic 640, whatever width an earlier game's screen was laid out at.
+        set_initial_view_width(640);
     }
     void TearDown() override {
         plat::unset_env("VANTRELL_ZOOM");

@@ -1,8 +1,8 @@
-// The replays' side of the game's table of calls (each entry the routine of the same name) and their places
-// on the end of each game frame and on each step of a saved game's writing and reading.
-#include "engine/game/game_replay_calls.h"
-
+// The replays' places on the steps of a game's replay, on the end of each game frame and on each step of a
+// saved game's writing and reading.
+#include "port/replay/port_game_replay_steps.h"
 #include "engine/game/game_events.h"
+#include "engine/game/game_replay_events.h"
 #include "engine/game/saved_game_events.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
@@ -13,23 +13,6 @@
 #include "port/replay/port_saved_sections.h"
 #include "port/replay/port_snapprobe.h"
 #include "port/replay/port_snaptest.h"
-
-// Constant-initialised: the entries are in place before any code of the game runs.
-constinit const GameReplayCalls game_replay_calls = {
-    .load_replay          = load_replay,
-    .last_replay_refusal  = last_replay_refusal,
-    .free_replay_map_data = free_replay_map_data,
-    .apply_replay_slots   = apply_replay_slots,
-    .apply_replay_colours = apply_replay_colours,
-    .decide_own_replay    = decide_own_replay,
-    .save_game_replay     = save_game_replay,
-    .reset_replay_checks  = reset_replay_checks,
-    .check_loaded_state   = check_loaded_state,
-    .replay_seek_running  = replay_seek_running,
-    .seek_picture_due     = seek_picture_due,
-    .replay_display_step  = replay_display_step,
-    .observe_apply_speed  = observe_apply_speed,
-};
 
 namespace {
 
@@ -56,6 +39,45 @@ void test_finished_frame(const GameFrameFinished& frame, void*) {
 void seek_snapshots_of_frame(const GameFrameFinished& frame, void*) {
     if (frame.stage == GameFrameFinished::Stage::recorded) {
         take_replay_seek_snapshots();
+    }
+}
+void take_game_replay_step(const GameReplayStep& step, void*) {
+    using Stage = GameReplayStep::Stage;
+    switch (step.stage) {
+        case Stage::replay_named:
+            replay_read.read    = load_replay(step.path, step.needs_expansion) != 0;
+            replay_read.refusal = replay_read.read ? std::string() : last_replay_refusal();
+            break;
+        case Stage::replay_map_done:
+            free_replay_map_data();
+            break;
+        case Stage::slots_copied:
+            apply_replay_slots();
+            break;
+        case Stage::map_colours_placed:
+            apply_replay_colours();
+            break;
+        case Stage::game_set_up:
+            reset_replay_checks();
+            break;
+        case Stage::restored_frames_ran:
+            check_loaded_state();
+            break;
+        case Stage::replay_frames_stepped:
+            replay_display_step();
+            break;
+        case Stage::run_begun:
+            observe_apply_speed();
+            break;
+        case Stage::game_ended:
+            decide_own_replay();
+            break;
+        case Stage::own_replay_due:
+            save_game_replay();
+            break;
+        case Stage::seek_outlived:
+            end_replay_seek();
+            break;
     }
 }
 // A step that fails leaves the sections' own reason for the game's refusal.
@@ -103,13 +125,14 @@ void take_saved_game_step(const SavedGameStep& step, void*) {
             break;
     }
 }
-[[maybe_unused]] const bool kSavedGameStepsHeard =
-    (saved_game_step.listen(SavedGameStepPlace::replays, take_saved_game_step), true);
-[[maybe_unused]] const bool kFrameEndsHeard =
-    (game_frame_finished.listen(GameFrameFinishedPlace::replay_checks, check_frame),
-     game_frame_finished.listen(GameFrameFinishedPlace::observe, observe_finished_frame),
-     game_frame_finished.listen(GameFrameFinishedPlace::snapprobe, probe_finished_frame),
-     game_frame_finished.listen(GameFrameFinishedPlace::snaptest, test_finished_frame),
-     game_frame_finished.listen(GameFrameFinishedPlace::seek_snapshots, seek_snapshots_of_frame), true);
-
 }  // namespace
+
+void place_replay_listeners() {
+    game_replay_step.listen(GameReplayStepPlace::replays, take_game_replay_step);
+    saved_game_step.listen(SavedGameStepPlace::replays, take_saved_game_step);
+    game_frame_finished.listen(GameFrameFinishedPlace::replay_checks, check_frame);
+    game_frame_finished.listen(GameFrameFinishedPlace::observe, observe_finished_frame);
+    game_frame_finished.listen(GameFrameFinishedPlace::snapprobe, probe_finished_frame);
+    game_frame_finished.listen(GameFrameFinishedPlace::snaptest, test_finished_frame);
+    game_frame_finished.listen(GameFrameFinishedPlace::seek_snapshots, seek_snapshots_of_frame);
+}

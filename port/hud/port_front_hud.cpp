@@ -1,0 +1,921 @@
+#include "port/hud/port_front_hud.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+#include "platform/window.h"
+#include "port/base/port_settings.h"
+#include "port/base/port_translation.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_widgets.h"
+#include "port/hud/port_hud_colour.h"
+#include "port/hud/port_hud_files.h"
+#include "port/hud/port_hud_items.h"
+#include "port/hud/port_hud_json.h"
+#include "port/hud/port_hud_queries.h"
+#include "port/hud/port_hud_replay_layout.h"
+#include "port/hud/port_hud_settings.h"
+#include "port/hud/port_hud_snapshot.h"
+#include "port/hud/port_hud_stats_draw.h"
+#include "port/hud/port_hud_vocab.h"
+#include "port/hud/port_hud_words.h"
+#include "port/window/port_present.h"
+
+namespace {
+
+constexpr const char* kSection      = "hud";
+constexpr int32_t     kMapRaiseMost = 200;
+
+// What lives from one opening of the dialog to the next.
+struct ChooserState {
+    std::map<std::string, std::string>    pending;
+    std::vector<PortHudCatalogueEntry>    catalogue;
+    std::map<std::string, PortHudPreview> previews;
+    uint32_t                              generation = 0;  // counts every rebuild the program made
+    int32_t                               firstCard  = 0;
+    float                                 paneScroll = 0;
+    float                                 paneMost   = 0;
+    bool                                  dragging   = false;  // the raise slider is held
+};
+
+ChooserState& state() {
+    static ChooserState value;
+    return value;
+}
+
+bool starts_with(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+// The inputs a preview is built from: the mech variant, the light, the screen's shape and the pending
+// option values of this design. The stored option values are left out on purpose: they change only at
+// Accept, and the dialog opens anew (with an empty cache) before they could be shown again.
+std::string preview_signature(const std::string& key) {
+    std::string signature = hud_setting_value("layout", "") + "|" + hud_setting_value("size", "") + "|" +
+                            hud_setting_value("material", "") + "|" + hud_setting_value(key + ".light", "") +
+                            "|" + std::to_string(static_cast<int64_t>(screen_aspect() * 100));
+    const std::string option_start = key + ".option.";
+    const std::string replay_start = key + ".replay.option.";
+    for (const auto& [pending_key, value] : state().pending) {
+        if (starts_with(pending_key, option_start) || starts_with(pending_key, replay_start)) {
+            signature += "|" + pending_key + "=" + value;
+        }
+    }
+    return signature;
+}
+
+// The shown panels and side insets of a loaded layout, measured on a screen of the drawing area's shape.
+void measure_panels(PortHudPreview& entry) {
+    PortHudPainter painter;
+    hud_painter_set_layout(painter, entry.gameLayout.get());
+    hud_painter_set_screen(painter, std::round(screen_aspect() * 1080), 1080);
+    hud_view_insets(painter, entry.leftInset, entry.rightInset);
+    build_panel_items(painter, PortHudSnapshot{});
+    const double width = painter.designWidth;
+    for (size_t i = 0; i < entry.gameLayout->panels.size(); ++i) {
+        const bool  shown = i >= painter.panelLooks.size() || painter.panelLooks[i].visible;
+        PortHudRect box;
+        if (shown && hud_panel_box(painter, static_cast<int>(i), box) && box.w > 0 && box.h > 0) {
+            entry.panels.push_back({static_cast<float>(box.x / width), static_cast<float>(box.y / 1080),
+                                    static_cast<float>(box.w / width), static_cast<float>(box.h / 1080)});
+        }
+    }
+}
+
+void rebuild_preview(const std::string& key, PortHudPreview& entry) {
+    entry.loaded = false;
+    entry.livePainter.reset();
+    entry.painterWidth  = 0;
+    entry.painterHeight = 0;
+    entry.gameLayout    = std::make_unique<PortHudLayout>();
+    entry.replayLayout.reset();
+    entry.errors.clear();
+    entry.panels.clear();
+    entry.leftInset  = 0;
+    entry.rightInset = 0;
+    entry.generation = ++state().generation;
+
+    std::string layout_file;
+    std::string style_file;
+    if (!resolve_hud_design(key, hud_setting_value("layout", "span"), hud_setting_value("size", "full"),
+                            hud_setting_value("material", "gunmetal"), layout_file, style_file)) {
+        if (key != "classic") {
+            entry.errors.emplace_back(translate("Its files are not there."));
+        }
+        return;
+    }
+    const std::string light = hud_setting_value(key + ".light", "");
+    PortHudReport     report;
+    entry.loaded = load_hud_design_files(
+        layout_file, style_file, light,
+        [&key](const std::string& option) { return hud_setting_value(key + ".option." + option, ""); },
+        *entry.gameLayout, report, "");
+    entry.errors = report.errors;
+    if (!entry.loaded) {
+        return;
+    }
+    if (!entry.gameLayout->replayLayout.empty()) {
+        // The replay layout's name was checked to stay beside the layout file; one that reaches outside
+        // or does not read is none.
+        const std::string replay_file = replay_layout_of_design(layout_file);
+        if (!replay_file.empty()) {
+            auto          replay = std::make_unique<PortHudLayout>();
+            PortHudReport replay_report;
+            const auto    lookup = [&key](const std::string& option) {
+                std::string value = hud_setting_value(key + ".replay.option." + option, "");
+                return value.empty() ? hud_setting_value(key + ".option." + option, "") : value;
+            };
+            if (load_hud_design_files(replay_file, style_file, light, lookup, *replay, replay_report, "")) {
+                entry.replayLayout = std::move(replay);
+            }
+        }
+    }
+    measure_panels(entry);
+}
+
+}  // namespace
+
+std::map<std::string, std::string>& hud_pending() {
+    return state().pending;
+}
+
+std::string hud_stored_value(std::string_view key) {
+    return hud_setting_text(key, "");
+}
+
+std::string hud_setting_value(std::string_view key, std::string_view fallback) {
+    const auto& pending = state().pending;
+    const auto  found   = pending.find(std::string(key));
+    std::string value   = found != pending.end() ? found->second : hud_stored_value(key);
+    return value.empty() ? std::string(fallback) : value;
+}
+
+void hud_pending_set(std::string_view key, std::string_view value) {
+    state().pending[std::string(key)] = std::string(value);
+}
+
+void hud_chooser_open() {
+    ChooserState& held = state();
+    held.pending.clear();
+    held.previews.clear();
+    held.catalogue  = build_hud_catalogue();
+    held.firstCard  = 0;
+    held.paneScroll = 0;
+    held.paneMost   = 0;
+    held.dragging   = false;
+    if (hud_stored_value("design") == "r9") {
+        held.pending["design"] = "";
+    }
+}
+
+void hud_chooser_commit() {
+    ChooserState& held = state();
+    // The dialog holds the store's saves around its Accept; holding them here too keeps the write single
+    // when the commit runs on its own.
+    settings_hold_saves();
+    bool stored = false;
+    for (const auto& [key, value] : held.pending) {
+        if (value != hud_stored_value(key)) {
+            settings_set_text(kSection, key, value);
+            stored = true;
+        }
+    }
+    settings_release_saves();
+    held.pending.clear();
+    if (stored) {
+        force_hud_reload();
+    }
+}
+
+void hud_chooser_restore_defaults() {
+    ChooserState& held = state();
+    for (const char* key : {"design", "layout", "size", "material", "sound", "tooltips", "mapRaise"}) {
+        held.pending[key] = "";
+    }
+    for (const PortHudCatalogueEntry& entry : held.catalogue) {
+        held.pending[entry.key + ".light"]     = "";
+        held.pending[entry.key + ".selection"] = "";
+        const auto found                       = held.previews.find(entry.key);
+        if (found != held.previews.end()) {
+            for (const PortHudOption& option : found->second.gameLayout->options) {
+                held.pending[entry.key + ".option." + option.id] = "";
+            }
+            if (found->second.replayLayout) {
+                for (const PortHudOption& option : found->second.replayLayout->options) {
+                    held.pending[entry.key + ".replay.option." + option.id] = "";
+                }
+            }
+        }
+        for (const PortHudHideableKind& kind : kHudHideableKinds) {
+            held.pending[entry.key + ".hide." + kind.name] = "";
+        }
+    }
+}
+
+const std::vector<PortHudCatalogueEntry>& hud_chooser_catalogue() {
+    return state().catalogue;
+}
+
+PortHudPreview& hud_preview_entry(const std::string& key) {
+    PortHudPreview&   entry     = state().previews[key];
+    const std::string signature = preview_signature(key);
+    if (signature != entry.signature) {
+        entry.signature = signature;
+        rebuild_preview(key, entry);
+    }
+    return entry;
+}
+
+const PortHudPreview* hud_preview_cached(const std::string& key) {
+    const auto& previews = state().previews;
+    const auto  found    = previews.find(key);
+    return found == previews.end() ? nullptr : &found->second;
+}
+
+uint32_t hud_preview_generation() {
+    return state().generation;
+}
+
+double screen_aspect() {
+    const int32_t height = ui_screen_height();
+    if (height < 1) {
+        return 16.0 / 9.0;
+    }
+    return static_cast<double>(ui_screen_width()) / height;
+}
+
+bool layout_shows_slot_kind(const PortHudLayout& layout, int32_t kind) {
+    for (const PortHudPanel& panel : layout.panels) {
+        for (const PortHudLayer& layer : panel.layers) {
+            if ((layer.kind == kHudLayerSlot && layer.slot == kind) ||
+                (layer.action >= 0 && hud_button_slot_kind(layer.action) == kind)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void set_map_raise(int64_t value) {
+    hud_pending_set("mapRaise",
+                    value <= 0 ? std::string() : std::to_string(std::min<int64_t>(value, kMapRaiseMost)));
+}
+
+int32_t map_raise_value() {
+    const std::string text  = hud_setting_value("mapRaise", "0");
+    int64_t           value = 0;
+    const std::errc   error = std::from_chars(text.data(), text.data() + text.size(), value).ec;
+    if (error == std::errc::result_out_of_range) {
+        // A run of digits too long for the type is still a number, far above the most.
+        return text.front() == '-' ? 0 : kMapRaiseMost;
+    }
+    if (error != std::errc()) {
+        return 0;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMapRaiseMost));
+}
+
+// --- the tab -----------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t  kCardsShown       = 5;
+constexpr float    kThumbAspectMost  = 2.4f;
+constexpr float    kPaneWheelStep    = 90;
+constexpr float    kSliderEnds       = 9;  // the knob's half width at each end of the track
+constexpr uint32_t kChipSelected     = 1;
+constexpr uint32_t kChipHovered      = 2;
+constexpr uint32_t kChipSelectionRow = 4;
+
+// The chooser's roles among the theme's colours.
+const PortColour& bright_colour() {
+    return theme_palette().labelHovered;
+}
+const PortColour& text_colour() {
+    return theme_palette().labelSecondary;
+}
+const PortColour& heading_colour() {
+    return theme_palette().labelCheck;
+}
+const PortColour& accent_colour() {
+    return theme_palette().dialogText;
+}
+const PortColour& note_colour() {
+    return theme_palette().chipText;
+}
+const PortColour& muted_colour() {
+    return theme_palette().labelDisabled;
+}
+const PortColour& border_colour() {
+    return theme_palette().lineDim;
+}
+
+uint16_t gap(float design) {
+    return static_cast<uint16_t>(ui_px(design));
+}
+
+// A text element of its own words, kept until the frame is drawn.
+void frame_text(std::string_view text, int32_t font, float size, float spacing, const PortColour& colour) {
+    ui_text(ui_frame_string(text), font, size, spacing, colour, -1, 0, kUiWrapWords);
+}
+
+bool shift_held() {
+    return (plat::key_state(plat::kKeyShift) & 0x8000) != 0;
+}
+
+const PortHudChip& chip_of(bool selection, int32_t index) {
+    return selection ? kHudSelectionChips[index] : kHudLightChips[index];
+}
+
+bool equal_without_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// One design card of the list.
+void design_card(int32_t index, bool gpu) {
+    ChooserState&                held      = state();
+    const PortHudCatalogueEntry& e         = held.catalogue[static_cast<size_t>(index)];
+    const bool                   clickable = !e.r9 && (gpu || e.key == "classic");
+    if (e.key != "classic") {
+        hud_preview_entry(e.key);
+    }
+    const bool     selected = e.key == hud_setting_value("design", "classic");
+    const PortUiId id       = ui_id("hudcard", static_cast<uint32_t>(index));
+    const bool     hovered  = clickable && ui_pointer_over(id);
+    if (clickable && ui_clicked(id) && !selected) {
+        hud_pending_set("design", e.key == "classic" ? "" : e.key);
+    }
+
+    PortUiElement card           = ui_decl("hudcard", static_cast<uint32_t>(index));
+    card.layout.width            = ui_grow();
+    card.layout.height           = ui_fixed(ui_px(132));
+    card.layout.padding          = ui_padding(12, 12, 12, 12);
+    card.layout.childGap         = gap(14);
+    PortUiStyle             look = {};
+    const PortThemePalette& p    = theme_palette();
+    if (selected) {
+        look.faceTop = p.notesRowSelected.faceTop;
+    } else if (hovered) {
+        look.faceTop = p.notesRowHovered.faceTop;
+    }
+    card.customData = ui_custom_paint(&paint_card, look, 0, 0);
+    ui_open(card);
+
+    PortUiElement thumb = ui_decl(nullptr, 0);
+    thumb.layout.width =
+        ui_fixed(ui_px(104 * std::min(static_cast<float>(screen_aspect()), kThumbAspectMost)));
+    thumb.layout.height = ui_grow();
+    thumb.customData =
+        ui_custom_paint(&paint_design_thumbnail, {}, static_cast<float>(index), selected ? kChipSelected : 0);
+    ui_open(thumb);
+    ui_close();
+
+    PortUiElement words    = ui_decl(nullptr, 0);
+    words.layout.width     = ui_grow();
+    words.layout.direction = kUiTopToBottom;
+    words.layout.childGap  = gap(4);
+    ui_open(words);
+    const PortColour& name_colour = !clickable              ? muted_colour()
+                                    : (selected || hovered) ? bright_colour()
+                                                            : text_colour();
+    frame_text(ui_ellipsize(e.name, kFontWide, 16, ui_px(150)), kFontWide, 16, 0.02f, name_colour);
+    const char* maker = e.r9 ? translate("Not available yet") : e.builtIn ? "Vantrell" : translate("Yours");
+    frame_text(maker, kFontText, 13, 0, muted_colour());
+    ui_close();
+    ui_close();
+}
+
+}  // namespace
+
+void hud_section_heading(const char* text) {
+    PortUiElement heading  = ui_decl(nullptr, 0);
+    heading.layout.padding = ui_padding(0, 0, 10, 2);
+    ui_open(heading);
+    frame_text(text, kFontBold, 18, 0, heading_colour());
+    ui_close();
+}
+
+void hud_note_text(const char* text, const PortColour& colour) {
+    PortUiElement note  = ui_decl(nullptr, 0);
+    note.layout.width   = ui_grow();
+    note.layout.padding = ui_padding(0, 0, 2, 2);
+    ui_open(note);
+    frame_text(text, kFontText, 15, 0, colour);
+    ui_close();
+}
+
+void paint_design_thumbnail(float x, float y, float w, float h, const PortUiPaint& paint) {
+    draw_fill_rect(x, y, w, h, {0.02f, 0.03f, 0.05f, 1}, ui_scaled(4));
+    draw_frame_rect(x, y, w, h, border_colour(), ui_scaled(4), ui_scaled(1.5f));
+    const auto& catalogue = state().catalogue;
+    const auto  index     = static_cast<size_t>(paint.value);
+    if (paint.value < 0 || index >= catalogue.size()) {
+        return;
+    }
+    const PortColour   colour = (paint.flags & kChipSelected) != 0 ? bright_colour() : text_colour();
+    const std::string& key    = catalogue[index].key;
+    if (key == "classic") {
+        draw_fill_rect(x + 1, y + 0.78f * h, w - 2, 0.22f * h - 1, with_alpha(colour, 0.35f), 0);
+        return;
+    }
+    const PortHudPreview* entry = hud_preview_cached(key);
+    if (entry == nullptr) {
+        return;
+    }
+    for (const PortHudPanelShare& r : entry->panels) {
+        draw_fill_rect(x + w * r.x, y + h * r.y, w * r.w, h * r.h, with_alpha(colour, 0.35f), ui_scaled(1));
+        draw_frame_rect(x + w * r.x, y + h * r.y, w * r.w, h * r.h, colour, ui_scaled(1), ui_scaled(1));
+    }
+}
+
+void hud_chooser_tab(const std::vector<int32_t>& rows, PortHudRowDrawer row_drawer) {
+    ChooserState& held = state();
+    const bool    gpu  = gpu_presenter_active();
+
+    PortUiElement tab   = ui_decl("hudtab", 0);
+    tab.layout.width    = ui_grow();
+    tab.layout.height   = ui_grow();
+    tab.layout.childGap = gap(34);
+    ui_open(tab);
+
+    PortUiElement list    = ui_decl("hudlist", 0);
+    list.layout.width     = ui_fixed(ui_px(370));
+    list.layout.direction = kUiTopToBottom;
+    list.layout.childGap  = gap(12);
+    const auto count      = static_cast<int32_t>(held.catalogue.size());
+    held.firstCard += ui_wheel_steps(ui_pointer_over(list.id), 1);
+    held.firstCard = std::max(0, std::min(held.firstCard, count - kCardsShown));
+    ui_open(list);
+    for (int32_t i = held.firstCard; i < held.firstCard + kCardsShown && i < count; ++i) {
+        design_card(i, gpu);
+    }
+    if (count > kCardsShown) {
+        hud_note_text(
+            ui_frame_string(translate_format(
+                "{0}\xE2\x80\x93{1} of {2}. The wheel shows the rest.",
+                {std::to_string(held.firstCard + 1),
+                 std::to_string(std::min(held.firstCard + kCardsShown, count)), std::to_string(count)})),
+            muted_colour());
+    }
+    hud_note_text(ui_frame_string(translate_format(
+                      "Your own designs go in {0}, a folder or a .hud package each.", {user_hud_folder()})),
+                  muted_colour());
+    if (!gpu) {
+        hud_note_text(translate("The designs need the GPU renderer: Graphics, Renderer."), accent_colour());
+    }
+    ui_close();
+
+    PortUiElement column    = ui_decl("hudcolumn", 0);
+    column.layout.width     = ui_grow();
+    column.layout.height    = ui_grow();
+    column.layout.direction = kUiTopToBottom;
+    column.layout.childGap  = gap(12);
+    ui_open(column);
+    hud_option_pane(rows, row_drawer);
+    ui_close();
+    ui_close();
+
+    const PortLayoutElementData pane_rows = ui_element_box(ui_id("hudpanerows", 0));
+    const PortLayoutElementData pane      = ui_element_box(ui_id("hudpane", 0));
+    const float                 most      = pane_rows.found && pane.found ? pane_rows.box.h - pane.box.h : 0;
+    held.paneMost                         = most > 0 ? most : 0;
+}
+
+int32_t hud_chooser_first_card() {
+    return state().firstCard;
+}
+
+float hud_chooser_pane_scroll() {
+    return state().paneScroll;
+}
+
+float hud_chooser_pane_scroll_most() {
+    return state().paneMost;
+}
+
+// --- the option pane ---------------------------------------------------------------------------------------
+
+int32_t hud_radio_group(const char* name, int32_t group, const std::vector<std::string>& labels,
+                        int32_t selected, bool enabled) {
+    int32_t       result = -1;
+    PortUiElement row    = ui_decl(nullptr, 0);
+    row.layout.childGap  = gap(24);
+    row.layout.padding   = ui_padding(0, 0, 4, 0);
+    ui_open(row);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const auto     item_index = static_cast<uint32_t>(i + 32 * static_cast<size_t>(group));
+        const PortUiId id         = ui_id(name, item_index);
+        const bool     hovered    = enabled && ui_pointer_over(id);
+        if (enabled && ui_clicked(id)) {
+            result = static_cast<int32_t>(i);
+        }
+        PortUiElement item   = ui_decl(name, item_index);
+        item.layout.childGap = gap(10);
+        item.layout.alignY   = kUiAlignCentre;
+        ui_open(item);
+        const bool    on   = static_cast<int32_t>(i) == selected;
+        PortUiElement mark = ui_decl(nullptr, 0);
+        mark.layout.width  = ui_fixed(ui_px(28));
+        mark.layout.height = ui_fixed(ui_px(28));
+        mark.customData    = ui_custom_paint(&paint_check, ui_style(theme_palette().disabled, 5.4f), 0,
+                                             kPaintRound | (on ? kPaintChecked : 0) |
+                                                 (hovered ? kPaintHovered : 0) | (enabled ? 0 : kPaintDisabled));
+        ui_open(mark);
+        ui_close();
+        const PortColour& colour = !enabled          ? muted_colour()
+                                   : (on || hovered) ? bright_colour()
+                                                     : text_colour();
+        frame_text(labels[i], kFontBold, 17, 0, colour);
+        ui_close();
+    }
+    ui_close();
+    return result;
+}
+
+bool hud_check_row(const char* name, int32_t index, const char* label, bool checked, bool enabled) {
+    const PortUiId id      = ui_id(name, static_cast<uint32_t>(index));
+    const bool     hovered = enabled && ui_pointer_over(id);
+    const bool     clicked = enabled && ui_clicked(id);
+    PortUiElement  row     = ui_decl(name, static_cast<uint32_t>(index));
+    row.layout.childGap    = gap(10);
+    row.layout.alignY      = kUiAlignCentre;
+    ui_open(row);
+    PortUiElement box = ui_decl(nullptr, 0);
+    box.layout.width  = ui_fixed(ui_px(29));
+    box.layout.height = ui_fixed(ui_px(28));
+    box.customData    = ui_custom_paint(
+           &paint_check, ui_style(theme_palette().disabled, 5.4f), 0,
+           (checked ? kPaintChecked : 0) | (hovered ? kPaintHovered : 0) | (enabled ? 0 : kPaintDisabled));
+    ui_open(box);
+    ui_close();
+    frame_text(label, kFontBold, 17, 0,
+               !enabled  ? muted_colour()
+               : hovered ? bright_colour()
+                         : heading_colour());
+    ui_close();
+    return clicked;
+}
+
+void paint_colour_chip(float x, float y, float w, float h, const PortUiPaint& paint) {
+    const bool        selection = (paint.flags & kChipSelectionRow) != 0;
+    const auto        index     = static_cast<int32_t>(paint.value);
+    const PortHudChip chip      = chip_of(selection, index);
+    draw_fill_rect(x, y, w, h, {0.04f, 0.05f, 0.07f, 1}, ui_scaled(5));
+    const float   in = ui_scaled(4);
+    PortHudColour colour;
+    if (chip.value[0] == '#' && parse_hud_colour(chip.value, colour)) {
+        draw_fill_rect(x + in, y + in, w - 2 * in, h - 2 * in, {colour.r, colour.g, colour.b, 1},
+                       ui_scaled(3));
+    } else if (selection && chip.value[0] == '\0') {
+        draw_fill_rect(x + in, y + in, w - 2 * in, h - 2 * in, {0.13f, 0.29f, 0.85f, 1}, ui_scaled(3));
+    } else {
+        draw_gradient_rect(x + in, y + in, w - 2 * in, h - 2 * in, {0.2f, 0.25f, 0.3f, 1},
+                           {0.6f, 0.7f, 0.8f, 1}, false, ui_scaled(3));
+    }
+    if ((paint.flags & kChipSelected) != 0) {
+        draw_frame_rect(x, y, w, h, bright_colour(), ui_scaled(5), ui_scaled(2.5f));
+    } else if ((paint.flags & kChipHovered) != 0) {
+        draw_frame_rect(x, y, w, h, text_colour(), ui_scaled(5), ui_scaled(1.5f));
+    } else {
+        draw_frame_rect(x, y, w, h, border_colour(), ui_scaled(5), ui_scaled(1.5f));
+    }
+}
+
+void hud_colour_chips(const char* label, const char* name, const std::string& key, bool selection) {
+    hud_section_heading(label);
+    const std::string current = hud_setting_value(key, "");
+    PortUiElement     row     = ui_decl(nullptr, 0);
+    row.layout.childGap       = gap(12);
+    ui_open(row);
+    const int32_t chips = selection ? static_cast<int32_t>(std::size(kHudSelectionChips))
+                                    : static_cast<int32_t>(std::size(kHudLightChips));
+    for (int32_t i = 0; i < chips; ++i) {
+        const PortHudChip& chip    = chip_of(selection, i);
+        const PortUiId     id      = ui_id(name, static_cast<uint32_t>(i));
+        const bool         chosen  = equal_without_case(chip.value, current);
+        const bool         hovered = ui_pointer_over(id);
+        if (ui_clicked(id)) {
+            hud_pending_set(key, chip.value);
+        }
+        PortUiElement element    = ui_decl(name, static_cast<uint32_t>(i));
+        element.layout.direction = kUiTopToBottom;
+        element.layout.childGap  = gap(5);
+        element.layout.alignX    = kUiAlignCentre;
+        ui_open(element);
+        PortUiElement swatch = ui_decl(nullptr, 0);
+        swatch.layout.width  = ui_fixed(ui_px(52));
+        swatch.layout.height = ui_fixed(ui_px(36));
+        swatch.customData    = ui_custom_paint(&paint_colour_chip, {}, static_cast<float>(i),
+                                               (chosen ? kChipSelected : 0) | (hovered ? kChipHovered : 0) |
+                                                   (selection ? kChipSelectionRow : 0));
+        ui_open(swatch);
+        ui_close();
+        frame_text(translate(chip.label), kFontText, 13, 0,
+                   (chosen || hovered) ? bright_colour() : muted_colour());
+        ui_close();
+    }
+    ui_close();
+}
+
+void hud_raise_map_block(bool usable) {
+    ChooserState& held  = state();
+    PortUiElement space = ui_decl(nullptr, 0);
+    space.layout.height = ui_fixed(ui_px(10));
+    ui_open(space);
+    ui_close();
+    PortUiElement rule    = ui_decl(nullptr, 0);
+    rule.layout.width     = ui_grow();
+    rule.layout.height    = ui_fixed(std::max(1.0f, ui_scaled(1.5f)));
+    rule.backgroundColour = ui_colour(border_colour());
+    ui_open(rule);
+    ui_close();
+
+    int32_t       value = map_raise_value();
+    PortUiElement title = ui_decl(nullptr, 0);
+    title.layout.width  = ui_grow();
+    title.layout.alignY = kUiAlignCentre;
+    ui_open(title);
+    hud_section_heading(translate("Raise the map"));
+    ui_spacer();
+    const PortColour& shown = !usable ? muted_colour() : value <= 0 ? text_colour() : bright_colour();
+    frame_text(translate_format("{0} px", {std::to_string(value)}), kFontBold, 17, 0, shown);
+    ui_close();
+
+    const PortUiId slider_id = ui_id("hudraise", 0);
+    const bool     hovered   = usable && ui_pointer_over(slider_id);
+    if (ui_frame_input().leftPressed && hovered) {
+        held.dragging = true;
+    }
+    if (ui_pointer_held() && usable) {
+        const PortLayoutElementData box = ui_element_box(slider_id);
+        const float                 end = ui_px(kSliderEnds);
+        if (held.dragging && box.found && box.box.w > 2 * end) {
+            const float t =
+                std::clamp((ui_frame_input().pointerX - box.box.x - end) / (box.box.w - 2 * end), 0.0f, 1.0f);
+            set_map_raise(std::lround(t * 200));
+            value = map_raise_value();
+        }
+    } else {
+        held.dragging = false;
+    }
+    if (hovered && !held.dragging) {
+        const int32_t step   = shift_held() ? 10 : 1;
+        int32_t       result = value;
+        if (ui_key_pressed(plat::kKeyLeft) || ui_key_pressed(plat::kKeyDown)) {
+            result -= step;
+        }
+        if (ui_key_pressed(plat::kKeyRight) || ui_key_pressed(plat::kKeyUp)) {
+            result += step;
+        }
+        if (ui_key_pressed(plat::kKeyPageDown)) {
+            result -= 10;
+        }
+        if (ui_key_pressed(plat::kKeyPageUp)) {
+            result += 10;
+        }
+        if (ui_key_pressed(plat::kKeyHome)) {
+            result = 0;
+        }
+        if (ui_key_pressed(plat::kKeyEnd)) {
+            result = kMapRaiseMost;
+        }
+        if (result != value) {
+            set_map_raise(result);
+            value = map_raise_value();
+        }
+    }
+
+    PortUiElement row   = ui_decl(nullptr, 0);
+    row.layout.width    = ui_grow();
+    row.layout.childGap = gap(16);
+    row.layout.alignY   = kUiAlignCentre;
+    ui_open(row);
+    PortUiElement slider = ui_decl("hudraise", 0);
+    slider.layout.width  = ui_grow();
+    slider.layout.height = ui_fixed(ui_px(32));
+    slider.customData =
+        ui_custom_paint(&paint_slider, {}, static_cast<float>(value) / kMapRaiseMost,
+                        ((hovered || held.dragging) ? kPaintActive : 0) | (usable ? 0 : kPaintDisabled));
+    ui_open(slider);
+    ui_close();
+    PortUiElement reset = ui_decl("hudraisereset", 0);
+    reset.layout.height = ui_fixed(ui_px(42));
+    if (ui_small_button(reset, translate("Reset"), 0, usable && value >= 1)) {
+        set_map_raise(0);
+    }
+    ui_close();
+
+    if (!usable) {
+        hud_note_text(
+            translate("Not used with a column layout: the battlefield sits beside the column, nothing "
+                      "under it."),
+            note_colour());
+    }
+    hud_note_text(
+        translate("Draws the battlefield higher, so units along the bottom of the screen come out from "
+                  "under a HUD that stands tall at its sides. You lose as much at the top of the view, "
+                  "and the minimap\xE2\x80\x99s box shows what is left. Counted at 1080p, so one setting "
+                  "suits any resolution, and the same for every HUD design."),
+        muted_colour());
+}
+
+namespace {
+
+// The radio group of one option of a layout; the click writes the option's key.
+void option_radios(const PortHudOption& option, const std::string& key, const std::string& heading,
+                   int32_t group) {
+    hud_section_heading(ui_frame_string(heading));
+    const std::string        current  = hud_setting_value(key, option.default_id);
+    int32_t                  selected = 0;
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < option.values.size(); ++i) {
+        labels.push_back(option.values[i].label.empty() ? option.values[i].id : option.values[i].label);
+        if (option.values[i].id == current) {
+            selected = static_cast<int32_t>(i);
+        }
+    }
+    const int32_t clicked = hud_radio_group("hudradio", group, labels, selected, true);
+    if (clicked >= 0) {
+        hud_pending_set(key, option.values[static_cast<size_t>(clicked)].id);
+    }
+}
+
+std::vector<std::string> translated(std::initializer_list<const char*> texts) {
+    std::vector<std::string> out;
+    for (const char* text : texts) {
+        out.emplace_back(translate(text));
+    }
+    return out;
+}
+
+void mech_radios() {
+    static constexpr const char* kLayouts[]   = {"span", "flank", "flank-right"};
+    static constexpr const char* kMaterials[] = {"gunmetal", "graphite", "blackout"};
+    const std::string            layout       = hud_setting_value("layout", "span");
+    hud_section_heading(translate("Layout"));
+    const int32_t layout_index = layout == "flank-right" ? 2 : layout == "flank" ? 1 : 0;
+    const int32_t layout_click = hud_radio_group(
+        "hudradio", 0, translated({"Full width", "Left column", "Right column"}), layout_index, true);
+    if (layout_click >= 0) {
+        hud_pending_set("layout", kLayouts[layout_click]);
+    }
+    hud_section_heading(translate("Size"));
+    const bool    spans      = layout != "flank" && layout != "flank-right";
+    const int32_t size_click = hud_radio_group("hudradio", 1, translated({"Full", "Minimized"}),
+                                               hud_setting_value("size", "full") == "min" ? 1 : 0, spans);
+    if (size_click >= 0) {
+        hud_pending_set("size", size_click == 1 ? "min" : "full");
+    }
+    hud_section_heading(translate("Material"));
+    const std::string material       = hud_setting_value("material", "gunmetal");
+    const int32_t     material_index = material == "blackout" ? 2 : material == "graphite" ? 1 : 0;
+    const int32_t     material_click = hud_radio_group(
+            "hudradio", 2, translated({"Gunmetal", "Graphite", "Blackout"}), material_index, true);
+    if (material_click >= 0) {
+        hud_pending_set("material", kMaterials[material_click]);
+    }
+}
+
+void button_rows(const std::string& key, const PortHudPreview& entry) {
+    hud_section_heading(translate("Buttons"));
+    const PortHudLayout& shown = entry.replayLayout ? *entry.replayLayout : *entry.gameLayout;
+    std::vector<size_t>  listed;
+    for (size_t i = 0; i < std::size(kHudHideableKinds); ++i) {
+        if (layout_shows_slot_kind(shown, kHudHideableKinds[i].kind)) {
+            listed.push_back(i);
+        }
+    }
+    if (listed.empty()) {
+        hud_note_text(translate("This design has no buttons to leave out."), muted_colour());
+    }
+    PortUiElement columns   = ui_decl(nullptr, 0);
+    columns.layout.childGap = gap(40);
+    ui_open(columns);
+    const size_t first_count = (listed.size() + 1) / 2;
+    for (int column = 0; column < 2; ++column) {
+        PortUiElement one    = ui_decl("hudbuttons", static_cast<uint32_t>(column));
+        one.layout.direction = kUiTopToBottom;
+        one.layout.childGap  = gap(10);
+        ui_open(one);
+        const size_t from = column == 0 ? 0 : first_count;
+        const size_t to   = column == 0 ? first_count : listed.size();
+        for (size_t n = from; n < to; ++n) {
+            const PortHudHideableKind& kind     = kHudHideableKinds[listed[n]];
+            const std::string          hide_key = key + ".hide." + kind.name;
+            const bool                 hidden   = hud_setting_value(hide_key, "") == "1";
+            if (hud_check_row("hudshow", static_cast<int32_t>(listed[n]), translate(kind.label), !hidden,
+                              true)) {
+                hud_pending_set(hide_key, hidden ? "" : "1");
+            }
+        }
+        ui_close();
+    }
+    ui_close();
+}
+
+}  // namespace
+
+void hud_option_pane(const std::vector<int32_t>& rows, PortHudRowDrawer row_drawer) {
+    ChooserState&                held  = state();
+    const std::string            key   = hud_setting_value("design", "classic");
+    const PortHudCatalogueEntry* found = nullptr;
+    for (const PortHudCatalogueEntry& e : held.catalogue) {
+        if (e.key == key) {
+            found = &e;
+            break;
+        }
+    }
+    const PortUiId pane_id = ui_id("hudpane", 0);
+    held.paneScroll += ui_wheel_scroll(ui_pointer_over(pane_id), kPaneWheelStep);
+    held.paneScroll = std::clamp(held.paneScroll, 0.0f, held.paneMost);
+
+    PortUiElement pane     = ui_decl("hudpane", 0);
+    pane.layout.width      = ui_grow();
+    pane.layout.height     = ui_grow();
+    pane.clip.vertical     = true;
+    pane.clip.childOffsetY = -held.paneScroll;
+    ui_open(pane);
+    PortUiElement rows_box    = ui_decl("hudpanerows", 0);
+    rows_box.layout.width     = ui_grow();
+    rows_box.layout.direction = kUiTopToBottom;
+    rows_box.layout.childGap  = gap(6);
+    rows_box.layout.padding   = ui_padding(0, 8, 0, 16);
+    ui_open(rows_box);
+
+    frame_text(ui_upper(found != nullptr ? found->name : key), kFontWide, 20, 0.02f, bright_colour());
+    if (found != nullptr && !found->note.empty()) {
+        hud_note_text(ui_frame_string(found->note), note_colour());
+    }
+    const auto close_pane = [] {
+        ui_close();
+        ui_close();
+    };
+    if (key == "classic") {
+        PortUiElement space = ui_decl(nullptr, 0);
+        space.layout.height = ui_fixed(ui_px(14));
+        ui_open(space);
+        ui_close();
+        for (int32_t row : rows) {
+            if (row_drawer != nullptr) {
+                row_drawer(row);
+            }
+        }
+        close_pane();
+        return;
+    }
+    const PortHudPreview& entry = hud_preview_entry(key);
+    if (!entry.loaded) {
+        hud_note_text(translate("This design does not load:"), accent_colour());
+        for (size_t i = 0; i < entry.errors.size() && i < 4; ++i) {
+            hud_note_text(ui_frame_string(entry.errors[i]), muted_colour());
+        }
+        close_pane();
+        return;
+    }
+    if (key == "mech") {
+        mech_radios();
+    }
+    int32_t group = 3;
+    for (const PortHudOption& option : entry.gameLayout->options) {
+        option_radios(option, key + ".option." + option.id, option.label.empty() ? option.id : option.label,
+                      group++);
+    }
+    if (entry.replayLayout) {
+        for (const PortHudOption& option : entry.replayLayout->options) {
+            const auto& game = entry.gameLayout->options;
+            if (std::any_of(game.begin(), game.end(),
+                            [&](const PortHudOption& o) { return o.id == option.id; })) {
+                continue;
+            }
+            const std::string label = option.label.empty() ? option.id : option.label;
+            const bool        says =
+                label.find("Replay") != std::string::npos || label.find("replay") != std::string::npos;
+            option_radios(option, key + ".replay.option." + option.id,
+                          says ? label : translate_format("{0} in replays", {label}), group++);
+        }
+    }
+    hud_colour_chips(translate("Light"), "hudlight", key + ".light", false);
+    hud_colour_chips(translate("Selection boxes and tooltips"), "hudboxes", key + ".selection", true);
+
+    hud_section_heading(translate("Sounds and tooltips"));
+    const bool sound_on = hud_setting_value("sound", "off") == "on";
+    if (hud_check_row("hudsound", 0, translate("The design\xE2\x80\x99s sounds"), sound_on, true)) {
+        hud_pending_set("sound", sound_on ? "off" : "on");
+    }
+    const bool tips_on = hud_setting_value("tooltips", "on") != "off";
+    if (hud_check_row("hudtips", 0, translate("The design\xE2\x80\x99s tooltips"), tips_on, true)) {
+        hud_pending_set("tooltips", tips_on ? "off" : "on");
+    }
+    button_rows(key, entry);
+    hud_raise_map_block(!(entry.leftInset > 0) && !(entry.rightInset > 0));
+    close_pane();
+}
