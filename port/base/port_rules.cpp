@@ -21,10 +21,10 @@ struct RulesState {
 RulesState current;
 RulesState recorded;
 
-// A game whose rules nobody chose (no --rules, no setting, no choice in its set-up) keeps the classic rules
-// it played before the decision existed: its state hashes, replays and saved games stay those of earlier
-// builds. Any rules text other than the classic names still chooses the program's own rules.
-constexpr bool kUnchosenRulesAreOwn = false;
+// A single-player game whose rules nobody chose (no --rules, no setting, no choice in its set-up) plays the
+// program's own rules; the classic rules are the choice of "classic" (or "1.17"), or of a multiplayer game
+// whose players chose nothing, since every peer must play the same.
+constexpr bool kUnchosenRulesAreOwn = true;
 
 bool valid_entry(int entry) {
     return entry >= 0 && entry < kSetupEntries;

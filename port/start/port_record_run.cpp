@@ -205,9 +205,10 @@ void finish_record_run() {
         run_report_end(cap_reached);
     }
     if (replay_run) {
-        // A frame cap before the replay's end leaves the checkpoints after it unplayed, not differing.
-        ReplayVerdict verdict = replay_verdict(
-            frame_counter, file_check, cap_reached && !stopping && frame_counter < replay_frame_count());
+        // A frame cap or a stop signal before the replay's end leaves the checkpoints after it unplayed, not
+        // differing; a replay whose game ended early by itself is judged by them all.
+        const bool    stopped_early = (cap_reached || stopping) && frame_counter < replay_frame_count();
+        ReplayVerdict verdict       = replay_verdict(frame_counter, file_check, stopped_early);
         // A replay held on its last frame (its end-of-game box open) was played whole when the signal came.
         if (stopping && frame_counter < replay_frame_count()) {
             verdict = cut_short_verdict(frame_counter, replay_frame_count(), plat::stop_signal(), verdict);

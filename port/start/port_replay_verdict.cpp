@@ -150,6 +150,10 @@ ReplayVerdict replay_verdict(uint32_t frames, const ReplayVerdict& file_check, b
         const uint32_t due     = stopped_early ? replay_checkpoints_through(frames) : check.checkpoints;
         verdict.line  = format_line("replay check: %u of %u frames' state hashes equal", checked, due);
         verdict.equal = checked == due;
+        // A recording's hashes file, compared too and equal, checked every frame: its line says more.
+        if (verdict.equal && !file_check.line.empty()) {
+            verdict = file_check;
+        }
     } else if (!file_check.line.empty()) {
         verdict = file_check;
     } else {

@@ -27,8 +27,8 @@ bool finish_state_hashes(bool replay, ReplayVerdict* verdict);
 
 // replay_verdict: the verdict of a replay that played frames frames: its checkpoints' when it carries
 // some, else the hashes file's comparison when one was made, else what it played. A playback its frame cap
-// stopped before the replay's end (stopped_early) is judged by the checkpoints up to the frame it reached;
-// any other must have compared them all.
+// or a stop signal ended before the replay's end (stopped_early) is judged by the checkpoints up to the frame
+// it reached; any other must have compared them all.
 ReplayVerdict replay_verdict(uint32_t frames, const ReplayVerdict& file_check, bool stopped_early = false);
 
 // cut_short_verdict: the verdict of a replay a stop signal ended at frame `frame` of its `frames`: what it

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "port/base/port_rules.h"
+#include "port/base/port_settings.h"
+#include "tests/support/settings_store.h"
 
 namespace test_support {
 
@@ -37,6 +39,17 @@ public:
     ~ClassicGames() { reset_setup_record(); }
     ClassicGames(const ClassicGames&)            = delete;
     ClassicGames& operator=(const ClassicGames&) = delete;
+};
+
+// ClassicSetting: the player's setting "rules" says "classic" for the life of a test, in a settings store of
+// its own: the games it starts, however they are set up (a direct start fills the set-up record anew),
+// choose the classic rules as the setting chooses them.
+class ClassicSetting {
+public:
+    ClassicSetting() { settings_set_text("vantrell", "rules", "classic"); }
+
+private:
+    TestSettingsStore store_;
 };
 
 }  // namespace test_support

@@ -20,6 +20,7 @@
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
+#include "tests/support/rules_kept.h"
 #include "tools/fixture/fixture_aiscript.h"
 
 namespace {
@@ -105,6 +106,9 @@ protected:
         return out;
     }
 
+    // The classic game the scripts were written for; its frame digests fold in the classic tables, where
+    // the program's own rules' wider tables would be walked whole every frame.
+    test_support::ClassicGames classic_;
     fixture::AssembledAiScript script_;
 };
 

@@ -19,6 +19,7 @@
 #include "port/eud/port_eud.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fight_game.h"
+#include "tests/support/rules_kept.h"
 #include "tools/fixture/fixture_eud.h"
 #include "tools/fixture/fixture_triggers.h"
 
@@ -206,9 +207,11 @@ TEST_F(EudGame, TheSwitchTracesTheNodesOrComparesTheDatTablesWithTheirFiles) {
 // list, whose records stand for the map's nodes, and the card shows the map's buttons, hidden since their
 // routines are none of this program's. The next game has both as before.
 TEST_F(EudGame, TheMapsOwnFreeListAndCommandCardReachTheEngineTables) {
-    const uint32_t bullets = static_cast<uint32_t>(engine_capacities.bullets);
-    const uint32_t buttons = button_set(kSoldier)->count;
-    const int      ready   = start(objects_path_);
+    // Both games under the classic rules, whose table of 100 bullets the map's free list runs past.
+    const test_support::ClassicGames classic;
+    const uint32_t                   bullets = static_cast<uint32_t>(engine_capacities.bullets);
+    const uint32_t                   buttons = button_set(kSoldier)->count;
+    const int                        ready   = start(objects_path_);
     ASSERT_EQ(ready, 1);
     ASSERT_TRUE(eud_mode());
     for (int f = 0; f < 64 && !switch_on(fixture::kEudSwitchCardCount); ++f) {

@@ -52,6 +52,7 @@
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/peak_heap.h"
+#include "tests/support/rules_kept.h"
 #include "tools/fixture/fixture_aiscript.h"
 #include "tools/fixture/fixture_menus.h"
 #include "tools/fixture/fixture_mpq.h"
@@ -391,9 +392,11 @@ TEST_F(SavedGame, ALoadedGameGoesOnFrameForFrameAsTheGameThatWasSaved) {
 }
 
 TEST_F(SavedGame, TheFileHoldsItsHeaderRecordAndSectionsInTheirOrder) {
-    const Bytes       save = good_save(5);
-    const SaveMap     m    = map_save(save);
-    const std::string text(save.begin(), save.begin() + static_cast<long>(m.format_word));
+    // The classic game's save: the program's own sections come only with its own rules.
+    const test_support::ClassicGames classic;
+    const Bytes                      save = good_save(5);
+    const SaveMap                    m    = map_save(save);
+    const std::string                text(save.begin(), save.begin() + static_cast<long>(m.format_word));
     EXPECT_EQ(text.rfind(std::string(52, '*') + "\r\n** Dunmarrow Version ", 0), 0u) << text;
     EXPECT_NE(text.find("** Single Player Save Format ver 105.3 \r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("   Players:  Wren\r\n"), std::string::npos) << text;
@@ -1161,6 +1164,8 @@ TEST_F(SavedGame, ARestoredGameKeepsItsSavedColoursNotTheMapsColourSection) {
 }
 
 TEST_F(SavedGame, ASaveWithItsRecordedCommandsKeepsThemBehindTheLastSection) {
+    // A classic game's save, whose last classic section the commands follow.
+    const test_support::ClassicGames classic;
     ASSERT_TRUE(begin_new_game());
     frames(5);
     ASSERT_EQ(save_game(3, "Marsh Run", 1), 1) << saved_game_error();
@@ -1287,6 +1292,8 @@ TEST_F(SavedGame, ALoadedGameKeepsTheSavedCommandsInFrontOfItsOwnAndDamagedOnesA
 // large or the rest of the file could not hold it, or when its pieces are not there; never with room made
 // for the claim first.
 TEST_F(SavedGame, ClaimedSizesPastTheirKindOrTheFileAreRefusedWithTheirReasonBeforeRoomIsMade) {
+    // A classic game's save, whose file is small beside the sizes its sections are made to claim.
+    const test_support::ClassicGames classic;
     ASSERT_TRUE(begin_new_game());
     frames(5);
     ASSERT_EQ(save_game(3, "Marsh Run", 1), 1) << saved_game_error();

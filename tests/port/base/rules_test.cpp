@@ -58,12 +58,12 @@ TEST_F(Rules, TheDecisionTakesTheChoiceTheRunAndTheFeaturesInUse) {
         return q;
     };
     const Case cases[] = {
-        {"no option or setting, single player: the rules nobody chose stay classic",
+        {"no option or setting, single player: the program's own rules",
          {},
          -1,
          {},
          nullptr,
-         false,
+         true,
          kBase,
          false},
         {"any other text, single player",
@@ -184,9 +184,9 @@ TEST_F(Rules, TheDecisionTakesTheChoiceTheRunAndTheFeaturesInUse) {
          false,
          kBase,
          false},
-        {"the budget \"117\"", {}, -1, {}, "117", false, kBase | kRulesPathBudgetBit, false},
-        {"the budget \"117 \" with a blank", {}, -1, {}, "117 ", false, kBase, false},
-        {"the budget \"0117\"", {}, -1, {}, "0117", false, kBase, false},
+        {"the budget \"117\"", {}, -1, {}, "117", true, kBase | kRulesPathBudgetBit, false},
+        {"the budget \"117 \" with a blank", {}, -1, {}, "117 ", true, kBase, false},
+        {"the budget \"0117\"", {}, -1, {}, "0117", true, kBase, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -176,14 +176,15 @@ TEST_F(KeptPlayerTables, EveryFrameThePlayersDomainHashesAsItsWordsFedWhole) {
 // The safe-route maps are the third of the computer players' parts.
 constexpr int32_t kSafeRoutesStep = 2;
 
-// The demo to its end: its computers build their maps only now and then, mostly once their armies move.
+// The demo to its end (the cap only fails a game that no longer ends): its computers build their maps only
+// now and then, mostly once their armies move.
 // Every frame whose maps' words changed, and every eighth, the domain is compared: a map left unread stays
 // wrong until the next build.
 TEST_F(KeptPlayerTables, TheSafeRouteMapsHashAsMadeWholeThroughAWholeGame) {
     DemoGameOptions options;
     options.map                       = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
     options.seed                      = 3;
-    options.frame_cap                 = 9000;
+    options.frame_cap                 = 16000;
     int                   mismatches  = 0;
     uint32_t              first_wrong = 0;
     int                   changed     = 0;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -361,7 +362,11 @@ TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
         int               made   = -1;
         int               no_ext = -1;
         // An extended game's replay takes the program's own form, with its extension block: the map's own
-        // player section makes the game extended.
+        // player section makes the game extended. The classic form is a classic game's.
+        std::optional<test_support::ClassicGames> classic;
+        if (!own) {
+            classic.emplace();
+        }
         choose_map(own ? extended_reserves_path_ : reserves_path_);
         test_support::record_to_last_replay([&] {
             run_frames(true);
@@ -419,6 +424,8 @@ TEST_F(ReplayGame, AWatchedMatchIsFedThePartsOfTheReplayItsGameSaves) {
 }
 
 TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer) {
+    // Classic games, whose replays are written again in the classic form from their parts.
+    test_support::ClassicGames  classic;
     const std::vector<uint64_t> quiet   = record(false);
     const std::vector<uint64_t> ordered = record(true);
     ASSERT_EQ(quiet.size(), ordered.size());
@@ -443,6 +450,8 @@ TEST_F(ReplayGame, CommandsOfASenderNoSlotCarriesAreDroppedNotRunAsAnotherPlayer
 }
 
 TEST_F(ReplayGame, ADamagedReplayIsRefusedWholeAndBrokenCommandsEndTheirPlaybackCleanly) {
+    // A classic game's replay, whose map is its last block: the damage is laid out on that form.
+    test_support::ClassicGames  classic;
     const std::vector<uint64_t> recorded = record(true);
     Bytes                       whole;
     ASSERT_TRUE(plat::read_file(last_replay_path(), whole));
@@ -527,6 +536,8 @@ Bytes block_bytes(const Bytes& data) {
 }
 
 TEST_F(ReplayGame, AMapSizeTheReplayCannotHoldIsRefusedWithItsReasonBeforeRoomIsMade) {
+    // A classic game's replay, written again in the classic form with another map.
+    test_support::ClassicGames classic;
     record(false);
     ReplayParts parts = parts_of(last_replay_path());
     parts.map.assign(64, 0x33);

@@ -123,7 +123,7 @@ TEST_F(LoadSaveShown, SaveReplaceLoadAndDeleteByKeysOverTheDemoGame) {
     test_support::pin_lavapipe();
     ::setenv("VANTRELL_FRONT", "1", 1);
     start_program({"--map", install_ + "/maps/demo/(2)Fen Skirmish.kxm"});
-    ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: classic rules,", 1, kShowLimitMs)) << said();
+    ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: own rules,", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for_capture(
         "the game", tmp_ / "loadsave_game.png", 60,
         [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 20; },
@@ -175,7 +175,7 @@ TEST_F(LoadSaveShown, SaveReplaceLoadAndDeleteByKeysOverTheDemoGame) {
     ASSERT_TRUE(wait_for("vantrell_front.log", "load game: alpha, from the game menu\n", 1, kStepLimitMs))
         << said();
     EXPECT_TRUE(plat::file_exists(path)) << "Cancel kept the save";
-    ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: classic rules as recorded", 1, kShowLimitMs))
+    ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: own rules as recorded", 1, kShowLimitMs))
         << said();
 
     // In the game loaded from it, a second Load Game deletes it after the question.

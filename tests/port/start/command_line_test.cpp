@@ -272,11 +272,13 @@ protected:
     }
     // record: the demo install's short fight recorded to replay, its state hashes to hashes (the demo's
     // melee game takes minutes in the sanitizer build).
-    Finished record(const std::string& replay, const std::string& hashes) {
-        return run_program(tmp_.path(),
-                           game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--seed", "4", "--record",
-                                 "30000," + replay, "--state-hashes", hashes}),
-                           {"VANTRELL_WINDOW=hidden"});
+    Finished record(const std::string& replay, const std::string& hashes,
+                    std::vector<std::string> more = {}) {
+        std::vector<std::string> options = {
+            "--map",    map("(2)Fen Skirmish.kxm"), "--ums",          "--seed", "4",
+            "--record", "30000," + replay,          "--state-hashes", hashes};
+        options.insert(options.end(), more.begin(), more.end());
+        return run_program(tmp_.path(), game(options), {"VANTRELL_WINDOW=hidden"});
     }
 
     test_support::TempFolder         tmp_;
@@ -342,9 +344,10 @@ TEST_F(CommandLine, HelpVersionAndUnknownOptionsAnswerWithoutTouchingAnyFolder) 
 }
 
 TEST_F(CommandLine, HiddenReplaysEndAtTheirLastFrameWithTheirVerdict) {
-    const std::string replay   = tmp_.path() + "game.rep";
-    const std::string hashes   = tmp_.path() + "game.hashes";
-    const Finished    recorded = record(replay, hashes);
+    const std::string replay = tmp_.path() + "game.rep";
+    const std::string hashes = tmp_.path() + "game.hashes";
+    // A classic game's replay, which carries no checkpoints of its own.
+    const Finished recorded = record(replay, hashes, {"--rules", "classic"});
     ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
     // A plain run keeps one state hash a frame, as many as the game's frames.
     const size_t frames = line_count(read_text(hashes));
@@ -492,7 +495,10 @@ TEST_F(CommandLine, StopSignalsEndAGameCleanlyAndKeepItsReplay) {
         const Finished played =
             run_program(tmp_.path(), game({"--replay", replay}), {"VANTRELL_WINDOW=hidden"});
         EXPECT_EQ(played.code, 0) << played.out << played.err;
-        EXPECT_NE(played.out.find("replay played: "), std::string::npos) << played.out;
+        // The game's own rules keep checkpoints in its replay, every one of them reached.
+        EXPECT_TRUE(std::regex_search(
+            played.out, std::regex("\nreplay check: ([1-9][0-9]*) of \\1 frames' state hashes equal\n")))
+            << played.out;
         plat::remove_file(replay);
     }
 }
@@ -1302,7 +1308,10 @@ TEST_F(CommandLine, AReplayStoppedBySigintSaysItWasCutShortAtItsFrame) {
     const std::string frames = std::to_string(line_count(read_text(hashes)));
     std::smatch       cut;
     ASSERT_TRUE(std::regex_search(
-        f.out, cut, std::regex("\nreplay cut short at frame ([0-9]+) of " + frames + " by signal 2\n")))
+        f.out, cut,
+        // The game's own rules keep checkpoints in its replay: those it reached are all equal.
+        std::regex("\nreplay cut short at frame ([0-9]+) of " + frames +
+                   " by signal 2; replay check: ([1-9][0-9]*) of \\2 frames' state hashes equal\n")))
         << f.out;
     EXPECT_LT(std::stoul(cut[1].str()), std::stoul(frames));
     EXPECT_GE(std::stoul(cut[1].str()), 24u);

@@ -24,6 +24,7 @@
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/frame_digest.h"
+#include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -130,6 +131,9 @@ void sample(Watch& w, uint32_t frame) {
 
 class DemoMeleeGame : public ::testing::Test {
 protected:
+    // The computers' stages as the classic game plays them, on the seeds and frames chosen for it.
+    test_support::ClassicSetting classic_;
+
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;

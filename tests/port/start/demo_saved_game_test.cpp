@@ -40,15 +40,30 @@ int32_t still_clock() {
     return 1000;
 }
 
+int remembered_buildings();
+
 // Loads a save and plays kFramesAfter frames of it, each frame's hash beside the one the game that was saved
 // (or never saved) gave that frame; the loaded game stays for the caller's checks until end_loaded_game.
+// Given `remembered`, the count of buildings the watcher remembers at the save's frame and each one after in
+// the game that saved it, the loaded game remembers as many, from its first frame on: the state hash leaves
+// the remembered room out, and a memory may last a single frame, until a unit sees the place again.
 void play_loaded_game(const std::string& path, uint32_t save_frame,
-                      const std::map<uint32_t, uint64_t>& hashes, const std::string& what) {
+                      const std::map<uint32_t, uint64_t>& hashes, const std::string& what,
+                      const std::map<uint32_t, int>* remembered = nullptr) {
     ASSERT_EQ(open_saved_game_path(path.c_str()), 1) << what << ": " << saved_game_error();
     enable_game_random(true);
     const int ready = start_game();
     enable_game_random(false);
     ASSERT_EQ(ready, 1) << what << ": " << saved_game_error();
+    std::vector<int> remembered_expected, remembered_loaded;
+    const auto       note_remembered = [&](uint32_t frame) {
+        if (remembered != nullptr) {
+            const auto at = remembered->find(frame);
+            remembered_expected.push_back(at != remembered->end() ? at->second : -1);
+            remembered_loaded.push_back(remembered_buildings());
+        }
+    };
+    note_remembered(save_frame);
     set_game_clock(&still_clock);
     begin_game_run();
     std::vector<uint64_t> expected, loaded;
@@ -57,9 +72,12 @@ void play_loaded_game(const std::string& path, uint32_t save_frame,
         ASSERT_TRUE(at != hashes.end()) << what << ": frame " << frame_counter;
         expected.push_back(at->second);
         loaded.push_back(game_state_hash());
+        note_remembered(frame_counter);
     }
     EXPECT_GE(loaded.size(), kFramesAfter - 4) << what;
     test_support::expect_same_digests(expected, loaded, what.c_str());
+    EXPECT_EQ(remembered_loaded, remembered_expected)
+        << what << ": the buildings remembered from the save's frame on";
 }
 
 void end_loaded_game() {
@@ -148,13 +166,15 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
         std::string                  save_error;
         std::map<uint32_t, uint64_t> unsaved;
         DemoGameOptions              options;
-        options.map            = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
-        options.seed           = c.seed;
-        options.frame_cap      = save_frame + kFramesAfter;
-        int remembered_at_save = 0;
-        options.after_frame    = [&](uint32_t frame) {
+        options.map       = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
+        options.seed      = c.seed;
+        options.frame_cap = save_frame + kFramesAfter;
+        std::map<uint32_t, int> remembered;
+        options.after_frame = [&](uint32_t frame) {
+            if (frame >= save_frame) {
+                remembered[frame] = remembered_buildings();
+            }
             if (frame == save_frame) {
-                remembered_at_save = remembered_buildings();
                 set_save_path_override(saved.c_str());
                 if (save_game(1, "Fen", 0) != 1) {
                     save_error = saved_game_error();
@@ -170,12 +190,11 @@ TEST_F(DemoSavedGame, AGameSavedInMidGameLoadsAndGoesOnWithTheHashesOfTheGameNev
         ASSERT_EQ(save_error, "") << what;
         ASSERT_EQ(unsaved.size(), kFramesAfter) << what << ": the game ended early";
 
-        ASSERT_NO_FATAL_FAILURE(play_loaded_game(saved, save_frame, unsaved, what));
         if (c.remembers) {
-            // The save keeps what the view remembered, in the remembered buildings' own room again.
-            EXPECT_GT(remembered_at_save, 0) << what;
-            EXPECT_GT(remembered_buildings(), 0) << what << ": the loaded game remembers no building";
+            EXPECT_GT(remembered[save_frame], 0) << what;
         }
+        // The save keeps what the view remembered, in the remembered buildings' own room again.
+        ASSERT_NO_FATAL_FAILURE(play_loaded_game(saved, save_frame, unsaved, what, &remembered));
         end_loaded_game();
     }
 }

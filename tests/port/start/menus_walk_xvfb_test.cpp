@@ -511,10 +511,9 @@ constexpr int kConsolePixels = 150;
 // A worker's training is five seconds of the game at its fastest speed; the sanitized program on a loaded
 // machine, drawing through the CPU's Vulkan, runs it many times slower.
 constexpr int kTrainingSeconds = 300;
-// The card's slots 2, 7 and 9 (top middle, bottom left, bottom right), and the first box of the selection's
-// panel, a click on which picks that unit alone.
+// The card's slots 2 and 9 (top middle, bottom right), and the first box of the selection's panel, a click
+// on which picks that unit alone.
 constexpr int kCardSlot2[2]     = {674, 378};
-constexpr int kCardSlot7[4]     = {612, 440, 649, 474};
 constexpr int kCardSlot9[4]     = {700, 440, 737, 474};
 constexpr int kFirstPanelBox[2] = {278, 412};
 // A button pressed while the minerals are short says so and does nothing; it is pressed again after this
@@ -823,13 +822,16 @@ void MenusWalk::build_a_supply_building() {
         << "the key 1 recalled no group";
     const test_support::Picture group = last_;
     click(kGameFrame, kFirstPanelBox);
+    // The game plays the program's own rules, whose selections hold more than 12 units: a group of workers
+    // shows the worker's Build Structure already, so the worker picked alone shows itself in the panel, in
+    // place of the group's boxes, and B below opens its buildings.
     ASSERT_TRUE(wait_for_screen(
         "8g-one-worker",
         [&](const test_support::Picture& p) {
-            return is_game(p) && differing_pixels(p, group, kGameFrame, kCardSlot7) >= kSlotPixels;
+            return is_game(p) && differing_pixels(p, group, kGameFrame, kPanelBox) >= kConsolePixels;
         },
         false, false))
-        << "a click on the panel's first box showed no worker's card with its buildings";
+        << "a click on the panel's first box showed no worker alone";
     const test_support::Picture worker = last_;
     xdotool("key b");
     ASSERT_TRUE(wait_for_screen(

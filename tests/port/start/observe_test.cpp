@@ -14,10 +14,10 @@
 #include "engine/base/globals_map.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
 #include "engine/menus/glue.h"
 #include "engine/shell/engine_main.h"
-#include "engine/game/game_seed.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "port/replay/port_state_hash.h"
@@ -27,6 +27,7 @@
 #include "port/window/port_present.h"
 #include "tests/probes/observe_probe.h"
 #include "tests/support/fight_game.h"
+#include "tests/support/rules_kept.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ protected:
 };
 
 TEST_F(Observe, AToolLoadedWithTheProgramReadsTheRunningGameThroughTheTable) {
+    // A classic game: the table's image is the classic program's, and no state checks run.
+    const test_support::ClassicGames classic;
     choose_map();
     enable_game_random(true);
     ASSERT_EQ(start_game(), 1);

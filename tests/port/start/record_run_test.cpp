@@ -25,6 +25,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/recorded_game.h"
+#include "tests/support/rules_kept.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ TEST_F(RecordRun, AnOrderStreamSendsTheLocalPlayersCommandsEveryFewFrames) {
         {21, kCmdRightClick, true},     // s 4
         {26, kCmdTargetedOrder, true},  // s 5
     };
+    // Classic games: their selections and orders go out in the classic commands counted here.
+    const test_support::ClassicGames classic;
     for (const bool queued : {true, false}) {
         set_record_run_options(read_record_run_options("", queued ? "5,queue" : "5"));
         choose_map();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -278,8 +279,9 @@ TEST_F(ProgramWindow, TheReplaysScreenPlaysAKeptReplayToItsEnd) {
         << "the console covers the end-of-game button's left edge";
 
     end_program();
-    EXPECT_NE(read_text(output_).find("replay played: " + std::to_string(kRecordFrames) + " frames"),
-              std::string::npos)
+    // The game's own rules keep checkpoints in its replay, and the replay played to its end meets them all.
+    EXPECT_TRUE(std::regex_search(
+        read_text(output_), std::regex("replay check: ([1-9][0-9]*) of \\1 frames' state hashes equal\n")))
         << read_text(output_);
     EXPECT_EQ(read_text(played), hashes) << "the frames played from the menus are not the recorded game's";
 }

@@ -68,9 +68,9 @@ TEST_F(RulesProgram, TheOptionChoosesTheRulesAndEachReplayKeepsItsOwn) {
     const Recorded unchosen = record("unchosen", demo);
     EXPECT_EQ(own.rules, "own rules, flags word 0x060, no mod content");
     EXPECT_EQ(classic.rules, "classic rules, flags word 0x060, no mod content");
-    EXPECT_EQ(unchosen.rules, "classic rules, flags word 0x060, no mod content");
-    EXPECT_EQ(test_support::file_text(unchosen.hashes), test_support::file_text(classic.hashes))
-        << "rules nobody chose are the classic ones";
+    EXPECT_EQ(unchosen.rules, "own rules, flags word 0x060, no mod content");
+    EXPECT_EQ(test_support::file_text(unchosen.hashes), test_support::file_text(own.hashes))
+        << "rules nobody chose are the program's own";
     EXPECT_NE(test_support::file_text(own.hashes).substr(0, 40),
               test_support::file_text(classic.hashes).substr(0, 40))
         << "the two rules play the same first frame";
@@ -123,9 +123,9 @@ TEST_F(RulesProgram, ThePathBudgetOfTheEnvironmentTravelsWithTheReplay) {
     const std::vector<std::string> large = {"--map", map(fixture::kSixtyFourMapName), "--computers", "2"};
     const Recorded budget = record("budget", large, {"VANTRELL_PATH_BUDGET=117"}, kLargeFrames);
     // A map of this size makes the game extended, whose replay is of the program's form and names its rules.
-    EXPECT_EQ(budget.rules, "classic rules, flags word 0x061, no mod content");
+    EXPECT_EQ(budget.rules, "own rules, flags word 0x061, no mod content");
     const Recorded plain = record("plain", large, {"VANTRELL_PATH_BUDGET=117 "}, kLargeFrames);
-    EXPECT_EQ(plain.rules, "classic rules, flags word 0x060, no mod content") << "\"117 \" is not \"117\"";
+    EXPECT_EQ(plain.rules, "own rules, flags word 0x060, no mod content") << "\"117 \" is not \"117\"";
 
     const Recorded budget_played = play(budget, "budget played");
     EXPECT_EQ(budget_played.rules, "own rules as recorded, flags word 0x061, no mod content");

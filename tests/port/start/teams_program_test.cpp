@@ -66,7 +66,7 @@ TEST_F(TeamsProgram, TwoTeamsOfFourPlayFromTheirStartsAndTheReplayGivesEveryFram
                                   {"--map", map(fixture::kEightMapName), "--computers", "7", "--race",
                                    "velkar", "--computer-race", "skor"},
                                   {}, kFrames);
-    EXPECT_EQ(plain.rules, "classic rules, flags word 0x060, no mod content");
+    EXPECT_EQ(plain.rules, "own rules, flags word 0x060, no mod content");
     EXPECT_NE(test_support::file_text(plain.hashes), test_support::file_text(game.hashes));
 }
 
