@@ -103,13 +103,19 @@ protected:
     static bool question_shown(const test_support::Picture& p) {
         return edges_across(p, 36, 64) >= edges_across(p, 18, 82) + 2;
     }
-    // The game menu, then its letter, until the dialog's opening with that many saves is logged `count`
-    // times: both keys are sent again while the game did not take them (a frame that was saving, say).
+    // The game menu, then its letter once the menu is open (as a player sees it before pressing), until the
+    // dialog's opening with that many saves is logged `count` times. A key the game did not take (a frame
+    // that was saving, say) is sent again; an F10 that found the menu open closes it, and the next opens it.
     void open_dialog(const char* letter, const std::string& opened, size_t count) {
+        const std::string menu_opened = "game menu: menu opened\n";
         for (int i = 0; i < 10; ++i) {
+            const size_t menus = count_of(front_log(), menu_opened);
             key("F10");
+            if (!wait_for("vantrell_front.log", menu_opened, menus + 1, 5000)) {
+                continue;
+            }
             key(letter);
-            if (wait_for("vantrell_front.log", opened, count, 3000)) {
+            if (wait_for("vantrell_front.log", opened, count, 5000)) {
                 return;
             }
         }

@@ -361,6 +361,7 @@ TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgra
     ASSERT_TRUE(wait_for_capture("the picture on its way", tmp_ / "reveal_program_way.png", 60, &on_its_way,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
     key("F10");
+    ASSERT_TRUE(wait_for("vantrell_front.log", "game menu: menu opened\n", kStepLimitMs)) << said();
     key("s");
     ASSERT_TRUE(wait_for("vantrell_front.log", "load game: 0 saves of Wren", kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for_capture("the reveal still on its way", tmp_ / "reveal_program_answered.png", 10,
