@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
@@ -45,6 +47,35 @@ struct VirtualDisplay {
     ~VirtualDisplay() { stop(); }
 
 private:
+    static constexpr uint64_t kStalledMs      = 60000;
+    static constexpr uint64_t kLongestStartMs = 600000;
+
+    // The process's user and system time in clock ticks (fields 14 and 15 of its stat line); -1 when gone.
+    static long processor_ticks(pid_t of) {
+        const std::string path = "/proc/" + std::to_string(of) + "/stat";
+        FILE*             f    = std::fopen(path.c_str(), "r");
+        if (f == nullptr) {
+            return -1;
+        }
+        char       line[1024] = {};
+        const bool read       = std::fgets(line, sizeof line, f) != nullptr;
+        std::fclose(f);
+        const char* after_name = read ? std::strrchr(line, ')') : nullptr;
+        if (after_name == nullptr) {
+            return -1;
+        }
+        // After the name: state (3), then fields 4..13, then utime (14) and stime (15).
+        long        utime = 0, stime = 0;
+        const char* p = after_name + 2;
+        for (int field = 3; field < 14 && *p != '\0'; ++p) {
+            field += *p == ' ' ? 1 : 0;
+        }
+        if (std::sscanf(p, "%ld %ld", &utime, &stime) != 2) {
+            return -1;
+        }
+        return utime + stime;
+    }
+
     bool start_once(const char* screen, bool* ended) {
         int fds[2];
         if (::pipe(fds) != 0) {
@@ -63,11 +94,24 @@ private:
             ::close(fds[0]);
             return false;
         }
-        std::string    said;
-        const uint64_t give_up = plat::tick_count_ms() + 120000;
-        while (said.find('\n') == std::string::npos && plat::tick_count_ms() < give_up) {
+        std::string said;
+        // A server still working (its processor time moving) is waited for, however loaded the machine; one
+        // that stalls for a minute, or takes ten, is given up.
+        const uint64_t started  = plat::tick_count_ms();
+        uint64_t       progress = started;
+        long           worked   = processor_ticks(pid);
+        while (said.find('\n') == std::string::npos) {
+            const uint64_t now = plat::tick_count_ms();
+            if (now - progress > kStalledMs || now - started > kLongestStartMs) {
+                break;
+            }
             pollfd wait{fds[0], POLLIN, 0};
             if (::poll(&wait, 1, 100) <= 0) {
+                const long ticks = processor_ticks(pid);
+                if (ticks != worked) {
+                    worked   = ticks;
+                    progress = plat::tick_count_ms();
+                }
                 continue;
             }
             char    buffer[32];

@@ -527,10 +527,11 @@ TEST_F(CommandLine, AStopSignalEndsAShownReplayAtOnce) {
     const Finished played = run_program(tmp_.path(), game({"--replay", replay}), {"VANTRELL_WINDOW=hidden"});
     EXPECT_EQ(played.code, 0) << played.out << played.err;
     // The shown replay stopped where the signal found it, not after playing on to its end.
-    const size_t whole = played.out.find("replay played: ");
+    const std::string ended_at = "the game ended at frame ";
+    const size_t      whole    = played.out.find(ended_at);
     ASSERT_NE(whole, std::string::npos) << played.out;
     const unsigned long stop_frame  = std::strtoul(f.out.c_str() + at + stopped_at.size(), nullptr, 10);
-    const unsigned long replay_ends = std::strtoul(played.out.c_str() + whole + 15, nullptr, 10);
+    const unsigned long replay_ends = std::strtoul(played.out.c_str() + whole + ended_at.size(), nullptr, 10);
     EXPECT_GE(stop_frame, 24u);
     EXPECT_LT(stop_frame * 2, replay_ends) << f.out << played.out;
 }
