@@ -630,16 +630,27 @@ bool layer_gamemenu_draw(uint32_t, uint32_t, float, float, float, float) {
         panel != kGameMenuDefeat) {
         game_menu_request(kGameMenuClose, 0);
     }
+    // Keys that come while the game's pass has yet to go back from a closed dialog belong to the panel
+    // beneath once it is back: kept aside for this frame, given back after it.
+    std::vector<int32_t> held_keys;
+    std::string          held_typed;
     if (panel == kGameMenuSave || panel == kGameMenuLoad) {
         // The dialog has closed: back to the panel beneath, shown in this frame without the closing keys.
         game_menu_request(kGameMenuBack, 0);
         if (menu.stack.size() >= 2) {
+            if (menu.dialog_close_seen) {
+                held_keys  = std::move(in.keys);
+                held_typed = std::move(in.typed);
+            }
+            menu.dialog_close_seen = true;
             in.keys.clear();
             in.typed.clear();
             in.leftPressed = in.leftReleased = false;
             in.wheel                         = 0;
             panel                            = menu.stack[menu.stack.size() - 2];
         }
+    } else {
+        menu.dialog_close_seen = false;
     }
     draw_panel(panel);
     ui_close();
@@ -647,6 +658,8 @@ bool layer_gamemenu_draw(uint32_t, uint32_t, float, float, float, float) {
     ui_layout_leak_check("gamemenu");
     ui_end_layout();
     ui_input_clear();
+    in.keys  = std::move(held_keys);
+    in.typed = std::move(held_typed);
     return true;
 }
 

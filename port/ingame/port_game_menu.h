@@ -87,6 +87,7 @@ struct GameMenuModel {
     std::string                  tip;
     std::string                  objectives;
     bool                         tips_at_startup = false;
+    bool dialog_close_seen = false;  // a closed Load/Save dialog's first frame has been drawn
 };
 const GameMenuModel& game_menu_model();
 // set_game_menu_clock: the millisecond clock of VANTRELL_GAME_MENU_OPEN's delay (null: the system's).
