@@ -222,6 +222,30 @@ TEST_F(GameMenuGame, ASaveClosesTheMenuAndARefusedOneKeepsTheDialog) {
     EXPECT_TRUE(plat::file_exists(save_path("beta"))) << "the game's next frames write it";
 }
 
+TEST_F(GameMenuGame, KeysWhileAClosedDialogWaitsForThePassReachThePanelBeneath) {
+    ASSERT_TRUE(begin());
+    open_game_menu();
+    key('S');
+    ASSERT_EQ(stack(), (Stack{kGameMenuMain, kGameMenuSave}));
+    close_load_save_dialog();
+    const auto draw = [] {
+        ui_draw_begin(1920, 1080);
+        return layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080);
+    };
+    // The first frame after the close drops the dialog's closing keys.
+    EXPECT_TRUE(layer_gamemenu_input(plat::kMsgKeyDown, plat::kKeyEscape, 0));
+    EXPECT_TRUE(draw());
+    // A player's Escape in a later frame, before the game's pass went back, is the panel beneath's.
+    EXPECT_TRUE(layer_gamemenu_input(plat::kMsgKeyDown, plat::kKeyEscape, 0));
+    EXPECT_TRUE(draw());
+    game_menu_open_hook();
+    EXPECT_EQ(stack(), Stack{kGameMenuMain});
+    EXPECT_TRUE(draw());
+    game_menu_open_hook();
+    EXPECT_TRUE(stack().empty()) << "the main panel's Escape gave the game back";
+    EXPECT_FALSE(is_game_paused());
+}
+
 TEST_F(GameMenuGame, TheGameAndTheWindowKeepTheirKeys) {
     ASSERT_TRUE(begin());
     open_game_menu();
