@@ -526,15 +526,14 @@ void game_menu_reset() {
 }
 
 bool game_menu_take_dialog(const char* file) {
+    if (file == nullptr || !menu_may_show()) {
+        return false;
+    }
     const GameMenuDialogRow* row = game_menu_row_of_file(file);
-    if (row == nullptr) {
+    if (row == nullptr || !game_menu_panel_shown(row->panel)) {
         return false;
     }
-    // The log tells which menu a player's key reached, the new panel or the classic dialog.
-    if (!menu_may_show() || !game_menu_panel_shown(row->panel)) {
-        front_log("game menu: %s is the classic dialog's\n", row->name);
-        return false;
-    }
+    // The log tells when a player's key reached the new menu (a panel, not the classic dialog).
     front_log("game menu: %s opened\n", row->name);
     game_menu_open(row->panel, true);
     return true;
