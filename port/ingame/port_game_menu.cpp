@@ -7,6 +7,7 @@
 
 #include "engine/base/classic_options.h"
 #include "engine/base/program_state.h"
+#include "engine/dialogs/end_dialogs.h"
 #include "engine/dialogs/help.h"
 #include "engine/dialogs/ingame_dialogs.h"
 #include "engine/game/game_loop.h"
@@ -23,6 +24,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_home.h"
 #include "port/shell/port_loadsave.h"
@@ -53,6 +55,16 @@ const GameMenuDialogRow kGameMenuDialogRows[kGameMenuDialogRowCount] = {
     {"rez\\msgfltr.bin", "messages", kGameMenuMessaging, nullptr},
 };
 
+const GameMenuEndRow kGameMenuEndRows[kGameMenuEndRowCount] = {
+    {"Victory", "Congratulations! You are victorious!", "Victory", 'V'},
+    {"Victory", "Congratulations! You are victorious!", "End Mission", 'E'},
+    {"Draw", "The game ended in a draw.", "OK", 'O'},
+    {"Disconnected", "You were disconnected.", "OK", 'O'},
+    {"Replay", "The replay has finished.", "Exit Replay", 'E'},
+    {"Defeat", "You failed to achieve victory!", "OK", 'O'},
+    {"Game Over", nullptr, "Leave Game", 'L'},
+};
+
 namespace {
 
 constexpr int32_t     kInGameState    = 3;
@@ -68,6 +80,7 @@ constexpr uint32_t    kColourHeading  = 0xC6F0FF;
 constexpr uint32_t    kCommandOpened  = 0;
 constexpr uint32_t    kCommandClosed  = 1;
 constexpr const char* kOpenVariable   = "VANTRELL_GAME_MENU_OPEN";
+constexpr int32_t     kObserverEndRow = 6;
 
 GameMenuModel menu;
 
@@ -121,9 +134,18 @@ void release_panel(int32_t panel) {
                 close_load_save_dialog();
             }
             break;
+        case kGameMenuVictory:
+        case kGameMenuDefeat:
+            // Gone unanswered (another dialog took its place): the engine may offer it again.
+            clear_end_dialog_open();
+            break;
         default:
             break;
     }
+}
+
+const char* end_panel_name(int32_t panel) {
+    return panel == kGameMenuVictory ? "victory" : "defeat";
 }
 
 void release_all() {
@@ -159,6 +181,18 @@ void setup_panel(int32_t panel, bool from_engine) {
         case kGameMenuLoad:
             open_load_save_in_game(panel == kGameMenuSave);
             break;
+        case kGameMenuVictory:
+        case kGameMenuDefeat: {
+            const bool victory = panel == kGameMenuVictory;
+            menu.end_row       = end_panel_kind(victory, &menu.end_second);
+            if (menu.end_row < 0 || menu.end_row >= kGameMenuEndRowCount) {
+                menu.end_row = victory ? 0 : 5;
+            }
+            play_end_sound(victory);
+            front_log("game menu: %s, text %d\n", end_panel_name(panel), menu.end_row);
+            menu.end_opened_ms = now_ms();
+            break;
+        }
         default:
             break;
     }
@@ -207,6 +241,16 @@ void carry_out(int32_t action, int32_t argument) {
             read_tip();
             request_present();
             break;
+        case kGameMenuEndChoice: {
+            const int32_t top = top_panel();
+            if (top != kGameMenuVictory && top != kGameMenuDefeat) {
+                break;
+            }
+            front_log("game menu: %s, %s\n", end_panel_name(top), argument == 1 ? "Continue Playing" : "OK");
+            answer_end_panel(top == kGameMenuVictory, argument == 1);
+            game_menu_command(kCommandClosed);
+            break;
+        }
         default:
             break;
     }
@@ -432,6 +476,23 @@ void objectives_panel() {
     }
 }
 
+void end_panel() {
+    const GameMenuEndRow& row = kGameMenuEndRows[menu.end_row];
+    const std::string     text =
+        row.text != nullptr ? std::string(translate(row.text)) : locale_lines_to_utf8(observe_end_text());
+    const char*       second    = menu.end_row == kObserverEndRow ? "Keep Watching" : "Continue Playing";
+    const char* const buttons[] = {translate(row.button), translate(second)};
+    const char        keys[]    = {row.key, menu.end_row == kObserverEndRow ? 'K' : 'C', '\0'};
+    const int32_t     answer = front_message_box(translate(row.title), ui_frame_string(text), buttons, keys,
+                                             menu.end_second ? 2 : 1);
+    // Escape and F10 leave the box up: the game's end waits for an answer.
+    if (answer == 0 || (answer == -1 && ui_key_pressed(plat::kKeyReturn))) {
+        game_menu_request(kGameMenuEndChoice, 0);
+    } else if (answer == 1) {
+        game_menu_request(kGameMenuEndChoice, 1);
+    }
+}
+
 void draw_panel(int32_t panel) {
     switch (panel) {
         case kGameMenuMain:
@@ -452,6 +513,10 @@ void draw_panel(int32_t panel) {
             break;
         case kGameMenuObjectives:
             objectives_panel();
+            break;
+        case kGameMenuVictory:
+        case kGameMenuDefeat:
+            end_panel();
             break;
         default:
             // Save and load: the Load/Save dialog's own layer draws them.
@@ -508,7 +573,7 @@ const GameMenuDialogRow* game_menu_row_of_name(const char* name) {
 }
 
 bool game_menu_panel_shown(int32_t panel) {
-    return panel >= kGameMenuMain && panel <= kGameMenuLoad && panel != kGameMenuOptions;
+    return panel >= kGameMenuMain && panel <= kGameMenuDefeat && panel != kGameMenuOptions;
 }
 
 void set_game_menu_clock(uint64_t (*clock)()) {
@@ -591,6 +656,12 @@ void game_menu_open_hook() {
     }
     const int32_t top = top_panel();
     if ((top == kGameMenuSave || top == kGameMenuLoad) && run_load_save_request()) {
+        game_menu_command(kCommandClosed);
+        return;
+    }
+    if (top == kGameMenuDefeat && now_ms() - menu.end_opened_ms >= kDefeatDialogMs) {
+        // Left alone, the defeat box ends the game as if answered.
+        end_game_from_panel();
         game_menu_command(kCommandClosed);
         return;
     }

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "engine/base/program_state.h"
+#include "engine/dialogs/end_dialogs.h"
 #include "engine/dialogs/ingame_dialogs.h"
 #include "engine/dialogs/modeless.h"
 #include "engine/game/pause.h"
 #include "engine/game/saveload.h"
+#include "engine/game/victory.h"
+#include "engine/game/victory_state.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
@@ -38,6 +41,19 @@ constexpr const char* kPlayer = "Wren";
 uint64_t clock_ms = 0;
 uint64_t test_clock() {
     return clock_ms;
+}
+
+std::vector<std::string> log_lines;
+void                     hear_log(const char* line) {
+                        log_lines.emplace_back(line);
+}
+bool logged(const std::string& line) {
+    for (const std::string& l : log_lines) {
+        if (l.find(line) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class GameMenuGame : public fight_game::FightGame {
@@ -70,6 +86,10 @@ protected:
         }
         game_menu_reset();
         set_game_menu_clock(nullptr);
+        set_front_log_listener(nullptr);
+        log_lines.clear();
+        victory_state.dialog_open = false;
+        reset_end_dialog_state();
         ::unsetenv("VANTRELL_GAME_MENU_OPEN");
         ::setenv("VANTRELL_FRONT", "0", 1);
         front_shell_reset();
@@ -268,6 +288,97 @@ TEST_F(GameMenuGame, TheGameAndTheWindowKeepTheirKeys) {
     EXPECT_FALSE(layer_gamemenu_input(plat::kMsgKeyDown, 'S', 0)) << "closed, the menu takes nothing";
 }
 
+// The end of the game: the engine's victory and defeat boxes become panels that only an answer (or, for a
+// defeat, 20 s) closes.
+class GameMenuEnd : public GameMenuGame {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(GameMenuGame::SetUp());
+        log_lines.clear();
+        set_front_log_listener(&hear_log);
+        victory_state.dialog_open = false;
+        reset_end_dialog_state();
+        clock_ms = 50000;
+    }
+};
+
+TEST_F(GameMenuEnd, ADefeatBoxIgnoresF10AndEscapeAndAnswersItselfAfterTwentySeconds) {
+    ASSERT_TRUE(begin());
+    open_defeat_dialog();  // what the engine opens when the local player has lost
+    ASSERT_EQ(stack(), Stack{kGameMenuDefeat});
+    EXPECT_EQ(open_modeless_dialog, nullptr) << "no classic box under the panel";
+    EXPECT_EQ(game_menu_model().end_row, 5);
+    EXPECT_FALSE(game_menu_model().end_second) << "a defeat offers no playing on";
+    EXPECT_TRUE(logged("game menu: defeat, text 5"));
+    EXPECT_TRUE(is_game_paused());
+
+    frame();
+    EXPECT_TRUE(ui_element_box(ui_id("dlgbtn", 0)).found) << "the box's OK";
+    EXPECT_FALSE(ui_element_box(ui_id("dlgbtn", 1)).found) << "and nothing else";
+    for (int32_t k :
+         {static_cast<int32_t>(plat::kKeyF10), static_cast<int32_t>(plat::kKeyEscape), int32_t{'C'}}) {
+        key(k);
+        EXPECT_EQ(stack(), Stack{kGameMenuDefeat}) << "key " << k << " leaves the box up";
+    }
+    open_defeat_dialog();
+    EXPECT_EQ(stack(), Stack{kGameMenuDefeat}) << "opened once until answered";
+
+    clock_ms += kDefeatDialogMs - 1;
+    game_menu_open_hook();
+    EXPECT_EQ(stack(), Stack{kGameMenuDefeat}) << "not before 20 s";
+    EXPECT_TRUE(game_running);
+    clock_ms += 1;
+    game_menu_open_hook();
+    EXPECT_TRUE(stack().empty()) << "left alone, the box closes";
+    EXPECT_FALSE(game_running) << "and the game ends as after the defeat box";
+    EXPECT_EQ(next_game_state, 7);
+    EXPECT_FALSE(victory_state.dialog_open);
+}
+
+TEST_F(GameMenuEnd, ADefeatBoxAnsweredEndsTheGame) {
+    ASSERT_TRUE(begin());
+    open_defeat_dialog();
+    frame();
+    key(plat::kKeyReturn);
+    EXPECT_TRUE(stack().empty());
+    EXPECT_TRUE(logged("game menu: defeat, OK"));
+    EXPECT_TRUE(victory_state.dialog_answered);
+    EXPECT_FALSE(game_running);
+    EXPECT_EQ(next_game_state, 7);
+}
+
+TEST_F(GameMenuEnd, AVictoryIsAnsweredByItsButtonAndAnotherDialogLetsItComeBack) {
+    ASSERT_TRUE(begin());
+    open_victory_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuVictory});
+    EXPECT_EQ(game_menu_model().end_row, 0) << "a single-player victory";
+    EXPECT_FALSE(game_menu_model().end_second);
+    EXPECT_TRUE(logged("game menu: victory, text 0"));
+
+    // The engine opening another of its dialogs takes the box's place unanswered; the engine may offer it
+    // again.
+    open_game_menu();
+    EXPECT_EQ(stack(), Stack{kGameMenuMain});
+    EXPECT_FALSE(victory_state.dialog_open);
+    EXPECT_FALSE(victory_state.dialog_answered);
+    open_victory_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuVictory});
+
+    frame();
+    key(static_cast<int32_t>(plat::kKeyF10));
+    EXPECT_EQ(stack(), Stack{kGameMenuVictory}) << "F10 does not close it";
+    clock_ms += 60000;
+    game_menu_open_hook();
+    EXPECT_EQ(stack(), Stack{kGameMenuVictory}) << "a victory waits however long";
+    key('V');
+    EXPECT_TRUE(stack().empty());
+    EXPECT_TRUE(logged("game menu: victory, OK"));
+    EXPECT_TRUE(victory_state.dialog_answered);
+    EXPECT_FALSE(victory_state.dialog_open);
+    EXPECT_FALSE(game_running);
+    EXPECT_EQ(next_game_state, 6);
+}
+
 TEST_F(GameMenuGame, TheOpenVariableActsOnceAfterThreeSeconds) {
     ::setenv("VANTRELL_GAME_MENU_OPEN", "OBJECTIVES", 1);
     game_menu_reset();
@@ -303,15 +414,11 @@ TEST(GameMenuRows, FilesAndNamesFindTheirPanels) {
         bool        shown;
     };
     const Case cases[] = {
-        {"rez\\gamemenu.bin", kGameMenuMain, true},
-        {"REZ\\GameMenu.BIN", kGameMenuMain, true},
-        {"rez\\quitrepl.bin", kGameMenuQuit, true},
-        {"rez\\help.bin", kGameMenuKeys, true},
-        {"rez\\savegame.bin", kGameMenuSave, true},
-        {"rez\\snd_dlg.bin", kGameMenuOptions, false},
-        {"rez\\wmission.bin", kGameMenuVictory, false},
-        {"rez\\msgfltr.bin", kGameMenuMessaging, false},
-        {"rez\\nothing.bin", -1, false},
+        {"rez\\gamemenu.bin", kGameMenuMain, true},      {"REZ\\GameMenu.BIN", kGameMenuMain, true},
+        {"rez\\quitrepl.bin", kGameMenuQuit, true},      {"rez\\help.bin", kGameMenuKeys, true},
+        {"rez\\savegame.bin", kGameMenuSave, true},      {"rez\\snd_dlg.bin", kGameMenuOptions, false},
+        {"rez\\wmission.bin", kGameMenuVictory, true},   {"rez\\lmission.bin", kGameMenuDefeat, true},
+        {"rez\\msgfltr.bin", kGameMenuMessaging, false}, {"rez\\nothing.bin", -1, false},
     };
     for (const Case& c : cases) {
         const GameMenuDialogRow* row = game_menu_row_of_file(c.file);
