@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "engine/base/program_state.h"
+#include "engine/dialogs/alliance_dialogs.h"
 #include "engine/dialogs/end_dialogs.h"
 #include "engine/dialogs/ingame_dialogs.h"
 #include "engine/dialogs/modeless.h"
+#include "engine/game/allyfltr.h"
+#include "engine/game/gametype.h"
 #include "engine/game/pause.h"
 #include "engine/game/saveload.h"
 #include "engine/game/victory.h"
 #include "engine/game/victory_state.h"
+#include "engine/net/game_settings.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
@@ -136,7 +140,19 @@ protected:
         layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080);
         game_menu_open_hook();
     }
-    void                 key(int32_t code) { frame({code}); }
+    void key(int32_t code) { frame({code}); }
+    // A click on the element as the last frame laid it out: the press in one frame, the release in the next.
+    void click(PortUiId id) {
+        const PortLayoutElementData e = ui_element_box(id);
+        ASSERT_TRUE(e.found);
+        const float x = e.box.x + e.box.w / 2, y = e.box.y + e.box.h / 2;
+        for (bool press : {true, false}) {
+            test_support::set_frame_input(x, y, press, !press);
+            ui_draw_begin(1920, 1080);
+            layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080);
+            game_menu_open_hook();
+        }
+    }
     std::vector<int32_t> stack() const { return game_menu_model().stack; }
     std::string          save_path(const std::string& name) const {
                  return base_ + "/save/" + kPlayer + "/" + name + ".snx";
@@ -151,6 +167,18 @@ private:
 };
 
 using Stack = std::vector<int32_t>;
+
+// The running game's type letting alliances change or not, put back as it was at the end of the test.
+class AlliancesChangeable {
+public:
+    explicit AlliancesChangeable(bool on) : kept_(kind()->alliances_changeable) { set(on); }
+    ~AlliancesChangeable() { kind()->alliances_changeable = kept_; }
+    void set(bool on) { kind()->alliances_changeable = on ? 1 : 0; }
+
+private:
+    static GameTemplate* kind() { return reinterpret_cast<GameTemplate*>(game_settings.game_template); }
+    uint8_t              kept_;
+};
 
 TEST_F(GameMenuGame, TheEnginesOpeningsBecomePanelsAndKeysWalkThem) {
     ASSERT_TRUE(begin());
@@ -379,6 +407,112 @@ TEST_F(GameMenuEnd, AVictoryIsAnsweredByItsButtonAndAnotherDialogLetsItComeBack)
     EXPECT_EQ(next_game_state, 6);
 }
 
+// The alliances over the engine's own list and pending choices: the allied-victory box toggles the pending
+// state, Cancel leaves the game's alliances as they were, and the panel opens afresh from them.
+TEST_F(GameMenuGame, TheAlliancesEditTheEnginesPendingChoicesAndCancelLeavesThem) {
+    ASSERT_TRUE(begin());
+    AlliancesChangeable changeable(true);
+    open_alliance_dialog();  // what the console's alliance button asks of the engine
+    ASSERT_EQ(stack(), Stack{kGameMenuAlliances});
+    EXPECT_EQ(open_modeless_dialog, nullptr) << "no classic dialog under the panel";
+    EXPECT_TRUE(is_game_paused());
+    const GameMenuModel& m = game_menu_model();
+    ASSERT_EQ(m.ally_names.size(), static_cast<size_t>(m.alliances.row_count));
+    frame();
+    for (int32_t i = 0; i < m.alliances.row_count; ++i) {
+        const AlliancePanelRow& row = m.alliances.rows[i];
+        EXPECT_EQ(ui_element_box(ui_id("gmally", static_cast<uint32_t>(row.player))).found,
+                  row.ally_shown != 0)
+            << m.ally_names[i];
+    }
+    EXPECT_TRUE(ui_element_box(ui_id("gmaccept", 0)).found);
+    EXPECT_TRUE(ui_element_box(ui_id("gmalliedvictory", 0)).found);
+
+    const bool was_on = allied_victory_on();
+    key('V');
+    EXPECT_EQ(allied_victory_on(), !was_on) << "V toggles the pending box";
+    EXPECT_EQ(stack(), Stack{kGameMenuAlliances});
+    key('C');
+    EXPECT_TRUE(stack().empty()) << "Cancel from the only panel closes the menu";
+    EXPECT_FALSE(is_game_paused());
+
+    changeable.set(false);
+    open_alliance_dialog();
+    EXPECT_EQ(allied_victory_on(), was_on) << "the cancelled edit is gone at the next opening";
+    EXPECT_EQ(game_menu_model().alliances.locked, 1) << "a game type that locks alliances";
+    frame();
+    key('V');
+    EXPECT_EQ(allied_victory_on(), was_on) << "V does nothing while the box is disabled";
+    click(ui_id("gmcancel", 0));
+    EXPECT_TRUE(stack().empty()) << "the Cancel button as a click";
+}
+
+// A game whose type lets alliances change: the allied-victory box is the player's, and Accept sends it as
+// the game's own alliance command, which the game's next frames carry out.
+TEST_F(GameMenuGame, AcceptedAlliancesReachTheGameThroughItsCommands) {
+    ASSERT_TRUE(begin());
+    AlliancesChangeable changeable(true);
+    ASSERT_TRUE(alliances_allowed()) << "the demo game's template is not locked";
+    open_alliance_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuAlliances});
+    EXPECT_FALSE(allied_victory_on());
+    frame();
+    click(ui_id("gmalliedvictory", 0));
+    EXPECT_TRUE(allied_victory_on()) << "the box as a click";
+    key('A');
+    EXPECT_TRUE(stack().empty()) << "Accept from the only panel closes the menu";
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(run_headless_frames(1), 1);
+    }
+    open_alliance_dialog();
+    EXPECT_TRUE(allied_victory_on()) << "read back from the game's alliances";
+    key(plat::kKeyEscape);
+}
+
+// The messaging panel: the engine's recipients as rows, the choice made by a click (Allies only while the
+// game lets alliances change), and Accept telling the engine; the next opening starts from its choice.
+TEST_F(GameMenuGame, TheMessagingChoiceGoesToTheEngineOnAccept) {
+    ASSERT_TRUE(begin());
+    AlliancesChangeable changeable(false);
+    reset_recipient_choice();
+    open_message_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuMessaging});
+    EXPECT_EQ(open_modeless_dialog, nullptr);
+    const GameMenuModel& m = game_menu_model();
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAll) << "a new game's chat goes to everyone";
+    EXPECT_EQ(m.recipient_names.size(), static_cast<size_t>(m.recipients.item_count));
+    frame();
+    for (size_t i = 0; i < m.recipient_names.size(); ++i) {
+        EXPECT_TRUE(ui_element_box(ui_id("gmmsg", static_cast<uint32_t>(i))).found);
+    }
+    ASSERT_TRUE(ui_element_box(ui_id("gmmsg", 9)).found) << "Everyone";
+    click(ui_id("gmmsg", 8));
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAll) << "Allies is disabled while alliances are locked";
+    key(plat::kKeyEscape);
+    EXPECT_TRUE(stack().empty());
+
+    changeable.set(true);
+    open_message_dialog();
+    frame();
+    click(ui_id("gmmsg", 8));
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAllies);
+    EXPECT_EQ(chat_recipient_choice(), kRecipientEveryone) << "nothing told before Accept";
+    key(plat::kKeyEscape);
+    EXPECT_EQ(chat_recipient_choice(), kRecipientEveryone) << "Escape tells nothing";
+
+    open_message_dialog();
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAll);
+    frame();
+    click(ui_id("gmmsg", 8));
+    key('A');
+    EXPECT_TRUE(stack().empty()) << "Accept closes the only panel";
+    EXPECT_EQ(chat_recipient_choice(), kRecipientAllies);
+    open_message_dialog();
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAllies) << "the engine's choice";
+    key(plat::kKeyEscape);
+    reset_recipient_choice();
+}
+
 TEST_F(GameMenuGame, TheOpenVariableActsOnceAfterThreeSeconds) {
     ::setenv("VANTRELL_GAME_MENU_OPEN", "OBJECTIVES", 1);
     game_menu_reset();
@@ -414,11 +548,17 @@ TEST(GameMenuRows, FilesAndNamesFindTheirPanels) {
         bool        shown;
     };
     const Case cases[] = {
-        {"rez\\gamemenu.bin", kGameMenuMain, true},      {"REZ\\GameMenu.BIN", kGameMenuMain, true},
-        {"rez\\quitrepl.bin", kGameMenuQuit, true},      {"rez\\help.bin", kGameMenuKeys, true},
-        {"rez\\savegame.bin", kGameMenuSave, true},      {"rez\\snd_dlg.bin", kGameMenuOptions, false},
-        {"rez\\wmission.bin", kGameMenuVictory, true},   {"rez\\lmission.bin", kGameMenuDefeat, true},
-        {"rez\\msgfltr.bin", kGameMenuMessaging, false}, {"rez\\nothing.bin", -1, false},
+        {"rez\\gamemenu.bin", kGameMenuMain, true},
+        {"REZ\\GameMenu.BIN", kGameMenuMain, true},
+        {"rez\\quitrepl.bin", kGameMenuQuit, true},
+        {"rez\\help.bin", kGameMenuKeys, true},
+        {"rez\\savegame.bin", kGameMenuSave, true},
+        {"rez\\snd_dlg.bin", kGameMenuOptions, false},
+        {"rez\\wmission.bin", kGameMenuVictory, true},
+        {"rez\\lmission.bin", kGameMenuDefeat, true},
+        {"rez\\msgfltr.bin", kGameMenuMessaging, true},
+        {"rez\\teamfltr.bin", kGameMenuAlliances, true},
+        {"rez\\nothing.bin", -1, false},
     };
     for (const Case& c : cases) {
         const GameMenuDialogRow* row = game_menu_row_of_file(c.file);
