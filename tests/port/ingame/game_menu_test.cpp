@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/game_flags.h"
 #include "engine/base/program_state.h"
 #include "engine/dialogs/alliance_dialogs.h"
 #include "engine/dialogs/end_dialogs.h"
@@ -511,6 +512,26 @@ TEST_F(GameMenuGame, TheMessagingChoiceGoesToTheEngineOnAccept) {
     EXPECT_EQ(m.recipient_choice, kPanelSelectAllies) << "the engine's choice";
     key(plat::kKeyEscape);
     reset_recipient_choice();
+}
+
+// A network game's victory offers playing on: its second button answers the engine so, and the game runs on.
+TEST_F(GameMenuEnd, ANetworkVictoryMayPlayOn) {
+    ASSERT_TRUE(begin());
+    struct NetworkGame {
+        NetworkGame() { multiplayer_game = true; }
+        ~NetworkGame() { multiplayer_game = false; }
+    } network;
+    open_victory_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuVictory});
+    EXPECT_EQ(game_menu_model().end_row, 1) << "a network game's victory";
+    EXPECT_TRUE(game_menu_model().end_second);
+    frame();
+    EXPECT_TRUE(ui_element_box(ui_id("dlgbtn", 1)).found) << "Continue Playing";
+    key('C');
+    EXPECT_TRUE(stack().empty());
+    EXPECT_TRUE(logged("game menu: victory, Continue Playing"));
+    EXPECT_TRUE(victory_state.dialog_answered);
+    EXPECT_TRUE(game_running) << "the game plays on";
 }
 
 TEST_F(GameMenuGame, TheOpenVariableActsOnceAfterThreeSeconds) {
