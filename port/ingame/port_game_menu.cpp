@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "engine/base/classic_options.h"
+#include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/dialogs/end_dialogs.h"
 #include "engine/dialogs/help.h"
 #include "engine/dialogs/ingame_dialogs.h"
 #include "engine/game/game_loop.h"
 #include "engine/menus/tips.h"
+#include "engine/video/vidinimo.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/base/port_cp949.h"
@@ -23,6 +26,8 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/looks/port_player_colours.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_home.h"
 #include "port/shell/port_loadsave.h"
@@ -53,21 +58,36 @@ const GameMenuDialogRow kGameMenuDialogRows[kGameMenuDialogRowCount] = {
     {"rez\\msgfltr.bin", "messages", kGameMenuMessaging, nullptr},
 };
 
+const GameMenuEndRow kGameMenuEndRows[kGameMenuEndRowCount] = {
+    {"Victory", "Congratulations! You are victorious!", "Victory", 'V'},
+    {"Victory", "Congratulations! You are victorious!", "End Mission", 'E'},
+    {"Draw", "The game ended in a draw.", "OK", 'O'},
+    {"Disconnected", "You were disconnected.", "OK", 'O'},
+    {"Replay", "The replay has finished.", "Exit Replay", 'E'},
+    {"Defeat", "You failed to achieve victory!", "OK", 'O'},
+    {"Game Over", nullptr, "Leave Game", 'L'},
+};
+
 namespace {
 
-constexpr int32_t     kInGameState    = 3;
-constexpr uint64_t    kOpenDelayMs    = 3000;
-constexpr int32_t     kMostListItems  = 10;
-constexpr float       kKeyColumnGap   = 40;
-constexpr float       kKeyRowHeight   = 27;
-constexpr float       kKeyBlankHeight = 12;
-constexpr float       kKeyCellWidth   = 200;
-constexpr uint32_t    kColourBright   = 0xFFFFFF;
-constexpr uint32_t    kColourBody     = 0x3DABE6;
-constexpr uint32_t    kColourHeading  = 0xC6F0FF;
-constexpr uint32_t    kCommandOpened  = 0;
-constexpr uint32_t    kCommandClosed  = 1;
-constexpr const char* kOpenVariable   = "VANTRELL_GAME_MENU_OPEN";
+constexpr int32_t     kInGameState          = 3;
+constexpr uint64_t    kOpenDelayMs          = 3000;
+constexpr int32_t     kMostListItems        = 10;
+constexpr float       kKeyColumnGap         = 40;
+constexpr float       kKeyRowHeight         = 27;
+constexpr float       kKeyBlankHeight       = 12;
+constexpr float       kKeyCellWidth         = 200;
+constexpr uint32_t    kColourBright         = 0xFFFFFF;
+constexpr uint32_t    kColourBody           = 0x3DABE6;
+constexpr uint32_t    kColourHeading        = 0xC6F0FF;
+constexpr uint32_t    kColourLabel          = 0x9ECCF3;
+constexpr uint32_t    kColourDisabled       = 0x39506D;
+constexpr int32_t     kRecipientAlliesRow   = 8;
+constexpr int32_t     kRecipientEveryoneRow = 9;
+constexpr uint32_t    kCommandOpened        = 0;
+constexpr uint32_t    kCommandClosed        = 1;
+constexpr const char* kOpenVariable         = "VANTRELL_GAME_MENU_OPEN";
+constexpr int32_t     kObserverEndRow       = 6;
 
 GameMenuModel menu;
 
@@ -121,9 +141,18 @@ void release_panel(int32_t panel) {
                 close_load_save_dialog();
             }
             break;
+        case kGameMenuVictory:
+        case kGameMenuDefeat:
+            // Gone unanswered (another dialog took its place): the engine may offer it again.
+            clear_end_dialog_open();
+            break;
         default:
             break;
     }
+}
+
+const char* end_panel_name(int32_t panel) {
+    return panel == kGameMenuVictory ? "victory" : "defeat";
 }
 
 void release_all() {
@@ -159,6 +188,41 @@ void setup_panel(int32_t panel, bool from_engine) {
         case kGameMenuLoad:
             open_load_save_in_game(panel == kGameMenuSave);
             break;
+        case kGameMenuAlliances:
+            fill_alliance_panel(&menu.alliances);
+            menu.ally_names.clear();
+            menu.ally_members.clear();
+            for (int32_t i = 0; i < menu.alliances.row_count && i < kPanelRows; ++i) {
+                const AlliancePanelRow& row = menu.alliances.rows[i];
+                menu.ally_names.push_back(cp949_to_utf8(row.name != nullptr ? row.name : ""));
+                std::vector<std::string> members;
+                for (int32_t m = 0; m < row.member_count && m < 8; ++m) {
+                    members.push_back(cp949_to_utf8(row.members[m] != nullptr ? row.members[m] : ""));
+                }
+                menu.ally_members.push_back(std::move(members));
+            }
+            break;
+        case kGameMenuMessaging:
+            fill_recipient_panel(&menu.recipients);
+            menu.recipient_names.clear();
+            for (int32_t i = 0; i < menu.recipients.item_count && i < kPanelRows; ++i) {
+                const char* name = menu.recipients.items[i];
+                menu.recipient_names.push_back(cp949_to_utf8(name != nullptr ? name : ""));
+            }
+            menu.recipient_choice = menu.recipients.selected;
+            break;
+        case kGameMenuVictory:
+        case kGameMenuDefeat: {
+            const bool victory = panel == kGameMenuVictory;
+            menu.end_row       = end_panel_kind(victory, &menu.end_second);
+            if (menu.end_row < 0 || menu.end_row >= kGameMenuEndRowCount) {
+                menu.end_row = victory ? 0 : 5;
+            }
+            play_end_sound(victory);
+            front_log("game menu: %s, text %d\n", end_panel_name(panel), menu.end_row);
+            menu.end_opened_ms = now_ms();
+            break;
+        }
         default:
             break;
     }
@@ -206,6 +270,37 @@ void carry_out(int32_t action, int32_t argument) {
             classic_options.flags ^= kOptionTips;
             read_tip();
             request_present();
+            break;
+        case kGameMenuEndChoice: {
+            const int32_t top = top_panel();
+            if (top != kGameMenuVictory && top != kGameMenuDefeat) {
+                break;
+            }
+            front_log("game menu: %s, %s\n", end_panel_name(top), argument == 1 ? "Continue Playing" : "OK");
+            answer_end_panel(top == kGameMenuVictory, argument == 1);
+            game_menu_command(kCommandClosed);
+            break;
+        }
+        // The alliances edit the engine's pending choices; only Accept sends them (in a replay: shows them).
+        case kGameMenuAlly:
+            toggle_pending_ally(argument);
+            request_present();
+            break;
+        case kGameMenuVision:
+            toggle_pending_vision(argument);
+            request_present();
+            break;
+        case kGameMenuAlliedWin:
+            toggle_allied_victory();
+            request_present();
+            break;
+        case kGameMenuAccept:
+            apply_alliances(replay_playing && allied_victory_on());
+            go_back();
+            break;
+        case kGameMenuRecipients:
+            choose_recipient(argument);
+            go_back();
             break;
         default:
             break;
@@ -432,6 +527,220 @@ void objectives_panel() {
     }
 }
 
+void end_panel() {
+    const GameMenuEndRow& row = kGameMenuEndRows[menu.end_row];
+    const std::string     text =
+        row.text != nullptr ? std::string(translate(row.text)) : locale_lines_to_utf8(observe_end_text());
+    const char*       second    = menu.end_row == kObserverEndRow ? "Keep Watching" : "Continue Playing";
+    const char* const buttons[] = {translate(row.button), translate(second)};
+    const char        keys[]    = {row.key, menu.end_row == kObserverEndRow ? 'K' : 'C', '\0'};
+    const int32_t     answer = front_message_box(translate(row.title), ui_frame_string(text), buttons, keys,
+                                             menu.end_second ? 2 : 1);
+    // Escape and F10 leave the box up: the game's end waits for an answer.
+    if (answer == 0 || (answer == -1 && ui_key_pressed(plat::kKeyReturn))) {
+        game_menu_request(kGameMenuEndChoice, 0);
+    } else if (answer == 1) {
+        game_menu_request(kGameMenuEndChoice, 1);
+    }
+}
+
+void column_header(const char* text, float width) {
+    PortUiElement cell = ui_decl(nullptr, 0);
+    cell.layout.width  = ui_fixed(d(width));
+    cell.layout.alignX = kUiAlignCentre;
+    ui_open(cell);
+    ui_text(translate(text), kFontBold, 16, 0, colour(kColourHeading), -1, 0, kUiWrapNever);
+    ui_close();
+}
+
+// A check mark in a cell of the given width: true when an enabled one was clicked.
+bool check_cell(const char* id, int32_t index, float width, bool shown, bool checked, bool enabled) {
+    PortUiElement cell = ui_decl(nullptr, 0);
+    cell.layout.width  = ui_fixed(d(width));
+    cell.layout.height = ui_fixed(d(40));
+    cell.layout.alignX = kUiAlignCentre;
+    cell.layout.alignY = kUiAlignCentre;
+    ui_open(cell);
+    bool clicked = false;
+    if (shown) {
+        PortUiElement mark = ui_decl(id, static_cast<uint32_t>(index));
+        mark.layout.width  = ui_fixed(d(30));
+        mark.layout.height = ui_fixed(d(30));
+        const bool hovered = enabled && ui_pointer_over(mark.id);
+        clicked            = enabled && ui_clicked(mark.id);
+        const uint32_t flags =
+            (checked ? kPaintChecked : 0) | (hovered ? kPaintHovered : 0) | (enabled ? 0 : kPaintDisabled);
+        mark.customData = ui_custom_paint(&paint_check, ui_style(theme_palette().disabled, 5.4f), 0, flags);
+        ui_open(mark);
+        ui_close();
+    }
+    ui_close();
+    return clicked;
+}
+
+// The player's colour as the game shows it: the head of the slot's colour row through the game's palette.
+PortColour player_colour(int32_t slot) {
+    float shades[8][3] = {};
+    slot_team_colours(slot, reinterpret_cast<const uint8_t*>(target_palette), shades);
+    return {shades[0][0], shades[0][1], shades[0][2], 1};
+}
+
+void alliances_panel() {
+    const AlliancePanelRecord& list   = menu.alliances;
+    const bool                 replay = list.replay != 0;
+    const bool                 scrim  = drop_menu(translate(replay ? "Replay Players" : "Alliances"), 760, 0);
+    PortUiElement              heading = ui_decl(nullptr, 0);
+    heading.layout.width               = ui_grow();
+    heading.layout.padding             = ui_padding(0, 0, 0, 6);
+    ui_open(heading);
+    PortUiElement spacer = ui_decl(nullptr, 0);
+    spacer.layout.width  = ui_grow();
+    ui_open(spacer);
+    ui_close();
+    if (!replay) {
+        column_header("Allied", 150);
+    }
+    column_header(replay ? "Vision" : "Shared Vision", 170);
+    ui_close();
+    int32_t ally_click = -1, vision_click = -1;
+    if (menu.ally_names.empty()) {
+        text_block(translate(replay ? "The replay has no players to show."
+                                    : "There is no one else in this game to ally with."),
+                   60);
+    }
+    for (size_t i = 0; i < menu.ally_names.size(); ++i) {
+        const AlliancePanelRow& entry = list.rows[i];
+        PortUiElement           row   = ui_decl(nullptr, 0);
+        row.layout.width              = ui_grow();
+        ui_open(row);
+        PortUiElement left    = ui_decl(nullptr, 0);
+        left.layout.width     = ui_grow();
+        left.layout.direction = kUiTopToBottom;
+        ui_open(left);
+        PortUiElement name   = ui_decl(nullptr, 0);
+        name.layout.height   = ui_fixed(d(40));
+        name.layout.childGap = static_cast<uint16_t>(d(12));
+        name.layout.alignY   = kUiAlignCentre;
+        ui_open(name);
+        PortUiElement square    = ui_decl(nullptr, 0);
+        square.layout.width     = ui_fixed(d(18));
+        square.layout.height    = ui_fixed(d(18));
+        square.backgroundColour = ui_colour(player_colour(entry.player));
+        ui_open(square);
+        ui_close();
+        ui_text(ui_frame_string(menu.ally_names[i]), kFontBold, 18, 0, colour(kColourBright), -1, 0,
+                kUiWrapNever);
+        ui_close();
+        for (const std::string& member : menu.ally_members[i]) {
+            PortUiElement line  = ui_decl(nullptr, 0);
+            line.layout.padding = ui_padding(30, 0, 0, 4);
+            ui_open(line);
+            ui_text(ui_frame_string(member), kFontText, 16, 0, colour(kColourBody), -1, 0, kUiWrapNever);
+            ui_close();
+        }
+        ui_close();
+        // The local player's own team has no marks: nothing to choose about it.
+        const bool own_team = entry.ally_shown == 0 && !replay;
+        if (!replay && check_cell("gmally", entry.player, 150, entry.ally_shown != 0,
+                                  pending_ally(entry.player), entry.ally_locked == 0)) {
+            ally_click = entry.player;
+        }
+        if (check_cell("gmvision", entry.player, 170, !own_team, pending_vision_bit(entry.player),
+                       entry.vision_locked == 0)) {
+            vision_click = entry.player;
+        }
+        ui_close();
+    }
+    PortUiElement victory      = ui_decl("gmalliedvictory", 0);
+    victory.layout.width       = ui_grow();
+    victory.layout.padding     = ui_padding(0, 0, 12, 0);
+    const bool victory_enabled = list.locked == 0;
+    const bool victory_click =
+        ui_checkbox(victory, translate(replay ? "Reveal Entire Map" : "Allied Victory"), 'V',
+                    allied_victory_on(), victory_enabled);
+    button_row();
+    const bool accept = button("gmaccept", "Accept", 'A', true);
+    const bool cancel = button("gmcancel", "Cancel", 'C', false);
+    ui_close();
+    ui_close();  // the drop panel
+    if (ally_click >= 0) {
+        game_menu_request(kGameMenuAlly, ally_click);
+    } else if (vision_click >= 0) {
+        game_menu_request(kGameMenuVision, vision_click);
+    } else if (victory_click || (victory_enabled && ui_key_pressed('V'))) {
+        game_menu_request(kGameMenuAlliedWin, 0);
+    } else if (accept || ui_key_pressed('A') || ui_key_pressed(plat::kKeyReturn)) {
+        game_menu_request(kGameMenuAccept, 0);
+    } else if (cancel || scrim || ui_key_pressed('C') || ui_key_pressed(plat::kKeyEscape)) {
+        game_menu_request(kGameMenuBack, 0);
+    }
+}
+
+// One row of the recipients: a round mark and the label; true when an enabled row was clicked.
+bool choice_row(int32_t index, const std::string& label, bool selected, bool enabled) {
+    PortUiElement row   = ui_decl("gmmsg", static_cast<uint32_t>(index));
+    row.layout.width    = ui_grow();
+    row.layout.height   = ui_fixed(d(40));
+    row.layout.childGap = static_cast<uint16_t>(d(12));
+    row.layout.alignY   = kUiAlignCentre;
+    const bool hovered  = enabled && ui_pointer_over(row.id);
+    const bool clicked  = enabled && ui_clicked(row.id);
+    ui_open(row);
+    PortUiElement mark   = ui_decl(nullptr, 0);
+    mark.layout.width    = ui_fixed(d(28));
+    mark.layout.height   = ui_fixed(d(28));
+    const uint32_t flags = kPaintRound | (selected ? kPaintChecked : 0) | (hovered ? kPaintHovered : 0) |
+                           (enabled ? 0 : kPaintDisabled);
+    mark.customData = ui_custom_paint(&paint_check, ui_style(theme_palette().disabled, 14), 0, flags);
+    ui_open(mark);
+    ui_close();
+    const uint32_t rgb = !enabled ? kColourDisabled : selected || hovered ? kColourBright : kColourLabel;
+    ui_text(ui_frame_string(label), kFontBold, 18, 0, colour(rgb), -1, 0, kUiWrapNever);
+    ui_close();
+    return clicked;
+}
+
+void messaging_panel() {
+    const bool    scrim    = drop_menu(translate("Messaging"), 640, 0);
+    PortUiElement heading  = ui_decl(nullptr, 0);
+    heading.layout.padding = ui_padding(0, 0, 0, 6);
+    ui_open(heading);
+    ui_text(translate("Send messages to"), kFontBold, 16, 0, colour(kColourHeading), -1, 0, kUiWrapNever);
+    ui_close();
+    PortUiElement rows    = ui_decl(nullptr, 0);
+    rows.layout.width     = ui_grow();
+    rows.layout.direction = kUiTopToBottom;
+    ui_open(rows);
+    for (size_t i = 0; i < menu.recipient_names.size(); ++i) {
+        const int32_t index = static_cast<int32_t>(i);
+        if (choice_row(index, menu.recipient_names[i], menu.recipient_choice == index, true)) {
+            menu.recipient_choice = index;
+            request_present();
+        }
+    }
+    if (choice_row(kRecipientAlliesRow, translate("Allies"), menu.recipient_choice == kPanelSelectAllies,
+                   menu.recipients.allies_locked == 0)) {
+        menu.recipient_choice = kPanelSelectAllies;
+        request_present();
+    }
+    if (choice_row(kRecipientEveryoneRow, translate("Everyone"), menu.recipient_choice == kPanelSelectAll,
+                   true)) {
+        menu.recipient_choice = kPanelSelectAll;
+        request_present();
+    }
+    ui_close();
+    button_row();
+    const bool accept = button("gmaccept", "Accept", 'A', true);
+    const bool cancel = button("gmcancel", "Cancel", 'C', false);
+    ui_close();
+    ui_close();  // the drop panel
+    if (accept || ui_key_pressed('A') || ui_key_pressed(plat::kKeyReturn)) {
+        game_menu_request(kGameMenuRecipients, menu.recipient_choice);
+    } else if (cancel || scrim || ui_key_pressed('C') || ui_key_pressed(plat::kKeyEscape)) {
+        game_menu_request(kGameMenuBack, 0);
+    }
+}
+
 void draw_panel(int32_t panel) {
     switch (panel) {
         case kGameMenuMain:
@@ -452,6 +761,16 @@ void draw_panel(int32_t panel) {
             break;
         case kGameMenuObjectives:
             objectives_panel();
+            break;
+        case kGameMenuVictory:
+        case kGameMenuDefeat:
+            end_panel();
+            break;
+        case kGameMenuAlliances:
+            alliances_panel();
+            break;
+        case kGameMenuMessaging:
+            messaging_panel();
             break;
         default:
             // Save and load: the Load/Save dialog's own layer draws them.
@@ -508,7 +827,7 @@ const GameMenuDialogRow* game_menu_row_of_name(const char* name) {
 }
 
 bool game_menu_panel_shown(int32_t panel) {
-    return panel >= kGameMenuMain && panel <= kGameMenuLoad && panel != kGameMenuOptions;
+    return panel >= kGameMenuMain && panel <= kGameMenuMessaging && panel != kGameMenuOptions;
 }
 
 void set_game_menu_clock(uint64_t (*clock)()) {
@@ -593,6 +912,12 @@ void game_menu_open_hook() {
     }
     const int32_t top = top_panel();
     if ((top == kGameMenuSave || top == kGameMenuLoad) && run_load_save_request()) {
+        game_menu_command(kCommandClosed);
+        return;
+    }
+    if (top == kGameMenuDefeat && now_ms() - menu.end_opened_ms >= kDefeatDialogMs) {
+        // Left alone, the defeat box ends the game as if answered.
+        end_game_from_panel();
         game_menu_command(kCommandClosed);
         return;
     }

@@ -11,11 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/game_flags.h"
 #include "engine/base/program_state.h"
+#include "engine/dialogs/alliance_dialogs.h"
+#include "engine/dialogs/end_dialogs.h"
 #include "engine/dialogs/ingame_dialogs.h"
 #include "engine/dialogs/modeless.h"
+#include "engine/game/allyfltr.h"
+#include "engine/game/gametype.h"
 #include "engine/game/pause.h"
 #include "engine/game/saveload.h"
+#include "engine/game/victory.h"
+#include "engine/game/victory_state.h"
+#include "engine/net/game_settings.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
@@ -38,6 +46,19 @@ constexpr const char* kPlayer = "Wren";
 uint64_t clock_ms = 0;
 uint64_t test_clock() {
     return clock_ms;
+}
+
+std::vector<std::string> log_lines;
+void                     hear_log(const char* line) {
+                        log_lines.emplace_back(line);
+}
+bool logged(const std::string& line) {
+    for (const std::string& l : log_lines) {
+        if (l.find(line) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class GameMenuGame : public fight_game::FightGame {
@@ -70,6 +91,10 @@ protected:
         }
         game_menu_reset();
         set_game_menu_clock(nullptr);
+        set_front_log_listener(nullptr);
+        log_lines.clear();
+        victory_state.dialog_open = false;
+        reset_end_dialog_state();
         ::unsetenv("VANTRELL_GAME_MENU_OPEN");
         ::setenv("VANTRELL_FRONT", "0", 1);
         front_shell_reset();
@@ -116,7 +141,19 @@ protected:
         layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080);
         game_menu_open_hook();
     }
-    void                 key(int32_t code) { frame({code}); }
+    void key(int32_t code) { frame({code}); }
+    // A click on the element as the last frame laid it out: the press in one frame, the release in the next.
+    void click(PortUiId id) {
+        const PortLayoutElementData e = ui_element_box(id);
+        ASSERT_TRUE(e.found);
+        const float x = e.box.x + e.box.w / 2, y = e.box.y + e.box.h / 2;
+        for (bool press : {true, false}) {
+            test_support::set_frame_input(x, y, press, !press);
+            ui_draw_begin(1920, 1080);
+            layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080);
+            game_menu_open_hook();
+        }
+    }
     std::vector<int32_t> stack() const { return game_menu_model().stack; }
     std::string          save_path(const std::string& name) const {
                  return base_ + "/save/" + kPlayer + "/" + name + ".snx";
@@ -131,6 +168,18 @@ private:
 };
 
 using Stack = std::vector<int32_t>;
+
+// The running game's type letting alliances change or not, put back as it was at the end of the test.
+class AlliancesChangeable {
+public:
+    explicit AlliancesChangeable(bool on) : kept_(kind()->alliances_changeable) { set(on); }
+    ~AlliancesChangeable() { kind()->alliances_changeable = kept_; }
+    void set(bool on) { kind()->alliances_changeable = on ? 1 : 0; }
+
+private:
+    static GameTemplate* kind() { return reinterpret_cast<GameTemplate*>(game_settings.game_template); }
+    uint8_t              kept_;
+};
 
 TEST_F(GameMenuGame, TheEnginesOpeningsBecomePanelsAndKeysWalkThem) {
     ASSERT_TRUE(begin());
@@ -292,6 +341,223 @@ TEST_F(GameMenuGame, TheGameAndTheWindowKeepTheirKeys) {
     EXPECT_FALSE(layer_gamemenu_input(plat::kMsgKeyDown, 'S', 0)) << "closed, the menu takes nothing";
 }
 
+// The end of the game: the engine's victory and defeat boxes become panels that only an answer (or, for a
+// defeat, 20 s) closes.
+class GameMenuEnd : public GameMenuGame {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(GameMenuGame::SetUp());
+        log_lines.clear();
+        set_front_log_listener(&hear_log);
+        victory_state.dialog_open = false;
+        reset_end_dialog_state();
+        clock_ms = 50000;
+    }
+};
+
+TEST_F(GameMenuEnd, ADefeatBoxIgnoresF10AndEscapeAndAnswersItselfAfterTwentySeconds) {
+    ASSERT_TRUE(begin());
+    open_defeat_dialog();  // what the engine opens when the local player has lost
+    ASSERT_EQ(stack(), Stack{kGameMenuDefeat});
+    EXPECT_EQ(open_modeless_dialog, nullptr) << "no classic box under the panel";
+    EXPECT_EQ(game_menu_model().end_row, 5);
+    EXPECT_FALSE(game_menu_model().end_second) << "a defeat offers no playing on";
+    EXPECT_TRUE(logged("game menu: defeat, text 5"));
+    EXPECT_TRUE(is_game_paused());
+
+    frame();
+    EXPECT_TRUE(ui_element_box(ui_id("dlgbtn", 0)).found) << "the box's OK";
+    EXPECT_FALSE(ui_element_box(ui_id("dlgbtn", 1)).found) << "and nothing else";
+    for (int32_t k :
+         {static_cast<int32_t>(plat::kKeyF10), static_cast<int32_t>(plat::kKeyEscape), int32_t{'C'}}) {
+        key(k);
+        EXPECT_EQ(stack(), Stack{kGameMenuDefeat}) << "key " << k << " leaves the box up";
+    }
+    open_defeat_dialog();
+    EXPECT_EQ(stack(), Stack{kGameMenuDefeat}) << "opened once until answered";
+
+    clock_ms += kDefeatDialogMs - 1;
+    game_menu_open_hook();
+    EXPECT_EQ(stack(), Stack{kGameMenuDefeat}) << "not before 20 s";
+    EXPECT_TRUE(game_running);
+    clock_ms += 1;
+    game_menu_open_hook();
+    EXPECT_TRUE(stack().empty()) << "left alone, the box closes";
+    EXPECT_FALSE(game_running) << "and the game ends as after the defeat box";
+    EXPECT_EQ(next_game_state, 7);
+    EXPECT_FALSE(victory_state.dialog_open);
+}
+
+TEST_F(GameMenuEnd, ADefeatBoxAnsweredEndsTheGame) {
+    ASSERT_TRUE(begin());
+    open_defeat_dialog();
+    frame();
+    key(plat::kKeyReturn);
+    EXPECT_TRUE(stack().empty());
+    EXPECT_TRUE(logged("game menu: defeat, OK"));
+    EXPECT_TRUE(victory_state.dialog_answered);
+    EXPECT_FALSE(game_running);
+    EXPECT_EQ(next_game_state, 7);
+}
+
+TEST_F(GameMenuEnd, AVictoryIsAnsweredByItsButtonAndAnotherDialogLetsItComeBack) {
+    ASSERT_TRUE(begin());
+    open_victory_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuVictory});
+    EXPECT_EQ(game_menu_model().end_row, 0) << "a single-player victory";
+    EXPECT_FALSE(game_menu_model().end_second);
+    EXPECT_TRUE(logged("game menu: victory, text 0"));
+
+    // The engine opening another of its dialogs takes the box's place unanswered; the engine may offer it
+    // again.
+    open_game_menu();
+    EXPECT_EQ(stack(), Stack{kGameMenuMain});
+    EXPECT_FALSE(victory_state.dialog_open);
+    EXPECT_FALSE(victory_state.dialog_answered);
+    open_victory_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuVictory});
+
+    frame();
+    key(static_cast<int32_t>(plat::kKeyF10));
+    EXPECT_EQ(stack(), Stack{kGameMenuVictory}) << "F10 does not close it";
+    clock_ms += 60000;
+    game_menu_open_hook();
+    EXPECT_EQ(stack(), Stack{kGameMenuVictory}) << "a victory waits however long";
+    key('V');
+    EXPECT_TRUE(stack().empty());
+    EXPECT_TRUE(logged("game menu: victory, OK"));
+    EXPECT_TRUE(victory_state.dialog_answered);
+    EXPECT_FALSE(victory_state.dialog_open);
+    EXPECT_FALSE(game_running);
+    EXPECT_EQ(next_game_state, 6);
+}
+
+// The alliances over the engine's own list and pending choices: the allied-victory box toggles the pending
+// state, Cancel leaves the game's alliances as they were, and the panel opens afresh from them.
+TEST_F(GameMenuGame, TheAlliancesEditTheEnginesPendingChoicesAndCancelLeavesThem) {
+    ASSERT_TRUE(begin());
+    AlliancesChangeable changeable(true);
+    open_alliance_dialog();  // what the console's alliance button asks of the engine
+    ASSERT_EQ(stack(), Stack{kGameMenuAlliances});
+    EXPECT_EQ(open_modeless_dialog, nullptr) << "no classic dialog under the panel";
+    EXPECT_TRUE(is_game_paused());
+    const GameMenuModel& m = game_menu_model();
+    ASSERT_EQ(m.ally_names.size(), static_cast<size_t>(m.alliances.row_count));
+    frame();
+    for (int32_t i = 0; i < m.alliances.row_count; ++i) {
+        const AlliancePanelRow& row = m.alliances.rows[i];
+        EXPECT_EQ(ui_element_box(ui_id("gmally", static_cast<uint32_t>(row.player))).found,
+                  row.ally_shown != 0)
+            << m.ally_names[i];
+    }
+    EXPECT_TRUE(ui_element_box(ui_id("gmaccept", 0)).found);
+    EXPECT_TRUE(ui_element_box(ui_id("gmalliedvictory", 0)).found);
+
+    const bool was_on = allied_victory_on();
+    key('V');
+    EXPECT_EQ(allied_victory_on(), !was_on) << "V toggles the pending box";
+    EXPECT_EQ(stack(), Stack{kGameMenuAlliances});
+    key('C');
+    EXPECT_TRUE(stack().empty()) << "Cancel from the only panel closes the menu";
+    EXPECT_FALSE(is_game_paused());
+
+    changeable.set(false);
+    open_alliance_dialog();
+    EXPECT_EQ(allied_victory_on(), was_on) << "the cancelled edit is gone at the next opening";
+    EXPECT_EQ(game_menu_model().alliances.locked, 1) << "a game type that locks alliances";
+    frame();
+    key('V');
+    EXPECT_EQ(allied_victory_on(), was_on) << "V does nothing while the box is disabled";
+    click(ui_id("gmcancel", 0));
+    EXPECT_TRUE(stack().empty()) << "the Cancel button as a click";
+}
+
+// A game whose type lets alliances change: the allied-victory box is the player's, and Accept sends it as
+// the game's own alliance command, which the game's next frames carry out.
+TEST_F(GameMenuGame, AcceptedAlliancesReachTheGameThroughItsCommands) {
+    ASSERT_TRUE(begin());
+    AlliancesChangeable changeable(true);
+    ASSERT_TRUE(alliances_allowed()) << "the demo game's template is not locked";
+    open_alliance_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuAlliances});
+    EXPECT_FALSE(allied_victory_on());
+    frame();
+    click(ui_id("gmalliedvictory", 0));
+    EXPECT_TRUE(allied_victory_on()) << "the box as a click";
+    key('A');
+    EXPECT_TRUE(stack().empty()) << "Accept from the only panel closes the menu";
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(run_headless_frames(1), 1);
+    }
+    open_alliance_dialog();
+    EXPECT_TRUE(allied_victory_on()) << "read back from the game's alliances";
+    key(plat::kKeyEscape);
+}
+
+// The messaging panel: the engine's recipients as rows, the choice made by a click (Allies only while the
+// game lets alliances change), and Accept telling the engine; the next opening starts from its choice.
+TEST_F(GameMenuGame, TheMessagingChoiceGoesToTheEngineOnAccept) {
+    ASSERT_TRUE(begin());
+    AlliancesChangeable changeable(false);
+    reset_recipient_choice();
+    open_message_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuMessaging});
+    EXPECT_EQ(open_modeless_dialog, nullptr);
+    const GameMenuModel& m = game_menu_model();
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAll) << "a new game's chat goes to everyone";
+    EXPECT_EQ(m.recipient_names.size(), static_cast<size_t>(m.recipients.item_count));
+    frame();
+    for (size_t i = 0; i < m.recipient_names.size(); ++i) {
+        EXPECT_TRUE(ui_element_box(ui_id("gmmsg", static_cast<uint32_t>(i))).found);
+    }
+    ASSERT_TRUE(ui_element_box(ui_id("gmmsg", 9)).found) << "Everyone";
+    click(ui_id("gmmsg", 8));
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAll) << "Allies is disabled while alliances are locked";
+    key(plat::kKeyEscape);
+    EXPECT_TRUE(stack().empty());
+
+    changeable.set(true);
+    open_message_dialog();
+    frame();
+    click(ui_id("gmmsg", 8));
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAllies);
+    EXPECT_EQ(chat_recipient_choice(), kRecipientEveryone) << "nothing told before Accept";
+    key(plat::kKeyEscape);
+    EXPECT_EQ(chat_recipient_choice(), kRecipientEveryone) << "Escape tells nothing";
+
+    open_message_dialog();
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAll);
+    frame();
+    click(ui_id("gmmsg", 8));
+    key('A');
+    EXPECT_TRUE(stack().empty()) << "Accept closes the only panel";
+    EXPECT_EQ(chat_recipient_choice(), kRecipientAllies);
+    open_message_dialog();
+    EXPECT_EQ(m.recipient_choice, kPanelSelectAllies) << "the engine's choice";
+    key(plat::kKeyEscape);
+    reset_recipient_choice();
+}
+
+// A network game's victory offers playing on: its second button answers the engine so, and the game runs on.
+TEST_F(GameMenuEnd, ANetworkVictoryMayPlayOn) {
+    ASSERT_TRUE(begin());
+    struct NetworkGame {
+        NetworkGame() { multiplayer_game = true; }
+        ~NetworkGame() { multiplayer_game = false; }
+    } network;
+    open_victory_dialog();
+    ASSERT_EQ(stack(), Stack{kGameMenuVictory});
+    EXPECT_EQ(game_menu_model().end_row, 1) << "a network game's victory";
+    EXPECT_TRUE(game_menu_model().end_second);
+    frame();
+    EXPECT_TRUE(ui_element_box(ui_id("dlgbtn", 1)).found) << "Continue Playing";
+    key('C');
+    EXPECT_TRUE(stack().empty());
+    EXPECT_TRUE(logged("game menu: victory, Continue Playing"));
+    EXPECT_TRUE(victory_state.dialog_answered);
+    EXPECT_TRUE(game_running) << "the game plays on";
+}
+
 TEST_F(GameMenuGame, TheOpenVariableActsOnceAfterThreeSeconds) {
     ::setenv("VANTRELL_GAME_MENU_OPEN", "OBJECTIVES", 1);
     game_menu_reset();
@@ -333,8 +599,10 @@ TEST(GameMenuRows, FilesAndNamesFindTheirPanels) {
         {"rez\\help.bin", kGameMenuKeys, true},
         {"rez\\savegame.bin", kGameMenuSave, true},
         {"rez\\snd_dlg.bin", kGameMenuOptions, false},
-        {"rez\\wmission.bin", kGameMenuVictory, false},
-        {"rez\\msgfltr.bin", kGameMenuMessaging, false},
+        {"rez\\wmission.bin", kGameMenuVictory, true},
+        {"rez\\lmission.bin", kGameMenuDefeat, true},
+        {"rez\\msgfltr.bin", kGameMenuMessaging, true},
+        {"rez\\teamfltr.bin", kGameMenuAlliances, true},
         {"rez\\nothing.bin", -1, false},
     };
     for (const Case& c : cases) {
