@@ -378,11 +378,21 @@ TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgra
 
     // Closed, the dialog gives back the game menu under it; its Escape gives the game back, whose Alt+F4
     // asks the quit question, with X for Exit Program.
-    key("Escape");
-    ASSERT_TRUE(wait_for_capture(
-        "the game menu closed", tmp_ / "reveal_program_menu_closed.png", 30,
-        [](const Picture& p) { return !save_dialog_shown(p) && !menu_shown(p); },
-        std::chrono::milliseconds(0), [this] { return said(); }));
+    // xdotool's keys to a window carry no time, so a release still queued when the next press of the same
+    // key comes reads to the window system as a held key's repeat, which the menu ignores: a press that
+    // found the menu still open is sent again, at most twice more.
+    const auto menu_closed = [](const Picture& p) { return !save_dialog_shown(p) && !menu_shown(p); };
+    bool       closed      = false;
+    for (int press = 0; press < 3 && !closed && !ended(); ++press) {
+        key("Escape");
+        const uint64_t give_up = plat::tick_count_ms() + 10000;
+        while (!closed && !ended() && plat::tick_count_ms() < give_up) {
+            const Picture now = capture(tmp_ / "reveal_program_menu_closed.png");
+            closed            = now.w != 0 && menu_closed(now);
+            plat::sleep_ms(100);  // the poll's interval, not a wait for the program
+        }
+    }
+    ASSERT_TRUE(closed) << "the game menu stayed open after three Escapes\n" << said();
     key("alt+F4");
     ASSERT_TRUE(wait_for_capture("the quit question", tmp_ / "reveal_program_quit.png", 30, &exit_asked,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
