@@ -484,6 +484,22 @@ bool write_mod_rows_to_engine() {
     return written;
 }
 
+void put_mod_rows_back() {
+    if (!rows_in_engine) {
+        return;
+    }
+    // The classic files loaded for this game hold the classic rows of units and orders again; the counts go
+    // back with them, the mod's lists stop answering and the console's button sets are the classic ones
+    // again.
+    set_classic_counts();
+    // The tables loaded once at start (flingy, sprites, images, sounds) still hold the mod's edits.
+    restore_classic_rows();
+    set_requirement_mod_hooks(nullptr);
+    draw_mod_console_art(false);
+    apply_mod_command_cards(false);
+    rows_in_engine = false;
+}
+
 void mod_data_for_game() {
     // What the last game's pushes and mode brought goes before this game is made of the mod data.
     put_away_pushed_data();
@@ -515,17 +531,8 @@ void mod_data_for_game() {
         // Applied anew each game: the sets the last game's cards changed go back first.
         apply_mod_command_cards(true);
         rows_in_engine = true;
-    } else if (rows_in_engine) {
-        // The classic files loaded for this game hold the classic rows of units and orders again; the
-        // counts go back with them, the mod's lists stop answering and the console's button sets are the
-        // classic ones again.
-        set_classic_counts();
-        // The tables loaded once at start (flingy, sprites, images, sounds) still hold the mod's edits.
-        restore_classic_rows();
-        set_requirement_mod_hooks(nullptr);
-        draw_mod_console_art(false);
-        apply_mod_command_cards(false);
-        rows_in_engine = false;
+    } else {
+        put_mod_rows_back();
     }
     // The scripts see the mode whose data this game loaded, with its settings and run.
     if (mode_data_loaded != 0) {

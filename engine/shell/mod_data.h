@@ -20,6 +20,8 @@ void load_mod_data();
 // mod_data_for_game: the mod's rows into the engine's tables for one game, or the classic ones back when
 // the program's own rules are off.
 void mod_data_for_game();
+// put_mod_rows_back: the classic rows and counts back in the engine when the last game had the mod's rows.
+void put_mod_rows_back();
 
 // write_row_to_engine: the row's values into the engine's columns of the table; false with mod_error_text
 // "<table> <row>.<column> is past the rows the build holds" when a column has no room for the row's id

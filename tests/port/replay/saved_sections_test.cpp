@@ -528,7 +528,15 @@ TEST_F(SavedSections, EveryDamagedOwnSectionIsRefusedWithItsReasonAndLeavesNothi
     };
     for (const Case& c : cases) {
         const std::string why = load(c.bytes);
-        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        EXPECT_NE(why.find(c.reason), std::string::npos)
+            << c.what << ": " << why << "\n"
+            << [&] {
+                   std::string tags;
+                   for (const Section& s : sections_of(c.bytes)) {
+                       tags += s.tag + " ";
+                   }
+                   return "the file's sections: " + tags;
+               }();
         EXPECT_FALSE(own_sections_read()) << c.what;
         EXPECT_FALSE(saved_state_loaded()) << c.what;
         EXPECT_FALSE(game_running) << c.what;
