@@ -62,9 +62,6 @@ protected:
         mods_.use("");
         load_mod_data();
         forget();
-        // The engine's tables as a classic game after this one would have them: the next test's game may
-        // not be made through the mod data's set-up.
-        put_mod_rows_back();
     }
     static void forget() {
         reset_mod_tables();

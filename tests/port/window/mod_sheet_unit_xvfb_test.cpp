@@ -103,7 +103,6 @@ protected:
         mods_.use("");
         load_mod_data();
         forget();
-        put_mod_rows_back();
     }
     static void forget() {
         reset_mod_tables();
