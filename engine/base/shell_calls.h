@@ -4,7 +4,8 @@
 // language's typing base/library_language.h's); the orderly exit; the error log; the disc's archive and the
 // language library the start-up opened (whether an archive holds a file is base/game_archives.h's); the
 // engine's entry and the mod data's load (the game window is base/program_state.h's, the seed of a new game
-// game/game_seed.h's). The shell (shell/) sits
+// game/game_seed.h's; the game's font set is loaded by the shell as it hears the game's set-up,
+// game/game_events.h). The shell (shell/) sits
 // at the top of the engine and runs every other folder, and the start (port/start) parses the options the
 // shell reads, so neither those folders nor the start name it: they call this table, which the shell defines
 // with its routines (each entry carries the routine's own name). The entries are constant from the start, and
@@ -37,9 +38,6 @@ struct ShellCalls {
     int (*find_cd_archive)(const char* file_name);
     // One of the language library's resources by name and type (none when missing).
     const uint8_t* (*load_dialog_data)(const char* name, const char* type, uint32_t* size);
-    // The game's font set (shell/init.h: font8, font10, font16, font16x), which a game draws its text in; a
-    // set already loaded is kept.
-    void (*load_game_fonts)();
 
     // --- the entry and what the start's tools ask (shell/engine_main.h, shell/mod_data.h)
     // The engine's entry, which never returns (the game window it makes is base/program_state.h's).

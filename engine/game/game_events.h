@@ -36,17 +36,21 @@ enum class PlayerNoticedPlace {
 };
 extern EventList<PlayerNoticed, PlayerNoticedPlace> player_noticed;
 
-// A game's set-up reached the parts shown around the game view, in four stages: `palette_loaded` once the
-// tileset's palette is in and the interface colours are chosen from it; `map_read` once the map's data is
-// read and the view put on its limits, before the start units are made; `view_coming` once the fog's viewer
-// is set, the game view's layer placed by the last place; `view_placed` once it is, before the replay or the
-// recording starts. A restored game is told too. Each place hears every stage and does its part at its own.
+// A game's set-up reached the parts shown around the game view, in five stages: `map_chosen` once it has a
+// map (or a saved game) to set up, before the generators are seeded and any table of the last game is
+// touched; `palette_loaded` once the tileset's palette is in and the interface colours are chosen from it;
+// `map_read` once the map's data is read and the view put on its limits, before the start units are made;
+// `view_coming` once the fog's viewer is set, the game view's layer placed by the last place; `view_placed`
+// once it is, before the replay or the recording starts. A restored game is told too. Each place hears every
+// stage and does its part at its own.
 struct GameSettingUp {
-    enum class Stage : uint8_t { palette_loaded, map_read, view_coming, view_placed };
+    enum class Stage : uint8_t { map_chosen, palette_loaded, map_read, view_coming, view_placed };
     Stage                    stage   = Stage::palette_loaded;
     const KovelPaletteEntry* palette = nullptr;  // `palette_loaded`: the game's palette
 };
 enum class GameSettingUpPlace {
+    shell,    // the game's font set, which the game's text draws in (`map_chosen`); the menus get theirs back
+              // when the game is over
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
               // and the panel (`view_coming`); the game's text table (`view_placed`)
     dialogs,  // no in-game menu is counted as open (`map_read`)

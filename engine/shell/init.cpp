@@ -15,6 +15,7 @@
 #include "dialogs/opt_dlgs.h"
 #include "dialogs/vid_dlg.h"
 #include "game/cheats.h"
+#include "game/game_events.h"
 #include "game/gamedata.h"
 #include "game/gametype.h"
 #include "menus/glue.h"
@@ -390,6 +391,20 @@ void load_language_library() {
 void load_game_fonts() {
     load_font_set(2);
 }
+
+namespace {
+
+// The game's text (the console's numbers, the tooltips, the chat) draws in the game's font set, loaded once
+// the set-up has a map; the menus get theirs back when the game is over.
+void load_fonts_for_game(const GameSettingUp& setting_up, void*) {
+    if (setting_up.stage == GameSettingUp::Stage::map_chosen) {
+        load_game_fonts();
+    }
+}
+[[maybe_unused]] const bool kGameFontsListenerPlaced =
+    (game_setting_up.listen(GameSettingUpPlace::shell, load_fonts_for_game), true);
+
+}  // namespace
 
 void load_menu_fonts() {
     load_font_set(1);

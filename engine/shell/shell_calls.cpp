@@ -16,7 +16,6 @@ constinit const ShellCalls shell_calls = {
     .write_error_log    = write_error_log,
     .find_cd_archive    = find_cd_archive,
     .load_dialog_data   = load_dialog_data,
-    .load_game_fonts    = load_game_fonts,
     .engine_main        = engine_main,
     .load_mod_data      = load_mod_data,
 };
