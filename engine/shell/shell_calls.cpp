@@ -12,7 +12,6 @@
 constinit const ShellCalls shell_calls = {
     .engine_window_proc = engine_window_proc,
     .pump_messages      = pump_messages,
-    .run_exit_callbacks = run_exit_callbacks,
     .write_error_log    = write_error_log,
     .find_cd_archive    = find_cd_archive,
     .load_dialog_data   = load_dialog_data,
