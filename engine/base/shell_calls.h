@@ -2,7 +2,7 @@
 // message pump (the input handlers it hands events to, the accelerators' choice and the pointer's position
 // are records of base/input_handlers.h, the window's focus base/input_events.h's, the input method for the
 // language's typing base/library_language.h's, the orderly exit base/exit_callbacks.h's); the error log; the
-// disc's archive and the language library the start-up opened (whether an archive holds a file is
+// language library the start-up opened (the disc's archive and whether an archive holds a file are
 // base/game_archives.h's); the engine's entry and the mod data's load (the game window is
 // base/program_state.h's, the seed of a new game game/game_seed.h's; the game's font set is loaded by the
 // shell as it hears the game's set-up, game/game_events.h). The shell (shell/) sits at the top of the engine
@@ -30,10 +30,8 @@ struct ShellCalls {
     // A line of the error log in the data folder's "Errors/" folder.
     void (*write_error_log)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-    // --- the archives and the language library (shell/init.h, shell/language_library.h; the open archives
-    // are base/game_archives.h's, the library's language base/library_language.h's)
-    // Looks for the disc's archive holding the file; nonzero when one was found.
-    int (*find_cd_archive)(const char* file_name);
+    // --- the language library (shell/language_library.h; the archives are base/game_archives.h's, the
+    // library's language base/library_language.h's)
     // One of the language library's resources by name and type (none when missing).
     const uint8_t* (*load_dialog_data)(const char* name, const char* type, uint32_t* size);
 
