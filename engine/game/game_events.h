@@ -115,7 +115,7 @@ enum class TriggerSkippedPlace {
 extern EventList<TriggerSkipped, TriggerSkippedPlace> trigger_skipped;
 
 // A logic frame and its triggers ran (not while the game or a replay is held), in two stages: `checked`
-// first, then the network game's frame hook and the run's record of the frame, then `recorded`.
+// first, then the network game's frame hook, then `recorded`.
 struct GameFrameFinished {
     enum class Stage : uint8_t { checked, recorded };
     uint32_t frame = 0;  // the frame counter after the frame
@@ -123,6 +123,8 @@ struct GameFrameFinished {
 };
 enum class GameFrameFinishedPlace {
     replay_checks,   // the replay's and the saved game's checks of the frame's state (at `checked`)
+    record_run,      // the recording run's record of the frame: its state hash, its orders, its end (at
+                     // `recorded`)
     observe,         // a watched computer game's frame (at `recorded`)
     snapprobe,       // the snapshot probe's frame (at `recorded`)
     snaptest,        // the snapshot test's frame (at `recorded`)
@@ -130,6 +132,15 @@ enum class GameFrameFinishedPlace {
     count
 };
 extern EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;
+
+// A pass of the game loop begins, before the window's messages are pumped.
+struct GameLoopPassBegan {};
+enum class GameLoopPassBeganPlace {
+    record_run,  // the recording run reads its options and ends the game at a stop signal or a held last
+                 // replay frame
+    count
+};
+extern EventList<GameLoopPassBegan, GameLoopPassBeganPlace> game_loop_pass_began;
 
 // One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
 // centring key goes to the unit and the minimap pings it with the ping kind `ping`.

@@ -1,6 +1,8 @@
 // The start's side of port/base/port_start_calls.h: its own routines, for the folders below it.
 #include "port/base/port_start_calls.h"
 
+#include "engine/game/game_events.h"
+
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
 #include "port/start/port_observe.h"
@@ -21,8 +23,6 @@ constinit const StartCalls start_calls = {
     .startup_in_progress          = startup_in_progress,
     .startup_first_frame          = startup_first_frame,
     .show_start_failure           = show_start_failure,
-    .record_run_frame             = record_run_frame,
-    .record_run_pass              = record_run_pass,
     .record_apm_action            = record_apm_action,
     .call_observe_frame_hook      = call_observe_frame_hook,
     .restart_self                 = restart_self,
@@ -32,3 +32,21 @@ constinit const StartCalls start_calls = {
     .offer_game_pointer_to_layers = offer_game_pointer_to_layers,
     .offer_pointer_to_layers      = offer_pointer_to_layers,
 };
+
+namespace {
+
+// The recording run hears each frame the game finished and each pass of its loop; placed here, with the
+// start's table, so that every program and test that runs the game loop has them.
+void record_finished_frame(const GameFrameFinished& finished, void*) {
+    if (finished.stage == GameFrameFinished::Stage::recorded) {
+        record_run_frame();
+    }
+}
+void record_loop_pass(const GameLoopPassBegan&, void*) {
+    record_run_pass();
+}
+[[maybe_unused]] const bool kRecordRunListenersPlaced =
+    (game_frame_finished.listen(GameFrameFinishedPlace::record_run, record_finished_frame),
+     game_loop_pass_began.listen(GameLoopPassBeganPlace::record_run, record_loop_pass), true);
+
+}  // namespace
