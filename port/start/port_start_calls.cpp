@@ -2,6 +2,7 @@
 #include "port/base/port_start_calls.h"
 
 #include "engine/game/game_events.h"
+#include "engine/net/net_events.h"
 
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
@@ -23,7 +24,6 @@ constinit const StartCalls start_calls = {
     .startup_in_progress          = startup_in_progress,
     .startup_first_frame          = startup_first_frame,
     .show_start_failure           = show_start_failure,
-    .record_apm_action            = record_apm_action,
     .call_observe_frame_hook      = call_observe_frame_hook,
     .restart_self                 = restart_self,
     .register_layer               = register_layer,
@@ -45,6 +45,13 @@ void record_finished_frame(const GameFrameFinished& finished, void*) {
 void record_loop_pass(const GameLoopPassBegan&, void*) {
     record_run_pass();
 }
+// The HUD's action count hears each command the local player queues.
+void count_queued_command(const CommandQueued& queued, void*) {
+    record_apm_action(queued.command, queued.size);
+}
+[[maybe_unused]] const bool kActionCountListenerPlaced =
+    (command_queued.listen(CommandQueuedPlace::action_count, count_queued_command), true);
+
 [[maybe_unused]] const bool kRecordRunListenersPlaced =
     (game_frame_finished.listen(GameFrameFinishedPlace::record_run, record_finished_frame),
      game_loop_pass_began.listen(GameLoopPassBeganPlace::record_run, record_loop_pass), true);
