@@ -1,12 +1,13 @@
 // What the folders below the program's start ask of it: the launch record and the maps folders it worked out,
 // lines of its start-up log (the system facts are port_system_fact_table.h's; the recording run hears the
 // game's frames and loop passes as events of engine/game/game_events.h, the HUD's action count the queued
-// commands as engine/net/net_events.h's), the observation interface's frame hook, the restart of the program,
-// and the registry of the layers on top of the engine. The start (port/start) sits at the top of the tree and
-// runs every other folder, so those folders never name it: they call this table, which the start defines with
-// its routines (each entry carries the routine's own name). The entries are constant from the start, and
-// every call does exactly what the routine called by name did. The survey's folder and times, which the
-// network games' log shares with the survey files, are port_survey_folder.h's.
+// commands as engine/net/net_events.h's, the observation interface's frame hook the checked frames as
+// port/replay/port_replay_events.h's), the restart of the program, and the registry of the layers on top of
+// the engine. The start (port/start) sits at the top of the tree and runs every other folder, so those
+// folders never name it: they call this table, which the start defines with its routines (each entry carries
+// the routine's own name). The entries are constant from the start, and every call does exactly what the
+// routine called by name did. The survey's folder and times, which the network games' log shares with the
+// survey files, are port_survey_folder.h's.
 #pragma once
 
 #include <array>
@@ -40,8 +41,7 @@ struct StartCalls {
     void (*show_start_failure)(const char* step, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
 
-    // --- the observation interface and the restart
-    void (*call_observe_frame_hook)();
+    // --- the restart
     // Starts the program again with the same command line less one option; false when it could not.
     bool (*restart_self)(const char* drop_option);
 

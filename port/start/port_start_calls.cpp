@@ -3,6 +3,7 @@
 
 #include "engine/game/game_events.h"
 #include "engine/net/net_events.h"
+#include "port/replay/port_replay_events.h"
 
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
@@ -24,7 +25,6 @@ constinit const StartCalls start_calls = {
     .startup_in_progress          = startup_in_progress,
     .startup_first_frame          = startup_first_frame,
     .show_start_failure           = show_start_failure,
-    .call_observe_frame_hook      = call_observe_frame_hook,
     .restart_self                 = restart_self,
     .register_layer               = register_layer,
     .layer_view_rect              = layer_view_rect,
@@ -51,6 +51,13 @@ void count_queued_command(const CommandQueued& queued, void*) {
 }
 [[maybe_unused]] const bool kActionCountListenerPlaced =
     (command_queued.listen(CommandQueuedPlace::action_count, count_queued_command), true);
+
+// The observation interface's frame hook hears each frame whose state checks ran.
+void observe_checked_frame(const ReplayFrameChecked&, void*) {
+    call_observe_frame_hook();
+}
+[[maybe_unused]] const bool kObserveListenerPlaced =
+    (replay_frame_checked.listen(ReplayFrameCheckedPlace::observe, observe_checked_frame), true);
 
 [[maybe_unused]] const bool kRecordRunListenersPlaced =
     (game_frame_finished.listen(GameFrameFinishedPlace::record_run, record_finished_frame),
