@@ -4,7 +4,6 @@
 #include "engine/game/game_events.h"
 #include "engine/net/net_events.h"
 #include "port/replay/port_replay_events.h"
-
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
 #include "port/start/port_observe.h"
@@ -15,22 +14,17 @@
 #include "port/start/port_system_facts.h"
 
 constinit const StartCalls start_calls = {
-    .launch_options               = launch_setup_options,
-    .maps_folders                 = maps_folders,
-    .maps_folder_count            = maps_folder_count,
-    .maps_folder_path             = maps_folder_path,
-    .make_maps_relative_path      = make_maps_relative_path,
-    .find_maps_file               = find_maps_file,
-    .log_startup_step             = log_startup_step,
-    .startup_in_progress          = startup_in_progress,
-    .startup_first_frame          = startup_first_frame,
-    .show_start_failure           = show_start_failure,
-    .restart_self                 = restart_self,
-    .register_layer               = register_layer,
-    .layer_view_rect              = layer_view_rect,
-    .layer_flag_active            = layer_flag_active,
-    .offer_game_pointer_to_layers = offer_game_pointer_to_layers,
-    .offer_pointer_to_layers      = offer_pointer_to_layers,
+    .launch_options          = launch_setup_options,
+    .maps_folders            = maps_folders,
+    .maps_folder_count       = maps_folder_count,
+    .maps_folder_path        = maps_folder_path,
+    .make_maps_relative_path = make_maps_relative_path,
+    .find_maps_file          = find_maps_file,
+    .log_startup_step        = log_startup_step,
+    .startup_in_progress     = startup_in_progress,
+    .startup_first_frame     = startup_first_frame,
+    .show_start_failure      = show_start_failure,
+    .restart_self            = restart_self,
 };
 
 namespace {
