@@ -2,12 +2,12 @@
 // lines of its start-up log (the system facts are port_system_fact_table.h's; the recording run hears the
 // game's frames and loop passes as events of engine/game/game_events.h, the HUD's action count the queued
 // commands as engine/net/net_events.h's, the observation interface's frame hook the checked frames as
-// port/replay/port_replay_events.h's), and the restart of the program (the registry of the layers on top of
-// the engine is port_layer_record.h's). The start (port/start) sits at the top of the tree and runs every
-// other folder, so those folders never name it: they call this table, which the start defines with its
-// routines (each entry carries the routine's own name). The entries are constant from the start, and every
-// call does exactly what the routine called by name did. The survey's folder and times, which the network
-// games' log shares with the survey files, are port_survey_folder.h's.
+// port/replay/port_replay_events.h's; the registry of the layers on top of the engine is
+// port_layer_record.h's, the program's restart port_restart.h's). The start (port/start) sits at the top of
+// the tree and runs every other folder, so those folders never name it: they call this table, which the start
+// defines with its routines (each entry carries the routine's own name). The entries are constant from the
+// start, and every call does exactly what the routine called by name did. The survey's folder and times,
+// which the network games' log shares with the survey files, are port_survey_folder.h's.
 #pragma once
 
 #include <array>
@@ -40,9 +40,5 @@ struct StartCalls {
     // Logs the failed step, shows the start-up failure and ends the process: never returns.
     void (*show_start_failure)(const char* step, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
-
-    // --- the restart
-    // Starts the program again with the same command line less one option; false when it could not.
-    bool (*restart_self)(const char* drop_option);
 };
 extern const StartCalls start_calls;

@@ -24,7 +24,6 @@ constinit const StartCalls start_calls = {
     .startup_in_progress     = startup_in_progress,
     .startup_first_frame     = startup_first_frame,
     .show_start_failure      = show_start_failure,
-    .restart_self            = restart_self,
 };
 
 namespace {
