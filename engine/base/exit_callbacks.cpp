@@ -4,6 +4,8 @@
 
 #include "base/fatal_error.h"
 
+constinit EventList<ProgramEnding, ProgramEndingPlace> program_ending;
+
 namespace {
 
 ExitCallback* g_exit_list  = nullptr;
@@ -60,4 +62,10 @@ void forget_exit_callbacks() {
     g_exit_list  = nullptr;
     g_exit_index = kExitCallbackSlots - 1;
     g_exit_ran   = false;
+}
+
+void run_exit_callbacks(uint8_t exit_code) {
+    walk_exit_callbacks(exit_code);
+    program_ending.raise({exit_code});
+    std::exit(exit_code);
 }

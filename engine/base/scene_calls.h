@@ -39,9 +39,6 @@ struct SceneCalls {
                              const uint8_t* fog_tables, const uint8_t* coarse, int coarse_pitch,
                              int ring_width, int ring_height, const uint8_t* light_ramp);
     bool (*record_scene_star_picture)(const uint8_t* pixels, int x, int y, int width, int height);
-    // The pass-keep check (VANTRELL_PASS_KEEP_CHECK): whether it is on, and a checked pass's differences.
-    bool (*pass_keep_check_on)();
-    void (*log_pass_keep_check)(const char* name, uint32_t differences);
 
     // --- pictures, glyphs, bitmaps and lines
     // ------------------------------------------------------------------- set_scene_source: the image draw

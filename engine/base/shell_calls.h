@@ -1,14 +1,15 @@
 // What the engine's folders and the program's start ask of the shell above them: the window procedure's
 // message pump (the input handlers it hands events to, the accelerators' choice and the pointer's position
 // are records of base/input_handlers.h, the window's focus base/input_events.h's, the input method for the
-// language's typing base/library_language.h's); the orderly exit; the error log; the disc's archive and the
-// language library the start-up opened (whether an archive holds a file is base/game_archives.h's); the
-// engine's entry and the mod data's load (the game window is base/program_state.h's, the seed of a new game
-// game/game_seed.h's). The shell (shell/) sits
-// at the top of the engine and runs every other folder, and the start (port/start) parses the options the
-// shell reads, so neither those folders nor the start name it: they call this table, which the shell defines
-// with its routines (each entry carries the routine's own name). The entries are constant from the start, and
-// every call does exactly what the routine called by name did.
+// language's typing base/library_language.h's, the orderly exit base/exit_callbacks.h's); the error log; the
+// language library the start-up opened (the disc's archive and whether an archive holds a file are
+// base/game_archives.h's); the engine's entry and the mod data's load (the game window is
+// base/program_state.h's, the seed of a new game game/game_seed.h's; the game's font set is loaded by the
+// shell as it hears the game's set-up, game/game_events.h). The shell (shell/) sits at the top of the engine
+// and runs every other folder, and the start (port/start) parses the options the shell reads, so neither
+// those folders nor the start name it: they call this table, which the shell defines with its routines (each
+// entry carries the routine's own name). The entries are constant from the start, and every call does exactly
+// what the routine called by name did.
 #pragma once
 
 #include <cstddef>
@@ -25,21 +26,14 @@ struct ShellCalls {
     // One pass of the message pump: window messages become the engine's input events.
     void (*pump_messages)(int flags);
 
-    // --- the exit and the error log
-    // Runs the exit callbacks once (newest first), closes the error log and ends the process: never returns.
-    void (*run_exit_callbacks)(uint8_t exit_code);
+    // --- the error log (the orderly exit is base/exit_callbacks.h's)
     // A line of the error log in the data folder's "Errors/" folder.
     void (*write_error_log)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-    // --- the archives and the language library (shell/init.h, shell/language_library.h; the open archives
-    // are base/game_archives.h's, the library's language base/library_language.h's)
-    // Looks for the disc's archive holding the file; nonzero when one was found.
-    int (*find_cd_archive)(const char* file_name);
+    // --- the language library (shell/language_library.h; the archives are base/game_archives.h's, the
+    // library's language base/library_language.h's)
     // One of the language library's resources by name and type (none when missing).
     const uint8_t* (*load_dialog_data)(const char* name, const char* type, uint32_t* size);
-    // The game's font set (shell/init.h: font8, font10, font16, font16x), which a game draws its text in; a
-    // set already loaded is kept.
-    void (*load_game_fonts)();
 
     // --- the entry and what the start's tools ask (shell/engine_main.h, shell/mod_data.h)
     // The engine's entry, which never returns (the game window it makes is base/program_state.h's).

@@ -42,6 +42,7 @@ void set_up_for_game(const GameSettingUp& setting_up, void*) {
         case GameSettingUp::Stage::view_placed:
             load_stat_txt();
             break;
+        case GameSettingUp::Stage::map_chosen:
         case GameSettingUp::Stage::map_read:
             break;
     }

@@ -10,11 +10,11 @@
 
 #include "ai/AiLevel.h"
 #include "base/classic_options.h"
+#include "base/exit_callbacks.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "base/shell_calls.h"
 #include "game/game_menu_calls.h"
 #include "game/game_replay_events.h"
 #include "game/game_setup.h"
@@ -804,14 +804,13 @@ bool direct_start_once(bool menus_shown) {
                 "not shown: the window is hidden; without a game started from the command line "
                 "the program ends");
         }
-        shell_calls.run_exit_callbacks(1);
+        run_exit_callbacks(1);
         return false;
     }
     if (menus_shown && !started_direct) {
         return true;
     }
     start_calls.log_startup_step("menus", "not shown after the game: the program ends");
-    shell_calls.run_exit_callbacks(
-        static_cast<uint8_t>(plat::exit_code_after_stop(direct_game_refused ? 1 : 0)));
+    run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(direct_game_refused ? 1 : 0)));
     return false;
 }

@@ -36,17 +36,21 @@ enum class PlayerNoticedPlace {
 };
 extern EventList<PlayerNoticed, PlayerNoticedPlace> player_noticed;
 
-// A game's set-up reached the parts shown around the game view, in four stages: `palette_loaded` once the
-// tileset's palette is in and the interface colours are chosen from it; `map_read` once the map's data is
-// read and the view put on its limits, before the start units are made; `view_coming` once the fog's viewer
-// is set, the game view's layer placed by the last place; `view_placed` once it is, before the replay or the
-// recording starts. A restored game is told too. Each place hears every stage and does its part at its own.
+// A game's set-up reached the parts shown around the game view, in five stages: `map_chosen` once it has a
+// map (or a saved game) to set up, before the generators are seeded and any table of the last game is
+// touched; `palette_loaded` once the tileset's palette is in and the interface colours are chosen from it;
+// `map_read` once the map's data is read and the view put on its limits, before the start units are made;
+// `view_coming` once the fog's viewer is set, the game view's layer placed by the last place; `view_placed`
+// once it is, before the replay or the recording starts. A restored game is told too. Each place hears every
+// stage and does its part at its own.
 struct GameSettingUp {
-    enum class Stage : uint8_t { palette_loaded, map_read, view_coming, view_placed };
+    enum class Stage : uint8_t { map_chosen, palette_loaded, map_read, view_coming, view_placed };
     Stage                    stage   = Stage::palette_loaded;
     const KovelPaletteEntry* palette = nullptr;  // `palette_loaded`: the game's palette
 };
 enum class GameSettingUpPlace {
+    shell,    // the game's font set, which the game's text draws in (`map_chosen`); the menus get theirs back
+              // when the game is over
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
               // and the panel (`view_coming`); the game's text table (`view_placed`)
     dialogs,  // no in-game menu is counted as open (`map_read`)
@@ -111,7 +115,7 @@ enum class TriggerSkippedPlace {
 extern EventList<TriggerSkipped, TriggerSkippedPlace> trigger_skipped;
 
 // A logic frame and its triggers ran (not while the game or a replay is held), in two stages: `checked`
-// first, then the network game's frame hook and the run's record of the frame, then `recorded`.
+// first, then the network game's frame hook, then `recorded`.
 struct GameFrameFinished {
     enum class Stage : uint8_t { checked, recorded };
     uint32_t frame = 0;  // the frame counter after the frame
@@ -119,6 +123,8 @@ struct GameFrameFinished {
 };
 enum class GameFrameFinishedPlace {
     replay_checks,   // the replay's and the saved game's checks of the frame's state (at `checked`)
+    record_run,      // the recording run's record of the frame: its state hash, its orders, its end (at
+                     // `recorded`)
     observe,         // a watched computer game's frame (at `recorded`)
     snapprobe,       // the snapshot probe's frame (at `recorded`)
     snaptest,        // the snapshot test's frame (at `recorded`)
@@ -126,6 +132,15 @@ enum class GameFrameFinishedPlace {
     count
 };
 extern EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;
+
+// A pass of the game loop begins, before the window's messages are pumped.
+struct GameLoopPassBegan {};
+enum class GameLoopPassBeganPlace {
+    record_run,  // the recording run reads its options and ends the game at a stop signal or a held last
+                 // replay frame
+    count
+};
+extern EventList<GameLoopPassBegan, GameLoopPassBeganPlace> game_loop_pass_began;
 
 // One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
 // centring key goes to the unit and the minimap pings it with the ping kind `ping`.

@@ -37,7 +37,6 @@
 #include "net/replay_header.h"
 #include "platform/clock.h"
 #include "port/base/port_rules.h"
-#include "port/base/port_start_calls.h"
 #include "port/svc/svc_control.h"
 #include "sound/snd_music.h"
 #include "units/combat/Bullets.h"
@@ -294,7 +293,6 @@ bool step_game_frames(bool stop_after_replay_commands) {
             if (!held) {
                 game_frame_finished.raise({frame_counter, GameFrameFinished::Stage::checked});
                 lan_frame_hook(frame_counter);
-                start_calls.record_run_frame();
                 game_frame_finished.raise({frame_counter, GameFrameFinished::Stage::recorded});
                 game_view_calls.clock_stamp_game_frame();
             }
@@ -338,7 +336,7 @@ void game_loop() {
     start_loop_schedule();
     uint32_t scroll_tick = static_cast<uint32_t>(game_view_calls.game_clock_ms());
     while (game_running) {
-        start_calls.record_run_pass();
+        game_loop_pass_began.raise({});
         // The player's keys, clicks and the window's own messages reach the game's input handlers here,
         // once per pass; an inactive window may rest in the pump.
         shell_calls.pump_messages(3);

@@ -21,7 +21,6 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
-#include "base/shell_calls.h"
 #include "base/slot_looks.h"
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
@@ -406,9 +405,7 @@ int start_game() {
     if (!saved_game_restoring && get_map_path(1)[0] == '\0') {
         return fail_setup(97);
     }
-    // The game's text (the console's numbers, the tooltips, the chat) draws in the game's font set; the
-    // shell gives the menus theirs back when the game is over.
-    shell_calls.load_game_fonts();
+    game_setting_up.raise({GameSettingUp::Stage::map_chosen});
     seed_both_generators();
     init_path_records();
     // Custom colours live from one set-up to the next: the map, the replay and the option set this game's.

@@ -7,6 +7,7 @@
 
 #include "base/frame_counter.h"
 #include "base/local_player.h"
+#include "base/pass_keep_check.h"
 #include "base/scene_calls.h"
 #include "base/screen.h"
 #include "map/light.h"
@@ -168,7 +169,7 @@ void update_view_fog_grid() {
         compute_view_fog_grid();
         std::memcpy(last_key, key, sizeof key);
         key_valid = true;
-    } else if (scene_calls.pass_keep_check_on()) {
+    } else if (pass_keep_check_on()) {
         // The kept grid must be what a rebuild would give: rebuild and count the bytes that differ.
         const uint32_t       n = fog_shade_grids.coarse_size;
         std::vector<uint8_t> kept(fog_shade_grids.raw, fog_shade_grids.raw + n);
@@ -178,7 +179,7 @@ void update_view_fog_grid() {
         for (uint32_t i = 0; i < n; ++i) {
             differ += (kept[i] != fog_shade_grids.raw[i]) + (kept[n + i] != fog_shade_grids.blurred[i]);
         }
-        scene_calls.log_pass_keep_check("the fog's grid", differ);
+        log_pass_keep_check("the fog's grid", differ);
     }
     std::memcpy(fog_shade_grids.previous, fog_shade_grids.blurred, fog_shade_grids.coarse_size);
 }

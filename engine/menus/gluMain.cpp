@@ -120,7 +120,7 @@ bool require_game_data(int text_index, const char* file_name) {
     if (game_file_exists(file_name, nullptr)) {
         return true;
     }
-    return shell_calls.find_cd_archive(file_name) != 0 && cd_archive() != nullptr &&
+    return find_cd_archive(file_name) != 0 && cd_archive() != nullptr &&
            game_file_exists(file_name, cd_archive());
 }
 

@@ -552,7 +552,7 @@ void glue_idle_check_return(DialogControl* dialog) {
     // SIGINT or SIGTERM in the menus: no game to wind up, so the program ends here, its exit callbacks
     // saving the settings and profiles as Quit does.
     if (plat::stop_signal() != 0) {
-        shell_calls.run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(0)));
+        run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(0)));
     }
     if (glue_screen == kGlueReturnScreen) {
         close_current_and_return();

@@ -15,11 +15,11 @@
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/StateCheck.h"
+#include "net/net_events.h"
 #include "net/net_player.h"
 #include "net/netapi.h"
 #include "platform/clock.h"
 #include "port/base/port_log.h"
-#include "port/base/port_start_calls.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "units/core/CUnitSelect.h"
@@ -149,7 +149,7 @@ bool send_named(uint8_t opcode, uint32_t value, const char* name) {
 }  // namespace
 
 bool queue_command(const uint8_t* command, size_t length) {
-    start_calls.record_apm_action(command, length);
+    command_queued.raise({command, length});
     if (length == 0 || length > static_cast<size_t>(kLargestCommand)) {
         return dropped(command, "no command of that length");
     }

@@ -4,3 +4,4 @@
 constinit EventList<PlayersWaited, PlayersWaitedPlace>       players_waited;
 constinit EventList<NetErrorInGame, NetErrorInGamePlace>     net_error_in_game;
 constinit EventList<ReplayReachedEnd, ReplayReachedEndPlace> replay_reached_end;
+constinit EventList<CommandQueued, CommandQueuedPlace>       command_queued;

@@ -1,8 +1,9 @@
-// What the network layer tells the dialogs above it: one record per happening and one list of listeners
-// each (base/event_list.h). The network layer raises them and never names who hears; the dialogs place
-// their listeners at start. Nothing that hears these changes the game.
+// What the network layer tells the dialogs and the start above it: one record per happening and one list of
+// listeners each (base/event_list.h). The network layer raises them and never names who hears; the dialogs
+// place their listeners at start. Nothing that hears these changes the game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/event_list.h"
@@ -37,3 +38,15 @@ enum class ReplayReachedEndPlace {
     count
 };
 extern EventList<ReplayReachedEnd, ReplayReachedEndPlace> replay_reached_end;
+
+// The local player queued a command (its bytes, opcode first), heard before the turn buffer takes or drops
+// it.
+struct CommandQueued {
+    const uint8_t* command = nullptr;
+    size_t         size    = 0;
+};
+enum class CommandQueuedPlace {
+    action_count,  // the HUD's actions per minute count it, in a game and not while a replay plays
+    count
+};
+extern EventList<CommandQueued, CommandQueuedPlace> command_queued;

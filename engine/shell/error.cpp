@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/exit_callbacks.h"
 #include "base/globals_map.h"
 #include "base/local_player.h"
 #include "net/netapi.h"
@@ -373,3 +374,15 @@ void close_error_log(bool close_file) {
         g_log_fd = -1;
     }
 }
+
+namespace {
+
+// The program's end closes the error log, and the start-up log's last line gives the code.
+void close_logs_at_end(const ProgramEnding& ending, void*) {
+    close_error_log(true);
+    log_program_end(ending.exit_code);
+}
+[[maybe_unused]] const bool kProgramEndingListenerPlaced =
+    (program_ending.listen(ProgramEndingPlace::shell, close_logs_at_end), true);
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "dialogs/opt_dlgs.h"
 #include "dialogs/vid_dlg.h"
 #include "game/cheats.h"
+#include "game/game_events.h"
 #include "game/gamedata.h"
 #include "game/gametype.h"
 #include "menus/glue.h"
@@ -55,44 +56,8 @@ KovelArchive*& patch_archive_handle     = game_archives.patch;
 KovelArchive*& expansion_archive_handle = game_archives.expansion;
 KovelArchive*& disc_archive_handle      = game_archives.disc;
 
-constexpr uint32_t kArchiveFlags     = 2;
-constexpr uint32_t kDiscArchiveFlags = 3;
-
 void copy_text(char* to, size_t room, const std::string& text) {
     std::snprintf(to, room, "%s", text.c_str());
-}
-
-std::string game_folder() {
-    char folder[260] = {};
-    get_game_folder(folder, sizeof folder, 0);
-    return folder;
-}
-
-// A classic file name in the game folder, matched without regard to case as the classic file system did.
-std::string in_game_folder(const std::string& folder, const char* name) {
-    if (auto found = plat::find_in_folder(folder, name)) {
-        return *found;
-    }
-    return plat::join_path(folder, name);
-}
-
-KovelArchive* open_archive(const std::string& path, uint32_t priority, uint32_t flags) {
-    KovelArchive* archive = nullptr;
-    return kovel_archive_open(path.c_str(), priority, flags, &archive) ? archive : nullptr;
-}
-
-// Opens an archive that becomes the disc archive when it holds the file (or any archive without a name).
-KovelArchive* open_if_it_holds(const std::string& path, uint32_t priority, uint32_t flags,
-                               const char* file_name) {
-    KovelArchive* archive = open_archive(path, priority, flags);
-    if (archive == nullptr) {
-        return nullptr;
-    }
-    if (file_name != nullptr && !game_file_exists(file_name, archive)) {
-        kovel_archive_close(archive);
-        return nullptr;
-    }
-    return archive;
 }
 
 uint8_t* load_font_bytes(const char* path, uint32_t* size) {
@@ -258,32 +223,32 @@ void open_game_archives() {
     copy_text(archive_info.program_path, sizeof archive_info.program_path, get_program_folder());
     std::snprintf(archive_info.version, sizeof archive_info.version, "Version %d.%d.%d",
                   kProgramVersion.major, kProgramVersion.minor, kProgramVersion.build);
-    const DataSource  source = get_data_source();
-    const std::string folder = game_folder();
-    const std::string main_path =
-        source == kDataVividset ? std::string(kVividsetArchiveName) : in_game_folder(folder, "Marrdat.mpq");
-    main_archive_handle = open_archive(main_path, kPriorityMain, kArchiveFlags);
+    const DataSource  source    = get_data_source();
+    const std::string folder    = game_install_folder();
+    const std::string main_path = source == kDataVividset ? std::string(kVividsetArchiveName)
+                                                          : file_in_game_folder(folder, "Marrdat.mpq");
+    main_archive_handle         = open_game_archive(main_path, kPriorityMain, kArchiveFlags);
     if (main_archive_handle == nullptr) {
         const uint32_t error = kovel_get_last_error();
         fatal_error_code("Marrdat.mpq", error != 0 ? error : 2);
     }
     std::string list;
     if (source != kDataVividset) {
-        const std::string patch = in_game_folder(folder, "ridov_or.oza");
-        patch_archive_handle    = open_archive(patch, kPriorityPatch, kArchiveFlags);
+        const std::string patch = file_in_game_folder(folder, "ridov_or.oza");
+        patch_archive_handle    = open_game_archive(patch, kPriorityPatch, kArchiveFlags);
         if (patch_archive_handle != nullptr) {
             copy_text(archive_info.patch_path, sizeof archive_info.patch_path, patch);
         }
         find_cd_archive(nullptr);
-        const std::string expansion = in_game_folder(folder, "Ashndat.mpq");
-        expansion_archive_handle    = open_archive(expansion, kPriorityExpansion, kArchiveFlags);
+        const std::string expansion = file_in_game_folder(folder, "Ashndat.mpq");
+        expansion_archive_handle    = open_game_archive(expansion, kPriorityExpansion, kArchiveFlags);
         if (expansion_archive_handle != nullptr) {
             list = expansion + ";";
         }
     }
     if (source == kDataBoth) {
         // Opened as one more archive above every classic one, so its files win.
-        if (open_archive(kVividsetArchiveName, kPriorityVividsetBeside, kArchiveFlags) == nullptr) {
+        if (open_game_archive(kVividsetArchiveName, kPriorityVividsetBeside, kArchiveFlags) == nullptr) {
             log_startup_step("archives", "the Vividset storage did not open beside the classic archives");
         }
     }
@@ -321,42 +286,6 @@ void check_data_version(const char* name) {
                  kExpectedDataVersion, ended ? static_cast<int>(found) : 0);
 }
 
-int find_cd_archive(const char* file_name) {
-    if (disc_archive_handle != nullptr) {
-        return 1;
-    }
-    const std::string folder = game_folder();
-    for (const char* name : {"AshenRim.mpq", "Dunmarrow.mpq"}) {
-        disc_archive_handle =
-            open_if_it_holds(in_game_folder(folder, name), kPriorityDisc, kArchiveFlags, file_name);
-        if (disc_archive_handle != nullptr) {
-            return 1;
-        }
-    }
-    disc_archive_handle = open_cd_archive("\\Install.exe", kPriorityDisc, file_name);
-    return disc_archive_handle != nullptr ? 1 : 0;
-}
-
-KovelArchive* open_cd_archive(const char* path_tail, uint32_t priority, const char* file_name) {
-    char stored[260] = {};
-    if (kovel_reg_load_string(kClassicRegistryKey, "DunmCD", 0, stored, sizeof stored) && stored[0] != '\0') {
-        if (KovelArchive* a =
-                open_if_it_holds(in_game_folder(stored, path_tail + std::strspn(path_tail, "\\/")), priority,
-                                 kDiscArchiveFlags, file_name)) {
-            return a;
-        }
-    }
-    // There are no drive letters here; a disc shows up as a mounted folder, which the stored value names.
-    return nullptr;
-}
-
-void close_cd_archive() {
-    if (disc_archive_handle != nullptr) {
-        kovel_archive_close(disc_archive_handle);
-        disc_archive_handle = nullptr;
-    }
-}
-
 void close_game_archives(uint8_t) {
     close_cd_archive();
     for (KovelArchive** a : {&expansion_archive_handle, &patch_archive_handle, &main_archive_handle}) {
@@ -368,7 +297,7 @@ void close_game_archives(uint8_t) {
 }
 
 void load_language_library() {
-    std::string path = in_game_folder(game_folder(), "local.dll");
+    std::string path = file_in_game_folder(game_install_folder(), "local.dll");
     if (!plat::file_exists(path)) {
         char vividset[260] = {};
         if (find_vividset_local_library(vividset, sizeof vividset)) {
@@ -390,6 +319,20 @@ void load_language_library() {
 void load_game_fonts() {
     load_font_set(2);
 }
+
+namespace {
+
+// The game's text (the console's numbers, the tooltips, the chat) draws in the game's font set, loaded once
+// the set-up has a map; the menus get theirs back when the game is over.
+void load_fonts_for_game(const GameSettingUp& setting_up, void*) {
+    if (setting_up.stage == GameSettingUp::Stage::map_chosen) {
+        load_game_fonts();
+    }
+}
+[[maybe_unused]] const bool kGameFontsListenerPlaced =
+    (game_setting_up.listen(GameSettingUpPlace::shell, load_fonts_for_game), true);
+
+}  // namespace
 
 void load_menu_fonts() {
     load_font_set(1);

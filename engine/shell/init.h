@@ -16,13 +16,6 @@ struct KovelArchive;
 
 inline constexpr int kExpectedDataVersion = 17;
 
-// Search priorities of the archives the engine keeps.
-inline constexpr uint32_t kPriorityVividsetBeside = 8000;
-inline constexpr uint32_t kPriorityPatch          = 7000;
-inline constexpr uint32_t kPriorityExpansion      = 2500;
-inline constexpr uint32_t kPriorityMain           = 2000;
-inline constexpr uint32_t kPriorityDisc           = 1000;
-
 // What the saved-game header records of the archives in use.
 struct ArchiveInfo {
     uint32_t size;  // 40, the classic record's size
@@ -38,11 +31,9 @@ extern bool sound_switched_off;
 void engine_init();
 void open_game_archives();
 // check_data_version: returns only when the file holds the version 17 (else fatal).
-void          check_data_version(const char* name);
-int           find_cd_archive(const char* file_name);
-KovelArchive* open_cd_archive(const char* path_tail, uint32_t priority, const char* file_name);
-void          close_game_archives(uint8_t exit_code);
-void          close_cd_archive();
+void check_data_version(const char* name);
+// The disc's archive is base/game_archives.h's (find_cd_archive, close_cd_archive).
+void close_game_archives(uint8_t exit_code);
 
 void load_language_library();
 void load_game_fonts();

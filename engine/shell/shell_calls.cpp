@@ -12,11 +12,8 @@
 constinit const ShellCalls shell_calls = {
     .engine_window_proc = engine_window_proc,
     .pump_messages      = pump_messages,
-    .run_exit_callbacks = run_exit_callbacks,
     .write_error_log    = write_error_log,
-    .find_cd_archive    = find_cd_archive,
     .load_dialog_data   = load_dialog_data,
-    .load_game_fonts    = load_game_fonts,
     .engine_main        = engine_main,
     .load_mod_data      = load_mod_data,
 };

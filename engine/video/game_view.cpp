@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/pass_keep_check.h"
 #include "base/scene_calls.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
@@ -152,11 +153,11 @@ void cell_refresh(void*, const LayerArea*) {
     // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied; the
     // GPU scene keeps its own tiles while the view did not change, the pass-keep check redraws them anyway.
     const bool kept_terrain = scene_calls.scene_on_gpu() && scene_calls.scene_view_unchanged();
-    if (!kept_terrain || scene_calls.pass_keep_check_on()) {
+    if (!kept_terrain || pass_keep_check_on()) {
         const uint32_t before = scene_calls.scene_tile_count();
         refresh_view_tiles();
         if (kept_terrain) {
-            scene_calls.log_pass_keep_check("cell_refresh", scene_calls.scene_tile_count() - before);
+            log_pass_keep_check("cell_refresh", scene_calls.scene_tile_count() - before);
         }
     }
     if (whole) {

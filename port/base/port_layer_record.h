@@ -1,6 +1,12 @@
-// A layer's record: the modern layer's screens and tools on top of the classic engine each describe
-// themselves by one constant descriptor, which the layer registry of the program's start (port/start/
-// port_layers.h) takes through the start's table of calls (port/base/port_start_calls.h).
+// The layer registry: the modern layer's screens and tools on top of the classic engine (cutscenes, debug
+// tools, trainer, benchmark and lab views, the in-game menu, the cursor, ...). Each is a constant descriptor
+// with a name, an order, flags and up to eight hooks, registered by a static initialiser of its own file.
+// The registry is the modern layer's ground, so that any folder registers its layer and asks the layers
+// without calling up into the start; the keys' walks, which need the game's state, are the start's
+// (port/start/port_layers.h).
+//
+// Drawing goes bottom-up (lowest order first, so higher layers draw over lower ones); input goes top-down,
+// and the first layer that takes an input ends the walk. Equal orders keep their registration order.
 #pragma once
 
 #include <cstdint>
@@ -29,3 +35,24 @@ struct LayerDescriptor {
     bool (*pointer)(float x, float y);
     bool (*wheel)(int32_t delta);
 };
+
+inline constexpr int kMaxLayers = 32;
+
+// Takes a layer into its place by order; false for none or a full registry (told on standard error).
+bool register_layer(const LayerDescriptor* layer);
+bool draw_layers(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h);
+// The view of the topmost active layer that has one, else the whole window.
+void layer_view_rect(float window_w, float window_h, float* x, float* y, float* w, float* h);
+// True when an active layer has one of the mask's flags.
+bool layer_flag_active(uint32_t mask);
+bool offer_input_to_layers(uint32_t message, uint64_t wparam, int64_t lparam);
+bool offer_message_to_layers(uint32_t message, uint64_t wparam, int64_t lparam);
+// The pointer to the layers that take the game's pointer (kLayerGamePointer), or to the others.
+bool offer_game_pointer_to_layers(float x, float y);
+bool offer_pointer_to_layers(float x, float y);
+bool offer_wheel_to_layers(int32_t delta);
+
+int                    layer_count();
+const LayerDescriptor* layer_at(int index);
+// Empties the registry (tests; the program's layers are registered once before its entry).
+void clear_layers();

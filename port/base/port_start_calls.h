@@ -1,11 +1,13 @@
 // What the folders below the program's start ask of it: the launch record and the maps folders it worked out,
-// lines of its start-up log (the system facts are port_system_fact_table.h's), the recording run's frame and
-// pass, the actions counted for the HUD, the observation interface's frame hook, the
-// restart of the program, and the registry of the layers on top of the engine. The start (port/start) sits at
-// the top of the tree and runs every other folder, so those folders never name it: they call this table,
-// which the start defines with its routines (each entry carries the routine's own name). The entries are
-// constant from the start, and every call does exactly what the routine called by name did. The survey's
-// folder and times, which the network games' log shares with the survey files, are port_survey_folder.h's.
+// lines of its start-up log (the system facts are port_system_fact_table.h's; the recording run hears the
+// game's frames and loop passes as events of engine/game/game_events.h, the HUD's action count the queued
+// commands as engine/net/net_events.h's, the observation interface's frame hook the checked frames as
+// port/replay/port_replay_events.h's; the registry of the layers on top of the engine is
+// port_layer_record.h's, the program's restart port_restart.h's). The start (port/start) sits at the top of
+// the tree and runs every other folder, so those folders never name it: they call this table, which the start
+// defines with its routines (each entry carries the routine's own name). The entries are constant from the
+// start, and every call does exactly what the routine called by name did. The survey's folder and times,
+// which the network games' log shares with the survey files, are port_survey_folder.h's.
 #pragma once
 
 #include <array>
@@ -38,22 +40,5 @@ struct StartCalls {
     // Logs the failed step, shows the start-up failure and ends the process: never returns.
     void (*show_start_failure)(const char* step, const char* format, ...)
         __attribute__((format(printf, 2, 3)));
-
-    // --- the recording run (port/start/port_record_run.h): once per frame that ran, once per loop pass
-    void (*record_run_frame)();
-    void (*record_run_pass)();
-
-    // --- the actions per minute, the observation interface and the restart
-    void (*record_apm_action)(const uint8_t* command, size_t size);
-    void (*call_observe_frame_hook)();
-    // Starts the program again with the same command line less one option; false when it could not.
-    bool (*restart_self)(const char* drop_option);
-
-    // --- the layers on top of the engine (port/start/port_layers.h)
-    bool (*register_layer)(const LayerDescriptor* layer);
-    void (*layer_view_rect)(float window_w, float window_h, float* x, float* y, float* w, float* h);
-    bool (*layer_flag_active)(uint32_t mask);
-    bool (*offer_game_pointer_to_layers)(float x, float y);
-    bool (*offer_pointer_to_layers)(float x, float y);
 };
 extern const StartCalls start_calls;

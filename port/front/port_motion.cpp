@@ -91,7 +91,7 @@ void set_all_at_once(const float* values) {
 const LayerDescriptor kMotionLayer = {
     "motion", 100,     0,       &motion_layer_on, nullptr, &motion_layer_draw,
     nullptr,  nullptr, nullptr, nullptr,          nullptr};
-[[maybe_unused]] const bool kMotionLayerRegistered = start_calls.register_layer(&kMotionLayer);
+[[maybe_unused]] const bool kMotionLayerRegistered = register_layer(&kMotionLayer);
 
 // No countdown before a match is built, so every game's set-up is one without: a reveal armed for it is
 // prepared, and any other game starts with the picture at rest.

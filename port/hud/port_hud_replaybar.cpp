@@ -23,7 +23,7 @@ int recorded_speed() {
 }
 
 bool menu_over_game() {
-    return start_calls.layer_flag_active(kLayerMenuOverGame);
+    return layer_flag_active(kLayerMenuOverGame);
 }
 
 void end_drag(bool record) {
@@ -50,7 +50,7 @@ bool seek_layer_key(uint32_t virtual_key, bool down, bool) {
 const LayerDescriptor kHudSeekLayer      = {"hudseek",      740,     kLayerPumpedKeys, seek_layer_active,
                                             nullptr,        nullptr, nullptr,          nullptr,
                                             seek_layer_key, nullptr, nullptr};
-const bool            kHudSeekRegistered = start_calls.register_layer(&kHudSeekLayer);
+const bool            kHudSeekRegistered = register_layer(&kHudSeekLayer);
 
 }  // namespace
 

@@ -795,7 +795,7 @@ const LayerDescriptor       kGameMenuLayer      = {"gamemenu",
                                                    nullptr,
                                                    nullptr,
                                                    nullptr};
-[[maybe_unused]] const bool kGameMenuRegistered = start_calls.register_layer(&kGameMenuLayer);
+[[maybe_unused]] const bool kGameMenuRegistered = register_layer(&kGameMenuLayer);
 [[maybe_unused]] const bool kGameMenuHooked =
     (modeless_menu_hooks = {&game_menu_take_dialog, &game_menu_close_all},
      game_menu_pass_hook = &game_menu_open_hook, true);

@@ -16,9 +16,10 @@
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "port/base/port_launch_record.h"
 #include "port/base/port_log.h"
-#include "port/base/port_start_calls.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_replay_events.h"
 #include "port/replay/port_saved_sections.h"
 
 namespace {
@@ -162,7 +163,7 @@ void replay_check_frame() {
         if (checks.hook != nullptr) {
             checks.hook();
         }
-        start_calls.call_observe_frame_hook();
+        replay_frame_checked.raise({frame_counter});
     }
     if (!replay_playing) {
         return;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/base/local_player.h"
+#include "engine/base/pass_keep_check.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
@@ -83,17 +84,10 @@ struct Rings {
 
     ViewState kept_view = {};
 
-    enum class Check : uint8_t { kUnread, kOff, kOn };
-    Check    check        = Check::kUnread;
-    uint32_t kept_checked = 0;
-    uint32_t differing    = 0;
-
     Rings() { rings[0].dirty_first = 0, rings[0].dirty_end = ~0ull; }
 };
 
 Rings r;
-
-const PortLogChannel kPassKeepLog = {"vantrell_pass_keep.log", kLogAppend, ""};
 
 void make_tables(int width, int height) {
     r.width  = width;
@@ -429,31 +423,3 @@ const SnapshotViewHooks kSnapshotViewHooks = {&bump_scene_vision};
 }();
 
 }  // namespace
-
-bool pass_keep_check_on() {
-    if (r.check == Rings::Check::kUnread) {
-        r.check = std::getenv("VANTRELL_PASS_KEEP_CHECK") != nullptr ? Rings::Check::kOn : Rings::Check::kOff;
-    }
-    return r.check == Rings::Check::kOn;
-}
-
-void set_pass_keep_check(bool on) {
-    r.check        = on ? Rings::Check::kOn : Rings::Check::kOff;
-    r.kept_checked = 0;
-    r.differing    = 0;
-}
-
-void log_pass_keep_check(const char* name, uint32_t differences) {
-    if (differences > 0) {
-        if (++r.differing > 1000) {
-            return;
-        }
-        log_printf(kPassKeepLog, "frame %u: %s differs, %u\n", game_frame_count(), name, differences);
-        return;
-    }
-    if (++r.kept_checked % 4096 != 0) {
-        return;
-    }
-    log_printf(kPassKeepLog, "frame %u: %lu kept and checked, %lu differ\n", game_frame_count(),
-               static_cast<unsigned long>(r.kept_checked), static_cast<unsigned long>(r.differing));
-}

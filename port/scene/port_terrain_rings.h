@@ -10,6 +10,8 @@
 // anyway and logs what would have changed to "vantrell_pass_keep.log" in the data folder.
 #pragma once
 
+#include "engine/base/pass_keep_check.h"  // the check of the kept passes, which the rings take part in
+
 #include <cstdint>
 #include <vector>
 
@@ -76,8 +78,3 @@ uint32_t scene_tileset_serial();
 uint32_t scene_ring_serial();
 void     bump_scene_vision();
 uint32_t scene_vision_serial();
-// The pass-keep check: whether VANTRELL_PASS_KEEP_CHECK exists (read once), a process's own setting of it
-// (which restarts the counters), and a checked pass's report: n differences.
-bool pass_keep_check_on();
-void set_pass_keep_check(bool on);
-void log_pass_keep_check(const char* name, uint32_t differences);

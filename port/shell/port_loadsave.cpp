@@ -797,6 +797,6 @@ const LayerDescriptor       kLoadSaveLayer           = {"loadsave",    860,     
                                                         &layer_active, nullptr, &layer_draw,
                                                         &layer_input,  nullptr, nullptr,
                                                         nullptr,       nullptr};
-[[maybe_unused]] const bool kLoadSaveLayerRegistered = start_calls.register_layer(&kLoadSaveLayer);
+[[maybe_unused]] const bool kLoadSaveLayerRegistered = register_layer(&kLoadSaveLayer);
 
 }  // namespace

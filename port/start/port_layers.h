@@ -1,9 +1,5 @@
-// The layer registry: the modern layer's screens and tools on top of the classic engine (cutscenes, debug
-// tools, trainer, benchmark and lab views, the in-game menu, the cursor, ...). Each is a constant descriptor
-// with a name, an order, flags and up to eight hooks, registered by a static initialiser of its own file.
-//
-// Drawing goes bottom-up (lowest order first, so higher layers draw over lower ones); input goes top-down,
-// and the first layer that takes an input ends the walk. Equal orders keep their registration order.
+// The start's layers (the trainer's, the replays' stats views, the readout, a game mode's) and the keys'
+// walks over the layer registry (port/base/port_layer_record.h), which go to the layers only in a game.
 //
 // Beside the registry lives the action ring: the frame of each counted action of the local player, from
 // which the HUD computes actions per minute.
@@ -21,24 +17,10 @@ using plat::kMsgKeyDown;
 using plat::kMsgSysChar;
 using plat::kMsgSysKeyDown;
 
-inline constexpr int kMaxLayers = 32;
-
-bool register_layer(const LayerDescriptor* layer);
-bool draw_layers(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h);
-void layer_view_rect(float window_w, float window_h, float* x, float* y, float* w, float* h);
-bool layer_flag_active(uint32_t mask);
-bool offer_input_to_layers(uint32_t message, uint64_t wparam, int64_t lparam);
-bool offer_message_to_layers(uint32_t message, uint64_t wparam, int64_t lparam);
+// The registry itself and its walks are port/base/port_layer_record.h's; the keys' walks, which go to the
+// layers only in a game, are the start's.
 bool offer_key_to_layers(uint32_t message, uint32_t virtual_key, int64_t lparam);
 bool offer_pumped_key_to_layers(uint32_t message, uint32_t virtual_key, int64_t lparam);
-bool offer_game_pointer_to_layers(float x, float y);
-bool offer_pointer_to_layers(float x, float y);
-bool offer_wheel_to_layers(int32_t delta);
-
-int                    layer_count();
-const LayerDescriptor* layer_at(int index);
-// Empties the registry (tests; the program's layers are registered once before its entry).
-void clear_layers();
 
 // --- the action ring ---------------------------------------------------------------------------------------
 inline constexpr int kActionRingSize = 4096;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "port/base/port_restart.h"  // the restart's command line, kept beside the restart
+
 inline constexpr const char* kInstanceLockName = "vantrell_instance.lock";
 
 // The check; returns when this copy may go on, ends the process with code 0 when it may not. Runs once.
@@ -24,10 +26,3 @@ struct InstanceCheck {
     bool     waited_holder = false;  // the holder was awaited and ended
 };
 InstanceCheck check_instance_lock(const std::string& data_folder, uint32_t after_pid, bool wait_for_any);
-
-// The command line of a restarted copy: this copy's arguments without an old `--after` and what follows it,
-// without the named option and its value, and with `--after=<this process's id>` at the end.
-std::vector<std::string> restart_arguments(const std::vector<std::string>& arguments, const char* drop_option,
-                                           uint32_t pid);
-// Starts a new copy of the program with restart_arguments; true when it was started.
-bool restart_self(const char* drop_option);

@@ -1,6 +1,9 @@
 // The start's side of port/base/port_start_calls.h: its own routines, for the folders below it.
 #include "port/base/port_start_calls.h"
 
+#include "engine/game/game_events.h"
+#include "engine/net/net_events.h"
+#include "port/replay/port_replay_events.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_layers.h"
 #include "port/start/port_observe.h"
@@ -11,24 +14,46 @@
 #include "port/start/port_system_facts.h"
 
 constinit const StartCalls start_calls = {
-    .launch_options               = launch_setup_options,
-    .maps_folders                 = maps_folders,
-    .maps_folder_count            = maps_folder_count,
-    .maps_folder_path             = maps_folder_path,
-    .make_maps_relative_path      = make_maps_relative_path,
-    .find_maps_file               = find_maps_file,
-    .log_startup_step             = log_startup_step,
-    .startup_in_progress          = startup_in_progress,
-    .startup_first_frame          = startup_first_frame,
-    .show_start_failure           = show_start_failure,
-    .record_run_frame             = record_run_frame,
-    .record_run_pass              = record_run_pass,
-    .record_apm_action            = record_apm_action,
-    .call_observe_frame_hook      = call_observe_frame_hook,
-    .restart_self                 = restart_self,
-    .register_layer               = register_layer,
-    .layer_view_rect              = layer_view_rect,
-    .layer_flag_active            = layer_flag_active,
-    .offer_game_pointer_to_layers = offer_game_pointer_to_layers,
-    .offer_pointer_to_layers      = offer_pointer_to_layers,
+    .launch_options          = launch_setup_options,
+    .maps_folders            = maps_folders,
+    .maps_folder_count       = maps_folder_count,
+    .maps_folder_path        = maps_folder_path,
+    .make_maps_relative_path = make_maps_relative_path,
+    .find_maps_file          = find_maps_file,
+    .log_startup_step        = log_startup_step,
+    .startup_in_progress     = startup_in_progress,
+    .startup_first_frame     = startup_first_frame,
+    .show_start_failure      = show_start_failure,
 };
+
+namespace {
+
+// The recording run hears each frame the game finished and each pass of its loop; placed here, with the
+// start's table, so that every program and test that runs the game loop has them.
+void record_finished_frame(const GameFrameFinished& finished, void*) {
+    if (finished.stage == GameFrameFinished::Stage::recorded) {
+        record_run_frame();
+    }
+}
+void record_loop_pass(const GameLoopPassBegan&, void*) {
+    record_run_pass();
+}
+// The HUD's action count hears each command the local player queues.
+void count_queued_command(const CommandQueued& queued, void*) {
+    record_apm_action(queued.command, queued.size);
+}
+[[maybe_unused]] const bool kActionCountListenerPlaced =
+    (command_queued.listen(CommandQueuedPlace::action_count, count_queued_command), true);
+
+// The observation interface's frame hook hears each frame whose state checks ran.
+void observe_checked_frame(const ReplayFrameChecked&, void*) {
+    call_observe_frame_hook();
+}
+[[maybe_unused]] const bool kObserveListenerPlaced =
+    (replay_frame_checked.listen(ReplayFrameCheckedPlace::observe, observe_checked_frame), true);
+
+[[maybe_unused]] const bool kRecordRunListenersPlaced =
+    (game_frame_finished.listen(GameFrameFinishedPlace::record_run, record_finished_frame),
+     game_loop_pass_began.listen(GameLoopPassBeganPlace::record_run, record_loop_pass), true);
+
+}  // namespace

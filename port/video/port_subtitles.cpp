@@ -6,6 +6,7 @@
 
 #include "engine/svc/svc_missing.h"
 #include "platform/files.h"
+#include "port/base/port_layer_record.h"
 #include "port/base/port_locale.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
@@ -148,7 +149,7 @@ const LayerDescriptor kSubtitlesLayer      = {"subtitles",
                                               nullptr,
                                               nullptr,
                                               nullptr};
-const bool            kSubtitlesRegistered = start_calls.register_layer(&kSubtitlesLayer);
+const bool            kSubtitlesRegistered = register_layer(&kSubtitlesLayer);
 
 }  // namespace
 

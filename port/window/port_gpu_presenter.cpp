@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/gpu/gpu_queue_times.h"
 #include "platform/gpu/gpu_shader_table.h"
+#include "port/base/port_layer_record.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
@@ -412,7 +413,7 @@ GpuRect fit_rect(float outer_w, float outer_h, float frame_w, float frame_h) {
 
 GpuRect letterbox_rect(float window_w, float window_h, float frame_w, float frame_h) {
     float ox = 0, oy = 0, aw = window_w, ah = window_h;
-    start_calls.layer_view_rect(window_w, window_h, &ox, &oy, &aw, &ah);
+    layer_view_rect(window_w, window_h, &ox, &oy, &aw, &ah);
     GpuRect r = fit_rect(aw, ah, frame_w, frame_h);
     r.x       = std::floor(r.x + ox);
     r.y       = std::floor(r.y + oy);

@@ -8,6 +8,7 @@
 #include "engine/map/map_calls.h"
 #include "engine/video/vidblit.h"
 #include "platform/window.h"
+#include "port/base/port_layer_record.h"
 #include "port/base/port_start_calls.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
@@ -180,7 +181,7 @@ void update_mouse_confine() {
         return;
     }
     confining = true;
-    if (start_calls.layer_flag_active(1) && covers_frame(confine)) {
+    if (layer_flag_active(1) && covers_frame(confine)) {
         int w = 0, h = 0;
         client_size(&w, &h);
         const ConfineRect whole = {0, 0, w, h};
@@ -393,7 +394,7 @@ int64_t mouse_to_game(int64_t lparam) {
 }
 
 bool outside_game_area(int x, int y) {
-    if (start_calls.offer_game_pointer_to_layers(static_cast<float>(x), static_cast<float>(y))) {
+    if (offer_game_pointer_to_layers(static_cast<float>(x), static_cast<float>(y))) {
         return true;
     }
     if (!released) {
@@ -457,7 +458,7 @@ bool system_arrow_shown() {
 bool layer_takes_mouse(int x, int y) {
     float wx = 0, wy = 0;
     screen_to_window(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &wx, &wy);
-    return start_calls.offer_pointer_to_layers(wx, wy);
+    return offer_pointer_to_layers(wx, wy);
 }
 
 void set_game_cursor(SDL_Cursor* chosen) {

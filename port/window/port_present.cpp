@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "port/base/port_layer_record.h"
 #include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
 #include "port/device/port_present_steps.h"
@@ -282,7 +283,7 @@ void present_frame() {
         request_flag = true;
         update_confine();
     }
-    const bool layer = start_calls.layer_flag_active(1);
+    const bool layer = layer_flag_active(1);
     if (layer != last_layer_flag) {
         last_layer_flag = layer;
         update_confine();

@@ -16,6 +16,7 @@
 #include "platform/fault_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "port/base/port_restart.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
@@ -423,7 +424,7 @@ public:
         }
         return ok;
     }
-    bool restart_self() override { return start_calls.restart_self(nullptr); }
+    bool restart_self() override { return ::restart_self(nullptr); }
     void end_process() override {
         log_program_end(1);
         ::_exit(1);

@@ -112,6 +112,7 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
     test_support::EventWatch<GameSettingUp, GameSettingUpPlace>           setting_up(game_setting_up);
     test_support::EventWatch<GamePassRefreshing, GamePassRefreshingPlace> pass(game_pass_refreshing);
     test_support::EventWatch<GameEnding, GameEndingPlace>                 ending(game_ending);
+    EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::shell));
     EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::console));
     EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::dialogs));
     EXPECT_TRUE(pass.filled(GamePassRefreshingPlace::console));
@@ -128,16 +129,16 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
     ASSERT_EQ(ready, 1);
     EXPECT_EQ(ingame_menu_depth, 0) << "a game starts with no in-game menu counted";
     // Every place hears each stage, the places in their order.
-    const GameSettingUp::Stage stages[]     = {GameSettingUp::Stage::palette_loaded,
-                                               GameSettingUp::Stage::map_read, GameSettingUp::Stage::view_coming,
-                                               GameSettingUp::Stage::view_placed};
-    constexpr std::size_t      kSetUpPlaces = static_cast<std::size_t>(GameSettingUpPlace::count);
+    const GameSettingUp::Stage stages[] = {
+        GameSettingUp::Stage::map_chosen, GameSettingUp::Stage::palette_loaded,
+        GameSettingUp::Stage::map_read, GameSettingUp::Stage::view_coming, GameSettingUp::Stage::view_placed};
+    constexpr std::size_t kSetUpPlaces = static_cast<std::size_t>(GameSettingUpPlace::count);
     ASSERT_EQ(setting_up.heard.size(), std::size(stages) * kSetUpPlaces);
     for (std::size_t i = 0; i < setting_up.heard.size(); ++i) {
         EXPECT_EQ(setting_up.heard[i].event.stage, stages[i / kSetUpPlaces]) << i;
         EXPECT_EQ(setting_up.heard[i].place, static_cast<GameSettingUpPlace>(i % kSetUpPlaces)) << i;
     }
-    EXPECT_NE(setting_up.heard[0].event.palette, nullptr);
+    EXPECT_NE(setting_up.heard[kSetUpPlaces].event.palette, nullptr);
     EXPECT_TRUE(game_palette_effect_running());
     EXPECT_EQ(screen_layers[kGameViewLayer].on, 1) << "the game view's layer is on";
     EXPECT_EQ(screen_layers[kGameViewLayer].draw, &cell_refresh);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/exit_callbacks.h"
 #include "engine/base/globals_map.h"
 #include "engine/shell/appexi.h"
 #include "engine/shell/error.h"
@@ -16,6 +17,7 @@
 namespace {
 
 std::vector<std::string> g_calls;
+using ProgramEndingListener = EventList<ProgramEnding, ProgramEndingPlace>::Listener;
 
 void call_a(uint8_t code) {
     g_calls.push_back("A" + std::to_string(code));
@@ -67,14 +69,22 @@ TEST_F(ExitCallbacks, ThirtyThirdRegistrationIsFatal) {
     plat::unset_env("VANTRELL_QUIET");
 }
 
+// The shell's place hears the end after every callback ran, with the code, and the process ends with it.
 TEST_F(ExitCallbacks, AnOrderlyExitEndsTheProcessWithItsCode) {
+    ASSERT_NE(program_ending.listener_at(ProgramEndingPlace::shell), nullptr) << "the shell closes its logs";
     EXPECT_EXIT(
         {
+            static ProgramEndingListener shell_place = nullptr;
+            shell_place =
+                program_ending.listen(ProgramEndingPlace::shell, [](const ProgramEnding& ending, void*) {
+                    std::fprintf(stderr, "the end heard with %d\n", ending.exit_code);
+                    shell_place(ending, nullptr);
+                });
             add_exit_callback(call_a);
             add_exit_callback([](uint8_t code) { std::fprintf(stderr, "second ran with %d\n", code); });
-            run_exit_callbacks(0);
+            run_exit_callbacks(3);
         },
-        ::testing::ExitedWithCode(0), "second ran with 0");
+        ::testing::ExitedWithCode(3), "second ran with 3.*the end heard with 3");
 }
 
 TEST_F(ExitCallbacks, AFatalErrorRunsTheCallbacksAndEndsWithCodeOne) {

@@ -276,8 +276,8 @@ TEST_F(MotionClock, TheGamesSetUpPreparesTheRevealItsLoopTicksAndItsEndRests) {
     ASSERT_NE(ending, nullptr);
     EXPECT_EQ(motion_pass_hook, &motion_tick);
     motion_arm_intro();
-    for (const auto stage : {GameSettingUp::Stage::palette_loaded, GameSettingUp::Stage::map_read,
-                             GameSettingUp::Stage::view_coming}) {
+    for (const auto stage : {GameSettingUp::Stage::map_chosen, GameSettingUp::Stage::palette_loaded,
+                             GameSettingUp::Stage::map_read, GameSettingUp::Stage::view_coming}) {
         set_up({stage}, game_setting_up.context_at(GameSettingUpPlace::motion));
         EXPECT_EQ(motion_intro_state(), kIntroArmed) << "only the placed view prepares it";
     }

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/frame_counter.h"
+#include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/shell/engine_main.h"
 #include "tests/support/saved_layers.h"
 
@@ -187,6 +192,31 @@ TEST(ActionRing, KeepsTheLastActionsOfAGame) {
     record_apm_action_at(move, sizeof move, true, false, 3);
     EXPECT_EQ(action_ring.count, 1);
     EXPECT_EQ(action_ring.first_frame, 3u);
+}
+
+// A command the local player queues in a game is heard once, and counted at the game's frame; one queued
+// while a replay plays is heard but not counted.
+TEST(ActionRing, ACommandQueuedInAGameIsHeardAndCountedOnce) {
+    ASSERT_NE(command_queued.listener_at(CommandQueuedPlace::action_count), nullptr);
+    const int16_t  kept_state  = program_state;
+    const bool     kept_replay = replay_playing;
+    const uint32_t kept_frame  = frame_counter;
+    action_ring                = ActionRing{{}, 0, 0, 0xFFFFFFFFu};
+    program_state              = 3;
+    replay_playing             = false;
+    frame_counter              = 40;
+    const uint8_t move[]       = {0x14, 0, 0};
+    queue_command(move, sizeof move);
+    EXPECT_EQ(action_ring.count, 1);
+    EXPECT_EQ(action_ring.first_frame, game_frame_count());
+    replay_playing = true;
+    queue_command(move, sizeof move);
+    EXPECT_EQ(action_ring.count, 1) << "a replay's commands are not the player's";
+    empty_turn_buffer();
+    action_ring    = ActionRing{{}, 0, 0, 0xFFFFFFFFu};
+    program_state  = kept_state;
+    replay_playing = kept_replay;
+    frame_counter  = kept_frame;
 }
 
 }  // namespace

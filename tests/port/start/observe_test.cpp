@@ -20,6 +20,7 @@
 #include "engine/shell/engine_main.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
+#include "port/replay/port_replay_events.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_main.h"
 #include "port/start/port_observe.h"
@@ -131,10 +132,13 @@ TEST_F(Observe, AToolLoadedWithTheProgramReadsTheRunningGameThroughTheTable) {
 
     EXPECT_EQ(choose_game_seed(1234), 0x5EEDu) << "the seed the tool fixed";
     EXPECT_EQ(a->hook_calls, 0u);
-    call_observe_frame_hook();
-    call_observe_frame_hook();
+    // The hook hears each frame whose state checks ran, as the replays tell it.
+    ASSERT_NE(replay_frame_checked.listener_at(ReplayFrameCheckedPlace::observe), nullptr);
+    replay_frame_checked.raise({1});
+    replay_frame_checked.raise({2});
     EXPECT_EQ(a->hook_calls, 2u);
     qm_observe()->set_frame_hook(nullptr);
+    replay_frame_checked.raise({3});
     call_observe_frame_hook();
     EXPECT_EQ(a->hook_calls, 2u) << "the hook replaced by none";
     ::dlclose(probe);

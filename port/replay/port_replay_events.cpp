@@ -1,0 +1,4 @@
+#include "port/replay/port_replay_events.h"
+
+// Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
+constinit EventList<ReplayFrameChecked, ReplayFrameCheckedPlace> replay_frame_checked;
