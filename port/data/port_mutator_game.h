@@ -18,7 +18,8 @@
 #include "port/data/port_mutators.h"
 
 // --- the game's set ---------------------------------------------------------------------------------------
-// game_mutators: the current game's set (classic between games and in a game without mutators).
+// game_mutators: the current game's set (classic in a game without mutators); after a game, its set until
+// the next game's start.
 const PortMutators& game_mutators();
 // game_mutators_on: the game's set differs from the classic set.
 bool game_mutators_on();

@@ -42,6 +42,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_mutator_game.h"
 #include "tools/fixture/fixture_colours.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_grp.h"
@@ -319,6 +320,9 @@ public:
         load_units_dat();
         load_player_colour_tables();
         reset_players();
+        // A new game of the classic rules: the last in-process game's mutators (rich bases' flags in the
+        // units' hash among them) stand until the next game's start sets them.
+        log_game_mutators(false, false, 0);
         // A game on one copy is a network game of one player on the single-machine provider, playing
         // slot 0 as network id 0.
         if (!open_single_machine_game("Scene", 1)) {
