@@ -879,6 +879,7 @@ bool game_menu_close_all() {
         return false;
     }
     release_all();
+    front_log("game menu: closed\n");
     menu.action   = kGameMenuNoAction;
     menu.argument = 0;
     game_menu_reset_input();

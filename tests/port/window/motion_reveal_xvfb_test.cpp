@@ -8,9 +8,9 @@
 //
 // Then the program itself, walked by xdotool: the front end's single-player exit arms the reveal of the game
 // the classic create-game screen starts; during the reveal (slowed by VANTRELL_MOTION_SLOW, so that it lasts)
-// F10 and S reach the game menu and open its Save Game dialog, and Escape closes it; a stop signal ends the
-// program. The game's replay is kept, and played back it gives every frame's state hash of the revealed
-// game.
+// F10 and S reach the game menu and open its Save Game dialog; Alt+F4 asks the game's quit question, whose X
+// ends the program with code 0. The game's replay is kept, and played back it gives every frame's state
+// hash of the revealed game.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -20,8 +20,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 #include "engine/base/program_state.h"
 #include "engine/dialogs/dlg.h"
@@ -262,7 +260,7 @@ TEST_F(MotionRevealUnderXvfb, TheRevealGrowsThePictureOutOfBlackAndTheGameHashes
 constexpr uint64_t kShowLimitMs = 90000;
 constexpr uint64_t kStepLimitMs = 60000;
 // The reveal's clock runs this many times slower than real time: its 1.6 s take over five minutes, longer
-// than every step limit from the game's start to the stop together, so that the picture is still on its way
+// than every step limit from the game's start to Alt+F4 together, so that the picture is still on its way
 // while the keys are sent and answered however loaded the machine is.
 constexpr const char* kSlow = "200";
 
@@ -338,7 +336,7 @@ protected:
     test_support::ChildLeakCheckOff no_leak_check_;
 };
 
-TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAStopEndsTheProgramKeepingTheReplay) {
+TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgramKeepingTheReplay) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
@@ -371,20 +369,34 @@ TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAStopEndsTheProgra
         << "the keys were answered after the reveal";
     ASSERT_TRUE(wait_for_capture("the save dialog", tmp_ / "reveal_program_save.png", 30, &save_dialog_shown,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
-    EXPECT_FALSE(exit_asked(last_)) << "no quit question over the save dialog";
+    EXPECT_FALSE(exit_asked(last_)) << "no quit question before Alt+F4";
     key("Escape");
     ASSERT_TRUE(wait_for_capture(
         "the save dialog closed", tmp_ / "reveal_program_closed.png", 30,
         [](const Picture& p) { return !save_dialog_shown(p); }, std::chrono::milliseconds(0),
         [this] { return said(); }));
 
-    // Closed, the dialog gives back the game menu under it (its keys and buttons are the in-game menu's own
-    // tests). A stop signal ends the program there, its replay kept.
-    ASSERT_GT(pid_, 0);
-    ::kill(pid_, SIGTERM);
+    // Closed, the dialog gives back the game menu under it; its Escape gives the game back, whose Alt+F4
+    // asks the quit question, with X for Exit Program. The menu's closing is read from the front log: as the
+    // reveal grows the picture, the console's navy boxes reach the middle of the window where the menu's
+    // boxes are looked for.
+    // xdotool's keys to a window carry no time, so a release still queued when the next press of the same
+    // key comes reads to the window system as a held key's repeat, which the menu ignores: a press that
+    // found the menu still open is sent again, at most twice more.
+    bool closed = false;
+    for (int press = 0; press < 3 && !closed && !ended(); ++press) {
+        key("Escape");
+        closed = wait_for("vantrell_front.log", "game menu: closed\n", 10000);
+    }
+    ASSERT_TRUE(closed) << "the game menu stayed open after three Escapes\n" << said();
+    key("alt+F4");
+    ASSERT_TRUE(wait_for("vantrell_front.log", "game menu: exit opened\n", kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_for_capture("the quit question", tmp_ / "reveal_program_quit.png", 30, &exit_asked,
+                                 std::chrono::milliseconds(0), [this] { return said(); }));
+    key("x");
     ASSERT_TRUE(wait_for_end(kStepLimitMs)) << said();
-    EXPECT_EQ(exit_code_, 128 + SIGTERM) << said();
-    EXPECT_NE(startup_log().find("ended: the program ended, code 143"), std::string::npos) << startup_log();
+    EXPECT_EQ(exit_code_, 0) << said();
+    EXPECT_NE(startup_log().find("ended: the program ended, code 0"), std::string::npos) << startup_log();
 
     // The replay kept, played back without a reveal, gives the revealed game's every state hash.
     const std::string kept   = test_support::read_text(hashes);
