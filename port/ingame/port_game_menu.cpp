@@ -228,6 +228,16 @@ void setup_panel(int32_t panel, bool from_engine) {
     }
 }
 
+// The panel's name in the front log: its first dialog row's.
+const char* panel_log_name(int32_t panel) {
+    for (const GameMenuDialogRow& row : kGameMenuDialogRows) {
+        if (row.panel == panel) {
+            return row.name;
+        }
+    }
+    return "panel";
+}
+
 // Back: the top panel leaves; with the last one the whole menu closes through the engine.
 void go_back() {
     if (menu.stack.size() <= 1) {
@@ -236,6 +246,7 @@ void go_back() {
     }
     release_panel(menu.stack.back());
     menu.stack.pop_back();
+    front_log("game menu: back to %s\n", panel_log_name(menu.stack.back()));
     request_present();
 }
 
@@ -249,6 +260,7 @@ void carry_out(int32_t action, int32_t argument) {
             }
             menu.stack.push_back(argument);
             setup_panel(argument, false);
+            front_log("game menu: %s shown\n", panel_log_name(argument));
             request_present();
             break;
         case kGameMenuBack:
@@ -263,6 +275,7 @@ void carry_out(int32_t action, int32_t argument) {
             break;
         case kGameMenuStepTip:
             tips_step(argument);
+            front_log("game menu: tip %u\n", classic_options.next_tip);
             read_tip();
             request_present();
             break;
