@@ -477,6 +477,18 @@ void key_column(const std::vector<GameMenuKeyLine>& keys, size_t from, size_t to
     ui_close();
 }
 
+// A reading panel's end: its Previous button, closing the panel; Escape, Enter or a click beside the panel
+// go back too.
+void previous_row(bool scrim) {
+    button_row();
+    const bool back = button("gmback", "Previous", 0, false);
+    ui_close();
+    ui_close();  // the drop panel
+    if (back || scrim || ui_key_pressed(plat::kKeyEscape) || ui_key_pressed(plat::kKeyReturn)) {
+        game_menu_request(kGameMenuBack, 0);
+    }
+}
+
 void keys_panel() {
     const bool scrim = drop_menu(translate("Keystroke Help"), 1180, 0);
     if (menu.keys.empty()) {
@@ -494,13 +506,7 @@ void keys_panel() {
         }
         ui_close();
     }
-    button_row();
-    const bool back = button("gmback", "Previous", 0, false);
-    ui_close();
-    ui_close();  // the drop panel
-    if (back || scrim || ui_key_pressed(plat::kKeyEscape) || ui_key_pressed(plat::kKeyReturn)) {
-        game_menu_request(kGameMenuBack, 0);
-    }
+    previous_row(scrim);
 }
 
 void tips_panel() {
@@ -531,13 +537,7 @@ void tips_panel() {
 void objectives_panel() {
     const bool scrim = drop_menu(translate("Mission Objectives"), 900, 0);
     text_block(menu.objectives, 160);
-    button_row();
-    const bool back = button("gmback", "Previous", 0, false);
-    ui_close();
-    ui_close();  // the drop panel
-    if (back || scrim || ui_key_pressed(plat::kKeyEscape) || ui_key_pressed(plat::kKeyReturn)) {
-        game_menu_request(kGameMenuBack, 0);
-    }
+    previous_row(scrim);
 }
 
 void end_panel() {

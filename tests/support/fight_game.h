@@ -18,6 +18,7 @@
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
@@ -325,6 +326,21 @@ protected:
         }
         run_first_frames();
         set_game_started();
+    }
+
+    // start_running_player_game: start_player_fight's game, run as a single-player game's run leaves it
+    // before its frames: at the normal speed (the frames of a turn, and so the frame at which a command sent
+    // now is carried out, are this game's, not those of a speed an earlier game left) and with the state
+    // loop's word of a running game (a load from inside the game stops it for the loaded one; a word an
+    // earlier test left, such as the menus', would take the load for one from the menus).
+    bool start_running_player_game(const char* name) {
+        if (!start_player_fight(name)) {
+            return false;
+        }
+        game_speed    = 4;
+        program_state = 3;
+        run_started_game();
+        return true;
     }
 
     // start_stepped_game: the chosen map's game (the fight map, or the map at `path`) started as the set-up

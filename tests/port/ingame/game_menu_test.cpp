@@ -121,18 +121,8 @@ protected:
         FightGame::TearDown();
     }
     bool begin() {
-        if (!start_player_fight(kPlayer)) {
-            return false;
-        }
-        set_game_clock(&fight_game::still_clock);
-        game_running       = true;
-        periodic_countdown = 1;
-        game_speed         = 4;
-        program_state      = 3;
-        run_first_frames();
-        set_game_started();
-        begun_ = true;
-        return true;
+        begun_ = start_running_player_game(kPlayer);
+        return begun_;
     }
     // One presented frame of the menu's layer with these keys, then the game loop's pass of the menu.
     void frame(std::vector<int32_t> keys = {}, std::string typed = {}) {

@@ -58,23 +58,8 @@ protected:
         FightGame::TearDown();
     }
     bool begin_new_game() {
-        if (!start_player_fight(kPlayer)) {
-            return false;
-        }
-        set_game_clock(&fight_game::still_clock);
-        game_running       = true;
-        periodic_countdown = 1;
-        // A single-player game runs at the normal speed, as the game's run sets it: the frames of a turn, and
-        // so the frame at which a command sent now is carried out, are this game's, not those of a speed an
-        // earlier game left.
-        game_speed = 4;
-        // The state loop's word while a game runs: a load from inside the game stops it for the loaded one
-        // (a word an earlier test left, such as the menus', would take the load for one from the menus).
-        program_state = 3;
-        run_first_frames();
-        set_game_started();
-        game_begun_ = true;
-        return true;
+        game_begun_ = start_running_player_game(kPlayer);
+        return game_begun_;
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
