@@ -1,11 +1,12 @@
 // What the folders below the program's start ask of it: the launch record and the maps folders it worked out,
 // lines of its start-up log (the system facts are port_system_fact_table.h's), the recording run's frame and
 // pass, the actions counted for the HUD, the observation interface's frame hook, the
-// restart of the program, and the registry of the layers on top of the engine. The start (port/start) sits at
-// the top of the tree and runs every other folder, so those folders never name it: they call this table,
-// which the start defines with its routines (each entry carries the routine's own name). The entries are
-// constant from the start, and every call does exactly what the routine called by name did. The survey's
-// folder and times, which the network games' log shares with the survey files, are port_survey_folder.h's.
+// restart of the program, the file explorer, and the registry of the layers on top of the engine. The start
+// (port/start) sits at the top of the tree and runs every other folder, so those folders never name it: they
+// call this table, which the start defines with its routines (each entry carries the routine's own name). The
+// entries are constant from the start, and every call does exactly what the routine called by name did. The
+// survey's folder and times, which the network games' log shares with the survey files, are
+// port_survey_folder.h's.
 #pragma once
 
 #include <array>
@@ -48,6 +49,8 @@ struct StartCalls {
     void (*call_observe_frame_hook)();
     // Starts the program again with the same command line less one option; false when it could not.
     bool (*restart_self)(const char* drop_option);
+    // The file explorer that opens a folder (xdg-open found on PATH).
+    const std::string& (*get_explorer_path)();
 
     // --- the layers on top of the engine (port/start/port_layers.h)
     bool (*register_layer)(const LayerDescriptor* layer);

@@ -26,6 +26,7 @@ constinit const StartCalls start_calls = {
     .record_apm_action            = record_apm_action,
     .call_observe_frame_hook      = call_observe_frame_hook,
     .restart_self                 = restart_self,
+    .get_explorer_path            = get_explorer_path,
     .register_layer               = register_layer,
     .layer_view_rect              = layer_view_rect,
     .layer_flag_active            = layer_flag_active,
