@@ -30,7 +30,8 @@ constexpr float kPaneWidth = 895;
 
 struct ModsDialog {
     ModsDialogState state;
-    uint64_t        box_seen = 0;  // one more than the UI frame in which the box was last laid out; 0 never
+    uint64_t        box_seen  = 0;  // one more than the UI frame in which the box was last laid out; 0 never
+    int32_t         shown_box = kModsBoxNone;  // the box the front log last said was shown
 };
 ModsDialog dialog;
 
@@ -519,10 +520,15 @@ void mods_dialog() {
 void settings_confirm_restore() {
     ModsDialogState& s = dialog.state;
     if (s.box == kModsBoxNone) {
-        dialog.box_seen = 0;
+        dialog.box_seen  = 0;
+        dialog.shown_box = kModsBoxNone;
         return;
     }
     const bool keys = box_keys_count();
+    if (dialog.shown_box != s.box) {
+        dialog.shown_box = s.box;
+        front_log("%s shown", s.box == kModsBoxChannel ? "the live channel question" : "the restart notice");
+    }
     if (s.box == kModsBoxChannel) {
         const std::string text       = mod_channel_question_text();
         const char* const buttons[2] = {translate("Allow"), translate("Don't allow")};
