@@ -35,6 +35,15 @@ struct ModsDialog {
 };
 ModsDialog dialog;
 
+// The dialog's sizes are kit sizes: a size v is v x 0.9 design pixels (ui_scale), which the display scale
+// then turns into pixels, so that the 1170-high dialog fits a 1080-high screen with its buttons.
+float px(float v) {
+    return ui_px(ui_scale(v));
+}
+PortUiPadding pad(float left, float right, float top, float bottom) {
+    return ui_padding(ui_scale(left), ui_scale(right), ui_scale(top), ui_scale(bottom));
+}
+
 PortColour bytes(uint8_t r, uint8_t g, uint8_t b, float alpha = 1) {
     return {r / 255.0f, g / 255.0f, b / 255.0f, alpha};
 }
@@ -106,7 +115,7 @@ std::string home_entry_text(const PortMod& mod) {
 }
 
 void text_in(const std::string& text, int32_t font, float size, float spacing, const PortColour& colour) {
-    ui_text(ui_frame_string(text), font, size, spacing, colour, -1, 0, kUiWrapWords);
+    ui_text(ui_frame_string(text), font, ui_scale(size), spacing, colour, -1, 0, kUiWrapWords);
 }
 
 // A full-width element holding one text.
@@ -114,7 +123,7 @@ void wide_text(const std::string& text, int32_t font, float size, float spacing,
                float above) {
     PortUiElement e  = ui_decl(nullptr, 0);
     e.layout.width   = ui_grow();
-    e.layout.padding = ui_padding(0, 0, above, 0);
+    e.layout.padding = pad(0, 0, above, 0);
     ui_open(e);
     text_in(text, font, size, spacing, colour);
     ui_close();
@@ -123,11 +132,11 @@ void wide_text(const std::string& text, int32_t font, float size, float spacing,
 void chip_row(const std::vector<std::string>& chips) {
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.width    = ui_grow();
-    row.layout.childGap = static_cast<uint16_t>(std::lround(ui_px(10)));
+    row.layout.childGap = static_cast<uint16_t>(std::lround(px(10)));
     ui_open(row);
     for (const std::string& chip : chips) {
         PortUiElement c    = ui_decl(nullptr, 0);
-        c.layout.padding   = ui_padding(12, 12, 5, 5);
+        c.layout.padding   = pad(12, 12, 5, 5);
         c.border           = ui_border(bytes(55, 128, 188), 1, 1, 1, 1);
         c.backgroundColour = ui_colour(bytes(0, 16, 37, 0.8f));
         ui_open(c);
@@ -340,16 +349,16 @@ std::vector<PortModPaneLine> mod_pane_lines(const PortMod& mod, bool channel_all
 
 void mods_section_header(const char* text) {
     PortUiElement e  = ui_decl(nullptr, 0);
-    e.layout.padding = ui_padding(0, 0, 26, 8);
+    e.layout.padding = pad(0, 0, 26, 8);
     ui_open(e);
     text_in(translate(text), kFontBold, 16, 0.08f, bytes(102, 213, 254));
     ui_close();
 }
 
 void mod_details_pane(const PortMod& mod, bool channel_allowed, const std::string& error) {
-    PortUiElement pane     = ui_floating_decl("modpane", 0, ui_px(40), ui_px(30), 63, 0, 0);
+    PortUiElement pane     = ui_floating_decl("modpane", 0, px(40), px(30), 63, 0, 0);
     pane.floating.attachTo = kUiAttachParent;
-    pane.layout.width      = ui_fixed(ui_px(kPaneWidth));
+    pane.layout.width      = ui_fixed(px(kPaneWidth));
     pane.layout.direction  = kUiTopToBottom;
     ui_open(pane);
     for (const PortModPaneLine& line : mod_pane_lines(mod, channel_allowed, error)) {
@@ -359,7 +368,7 @@ void mod_details_pane(const PortMod& mod, bool channel_allowed, const std::strin
                 break;
             case kModPaneSubtitle: {
                 PortUiElement e  = ui_decl(nullptr, 0);
-                e.layout.padding = ui_padding(0, 0, 8, 22);
+                e.layout.padding = pad(0, 0, 8, 22);
                 ui_open(e);
                 text_in(line.text, kFontText, 17, 0, bytes(61, 171, 230));
                 ui_close();
@@ -385,8 +394,8 @@ void mod_details_pane(const PortMod& mod, bool channel_allowed, const std::strin
                 wide_text(line.text, kFontText, 18, 0, bytes(255, 228, 144), 0);
                 break;
             case kModPaneFolder:
-                wide_text(shorten_from_left(line.text, kFontWide, 16, ui_px(kPaneWidth)), kFontWide, 16, 0,
-                          bytes(159, 209, 235), 0);
+                wide_text(shorten_from_left(line.text, kFontWide, ui_scale(16), px(kPaneWidth)), kFontWide,
+                          16, 0, bytes(159, 209, 235), 0);
                 break;
         }
     }
@@ -433,21 +442,21 @@ void mods_dialog() {
     ui_open(scrim);
     ui_close();
 
-    PortUiElement box     = ui_floating_decl("moddlg", 0, 0, ui_px(15), 61, 3, 3);
+    PortUiElement box     = ui_floating_decl("moddlg", 0, 0, px(15), 61, 3, 3);
     box.floating.attachTo = kUiAttachRoot;
-    box.layout.width      = ui_fixed(ui_px(1400));
-    box.layout.height     = ui_fixed(ui_px(1170));
+    box.layout.width      = ui_fixed(px(1400));
+    box.layout.height     = ui_fixed(px(1170));
     PortUiStyle panel     = {};
     panel.faceTop         = bytes(1, 9, 24);
     box.customData        = ui_custom_paint(&paint_card, panel, 0, 0);
     ui_open(box);
     auto placed = [](const char* name, uint32_t index, float x, float y) {
-        PortUiElement e     = ui_floating_decl(name, index, ui_px(x), ui_px(y), 62, 0, 0);
+        PortUiElement e     = ui_floating_decl(name, index, px(x), px(y), 62, 0, 0);
         e.floating.attachTo = kUiAttachParent;
         return e;
     };
     {
-        PortUiElement title     = ui_floating_decl(nullptr, 0, 0, ui_px(35), 62, 3, 3);
+        PortUiElement title     = ui_floating_decl(nullptr, 0, 0, px(35), 62, 3, 3);
         title.floating.attachTo = kUiAttachParent;
         ui_open(title);
         text_in(translate("MODS"), kFontWide, 24, 0.04f, bytes(255, 255, 255));
@@ -459,11 +468,11 @@ void mods_dialog() {
         const bool     selected           = i == s.selected;
         const bool     hovered            = ui_pointer_over(ui_id("modrow", index));
         PortUiElement  row                = placed("modrow", index, 35, 87 + 96.0f * static_cast<float>(i));
-        row.layout.width                  = ui_fixed(ui_px(341));
-        row.layout.height                 = ui_fixed(ui_px(82));
-        row.layout.padding                = ui_padding(24, 20, 0, 0);
+        row.layout.width                  = ui_fixed(px(341));
+        row.layout.height                 = ui_fixed(px(82));
+        row.layout.padding                = pad(24, 20, 0, 0);
         row.layout.direction              = kUiTopToBottom;
-        row.layout.childGap               = static_cast<uint16_t>(std::lround(ui_px(4)));
+        row.layout.childGap               = static_cast<uint16_t>(std::lround(px(4)));
         row.layout.alignY                 = kUiAlignCentre;
         const PortThemeStyleColours& look = selected  ? pal.notesRowSelected
                                             : hovered ? pal.notesRowHovered
@@ -480,13 +489,13 @@ void mods_dialog() {
         }
     }
     PortUiElement folder   = placed("modfolder", 0, 35, 1000);
-    folder.layout.width    = ui_fixed(ui_px(341));
-    folder.layout.height   = ui_fixed(ui_px(42));
+    folder.layout.width    = ui_fixed(px(341));
+    folder.layout.height   = ui_fixed(px(42));
     const bool open_folder = ui_small_button(folder, translate("Open mods folder"), 'O', true);
 
     PortUiElement well    = placed("modwell", 0, 386, 78);
-    well.layout.width     = ui_fixed(ui_px(975));
-    well.layout.height    = ui_fixed(ui_px(975));
+    well.layout.width     = ui_fixed(px(975));
+    well.layout.height    = ui_fixed(px(975));
     well.backgroundColour = ui_colour({0, 0, 0, 0.17f});
     well.border           = ui_border(bytes(16, 52, 74), 2, 2, 2, 2);
     ui_open(well);
@@ -498,12 +507,12 @@ void mods_dialog() {
     ui_close();
 
     PortUiElement act      = placed("modact", 0, 382, 1064);
-    act.layout.width       = ui_fixed(ui_px(315));
-    act.layout.height      = ui_fixed(ui_px(52));
+    act.layout.width       = ui_fixed(px(315));
+    act.layout.height      = ui_fixed(px(52));
     const bool    activate = ui_button(act, mods_activate_label(), 'A', true, mods_activate_enabled());
     PortUiElement close    = placed("modclose", 0, 703, 1064);
-    close.layout.width     = ui_fixed(ui_px(315));
-    close.layout.height    = ui_fixed(ui_px(52));
+    close.layout.width     = ui_fixed(px(315));
+    close.layout.height    = ui_fixed(px(52));
     const bool closed      = ui_button(close, translate("Close"), 'C', false, true);
     ui_close();
 

@@ -144,9 +144,16 @@ TEST_F(ModsDialog, OpensOnTheActiveModAndMovesRoundTheList) {
     for (int32_t i = 0; i < kCount; ++i) {
         const PortLayoutElementData row = ui_element_box(ui_id("modrow", static_cast<uint32_t>(i)));
         ASSERT_TRUE(row.found) << i;
-        EXPECT_NEAR(row.box.y - ui_element_box(ui_id("moddlg", 0)).box.y, ui_px(87 + 96.0f * i), 1) << i;
+        EXPECT_NEAR(row.box.y - ui_element_box(ui_id("moddlg", 0)).box.y, ui_px(ui_scale(87 + 96.0f * i)), 1)
+            << i;
     }
     EXPECT_NE(front_lines.find("mods dialog: 6 mods, ferrow-plain active"), std::string::npos) << front_lines;
+    // the dialog and its buttons fit the screen
+    for (const char* name : {"moddlg", "modact", "modclose"}) {
+        const PortLayoutBox b = ui_element_box(ui_id(name, 0)).box;
+        EXPECT_LE(b.y + b.h, 1080) << name;
+        EXPECT_GE(b.y, 0) << name;
+    }
     // the disabled Activate and the A key change nothing
     click("modact");
     key('A');
