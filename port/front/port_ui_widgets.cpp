@@ -420,6 +420,27 @@ std::string ui_ellipsize(std::string_view text, int32_t font, float size, float 
     return cut < 0 ? std::string() : std::string(text.substr(0, size_t(cut))) + kEllipsis;
 }
 
+std::string shorten_from_left(std::string_view text, int32_t font, float size, float width) {
+    const float pixels = std::round(ui_scaled(size));
+    const auto  fits   = [&](const std::string& t) {
+        return text_width(font, pixels, 0, t.c_str(), int32_t(t.size())) <= width;
+    };
+    if (fits(std::string(text))) {
+        return std::string(text);
+    }
+    // Whole characters only: a cut never lands on a continuation byte.
+    for (size_t at = 1; at <= text.size(); ++at) {
+        if (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+            continue;
+        }
+        const std::string shortened = kEllipsis + std::string(text.substr(at));
+        if (fits(shortened)) {
+            return shortened;
+        }
+    }
+    return std::string();
+}
+
 std::string ui_upper(const std::string& text) {
     return utf8_upper(text);
 }

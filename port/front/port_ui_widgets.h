@@ -78,6 +78,10 @@ int32_t ellipsis_cut(std::string_view text, const std::function<bool(const std::
 // ui_ellipsize: the text when it fits the width (pixels) at the pixel size round(ui_scaled(size)), else the
 // longest start with "…" that fits, else the empty text.
 std::string ui_ellipsize(std::string_view text, int32_t font, float size, float width);
+// shorten_from_left: the text when it fits the width (pixels) at the pixel size round(ui_scaled(size)), else
+// "…" and the longest end of it that fits after it (leading whole characters dropped; a path keeps its last
+// folders), else the empty text.
+std::string shorten_from_left(std::string_view text, int32_t font, float size, float width);
 // ui_upper: utf8_upper.
 std::string ui_upper(const std::string& text);
 // format_thousands: grouped by threes with the translated separator; the smallest number is grouped from its

@@ -15,6 +15,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
 #include "port/shell/port_front_shell.h"
+#include "port/shell/port_mods_dialog.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
 
@@ -34,7 +35,6 @@ constexpr const char* kScreenOnlyNames[] = {"bench", "trainer", "lab", "score"};
 
 struct FrontNav {
     bool                   drop_menu     = false;
-    bool                   mods_dialog   = false;
     bool                   settings      = false;
     bool                   notifications = true;
     bool                   single_player = false;
@@ -92,9 +92,6 @@ bool in_tables(const char* name) {
 bool screen_not_built(const char* name) {
     if (is(name, "multiplayer")) {
         return true;  // NOT_BUILT(26): the multiplayer screens
-    }
-    if (is(name, "mods")) {
-        return true;  // NOT_BUILT(21): the Mods dialog
     }
     if (is(name, "bench")) {
         return true;  // NOT_BUILT(28): the benchmark screen
@@ -248,6 +245,8 @@ void front_navigate(const char* name) {
         front_set_exit(kFrontExitCredits);
     } else if (is(name, "exit")) {
         front_set_exit(kFrontExitQuit);
+    } else if (is(name, "mods")) {
+        mods_dialog_open();
     }
 }
 
@@ -294,6 +293,10 @@ void front_keys() {
     auto pressed = [&](int32_t key) {
         return std::find(in.keys.begin(), in.keys.end(), key) != in.keys.end();
     };
+    // 1. a confirmation box answers its own keys, and nothing else takes them while it shows
+    if (mods_box_state() != kModsBoxNone) {
+        return;
+    }
     // 2. the drop menu takes the keys while open
     if (nav.drop_menu) {
         if (pressed(kFrontKeyEscape) || pressed(kFrontKeyF10) || pressed('B')) {
@@ -311,6 +314,10 @@ void front_keys() {
     // 3. the dialog over the screen takes the keys while open
     if (patch_notes_is_open()) {
         patch_notes_keys();
+        return;
+    }
+    if (mods_dialog_is_open()) {
+        mods_dialog_keys();
         return;
     }
     // 4. by screen: the single-player screens' handlers take every key
@@ -443,15 +450,17 @@ bool front_notifications_shown() {
     return nav.notifications;
 }
 bool front_mods_dialog_open() {
-    return nav.mods_dialog;
+    return mods_dialog_is_open();
 }
 bool front_settings_open() {
     return nav.settings;
 }
 void front_nav_close_overlays() {
-    nav.drop_menu   = false;
-    nav.mods_dialog = false;
-    nav.settings    = false;
+    nav.drop_menu = false;
+    nav.settings  = false;
+    if (mods_dialog_is_open()) {
+        mods_dialog_close();
+    }
 }
 
 void set_front_profile_reader(PortFrontProfileReader reader) {
@@ -643,4 +652,5 @@ void profile_card_clicked() {
 
 void front_nav_reset() {
     nav = FrontNav{};
+    mods_dialog_reset();
 }

@@ -27,6 +27,7 @@
 #include "port/front/port_world.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_home.h"
+#include "port/shell/port_mods_dialog.h"
 #include "port/video/port_notes_clip.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
@@ -181,8 +182,8 @@ void state_line_update() {
         std::snprintf(text, sizeof text,
                       "menu %s, notifications %s, %d notes, mod %s, mods %s%s, settings %s%s%s, tip %d",
                       front_drop_menu_open() ? "open" : "shut",
-                      front_notifications_shown() ? "open" : "folded", notes_unread_count(), name, "shut", "",
-                      "shut", "", "", -1);
+                      front_notifications_shown() ? "open" : "folded", notes_unread_count(), name,
+                      mods_dialog_is_open() ? "open" : "shut", "", "shut", "", "", -1);
         line = text;
     } else {
         line = kScreenNames[shell.screen];
@@ -644,6 +645,8 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             home_frame();
         }
         patch_notes_dialog();
+        mods_dialog();
+        settings_confirm_restore();
         ui_close();
         if (shell.exit == 0) {
             front_apply_result(front_screen_result());

@@ -904,27 +904,6 @@ std::string program_data_path(std::string_view name) {
     return program + native;
 }
 
-const std::string& get_explorer_path() {
-    static const std::string path = [] {
-        std::string search = plat::get_env("PATH").value_or("/usr/bin:/bin");
-        size_t      start  = 0;
-        while (start <= search.size()) {
-            size_t      end = search.find(':', start);
-            std::string dir =
-                search.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!dir.empty() && plat::file_exists(plat::join_path(dir, "xdg-open"))) {
-                return plat::join_path(dir, "xdg-open");
-            }
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
-        return std::string("/usr/bin/xdg-open");
-    }();
-    return path;
-}
-
 //======================================================================================================
 // "maps\" paths
 //======================================================================================================

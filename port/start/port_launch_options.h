@@ -166,8 +166,6 @@ const std::string& classic_command_line();
 std::string        program_data_path(std::string_view name);
 const std::string& get_program_folder();
 const std::string& program_data_subfolder();
-// The desktop's opener of folders and pages (in place of the Windows file explorer).
-const std::string& get_explorer_path();
 
 // --- "maps\" virtual paths
 // ----------------------------------------------------------------------------------

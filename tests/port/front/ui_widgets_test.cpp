@@ -165,6 +165,33 @@ TEST_F(UiWidgets, ThousandsGroupTheMagnitude) {
     }
 }
 
+TEST_F(UiWidgets, ShortenFromLeftKeepsTheEndOfAPath) {
+    font_load_all();
+    const std::string path  = "/srv/players/Caf\xC3\xA9/" + std::string(60, 'q') + "/mods/holloway-tides/";
+    const float       whole = text_width(kFontWide, std::round(ui_scaled(16)), 0, path.c_str(), -1);
+    const float       dots  = text_width(kFontWide, std::round(ui_scaled(16)), 0, "\xE2\x80\xA6", -1);
+    EXPECT_EQ(shorten_from_left(path, kFontWide, 16, whole), path) << "a text that fits comes back whole";
+    EXPECT_EQ(shorten_from_left(path, kFontWide, 16, dots - 0.5f), "") << "not even the ellipsis fits";
+    for (float width : {dots, whole / 3, whole / 2, whole - 1}) {
+        const std::string cut = shorten_from_left(path, kFontWide, 16, width);
+        ASSERT_GE(cut.size(), 3u);
+        ASSERT_EQ(cut.substr(0, 3), "\xE2\x80\xA6");
+        const std::string kept = cut.substr(3);
+        EXPECT_EQ(path.compare(path.size() - kept.size(), kept.size(), kept), 0) << "an end of the text";
+        EXPECT_NE(static_cast<unsigned char>(kept.empty() ? 0 : kept[0]) & 0xC0, 0x80) << "whole characters";
+        EXPECT_LE(text_width(kFontWide, std::round(ui_scaled(16)), 0, cut.c_str(), -1), width);
+        // One more character from the front would not fit.
+        if (kept.size() < path.size()) {
+            size_t at = path.size() - kept.size() - 1;
+            while (at > 0 && (static_cast<unsigned char>(path[at]) & 0xC0) == 0x80) {
+                --at;
+            }
+            const std::string longer = "\xE2\x80\xA6" + path.substr(at);
+            EXPECT_GT(text_width(kFontWide, std::round(ui_scaled(16)), 0, longer.c_str(), -1), width);
+        }
+    }
+}
+
 TEST_F(UiWidgets, EllipsizeCutsAtTheLastCharacterThatFits) {
     font_load_all();
     const std::string text  = "Caf\xC3\xA9 Fen Crossing of the Ashen Rim";

@@ -276,9 +276,17 @@ TEST_F(FrontNav, KeysOnHomeAndOnTheScreensThatTakeThemAll) {
     // H, the home tab, does nothing on home; nor do the keys of the refused names
     press({'H'});
     press({'M'});
-    press({'D'});
     EXPECT_EQ(front_exit_code(), 0);
     EXPECT_FALSE(front_delay_running());
+    // D opens the Mods dialog at once, which then takes the keys until Escape closes it
+    press({'D'});
+    EXPECT_TRUE(front_mods_dialog_open());
+    EXPECT_FALSE(front_delay_running());
+    press({'N'});
+    EXPECT_TRUE(front_notifications_shown());
+    press({kFrontKeyEscape});
+    EXPECT_FALSE(front_mods_dialog_open());
+    EXPECT_EQ(front_exit_code(), 0);
     // N folds and shows the notifications
     EXPECT_TRUE(front_notifications_shown());
     press({'N'});
