@@ -41,6 +41,11 @@ TEST_F(ModeProgram, AModeGamePlaysToItsEndAndItsReplayGivesItsHashesUntilTheMode
         << out;
     EXPECT_NE(out.find("the game ended at frame "), std::string::npos) << out;
     const std::string log = mods_log("game");
+    EXPECT_NE(log.find("modes: --mode demo-mode, settings "
+                       R"({"difficulty":"normal","guards":true,"waves":5,"kinds":[],"roll":0})"
+                       ", seed 7\n"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("modes: the game plays demo-mode, seed 7, settings "
                        R"({"difficulty":"normal","guards":true,"waves":5,"kinds":[],"roll":0})"
                        "\n"),
@@ -118,6 +123,18 @@ TEST_F(ModeProgram, AModesGenerateReadsTheGamesMapAndAnotherProcessRollsTheSameR
     EXPECT_EQ(lines_of("second"), first);
     ASSERT_FALSE(hashes("first").empty());
     EXPECT_EQ(hashes("second"), hashes("first"));
+}
+
+TEST_F(ModeProgram, AModeTheCommandLineNamesThatIsNotInstalledGivesAGameWithoutOne) {
+    std::string out;
+    ASSERT_EQ(run_program("none",
+                          "--map " + map() + " --ums --seed 3 --mode no-such-mode --mode-seed 7 --record 30",
+                          "", &out),
+              0)
+        << out;
+    const std::string log = mods_log("none");
+    EXPECT_NE(log.find("modes: --mode no-such-mode names no installed mode\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("modes: the game plays "), std::string::npos) << log;
 }
 
 TEST_F(ModeProgram, AModeWhoseSettingsPassWhatAReplayHoldsIsRefusedAtTheStart) {
