@@ -460,14 +460,14 @@ int start_game() {
     apply_rules();
     // The team plan's alliances over whatever the map and the game type made, with the rules just decided.
     apply_team_alliances();
+    // The handicaps are fixed with the rules, before any unit of the game reads its maximum.
+    fix_game_handicaps();
     // The game's mutators are fixed by the rules just decided, before the start resources, the tables'
     // sizes, the supply and the map read them; a replay or saved game takes the set it recorded.
     log_game_mutators(replay_playing || saved_game_restoring, multiplayer_game, rules_flags());
     if (!saved_game_restoring) {
         apply_mutator_starting_resources();
     }
-    // The handicaps are fixed with the rules, before any unit of the game reads its maximum.
-    fix_game_handicaps();
     // The selection's size follows this game's rules, never the last game's: a replay reads its selection
     // commands by it. A restored game keeps the selections it brought.
     if (!saved_game_restoring) {

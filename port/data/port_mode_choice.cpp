@@ -1,6 +1,7 @@
 #include "port/data/port_mode_choice.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -109,7 +110,9 @@ double number_option(const std::string& text) {
     }
     auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
     (void)end;
-    return ec == std::errc() ? value : 0.0;
+    // "inf" and "nan" read as numbers but write as no JSON at all: the whole settings text would then fall
+    // back to the bases, the pairs beside it lost with it. They are no number, as text without digits is.
+    return ec == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 std::string value_by_kind(const PortModeSetting& setting, const std::string& value) {

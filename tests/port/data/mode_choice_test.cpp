@@ -85,6 +85,8 @@ TEST_F(ModeChoice, TheSettingsOptionIsReadByEachSettingsKind) {
         {"kinds=none", R"({"kinds":[]})", ""},
         {"waves=1e3,roll=-2.5", R"({"waves":1000,"roll":-2.5})", ""},
         {"waves=many", R"({"waves":0})", ""},
+        {"waves=inf,guards=off,roll=nan", R"({"waves":0,"guards":false,"roll":0})", ""},
+        {"waves=-infinity,roll=1e999", R"({"waves":0,"roll":0})", ""},
         {"difficulty=hard", R"({"difficulty":"hard"})", ""},
         {"speed=9,waves=2", R"({"waves":2})",
          "modes: --mode-settings names speed, which demo-mode does not have"},

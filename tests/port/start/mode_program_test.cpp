@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "tests/support/mod_program_stage.h"
@@ -38,6 +41,11 @@ TEST_F(ModeProgram, AModeGamePlaysToItsEndAndItsReplayGivesItsHashesUntilTheMode
         << out;
     EXPECT_NE(out.find("the game ended at frame "), std::string::npos) << out;
     const std::string log = mods_log("game");
+    EXPECT_NE(log.find("modes: --mode demo-mode, settings "
+                       R"({"difficulty":"normal","guards":true,"waves":5,"kinds":[],"roll":0})"
+                       ", seed 7\n"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("modes: the game plays demo-mode, seed 7, settings "
                        R"({"difficulty":"normal","guards":true,"waves":5,"kinds":[],"roll":0})"
                        "\n"),
@@ -117,6 +125,18 @@ TEST_F(ModeProgram, AModesGenerateReadsTheGamesMapAndAnotherProcessRollsTheSameR
     EXPECT_EQ(hashes("second"), hashes("first"));
 }
 
+TEST_F(ModeProgram, AModeTheCommandLineNamesThatIsNotInstalledGivesAGameWithoutOne) {
+    std::string out;
+    ASSERT_EQ(run_program("none",
+                          "--map " + map() + " --ums --seed 3 --mode no-such-mode --mode-seed 7 --record 30",
+                          "", &out),
+              0)
+        << out;
+    const std::string log = mods_log("none");
+    EXPECT_NE(log.find("modes: --mode no-such-mode names no installed mode\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("modes: the game plays "), std::string::npos) << log;
+}
+
 TEST_F(ModeProgram, AModeWhoseSettingsPassWhatAReplayHoldsIsRefusedAtTheStart) {
     std::string settings;
     for (int i = 0; i < 40; ++i) {
@@ -182,6 +202,28 @@ TEST_F(ModeProgram, ASavedModeGameLoadedInAnotherProcessGoesOnWithTheUnsavedGame
     }
     ASSERT_FALSE(hashes("loaded").empty());
     EXPECT_EQ(hashes("loaded"), unsaved.substr(at)) << "the loaded game goes on as the game never saved";
+
+    // The save is refused as its replay is, once its mode is gone or its data is other, and nothing of it
+    // plays.
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> changes = {
+        {"it was played with the game mode demo-mode, which is not installed",
+         [](const std::string& mods) { std::filesystem::remove_all(mods + "demo-mode"); }},
+        {"it was played with other data of the game mode demo-mode",
+         [](const std::string& mods) {
+             std::ofstream(mods + "demo-mode/data/types.json", std::ios::app) << " ";
+         }},
+    };
+    int n = 0;
+    for (const auto& [reason, change] : changes) {
+        const std::string name = "refused-" + std::to_string(n++);
+        const int         code = run_program(
+                    name, "--mod demo-mod --load " + in_quotes(temp + made[0]) + " --record 240", "", &out, change);
+        EXPECT_NE(code, 0) << reason << "\n" << out;
+        const size_t at_line = out.find("the saved game \"" + temp + made[0] + "\" cannot ");
+        ASSERT_NE(at_line, std::string::npos) << reason << "\n" << out;
+        EXPECT_NE(out.find(": " + reason + "\n", at_line), std::string::npos) << out;
+        EXPECT_EQ(out.find("the game ended at frame "), std::string::npos) << reason << "\n" << out;
+    }
 }
 
 TEST_F(ModeProgram, TheHelpOffersTheModeOptionsAsOptionsThatPlay) {
