@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -212,6 +213,43 @@ protected:
             plat::sleep_ms(20);  // the poll's interval, not a wait for the program
         }
         return true;
+    }
+
+    // The program's front and start-up logs in its data folder; said: its output and both, for a failure.
+    std::string front_log() const { return read_text(data_ + "vantrell_front.log"); }
+    std::string startup_log() const { return read_text(data_ + "vantrell_startup.log"); }
+    std::string said() const { return read_text(output_) + front_log() + startup_log(); }
+
+    static size_t count_of(const std::string& text, const std::string& what) {
+        size_t found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++found;
+        }
+        return found;
+    }
+    // wait_until: polls until `holds`; false when the program ended or `limit_ms` ran out first.
+    bool wait_until(const std::function<bool()>& holds, uint64_t limit_ms) {
+        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
+        for (;;) {
+            if (holds()) {
+                return true;
+            }
+            if (ended() || plat::tick_count_ms() >= give_up) {
+                return false;
+            }
+            plat::sleep_ms(20);  // the poll's interval, not a wait for the program
+        }
+    }
+    // save_path: the saved game of that file name in the data folder's saves, wherever the profile's name
+    // put it; empty when there is none.
+    std::string save_path(const std::string& name) const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data_ + "save", ec)) {
+            if (e.path().filename() == name) {
+                return e.path().string();
+            }
+        }
+        return {};
     }
 
     void xdotool(const std::string& arguments) {

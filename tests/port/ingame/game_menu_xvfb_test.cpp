@@ -32,29 +32,6 @@ protected:
         ::unsetenv("VANTRELL_FRONT");
         ::unsetenv("VANTRELL_GAME_MENU_OPEN");
     }
-    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
-    std::string startup_log() const { return test_support::read_text(data_ + "vantrell_startup.log"); }
-    std::string said() const { return test_support::read_text(output_) + front_log() + startup_log(); }
-
-    static size_t count_of(const std::string& text, const std::string& what) {
-        size_t found = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-            ++found;
-        }
-        return found;
-    }
-    bool wait_until(const std::function<bool()>& holds, uint64_t limit_ms) {
-        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
-        for (;;) {
-            if (holds()) {
-                return true;
-            }
-            if (ended() || plat::tick_count_ms() >= give_up) {
-                return false;
-            }
-            plat::sleep_ms(20);  // the poll's interval, not a wait for the program
-        }
-    }
     bool wait_for(const std::string& text, size_t count, uint64_t limit_ms) {
         return wait_until([&] { return count_of(front_log(), text) >= count; }, limit_ms);
     }
@@ -106,15 +83,6 @@ protected:
                 return game_shown(p) && clock_change(clock_corner(p), was) > 12;
             },
             std::chrono::milliseconds(0), [this] { return said(); }));
-    }
-    std::string save_path(const std::string& name) const {
-        std::error_code ec;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(data_ + "save", ec)) {
-            if (e.path().filename() == name) {
-                return e.path().string();
-            }
-        }
-        return {};
     }
     static bool game_shown(const test_support::Picture& p) {
         return test_support::coloured_thousandths(p) > 20;
