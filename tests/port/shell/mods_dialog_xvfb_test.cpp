@@ -98,22 +98,8 @@ protected:
         ui_layout_reset();
         notes_reset();
     }
-    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
-    std::string said() const {
-        return test_support::read_text(output_) + front_log() +
-               test_support::read_text(data_ + "vantrell_startup.log");
-    }
     bool wait_for(const std::string& text, uint64_t limit_ms) {
-        const uint64_t give_up = plat::tick_count_ms() + limit_ms;
-        for (;;) {
-            if (front_log().find(text) != std::string::npos) {
-                return true;
-            }
-            if (ended() || plat::tick_count_ms() >= give_up) {
-                return false;
-            }
-            plat::sleep_ms(20);  // the poll's interval, not a wait for the program
-        }
+        return wait_until([&] { return front_log().find(text) != std::string::npos; }, limit_ms);
     }
     bool window_size(int* w, int* h) {
         const std::string log = front_log();
