@@ -167,16 +167,21 @@ void ui_row_decl(PortUiElement& declaration, float height) {
 
 // --- the modal box -----------------------------------------------------------------------------------------
 
-bool ui_modal_box(const char* name, float width, float height, float top, int16_t z) {
-    PortUiElement scrim      = decl_of(suffixed(name, "_scrim"), 0);
-    scrim.floating.attachTo  = kUiAttachRoot;
-    scrim.floating.zIndex    = z;
-    scrim.layout.width       = ui_fixed(float(ui_screen_width()));
-    scrim.layout.height      = ui_fixed(float(ui_screen_height()));
-    scrim.backgroundColour   = ui_colour(theme_palette().scrim);
-    const bool scrim_clicked = ui_clicked(scrim.id);
+bool ui_scrim(const char* name, int16_t z) {
+    PortUiElement scrim     = ui_decl(name, 0);
+    scrim.floating.attachTo = kUiAttachRoot;
+    scrim.floating.zIndex   = z;
+    scrim.layout.width      = ui_fixed(float(ui_screen_width()));
+    scrim.layout.height     = ui_fixed(float(ui_screen_height()));
+    scrim.backgroundColour  = ui_colour(theme_palette().scrim);
+    const bool clicked      = ui_clicked(scrim.id);
     ui_open(scrim);
     ui_close();
+    return clicked;
+}
+
+bool ui_modal_box(const char* name, float width, float height, float top, int16_t z) {
+    const bool scrim_clicked = ui_scrim(ui_frame_string(suffixed(name, "_scrim")), z);
 
     // paint_card reads the palette's card face when the style's face is clear; the record is the same every
     // frame, so one fixed copy serves every box.

@@ -85,6 +85,9 @@ void ui_card_look(PortUiElement& declaration);
 void ui_corner_radius(PortUiElement& declaration, float radius);
 void ui_row_decl(PortUiElement& declaration, float height);
 
+// ui_scrim: the theme's scrim over the whole screen at depth `z`, under a box above it; true when it was
+// clicked this frame.
+bool ui_scrim(const char* name, int16_t z);
 // ui_modal_box: the scrim and the open box (the caller declares the content and closes it); true when the
 // scrim was clicked this frame.
 bool ui_modal_box(const char* name, float width, float height, float top, int16_t z);

@@ -17,6 +17,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_frontlobby.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_planet.h"
@@ -368,13 +369,7 @@ int32_t message_box(const char* title, const char* text, const char* const* butt
     shell.box_shown_at    = shell.frame_counter;
     shell.box_shown_seen  = true;
 
-    PortUiElement scrim     = ui_floating_decl("dlgscrim", 0, 0, 0, 100, 0, 0);
-    scrim.floating.attachTo = kUiAttachRoot;
-    scrim.layout.width      = ui_fixed(static_cast<float>(ui_screen_width()));
-    scrim.layout.height     = ui_fixed(static_cast<float>(ui_screen_height()));
-    scrim.backgroundColour  = ui_colour({0, 0, 0, 0.71f});
-    ui_open(scrim);
-    ui_close();
+    ui_scrim("dlgscrim", 100);
 
     PortUiElement box      = ui_floating_decl("dlgbox", 0, 0, ui_px(400), 101, 3, 3);
     box.floating.attachTo  = kUiAttachRoot;

@@ -12,6 +12,7 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_modlist.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_frontlobby.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
@@ -433,13 +434,7 @@ void mods_dialog() {
     }
     const PortThemePalette& pal = theme_palette();
 
-    PortUiElement scrim     = ui_floating_decl("modblack", 0, 0, 0, 60, 0, 0);
-    scrim.floating.attachTo = kUiAttachRoot;
-    scrim.layout.width      = ui_fixed(static_cast<float>(ui_screen_width()));
-    scrim.layout.height     = ui_fixed(static_cast<float>(ui_screen_height()));
-    scrim.backgroundColour  = ui_colour({0, 0, 0, 0.71f});
-    ui_open(scrim);
-    ui_close();
+    ui_scrim("modblack", 60);
 
     PortUiElement box     = ui_floating_decl("moddlg", 0, 0, px(15), 61, 3, 3);
     box.floating.attachTo = kUiAttachRoot;
