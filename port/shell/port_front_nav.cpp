@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/game/game_direct.h"
+#include "engine/net/net_glue.h"
 #include "engine/svc/svc_missing.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_launch_record.h"
@@ -12,6 +13,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
+#include "port/front/port_profiles.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
 #include "port/shell/port_front_shell.h"
@@ -33,31 +35,30 @@ constexpr PortFrontNavItem kDropItems[kFrontDropItemCount] = {
 constexpr const char* kScreenOnlyNames[] = {"bench", "trainer", "lab", "score"};
 
 struct FrontNav {
-    bool                   drop_menu     = false;
-    bool                   mods_dialog   = false;
-    bool                   settings      = false;
-    bool                   notifications = true;
-    bool                   single_player = false;
-    bool                   target_set    = false;
-    std::string            target;  // empty: the campaign
-    bool                   skirmish_here   = false;
-    bool                   replay_here     = false;
-    bool                   returned        = false;
-    bool                   quit            = false;
-    bool                   score_done      = false;
-    bool                   score_here      = false;
-    bool                   return_to_menus = false;
-    std::string            remembered;
-    int32_t                campaign_next     = 0;  // the campaign choice's next classic screen
-    bool                   cinematic_pending = false;
-    std::string            prepared_canvas;
-    std::string            prepared_map;
-    bool                   prepared_made = false;
-    std::string            delayed;  // the delayed navigation's name
-    double                 delay  = -1;
-    PortFrontResult        result = nullptr;
-    PortFrontProfileReader reader = nullptr;
-    std::string            target_taken;  // what front_take_single_player_target last handed out
+    bool            drop_menu     = false;
+    bool            mods_dialog   = false;
+    bool            settings      = false;
+    bool            notifications = true;
+    bool            single_player = false;
+    bool            target_set    = false;
+    std::string     target;  // empty: the campaign
+    bool            skirmish_here   = false;
+    bool            replay_here     = false;
+    bool            returned        = false;
+    bool            quit            = false;
+    bool            score_done      = false;
+    bool            score_here      = false;
+    bool            return_to_menus = false;
+    std::string     remembered;
+    int32_t         campaign_next     = 0;  // the campaign choice's next classic screen
+    bool            cinematic_pending = false;
+    std::string     prepared_canvas;
+    std::string     prepared_map;
+    bool            prepared_made = false;
+    std::string     delayed;  // the delayed navigation's name
+    double          delay  = -1;
+    PortFrontResult result = nullptr;
+    std::string     target_taken;  // what front_take_single_player_target last handed out
 };
 FrontNav nav;
 
@@ -234,7 +235,7 @@ void front_navigate(const char* name) {
     }
     // 7. home
     if (is(name, "campaign") || is(name, "skirmish") || is(name, "replays")) {
-        if (front_current_profile().empty()) {
+        if (current_profile_name().empty()) {
             create_profile_for(name);
             return;
         }
@@ -255,7 +256,7 @@ void front_navigate_animated(const char* name) {
     const bool eligible = is(name, "campaign") || is(name, "skirmish") || is(name, "replays") ||
                           is(name, "multiplayer") || is(name, "menu");
     const bool own      = name != nullptr && std::strcmp(name, front_screen_name(screen())) == 0;
-    const bool profiled = is(name, "multiplayer") || is(name, "menu") || !front_current_profile().empty();
+    const bool profiled = is(name, "multiplayer") || is(name, "menu") || !current_profile_name().empty();
     if (eligible && front_is_navigable(name) && !own && screen() != kFrontScore && profiled &&
         !front_exit_fade_running() && !front_delay_running()) {
         nav.drop_menu = false;
@@ -454,19 +455,6 @@ void front_nav_close_overlays() {
     nav.settings    = false;
 }
 
-void set_front_profile_reader(PortFrontProfileReader reader) {
-    nav.reader = reader;
-}
-
-std::string front_current_profile() {
-    std::string name;
-    if (!settings_get_text("vantrell", "profile", name) || name.empty() || nav.reader == nullptr ||
-        !nav.reader(name.c_str(), false)) {
-        return {};
-    }
-    return name;
-}
-
 void front_set_profile_setting(const char* name) {
     settings_set_text("vantrell", "profile", name != nullptr ? name : "");
 }
@@ -526,11 +514,11 @@ bool front_login_passed() {
     if (!flag || !front_menus_enabled()) {
         return false;
     }
-    std::string name;
-    if (!settings_get_text("vantrell", "profile", name) || name.empty() || nav.reader == nullptr ||
-        !nav.reader(name.c_str(), true)) {
+    const std::string name = current_profile_name();
+    if (name.empty()) {
         return false;
     }
+    set_local_player_name(name.c_str());
     front_log("profile %s, the screen passed", name.c_str());
     return true;
 }
@@ -615,6 +603,8 @@ int32_t front_start_prepared() {
     const int32_t started = start_prepared();
     if (started == 0) {
         motion_clear();
+    } else {
+        profile_count_game();
     }
     return started;
 }
