@@ -13,6 +13,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
+#include "port/front/port_profile_dialogs.h"
 #include "port/front/port_profiles.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
@@ -125,7 +126,7 @@ void open_notes() {
     patch_notes_open(0);
 }
 void toggle_profile_manager() {
-    svc_not_built(NOT_BUILT(22), "the profile manager of the new front end");
+    profile_card_toggle();
 }
 void create_profile_for(const char* name) {
     front_log("no profile yet: %s waits for one", name);
@@ -290,6 +291,10 @@ bool front_delay_step(double dt) {
 void front_keys() {
     const PortUiInput& in = ui_frame_input();
     if (in.keys.empty()) {
+        return;
+    }
+    // 1. the profile card and dialogs take the keys while open
+    if (profile_keys()) {
         return;
     }
     auto pressed = [&](int32_t key) {
