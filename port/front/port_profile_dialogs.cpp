@@ -240,7 +240,8 @@ void profile_card() {
     card.layout.direction     = kUiTopToBottom;
     card.layout.padding       = ui_padding(22, 22, 22, 24);
     card.layout.childGap      = gap_of(18);
-    ui_panel_look(card, 1);
+    // The card face is opaque: the home screen's toasts sit under the card's corner of the window.
+    card.customData = ui_custom_paint(&paint_card, {}, 0, 0);
     ui_open(card);
     if (current.empty()) {
         text_line(translate("No profile yet. Make one to play: it keeps your campaign and saved games."),
