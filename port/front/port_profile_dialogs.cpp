@@ -130,7 +130,9 @@ void profile_name_field(const char* label) {
         text_line(profile_error(), kFontText, 16, kGold, 1.3f);
     }
     ui_close();
-    if (submit) {
+    // Enter confirms here, after the field took the frame's typed text: a letter typed in the frame of the
+    // Enter belongs to the name.
+    if (submit || pressed(static_cast<int32_t>(plat::kKeyReturn))) {
         submit_name();
     } else if (cancel) {
         profile_edit_close();
@@ -555,10 +557,9 @@ bool profile_keys() {
             return true;
         }
         if (editor_open()) {
+            // Enter is the name field's, which confirms once it has the frame's typed text.
             if (escape) {
                 profile_edit_close();
-            } else if (enter) {
-                submit_name();
             }
             return true;
         }
@@ -597,8 +598,6 @@ bool profile_keys() {
     if (editor_open()) {
         if (escape) {
             profile_edit_close();
-        } else if (enter) {
-            submit_name();
         }
         return true;
     }

@@ -274,7 +274,9 @@ TEST_F(ProfileDialogs, TheCardMakesRenamesSwitchesAndDeletes) {
     EXPECT_FALSE(shown("pfrename")) << "no profile yet: no header to rename";
     click("pfnew");
     EXPECT_EQ(profile_dialog_state().mode, kProfileEditNew);
-    type("Wren");
+    type("Wre");
+    // The letter typed in the frame of the Enter is the name's too.
+    ui_frame_input().typed = "n";
     key(static_cast<int32_t>(plat::kKeyReturn));
     EXPECT_EQ(log_lines, "profile: Wren made\nprofile: Wren chosen\n");
     EXPECT_TRUE(plat::file_exists(data() + "characters/Wren.spc"));
