@@ -155,8 +155,8 @@ int delete_saved_game(const char* name);
 // directly in the current kind's save folder, named with its extension in any case (a copied "A.SNG"); 1
 // when it was removed. Any other path removes nothing.
 int delete_saved_game_file(const char* path);
-// delete_player_saves: removes every visible save of the current kind in that player's own save folder (a
-// profile that goes); the number removed.
+// delete_player_saves: removes every visible file of the current kind in that player's own save folder (a
+// profile that goes), whether it reads as a save or not; the folder stays. The number removed.
 int delete_player_saves(const char* player_name);
 
 /*

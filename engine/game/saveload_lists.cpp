@@ -222,9 +222,10 @@ int delete_player_saves(const char* player_name) {
     if (ok == 0) {
         return 0;
     }
+    // Every visible file of the kind goes, a damaged save too: the profile that owned them is gone.
     int removed = 0;
-    for (const SavedGameEntry& e : saves_in(native(folder))) {
-        removed += plat::remove_file(e.path) ? 1 : 0;
+    for (const SaveFolderFile& file : save_folder_files(native(folder), save_file_extension(), false)) {
+        removed += file.regular && plat::remove_file(file.path) ? 1 : 0;
     }
     return removed;
 }

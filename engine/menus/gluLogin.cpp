@@ -24,6 +24,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_profiles.h"
 #include "port/shell/port_front_nav.h"
 #include "port/svc/svc_modes.h"
 #include "units/record/PlayerTables.h"
@@ -482,15 +483,15 @@ int login_callback(DialogControl* dialog, DialogEvent* event) {
     return dialog_proc(dialog, event);
 }
 
-bool front_profile_reads(const char* name, bool make_local) {
-    PlayerProfile record;
-    if (name == nullptr || !load_player_profile(name, &record)) {
-        return false;
-    }
-    if (make_local) {
-        set_local_player_name(record.name);
-    }
-    return true;
+void install_profile_record_calls() {
+    PortProfileRecordCalls calls;
+    calls.create       = &create_player_profile;
+    calls.load         = &load_player_profile;
+    calls.save         = &save_player_profile;
+    calls.remove       = &delete_player_profile;
+    calls.for_each     = &enumerate_player_profiles;
+    calls.invalid_name = &is_invalid_file_name;
+    set_profile_record_calls(calls);
 }
 
 void glue_login() {

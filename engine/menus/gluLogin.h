@@ -1,42 +1,25 @@
-// The login screen (screen 5 of the menu loop) and the classic player profiles: one file per player in the
-// folder "characters" of the data folder, ".spc" for single player and ".mpc" for multiplayer, holding one
-// compressed block with the 112-byte record (or the older 52-byte one).
+// The login screen (screen 5 of the menu loop) and the classic player profiles, the files of the records of
+// base/player_record.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/player_record.h"
+
 struct DialogControl;
 struct DialogEvent;
 
-inline constexpr uint32_t    kProfileMagic    = 0x00112233;
-inline constexpr size_t      kProfileSize     = 112;
-inline constexpr size_t      kOldProfileSize  = 52;
-inline constexpr int         kProfileNameSize = 25;
 inline constexpr int         kProfileListRoom = 250;
 inline constexpr const char* kLoginFile       = "rez\\gluLogin.bin";
-
-#pragma pack(push, 1)
-struct PlayerProfile {
-    uint32_t magic;
-    uint32_t multiplayer;
-    uint32_t created;  // seconds since 1970, UTC
-    char     name[kProfileNameSize];
-    uint8_t  padding[3];
-    uint32_t classic_progress[3];
-    uint32_t expansion_progress[3];
-    uint8_t  reserved[48];
-};
-#pragma pack(pop)
-static_assert(sizeof(PlayerProfile) == kProfileSize);
 
 bool create_player_profile(const char* name, PlayerProfile* out);
 bool load_player_profile(const char* name, PlayerProfile* out);
 bool save_player_profile(const PlayerProfile* record);
 bool delete_player_profile(const char* name);
-// front_profile_reads: the new front end's question whether a player's classic profile reads; with
-// make_local that player becomes the local one.
-bool front_profile_reads(const char* name, bool make_local);
+// install_profile_record_calls: the front end's profile store reads and writes the records through these
+// functions.
+void install_profile_record_calls();
 // enumerate_player_profiles: each profile of the current flow that loads, in the folder's name order; the
 // number passed.
 int enumerate_player_profiles(void (*callback)(const PlayerProfile& record, void* context), void* context);

@@ -13,6 +13,7 @@
 #include "menus/gluLogin.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
+#include "menus/uiSingle.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_start_calls.h"
 #include "port/base/port_survey_product.h"
@@ -246,7 +247,8 @@ void glue_main_menu() {
     glue_multiplayer = 0;
     start_menu_music();
     int expansion = 0;
-    set_front_profile_reader(&front_profile_reads);
+    install_profile_record_calls();
+    install_campaign_lists();
     int answer = front_main(&expansion);
     if (answer == kAnswerSingle || answer == kAnswerMulti) {
         answer = settle_game(answer, expansion != 0);

@@ -26,6 +26,7 @@
 #include "net/net_glue.h"
 #include "platform/ascii.h"
 #include "port/shell/port_front_nav.h"
+#include "port/svc/svc_campaign.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 
@@ -172,6 +173,23 @@ const CampaignEntry* campaign_table(int group, int campaign) {
         return nullptr;
     }
     return kTables[group][campaign];
+}
+
+void install_campaign_lists() {
+    SvcCampaignLists given;
+    // The missions that count: those with a history text, cinematics left out.
+    given.missions = [](bool expansion, int race, uint16_t* out, int most) {
+        int n = 0;
+        for (const E* e = campaign_table(expansion ? kExpansionTables : kClassicTables, race);
+             e != nullptr && e->mission != 0 && n < most; ++e) {
+            if (e->history_text != 0 && e->cinematic == 0) {
+                out[n++] = e->mission;
+            }
+        }
+        return n;
+    };
+    given.expansion_installed = &is_expansion_installed;
+    set_campaign_lists(given);
 }
 
 const CampaignEntry* find_campaign_entry(int group, int mission) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/game/game_direct.h"
+#include "engine/net/net_glue.h"
 #include "engine/svc/svc_missing.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_launch_record.h"
@@ -12,6 +13,8 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
+#include "port/front/port_profile_dialogs.h"
+#include "port/front/port_profiles.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
 #include "port/shell/port_front_shell.h"
@@ -34,30 +37,29 @@ constexpr PortFrontNavItem kDropItems[kFrontDropItemCount] = {
 constexpr const char* kScreenOnlyNames[] = {"bench", "trainer", "lab", "score"};
 
 struct FrontNav {
-    bool                   drop_menu     = false;
-    bool                   settings      = false;
-    bool                   notifications = true;
-    bool                   single_player = false;
-    bool                   target_set    = false;
-    std::string            target;  // empty: the campaign
-    bool                   skirmish_here   = false;
-    bool                   replay_here     = false;
-    bool                   returned        = false;
-    bool                   quit            = false;
-    bool                   score_done      = false;
-    bool                   score_here      = false;
-    bool                   return_to_menus = false;
-    std::string            remembered;
-    int32_t                campaign_next     = 0;  // the campaign choice's next classic screen
-    bool                   cinematic_pending = false;
-    std::string            prepared_canvas;
-    std::string            prepared_map;
-    bool                   prepared_made = false;
-    std::string            delayed;  // the delayed navigation's name
-    double                 delay  = -1;
-    PortFrontResult        result = nullptr;
-    PortFrontProfileReader reader = nullptr;
-    std::string            target_taken;  // what front_take_single_player_target last handed out
+    bool            drop_menu     = false;
+    bool            settings      = false;
+    bool            notifications = true;
+    bool            single_player = false;
+    bool            target_set    = false;
+    std::string     target;  // empty: the campaign
+    bool            skirmish_here   = false;
+    bool            replay_here     = false;
+    bool            returned        = false;
+    bool            quit            = false;
+    bool            score_done      = false;
+    bool            score_here      = false;
+    bool            return_to_menus = false;
+    std::string     remembered;
+    int32_t         campaign_next     = 0;  // the campaign choice's next classic screen
+    bool            cinematic_pending = false;
+    std::string     prepared_canvas;
+    std::string     prepared_map;
+    bool            prepared_made = false;
+    std::string     delayed;  // the delayed navigation's name
+    double          delay  = -1;
+    PortFrontResult result = nullptr;
+    std::string     target_taken;  // what front_take_single_player_target last handed out
 };
 FrontNav nav;
 
@@ -121,7 +123,7 @@ void open_notes() {
     patch_notes_open(0);
 }
 void toggle_profile_manager() {
-    svc_not_built(NOT_BUILT(22), "the profile manager of the new front end");
+    profile_card_toggle();
 }
 void create_profile_for(const char* name) {
     front_log("no profile yet: %s waits for one", name);
@@ -231,7 +233,7 @@ void front_navigate(const char* name) {
     }
     // 7. home
     if (is(name, "campaign") || is(name, "skirmish") || is(name, "replays")) {
-        if (front_current_profile().empty()) {
+        if (current_profile_name().empty()) {
             create_profile_for(name);
             return;
         }
@@ -254,7 +256,7 @@ void front_navigate_animated(const char* name) {
     const bool eligible = is(name, "campaign") || is(name, "skirmish") || is(name, "replays") ||
                           is(name, "multiplayer") || is(name, "menu");
     const bool own      = name != nullptr && std::strcmp(name, front_screen_name(screen())) == 0;
-    const bool profiled = is(name, "multiplayer") || is(name, "menu") || !front_current_profile().empty();
+    const bool profiled = is(name, "multiplayer") || is(name, "menu") || !current_profile_name().empty();
     if (eligible && front_is_navigable(name) && !own && screen() != kFrontScore && profiled &&
         !front_exit_fade_running() && !front_delay_running()) {
         nav.drop_menu = false;
@@ -293,8 +295,9 @@ void front_keys() {
     auto pressed = [&](int32_t key) {
         return std::find(in.keys.begin(), in.keys.end(), key) != in.keys.end();
     };
-    // 1. a confirmation box answers its own keys, and nothing else takes them while it shows
-    if (mods_box_state() != kModsBoxNone) {
+    // 1. a confirmation box answers its own keys, and nothing else takes them while it shows; the profile
+    // card and its dialogs take the keys while open
+    if (mods_box_state() != kModsBoxNone || profile_keys()) {
         return;
     }
     // 2. the drop menu takes the keys while open
@@ -463,19 +466,6 @@ void front_nav_close_overlays() {
     }
 }
 
-void set_front_profile_reader(PortFrontProfileReader reader) {
-    nav.reader = reader;
-}
-
-std::string front_current_profile() {
-    std::string name;
-    if (!settings_get_text("vantrell", "profile", name) || name.empty() || nav.reader == nullptr ||
-        !nav.reader(name.c_str(), false)) {
-        return {};
-    }
-    return name;
-}
-
 void front_set_profile_setting(const char* name) {
     settings_set_text("vantrell", "profile", name != nullptr ? name : "");
 }
@@ -535,11 +525,11 @@ bool front_login_passed() {
     if (!flag || !front_menus_enabled()) {
         return false;
     }
-    std::string name;
-    if (!settings_get_text("vantrell", "profile", name) || name.empty() || nav.reader == nullptr ||
-        !nav.reader(name.c_str(), true)) {
+    const std::string name = current_profile_name();
+    if (name.empty()) {
         return false;
     }
+    set_local_player_name(name.c_str());
     front_log("profile %s, the screen passed", name.c_str());
     return true;
 }
@@ -624,6 +614,8 @@ int32_t front_start_prepared() {
     const int32_t started = start_prepared();
     if (started == 0) {
         motion_clear();
+    } else {
+        profile_count_game();
     }
     return started;
 }

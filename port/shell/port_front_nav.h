@@ -91,13 +91,7 @@ bool front_settings_open();
 void front_nav_close_overlays();
 
 // --- the classic profile ---
-// The classic flow's reader of a player's profile file: true when the player's classic profile reads; it
-// makes that player the local one when `make_local` is set. The classic menus hand it over before they run
-// the front end.
-using PortFrontProfileReader = bool (*)(const char* name, bool make_local);
-void set_front_profile_reader(PortFrontProfileReader reader);
-// front_current_profile: the setting `profile` while its classic profile reads, else empty.
-std::string front_current_profile();
+// The current profile is the profile store's (current_profile_name, port/front/port_profiles.h).
 // front_set_profile_setting: the name stored as `profile` in section "vantrell".
 void front_set_profile_setting(const char* name);
 

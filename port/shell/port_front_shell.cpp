@@ -21,6 +21,7 @@
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_planet.h"
+#include "port/front/port_profile_dialogs.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
@@ -427,6 +428,13 @@ int32_t front_message_box(const char* title, const char* text, const char* const
     return message_box(title, text, buttons, hotkeys, count);
 }
 
+// The profile dialogs confirm a deletion in this box; they sit in a lower folder, so the box reaches them
+// through their hook, filled before anything runs.
+[[maybe_unused]] const bool profile_box_given = [] {
+    set_profile_message_box(&front_message_box);
+    return true;
+}();
+
 // --- the loop ---
 
 uint64_t counter_nanoseconds(uint64_t count, uint64_t frequency) {
@@ -640,6 +648,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             home_frame();
         }
         patch_notes_dialog();
+        profile_dialogs();
         mods_dialog();
         settings_confirm_restore();
         ui_close();

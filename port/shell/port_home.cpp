@@ -10,6 +10,7 @@
 #include "port/front/port_fonts.h"
 #include "port/front/port_home_look.h"
 #include "port/front/port_notes.h"
+#include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
@@ -321,7 +322,7 @@ void nav_bar() {
 
 void profile_card() {
     const PortThemePalette& p       = theme_palette();
-    const std::string       profile = front_current_profile();
+    const std::string       profile = current_profile_name();
 
     const PortUiId card_id = ui_id("cardtab", 0);
     hover_step(home.amounts.card, ui_pointer_over(card_id));

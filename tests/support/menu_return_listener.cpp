@@ -2,10 +2,16 @@
 // request before the next game. Tests run games without the menus: the request of one test is taken here,
 // as the menus would, before the next test starts, so that it never ends that test's game. An error that
 // waited for a dialog to show in is likewise the menus' to show: it never pops up in the next test's screen.
+// The profile store starts each test as the menus leave it: the classic record calls in place (a test's fakes
+// of the last test gone), no list, no error and no change pending, and its dialogs closed.
 #include <gtest/gtest.h>
 
+#include "engine/menus/gluLogin.h"
 #include "engine/menus/glue.h"
+#include "engine/menus/uiSingle.h"
 #include "engine/net/net_glue.h"
+#include "port/front/port_profile_dialogs.h"
+#include "port/front/port_profiles.h"
 
 namespace {
 
@@ -16,6 +22,10 @@ public:
             glue_screen = kGlueMainMenuScreen;
         }
         forget_kept_network_error();
+        install_profile_record_calls();
+        install_campaign_lists();
+        profile_store_reset();
+        profile_dialogs_reset();
     }
 };
 

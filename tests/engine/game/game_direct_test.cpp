@@ -25,9 +25,11 @@
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
+#include "port/front/port_profiles.h"
 #include "port/shell/port_front_nav.h"
 #include "port/start/port_launch_options.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -351,6 +353,13 @@ void        note_prepared_line(const char* line) {
 }
 
 TEST_F(DirectStart, APreparedMapStartsAndOneThatCannotAnswersTheWaitingRequest) {
+    // Each game the front end starts counts for the current profile; one that does not start does not.
+    test_support::TestSettingsStore settings;
+    char                            base[1024] = {};
+    kovel_get_base_path(base, sizeof base, 0);
+    const std::string old_base = base;
+    kovel_set_base_path(settings.folder().c_str());
+    ASSERT_TRUE(profile_create("Wren"));
     prepared_lines.clear();
     set_front_log_listener(&note_prepared_line);
     struct Case {
@@ -375,6 +384,8 @@ TEST_F(DirectStart, APreparedMapStartsAndOneThatCannotAnswersTheWaitingRequest) 
     // nothing prepared, and the classic game's home entry has nothing to start
     EXPECT_EQ(front_start_prepared(), 0);
     set_front_log_listener(nullptr);
+    EXPECT_EQ(profile_read("Wren").games, 2);
+    kovel_set_base_path(old_base.c_str());
 }
 
 }  // namespace

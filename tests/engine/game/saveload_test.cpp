@@ -920,7 +920,10 @@ TEST_F(SavedGame, TheListShowsTheSavesOfTheKindOldestFirstAndDeletesThem) {
     EXPECT_EQ(delete_saved_game_file((folder + ".Hidden.snx").c_str()), 1) << "hidden files are listed too";
     ASSERT_TRUE(plat::write_file_atomic(folder + ".Hidden.snx", save.data(), save.size()));
     EXPECT_EQ(listed_names(), (std::vector<std::string>{"Damson", "Cedar", "Alder"}));
-    EXPECT_EQ(delete_player_saves(kPlayer), 3);
+    // A profile that goes takes every visible file of the kind: the three saves, the long name and the file
+    // that is no save.
+    EXPECT_EQ(delete_player_saves(kPlayer), 5);
+    EXPECT_FALSE(plat::file_exists(folder + "Notes.snx"));
     EXPECT_EQ(delete_player_saves(".."), 0);
     EXPECT_TRUE(listed_names().empty());
     EXPECT_TRUE(plat::file_exists(folder + ".Hidden.snx")) << "hidden files are not the player's saves";

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/game_settings.h"
+#include "engine/net/net_glue.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
 #include "port/front/port_motion.h"
+#include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
@@ -31,16 +34,14 @@ void        note_front_line(const char* line) {
            front_lines += "\n";
 }
 
-// Only "Wren" has a classic profile that reads; the last player made local is kept.
-std::string made_local;
-bool        read_profile(const char* name, bool make_local) {
-           if (std::string(name) != "Wren") {
-               return false;
-    }
-           if (make_local) {
-               made_local = name;
-    }
-           return true;
+// Only "Wren" has a classic profile that reads.
+bool read_profile(const char* name, PlayerProfile*) {
+    return std::string(name) == "Wren";
+}
+void use_read_profile() {
+    PortProfileRecordCalls calls;
+    calls.load = &read_profile;
+    set_profile_record_calls(calls);
 }
 
 // A fake machine: the clock moves by what the loop waits and a fixed cost a frame; each pass takes the
@@ -110,9 +111,9 @@ protected:
     void SetUp() override {
         fake = Fake{};
         test_support::start_front_loop(&kFakeMachine);
-        set_front_profile_reader(&read_profile);
+        use_read_profile();
         settings_set_text("vantrell", "profile", "Wren");
-        made_local.clear();
+        set_local_player_name("");
         front_lines.clear();
         set_front_log_listener(&note_front_line);
         unsetenv("VANTRELL_FRONT");
@@ -198,7 +199,7 @@ TEST_F(FrontNav, EachNameLeadsWhereItsScreenSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(front_screen_name(c.screen)) + " -> " + c.name);
         front_shell_reset();
-        set_front_profile_reader(&read_profile);
+        use_read_profile();
         settings_set_text("vantrell", "profile", c.profile ? "Wren" : "Ghost");
         front_set_screen(c.screen);
         front_set_drop_menu(true);
@@ -378,9 +379,9 @@ TEST_F(FrontNav, LoginPassesOnlyWithTheFlagAndAReadableProfile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + (c.flag ? " flagged" : ""));
         front_shell_reset();
-        set_front_profile_reader(&read_profile);
+        use_read_profile();
         setenv("VANTRELL_FRONT", "1", 1);
-        made_local.clear();
+        set_local_player_name("");
         front_lines.clear();
         settings_set_text("vantrell", "profile", "Wren");
         if (c.flag) {
@@ -390,7 +391,7 @@ TEST_F(FrontNav, LoginPassesOnlyWithTheFlagAndAReadableProfile) {
         settings_set_text("vantrell", "profile", c.profile);
         EXPECT_EQ(front_login_passed(), c.passes);
         EXPECT_FALSE(front_single_player_flag()) << "the login takes the flag";
-        EXPECT_EQ(made_local, c.passes ? "Wren" : "");
+        EXPECT_EQ(std::string(local_player_name), c.passes ? "Wren" : "");
         EXPECT_EQ(front_lines.find("profile Wren, the screen passed") != std::string::npos, c.passes);
     }
     // the login dialog's choice becomes the front end's profile
@@ -520,7 +521,7 @@ TEST_F(FrontNav, EachEntryShowsTheModsWorldOrTheNamedOneAndSetsTheMood) {
         SCOPED_TRACE(c.what);
         front_shell_reset();
         set_front_machine(&kFakeMachine);
-        set_front_profile_reader(&read_profile);
+        use_read_profile();
         c.world_variable != nullptr ? setenv("VANTRELL_FRONT_WORLD", c.world_variable, 1)
                                     : unsetenv("VANTRELL_FRONT_WORLD");
         setenv("VANTRELL_FRONT_ENTER", c.enter_variable, 1);
@@ -622,7 +623,7 @@ TEST_F(FrontNav, LeavingForASinglePlayerScreenHoldsPresentsAndTheNextEntryTimesT
         SCOPED_TRACE(c.what);
         front_shell_reset();
         set_front_machine(&kFakeMachine);
-        set_front_profile_reader(&read_profile);
+        use_read_profile();
         clear_present_pause();
         fake        = Fake{};
         present_now = 5'000;

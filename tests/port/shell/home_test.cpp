@@ -18,6 +18,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_notes.h"
+#include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_nav.h"
@@ -155,7 +156,7 @@ Glyphs glyphs_of_text(const std::string& text, int32_t font, float size, float s
 
 // The classic profiles that read: only these names.
 std::vector<std::string> readable;
-bool                     read_profile(const char* name, bool) {
+bool                     read_profile(const char* name, PlayerProfile*) {
                         for (const std::string& n : readable) {
                             if (n == name) {
                                 return true;
@@ -179,13 +180,15 @@ protected:
         fake = Fake{};
         test_support::start_front_loop(&kFakeMachine);
         readable.clear();
-        set_front_profile_reader(&read_profile);
+        PortProfileRecordCalls calls;
+        calls.load = &read_profile;
+        set_profile_record_calls(calls);
         settings_set_text("vantrell", "profile", "");
         settings_set_text("vantrell", "notesDismissed", "");
         notes_reset(kOneNote);
     }
     void TearDown() override {
-        set_front_profile_reader(nullptr);
+        set_profile_record_calls(PortProfileRecordCalls{});
         test_support::put_away_front_loop();
         notes_reset();
     }
