@@ -25,3 +25,29 @@ struct PlayerProfile {
 };
 #pragma pack(pop)
 static_assert(sizeof(PlayerProfile) == kProfileSize);
+
+// The menus run the multiplayer flow: its records are the ".mpc" ones.
+extern uint8_t glue_multiplayer;
+
+// The records of the current flow, by player name.
+bool create_player_profile(const char* name, PlayerProfile* out);
+bool load_player_profile(const char* name, PlayerProfile* out);
+bool save_player_profile(const PlayerProfile* record);
+bool delete_player_profile(const char* name);
+// enumerate_player_profiles: each profile of the current flow that loads, in the folder's name order; the
+// number passed.
+int enumerate_player_profiles(void (*callback)(const PlayerProfile& record, void* context), void* context);
+// profile_path: the file of a name in the current flow; false for a name that may not become a file.
+bool profile_path(const char* name, char* out, size_t size);
+
+/*
+==========
+is_invalid_file_name
+
+True when the text cannot be a player or file name: no NUL within its size, a control character, a
+character that no file name may hold (those of network text 17 and always \ / : * ? " < > |; with the path
+flag \ and / separate folders instead and a leading drive is skipped), an empty name, or a reserved device
+name (con, con.txt and "con " alike; console is a name).
+==========
+*/
+bool is_invalid_file_name(const char* text, size_t size, bool path);

@@ -247,7 +247,6 @@ void glue_main_menu() {
     glue_multiplayer = 0;
     start_menu_music();
     int expansion = 0;
-    install_profile_record_calls();
     install_campaign_lists();
     int answer = front_main(&expansion);
     if (answer == kAnswerSingle || answer == kAnswerMulti) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/player_record.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 
@@ -17,8 +18,6 @@
 extern int32_t glue_screen;
 // set_glue_screen: the screen the loop runs next becomes `screen`.
 void set_glue_screen(int32_t screen);
-// The menus run the multiplayer flow.
-extern uint8_t glue_multiplayer;
 // The art set whose palette is on screen; -1 makes the next screen fade in.
 extern int32_t glue_palette_art;
 // How many menu dialogs are open on top of each other, and the top-level one.

@@ -27,7 +27,6 @@ constexpr size_t kSettingBuffer = 32;
 constexpr const char* kRefusedCharacters = "*\\/:><|&+^?\"-";
 
 struct ProfileStore {
-    PortProfileRecordCalls        calls;
     std::vector<PortProfileEntry> list;
     bool                          changed = false;
     std::string                   error;
@@ -64,7 +63,7 @@ std::string record_name(const PlayerProfile& record) {
 
 bool record_reads(const std::string& name) {
     PlayerProfile record;
-    return store().calls.load != nullptr && !name.empty() && store().calls.load(name.c_str(), &record);
+    return !name.empty() && load_player_profile(name.c_str(), &record);
 }
 
 void collect(const PlayerProfile& record, void* context) {
@@ -130,16 +129,10 @@ bool names_a_folder_itself(const std::string& name) {
 
 }  // namespace
 
-void set_profile_record_calls(const PortProfileRecordCalls& calls) {
-    store().calls = calls;
-}
-
 void profile_list_reload() {
     ProfileStore& s = store();
     s.list.clear();
-    if (s.calls.for_each != nullptr) {
-        s.calls.for_each(&collect, &s.list);
-    }
+    enumerate_player_profiles(&collect, &s.list);
     std::stable_sort(s.list.begin(), s.list.end(), [](const PortProfileEntry& a, const PortProfileEntry& b) {
         return a.created < b.created;
     });
@@ -290,8 +283,8 @@ std::string profile_name_check(const std::string& text, const std::string& old_n
         return translate_format("{0} is a name Windows keeps for itself.", {name});
     }
     const auto& s = store();
-    if (names_a_folder_itself(name) || s.calls.invalid_name == nullptr ||
-        s.calls.invalid_name(name.c_str(), static_cast<size_t>(kProfileNameSize), false)) {
+    if (names_a_folder_itself(name) ||
+        is_invalid_file_name(name.c_str(), static_cast<size_t>(kProfileNameSize), false)) {
         return translate("That name cannot be a file's.");
     }
     if (old_name.empty() && s.list.size() >= static_cast<size_t>(kProfileMost)) {
@@ -315,7 +308,7 @@ bool profile_create(const std::string& text) {
         return false;
     }
     PlayerProfile record;
-    if (s.calls.create == nullptr || !s.calls.create(name.c_str(), &record)) {
+    if (!create_player_profile(name.c_str(), &record)) {
         s.error = translate("The profile could not be saved.");
         return false;
     }
@@ -340,13 +333,13 @@ bool profile_rename(const std::string& old_name, const std::string& text) {
     const bool    was_current = plat::ascii_iequal(current_profile_name(), old_name);
     const bool    case_only   = plat::ascii_iequal(name, old_name);
     PlayerProfile record;
-    if (s.calls.load == nullptr || !s.calls.load(old_name.substr(0, kProfileNameSize - 1).c_str(), &record)) {
+    if (!load_player_profile(old_name.substr(0, kProfileNameSize - 1).c_str(), &record)) {
         s.error = translate("The profile could not be read.");
         return false;
     }
     std::memset(record.name, 0, sizeof record.name);
     std::memcpy(record.name, name.data(), std::min(name.size(), sizeof record.name - 1));
-    if (s.calls.save == nullptr || !s.calls.save(&record)) {
+    if (!save_player_profile(&record)) {
         s.error = translate("The profile could not be saved.");
         return false;
     }
@@ -363,9 +356,7 @@ bool profile_rename(const std::string& old_name, const std::string& text) {
     const std::string characters = plat::join_path(data_folder(), "characters");
     if (!case_only ||
         (listed_exactly(characters, old_name + ".spc") && listed_exactly(characters, name + ".spc"))) {
-        if (s.calls.remove != nullptr) {
-            s.calls.remove(old_name.c_str());
-        }
+        delete_player_profile(old_name.c_str());
     }
     const PortProfile kept = profile_read(old_name);
     plat::rename_file(profile_folder(old_name), profile_folder(name));
@@ -387,9 +378,7 @@ void profile_delete(int row) {
     const std::string name        = s.list[static_cast<size_t>(row)].name;
     const bool        was_current = plat::ascii_iequal(current_profile_name(), name);
     delete_player_saves(name.c_str());
-    if (s.calls.remove != nullptr) {
-        s.calls.remove(name.c_str());
-    }
+    delete_player_profile(name.c_str());
     const std::string folder = profile_folder(name);
     plat::remove_file(plat::join_path(folder, "profile.json"));
     // Only an empty folder goes: other files of the profile (its hotkeys) stay with it.

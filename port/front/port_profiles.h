@@ -8,8 +8,7 @@
 // (the setting "profile" of the section "vantrell", while its record reads) and carries out create, choose,
 // rename and delete under the name rules of profile_name_check. Everything runs on the front end's thread.
 //
-// The classic record files belong to the classic menus, a folder above this one: they reach the store
-// through the record calls that the menus install at start (set_profile_record_calls).
+// The classic record files are engine/base/player_record.h's, the classic menus' own.
 #pragma once
 
 #include <cstddef>
@@ -37,18 +36,6 @@ struct PortProfileEntry {
 };
 
 inline constexpr int kProfileMost = 250;
-
-// The classic record files, as the classic menus keep them. Any call left null fails: the store then makes,
-// reads and lists no profile.
-struct PortProfileRecordCalls {
-    bool (*create)(const char* name, PlayerProfile* out)                                         = nullptr;
-    bool (*load)(const char* name, PlayerProfile* out)                                           = nullptr;
-    bool (*save)(const PlayerProfile* record)                                                    = nullptr;
-    bool (*remove)(const char* name)                                                             = nullptr;
-    int (*for_each)(void (*callback)(const PlayerProfile& record, void* context), void* context) = nullptr;
-    bool (*invalid_name)(const char* text, size_t size, bool path)                               = nullptr;
-};
-void set_profile_record_calls(const PortProfileRecordCalls& calls);
 
 // The list, oldest first (by creation time as unsigned; equal times in the folder listing's order).
 void                                 profile_list_reload();
@@ -96,5 +83,5 @@ void               profile_set_error(const std::string& text);
 int                profile_selected_row();
 void               profile_set_selected_row(int row);
 
-// profile_store_reset: an empty list, no error, row 0, the flag clear (the record calls stay).
+// profile_store_reset: an empty list, no error, row 0, the flag clear.
 void profile_store_reset();

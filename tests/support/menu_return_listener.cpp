@@ -22,7 +22,6 @@ public:
             glue_screen = kGlueMainMenuScreen;
         }
         forget_kept_network_error();
-        install_profile_record_calls();
         install_campaign_lists();
         profile_store_reset();
         profile_dialogs_reset();

@@ -69,7 +69,6 @@ protected:
         kovel_get_base_path(base, sizeof base, 0);
         old_base_ = base;
         kovel_set_base_path(settings_.folder().c_str());
-        install_profile_record_calls();
         set_campaign_lists({&fake_missions, &no_expansion});
         profile_store_reset();
         profile_dialogs_reset();

@@ -32,7 +32,6 @@ protected:
         kovel_get_base_path(base, sizeof base, 0);
         old_base_ = base;
         kovel_set_base_path(data().c_str());
-        install_profile_record_calls();
         profile_store_reset();
         log_lines.clear();
         set_front_log_listener(&note_line);

@@ -23,6 +23,7 @@
 #include "port/shell/port_front_shell.h"
 #include "port/window/port_present.h"
 #include "tests/support/front_fake_passes.h"
+#include "tests/support/kept_profiles.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 
@@ -32,16 +33,6 @@ std::string front_lines;
 void        note_front_line(const char* line) {
            front_lines += line;
            front_lines += "\n";
-}
-
-// Only "Wren" has a classic profile that reads.
-bool read_profile(const char* name, PlayerProfile*) {
-    return std::string(name) == "Wren";
-}
-void use_read_profile() {
-    PortProfileRecordCalls calls;
-    calls.load = &read_profile;
-    set_profile_record_calls(calls);
 }
 
 // A fake machine: the clock moves by what the loop waits and a fixed cost a frame; each pass takes the
@@ -111,7 +102,8 @@ protected:
     void SetUp() override {
         fake = Fake{};
         test_support::start_front_loop(&kFakeMachine);
-        use_read_profile();
+        // Only "Wren" has a classic profile that reads.
+        profiles_.add("Wren");
         settings_set_text("vantrell", "profile", "Wren");
         set_local_player_name("");
         front_lines.clear();
@@ -125,6 +117,7 @@ protected:
         unsetenv("VANTRELL_FRONT");
     }
     test_support::TestSettingsStore settings_;
+    test_support::KeptProfiles      profiles_;
 };
 
 TEST_F(FrontNav, TablesHoldTheirNamesLabelsAndKeys) {
@@ -199,7 +192,6 @@ TEST_F(FrontNav, EachNameLeadsWhereItsScreenSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(front_screen_name(c.screen)) + " -> " + c.name);
         front_shell_reset();
-        use_read_profile();
         settings_set_text("vantrell", "profile", c.profile ? "Wren" : "Ghost");
         front_set_screen(c.screen);
         front_set_drop_menu(true);
@@ -379,7 +371,6 @@ TEST_F(FrontNav, LoginPassesOnlyWithTheFlagAndAReadableProfile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + (c.flag ? " flagged" : ""));
         front_shell_reset();
-        use_read_profile();
         setenv("VANTRELL_FRONT", "1", 1);
         set_local_player_name("");
         front_lines.clear();
@@ -521,7 +512,6 @@ TEST_F(FrontNav, EachEntryShowsTheModsWorldOrTheNamedOneAndSetsTheMood) {
         SCOPED_TRACE(c.what);
         front_shell_reset();
         set_front_machine(&kFakeMachine);
-        use_read_profile();
         c.world_variable != nullptr ? setenv("VANTRELL_FRONT_WORLD", c.world_variable, 1)
                                     : unsetenv("VANTRELL_FRONT_WORLD");
         setenv("VANTRELL_FRONT_ENTER", c.enter_variable, 1);
@@ -623,7 +613,6 @@ TEST_F(FrontNav, LeavingForASinglePlayerScreenHoldsPresentsAndTheNextEntryTimesT
         SCOPED_TRACE(c.what);
         front_shell_reset();
         set_front_machine(&kFakeMachine);
-        use_read_profile();
         clear_present_pause();
         fake        = Fake{};
         present_now = 5'000;

@@ -25,6 +25,7 @@
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_home.h"
 #include "tests/support/front_fake_passes.h"
+#include "tests/support/kept_profiles.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
 
@@ -154,17 +155,6 @@ Glyphs glyphs_of_text(const std::string& text, int32_t font, float size, float s
     return glyphs_in({0, 0, static_cast<float>(fake.width), static_cast<float>(fake.height)}, mark);
 }
 
-// The classic profiles that read: only these names.
-std::vector<std::string> readable;
-bool                     read_profile(const char* name, PlayerProfile*) {
-                        for (const std::string& n : readable) {
-                            if (n == name) {
-                                return true;
-        }
-    }
-                        return false;
-}
-
 std::time_t unreadable_time() {
     return std::numeric_limits<std::time_t>::max();
 }
@@ -179,24 +169,20 @@ protected:
     void SetUp() override {
         fake = Fake{};
         test_support::start_front_loop(&kFakeMachine);
-        readable.clear();
-        PortProfileRecordCalls calls;
-        calls.load = &read_profile;
-        set_profile_record_calls(calls);
         settings_set_text("vantrell", "profile", "");
         settings_set_text("vantrell", "notesDismissed", "");
         notes_reset(kOneNote);
     }
     void TearDown() override {
-        set_profile_record_calls(PortProfileRecordCalls{});
         test_support::put_away_front_loop();
         notes_reset();
     }
     void profile(const std::string& name) {
-        readable.push_back(name);
+        profiles_.add(name.c_str());
         settings_set_text("vantrell", "profile", name);
     }
     test_support::TestSettingsStore settings_;
+    test_support::KeptProfiles      profiles_;
 };
 
 TEST_F(Home, TheProfileCardAndTheAvatarShowTheProfile) {
