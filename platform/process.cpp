@@ -102,26 +102,23 @@ bool wait_for_process_exit(uint32_t pid, uint32_t timeout_ms) {
     return true;
 }
 
-const std::string& get_explorer_path() {
-    static const std::string path = [] {
-        const char*       env    = std::getenv("PATH");
-        const std::string search = env != nullptr ? env : "/usr/bin:/bin";
-        size_t            start  = 0;
-        while (start <= search.size()) {
-            const size_t      end = search.find(':', start);
-            const std::string dir =
-                search.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!dir.empty() && ::access((dir + "/xdg-open").c_str(), F_OK) == 0) {
-                return dir + "/xdg-open";
-            }
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
+std::string get_explorer_path() {
+    const char*       env    = std::getenv("PATH");
+    const std::string search = env != nullptr ? env : "/usr/bin:/bin";
+    size_t            start  = 0;
+    while (start <= search.size()) {
+        const size_t      end = search.find(':', start);
+        const std::string dir =
+            search.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && ::access((dir + "/xdg-open").c_str(), F_OK) == 0) {
+            return dir + "/xdg-open";
         }
-        return std::string("/usr/bin/xdg-open");
-    }();
-    return path;
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return "/usr/bin/xdg-open";
 }
 
 uint32_t start_process(const std::vector<std::string>& arguments, const std::vector<std::string>& drop_env) {

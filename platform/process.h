@@ -30,8 +30,9 @@ uint32_t start_process(const std::vector<std::string>& arguments,
                        const std::vector<std::string>& drop_env = {});
 
 // The desktop's opener of files and folders (xdg-open) as the first folder of PATH holding it gives it,
-// found once a run; /usr/bin/xdg-open when none does.
-const std::string& get_explorer_path();
+// looked for at each call (an opener installed while the program runs is found); /usr/bin/xdg-open when
+// none is.
+std::string get_explorer_path();
 
 // The process's environment as "NAME=value" entries, in the order the system keeps them.
 std::vector<std::string> environment_entries();
