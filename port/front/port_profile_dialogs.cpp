@@ -185,6 +185,26 @@ void card_header(const std::string& current) {
     ui_close();
 }
 
+// A row of a profile list, opened: lit while hovered or marked (the profile playing, the manager's
+// selection), framed while marked.
+void open_profile_row(const char* name, uint32_t index, float height, float left, float right, float between,
+                      bool marked, bool hovered) {
+    PortUiElement row   = ui_decl(name, index);
+    row.layout.width    = ui_grow();
+    row.layout.height   = ui_fixed(ui_px(height));
+    row.layout.padding  = ui_padding(left, right, 0, 0);
+    row.layout.childGap = gap_of(between);
+    row.layout.alignY   = kUiAlignCentre;
+    ui_corner_radius(row, 3);
+    if (marked || hovered) {
+        row.backgroundColour = ui_colour(pal().itemHover);
+    }
+    if (marked) {
+        row.border = ui_border(pal().listEdge, 1, 1, 1, 1);
+    }
+    ui_open(row);
+}
+
 void card_rows(const std::string& current) {
     const auto& list = profile_list();
     for (size_t i = 0; i < list.size(); ++i) {
@@ -193,20 +213,7 @@ void card_rows(const std::string& current) {
         const bool     hovered = ui_pointer_over(ui_id("pfrow", index));
         const bool     on_x    = ui_pointer_over(ui_id("pfx", index));
         const bool     clicked = ui_clicked(ui_id("pfrow", index));
-        PortUiElement  row     = ui_decl("pfrow", index);
-        row.layout.width       = ui_grow();
-        row.layout.height      = ui_fixed(ui_px(46));
-        row.layout.padding     = ui_padding(14, 52, 0, 0);
-        row.layout.childGap    = gap_of(10);
-        row.layout.alignY      = kUiAlignCentre;
-        ui_corner_radius(row, 3);
-        if (playing || hovered) {
-            row.backgroundColour = ui_colour(pal().itemHover);
-        }
-        if (playing) {
-            row.border = ui_border(pal().listEdge, 1, 1, 1, 1);
-        }
-        ui_open(row);
+        open_profile_row("pfrow", index, 46, 14, 52, 10, playing, hovered);
         text_line(list[i].name, kFontText, 18, playing ? kWhite : pal().labelSecondary, 0, kUiWrapNever);
         if (playing) {
             text_line(translate("Playing"), kFontText, 16, pal().labelDisabled, 0, kUiWrapNever);
@@ -288,20 +295,7 @@ void manager_row(int32_t i, bool interactive) {
     const bool              selected = i == profile_selected_row();
     const bool              hovered  = ui_pointer_over(ui_id("pmrow", index));
     const bool              clicked  = ui_clicked(ui_id("pmrow", index));
-    PortUiElement           row      = ui_decl("pmrow", index);
-    row.layout.width                 = ui_grow();
-    row.layout.height                = ui_fixed(ui_px(68));
-    row.layout.padding               = ui_padding(12, 14, 0, 0);
-    row.layout.childGap              = gap_of(14);
-    row.layout.alignY                = kUiAlignCentre;
-    ui_corner_radius(row, 3);
-    if (selected || hovered) {
-        row.backgroundColour = ui_colour(pal().itemHover);
-    }
-    if (selected) {
-        row.border = ui_border(pal().listEdge, 1, 1, 1, 1);
-    }
-    ui_open(row);
+    open_profile_row("pmrow", index, 68, 12, 14, 14, selected, hovered);
     profile_avatar(entry.name, 44, 20);
     PortUiElement names = column(nullptr, 0, 2);
     names.layout.width  = ui_grow();
