@@ -46,11 +46,6 @@ uint16_t gap_of(float units) {
     return static_cast<uint16_t>(std::lround(ui_px(units)));
 }
 
-bool pressed(int32_t key) {
-    const std::vector<int32_t>& keys = ui_frame_input().keys;
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
-
 bool editor_open() {
     return dialogs.mode != kProfileEditNone;
 }
@@ -132,7 +127,7 @@ void profile_name_field(const char* label) {
     ui_close();
     // Enter confirms here, after the field took the frame's typed text: a letter typed in the frame of the
     // Enter belongs to the name.
-    if (submit || pressed(static_cast<int32_t>(plat::kKeyReturn))) {
+    if (submit || ui_key_pressed(static_cast<int32_t>(plat::kKeyReturn))) {
         submit_name();
     } else if (cancel) {
         profile_edit_close();
@@ -535,10 +530,10 @@ void profile_dialogs() {
 }
 
 bool profile_keys() {
-    const bool enter  = pressed(static_cast<int32_t>(plat::kKeyReturn));
-    const bool escape = pressed(static_cast<int32_t>(plat::kKeyEscape));
+    const bool enter  = ui_key_pressed(static_cast<int32_t>(plat::kKeyReturn));
+    const bool escape = ui_key_pressed(static_cast<int32_t>(plat::kKeyEscape));
     if (dialogs.import_open) {
-        if (!ui_close_dropdown_on_escape() && (pressed('C') || escape)) {
+        if (!ui_close_dropdown_on_escape() && (ui_key_pressed('C') || escape)) {
             dialogs.import_open = false;
         }
         return true;
@@ -559,20 +554,20 @@ bool profile_keys() {
         }
         const int32_t count = static_cast<int32_t>(profile_list().size());
         clamp_selected();
-        if (pressed(static_cast<int32_t>(plat::kKeyDown)) && profile_selected_row() < count - 1) {
+        if (ui_key_pressed(static_cast<int32_t>(plat::kKeyDown)) && profile_selected_row() < count - 1) {
             profile_set_selected_row(profile_selected_row() + 1);
-        } else if (pressed(static_cast<int32_t>(plat::kKeyUp)) && profile_selected_row() > 0) {
+        } else if (ui_key_pressed(static_cast<int32_t>(plat::kKeyUp)) && profile_selected_row() > 0) {
             profile_set_selected_row(profile_selected_row() - 1);
-        } else if (pressed('E') || enter) {
+        } else if (ui_key_pressed('E') || enter) {
             profile_choose_selected();
-        } else if (pressed('W')) {
+        } else if (ui_key_pressed('W')) {
             profile_edit_begin(kProfileEditNew, {});
-        } else if (pressed('N') && row_exists(profile_selected_row())) {
+        } else if (ui_key_pressed('N') && row_exists(profile_selected_row())) {
             profile_edit_begin(kProfileEditRename,
                                profile_list()[static_cast<size_t>(profile_selected_row())].name);
-        } else if (pressed('D') && row_exists(profile_selected_row())) {
+        } else if (ui_key_pressed('D') && row_exists(profile_selected_row())) {
             dialogs.pending_delete = profile_selected_row();
-        } else if (pressed('C') || escape) {
+        } else if (ui_key_pressed('C') || escape) {
             dialogs.manager_open = false;
         }
         return true;
@@ -596,13 +591,13 @@ bool profile_keys() {
         return true;
     }
     const std::string current = current_profile_name();
-    if (escape || pressed('Y')) {
+    if (escape || ui_key_pressed('Y')) {
         profile_card_close();
-    } else if (pressed('W')) {
+    } else if (ui_key_pressed('W')) {
         profile_edit_begin(kProfileEditNew, {});
-    } else if (pressed('N') && !current.empty()) {
+    } else if (ui_key_pressed('N') && !current.empty()) {
         profile_edit_begin(kProfileEditRename, current);
-    } else if (pressed('G')) {
+    } else if (ui_key_pressed('G')) {
         profile_manager_open();
     }
     return true;

@@ -292,9 +292,6 @@ void front_keys() {
     if (in.keys.empty()) {
         return;
     }
-    auto pressed = [&](int32_t key) {
-        return std::find(in.keys.begin(), in.keys.end(), key) != in.keys.end();
-    };
     // 1. a confirmation box answers its own keys, and nothing else takes them while it shows; the profile
     // card and its dialogs take the keys while open
     if (mods_box_state() != kModsBoxNone || profile_keys()) {
@@ -302,12 +299,12 @@ void front_keys() {
     }
     // 2. the drop menu takes the keys while open
     if (nav.drop_menu) {
-        if (pressed(kFrontKeyEscape) || pressed(kFrontKeyF10) || pressed('B')) {
+        if (ui_key_pressed(kFrontKeyEscape) || ui_key_pressed(kFrontKeyF10) || ui_key_pressed('B')) {
             nav.drop_menu = false;
             return;
         }
         for (const PortFrontNavItem& item : kDropItems) {
-            if (pressed(item.key)) {
+            if (ui_key_pressed(item.key)) {
                 front_navigate(item.name);
                 return;
             }
@@ -330,30 +327,30 @@ void front_keys() {
     }
     if (s == kFrontBench || s == kFrontTrainer || s == kFrontMultiplayer || s == kFrontLab ||
         s == kFrontScore) {
-        if (pressed(kFrontKeyF10)) {
+        if (ui_key_pressed(kFrontKeyF10)) {
             nav.drop_menu = true;
         }
         return;
     }
-    if (pressed(kFrontKeyF10)) {
+    if (ui_key_pressed(kFrontKeyF10)) {
         nav.drop_menu = true;
         return;
     }
-    if (pressed(kFrontKeyEscape) || pressed('X')) {
+    if (ui_key_pressed(kFrontKeyEscape) || ui_key_pressed('X')) {
         front_navigate("exit");
         return;
     }
-    if (pressed('N')) {
+    if (ui_key_pressed('N')) {
         nav.notifications = !nav.notifications;
         return;
     }
-    if (pressed('Y')) {
+    if (ui_key_pressed('Y')) {
         nav.drop_menu = false;
         toggle_profile_manager();
         return;
     }
     for (const PortFrontNavItem& tab : kTabs) {
-        if (!is(tab.name, "menu") && pressed(tab.key)) {
+        if (!is(tab.name, "menu") && ui_key_pressed(tab.key)) {
             front_navigate_animated(tab.name);
             return;
         }

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_restart.h"
 #include "port/base/port_translation.h"
@@ -21,11 +22,6 @@
 #include "port/shell/port_front_shell.h"
 
 namespace {
-
-constexpr int32_t kKeyEnter  = 13;
-constexpr int32_t kKeyEscape = 27;
-constexpr int32_t kKeyUp     = 38;
-constexpr int32_t kKeyDown   = 40;
 
 constexpr float kPaneWidth = 895;
 
@@ -408,7 +404,7 @@ void mods_dialog_keys() {
         return;
     }
     const int32_t count = mod_count();
-    if (ui_key_pressed(kKeyEscape) || ui_key_pressed('C')) {
+    if (ui_key_pressed(plat::kKeyEscape) || ui_key_pressed('C')) {
         mods_dialog_close();
     } else if (ui_key_pressed('A')) {
         if (mods_activate_enabled()) {
@@ -416,9 +412,9 @@ void mods_dialog_keys() {
         }
     } else if (ui_key_pressed('O')) {
         open_mods_folder();
-    } else if (ui_key_pressed(kKeyDown) && count > 0) {
+    } else if (ui_key_pressed(plat::kKeyDown) && count > 0) {
         s.selected = s.selected + 1 >= count ? 0 : s.selected + 1;
-    } else if (ui_key_pressed(kKeyUp) && count > 0) {
+    } else if (ui_key_pressed(plat::kKeyUp) && count > 0) {
         s.selected = s.selected <= 0 ? count - 1 : s.selected - 1;
     }
 }
@@ -539,7 +535,7 @@ void settings_confirm_restore() {
             front_message_box(translate("Open the live channel?"), text.c_str(), buttons, "AD", 2);
         if (answer == 0) {
             answer_mod_channel(true);
-        } else if (answer == 1 || (keys && ui_key_pressed(kKeyEscape))) {
+        } else if (answer == 1 || (keys && ui_key_pressed(plat::kKeyEscape))) {
             answer_mod_channel(false);
         }
         return;
@@ -557,7 +553,8 @@ void settings_confirm_restore() {
         } else {
             front_log("the program could not be started again; this copy goes on");
         }
-    } else if (answer == 1 || (keys && (ui_key_pressed(kKeyEscape) || ui_key_pressed(kKeyEnter)))) {
+    } else if (answer == 1 ||
+               (keys && (ui_key_pressed(plat::kKeyEscape) || ui_key_pressed(plat::kKeyReturn)))) {
         s.box = kModsBoxNone;
     }
 }
