@@ -220,6 +220,13 @@ protected:
     std::string startup_log() const { return read_text(data_ + "vantrell_startup.log"); }
     std::string said() const { return read_text(output_) + front_log() + startup_log(); }
 
+    // window_size: the program's window size as the front log first tells it.
+    bool window_size(int* w, int* h) const {
+        const std::string log = front_log();
+        const size_t      at  = log.find("front: window ");
+        return at != std::string::npos && std::sscanf(log.c_str() + at, "front: window %dx%d", w, h) == 2;
+    }
+
     static size_t count_of(const std::string& text, const std::string& what) {
         size_t found = 0;
         for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {

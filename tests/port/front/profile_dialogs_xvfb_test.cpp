@@ -37,24 +37,9 @@ protected:
         front_shell_reset();
         ui_layout_reset();
     }
-    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
     std::string said() const { return test_support::read_text(output_) + front_log(); }
     bool        wait_for(const std::string& text, uint64_t limit_ms) {
-               const uint64_t give_up = plat::tick_count_ms() + limit_ms;
-               for (;;) {
-                   if (front_log().find(text) != std::string::npos) {
-                       return true;
-            }
-                   if (ended() || plat::tick_count_ms() >= give_up) {
-                       return false;
-            }
-                   plat::sleep_ms(20);  // the poll's interval, not a wait for the program
-        }
-    }
-    bool window_size(int* w, int* h) {
-        const std::string log = front_log();
-        const size_t      at  = log.find("front: window ");
-        return at != std::string::npos && std::sscanf(log.c_str() + at, "front: window %dx%d", w, h) == 2;
+               return wait_until([&] { return front_log().find(text) != std::string::npos; }, limit_ms);
     }
     // The profile tab's box in the home frame laid out here at the window's size.
     PortLayoutBox tab_box(int w, int h) {

@@ -36,7 +36,6 @@ protected:
         ::setenv(name.c_str(), value.c_str(), 1);
         set_.emplace_back(name, value);
     }
-    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
 
     bool wait_for_log(const std::string& text, uint64_t limit_ms) {
         const uint64_t give_up = plat::tick_count_ms() + limit_ms;

@@ -28,9 +28,6 @@ protected:
         ShownProgramTest::TearDown();
         ::unsetenv("VANTRELL_FRONT");
     }
-    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
-    std::string startup_log() const { return test_support::read_text(data_ + "vantrell_startup.log"); }
-    std::string said() const { return test_support::read_text(output_) + front_log() + startup_log(); }
 
     // Waits until `text` shows `count` times in the data folder's log `file`, or the program ends.
     bool wait_for(const char* file, const std::string& text, size_t count, uint64_t limit_ms) {

@@ -53,18 +53,6 @@ protected:
         front_shell_reset();
         ui_layout_reset();
     }
-    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
-    std::string said() const {
-        return test_support::read_text(output_) + front_log() +
-               test_support::read_text(data_ + "vantrell_startup.log");
-    }
-    size_t count_of(const std::string& log, const std::string& text) const {
-        size_t found = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-            ++found;
-        }
-        return found;
-    }
     bool wait_for(const std::string& text, size_t count, uint64_t limit_ms) {
         const uint64_t give_up = plat::tick_count_ms() + limit_ms;
         for (;;) {

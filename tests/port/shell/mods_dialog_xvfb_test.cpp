@@ -101,11 +101,6 @@ protected:
     bool wait_for(const std::string& text, uint64_t limit_ms) {
         return wait_until([&] { return front_log().find(text) != std::string::npos; }, limit_ms);
     }
-    bool window_size(int* w, int* h) {
-        const std::string log = front_log();
-        const size_t      at  = log.find("front: window ");
-        return at != std::string::npos && std::sscanf(log.c_str() + at, "front: window %dx%d", w, h) == 2;
-    }
     // Two passes of this process's own front end at the window's size over the same mods folder: home, and
     // the dialog over it when `dialog` is set.
     void lay_out(int w, int h, bool dialog) {

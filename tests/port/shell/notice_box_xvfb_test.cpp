@@ -20,8 +20,6 @@ class NoticeBox : public test_support::ShownProgramTest {
 protected:
     NoticeBox() : ShownProgramTest("1024x768x24") {}
 
-    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
-
     // wait_for_log: true once the front log holds the text, false when the program ended or the limit passed.
     bool wait_for_log(const std::string& text, uint64_t limit_ms) {
         const uint64_t give_up = plat::tick_count_ms() + limit_ms;

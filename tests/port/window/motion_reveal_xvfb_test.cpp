@@ -273,9 +273,6 @@ protected:
         ::unsetenv("VANTRELL_FRONT");
         ::unsetenv("VANTRELL_MOTION_SLOW");
     }
-    std::string front_log() const { return test_support::read_text(data_ + "vantrell_front.log"); }
-    std::string startup_log() const { return test_support::read_text(data_ + "vantrell_startup.log"); }
-    std::string said() const { return test_support::read_text(output_) + front_log() + startup_log(); }
 
     // Waits until `text` shows in the data folder's log `file`, or the program ends, or the limit passes.
     bool wait_for(const char* file, const std::string& text, uint64_t limit_ms) {
