@@ -13,14 +13,15 @@ uint64_t next_due           = 0;  // counter value; 0 for none
 double   cached_refresh     = 60.0;
 uint64_t last_refresh_query = 0;  // tick of the last query plus one; 0 for none
 
-double presenter_refresh() {
-    return presenter_display_refresh_hz();
+bool           display_given = false;
+PresentDisplay given_display;
+
+double display_refresh_hz() {
+    return display_given ? given_display.refresh_hz : presenter_display_refresh_hz();
 }
-bool presenter_vsync() {
-    return presenter_has_vsync();
+bool display_vsync() {
+    return display_given ? given_display.vsync : presenter_has_vsync();
 }
-constexpr PresentProbes kPresenterProbes{&presenter_refresh, &presenter_vsync};
-PresentProbes           probes = kPresenterProbes;
 
 int32_t read_setting() {
     double value = 2;
@@ -52,15 +53,15 @@ void forget_frame_rate_setting() {
     last_refresh_query = 0;
 }
 
-void set_present_probes(const PresentProbes* given) {
-    probes             = given != nullptr ? *given : kPresenterProbes;
-    last_refresh_query = 0;
+void set_present_display(const PresentDisplay* display) {
+    display_given = display != nullptr;
+    given_display = display != nullptr ? *display : PresentDisplay{};
 }
 
 double display_refresh_rate() {
     const uint64_t now = counter_to_ms(clock_counter(), clock_frequency());
     if (last_refresh_query == 0 || now + 1 - last_refresh_query >= 1000) {
-        const double hz    = probes.refresh_hz();
+        const double hz    = display_refresh_hz();
         cached_refresh     = hz > 20 ? hz : 60.0;
         last_refresh_query = now + 1;
     }
@@ -86,7 +87,7 @@ double target_present_rate() {
             rate = 0;
             break;
     }
-    if (probes.vsync()) {
+    if (display_vsync()) {
         const double refresh = display_refresh_rate();
         if (rate == 0 || rate > refresh) {
             rate = refresh;

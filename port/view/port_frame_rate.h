@@ -23,12 +23,14 @@ bool present_due();
 // seconds_until_next_present: -1 without a limit, else the seconds until the next present is due (0: due).
 double seconds_until_next_present();
 
-// What the limit asks of the presenter: its display's refresh rate (0 when unknown) and whether it presents
-// under vsync. A test puts its own in place; null restores the presenter's.
-struct PresentProbes {
-    double (*refresh_hz)();
-    bool (*vsync)();
+// The display the limit paces for: its refresh rate (0 when unknown) and whether the presenter presents
+// under vsync. By default both are read from the presenter; a display given here stands for it until null
+// gives the presenter's back. Its rate is read at the next query, which comes at most once a second as
+// the presenter's does.
+struct PresentDisplay {
+    double refresh_hz = 0;
+    bool   vsync      = false;
 };
-void set_present_probes(const PresentProbes* probes);
+void set_present_display(const PresentDisplay* display);
 // forget_frame_rate_setting: the setting read again at its next use and the refresh rate queried again.
 void forget_frame_rate_setting();

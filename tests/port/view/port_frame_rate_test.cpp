@@ -10,28 +10,22 @@
 namespace {
 
 constexpr uint64_t kFrequency = 1000000000ULL;
-double             fake_hz    = 120;
-bool               fake_vsync = false;
 
-double fake_refresh() {
-    return fake_hz;
+// The display the limit paces for, given again after each change.
+void give_display(double hz, bool vsync) {
+    const PresentDisplay display{hz, vsync};
+    set_present_display(&display);
 }
-bool fake_vsync_on() {
-    return fake_vsync;
-}
-constexpr PresentProbes kFakeProbes{&fake_refresh, &fake_vsync_on};
 
 class FrameRateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::FakeClock::now() = 10 * kFrequency;
-        fake_hz                        = 120;
-        fake_vsync                     = false;
-        set_present_probes(&kFakeProbes);
+        give_display(120, false);
         forget_frame_rate_setting();
     }
     void TearDown() override {
-        set_present_probes(nullptr);
+        set_present_display(nullptr);
         forget_frame_rate_setting();
     }
 
@@ -57,8 +51,7 @@ TEST_F(FrameRateTest, TargetRateFollowsTheSettingTheDisplayAndVsync) {
                      << "frameRate " << c.setting << " at " << c.hz << " Hz, vsync " << c.vsync);
         forget_frame_rate_setting();
         set_frame_rate_setting(c.setting);
-        fake_hz    = c.hz;
-        fake_vsync = c.vsync;
+        give_display(c.hz, c.vsync);
         EXPECT_DOUBLE_EQ(target_present_rate(), c.rate);
     }
 }
@@ -113,7 +106,8 @@ TEST_F(FrameRateTest, UnlimitedAndUnpacedSettings) {
 TEST_F(FrameRateTest, RefreshRateIsQueriedAtMostOnceASecond) {
     set_frame_rate_setting(2);
     EXPECT_DOUBLE_EQ(display_refresh_rate(), 120);
-    fake_hz = 75;
+    // A display given again is read at the next query, not before.
+    give_display(75, false);
     test_support::FakeClock::now() += kFrequency / 2;
     EXPECT_DOUBLE_EQ(display_refresh_rate(), 120);
     test_support::FakeClock::now() += kFrequency / 2;
