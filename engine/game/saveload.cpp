@@ -1123,7 +1123,7 @@ int restore_saved_game() {
     restored_pushes.clear();
     for (size_t i = 0; i < pushes.size(); ++i) {
         std::string why;
-        if (tool_act_calls.push_again == nullptr || !tool_act_calls.push_again(pushes[i], &why)) {
+        if (tool_push_again == nullptr || !tool_push_again(pushes[i], &why)) {
             refuse("the saved game's push " + std::to_string(i + 1) + " of mod data does not load again: " +
                    (why.empty() ? std::string("no mod data in this build") : why));
             raise_saved_game_step(SavedGameStep::Stage::restore_abandoned);

@@ -8,7 +8,8 @@
 #include "net/GameCommand.h"
 #include "net/net_record.h"
 
-ToolActCalls tool_act_calls;
+constinit EventList<ToolActReplayed, ToolActReplayedPlace> tool_act_replayed;
+bool (*tool_push_again)(std::string_view request, std::string* error) = nullptr;
 
 namespace {
 
@@ -113,11 +114,11 @@ void run_tool_act_piece(const uint8_t* command, int length) {
     const std::string text = std::move(gathered);
     forget_tool_act();
     const size_t newline = text.find('\n');
-    if (newline == std::string::npos || tool_act_calls.replay_act == nullptr) {
+    if (newline == std::string::npos) {
         return;
     }
-    tool_act_calls.replay_act(std::string_view(text).substr(0, newline),
-                              std::string_view(text).substr(newline + 1));
+    tool_act_replayed.raise(
+        {std::string_view(text).substr(0, newline), std::string_view(text).substr(newline + 1)});
 }
 
 void forget_tool_act() {

@@ -15,16 +15,25 @@
 #include <string_view>
 #include <vector>
 
+#include "base/event_list.h"
 #include "net/GameCommand.h"
 
-// The shell's part: doing an act that a replay carries. The command is the act's kind ("mod_push",
-// "script_call"), the request its JSON text as the tool gave it.
-struct ToolActCalls {
-    void (*replay_act)(std::string_view command, std::string_view request) = nullptr;
-    // A push a saved game carried, taken again as its load begins; false with the reason.
-    bool (*push_again)(std::string_view request, std::string* error) = nullptr;
+// A replay that plays met the last piece of a tool's act: the shell does the act again. The command is the
+// act's kind ("mod_push", "script_call"), the request its JSON text as the tool gave it.
+struct ToolActReplayed {
+    std::string_view command;
+    std::string_view request;
 };
-extern ToolActCalls tool_act_calls;
+enum class ToolActReplayedPlace {
+    shell,  // the push or the call done again
+    count
+};
+extern EventList<ToolActReplayed, ToolActReplayedPlace> tool_act_replayed;
+
+// The shell's part of a saved game's load: a push the saved game carried, taken again as its load begins
+// (the tables saved beside it name the rows it made); false with the reason. Null in a build without mod
+// data, where such a saved game does not load.
+extern bool (*tool_push_again)(std::string_view request, std::string* error);
 
 // A frame's group of recorded commands holds at most 512 (net/net_record.h), and one more makes the replay
 // damaged from there on: the acts of one frame take at most 384 pieces, which leaves the players' commands

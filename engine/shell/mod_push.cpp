@@ -409,10 +409,10 @@ void register_mod_push_commands() {
     registered = true;
     register_control_command("mod_push", control_cmd_mod_push);
     register_control_command("mod_submissions", control_cmd_mod_submissions);
-    tool_act_calls.replay_act = [](std::string_view command, std::string_view request) {
-        replay_tool_act(std::string(command), std::string(request));
-    };
-    tool_act_calls.push_again = [](std::string_view request, std::string* error) {
+    tool_act_replayed.listen(ToolActReplayedPlace::shell, [](const ToolActReplayed& act, void*) {
+        replay_tool_act(std::string(act.command), std::string(act.request));
+    });
+    tool_push_again = [](std::string_view request, std::string* error) {
         PortJson parsed;
         if (!json_parse(request, parsed) || parsed.kind != kJsonObject) {
             *error = "the push does not read";

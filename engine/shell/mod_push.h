@@ -46,5 +46,5 @@ bool control_cmd_mod_push(const PortJson& request, std::string& reply);
 bool control_cmd_mod_submissions(const PortJson& request, std::string& reply);
 void register_mod_push_commands();
 
-// replay_tool_act: a recorded act of a tool done again as a replay plays it (tool_act_calls).
+// replay_tool_act: a recorded act of a tool done again as a replay plays it (tool_act_replayed).
 void replay_tool_act(const std::string& command, const std::string& request);

@@ -47,15 +47,15 @@ std::vector<Piece> recorded_pieces() {
 class ToolActs : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_calls_              = tool_act_calls;
-        tool_act_calls.replay_act = [](std::string_view command, std::string_view request) {
-            done.push_back({std::string(command), std::string(request)});
-        };
+        saved_listener_ =
+            tool_act_replayed.listen(ToolActReplayedPlace::shell, [](const ToolActReplayed& act, void*) {
+                done.push_back({std::string(act.command), std::string(act.request)});
+            });
         done.clear();
         forget_tool_act();
     }
     void TearDown() override {
-        tool_act_calls = saved_calls_;
+        tool_act_replayed.listen(ToolActReplayedPlace::shell, saved_listener_);
         replay_playing = false;
         forget_tool_act();
         // Recording and reading both off, as outside a game.
@@ -67,7 +67,7 @@ protected:
             run_tool_act_piece(piece.data(), static_cast<int>(piece.size()));
         }
     }
-    ToolActCalls saved_calls_;
+    EventList<ToolActReplayed, ToolActReplayedPlace>::Listener saved_listener_ = nullptr;
 };
 
 TEST_F(ToolActs, AnActIsRecordedInPiecesAndDoneAgainWholeInAReplay) {
