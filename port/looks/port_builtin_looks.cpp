@@ -10,7 +10,7 @@
 #include "port/data/port_modlist.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
-#include "port/looks/port_looks_calls.h"
+#include "port/looks/port_looks_events.h"
 #include "port/looks/port_rich_looks.h"
 #include "port/svc/svc_control.h"
 
@@ -121,7 +121,7 @@ bool look_command(const ControlRequest& request, std::string& reply) {
         id = static_cast<int>(look_list().size()) - 1;
     }
     index_look_units();
-    looks_calls.request_present();
+    looks_changed.raise({});
     reply = "\"look\":" + std::to_string(id);
     return true;
 }
@@ -142,7 +142,7 @@ bool look_player_command(const ControlRequest& request, std::string& reply) {
         }
     }
     player_look_bytes()[static_cast<int>(player)] = static_cast<uint8_t>(id);
-    looks_calls.request_present();
+    looks_changed.raise({});
     reply.clear();
     return true;
 }
@@ -168,7 +168,7 @@ bool look_unit_command(const ControlRequest& request, std::string& reply) {
     if (index < kLookUnitBytes) {
         unit_look_bytes()[index] = static_cast<uint8_t>(value);
     }
-    looks_calls.request_present();
+    looks_changed.raise({});
     reply.clear();
     return true;
 }

@@ -14,7 +14,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/vidinimo.h"
-#include "port/looks/port_looks_calls.h"
+#include "port/looks/port_looks_events.h"
 #include "port/looks/port_player_colours.h"
 
 namespace {
@@ -621,8 +621,7 @@ void push_look_plumes(const CSprite* sprite, uint32_t word) {
                                 (static_cast<uint32_t>(round_half_away(v.strength * 1000)) & 0xFFFF);
         const uint32_t param = (static_cast<uint32_t>(b) * 256 + static_cast<uint32_t>(index)) * 65536u +
                                512 + static_cast<uint32_t>(id);
-        looks_calls.record_scene_look_effect(vx - (hw + 6), vy - Ph, 2 * hw + 13, H + 16 + g, anchor, values,
-                                             param);
+        look_effect_drawn.raise({vx - (hw + 6), vy - Ph, 2 * hw + 13, H + 16 + g, anchor, values, param});
     }
 }
 
@@ -644,12 +643,12 @@ void push_look_light(const LookDraw& entry, int look_id, int index) {
     const int r = static_cast<int>(look.light_radius);
     const int w = 8 * r / 5;
     const int h = 440 * r / 500;
-    looks_calls.record_scene_look_effect(
-        x - w, y - h, 2 * w + 1, 2 * h + 1,
-        static_cast<uint32_t>(y) * 65536u + (static_cast<uint32_t>(x) & 0xFFFF),
-        static_cast<uint32_t>(round_half_away(look.light_strength * 1000)) * 65536u +
-            (static_cast<uint32_t>(r) & 0xFFFF),
-        (static_cast<uint32_t>(index) & 0xFF) * 65536u + 0x100 + static_cast<uint32_t>(look_id));
+    look_effect_drawn.raise(
+        {x - w, y - h, 2 * w + 1, 2 * h + 1,
+         static_cast<uint32_t>(y) * 65536u + (static_cast<uint32_t>(x) & 0xFFFF),
+         static_cast<uint32_t>(round_half_away(look.light_strength * 1000)) * 65536u +
+             (static_cast<uint32_t>(r) & 0xFFFF),
+         (static_cast<uint32_t>(index) & 0xFF) * 65536u + 0x100 + static_cast<uint32_t>(look_id)});
 }
 
 const uint8_t* pack_looks_for_gpu(uint32_t* size) {

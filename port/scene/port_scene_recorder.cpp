@@ -19,6 +19,7 @@
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/looks/port_look_colouring.h"
+#include "port/looks/port_looks_events.h"
 #include "port/scene/port_scene_view_calls.h"
 #include "port/scene/port_scene_window_calls.h"
 #include "port/scene/port_terrain_rings.h"
@@ -900,6 +901,18 @@ void record_scene_look_effect(int x, int y, int width, int height, uint32_t anch
     append_prim(prim, false);
     rec.looks_used = true;
 }
+
+namespace {
+
+[[maybe_unused]] const bool kLookEffectsHeard =
+    (look_effect_drawn.listen(LookEffectDrawnPlace::scene,
+                              [](const LookEffectDrawn& e, void*) {
+                                  record_scene_look_effect(e.x, e.y, e.width, e.height, e.anchor, e.values,
+                                                           e.param);
+                              }),
+     true);
+
+}  // namespace
 
 void record_scene_area(int x, int y, int width, int height, uint32_t values_at) {
     if (!accepting() || width <= 0 || height <= 0) {

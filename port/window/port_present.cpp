@@ -21,6 +21,7 @@
 #include "port/front/port_motion.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/hd/port_hd_tunables.h"
+#include "port/looks/port_looks_events.h"
 #include "port/scene/port_gpu_scene.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/window/port_colour_cursor.h"
@@ -359,6 +360,9 @@ void show_leave_reverse(const GameRunAdvanced& run, void*) {
 
 [[maybe_unused]] const bool kLeaveReverseSet =
     (game_run_advanced.listen(GameRunAdvancedPlace::motion, show_leave_reverse), true);
+[[maybe_unused]] const bool kLooksChangedHeard =
+    (looks_changed.listen(LooksChangedPlace::present, [](const LooksChanged&, void*) { request_present(); }),
+     true);
 
 }  // namespace
 
