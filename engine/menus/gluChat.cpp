@@ -1030,8 +1030,7 @@ void free_rows() {
     }
 }
 
-LobbyScreenCalls         screen_calls{};
-const LobbyCountdownView countdown_view{&chat_room_countdown, &chat_room_hide_countdown};
+LobbyScreenCalls screen_calls{};
 
 void chat_room_sink(const char* name, const char* text) {
     if (name == nullptr) {
@@ -1066,13 +1065,11 @@ void register_with_network() {
     screen_calls.hide_countdown = &lobby_countdown_stop;
     screen_calls.show_download  = &chat_room_set_download;
     set_lobby_screen_calls(&screen_calls);
-    set_lobby_countdown_view(&countdown_view);
     set_chat_room_sink(&chat_room_sink);
 }
 
 void unregister_from_network() {
     set_lobby_screen_calls(nullptr);
-    set_lobby_countdown_view(nullptr);
     set_chat_room_sink(nullptr);
 }
 
@@ -1249,6 +1246,9 @@ void chat_room_countdown(int seconds) {
 }
 
 void chat_room_hide_countdown() {
+    if (chat.dialog == nullptr) {
+        return;
+    }
     control_hide(control(kCountdownLabel));
     control_hide(control(kCountdownNumber));
 }

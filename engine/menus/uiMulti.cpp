@@ -17,6 +17,7 @@
 #include "dialogs/dlg.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
+#include "menus/gluChat.h"
 #include "menus/gluLogin.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
@@ -45,8 +46,7 @@ constexpr uint32_t    kKickNoBan    = 0x40000006;
 constexpr uint32_t    kKickBan      = 0x40000007;
 constexpr int         kChatRoom     = 3;
 
-const LobbyCountdownView* countdown_view = nullptr;
-bool (*transfer_done)()                  = nullptr;
+bool (*transfer_done)() = nullptr;
 
 bool own_slot(int slot) {
     return slot == local_player_slot;
@@ -208,21 +208,15 @@ bool lobby_abandon() {
     return true;
 }
 
-void set_lobby_countdown_view(const LobbyCountdownView* view) {
-    countdown_view = view;
-}
-
 void lobby_countdown_tick(int seconds_left) {
-    if (program_state == 4 && glue_screen == kChatRoom && countdown_view != nullptr &&
-        countdown_view->show != nullptr) {
-        countdown_view->show(seconds_left);
+    if (program_state == 4 && glue_screen == kChatRoom) {
+        chat_room_countdown(seconds_left);
     }
 }
 
 void lobby_countdown_stop() {
-    if (program_state == 4 && glue_screen == kChatRoom && countdown_view != nullptr &&
-        countdown_view->hide != nullptr) {
-        countdown_view->hide();
+    if (program_state == 4 && glue_screen == kChatRoom) {
+        chat_room_hide_countdown();
     }
 }
 

@@ -21,13 +21,7 @@ bool lobby_slot_computer(int slot);
 bool lobby_ban_player(int slot);
 bool lobby_swap_slots(int slot, int number);
 bool lobby_abandon();
-// The chat room's countdown display, which the chat room gives (nothing happens without one); the hooks do
-// nothing unless the menus are on the chat room.
-struct LobbyCountdownView {
-    void (*show)(int seconds_left);
-    void (*hide)();
-};
-void set_lobby_countdown_view(const LobbyCountdownView* view);
+// The chat room's countdown display: shown, and hidden, only while the menus are on the chat room.
 void lobby_countdown_tick(int seconds_left);
 void lobby_countdown_stop();
 // Whether the map has gone to every joined player (the lobby's file transfer answers it; until it is set,
