@@ -40,6 +40,70 @@ std::string local_app_data_folder() {
     return with_trailing_separator(home + ".local/share");
 }
 
+namespace {
+
+// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs text: "$HOME/..." or an absolute path in double
+// quotes, the form xdg-user-dirs writes; anything else reads as unset.
+std::string documents_in_user_dirs(const std::string& text, const std::string& home) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+        constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
+        if (line.substr(0, kKey.size()) != kKey) {
+            continue;
+        }
+        line.remove_prefix(kKey.size());
+        if (line.size() < 2 || line.front() != '"') {
+            return std::string();
+        }
+        const size_t close = line.find('"', 1);
+        if (close == std::string_view::npos) {
+            return std::string();
+        }
+        const std::string_view value = line.substr(1, close - 1);
+        if (value.substr(0, 5) == "$HOME" && (value.size() == 5 || value[5] == '/')) {
+            return home.empty()
+                       ? std::string()
+                       : with_trailing_separator(home + std::string(value.substr(value.size() > 5 ? 6 : 5)));
+        }
+        if (!value.empty() && value.front() == '/') {
+            return with_trailing_separator(value);
+        }
+        return std::string();
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string documents_folder() {
+    const std::string home = home_folder();
+    std::string       config;
+    if (auto xdg = get_env("XDG_CONFIG_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') {
+        config = with_trailing_separator(*xdg);
+    } else if (!home.empty()) {
+        config = home + ".config/";
+    }
+    if (!config.empty()) {
+        std::vector<uint8_t> bytes;
+        if (read_file(config + "user-dirs.dirs", bytes, nullptr, 1 << 16)) {
+            const std::string found = documents_in_user_dirs(std::string(bytes.begin(), bytes.end()), home);
+            if (!found.empty()) {
+                return found;
+            }
+        }
+    }
+    return home.empty() ? std::string() : home + "Documents/";
+}
+
 std::vector<std::string> wine_prefixes() {
     std::vector<std::string> prefixes;
     if (auto prefix = get_env("WINEPREFIX"); prefix && !prefix->empty() && (*prefix)[0] == '/') {

@@ -17,6 +17,11 @@ std::string local_app_data_folder();
 // The user's home folder, with a trailing separator ("" when unknown).
 std::string home_folder();
 
+// The user's documents folder, with a trailing separator: XDG_DOCUMENTS_DIR of the user's folder names
+// ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs; "$HOME" at its start expanded), else
+// ~/Documents; "" when no home folder is known.
+std::string documents_folder();
+
 // The Wine prefixes a player's Windows programs live in, each with a trailing separator: $WINEPREFIX when
 // it is set (an absolute path), then ~/.wine; the same folder is named once.
 std::vector<std::string> wine_prefixes();

@@ -29,12 +29,6 @@ const char* flow_extension() {
     return glue_multiplayer != 0 ? ".mpc" : ".spc";
 }
 
-std::string profile_folder() {
-    char base[1024];
-    kovel_get_base_path(base, sizeof base, 1);
-    return std::string(base) + "characters/";
-}
-
 void new_record(const char* name, PlayerProfile* out) {
     std::memset(out, 0, sizeof *out);
     out->magic       = kProfileMagic;
@@ -48,7 +42,7 @@ bool write_record(const PlayerProfile* record) {
     if (!profile_path(record->name, path, sizeof path)) {
         return false;
     }
-    if (!plat::create_directories(profile_folder())) {
+    if (!plat::create_directories(player_record_folder())) {
         return false;
     }
     // The stream writes a temporary file that replaces the profile only when it closes whole: a failed
@@ -70,6 +64,26 @@ bool write_record(const PlayerProfile* record) {
 }  // namespace
 
 // --- names
+std::string player_record_folder() {
+    char base[1024];
+    kovel_get_base_path(base, sizeof base, 1);
+    return std::string(base) + "characters/";
+}
+
+bool read_player_record(FILE* file, PlayerProfile* out) {
+    PlayerProfile record{};
+    bool          read = read_compressed_block(&record, sizeof record, file) == 1;
+    if (!read) {
+        std::memset(&record, 0, sizeof record);
+        read =
+            std::fseek(file, 0, SEEK_SET) == 0 && read_compressed_block(&record, kOldProfileSize, file) == 1;
+    }
+    if (read) {
+        *out = record;
+    }
+    return read;
+}
+
 // --------------------------------------------------------------------------------------------------
 bool is_invalid_file_name(const char* text, size_t size, bool path) {
     if (text == nullptr || size == 0 || std::memchr(text, 0, size) == nullptr) {
@@ -127,7 +141,7 @@ bool profile_path(const char* name, char* out, size_t size) {
     if (is_invalid_file_name(name, kProfileNameSize, false)) {
         return false;
     }
-    const std::string path = profile_folder() + name + flow_extension();
+    const std::string path = player_record_folder() + name + flow_extension();
     return std::snprintf(out, size, "%s", path.c_str()) < static_cast<int>(size);
 }
 
@@ -150,12 +164,7 @@ bool load_player_profile(const char* name, PlayerProfile* out) {
         return false;
     }
     PlayerProfile record{};
-    bool          read = read_compressed_block(&record, sizeof record, file) == 1;
-    if (!read) {
-        std::memset(&record, 0, sizeof record);
-        read =
-            std::fseek(file, 0, SEEK_SET) == 0 && read_compressed_block(&record, kOldProfileSize, file) == 1;
-    }
+    const bool    read = read_player_record(file, &record);
     pfclose(file);
     if (!read || record.magic != kProfileMagic) {
         return false;
@@ -181,7 +190,7 @@ bool delete_player_profile(const char* name) {
 int enumerate_player_profiles(void (*callback)(const PlayerProfile& record, void* context), void* context) {
     const std::string extension = flow_extension();
     int               passed    = 0;
-    for (const plat::DirEntry& e : plat::list_directory(profile_folder())) {
+    for (const plat::DirEntry& e : plat::list_directory(player_record_folder())) {
         if (e.is_directory || e.name.empty() || e.name[0] == '.') {
             continue;
         }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 inline constexpr uint32_t kProfileMagic    = 0x00112233;
 inline constexpr size_t   kProfileSize     = 112;
@@ -37,6 +39,11 @@ bool delete_player_profile(const char* name);
 // enumerate_player_profiles: each profile of the current flow that loads, in the folder's name order; the
 // number passed.
 int enumerate_player_profiles(void (*callback)(const PlayerProfile& record, void* context), void* context);
+// player_record_folder: the data folder's "characters/", where the records live.
+std::string player_record_folder();
+// read_player_record: the stream's block as a record, the 112-byte form or else the older 52-byte one (the
+// rest zero); false when neither reads. The caller judges the magic and the flags.
+bool read_player_record(FILE* file, PlayerProfile* out);
 // profile_path: the file of a name in the current flow; false for a name that may not become a file.
 bool profile_path(const char* name, char* out, size_t size);
 

@@ -7,12 +7,14 @@
 
 #include "platform/ascii.h"
 #include "platform/window.h"
+#include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
 #include "port/base/port_utf8.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_home_look.h"
+#include "port/front/port_profile_import.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
@@ -30,13 +32,18 @@ constexpr float kManagerFoundPanel      = 104;
 constexpr float kManagerListPadding     = 16;
 constexpr float kManagerRowPitch        = 72;
 
-// No classic ID is ever found until the import of classic IDs is part of the program.
-constexpr bool kIdsFound = false;
+// The navigation the first-start flow holds while it is up, and the one it hands the front end when it
+// ends with a profile.
+std::string kept_target;
+std::string resume_target;
 
 const PortColour kWhite = {1, 1, 1, 1};
 const PortColour kGold  = {0.96f, 0.78f, 0.36f, 1};
 const PortColour kGreen = {0.482f, 0.847f, 0.561f, 1};
 const PortColour kTrack = {1, 1, 1, 0.06f};
+// The found-IDs panels: a dark face with an amber edge.
+const PortColour kFoundFace = {0.05f, 0.05f, 0.06f, 0.85f};
+const PortColour kAmber     = {0.85f, 0.62f, 0.25f, 1};
 
 const PortThemePalette& pal() {
     return theme_palette();
@@ -317,6 +324,26 @@ void manager_row(int32_t i, bool interactive) {
     dialogs.last_click_ms  = now;
 }
 
+// The manager's panel about the classic IDs found on this computer, with the way into their import.
+void found_ids_panel(bool interactive) {
+    const int32_t count    = classic_id_readable_count();
+    PortUiElement panel    = column("pmfound", 0, 6);
+    panel.layout.width     = ui_grow();
+    panel.layout.padding   = ui_padding(16, 16, 12, 12);
+    panel.backgroundColour = ui_colour(kFoundFace);
+    panel.border           = ui_border(kAmber, 1, 1, 1, 1);
+    ui_open(panel);
+    text_line(
+        translate_plural("{0} Dunmarrow ID found", "{0} Dunmarrow IDs found", count, {std::to_string(count)}),
+        kFontBold, 17, kGold, 0, kUiWrapNever);
+    text_line(translate_format("in {0}", {classic_id_folders_text()}), kFontText, 13, pal().labelSecondary);
+    const bool import = ui_small_button(ui_decl("pmimport", 0), translate("Import\xe2\x80\xa6"), 'I', true);
+    ui_close();
+    if (import && interactive) {
+        classic_id_import_open();
+    }
+}
+
 void profile_manager() {
     const float height        = manager_height();
     const float width         = std::min(1400.0f, window_units_wide() - 160);
@@ -344,13 +371,16 @@ void profile_manager() {
     if (count == 0) {
         text_line(translate("No profiles yet."), kFontText, 17, pal().labelSecondary);
     } else {
-        const int32_t rows  = profile_manager_rows(height, kIdsFound);
+        const int32_t rows  = profile_manager_rows(height, classic_id_readable_count() > 0);
         const int32_t first = profile_manager_first_row(profile_selected_row(), rows);
         for (int32_t i = first; i < std::min(count, first + rows); ++i) {
             manager_row(i, interactive);
         }
     }
     ui_close();
+    if (classic_id_readable_count() > 0) {
+        found_ids_panel(interactive);
+    }
     ui_close();
     PortUiElement detail  = column("pmdetail", 0, 10);
     detail.layout.width   = ui_grow();
@@ -430,6 +460,120 @@ PortProfileDialogs& profile_dialog_state() {
 
 void profile_dialogs_reset() {
     dialogs = PortProfileDialogs{};
+    kept_target.clear();
+    resume_target.clear();
+    classic_id_list().clear();
+}
+
+bool profile_require(const char* target) {
+    if (!current_profile_name().empty()) {
+        return true;
+    }
+    profile_list_reload();
+    classic_id_scan();
+    dialogs.card_open      = false;
+    dialogs.manager_open   = false;
+    dialogs.import_open    = false;
+    dialogs.pending_delete = -1;
+    kept_target            = target != nullptr ? target : "";
+    profile_edit_begin(kProfileEditFirstStart, {});
+    front_log("no profile yet: %s waits for one", kept_target.c_str());
+    return false;
+}
+
+std::string profile_take_resume_target() {
+    std::string target = std::move(resume_target);
+    resume_target.clear();
+    return target;
+}
+
+void profile_flow_resume() {
+    profile_edit_close();
+    resume_target = std::move(kept_target);
+    kept_target.clear();
+}
+
+void profile_flow_cancel() {
+    profile_edit_close();
+    kept_target.clear();
+}
+
+void profile_first_start_flow() {
+    const PortThemePalette& p = pal();
+    ui_scrim("pfscrim", 78);
+    PortUiElement box     = ui_floating_decl("pfflow", 0, 0, ui_px(260), 79, 3, 3);
+    box.floating.attachTo = kUiAttachRoot;
+    box.layout.width      = ui_fixed(ui_px(860));
+    box.layout.direction  = kUiTopToBottom;
+    box.layout.padding    = ui_padding(60, 60, 40, 38);
+    box.layout.childGap   = gap_of(12);
+    ui_panel_look(box, 1);
+    ui_open(box);
+    ui_text("CREATE A PROFILE", kFontWide, 24, 0.04f, kWhite, -1, 0, kUiWrapNever);
+    text_line(
+        translate("Vantrell keeps your campaign progress and saved games in a profile on this computer, as "
+                  "the original kept them in its IDs. Make one to play."),
+        kFontText, 18, p.dialogText, 1.4f);
+    text_line(translate("Name"), kFontBold, 18, p.labelSecondary, 0, kUiWrapNever);
+    const bool    importing = dialogs.import_open;
+    PortUiElement field     = ui_decl("pfedit", 0);
+    field.layout.width      = ui_grow();
+    field.layout.height     = ui_fixed(ui_px(54));
+    ui_text_field(field, dialogs.name_buffer, kProfileNameSize - 1, translate("Name"), !importing);
+    PortUiElement error = ui_decl(nullptr, 0);
+    error.layout.width  = ui_grow();
+    error.layout.height = ui_fixed(ui_px(22));
+    ui_open(error);
+    if (!profile_error().empty()) {
+        text_line(profile_error(), kFontText, 16, kGold, 0, kUiWrapNever);
+    }
+    ui_close();
+    PortUiElement buttons   = ui_decl(nullptr, 0);
+    buttons.layout.childGap = gap_of(12);
+    ui_open(buttons);
+    PortUiElement ok     = ui_decl("pfflowok", 0);
+    ok.layout.width      = ui_fixed(ui_px(250));
+    ok.layout.height     = ui_fixed(ui_px(52));
+    const bool    create = ui_button(ok, translate("Create"), 0, true, true);
+    PortUiElement no     = ui_decl("pfflowno", 0);
+    no.layout.width      = ui_fixed(ui_px(250));
+    no.layout.height     = ui_fixed(ui_px(52));
+    const bool cancel    = ui_button(no, translate("Cancel"), 0, false, true);
+    ui_close();
+    bool import_them = false;
+    if (profile_list().empty() && classic_id_readable_count() > 0) {
+        PortUiElement panel    = column("pfflowfound", 0, 16);
+        panel.layout.direction = kUiLeftToRight;
+        panel.layout.width     = ui_grow();
+        panel.layout.padding   = ui_padding(16, 16, 12, 12);
+        panel.layout.alignY    = kUiAlignCentre;
+        panel.backgroundColour = ui_colour(kFoundFace);
+        panel.border           = ui_border(kAmber, 1, 1, 1, 1);
+        ui_open(panel);
+        PortUiElement sentence = ui_decl(nullptr, 0);
+        sentence.layout.width  = ui_grow();
+        ui_open(sentence);
+        text_line(classic_id_found_text(), kFontText, 16, p.dialogText, 1.35f);
+        ui_close();
+        PortUiElement import = ui_decl("pfflowimport", 0);
+        import.layout.height = ui_fixed(ui_px(36));
+        import_them          = ui_small_button(import, translate("Import Them"), 0, true);
+        ui_close();
+    }
+    ui_close();
+    // While the import shows over the flow, the flow's buttons and Enter wait.
+    if (importing) {
+        return;
+    }
+    if (import_them) {
+        classic_id_import_open();
+    } else if (create || ui_key_pressed(static_cast<int32_t>(plat::kKeyReturn))) {
+        if (profile_create(dialogs.name_buffer)) {
+            profile_flow_resume();
+        }
+    } else if (cancel) {
+        profile_flow_cancel();
+    }
 }
 
 void set_profile_message_box(PortProfileMessageBox box) {
@@ -471,6 +615,7 @@ void profile_card_close() {
 
 void profile_manager_open() {
     profile_list_reload();
+    classic_id_scan();
     dialogs.card_open      = false;
     dialogs.import_open    = false;
     dialogs.manager_open   = true;
@@ -501,11 +646,16 @@ int32_t profile_manager_first_row(int32_t selected, int32_t rows) {
 
 void profile_dialogs() {
     if (dialogs.mode == kProfileEditFirstStart) {
+        profile_first_start_flow();
+        if (dialogs.import_open) {
+            classic_id_import_dialog(82);
+        }
         return;
     }
     if (dialogs.manager_open) {
         profile_manager();
         if (dialogs.import_open) {
+            classic_id_import_dialog(74);
             return;
         }
         if (dialogs.mode == kProfileEditNew || dialogs.mode == kProfileEditRename) {
@@ -533,8 +683,14 @@ bool profile_keys() {
     const bool enter  = ui_key_pressed(static_cast<int32_t>(plat::kKeyReturn));
     const bool escape = ui_key_pressed(static_cast<int32_t>(plat::kKeyEscape));
     if (dialogs.import_open) {
-        if (!ui_close_dropdown_on_escape() && (ui_key_pressed('C') || escape)) {
+        if (ui_close_dropdown_on_escape()) {
+            return true;
+        }
+        if ((ui_key_pressed('I') || enter) && classic_id_import_count() > 0) {
+            classic_id_import();
+        } else if (ui_key_pressed('C') || escape) {
             dialogs.import_open = false;
+            front_open_dropdown().clear();
         }
         return true;
     }
@@ -567,12 +723,17 @@ bool profile_keys() {
                                profile_list()[static_cast<size_t>(profile_selected_row())].name);
         } else if (ui_key_pressed('D') && row_exists(profile_selected_row())) {
             dialogs.pending_delete = profile_selected_row();
+        } else if (ui_key_pressed('I') && classic_id_readable_count() > 0) {
+            classic_id_import_open();
         } else if (ui_key_pressed('C') || escape) {
             dialogs.manager_open = false;
         }
         return true;
     }
     if (dialogs.mode == kProfileEditFirstStart) {
+        if (escape) {
+            profile_flow_cancel();
+        }
         return true;
     }
     if (!dialogs.card_open) {

@@ -44,6 +44,21 @@ using PortProfileMessageBox = int32_t (*)(const char* title, const char* text, c
                                           const char* hotkeys, int32_t count);
 void set_profile_message_box(PortProfileMessageBox box);
 
+// --- the first-start flow ---
+// profile_require: true with a current profile. Without one, the list reloaded, the classic IDs scanned, the
+// card and the manager closed, the target kept and the flow opened (mode 3, an empty field): false, and the
+// front end stays where it is.
+bool profile_require(const char* target);
+// profile_take_resume_target: the navigation a finished flow hands on (empty: none), cleared; the front end
+// asks once a frame and navigates to it.
+std::string profile_take_resume_target();
+// profile_flow_resume: the flow closed with a profile, its kept target handed on.
+void profile_flow_resume();
+// profile_flow_cancel: the flow closed, its kept target dropped.
+void profile_flow_cancel();
+// profile_first_start_flow: lays the flow out (profile_dialogs calls it in mode 3).
+void profile_first_start_flow();
+
 // profile_dialogs: lays out what is open this frame.
 void profile_dialogs();
 // profile_keys: whether the dialogs took this frame's keys (the front end then handles none).

@@ -125,10 +125,6 @@ void open_notes() {
 void toggle_profile_manager() {
     profile_card_toggle();
 }
-void create_profile_for(const char* name) {
-    front_log("no profile yet: %s waits for one", name);
-    svc_not_built(NOT_BUILT(22), "the profile creation dialog of the new front end");
-}
 
 // The front end runs for a classic screen only when it is on and the GPU presenter shows the frames.
 bool front_available() {
@@ -233,8 +229,8 @@ void front_navigate(const char* name) {
     }
     // 7. home
     if (is(name, "campaign") || is(name, "skirmish") || is(name, "replays")) {
-        if (current_profile_name().empty()) {
-            create_profile_for(name);
+        // Without a profile the first-start flow asks for one and hands this navigation back once made.
+        if (!profile_require(name)) {
             return;
         }
         nav.target        = is(name, "campaign") ? "" : name;

@@ -633,6 +633,10 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         // the backdrop world shows through this window behind everything the pass lays out
         draw_backdrop_rect(0, 0, static_cast<float>(dw), static_cast<float>(dh));
         front_keys();
+        // A first-start flow that ended with a profile hands back the screen it held.
+        if (const std::string resume = profile_take_resume_target(); !resume.empty()) {
+            front_navigate(resume.c_str());
+        }
         if (passes < 2) {
             front_log("frame %u: layout", passes);
         }
