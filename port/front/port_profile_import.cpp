@@ -201,8 +201,10 @@ bool classic_id_same_progress(const PlayerProfile& a, const PlayerProfile& b) {
 std::vector<std::string> classic_id_scan_folders() {
     const std::string        own = player_record_folder();
     std::vector<std::string> folders;
-    // The game's own folder stands where the classic program kept its IDs beside itself.
-    const std::string install = plat::with_trailing_separator(game_install_folder()) + "characters/";
+    // The game's own folder stands where the classic program kept its IDs beside itself; its "characters"
+    // is found whatever the letter case it was copied with.
+    const std::string install =
+        plat::with_trailing_separator(file_in_game_folder(game_install_folder(), "characters"));
     if (!plat::ascii_iequal(install, own)) {
         folders.push_back(install);
     }

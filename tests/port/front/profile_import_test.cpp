@@ -287,17 +287,27 @@ TEST_F(ProfileImport, TheScanJudgesEachFileAndListsOneIdOnce) {
     EXPECT_EQ(classic_id_folders_text(), game_ids() + " and " + documents_ids());
 
     // The game folder written as the data folder is (letter case aside) is not scanned again; the same
-    // folder spelled another way is.
-    for (const auto& [game, scanned] : std::vector<std::pair<std::string, bool>>{
-             {data(), false}, {data() + "./", true}, {game_ids(), true}}) {
-        SCOPED_TRACE(game);
-        plat::set_env("VANTRELL_GAME", game);
-        const std::vector<std::string> folders = classic_id_scan_folders();
-        const bool                     has_game =
-            std::find(folders.begin(), folders.end(),
-                      plat::with_trailing_separator(game_install_folder()) + "characters/") != folders.end();
-        EXPECT_EQ(has_game, scanned);
-        EXPECT_EQ(folders.back(), documents_ids());
+    // folder spelled another way is; a game folder's "characters" is found in any letter case.
+    const std::string copied = documents_ids() + "../Copied game/";
+    ASSERT_TRUE(plat::create_directories(copied + "CHARACTERS"));
+    struct Folders {
+        std::string game;
+        std::string first;  // the first folder scanned; empty: only the documents
+    };
+    const Folders folders[] = {
+        {data(), ""},
+        {data() + "./", data() + "./characters/"},
+        {copied, copied + "CHARACTERS/"},
+    };
+    for (const Folders& c : folders) {
+        SCOPED_TRACE(c.game);
+        plat::set_env("VANTRELL_GAME", c.game);
+        const std::vector<std::string> scanned = classic_id_scan_folders();
+        ASSERT_EQ(scanned.size(), c.first.empty() ? 1u : 2u);
+        if (!c.first.empty()) {
+            EXPECT_EQ(scanned.front(), c.first);
+        }
+        EXPECT_EQ(scanned.back(), documents_ids());
     }
 }
 
