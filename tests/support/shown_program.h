@@ -66,6 +66,32 @@ inline int changed_thousandths(const Picture& a, const Picture& b) {
     return static_cast<int>(changed * 1000 / (size_t(a.w) * a.h));
 }
 
+// A box of the front end's window in design units (its scale: the window against 1920 x 1080).
+struct DesignArea {
+    float x0, y0, x1, y1;  // from the window's centre across, from its top down
+};
+// The thousandths of the area's pixels that differ clearly between two captures of one size (0 otherwise).
+inline int area_changed_thousandths(const Picture& a, const Picture& b, const DesignArea& r) {
+    if (a.w != b.w || a.h != b.h || a.w == 0) {
+        return 0;
+    }
+    const float s       = std::min(a.w / 1920.0f, a.h / 1080.0f);
+    const int   x0      = std::max(0, static_cast<int>(a.w / 2 + r.x0 * s));
+    const int   x1      = std::min(a.w, static_cast<int>(a.w / 2 + r.x1 * s));
+    const int   y0      = std::max(0, static_cast<int>(r.y0 * s));
+    const int   y1      = std::min(a.h, static_cast<int>(r.y1 * s));
+    int         changed = 0, all = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all == 0 ? 0 : changed * 1000 / all;
+}
+
 // The share of strongly coloured pixels, in thousandths: the demo install's menus are grey, the game's map
 // and console are not.
 inline int coloured_thousandths(const Picture& p) {

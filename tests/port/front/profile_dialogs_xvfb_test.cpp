@@ -93,41 +93,17 @@ protected:
             },
             std::chrono::milliseconds(0), [this] { return said(); });
     }
-    // A box of the window in design units (the front end's scale: the window against 1920 x 1080).
-    struct Area {
-        float x0, y0, x1, y1;  // from the window's centre across, from its top down
-    };
-    // The thousandths of the area's pixels that differ clearly between two captures.
-    static int area_changed(const test_support::Picture& a, const test_support::Picture& b, const Area& r) {
-        if (a.w != b.w || a.h != b.h || a.w == 0) {
-            return 0;
-        }
-        const float s       = std::min(a.w / 1920.0f, a.h / 1080.0f);
-        const int   x0      = std::max(0, static_cast<int>(a.w / 2 + r.x0 * s));
-        const int   x1      = std::min(a.w, static_cast<int>(a.w / 2 + r.x1 * s));
-        const int   y0      = std::max(0, static_cast<int>(r.y0 * s));
-        const int   y1      = std::min(a.h, static_cast<int>(r.y1 * s));
-        int         changed = 0, all = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = a.at(x, y);
-                const uint8_t* q = b.at(x, y);
-                changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
-                ++all;
-            }
-        }
-        return all == 0 ? 0 : changed * 1000 / all;
-    }
     // A step that shows in an area: after the action, a capture whose area differs from the last step's
     // (and that passes `also`).
-    bool step(const std::string& name, const std::function<void()>& action, const Area& area,
+    bool step(const std::string& name, const std::function<void()>& action,
+              const test_support::DesignArea&                          area,
               const std::function<bool(const test_support::Picture&)>& also = nullptr) {
         const test_support::Picture before = last_;
         action();
         return wait_for_capture(
             name, test_support::test_output_path("profiles-" + name + ".png"), 150,
             [&](const test_support::Picture& p) {
-                return area_changed(p, before, area) > 60 && (!also || also(p));
+                return test_support::area_changed_thousandths(p, before, area) > 60 && (!also || also(p));
             },
             std::chrono::milliseconds(0), [this] { return said(); });
     }
@@ -169,9 +145,9 @@ TEST_F(ProfilesShown, TheCardAndTheManagerMakeRenameAndDeleteAProfile) {
     auto                no_box = [this](const test_support::Picture& p) { return title_white(p) > 40; };
     // Where each box shows: the card under the tab at the right, the name dialog and the confirmation in
     // the middle.
-    const Area card_area{960 - 11 - 422, 130, 960 - 11, 330};
-    const Area name_area{-300, 300, 300, 520};
-    const Area box_area{-400, 420, 400, 560};
+    const test_support::DesignArea card_area{960 - 11 - 422, 130, 960 - 11, 330};
+    const test_support::DesignArea name_area{-300, 300, 300, 520};
+    const test_support::DesignArea box_area{-400, 420, 400, 560};
     ASSERT_GT(title_white(last_), 40) << "the home screen's title shows";
     ASSERT_TRUE(step(
         "card", [&] { click_at(static_cast<int>(tab.x + tab.w / 2), static_cast<int>(tab.y + tab.h / 2)); },
