@@ -191,16 +191,18 @@ void ui_text_field(PortUiElement declaration, std::string& text, size_t max_byte
             }
         }
         in.typed.clear();
-        const auto backspace = std::find(in.keys.begin(), in.keys.end(), kBackspace);
-        if (backspace != in.keys.end()) {
+        // Each Backspace of the frame takes one character: a slow frame that gathers two presses must not
+        // lose one of them.
+        const auto presses = std::count(in.keys.begin(), in.keys.end(), kBackspace);
+        for (auto i = presses; i > 0 && !text.empty(); --i) {
             size_t end = text.size();
             while (end > 0 && is_continuation(text[end - 1])) {
                 --end;
             }
             // A lead byte with its continuation bytes goes as one; a lone continuation run goes whole.
             text.resize(end > 0 ? end - 1 : 0);
-            in.keys.erase(std::remove(in.keys.begin(), in.keys.end(), kBackspace), in.keys.end());
         }
+        in.keys.erase(std::remove(in.keys.begin(), in.keys.end(), kBackspace), in.keys.end());
     }
     declaration.layout.alignY  = kUiAlignCentre;
     declaration.layout.padding = ui_padding(14.4f, 14.4f, 0, 0);
