@@ -19,6 +19,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/svc/svc_campaign.h"
+#include "tests/support/profile_frames.h"
 #include "tests/support/settings_store.h"
 #include "tools/fixture/fixture_menus.h"
 
@@ -62,7 +63,7 @@ bool no_expansion() {
     return false;
 }
 
-class ProfileDialogs : public ::testing::Test {
+class ProfileDialogs : public ::testing::Test, protected test_support::ProfileFrames {
 protected:
     void SetUp() override {
         char base[1024] = {};
@@ -97,58 +98,6 @@ protected:
         kovel_set_base_path(old_base_.c_str());
     }
 
-    // One frame as the front end runs it: the keys offered to the dialogs first, then the layout with the
-    // home screen's profile tab under them.
-    void frame(float px = 5, float py = 1070, bool pressed = false, bool released = false) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        keys_taken_     = profile_keys();
-        ui_frame_stores_reset();
-        ui_draw_begin(1920, 1080);
-        ui_begin_frame(px, py, pressed || (!released && held_));
-        PortUiElement root = ui_decl("root", 0);
-        root.layout.width  = ui_grow();
-        root.layout.height = ui_grow();
-        ui_open(root);
-        PortUiElement tab     = ui_floating_decl("cardtab", 0, -ui_px(11), ui_px(72), 20, 6, 6);
-        tab.floating.attachTo = kUiAttachRoot;
-        tab.layout.width      = ui_fixed(ui_px(355));
-        tab.layout.height     = ui_fixed(ui_px(50));
-        ui_open(tab);
-        ui_close();
-        profile_dialogs();
-        ui_close();
-        ui_end_layout();
-        held_ = pressed || (held_ && !released);
-        in.keys.clear();
-        in.typed.clear();
-    }
-    void key(int32_t k) {
-        ui_frame_input().keys = {k};
-        frame();
-    }
-    void type(const std::string& text) {
-        ui_frame_input().typed = text;
-        frame();
-    }
-    PortLayoutBox box(const char* name, uint32_t index = 0) {
-        const PortLayoutElementData d = ui_element_box(ui_id(name, index));
-        EXPECT_TRUE(d.found) << name << " " << index;
-        return d.box;
-    }
-    bool shown(const char* name, uint32_t index = 0) { return ui_element_box(ui_id(name, index)).found; }
-    void click_at(float x, float y) {
-        frame(x, y, true, false);
-        frame(x, y, false, true);
-        frame(x, y);
-    }
-    void click(const char* name, uint32_t index = 0) {
-        const PortLayoutBox b = box(name, index);
-        click_at(b.x + b.w / 2, b.y + b.h / 2);
-    }
     void put_record(const std::string& name, uint32_t created) {
         ASSERT_TRUE(plat::create_directories(settings_.folder() + "characters"));
         const std::vector<uint8_t> bytes = fixture::profile_file(name, false, created, 0, false);
@@ -157,10 +106,7 @@ protected:
     }
     const std::string& data() const { return settings_.folder(); }
 
-    bool keys_taken_ = false;
-
 private:
-    bool                            held_ = false;
     test_support::TestSettingsStore settings_;
     std::string                     old_base_;
 };

@@ -27,6 +27,7 @@
 #include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "tests/support/profile_frames.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 
@@ -83,7 +84,7 @@ std::vector<uint8_t> id_bytes(const Record& r) {
     return bytes;
 }
 
-class ProfileImport : public ::testing::Test {
+class ProfileImport : public ::testing::Test, protected test_support::ProfileFrames {
 protected:
     void SetUp() override {
         char base[1024] = {};
@@ -112,45 +113,6 @@ protected:
         profile_store_reset();
         front_open_dropdown().clear();
         kovel_set_base_path(old_base_.c_str());
-    }
-
-    void frame(float px = 5, float py = 5, bool pressed = false, bool released = false) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        profile_keys();
-        ui_frame_stores_reset();
-        ui_draw_begin(1920, 1080);
-        ui_begin_frame(px, py, pressed || (!released && held_));
-        PortUiElement root = ui_decl("root", 0);
-        root.layout.width  = ui_grow();
-        root.layout.height = ui_grow();
-        ui_open(root);
-        profile_dialogs();
-        ui_close();
-        ui_end_layout();
-        held_ = pressed || (held_ && !released);
-        in.keys.clear();
-        in.typed.clear();
-    }
-    void key(int32_t k) {
-        ui_frame_input().keys = {k};
-        frame();
-    }
-    void type(const std::string& text) {
-        ui_frame_input().typed = text;
-        frame();
-    }
-    bool shown(const char* name, uint32_t index = 0) { return ui_element_box(ui_id(name, index)).found; }
-    void click(const char* name, uint32_t index = 0) {
-        const PortLayoutElementData d = ui_element_box(ui_id(name, index));
-        ASSERT_TRUE(d.found) << name << " " << index;
-        const float x = d.box.x + d.box.w / 2, y = d.box.y + d.box.h / 2;
-        frame(x, y, true, false);
-        frame(x, y, false, true);
-        frame(x, y);
     }
 
     const std::string& data() const { return settings_.folder(); }
@@ -188,7 +150,6 @@ protected:
     }
 
 private:
-    bool                            held_ = false;
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        game_;
     test_support::TempFolder        home_;
