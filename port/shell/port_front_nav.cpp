@@ -269,6 +269,15 @@ bool front_delay_running() {
     return nav.delay >= 0;
 }
 
+double front_delay_time() {
+    return nav.delay;
+}
+
+void front_delay_cancel() {
+    nav.delayed.clear();
+    nav.delay = -1;
+}
+
 bool front_delay_step(double dt) {
     if (nav.delay < 0) {
         return false;

@@ -70,6 +70,10 @@ int32_t front_screen_result();
 inline constexpr double kFrontDelaySeconds = 0.12;
 bool                    front_delay_running();
 bool                    front_delay_step(double dt);
+// front_delay_time: the delayed navigation's seconds so far (-1 while none waits); front_delay_cancel: it
+// is dropped (the screen changed under it).
+double front_delay_time();
+void   front_delay_cancel();
 // front_campaign_goes_on: the campaign screen's 18 leads on to a briefing room or a pending cinematic (and
 // so ends through the exit fade).
 bool front_campaign_goes_on();

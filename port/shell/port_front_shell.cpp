@@ -61,10 +61,50 @@ struct FrontShell {
     uint64_t frame_counter  = 0;
     uint64_t box_shown_at   = ~uint64_t(0);  // the UI frame in which the message box was last laid out
     bool     box_shown_seen = false;
+    // The screen laid out last (none before the first pass) and the switch's seconds (-1: none runs).
+    int64_t last_screen = -1;
+    double  switch_time = -1;
 };
 FrontShell shell;
 
 PortFrontContent content = nullptr;
+
+// The screen's own transforms while the front end goes from one screen to another: a waiting navigation
+// fades the screen out, a new screen rises into place; the bar and the corner controls stay put. Neither
+// runs while a screen's enter animation or the exit fade does.
+void screen_switch_transform(double dt) {
+    const bool entering = screen_enter_timer() >= 0;
+    const bool fading   = shell.exit_fade >= 0;
+    if (static_cast<int64_t>(shell.screen) != shell.last_screen) {
+        front_delay_cancel();
+        if (shell.last_screen >= 0 && !entering && !fading) {
+            shell.switch_time = 0;
+        }
+        shell.last_screen = shell.screen;
+    }
+    const bool waiting   = front_delay_running();
+    const bool switching = shell.switch_time >= 0;
+    if ((waiting || switching) && !entering && !fading) {
+        PortDrawZoom zoom;
+        if (waiting) {
+            zoom.alpha = 1 - ease_gentle(ramp_between(static_cast<float>(front_delay_time()), 0, 0.12f));
+        } else {
+            const float e = ease_standard(ramp_between(static_cast<float>(shell.switch_time), 0, 0.25f));
+            zoom.alpha    = e;
+            zoom.offsetY  = 10 * ui_scale_factor() * (1 - e);
+        }
+        ui_zoom_element(ui_id("root", 0), zoom);
+        for (const char* still : {"bar", "avatar", "cardtab", "taskclock", "taskmenu"}) {
+            ui_zoom_element(ui_id(still, 0), PortDrawZoom{});
+        }
+    }
+    if (switching) {
+        shell.switch_time += dt;
+        if (shell.switch_time >= 0.25) {
+            shell.switch_time = -1;
+        }
+    }
+}
 
 // --- the program's own machine ---
 uint64_t machine_now_ns() {
@@ -675,7 +715,11 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             PortDrawZoom zoom;
             zoom.alpha = 1 - p;
             ui_zoom_element(ui_id("root", 0), zoom);
+            // The bar lifts away as it fades.
+            zoom.offsetY = -30 * ui_scale_factor() * p;
+            ui_zoom_element(ui_id("bar", 0), zoom);
         }
+        screen_switch_transform(dt);
         ui_end_layout();
         if (shell.exit_fade >= 0) {
             draw_fill_rect(

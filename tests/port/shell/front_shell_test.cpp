@@ -47,6 +47,11 @@ struct Fake : test_support::FakeFrontPasses {
     std::vector<std::string> snapshots;
     uint32_t                 state                = 7;
     int32_t                  change_state_at_draw = -1;
+    // Each drawn frame's pure red and pure blue fills: their opacity and top (-1 when not drawn).
+    struct Looks {
+        float red_alpha = -1, red_y = -1, blue_alpha = -1, blue_y = -1;
+    };
+    std::vector<Looks> looks;
 };
 Fake fake;
 
@@ -81,6 +86,20 @@ bool fake_begin(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
 }
 bool fake_draw(int32_t, int32_t, float, int32_t, const char* snapshot) {
     ++fake.draws;
+    int32_t             count = 0;
+    const PortDrawItem* items = draw_items(&count);
+    Fake::Looks         seen;
+    for (int32_t i = 0; i < count; ++i) {
+        const float* c = items[i].color;
+        if (c[0] == 1 && c[1] == 0 && c[2] == 0) {
+            seen.red_alpha = c[3];
+            seen.red_y     = items[i].rect[1];
+        } else if (c[0] == 0 && c[1] == 0 && c[2] == 1) {
+            seen.blue_alpha = c[3];
+            seen.blue_y     = items[i].rect[1];
+        }
+    }
+    fake.looks.push_back(seen);
     fake.now += fake.frame_cost;
     if (snapshot != nullptr) {
         fake.snapshots.emplace_back(snapshot);
@@ -476,6 +495,73 @@ TEST_F(FrontShell, ExitFadeSwallowsInputAndDeliversThePendingCode) {
     for (size_t i = 2; i < keys_seen.size(); ++i) {
         EXPECT_EQ(keys_seen[i], 0u) << "pass " << i;
     }
+}
+
+// A content of two fills: the bar in red at the top, a panel of the screen in blue below it.
+void bar_and_panel() {
+    PortUiElement bar    = ui_decl("bar", 0);
+    bar.layout.width     = ui_fixed(400);
+    bar.layout.height    = ui_fixed(40);
+    bar.backgroundColour = ui_colour({1, 0, 0, 1});
+    ui_open(bar);
+    ui_close();
+    PortUiElement panel    = ui_decl("panel", 0);
+    panel.layout.width     = ui_fixed(400);
+    panel.layout.height    = ui_fixed(200);
+    panel.backgroundColour = ui_colour({0, 0, 1, 1});
+    ui_open(panel);
+    ui_close();
+}
+
+TEST_F(FrontShell, TheBarLiftsAwayInTheExitFadeAndANewScreenRisesWhileTheBarStays) {
+    static int32_t pass = 0;
+    pass                = 0;
+    fake.frame_cost     = 0;
+    for (int i = 0; i < 200; ++i) {
+        fake.passes.push_back({});
+    }
+    // Pass 2 goes to another screen; pass 30 leaves with a code that fades out.
+    set_front_content([] {
+        bar_and_panel();
+        if (pass == 2) {
+            front_set_screen(kFrontSkirmish);
+        }
+        if (pass == 30) {
+            front_set_exit(256);
+        }
+        ++pass;
+    });
+    EXPECT_EQ(front_frame_loop(1280, 720, 60), 256);
+    ASSERT_GT(fake.looks.size(), 50u);
+    const float scale = 720.0f / 1080.0f;
+    // Before the switch both stand where they are laid out.
+    const Fake::Looks rest = fake.looks[1];
+    EXPECT_EQ(rest.red_alpha, 1);
+    EXPECT_EQ(rest.blue_alpha, 1);
+    // The new screen's first frame (the pass that went there): the panel not yet seen and 10 points low,
+    // the bar untouched.
+    const Fake::Looks first = fake.looks[2];
+    EXPECT_EQ(first.red_alpha, 1);
+    EXPECT_EQ(first.red_y, rest.red_y);
+    EXPECT_NEAR(first.blue_alpha, 0, 1e-4);
+    EXPECT_NEAR(first.blue_y, rest.blue_y + 10 * scale, 1e-3);
+    // It rises: brighter and higher each frame until a quarter second has passed, then it stays.
+    for (size_t i = 3; i < 2 + 15; ++i) {
+        EXPECT_GT(fake.looks[i].blue_alpha, fake.looks[i - 1].blue_alpha) << "frame " << i;
+        EXPECT_LT(fake.looks[i].blue_y, fake.looks[i - 1].blue_y) << "frame " << i;
+        EXPECT_EQ(fake.looks[i].red_y, rest.red_y) << "frame " << i;
+    }
+    EXPECT_EQ(fake.looks[25].blue_alpha, 1);
+    EXPECT_EQ(fake.looks[25].blue_y, rest.blue_y);
+    // The exit fade: after a quarter second both are gone, the bar lifted by 30 points on the way.
+    const Fake::Looks mid = fake.looks[30 + 8];
+    EXPECT_LT(mid.red_alpha, 1);
+    EXPECT_GT(mid.red_alpha, 0);
+    EXPECT_NEAR(mid.blue_alpha, mid.red_alpha, 1e-4) << "the bar fades with the screen";
+    const float p = 1 - mid.red_alpha;
+    EXPECT_NEAR(mid.red_y, rest.red_y - 30 * scale * p, 1e-3);
+    EXPECT_EQ(mid.blue_y, rest.blue_y) << "only the bar moves";
+    EXPECT_NEAR(fake.looks[30 + 20].red_alpha, 0, 1e-4);
 }
 
 TEST_F(FrontShell, CodesWithoutTheFadeEndAtThePassEnd) {
