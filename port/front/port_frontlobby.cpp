@@ -431,8 +431,9 @@ int32_t ui_segmented_choice(const char* name, const char* const* labels, int32_t
     int32_t clicked = -1;
     for (int32_t i = 0; i < count; ++i) {
         // Bits past the mask's width are clear: such segments are enabled.
-        const bool    enabled = i >= 32 || (disabled_mask >> i & 1u) == 0;
-        PortUiElement segment = ui_decl(own, uint32_t(i));
+        const bool enabled = i >= 32 || (disabled_mask >> i & 1u) == 0;
+        // The container holds index 99: a segment from there on steps past it, so that every one has its own.
+        PortUiElement segment = ui_decl(own, uint32_t(i < 99 ? i : i + 1));
         const bool    hovered = enabled && ui_pointer_over(segment.id);
         if (enabled && ui_clicked(segment.id)) {
             clicked = i;

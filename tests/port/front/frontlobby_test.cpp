@@ -431,6 +431,29 @@ TEST_F(FrontLobby, SegmentedChoiceWithEverySegmentDisabled) {
     }
 }
 
+TEST_F(FrontLobby, AHundredAndTwentySegmentsKeepTheirOwnIdsBesideTheContainers) {
+    set_area(19200, 1080);  // room for every segment in one row
+    const std::vector<std::string> names = words(120);
+    std::vector<const char*>       labels;
+    for (const std::string& n : names) {
+        labels.push_back(n.c_str());
+    }
+    int32_t result = -2;
+    auto    build  = [&] {
+        at(10, 100, [&] { result = ui_segmented_choice("wide", labels.data(), 120, 0, 0, "", 36); });
+    };
+    frame(build, 0, 0);
+    const PortLayoutElementData box  = ui_element_box(ui_id("wide", 99));
+    const PortLayoutElementData at99 = ui_element_box(ui_id("wide", 100));
+    const PortLayoutElementData last = ui_element_box(ui_id("wide", 120));
+    ASSERT_TRUE(box.found && at99.found && last.found);
+    EXPECT_GT(box.box.w, at99.box.w * 100) << "99 is still the container's";
+    for (const auto& [element, segment] : {std::pair{at99, 99}, std::pair{last, 119}}) {
+        click(build, element.box.x + element.box.w / 2, element.box.y + element.box.h / 2);
+        EXPECT_EQ(result, segment);
+    }
+}
+
 TEST_F(FrontLobby, NoTooltipInAnElementsFirstFrame) {
     const char* const labels[] = {"Low", "Mid"};
     auto              build    = [&] {
