@@ -181,12 +181,14 @@ TEST_F(SettingsTable, StoredChoicesOutsideTheirRangeReadAsTheirFirstWord) {
         double      stored;
         float       read;
     } cases[] = {
-        {37, "colourTheme", 6, 0},    {37, "colourTheme", 5, 5},     {57, "colourBlind", 3, 0},
-        {57, "colourBlind", 2, 2},    {72, "gameCores", 1.5, 1},     {72, "gameCores", 2.5, 0},
-        {72, "gameCores", -1, 0},     {70, "workerThreads", -4, 0},  {70, "workerThreads", 12, 4},
-        {70, "workerThreads", 16, 5}, {70, "workerThreads", 1.5, 1}, {19, "framesAhead", 7, 2},
-        {19, "framesAhead", 1, 0},    {19, "framesAhead", 2.5, 1},   {16, "artFilter", 9, 3},
-        {16, "artFilter", 2.7, 2},    {40, "consoleSkin", -3, 0},
+        {37, "colourTheme", 6, 0},       {37, "colourTheme", 5, 5},      {57, "colourBlind", 3, 0},
+        {57, "colourBlind", 2, 2},       {72, "gameCores", 1.5, 1},      {72, "gameCores", 2.5, 0},
+        {72, "gameCores", -1, 0},        {70, "workerThreads", -4, 0},   {70, "workerThreads", 12, 4},
+        {70, "workerThreads", 16, 5},    {70, "workerThreads", 1.5, 1},  {19, "framesAhead", 7, 2},
+        {19, "framesAhead", 1, 0},       {19, "framesAhead", 2.5, 1},    {16, "artFilter", 9, 3},
+        {16, "artFilter", 2.7, 2},       {40, "consoleSkin", -3, 0},     {16, "artFilter", 1e300, 3},
+        {70, "workerThreads", 1e300, 5}, {19, "framesAhead", -1e300, 0}, {72, "gameCores", 1e300, 0},
+        {36, "masterVolume", -1e300, 0}, {36, "masterVolume", 1e300, 1},
     };
     for (const auto& c : cases) {
         store_.store().set_number("vantrell", c.key, c.stored);
