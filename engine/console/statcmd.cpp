@@ -25,6 +25,7 @@
 #include "game/gamepics.h"
 #include "net/net_record.h"
 #include "port/base/port_alloc.h"
+#include "port/base/port_hotkeys.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/grp.h"
@@ -87,13 +88,14 @@ int remembered_sub_order_of(const CUnit* u) {
     return u != nullptr && u->subunit != nullptr ? u->subunit->order_id : -1;
 }
 
-// The hotkey of a button's text: its first character, in lower case (the classic key layout; hotkey
-// profiles and the grid layout belong to the settings, which are not built: NOT_BUILT(22)).
-int button_hotkey(const char* text) {
+// The letter the player's hotkey profile gives the button (its own letter, the grid's, or the classic one),
+// lower-cased as typed characters are; -1 for a button without text.
+int button_hotkey(const CommandButton& b) {
+    const char* text = stat_txt_string(b.enabled_text);
     if (text == nullptr || text[0] == '\0') {
         return -1;
     }
-    return std::tolower(static_cast<unsigned char>(text[0]));
+    return std::tolower(hotkeys_button_letter(b.enabled_text, b.position, text));
 }
 
 uint8_t shift_state() {
@@ -106,13 +108,6 @@ void clear_costs() {
 
 // The text of a tooltip after its hotkey and cost-kind characters; a text shorter than two bytes is shown
 // whole (it has no cost kind).
-const char* tooltip_body(const char* t) {
-    if (t == nullptr) {
-        return nullptr;
-    }
-    return std::strlen(t) >= 2 ? t + 2 : t;
-}
-
 int cost_kind_of(const char* t) {
     return t != nullptr && std::strlen(t) >= 2 ? static_cast<uint8_t>(t[1]) : 0;
 }
@@ -592,7 +587,7 @@ void show_button_tooltip(DialogControl* c) {
             return;
         }
         fill_costs(*b, cost_kind_of(t));
-        std::string text = tooltip_body(t);
+        std::string text = hotkeys_button_text(b->enabled_text, b->position, t);
         if (card.costs.level_line != 0) {
             const char* level = stat_txt_string(795);
             char        line[128];
@@ -650,7 +645,7 @@ int command_card_key(DialogEvent* event) {
             (c->flags & kCtrlDisabled) != 0) {
             continue;
         }
-        if (button_hotkey(stat_txt_string(b->enabled_text)) == key) {
+        if (button_hotkey(*b) == key) {
             dialog_found_control = c;
             return control_send_user_event(c, kUserClick, 0);
         }
@@ -664,7 +659,7 @@ int command_card_key(DialogEvent* event) {
             if (b.action != classic_routine_as<ButtonAction>(kAttackAction, RoutineKind::kButtonAction)) {
                 continue;
             }
-            if (button_hotkey(stat_txt_string(b.enabled_text)) != key) {
+            if (button_hotkey(b) != key) {
                 return 0;
             }
             CUnit** list = console_selection();

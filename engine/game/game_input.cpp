@@ -18,6 +18,7 @@
 #include "map/mapload.h"
 #include "map/view_services.h"
 #include "net/TurnBuffer.h"
+#include "port/base/port_hotkeys.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_console.h"
@@ -129,11 +130,6 @@ void restore_on_release(DialogEvent*) {
 }
 
 // --- game keys and commands
-
-// The classic key layout: the digit keys recall groups 1..9 and 0.
-int key_recall_group(uint16_t key) {
-    return key >= '0' && key <= '9' ? key - '0' : -1;
-}
 
 // Commands 39901..39910 and the like name groups 1..9 and then 0.
 int group_of(int command, int first) {
@@ -296,7 +292,8 @@ void end_drag_scroll(DialogEvent*) {
 }
 
 void game_key(DialogEvent* event) {
-    if (const int group = key_recall_group(event->key); group >= 0) {
+    // The digits recall their own groups unless the hotkey profile gives the group a letter instead.
+    if (const int group = hotkeys_group_for_key(event->key); group >= 0) {
         recall_hotkey_group(group);
     }
     if (event->key == kKeyEscape && !multiplayer_game) {

@@ -128,6 +128,8 @@ void check_machine() {
 }
 
 void play_one_game() {
+    // Every game reads the hotkey profile as it is now: its accelerators replace the classic keys they bind.
+    refresh_accelerator_tables();
     set_initial_view_width(current_view_width());
     enable_game_random(true);
     int ready = start_game();

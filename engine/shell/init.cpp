@@ -28,6 +28,7 @@
 #include "port/data/port_builtin.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_settings_table.h"
 #include "port/hud/port_hud_state_json.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
@@ -190,6 +191,11 @@ void engine_init() {
     classic_options.flags |= 0x1 | 0x2 | 0x4;
     load_registry_settings();
     add_exit_callback(&save_registry_settings);
+    // A setting changed on the live channel is written at once, as the classic options dialogs write theirs.
+    settings_hooks().save_classic_options = [] {
+        save_registry_settings(0);
+        video_options_save(0);
+    };
     load_network_texts();
     load_accelerator_tables();
     add_exit_callback(&free_accelerator_tables);

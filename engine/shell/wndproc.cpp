@@ -24,6 +24,7 @@
 #include "net/net_glue.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "port/base/port_hotkeys.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_input.h"
@@ -45,7 +46,6 @@
 #include "shell/engine_main.h"
 #include "shell/language_library.h"
 #include "sound/snd.h"
-#include "svc/svc_game.h"
 #include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
@@ -600,7 +600,14 @@ void free_accelerator_tables(uint8_t) {
 }
 
 void refresh_accelerator_tables() {
-    if (!hotkey_settings_in_use()) {
+    hotkeys_reload();
+    if (!hotkeys_have_accelerators()) {
+        // A profile without accelerators gives the classic tables back when an earlier game replaced them.
+        if (base_saved) {
+            for (int t = 0; t < 3; ++t) {
+                tables[t] = base_tables[t];
+            }
+        }
         return;
     }
     if (!base_saved) {
@@ -611,11 +618,18 @@ void refresh_accelerator_tables() {
         base_saved = true;
     }
     for (int t = 0; t < 3; ++t) {
-        std::vector<AccelEntry> remapped = base_tables[t];
-        for (AccelEntry& e : remapped) {
-            remap_accelerator_entry(&e.flags, &e.key, e.command);
+        std::vector<HotkeyAccel> classic(base_tables[t].size());
+        for (size_t i = 0; i < classic.size(); ++i) {
+            classic[i] = {static_cast<uint8_t>(base_tables[t][i].flags), base_tables[t][i].key,
+                          base_tables[t][i].command};
         }
-        tables[t] = remapped;
+        HotkeyAccel   merged[256];
+        const int32_t count =
+            hotkeys_merge_accelerators(classic.data(), static_cast<int32_t>(classic.size()), merged, 256);
+        tables[t].clear();
+        for (int32_t i = 0; i < count; ++i) {
+            tables[t].push_back({merged[i].flags, merged[i].key, merged[i].command});
+        }
     }
 }
 

@@ -294,6 +294,10 @@ int32_t menu_quality() {
     return shell.quality;
 }
 
+void set_menu_quality(int32_t quality) {
+    shell.quality = quality >= 0 && quality <= 2 ? quality : 0;
+}
+
 // --- the window's messages ---
 
 bool front_window_message(uint32_t message, uint64_t wparam, int64_t lparam, int64_t* result) {

@@ -53,6 +53,8 @@ bool front_is_open();
 int32_t menu_quality_from(std::optional<double> stored);
 // menu_quality: the stored `menuQuality`, read once.
 int32_t menu_quality();
+// set_menu_quality: the cached quality (0..2, else 0) the Settings row sets; the row stores it.
+void set_menu_quality(int32_t quality);
 
 // --- the window's messages
 // ---------------------------------------------------------------------------------- front_window_message:

@@ -30,6 +30,7 @@
 #include "port/start/port_install_finder.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_locale_glyphs.h"
+#include "port/start/port_settings_hooks.h"
 #include "port/start/port_single_instance.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
@@ -426,6 +427,7 @@ int port_main(int argc, char** argv) {
     // The languages are decided here, on the main thread, before any text is read or shown.
     resolve_game_text_locale();
     install_locale_glyphs();
+    install_settings_hooks();
     load_development_dlls();
     // The installed mods are listed at every start, so that their log names each one and each problem met.
     const PortModList& mods   = mod_list();

@@ -16,7 +16,6 @@
 #include "engine/game/victory.h"
 #include "engine/game/victory_state.h"
 #include "engine/net/net_slots.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"

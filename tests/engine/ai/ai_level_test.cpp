@@ -15,7 +15,6 @@
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_script_state.h"

@@ -8,7 +8,6 @@
 #include "engine/map/mapload.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_slots.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/record/PlayerTables.h"
 #include "port/game/port_vision.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/game/game_lookups.h"
-#include "engine/svc/svc_game.h"
 
 namespace {
 

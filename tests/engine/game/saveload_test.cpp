@@ -36,7 +36,6 @@
 #include "engine/net/net_record.h"
 #include "engine/net/net_slots.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"

@@ -5,7 +5,6 @@
 #include "engine/base/game_random.h"
 #include "engine/game/trigaction_units.h"
 #include "engine/game/victory.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"

@@ -15,7 +15,6 @@
 #include "engine/game/victory.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"

@@ -9,7 +9,6 @@
 #include "engine/game/cheats.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
-#include "engine/svc/svc_game.h"
 #include "engine/world/map_state.h"
 
 namespace {

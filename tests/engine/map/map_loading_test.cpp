@@ -17,7 +17,6 @@
 #include "engine/map/mapstr.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/shell/engine_main.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"

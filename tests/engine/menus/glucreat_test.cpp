@@ -22,7 +22,6 @@
 #include "engine/net/net_glue.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"

@@ -12,7 +12,6 @@
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/seating.h"
-#include "engine/svc/svc_game.h"
 #include "engine/world/map_state.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_ContoursCreate.h"
 #include "engine/pathing/sai_PathCreate.h"
-#include "engine/svc/svc_game.h"
 #include "engine/world/map_state.h"
 #include "port/base/port_rules.h"
 #include "tests/support/path_test_map.h"

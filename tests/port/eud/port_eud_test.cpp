@@ -21,7 +21,6 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapstr.h"
 #include "engine/sprites/iscript.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"

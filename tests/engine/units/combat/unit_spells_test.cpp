@@ -8,7 +8,6 @@
 #include "engine/motion/CThingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
-#include "engine/svc/svc_game.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/combat/CUnitDetection.h"

@@ -11,7 +11,6 @@
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitStartUnits.h"

@@ -3,7 +3,6 @@
 #include "engine/game/cheats.h"
 #include "engine/motion/COrder.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/economy/CUnitConstruct.h"

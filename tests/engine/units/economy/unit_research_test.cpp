@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/game/cheats.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/combat/CUnitEnergy.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"

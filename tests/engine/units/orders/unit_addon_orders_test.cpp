@@ -4,7 +4,6 @@
 #include "engine/map/Gamemap.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/economy/CUnitAddon.h"

@@ -10,7 +10,6 @@
 #include "engine/map/CreepRecede.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_game.h"
 #include "engine/units/combat/CUnitStatusEffects.h"
 #include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnitInit.h"
