@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "engine/base/classic_files.h"
@@ -1005,7 +1006,7 @@ bool is_map_file(const std::string& name) {
     return false;
 }
 
-// A listed map: its "maps\" name, its bare file name and its number of start locations.
+// A listed map: its "maps\" name and its bare file name.
 struct ListedMap {
     std::string classic;
     std::string file;
@@ -1040,13 +1041,9 @@ int32_t map_players(const std::string& path) {
     return static_cast<int32_t>(preview.starts.size());
 }
 
-// The first two-player and the first four-player map of the install's maps folder, in the order of their
-// paths' bytes; links are not followed, so a link to a parent folder cannot make the walk endless.
-std::vector<ListedMap> sample_map_choices() {
-    const std::filesystem::path root = install_maps_folder();
-    if (root.empty()) {
-        return {};
-    }
+// The install's maps folder's map files in the order of their paths' bytes; links are not followed, so that a
+// link to a parent folder cannot make the walk endless.
+std::vector<std::filesystem::path> listed_map_files(const std::filesystem::path& root) {
     std::vector<std::filesystem::path> found;
     std::error_code                    ec;
     for (std::filesystem::recursive_directory_iterator walk(root, ec), end; !ec && walk != end;
@@ -1060,29 +1057,44 @@ std::vector<ListedMap> sample_map_choices() {
     std::sort(found.begin(), found.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
         return a.native() < b.native();
     });
-    ListedMap two, four;
-    for (const std::filesystem::path& path : found) {
-        if (!two.file.empty() && !four.file.empty()) {
-            break;
-        }
-        const int32_t players = map_players(path.string());
-        ListedMap&    slot    = players == 2 ? two : four;
-        if ((players != 2 && players != 4) || !slot.file.empty()) {
-            continue;
-        }
+    return found;
+}
+
+// The two candidates handed to `take` in turn: the first two-player map of the install's maps folder as soon
+// as the walk meets it (a map that reads ends the walk there, however many maps follow), then the first
+// four-player map.
+template <typename Take>
+void offer_sample_maps(Take take) {
+    const std::filesystem::path root = install_maps_folder();
+    if (root.empty()) {
+        return;
+    }
+    const auto listed_of = [&root](const std::filesystem::path& path) {
         std::string classic = "maps";
         for (const auto& part : path.lexically_relative(root)) {
             classic += "\\" + part.string();
         }
-        slot = {classic, path.filename().string()};
-    }
-    std::vector<ListedMap> out;
-    for (const ListedMap* map : {&two, &four}) {
-        if (!map->file.empty()) {
-            out.push_back(*map);
+        return ListedMap{classic, path.filename().string()};
+    };
+    bool                     two_seen = false;
+    std::optional<ListedMap> four;
+    for (const std::filesystem::path& path : listed_map_files(root)) {
+        if (two_seen && four) {
+            break;
+        }
+        const int32_t players = map_players(path.string());
+        if (players == 2 && !two_seen) {
+            two_seen = true;
+            if (take(listed_of(path))) {
+                return;
+            }
+        } else if (players == 4 && !four) {
+            four = listed_of(path);
         }
     }
-    return out;
+    if (four) {
+        take(*four);
+    }
 }
 
 // The caption's name of a map file: its name without the extension and the leading "(players)".
@@ -1201,12 +1213,10 @@ void load_preview_backdrop_map() {
         return;
     }
     map.tried = true;
-    for (const ListedMap& listed : sample_map_choices()) {
+    offer_sample_maps([&map](const ListedMap& listed) {
         const std::string name = map_display_name(listed.file);
-        if (try_sample_map(listed.classic, name, map) || try_sample_map(listed.file, name, map)) {
-            return;
-        }
-    }
+        return try_sample_map(listed.classic, name, map) || try_sample_map(listed.file, name, map);
+    });
 }
 
 void hud_live_preview_forget() {

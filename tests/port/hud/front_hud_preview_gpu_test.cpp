@@ -79,10 +79,11 @@ std::vector<fixture::ArchiveFile> bands_tileset() {
 
 // A map of the test's own on that tileset: `starts` start locations, terrain in vertical bands of four tiles
 // of the two megatiles by turns, so that a picture of it shows where it was cut.
-std::vector<uint8_t> banded_map(uint16_t width, uint16_t height, int starts, const char* name) {
+std::vector<uint8_t> banded_map(uint16_t width, uint16_t height, int starts, const char* name,
+                                uint16_t era = kBandsTileset) {
     fixture::ScenarioPlan plan;
     plan.version = 63;
-    plan.era     = kBandsTileset;
+    plan.era     = era;
     plan.width   = width;
     plan.height  = height;
     plan.strings = {name, "A map of the preview's test."};
@@ -363,7 +364,8 @@ TEST_F(HudLivePreview, TheSampleMapIsTheFirstTwoPlayerMapThatReadsAndTheBackdrop
     EXPECT_EQ(hud_preview_backdrop().renders, 2) << "kept across openings";
 }
 
-TEST_F(HudLivePreview, WithoutASampleMapThePreviewShowsNoTerrainAndFindsTheFourPlayerMap) {
+TEST_F(HudLivePreview,
+       WithoutASampleMapThePreviewShowsNoTerrainAndAFailedTwoPlayerMapLeavesTheFourPlayerOne) {
     install({});
     choose("mech");
     EXPECT_TRUE(hud_preview_sample_map().tried);
@@ -373,11 +375,14 @@ TEST_F(HudLivePreview, WithoutASampleMapThePreviewShowsNoTerrainAndFindsTheFourP
     EXPECT_EQ(waiting->pixels, nullptr);
     EXPECT_EQ(hud_preview_backdrop().renders, 0);
 
-    // A run whose install has only a four-player map takes it.
+    // The first two-player map is the one candidate of its kind: when its terrain does not read (a tileset
+    // the install lacks), the first four-player map serves, not the next two-player one.
     hud_live_preview_forget();
     kovel_archive_close(archive_);
     archive_ = nullptr;
-    install({{"maps\\(4)Marsh Cross.kxm", banded_map(64, 64, 4, "Marsh Cross")}});
+    install({{"maps\\(2)Ash Flat.kxm", banded_map(40, 40, 2, "Ash Flat", 6)},
+             {"maps\\(2)Reed Ford.kxm", banded_map(40, 12, 2, "Reed Ford")},
+             {"maps\\(4)Marsh Cross.kxm", banded_map(64, 64, 4, "Marsh Cross")}});
     choose("mech");
     ASSERT_TRUE(hud_preview_sample_map().loaded);
     EXPECT_EQ(hud_preview_sample_map().name, "Marsh Cross");
