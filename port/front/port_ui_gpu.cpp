@@ -188,6 +188,14 @@ void set_hud_preview(PortHudPreviewSplit split, PortHudPreviewDraw draw) {
     preview_draw  = draw;
 }
 
+PortHudPreviewSplit hud_preview_split() {
+    return preview_split;
+}
+
+PortHudPreviewDraw hud_preview_draw() {
+    return preview_draw;
+}
+
 int32_t ui_last_draw_calls() {
     return last_draw_calls;
 }

@@ -75,9 +75,9 @@ void set_ui_atlas_layer(PortUiAtlasLayer* layer);
 // rectangle and answer whether they drew anything.
 struct PortUiList;
 using PortUiOverlaySource = bool (*)(PortUiList* list, float width, float height, const float game_rect[4]);
-void set_ui_overlay_source(PortUiOverlaySource source);
+void                set_ui_overlay_source(PortUiOverlaySource source);
 PortUiOverlaySource ui_overlay_source();
-void ui_list_add(PortUiList* list, const PortDrawItem& item);
+void                ui_list_add(PortUiList* list, const PortDrawItem& item);
 
 // --- the drawing state -----------------------------------------------------------------------------------
 struct PortGpuFrontDraw {
@@ -149,6 +149,9 @@ using PortHudPreviewSplit = int32_t (*)(int32_t count);
 using PortHudPreviewDraw  = void (*)(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, uint32_t width,
                                     uint32_t height);
 void set_hud_preview(PortHudPreviewSplit split, PortHudPreviewDraw draw);
+// The split and the drawing registered now (null when none).
+PortHudPreviewSplit hud_preview_split();
+PortHudPreviewDraw  hud_preview_draw();
 
 // The draw calls recorded by the last batched drawing, one per run of equal blending.
 int32_t ui_last_draw_calls();

@@ -4,16 +4,25 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
+#include "engine/base/classic_files.h"
+#include "engine/map/map_preview.h"
+#include "engine/map/maphdr.h"
+#include "platform/clock.h"
 #include "platform/window.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_translation.h"
+#include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_map_preview.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_colour.h"
 #include "port/hud/port_hud_files.h"
 #include "port/hud/port_hud_items.h"
@@ -23,6 +32,8 @@
 #include "port/hud/port_hud_settings.h"
 #include "port/hud/port_hud_snapshot.h"
 #include "port/hud/port_hud_stats_draw.h"
+#include "port/hud/port_hud_timeline_run.h"
+#include "port/hud/port_hud_values.h"
 #include "port/hud/port_hud_vocab.h"
 #include "port/hud/port_hud_words.h"
 #include "port/window/port_present.h"
@@ -139,6 +150,9 @@ void rebuild_preview(const std::string& key, PortHudPreview& entry) {
     measure_panels(entry);
 }
 
+// The live preview's clock, cleared at each opening so that its first frame steps the animations by 0.
+void forget_preview_clock();
+
 }  // namespace
 
 std::map<std::string, std::string>& hud_pending() {
@@ -162,6 +176,9 @@ void hud_pending_set(std::string_view key, std::string_view value) {
 
 void hud_chooser_open() {
     ChooserState& held = state();
+    // A request no frame drew still points at the live painters dropped here.
+    take_hud_preview();
+    forget_preview_clock();
     held.pending.clear();
     held.previews.clear();
     held.catalogue  = build_hud_catalogue();
@@ -440,6 +457,9 @@ void paint_design_thumbnail(float x, float y, float w, float h, const PortUiPain
 void hud_chooser_tab(const std::vector<int32_t>& rows, PortHudRowDrawer row_drawer) {
     ChooserState& held = state();
     const bool    gpu  = gpu_presenter_active();
+    // The request lives for the frame it was posted in: one that no frame drew points at a painter, values
+    // and a backdrop this layout may remake.
+    take_hud_preview();
 
     PortUiElement tab   = ui_decl("hudtab", 0);
     tab.layout.width    = ui_grow();
@@ -480,6 +500,7 @@ void hud_chooser_tab(const std::vector<int32_t>& rows, PortHudRowDrawer row_draw
     column.layout.direction = kUiTopToBottom;
     column.layout.childGap  = gap(12);
     ui_open(column);
+    hud_live_preview();
     hud_option_pane(rows, row_drawer);
     ui_close();
     ui_close();
@@ -918,4 +939,381 @@ void hud_option_pane(const std::vector<int32_t>& rows, PortHudRowDrawer row_draw
     button_rows(key, entry);
     hud_raise_map_block(!(entry.leftInset > 0) && !(entry.rightInset > 0));
     close_pane();
+}
+
+// --- the live preview --------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr double  kBackdropLines     = 480;
+constexpr double  kBackdropScale     = kBackdropLines / 1080;  // the settings count at 1080 lines
+constexpr double  kPreviewHeightMost = 0.32;                   // of the screen's height
+constexpr int32_t kBackdropEndRows   = 18;  // tiles: the picture ends 96 pixels above the map's bottom
+constexpr double  kAnimationStepMost = 100;
+constexpr float   kPreviewWidth      = 600;
+
+// What the preview keeps across frames and openings.
+struct LivePreview {
+    PortHudSampleMap               sampleMap;
+    PortHudBackdrop                backdrop;
+    PortHudSnapshot                snapshot;
+    std::vector<PortHudValue>      values;
+    std::bitset<kHudSlotKindCount> hidden;
+    uint64_t                       clock = 0;  // the previous preview frame's ticks; 0 after an opening
+};
+
+LivePreview& live() {
+    static LivePreview value;
+    return value;
+}
+
+void forget_preview_clock() {
+    live().clock = 0;
+}
+
+void fill_sample_snapshot(PortHudSnapshot& s) {
+    s                        = PortHudSnapshot{};
+    s.in_game                = 1;
+    s.game_seconds           = 420;
+    s.race                   = 1;
+    s.colour                 = 0xF40404;
+    s.minerals               = 1250;
+    s.gas                    = 640;
+    s.supply_used            = 74;
+    s.supply_max             = 134;
+    s.supply_used_by_race[1] = 74;
+    s.supply_max_by_race[1]  = 134;
+    s.apm                    = 186;
+    s.idle_count             = 2;
+    s.army_count             = 38;
+    s.group_counts[1]        = 12;
+    s.group_counts[2]        = 8;
+    s.group_counts[3]        = 1;
+    s.group_last             = -1;
+    s.minimap_terrain        = 1;
+    for (int k = 0; k < kHudButtonCount; ++k) {
+        s.button_shown[k] = 1;
+    }
+    s.button_grey[kHudMessaging] = 1;
+}
+
+bool is_map_file(const std::string& name) {
+    for (const char* end : {".kxm", ".kxx"}) {
+        if (name.size() > 4 && equal_without_case(std::string_view(name).substr(name.size() - 4), end)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A listed map: its "maps\" name and its bare file name.
+struct ListedMap {
+    std::string classic;
+    std::string file;
+};
+
+// The install's maps folder, "maps" in any case under the game folder; empty when there is none.
+std::filesystem::path install_maps_folder() {
+    char game[kMaxClassicPath] = {};
+    if (get_game_folder(game, sizeof game, 0) == 0 || game[0] == '\0') {
+        return {};
+    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(game, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind_error;
+        if (it->is_directory(kind_error) && !it->is_symlink(kind_error) &&
+            equal_without_case(it->path().filename().string(), "maps")) {
+            return it->path();
+        }
+    }
+    return {};
+}
+
+// The players a scenario seats: its start locations; -1 when it does not read.
+int32_t map_players(const std::string& path) {
+    uint32_t size  = 0;
+    uint8_t* bytes = read_scenario_chk(path.c_str(), &size);
+    if (bytes == nullptr) {
+        return -1;
+    }
+    const PortMapPreview preview = map_preview_from_chk(bytes, size);
+    free_scenario_chk(bytes);
+    return static_cast<int32_t>(preview.starts.size());
+}
+
+// The install's maps folder's map files in the order of their paths' bytes; links are not followed, so that a
+// link to a parent folder cannot make the walk endless.
+std::vector<std::filesystem::path> listed_map_files(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> found;
+    std::error_code                    ec;
+    for (std::filesystem::recursive_directory_iterator walk(root, ec), end; !ec && walk != end;
+         walk.increment(ec)) {
+        std::error_code kind_error;
+        if (walk->is_regular_file(kind_error) && !walk->is_symlink(kind_error) &&
+            is_map_file(walk->path().filename().string())) {
+            found.push_back(walk->path());
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        return a.native() < b.native();
+    });
+    return found;
+}
+
+// The two candidates handed to `take` in turn: the first two-player map of the install's maps folder as soon
+// as the walk meets it (a map that reads ends the walk there, however many maps follow), then the first
+// four-player map.
+template <typename Take>
+void offer_sample_maps(Take take) {
+    const std::filesystem::path root = install_maps_folder();
+    if (root.empty()) {
+        return;
+    }
+    const auto listed_of = [&root](const std::filesystem::path& path) {
+        std::string classic = "maps";
+        for (const auto& part : path.lexically_relative(root)) {
+            classic += "\\" + part.string();
+        }
+        return ListedMap{classic, path.filename().string()};
+    };
+    bool                     two_seen = false;
+    std::optional<ListedMap> four;
+    for (const std::filesystem::path& path : listed_map_files(root)) {
+        if (two_seen && four) {
+            break;
+        }
+        const int32_t players = map_players(path.string());
+        if (players == 2 && !two_seen) {
+            two_seen = true;
+            if (take(listed_of(path))) {
+                return;
+            }
+        } else if (players == 4 && !four) {
+            four = listed_of(path);
+        }
+    }
+    if (four) {
+        take(*four);
+    }
+}
+
+// The caption's name of a map file: its name without the extension and the leading "(players)".
+std::string map_display_name(const std::string& file) {
+    std::string name = file.substr(0, file.size() - 4);
+    if (!name.empty() && name.front() == '(') {
+        const size_t close = name.find(')');
+        if (close != std::string::npos &&
+            std::all_of(name.begin() + 1, name.begin() + static_cast<std::ptrdiff_t>(close),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            name.erase(0, close + 1);
+        }
+    }
+    return name;
+}
+
+// One candidate's try: the scenario read, checked by the terrain reader and kept with its size.
+bool try_sample_map(const std::string& candidate, const std::string& name, PortHudSampleMap& map) {
+    char path[kMaxClassicPath] = {};
+    if (!resolve_map_path(candidate.c_str(), path, sizeof path)) {
+        return false;
+    }
+    uint32_t size  = 0;
+    uint8_t* bytes = read_scenario_chk(path, &size);
+    if (bytes == nullptr) {
+        return false;
+    }
+    std::vector<uint8_t> probe;
+    int32_t              width = 0, height = 0;
+    const bool           ok = map_region_pixels_from_chk(bytes, size, 0, 0, 1, 1, &probe, &width, &height);
+    if (ok) {
+        map.scenario.assign(bytes, bytes + size);
+        map.width  = width;
+        map.height = height;
+        map.name   = name;
+        map.loaded = true;
+    }
+    free_scenario_chk(bytes);
+    return ok;
+}
+
+// The backdrop for this frame's design and screen, made again only when its key changed; a picture that
+// cannot be made leaves the one before.
+void update_backdrop(const PortHudPreview& entry) {
+    LivePreview& held = live();
+    if (!held.sampleMap.loaded) {
+        return;
+    }
+    const PortHudBackdropPlace place = hud_backdrop_place(
+        entry.leftInset, entry.rightInset, map_raise_value(), screen_aspect(), held.sampleMap.height);
+    PortHudBackdrop& backdrop = held.backdrop;
+    if (place.width <= 0 || (place.key == backdrop.key && !backdrop.pixels.empty())) {
+        return;
+    }
+    std::vector<uint8_t>        pixels;
+    const std::vector<uint8_t>& map = held.sampleMap.scenario;
+    if (map_region_pixels_from_chk(map.data(), map.size(), -place.x0, place.y0, place.width,
+                                   static_cast<int32_t>(kBackdropLines), &pixels, nullptr, nullptr)) {
+        backdrop.pixels = std::move(pixels);
+        backdrop.width  = place.width;
+        backdrop.height = static_cast<int32_t>(kBackdropLines);
+        backdrop.key    = place.key;
+        ++backdrop.renders;
+    }
+}
+
+}  // namespace
+
+PortHudPreviewSize hud_preview_size(float last_width, float default_width, double aspect,
+                                    int32_t screen_height) {
+    if (!std::isfinite(aspect) || aspect <= 0) {
+        aspect = 16.0 / 9.0;
+    }
+    PortHudPreviewSize size;
+    size.width        = last_width > 0 && std::isfinite(last_width) ? last_width : default_width;
+    size.height       = size.width / aspect;
+    const double most = kPreviewHeightMost * screen_height;
+    if (size.height > most) {
+        size.height = most;
+        size.width  = size.height * aspect;
+    }
+    size.screenWidth  = static_cast<int32_t>(std::max(1.0, std::round(std::min(size.width, 1e9))));
+    size.screenHeight = static_cast<int32_t>(std::max(1.0, std::round(std::min(size.height, 1e9))));
+    return size;
+}
+
+PortHudBackdropPlace hud_backdrop_place(double left_inset, double right_inset, int32_t raise, double aspect,
+                                        int32_t map_height) {
+    PortHudBackdropPlace place;
+    const bool           columns = left_inset > 0 || right_inset > 0;
+    const int64_t        lifted  = columns ? 0 : std::llround(std::max(raise, 0) * kBackdropScale);
+    place.width                  = std::isfinite(aspect) && aspect > 0
+                                       ? static_cast<int32_t>(std::min(std::round(aspect * kBackdropLines), 1e9))
+                                       : 0;
+    const double left = std::isfinite(left_inset) && left_inset > 0 ? left_inset * kBackdropScale : 0;
+    place.x0          = static_cast<int32_t>(std::min<double>(std::round(left), std::max(place.width, 0)));
+    place.y0 =
+        static_cast<int32_t>(std::max<int64_t>(0, (int64_t{map_height} - kBackdropEndRows) * 32) + lifted);
+    const uint64_t width     = static_cast<uint64_t>(std::max(place.width, 0));
+    const uint64_t left_bits = static_cast<uint64_t>(-int64_t{place.x0}) & 0xFFFFF;
+    place.key                = (((width << 20) ^ left_bits) << 20) ^ static_cast<uint64_t>(place.y0);
+    return place;
+}
+
+const PortHudSampleMap& hud_preview_sample_map() {
+    return live().sampleMap;
+}
+
+const PortHudBackdrop& hud_preview_backdrop() {
+    return live().backdrop;
+}
+
+void load_preview_backdrop_map() {
+    PortHudSampleMap& map = live().sampleMap;
+    if (map.tried) {
+        return;
+    }
+    map.tried = true;
+    offer_sample_maps([&map](const ListedMap& listed) {
+        const std::string name = map_display_name(listed.file);
+        return try_sample_map(listed.classic, name, map) || try_sample_map(listed.file, name, map);
+    });
+}
+
+void hud_live_preview_forget() {
+    live() = LivePreview{};
+    take_hud_preview();
+}
+
+void hud_live_preview() {
+    const std::string key = hud_setting_value("design", "classic");
+    if (key == "classic" || !gpu_presenter_active()) {
+        return;
+    }
+    PortHudPreview& entry = hud_preview_entry(key);
+    if (!entry.loaded) {
+        return;
+    }
+    LivePreview&                held = live();
+    const PortLayoutElementData last = ui_element_box(ui_id("hudpreviewbox", 0));
+    const PortHudPreviewSize    size = hud_preview_size(last.found ? last.box.w : 0, ui_px(kPreviewWidth),
+                                                     screen_aspect(), ui_screen_height());
+
+    if (!entry.livePainter) {
+        entry.livePainter = std::make_unique<PortHudPainter>();
+        hud_painter_set_layout(*entry.livePainter, entry.gameLayout.get());
+        entry.painterWidth  = 0;
+        entry.painterHeight = 0;
+    }
+    if (entry.painterWidth != size.screenWidth || entry.painterHeight != size.screenHeight) {
+        hud_painter_set_screen(*entry.livePainter, size.screenWidth, size.screenHeight);
+        entry.painterWidth  = size.screenWidth;
+        entry.painterHeight = size.screenHeight;
+    }
+
+    // A long pause (the dialog hidden, a slow frame) steps the animations by at most 100 ms.
+    const uint64_t now  = plat::tick_count_ms();
+    const uint64_t step = held.clock == 0 || now < held.clock ? 0 : now - held.clock;
+    held.clock          = now;
+    step_hud_animations(*entry.livePainter, std::min(static_cast<double>(step), kAnimationStepMost));
+
+    fill_sample_snapshot(held.snapshot);
+    fill_hud_values(held.values, held.snapshot);
+    held.hidden.reset();
+    for (int kind = 0; kind < kHudSlotKindCount; ++kind) {
+        if (hud_setting_value(key + ".hide." + std::string(hud_slot_kind_name(kind)), "") == "1") {
+            held.hidden.set(static_cast<size_t>(kind));
+        }
+    }
+    load_preview_backdrop_map();
+    update_backdrop(entry);
+
+    PortUiElement row    = ui_decl("hudpreviewrow", 0);
+    row.layout.width     = ui_grow();
+    row.layout.direction = kUiTopToBottom;
+    row.layout.childGap  = gap(6);
+    ui_open(row);
+    PortUiElement box = ui_decl("hudpreviewbox", 0);
+    box.layout.width  = ui_grow();
+    box.layout.height = ui_fixed(static_cast<float>(size.height));
+    box.customData    = ui_custom_paint(&paint_live_preview, {}, 0, 1);
+    ui_open(box);
+    ui_close();
+    if (held.sampleMap.loaded) {
+        hud_note_text(
+            ui_frame_string(translate_format("As it shows on your screen, over {0}.", {held.sampleMap.name})),
+            muted_colour());
+    } else {
+        hud_note_text(translate("As it shows on your screen."), muted_colour());
+    }
+    ui_close();
+}
+
+void paint_live_preview(float x, float y, float w, float h, const PortUiPaint& paint) {
+    const double aspect  = screen_aspect();
+    const float  shown_w = std::min(w, static_cast<float>(aspect * h));
+    const float  shown_h = static_cast<float>(shown_w / aspect);
+    draw_fill_rect(x, y, shown_w, shown_h, {0, 0, 0, 1}, 0);
+    const PortHudPreview* entry = hud_preview_cached(hud_setting_value("design", "classic"));
+    if (paint.flags == 1 && entry != nullptr && entry->livePainter) {
+        LivePreview&          held = live();
+        PortHudPreviewRequest request;
+        request.x      = x;
+        request.y      = y;
+        request.width  = shown_w;
+        request.height = shown_h;
+        draw_items(&request.drawPosition);
+        request.painter   = entry->livePainter.get();
+        request.values    = &held.values;
+        request.snapshot  = &held.snapshot;
+        request.loadCount = entry->generation;
+        if (!held.backdrop.pixels.empty()) {
+            request.pixels        = held.backdrop.pixels.data();
+            request.pictureWidth  = held.backdrop.width;
+            request.pictureHeight = held.backdrop.height;
+            request.pictureId     = held.backdrop.key;
+        }
+        request.hidden = &held.hidden;
+        post_hud_preview(request);
+    }
+    draw_frame_rect(x, y, shown_w, shown_h, border_colour(), 0, ui_scaled(1.5f));
 }

@@ -7,10 +7,16 @@
 // The preview cache holds one entry per design shown: its loaded layouts, load errors, side insets and the
 // rectangles of its panels, rebuilt only when the inputs the entry was built from (its signature) change.
 //
+// The live preview at the top of the tab's right column shows the chosen design as it will stand on the
+// player's screen: in the screen's shape, over a picture of a sample map's terrain, animated and fed fixed
+// sample values. The tab lays the box out; its painter posts the request that the front end's frame hands to
+// the HUD renderer between the items recorded before the box and the rest.
+//
 // The dialog opens the tab with hud_chooser_open, lays it out every frame with hud_chooser_tab, and calls
 // hud_chooser_restore_defaults and, inside its Accept, hud_chooser_commit. Main thread only.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +28,7 @@
 #include "port/hud/port_hud_catalogue.h"
 #include "port/hud/port_hud_design.h"
 #include "port/hud/port_hud_painter.h"
+#include "port/hud/port_hud_words.h"
 
 // One shown panel of a design: x and width as shares of the design's width, y and height of 1080.
 struct PortHudPanelShare {
@@ -143,3 +150,57 @@ void hud_raise_map_block(bool usable);
 // The painters of a card's thumbnail and of a colour chip (their paint records carry the index).
 void paint_design_thumbnail(float x, float y, float w, float h, const PortUiPaint& paint);
 void paint_colour_chip(float x, float y, float w, float h, const PortUiPaint& paint);
+
+// --- the live preview --------------------------------------------------------------------------------------
+// The box in the screen's shape: width and height in pixels and the painter's screen (each at least 1).
+struct PortHudPreviewSize {
+    double  width = 0, height = 0;
+    int32_t screenWidth = 1, screenHeight = 1;
+};
+// hud_preview_size: last_width is the box's width in the last layout; one that is not above 0 (or NaN)
+// takes default_width. The height follows the aspect and is held to 0.32 of the screen's height, the width
+// then following it.
+PortHudPreviewSize hud_preview_size(float last_width, float default_width, double aspect,
+                                    int32_t screen_height);
+
+// Where the backdrop's 480 lines lie on the sample map, in map pixels: x0 pixels left of the map's edge (the
+// design's left column, at most the width), y0 below its top, and the key the picture is made for.
+struct PortHudBackdropPlace {
+    int32_t  x0 = 0, y0 = 0, width = 0;
+    uint64_t key = 0;
+};
+// hud_backdrop_place: the side insets in 1080ths; a design with a column at either side ignores the raise.
+PortHudBackdropPlace hud_backdrop_place(double left_inset, double right_inset, int32_t raise, double aspect,
+                                        int32_t map_height);
+
+// The sample map, read once per run: its scenario, size in tiles and the name the caption shows.
+struct PortHudSampleMap {
+    bool                 tried  = false;
+    bool                 loaded = false;
+    std::vector<uint8_t> scenario;
+    int32_t              width = 0, height = 0;
+    std::string          name;
+};
+// The terrain picture under the preview (RGBA, 480 lines), kept until its key changes; renders counts the
+// pictures made.
+struct PortHudBackdrop {
+    std::vector<uint8_t> pixels;
+    int32_t              width = 0, height = 0;
+    uint64_t             key     = 0;
+    int64_t              renders = 0;
+};
+const PortHudSampleMap& hud_preview_sample_map();
+const PortHudBackdrop&  hud_preview_backdrop();
+
+// hud_live_preview: lays out the preview for this frame (hud_chooser_tab calls it): the painter's screen, the
+// animation step, the sample snapshot and its values, the hidden kinds, the backdrop, the box and caption.
+void hud_live_preview();
+// paint_live_preview: the box's painter; with flag 1 it posts the preview request for this frame.
+void paint_live_preview(float x, float y, float w, float h, const PortUiPaint& paint);
+// load_preview_backdrop_map: on its first call only, the first sample map that reads: the first two-player
+// and the first four-player map the install's maps folder lists, each by its "maps\" path, then by its bare
+// file name.
+void load_preview_backdrop_map();
+// hud_live_preview_forget: puts away what the preview keeps across openings (the sample map and its tried
+// flag, the backdrop, the clock) and any request still waiting, as at the program's start.
+void hud_live_preview_forget();

@@ -332,10 +332,12 @@ bool prepare_game_hud() {
 
 namespace {
 
-// The front end's frame draws a preview the HUD tab posted over everything it drew before; the tab that lays
-// items over the card registers its own split.
-int32_t preview_over_everything(int32_t count) {
-    return count;
+// The front end's frame draws a preview the HUD tab posted where the tab's painter asked for it: the items
+// recorded after the card's own fill (its outline, what the tab lays over it) go over the design. Without a
+// position it goes over everything drawn before.
+int32_t preview_at_its_position(int32_t count) {
+    const PortHudPreviewRequest* waiting = waiting_hud_preview();
+    return waiting != nullptr && waiting->drawPosition >= 0 ? std::min(waiting->drawPosition, count) : count;
 }
 
 void draw_taken_preview(plat::gpu::CommandBuffer* cb, plat::gpu::Texture* target, uint32_t width,
@@ -362,6 +364,6 @@ double map_raise_for_view() {
      replay_seek_calls.seek_control_shown = &hud_has_seek_control,
      view_hud_side_insets = &side_insets_for_view, view_hud_map_raise = &map_raise_for_view,
      present_hud_step = &draw_game_hud, presenter_hud_release = &release_hud_renderer,
-     hud_preview_registered = (set_hud_preview(&preview_over_everything, &draw_taken_preview), true), true);
+     hud_preview_registered = (set_hud_preview(&preview_at_its_position, &draw_taken_preview), true), true);
 
 }  // namespace

@@ -236,3 +236,7 @@ std::optional<PortHudPreviewRequest> take_hud_preview() {
     mailbox().waiting = false;
     return mailbox().request;
 }
+
+const PortHudPreviewRequest* waiting_hud_preview() {
+    return mailbox().waiting ? &mailbox().request : nullptr;
+}

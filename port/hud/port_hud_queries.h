@@ -41,9 +41,11 @@ struct PortHudHit {
 
 // What the HUD tab leaves for the front end's next draw: where the preview card stands, the design to draw
 // with its values and snapshot, the picture under it and, when set, the slot kinds it hides instead of the
-// design's own.
+// design's own. The front end draws its items before drawPosition, then the preview, then the rest; a
+// drawPosition below 0 draws the preview over every item.
 struct PortHudPreviewRequest {
     float                                 x = 0, y = 0, width = 0, height = 0;
+    int32_t                               drawPosition  = -1;
     PortHudPainter*                       painter       = nullptr;
     const std::vector<PortHudValue>*      values        = nullptr;
     const PortHudSnapshot*                snapshot      = nullptr;
@@ -89,6 +91,8 @@ bool hud_show_tip(const PortHudTipContent* content, const PortHudRect* anchor, i
 // force_hud_reload: the settings are read again and the design reloaded by the next entry point.
 void force_hud_reload();
 
-// The one-slot preview mailbox: a second post before a take replaces the first.
+// The one-slot preview mailbox: a second post before a take replaces the first. waiting_hud_preview: the
+// request a take would hand out, left in place; null when none waits.
 void                                 post_hud_preview(const PortHudPreviewRequest& request);
 std::optional<PortHudPreviewRequest> take_hud_preview();
+const PortHudPreviewRequest*         waiting_hud_preview();

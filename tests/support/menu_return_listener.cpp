@@ -3,7 +3,8 @@
 // as the menus would, before the next test starts, so that it never ends that test's game. An error that
 // waited for a dialog to show in is likewise the menus' to show: it never pops up in the next test's screen.
 // The profile store starts each test as the menus leave it: the classic record calls in place (a test's fakes
-// of the last test gone), no list, no error and no change pending, and its dialogs closed.
+// of the last test gone), no list, no error and no change pending, and its dialogs closed. The HUD tab's live
+// preview starts without the sample map, backdrop or request an earlier test left.
 #include <gtest/gtest.h>
 
 #include "engine/menus/gluLogin.h"
@@ -12,6 +13,7 @@
 #include "engine/net/net_glue.h"
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_profiles.h"
+#include "port/hud/port_front_hud.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ public:
         install_campaign_lists();
         profile_store_reset();
         profile_dialogs_reset();
+        hud_live_preview_forget();
     }
 };
 

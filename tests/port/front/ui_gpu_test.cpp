@@ -86,13 +86,16 @@ PortDrawItem item(float x, float y, float w, float h, Rgba colour, float kind, f
 class FrontDrawing : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
-        kept_overlay_ = ui_overlay_source();
+        kept_overlay_       = ui_overlay_source();
+        kept_preview_split_ = hud_preview_split();
+        kept_preview_draw_  = hud_preview_draw();
         ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
         set_ui_atlas_layer(&atlases_);
     }
     void TearDown() override {
         set_ui_atlas_layer(nullptr);
-        set_hud_preview(nullptr, nullptr);
+        // The program's own preview drawing, registered at its start, serves the next test.
+        set_hud_preview(kept_preview_split_, kept_preview_draw_);
         set_ui_overlay_source(kept_overlay_);
         FrontGpuStage::TearDown();
         EXPECT_FALSE(front_draw().built);
@@ -104,7 +107,9 @@ protected:
     }
 
     TestAtlases         atlases_{64, 32, 16, 16};
-    PortUiOverlaySource kept_overlay_ = nullptr;
+    PortUiOverlaySource kept_overlay_       = nullptr;
+    PortHudPreviewSplit kept_preview_split_ = nullptr;
+    PortHudPreviewDraw  kept_preview_draw_  = nullptr;
 };
 
 using test_support::worst_against;

@@ -107,9 +107,28 @@ protected:
         return data.box;
     }
     bool shown(const char* name, uint32_t index) { return ui_element_box(ui_id(name, index)).found; }
+    // The pane's wheel turned over the pane until the element stands wholly inside it, as the player scrolls
+    // to a control the preview above the pane pushed out of sight.
+    void reveal(const char* name, uint32_t index) {
+        frame(0, 0);
+        for (int notch = 0; notch < 60; ++notch) {
+            const PortLayoutElementData pane = ui_element_box(ui_id("hudpane", 0));
+            const PortLayoutElementData b    = ui_element_box(ui_id(name, index));
+            if (!pane.found || !b.found) {
+                return;
+            }
+            const bool below = b.box.y + b.box.h > pane.box.y + pane.box.h;
+            const bool above = b.box.y < pane.box.y;
+            if (!below && !above) {
+                return;
+            }
+            frame(pane.box.x + 20, pane.box.y + 20, false, false, false, {}, below ? -120 : 120);
+            frame(0, 0);
+        }
+    }
     // A click in the middle of the element: the pointer moves there, presses and releases.
     void click(const char* name, uint32_t index) {
-        frame(0, 0);
+        reveal(name, index);
         const PortLayoutBox b = box(name, index);
         const float         x = b.x + b.w / 2, y = b.y + b.h / 2;
         frame(x, y);
@@ -124,7 +143,7 @@ protected:
     }
     // Keys pressed with the pointer over the raise slider.
     void keys_over_slider(std::vector<int32_t> keys) {
-        frame(0, 0);
+        reveal("hudraise", 0);
         const PortLayoutBox b = box("hudraise", 0);
         frame(b.x + b.w / 2, b.y + b.h / 2);
         frame(b.x + b.w / 2, b.y + b.h / 2, false, false, false, std::move(keys));
@@ -260,7 +279,7 @@ TEST_F(HudChooserTab, TheRaiseFollowsKeysAndTheDraggedSlider) {
         EXPECT_EQ(pending("mapRaise"), c.result);
     }
 
-    frame(0, 0);
+    reveal("hudraise", 0);
     const PortLayoutBox b = box("hudraise", 0);
     const float         y = b.y + b.h / 2;
     frame(b.x + b.w / 2, y);
