@@ -63,8 +63,28 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     ASSERT_TRUE(wait_for("vantrell_front.log", "; chose 3\n", 1, kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for("vantrell_front.log", "front: profile Wren, the screen passed", 1, kStepLimitMs))
         << said();
-    // the classic create-game screen, since the front end's own skirmish screen is not there
+    // the front end's map page, its opening logged, kept as a capture
+    ASSERT_TRUE(wait_for("vantrell_front.log", "skirmish: 2 maps and folders in maps", 1, kStepLimitMs))
+        << said();
     ASSERT_TRUE(wait_for("vantrell_startup.log", "the new front end's skirmish screen", 1, kStepLimitMs))
+        << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the map page", test_support::test_output_path("front-nav-map-page.png"), 60,
+        // the planet turns behind it: the page never holds still
+        [](const test_support::Picture& p) { return p.w > 0 && p.h > 0; }, std::chrono::milliseconds(0),
+        [this] { return said(); }));
+    // Enter opens the demo folder, chooses its first map, then hands the start to the classic create-game
+    // screen, since the set-up page and the launch are not there yet
+    key("Return");
+    ASSERT_TRUE(wait_for("vantrell_front.log", "skirmish: ", 1, kStepLimitMs)) << said();
+    for (int i = 0; i < 20 && !wait_for("vantrell_front.log", "(2)Fen Crossing.kxm: 1 you ", 1, 500); ++i) {
+        key("Return");
+    }
+    ASSERT_TRUE(wait_for("vantrell_front.log", "(2)Fen Crossing.kxm: 1 you ", 1, kStepLimitMs)) << said();
+    key("Return");
+    ASSERT_TRUE(
+        wait_for("vantrell_startup.log", "the start of a skirmish from the set-up page", 1, kStepLimitMs))
         << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
