@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
+#include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_theme.h"
@@ -57,16 +58,7 @@ void BM_SkirmishBrowserRescan(benchmark::State& state) {
         for (fixture::ArchiveFile& f : fixture::glue_files(screens)) {
             install.marrdat.push_back(std::move(f));
         }
-        std::vector<fixture::MapsFolderFile> maps;
-        for (int32_t i = 0; i < kMaps; ++i) {
-            fixture::MapsFolderFile file;
-            file.path    = "maps/bench/(2)Bench " + std::to_string(i) + ".kxm";
-            file.players = 2 + i % 7;
-            maps.push_back(std::move(file));
-        }
-        if (fixture::write_classic_install(root, install, &error)) {
-            fixture::write_maps_folder(root, maps, &error);
-        }
+        fixture::write_classic_install(root, install, &error);
     }
     DemoInstallSession session;
     if (error.empty() && !session.open(root, &error) && error.empty()) {
@@ -76,7 +68,23 @@ void BM_SkirmishBrowserRescan(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const std::string folder = root + "/maps/bench";
+    // The maps lie in the base folder, the first place the list looks in.
+    const std::string base = demo.root + "/data";
+    kovel_set_base_path(base.c_str());
+    const std::string folder = plat::join_path(base, "maps/bench");
+    if (!plat::directory_exists(folder)) {
+        std::vector<fixture::MapsFolderFile> maps;
+        for (int32_t i = 0; i < kMaps; ++i) {
+            fixture::MapsFolderFile file;
+            file.path    = "maps/bench/(2)Bench " + std::to_string(i) + ".kxm";
+            file.players = 2 + i % 7;
+            maps.push_back(std::move(file));
+        }
+        if (!fixture::write_maps_folder(base, maps, &error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
     font_load_all();
     theme_palette() = theme_designed_palette();
     skirmish_reset();
@@ -106,6 +114,7 @@ void BM_SkirmishBrowserRescan(benchmark::State& state) {
     state.counters["entries"]         = static_cast<double>(map_browser_entries().size());
     state.counters["listed"]          = static_cast<double>(listed);
     bench_support::report_time(state, times, "listing");
+    state.SetLabel(folder);
     skirmish_reset();
 }
 BENCHMARK(BM_SkirmishBrowserRescan)->Unit(benchmark::kMillisecond)->MinTime(1.0);

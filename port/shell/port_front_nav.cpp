@@ -481,7 +481,6 @@ int32_t front_run_skirmish(int32_t speed) {
     if (!front_available() || skirmish_screen == nullptr) {
         return kFrontExitClassic;
     }
-    front_nav_close_overlays();
     front_set_screen(kFrontSkirmish);
     skirmish_screen->open(speed);
     set_front_content(skirmish_screen->frame);
@@ -489,9 +488,10 @@ int32_t front_run_skirmish(int32_t speed) {
     int   width = 0, height = 0;
     float refresh = 0;
     video_front_started(&width, &height, &refresh);
-    ui_load_theme();
     const int32_t answer = front_frame_loop(width, height, refresh);
     video_front_ended();
+    // The screens after it start from an empty input, with no pointer held or captured from this one.
+    ui_input_release();
     set_front_content(nullptr);
     set_front_result(nullptr);
     front_set_screen(kFrontHome);
