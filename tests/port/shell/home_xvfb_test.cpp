@@ -192,12 +192,15 @@ TEST_F(HomeShown, OpensOnHomeAndSkirmishLeadsToAGameAndBack) {
         // the planet turns behind it: the page never holds still
         [](const test_support::Picture& p) { return p.w > 0 && p.h > 0; }, std::chrono::milliseconds(0),
         [this] { return said(); }));
-    key("Return");
-    for (int i = 0; i < 20 && !wait_for("(2)Fen Crossing.kxm: 1 you ", 1, 500); ++i) {
+    // Each key is pressed once the one before it was taken.
+    size_t taken = count_of(front_log(), "front: key ");
+    for (int i = 0; i < 2; ++i) {
         key("Return");
+        ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
     }
     ASSERT_TRUE(wait_for("(2)Fen Crossing.kxm: 1 you ", 1, kStepLimitMs)) << said();
     key("Return");
+    ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the classic create-game screen", test_support::test_output_path("home-create-game.png"), 60,
