@@ -1016,6 +1016,10 @@ int create_game_dialog_proc(DialogControl* dialog, DialogEvent* event) {
     return dialog_proc(dialog, event);
 }
 
+bool create_game_offers(const TemplateEntry* entry) {
+    return entry != nullptr && offered(entry);
+}
+
 void create_game_from_front() {
     chosen_in_front = true;
 }

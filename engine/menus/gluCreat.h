@@ -50,6 +50,10 @@ kCreateModeReplays the replays folder. Sets the next screen of the menu loop and
 ==========
 */
 void glue_create_game(int mode);
+// create_game_offers: whether the create game screen offers the template in the present flow (not an online
+// service's, and in single player only one that seats computers).
+struct TemplateEntry;
+bool create_game_offers(const TemplateEntry* entry);
 // create_game_from_front: the coming create-game screen was chosen in the new front end, so its Cancel goes
 // back to the main menu (which enters the front end again) instead of the campaign selection.
 void create_game_from_front();

@@ -727,6 +727,11 @@ bool map_list_contains(const MapListEntry* entry) {
                        [&](const std::unique_ptr<MapListEntry>& e) { return e.get() == entry; });
 }
 
+std::vector<std::string> map_folder_places(const char* folder) {
+    return folder != nullptr && plat::is_contained_name(folder) ? folder_places(folder)
+                                                                : std::vector<std::string>();
+}
+
 bool map_folder_exists(const char* folder) {
     if (folder == nullptr || !plat::is_contained_name(folder)) {
         return false;

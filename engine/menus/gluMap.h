@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -133,6 +135,10 @@ At most 254 entries get an item; the rest keep 255.
 uint8_t map_list_build(uint32_t flags, const char* folder, bool at_root, MapListAdd add, void* user,
                        const char* select_name);
 void    map_list_clear();
+// map_folder_places: the native folders a listed folder ("maps" or below) lies in, in the list's order (the
+// base folder, the game folder when it differs, then each extra maps folder); none for a folder that leaves
+// them.
+std::vector<std::string> map_folder_places(const char* folder);
 // Whether a folder ("maps" or below) is there in any place maps are stored.
 bool map_folder_exists(const char* folder);
 // The entries in list order, and their number.

@@ -15,12 +15,14 @@
 #include "port/front/port_notes.h"
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_profiles.h"
+#include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_mods_dialog.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_video.h"
 
 namespace {
 
@@ -472,17 +474,42 @@ void front_set_profile_setting(const char* name) {
     settings_set_text("vantrell", "profile", name != nullptr ? name : "");
 }
 
-// The screens that run for the classic ones belong to the set-up, campaign, replays and score subsystems;
-// until they are built each entry answers -1 and the classic screen runs as it always did.
-int32_t front_run_skirmish(int32_t) {
-    if (!front_available()) {
-        return kFrontExitClassic;
-    }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(23),
-                       "the new front end's skirmish screen (the classic create game screen shows)");
-    return kFrontExitClassic;
+namespace {
+const PortFrontSkirmishScreen* skirmish_screen = nullptr;
+}  // namespace
+
+void set_front_skirmish_screen(const PortFrontSkirmishScreen* screen) {
+    skirmish_screen = screen;
 }
 
+int32_t front_run_skirmish(int32_t speed) {
+    if (!front_available() || skirmish_screen == nullptr) {
+        return kFrontExitClassic;
+    }
+    front_set_screen(kFrontSkirmish);
+    skirmish_screen->open(speed);
+    set_front_content(skirmish_screen->frame);
+    set_front_result(skirmish_screen->result);
+    int   width = 0, height = 0;
+    float refresh = 0;
+    video_front_started(&width, &height, &refresh);
+    const int32_t answer = front_frame_loop(width, height, refresh);
+    video_front_ended();
+    // The screens after it start from an empty input, with no pointer held or captured from this one.
+    ui_input_release();
+    set_front_content(nullptr);
+    set_front_result(nullptr);
+    front_set_screen(kFrontHome);
+    if (answer == kFrontExitClassic) {
+        return kFrontExitClassic;
+    }
+    // A quit waits for the main menu's entry, which answers it; every other end goes back there too.
+    nav.quit = nav.quit || answer == kFrontExitQuit;
+    return 0;
+}
+
+// The screens that run for the classic ones belong to the campaign, replays and score subsystems; until
+// they are built each entry answers -1 and the classic screen runs as it always did.
 int32_t front_run_replays() {
     if (!front_available()) {
         return kFrontExitClassic;

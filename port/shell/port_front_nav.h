@@ -102,7 +102,17 @@ void front_set_profile_setting(const char* name);
 // --- the entries of the classic screens ---
 // Each answers -1 when the front end is off or the GPU presenter does not show the frames, so that the
 // classic screen runs instead.
+// front_run_skirmish: the skirmish set-up (screen 1) in the frame loop, opened with the classic set-up's game
+// speed: 0 when it was left (its Back, another screen chosen, or a quit, which the next front_main answers).
 int32_t front_run_skirmish(int32_t argument);
+// The skirmish set-up screen lies above the shell, which reaches it through this record, filled at start.
+struct PortFrontSkirmishScreen {
+    void (*open)(int32_t speed) = nullptr;
+    void (*frame)()             = nullptr;  // this frame's keys, then its layout
+    int32_t (*result)()         = nullptr;
+};
+// set_front_skirmish_screen: the screen's record (null: none, and the classic create game screen runs).
+void    set_front_skirmish_screen(const PortFrontSkirmishScreen* screen);
 int32_t front_run_replays();
 int32_t front_game_ended();
 int32_t front_run_score();

@@ -24,6 +24,8 @@
 #include "port/data/port_vqm_cache.h"
 #include "port/data/port_vqm_check.h"
 #include "port/hud/port_hud_check_tool.h"
+#include "port/setup/port_front_skirmish.h"
+#include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_first_start.h"
 #include "port/start/port_install_archives.h"
@@ -38,6 +40,12 @@
 #include "port/svc/svc_lab.h"
 
 namespace {
+
+// The skirmish set-up lies above the shell that runs it; its record is handed down before main.
+[[maybe_unused]] const bool kSkirmishScreenSet = [] {
+    set_front_skirmish_screen(&skirmish_front_screen());
+    return true;
+}();
 
 bool iequals(const std::string& a, const char* b) {
     size_t n = std::char_traits<char>::length(b);

@@ -63,8 +63,40 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     ASSERT_TRUE(wait_for("vantrell_front.log", "; chose 3\n", 1, kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for("vantrell_front.log", "front: profile Wren, the screen passed", 1, kStepLimitMs))
         << said();
-    // the classic create-game screen, since the front end's own skirmish screen is not there
+    // the front end's map page, its opening logged, kept as a capture
+    ASSERT_TRUE(wait_for("vantrell_front.log", "skirmish: 2 maps and folders in maps", 1, kStepLimitMs))
+        << said();
     ASSERT_TRUE(wait_for("vantrell_startup.log", "the new front end's skirmish screen", 1, kStepLimitMs))
+        << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the map page", test_support::test_output_path("front-nav-map-page.png"), 60,
+        // the planet turns behind it: the page never holds still
+        [](const test_support::Picture& p) { return p.w > 0 && p.h > 0; }, std::chrono::milliseconds(0),
+        [this] { return said(); }));
+    // Down, Enter into the korean folder, Backspace back (the folder left selected), Up to the demo folder,
+    // Enter into it and Enter on its first map: the choice's log line. Each key is pressed once the one
+    // before it was taken. Then Enter hands the start to the classic create-game screen, since the set-up
+    // page and the launch are not there yet.
+    const auto keys_taken = [this] {
+        const std::string log   = test_support::read_text(data_ + "vantrell_front.log");
+        size_t            found = 0;
+        for (size_t at = log.find("front: key "); at != std::string::npos;
+             at        = log.find("front: key ", at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    size_t taken = keys_taken();
+    for (const char* name : {"Down", "Return", "BackSpace", "Up", "Return", "Return"}) {
+        key(name);
+        ASSERT_TRUE(wait_for("vantrell_front.log", "front: key ", ++taken, kStepLimitMs)) << name << said();
+    }
+    ASSERT_TRUE(wait_for("vantrell_front.log", "(2)Fen Crossing.kxm: 1 you ", 1, kStepLimitMs)) << said();
+    EXPECT_EQ(front_log().find("(1)Hangul Marsh"), std::string::npos) << "no map of the korean folder chosen";
+    key("Return");
+    ASSERT_TRUE(
+        wait_for("vantrell_startup.log", "the start of a skirmish from the set-up page", 1, kStepLimitMs))
         << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(

@@ -2,7 +2,8 @@
 // settings (`menus` 1, the profile "Wren" with its classic profile file): the capture after the intro shows
 // the bar across the top and the hero's title in white; a click at the centre of the Skirmish tab (its box
 // from the same home frame laid out in this process at the window's size: the kit is deterministic) fades
-// the front end out, the classic login passes with the profile and the classic create-game screen shows;
+// the front end out, the classic login passes with the profile and the front end's map page shows, whose
+// Enter keys open the demo folder, choose its first map and hand the start to the classic create-game screen;
 // the demo map and OK start a game against the computer; the game menu's End Mission and Quit lead to the
 // classic screens after a game, and from them back to home. There the toasts of the release notes show, N
 // folds and unfolds them, Clear all dismisses them, and the next start shows none.
@@ -181,6 +182,25 @@ TEST_F(HomeShown, OpensOnHomeAndSkirmishLeadsToAGameAndBack) {
     click_at(static_cast<int>(tab.x + tab.w / 2), static_cast<int>(tab.y + tab.h / 2));
     ASSERT_TRUE(wait_for("; chose 3\n", 1, kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for("front: profile Wren, the screen passed", 1, kStepLimitMs)) << said();
+    // The front end's map page; Enter opens the demo folder and chooses its first map, and the set-up page's
+    // Enter hands the start to the classic create-game screen, since the set-up page and the launch are not
+    // there yet.
+    ASSERT_TRUE(wait_for("front: skirmish: 2 maps and folders in maps", 1, kStepLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the map page", test_support::test_output_path("home-map-page.png"), 60,
+        // the planet turns behind it: the page never holds still
+        [](const test_support::Picture& p) { return p.w > 0 && p.h > 0; }, std::chrono::milliseconds(0),
+        [this] { return said(); }));
+    // Each key is pressed once the one before it was taken.
+    size_t taken = count_of(front_log(), "front: key ");
+    for (int i = 0; i < 2; ++i) {
+        key("Return");
+        ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
+    }
+    ASSERT_TRUE(wait_for("(2)Fen Crossing.kxm: 1 you ", 1, kStepLimitMs)) << said();
+    key("Return");
+    ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the classic create-game screen", test_support::test_output_path("home-create-game.png"), 60,

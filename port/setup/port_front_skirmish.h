@@ -1,0 +1,201 @@
+// The skirmish set-up, screen 1 of the front end: its state, kept per set-up context for the run, the opening
+// that switches between contexts and rebuilds the game type list, the switches that drive it without a user,
+// and the map browser where a set-up starts (the page, and the modal over the set-up page).
+//
+// Nothing of the state is written to disk: the profile keeps the last race, the mode choice and the rules
+// setting keep theirs. The screens are immediate-mode; everything runs on the main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "port/data/port_mode_choice.h"
+#include "port/data/port_mutators.h"
+#include "port/setup/port_front_skirmish_scan.h"
+
+// The chosen map's description, made by the map browser.
+struct PortSetupMap {
+    std::string path;  // empty: no map chosen
+    std::string list_name;
+    std::string folder;  // the browsed folder at the time of the choice
+    std::string title;
+    std::string description;
+    int32_t     width   = 0;
+    int32_t     height  = 0;
+    int32_t     tileset = 0;
+    int32_t     players = 0;
+};
+
+// A slot's kinds.
+inline constexpr int32_t kSetupSlotYou      = 0;
+inline constexpr int32_t kSetupSlotComputer = 1;
+inline constexpr int32_t kSetupSlotClosed   = 2;
+inline constexpr int32_t kSetupSlotOpen     = 3;
+inline constexpr int32_t kSetupSlotPerson   = 4;  // a person of a room
+// Race ids: 0 Skor, 1 Velkar, 2 Aurelic, 6 random, 256 + n a mod's race n.
+inline constexpr int32_t kSetupRaceRandom  = 6;
+inline constexpr int32_t kSetupRaceModBase = 256;
+
+struct PortSetupSlot {
+    int32_t     kind          = kSetupSlotComputer;
+    int32_t     race          = kSetupRaceRandom;
+    int32_t     colour        = -1;  // none
+    int32_t     team          = 0;
+    int32_t     level         = 0;  // the computer's level
+    int32_t     handicap      = 100;
+    int32_t     team_shade    = 0;
+    uint32_t    custom_colour = 0;
+    std::string name;
+    std::string id;
+    std::string note;
+    bool        ready  = false;
+    bool        is_you = false;
+};
+
+// The whole saved state of the set-up, in the order of its saved copy.
+struct PortSkirmishSetup {
+    int32_t                    page           = 0;  // 0 the map page, 1 the set-up page
+    std::string                browsed_folder = "maps";
+    int32_t                    map_row        = -1;
+    int32_t                    map_scroll     = 0;
+    int32_t                    map_filter     = 0;
+    int32_t                    size_filter    = 0;
+    PortSetupMap               map;
+    std::vector<PortSetupSlot> slots;
+    std::string                slot_owner;  // the profile whose last race slot 0 took
+    int32_t                    slot_scroll = 0;
+    std::string                game_type_name;
+    int32_t                    sub_type     = 0;
+    int32_t                    speed        = 6;
+    int32_t                    rules        = -1;  // -1 not chosen, 0 classic, 1 the program's own
+    PortMutators               mutators     = {};
+    std::vector<std::string>   team_names   = {"Everyone"};
+    int32_t                    quick_layout = 0;  // -1 teams made by hand
+    int32_t                    starts       = 0;  // 0 at random, 1 by slot
+    int32_t                    colours      = 0;  // 0 by player, 1 by team
+    uint8_t                    started_here = 0;
+};
+
+// One entry of the game type list.
+struct PortGameTypeEntry {
+    std::string             name;
+    std::array<uint8_t, 32> bytes{};  // the classic template: type, sub-type, sub-value (2 bytes), ...
+    uint8_t                 team_match = 0;
+    std::string             mode_id;
+    std::string             mode_name;
+    std::string             mode_line;
+    std::string             mode_about;
+};
+
+// Who opened the set-up: a constant record of the caller's with its operations, which the set-up calls in
+// place of its own. None stands for the plain skirmish, stored under the empty name.
+struct PortSetupContext {
+    const char* name          = "";
+    const char* title         = "";
+    const char* start_label   = "";
+    const char* hint          = "";
+    int32_t     room_role     = 0;        // 0 no room, 1 a room's host, 2 a guest in a room
+    void (*map_page)()        = nullptr;  // laid out in the floating element "skhostpick"
+    void (*header)()          = nullptr;
+    void (*start)()           = nullptr;
+    bool (*keys)(int32_t key) = nullptr;  // the caller's keys; Escape and B of the map page too
+    void (*back)()            = nullptr;
+};
+
+// The result codes the front end reads.
+inline constexpr int32_t kSkirmishStay     = 0;
+inline constexpr int32_t kSkirmishPrepared = 16;
+inline constexpr int32_t kSkirmishLeave    = 17;
+// Until the set-up page and the launch are there, the set-up page's Start hands the game's set-up to the
+// classic create game screen: the front end's code for the classic screens.
+inline constexpr int32_t kSkirmishClassic = -1;
+
+// skirmish_open: the opening of the screen (steps 1 to 15): the context's state saved and the new one's
+// restored when the context changes, the game type list rebuilt and chosen, the browsed folder listed, the
+// switches read at the first opening that sees VANTRELL_FRONT_MAP, and one log line.
+void    skirmish_open(int32_t default_speed, const PortSetupContext* context);
+int32_t skirmish_result();
+// skirmish_layout: one frame of the screen (the map page, or the set-up page with the modal browser over it);
+// skirmish_keys: this frame's keys, offered to what is open on top first.
+void skirmish_layout();
+void skirmish_keys();
+// skirmish_describe_game: the chosen map's title, the chosen game type's name (empty when none) and, with at
+// least two team names in use, the team names.
+void skirmish_describe_game(std::string* map_title, std::string* game_type, std::vector<std::string>* teams);
+PortSkirmishSetup skirmish_snapshot();
+// skirmish_restore: every saved field written back; the game type is given back by name and the sub-type by
+// index (the list is rebuilt after), and the map preview is cleared.
+void              skirmish_restore(const PortSkirmishSetup& state);
+PortSkirmishSetup skirmish_setup_defaults();
+// skirmish_sync_mode: the game type and the chosen game mode brought into line.
+void skirmish_sync_mode();
+
+// What the opening made, for the screen's parts and the tests.
+const PortSkirmishSetup&                        skirmish_state();
+PortSkirmishSetup&                              skirmish_state_mutable();
+const std::vector<PortGameTypeEntry>&           skirmish_game_types();
+int32_t                                         skirmish_game_type_index();
+const std::vector<std::string>&                 skirmish_sub_types();
+const PortModeSelection&                        skirmish_mode();
+int32_t                                         skirmish_watch_factor();
+int32_t                                         skirmish_options_tab();
+int32_t                                         skirmish_mutators_tab();
+int32_t                                         skirmish_mode_focus();
+const std::string&                              skirmish_error_line();
+bool                                            skirmish_start_asked();
+const PortSetupContext*                         skirmish_context();
+const std::map<std::string, PortSkirmishSetup>& skirmish_saved_copies();
+// skirmish_reset: the live state, the saved copies and the run's once-only steps as at the program's start.
+void skirmish_reset();
+
+// --- the map browser ------------------------------------------------------------------------------------
+// The players filter's and the size filter's choices.
+inline constexpr int32_t kMapFilterCount       = 6;
+inline constexpr int32_t kSizeFilterCount      = 4;
+inline constexpr int32_t kMapRowsUntilMeasured = 12;
+inline constexpr int32_t kMapReadsPerFrame     = 3;
+
+void map_browser_page();
+void map_browser_modal();
+void map_browser_panel();
+void map_browser_list();
+void map_browser_preview();
+// map_browser_keys: this frame's keys on the modal (true) or the page; always reports them taken.
+bool map_browser_keys(bool modal);
+void map_browser_rescan();
+void map_browser_open_folder(const std::string& path);
+void map_browser_activate();
+void skirmish_select_map(int32_t index);
+void map_browser_show_chosen();
+// find_chosen_map_entry: the chosen map's entry, read; null when its file is no longer listed.
+const PortMapListEntry* find_chosen_map_entry();
+std::vector<int32_t>    map_browser_visible_entries();
+// map_entry_read_info: the entry's facts read once (and its extended players counted);
+// map_entry_describe: the set-up's description of it.
+void         map_entry_read_info(PortMapListEntry& entry);
+PortSetupMap map_entry_describe(const PortMapListEntry& entry);
+bool         map_entry_is_up(const PortMapListEntry& entry);
+std::string  map_kind_text(const std::string& file_name);
+std::string  folder_display_path(const std::string& path);
+// folder_map_count: the maps under a relative folder over every place maps are stored, names sorted.
+PortFolderMaps folder_map_count(const std::string& path);
+// profile_race: the current profile's last race as a race id.
+int32_t profile_race();
+
+// What the browser shows, for the tests.
+const std::vector<PortMapListEntry>& map_browser_entries();
+const std::vector<PortFolderMaps>&   map_browser_folder_maps();
+const PortFolderMaps&                map_browser_current_folder_maps();
+const std::string&                   map_browser_message();
+int32_t                              map_browser_shown_rows();
+bool                                 map_browser_modal_open();
+void                                 map_browser_set_modal_open(bool open);
+// The number of map files opened to read their facts since the run began (each is read once).
+int64_t map_browser_reads();
+
+// skirmish_front_screen: the record through which the front end's navigation runs this screen.
+struct PortFrontSkirmishScreen;
+const PortFrontSkirmishScreen& skirmish_front_screen();

@@ -1,0 +1,164 @@
+// The skirmish set-up's opening: the states kept per context, the game type list, the switches read at the
+// first opening and the opening's log line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/folders.h"
+#include "tests/port/setup/skirmish_stage.h"
+
+namespace {
+
+using skirmish_stage::log_lines;
+using skirmish_stage::SkirmishStage;
+
+constexpr PortSetupContext kRoomHost = {"lan", "A match in the room", "Start Match",
+                                        "The seats, the game options and who is in the room come next, then "
+                                        "Start Match.",
+                                        1};
+
+class SkirmishOpen : public SkirmishStage {
+protected:
+    std::vector<std::string> type_names() const {
+        std::vector<std::string> names;
+        for (const PortGameTypeEntry& t : skirmish_game_types()) {
+            names.push_back(t.name);
+        }
+        return names;
+    }
+    void choose(const std::string& list_name) {
+        const int32_t at = entry(list_name);
+        ASSERT_GE(at, 0) << list_name;
+        skirmish_select_map(at);
+    }
+};
+
+TEST_F(SkirmishOpen, EachContextComesBackAsItWasLeft) {
+    skirmish_open(4, nullptr);
+    // a fresh run: the last Melee entry, the map page, the default speed
+    EXPECT_EQ(type_names(), (std::vector<std::string>{"Melee", "Free For All", "Team Match", "One on One",
+                                                      "Use Map Settings", "Teams", "Added", "Split"}));
+    EXPECT_EQ(skirmish_game_types()[static_cast<size_t>(skirmish_game_type_index())].name, "Melee");
+    EXPECT_EQ(skirmish_state().page, 0);
+    EXPECT_EQ(skirmish_state().speed, 4);
+    EXPECT_EQ(skirmish_game_types()[2].team_match, 1);
+    choose("(4)Broad.kxm");
+    skirmish_state_mutable().map_filter = 3;
+    const std::string chosen            = skirmish_state().map.path;
+    ASSERT_EQ(skirmish_state().slots.size(), 4u);
+
+    // the same context again restores nothing
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_state().map_filter, 3);
+    EXPECT_EQ(skirmish_state().map.path, chosen);
+    EXPECT_TRUE(skirmish_saved_copies().empty());
+
+    // a room: its own defaults, and a list of Melee and Free For All only
+    skirmish_open(6, &kRoomHost);
+    EXPECT_TRUE(skirmish_state().map.path.empty());
+    EXPECT_EQ(skirmish_state().map_filter, 0);
+    EXPECT_EQ(type_names(), (std::vector<std::string>{"Melee", "Free For All"}));
+    choose("(2)Alder.kxm");
+    EXPECT_EQ(skirmish_state().slots[1].kind, kSetupSlotOpen) << "a room's seats wait for people";
+
+    // the skirmish again: its map, slots and filter back; the room's state kept under "lan"
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_state().map.path, chosen);
+    EXPECT_EQ(skirmish_state().slots.size(), 4u);
+    EXPECT_EQ(skirmish_state().map_filter, 3);
+    ASSERT_EQ(skirmish_saved_copies().count("lan"), 1u);
+    EXPECT_EQ(skirmish_saved_copies().at("lan").slots.size(), 2u);
+    EXPECT_EQ(skirmish_state().page, 0) << "no game was started from it";
+
+    // a started game: the next opening shows the set-up page, said in the log line
+    skirmish_state_mutable().started_here = 1;
+    log_lines.clear();
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_state().page, 1);
+    EXPECT_EQ(skirmish_state().started_here, 0);
+    EXPECT_TRUE(logged(", back on the set-up")) << (log_lines.empty() ? "" : log_lines.back());
+    EXPECT_TRUE(logged("skirmish: ")) << "the opening's line";
+}
+
+TEST_F(SkirmishOpen, AnotherProfileGivesSlotZeroItsLastRace) {
+    skirmish_open(6, nullptr);
+    choose("(2)Alder.kxm");
+    ASSERT_EQ(skirmish_state().slots.size(), 2u);
+    EXPECT_EQ(skirmish_state().slots[0].race, 1) << "Velkar";
+    EXPECT_EQ(skirmish_state().slots[0].kind, kSetupSlotYou);
+    skirmish_state_mutable().slots[1].race = 2;
+    add_profile("Ash", "skor");
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_state().slots[0].race, 0) << "Skor, the new profile's";
+    EXPECT_EQ(skirmish_state().slots[1].race, 2) << "the other slots keep theirs";
+    EXPECT_EQ(skirmish_state().slot_owner, "Ash");
+}
+
+TEST_F(SkirmishOpen, TheWatchSwitchAsksForAComputersGame) {
+    struct Case {
+        const char* watch;
+        int32_t     speed;
+        int32_t     factor;
+        int32_t     level0;
+        int32_t     level1;
+    };
+    const Case cases[] = {
+        {"10", 6, 16, 0, 0},      {"7", 6, 2, 0, 0},
+        {"3", 3, 1, 0, 0},        {"5:4,11", 5, 1, 4, 0},  // a level past 10 is not taken
+        {"-2:2,3,9", 6, 1, 2, 3},                          // the list stops at the last slot
+        {"x", 0, 1, 0, 0},                                 // not a number: 0
+    };
+    for (const Case& c : cases) {
+        skirmish_reset();
+        plat::set_env("VANTRELL_FRONT_MAP", "(2)Alder.kxm");
+        plat::set_env("VANTRELL_FRONT_WATCH", c.watch);
+        skirmish_open(6, nullptr);
+        ASSERT_EQ(skirmish_state().page, 1) << c.watch;
+        ASSERT_EQ(skirmish_state().slots.size(), 2u);
+        EXPECT_EQ(skirmish_state().slots[0].kind, kSetupSlotComputer) << c.watch;
+        EXPECT_EQ(skirmish_state().speed, c.speed) << c.watch;
+        EXPECT_EQ(skirmish_watch_factor(), c.factor) << c.watch;
+        EXPECT_EQ(skirmish_state().slots[0].level, c.level0) << c.watch;
+        EXPECT_EQ(skirmish_state().slots[1].level, c.level1) << c.watch;
+        EXPECT_TRUE(skirmish_start_asked()) << c.watch;
+        EXPECT_TRUE(logged("skirmish: VANTRELL_FRONT_WATCH: 1 computer")) << c.watch;
+    }
+    // read at the first opening only
+    skirmish_state_mutable().slots[0].kind = kSetupSlotYou;
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_state().slots[0].kind, kSetupSlotYou);
+}
+
+TEST_F(SkirmishOpen, TheMapSwitchChoosesByTheEndOfTheFileName) {
+    struct Case {
+        const char* map;
+        int32_t     page;
+        const char* folder;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"alder.KXM", 1, "maps", "Map (2)Alder.kxm"},
+        {"Fens\\(2)Reed.kxm", 1, "maps\\Fens", "Map (2)Reed.kxm"},
+        {"nothing.kxm", 0, "maps", ""},
+        {"Gone\\(2)Reed.kxm", 0, "maps\\Gone", ""},
+    };
+    for (const Case& c : cases) {
+        skirmish_reset();
+        plat::set_env("VANTRELL_FRONT_MAP", c.map);
+        plat::set_env("VANTRELL_FRONT_MUTATORS", "12:minerals=x2");
+        skirmish_open(6, nullptr);
+        EXPECT_EQ(skirmish_state().page, c.page) << c.map;
+        EXPECT_EQ(skirmish_state().browsed_folder, c.folder) << c.map;
+        EXPECT_EQ(skirmish_state().map.title, c.title) << c.map;
+        if (c.page == 1) {
+            EXPECT_EQ(skirmish_options_tab(), 1) << "the mutators tab";
+            EXPECT_EQ(skirmish_mutators_tab(), 2);
+            EXPECT_FALSE(mutators_are_classic(skirmish_state().mutators));
+        } else {
+            EXPECT_TRUE(mutators_are_classic(skirmish_state().mutators)) << "read only on the set-up page";
+        }
+    }
+}
+
+}  // namespace

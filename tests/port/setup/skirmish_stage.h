@@ -1,0 +1,189 @@
+// A stage for the skirmish set-up run in the test's process: the classic menus' stage with maps (its game
+// types, a Free For All among them), a maps folder of the fixture's in the data folder and the game folder,
+// a profile whose last race is Velkar, a settings store of the test's own, the front log's lines kept, and
+// frames of the UI kit driven with fake input on a fake click clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/player_record.h"
+#include "engine/game/gametype.h"
+#include "port/base/port_front_log.h"
+#include "port/base/port_settings.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_profiles.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/setup/port_front_skirmish.h"
+#include "tests/engine/menus/map_stage.h"
+#include "tests/support/settings_store.h"
+#include "tools/fixture/fixture_maps_folder.h"
+#include "tools/fixture/fixture_triggers.h"
+
+namespace skirmish_stage {
+
+inline std::vector<std::string> log_lines;
+inline uint64_t                 fake_ms = 1000;
+
+inline void keep_line(const char* line) {
+    log_lines.emplace_back(line);
+}
+inline uint64_t read_fake_ms() {
+    return fake_ms;
+}
+
+inline fixture::MapsFolderFile map_file(const std::string& path, int players = 2, uint16_t width = 64,
+                                        uint16_t height = 64, bool broken = false) {
+    fixture::MapsFolderFile file;
+    file.path    = path;
+    file.players = players;
+    file.width   = width;
+    file.height  = height;
+    file.broken  = broken;
+    return file;
+}
+
+class SkirmishStage : public glue_stage::MapStage {
+protected:
+    void SetUp() override {
+        MapStage::SetUp();
+        if (game_template_count() == 0) {
+            load_game_templates();
+        }
+        std::vector<fixture::MapsFolderFile> data = {
+            map_file("maps/(2)Alder.kxm"),
+            map_file("maps/(4)Broad.kxm", 4, 192, 96),
+            map_file("maps/(8)Square.kxm", 8, 128, 128),
+            map_file("maps/(1)Lone.kxm", 1),
+            map_file("maps/bad.kxm", 2, 64, 64, true),
+            map_file("maps/Fens/(2)Reed.kxm"),
+            map_file("maps/Fens/Deep/(3)Moss.kxm", 3),
+        };
+        for (int i = 1; i <= 9; ++i) {
+            data.push_back(map_file("maps/Nine/(2)Nine " + std::to_string(i) + ".kxm"));
+        }
+        std::string error;
+        ASSERT_TRUE(fixture::write_maps_folder(data_.path(), data, &error)) << error;
+        ASSERT_TRUE(fixture::write_maps_folder(
+            game_.path(), {map_file("maps/(2)Alder.kxm"), map_file("maps/Fens/(2)Reed.kxm")}, &error))
+            << error;
+        profile_store_reset();
+        add_profile("Wren", "velkar");
+        use_profile("Wren");
+        skirmish_reset();
+        log_lines.clear();
+        set_front_log_listener(&keep_line);
+        set_ui_click_clock(&read_fake_ms);
+        fake_ms          = 1000;
+        ui_frame_input() = {};
+        ui_layout_reset();
+        font_load_all();
+        ui_draw_begin(1920, 1080);
+        theme_palette() = theme_designed_palette();
+    }
+    void TearDown() override {
+        for (const char* name : {"VANTRELL_FRONT_MAP", "VANTRELL_FRONT_WATCH", "VANTRELL_FRONT_MODE",
+                                 "VANTRELL_FRONT_MUTATORS"}) {
+            plat::unset_env(name);
+        }
+        skirmish_reset();
+        set_ui_click_clock(nullptr);
+        ui_frame_input() = {};
+        ui_layout_reset();
+        set_front_log_listener(nullptr);
+        profile_store_reset();
+        MapStage::TearDown();
+    }
+    // The fixture's types with a Free For All after Melee.
+    std::vector<fixture::ArchiveFile> extra_files() override {
+        std::vector<fixture::ArchiveFile> files = MapStage::extra_files();
+        files[0]                                = {"Templates\\templates.lst",
+                                                   fixture::write_templates_lst({"Melee(1).got", "Free For All(1).got", "One on One(1).got",
+                                                                                 "Use Map Settings(1).got", "League(1).got", "Teams(1).got",
+                                                                                 "Rim(1).got", "Added(1).got", "Split(1).got",
+                                                                                 "Split(2).got", "Split(3).got"})};
+        std::array<uint8_t, 32> free_for_all    = fixture::melee_template();
+        free_for_all[0]                         = 3;
+        files.push_back(
+            {"Templates\\Free For All(1).got", fixture::write_got("Free For All", "", free_for_all)});
+        return files;
+    }
+
+    void add_profile(const char* name, const char* race) {
+        PlayerProfile record{};
+        ASSERT_TRUE(create_player_profile(name, &record)) << name;
+        use_profile(name);
+        profile_set_last_race(race);
+    }
+    void use_profile(const char* name) { settings_set_text("vantrell", "profile", name); }
+
+    // One frame as the front end runs screen 1: the keys, then the layout inside the root.
+    void frame(float px = 5, float py = 5, bool pressed = false, bool released = false) {
+        PortUiInput& in = ui_frame_input();
+        in.pointerX     = px;
+        in.pointerY     = py;
+        in.leftPressed  = pressed;
+        in.leftReleased = released;
+        ui_frame_stores_reset();
+        ui_draw_begin(1920, 1080);
+        ui_begin_frame(px, py, pressed || (!released && held_));
+        PortUiElement root    = ui_decl("root", 0);
+        root.layout.width     = ui_grow();
+        root.layout.height    = ui_grow();
+        root.layout.direction = kUiTopToBottom;
+        ui_open(root);
+        skirmish_keys();
+        skirmish_layout();
+        ui_close();
+        ui_end_layout();
+        held_ = pressed || (held_ && !released);
+        in.keys.clear();
+        in.typed.clear();
+        fake_ms += 16;
+    }
+    void key(int32_t k) {
+        ui_frame_input().keys = {k};
+        frame();
+    }
+    PortLayoutBox box(const char* name, uint32_t index = 0) {
+        const PortLayoutElementData d = ui_element_box(ui_id(name, index));
+        EXPECT_TRUE(d.found) << name << " " << index;
+        return d.box;
+    }
+    bool shown(const char* name, uint32_t index = 0) { return ui_element_box(ui_id(name, index)).found; }
+    void click(const char* name, uint32_t index = 0) {
+        const PortLayoutBox b = box(name, index);
+        const float         x = b.x + b.w / 2, y = b.y + b.h / 2;
+        frame(x, y, true, false);
+        frame(x, y, false, true);
+        frame(x, y);
+    }
+    // The list's index of the entry with that list name; -1 when not listed.
+    int32_t entry(const std::string& list_name) const {
+        const std::vector<PortMapListEntry>& entries = map_browser_entries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].list_name == list_name) {
+                return static_cast<int32_t>(i);
+            }
+        }
+        return -1;
+    }
+    bool logged(const std::string& part) const {
+        for (const std::string& line : log_lines) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    test_support::TestSettingsStore settings_;
+
+private:
+    bool held_ = false;
+};
+
+}  // namespace skirmish_stage
