@@ -245,3 +245,66 @@ TEST(LanDiscovery, AHostedGameIsFoundJoinedAndFallsSilentWhenClosed) {
         net_shutdown();
     });
 }
+
+// A forged flood of queries must not turn the answer socket into an amplifier: each source address gets at
+// most 10 answers a second, another address its own 10, and a finder querying every 500 ms is answered
+// every time.
+TEST(LanDiscovery, AnswersToOneAddressAreBoundedToTenASecond) {
+    run_in_network_namespace([] {
+        ::setenv("VANTRELL_LAN_PORT", "7000", 1);
+        ASSERT_TRUE(net_listen_lan());
+        discovery_set_answer(discovery_game_body(sample_game(0xF100D)));
+        uint32_t second_address = 0;
+        ASSERT_TRUE(parse_ipv4("127.0.0.2", second_address));
+        plat::Socket flooder = plat::socket_open_udp();
+        plat::Socket other   = plat::socket_open_udp();
+        ASSERT_TRUE(plat::socket_bind(flooder, lan_test::loopback(), 0));
+        ASSERT_TRUE(plat::socket_bind(other, second_address, 0));
+        const auto answers_to = [](plat::Socket s) {
+            int      count = 0;
+            uint8_t  buffer[2048];
+            uint32_t from = 0;
+            uint16_t port = 0;
+            while (plat::socket_receive_from(s, buffer, sizeof buffer, from, port) > 4) {
+                ++count;
+            }
+            return count;
+        };
+        // All 50 wait in the socket's buffer, so one pass of the link layer reads them within one window.
+        for (int i = 0; i < 50; ++i) {
+            plat::socket_send_to(flooder, "VQLQ", 4, lan_test::loopback(), 6999);
+        }
+        for (int i = 0; i < 3; ++i) {
+            plat::socket_send_to(other, "VQLQ", 4, lan_test::loopback(), 6999);
+        }
+        int flooded = 0;
+        int others  = 0;
+        poll_until([&] {
+            flooded += answers_to(flooder);
+            others += answers_to(other);
+            return flooded >= 10 && others >= 3;
+        });
+        // Let any answer too many arrive before counting.
+        poll_until(
+            [&] {
+                flooded += answers_to(flooder);
+                return false;
+            },
+            200);
+        EXPECT_EQ(flooded, 10);
+        EXPECT_EQ(others, 3);
+
+        // A finder's pace: once its window is over, each query is answered again.
+        for (int round = 0; round < 3; ++round) {
+            const uint64_t since = plat::tick_count_ms();
+            poll_until([&] { return plat::tick_count_ms() - since > 1000; }, 3000);
+            plat::socket_send_to(flooder, "VQLQ", 4, lan_test::loopback(), 6999);
+            int got = 0;
+            EXPECT_TRUE(poll_until([&] { return (got += answers_to(flooder)) >= 1; })) << "round " << round;
+            EXPECT_EQ(got, 1);
+        }
+        plat::socket_close(flooder);
+        plat::socket_close(other);
+        net_shutdown();
+    });
+}

@@ -73,6 +73,30 @@ TEST(LinkLayer, AFrameSplitOverManySendsComesOnlyWhenWhole) {
     Frame f = next_frame(pair.accepted);
     EXPECT_EQ(f.type, 12);
     EXPECT_EQ(f.payload, (std::vector<uint8_t>{7, 8, 9}));
+
+    // Several frames in one piece come one per read, in order; the bytes behind them wait for the rest.
+    std::vector<uint8_t> piece;
+    for (uint8_t type : {21, 22, 23}) {
+        std::vector<uint8_t> h = header(2, type);
+        piece.insert(piece.end(), h.begin(), h.end());
+        piece.push_back(static_cast<uint8_t>(type * 2));
+    }
+    std::vector<uint8_t> h = header(3, 24);
+    piece.insert(piece.end(), h.begin(), h.end());
+    piece.push_back(1);
+    net_send_raw(pair.outgoing, piece.data(), piece.size());
+    for (uint8_t type : {21, 22, 23}) {
+        Frame g = next_frame(pair.accepted);
+        EXPECT_EQ(g.type, type);
+        EXPECT_EQ(g.payload, (std::vector<uint8_t>{static_cast<uint8_t>(type * 2)}));
+    }
+    uint8_t              type = 0;
+    std::vector<uint8_t> payload;
+    EXPECT_FALSE(net_read_frame(pair.accepted, type, payload));
+    net_send_raw(pair.outgoing, piece.data(), 1);
+    Frame last = next_frame(pair.accepted);
+    EXPECT_EQ(last.type, 24);
+    EXPECT_EQ(last.payload, (std::vector<uint8_t>{1, piece[0]}));
 }
 
 // The length field decides: a frame within the connection's limit passes, a zero or too long one breaks
@@ -84,8 +108,14 @@ TEST(LinkLayer, LengthsOutsideTheLimitBreakTheConnection) {
         bool     accepted;
     };
     const Case cases[] = {
-        {0, false, false},     {0x10000, false, true},       {0x10001, false, false},
-        {0x10001, true, true}, {0x4000000 + 1, true, false}, {0xFFFFFFFF, false, false},
+        {0, false, false},
+        {0x10000, false, true},
+        {0x10001, false, false},
+        {1, false, true},
+        {0x10001, true, true},
+        {0x4000000, true, true},
+        {0x4000000 + 1, true, false},
+        {0xFFFFFFFF, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "length " << c.length << (c.raise ? " after raising" : ""));
@@ -102,7 +132,7 @@ TEST(LinkLayer, LengthsOutsideTheLimitBreakTheConnection) {
         Frame first = next_frame(pair.accepted);
         EXPECT_EQ(first.type, 3);
         if (c.accepted) {
-            Frame f = next_frame(pair.accepted, 5000);
+            Frame f = next_frame(pair.accepted, 60000);
             EXPECT_EQ(f.type, 6);
             EXPECT_EQ(f.payload.size(), c.length - 1);
             EXPECT_TRUE(net_is_open(pair.accepted));
@@ -245,6 +275,20 @@ TEST(LinkLayer, AddressesParseFormatAndNameLoopbackPeers) {
     }
     net_close_listener(listener);
     EXPECT_EQ(net_accept(listener), -1);
+}
+
+// With nothing to wait on the wait still lasts its time; with sockets it lasts no longer than asked when one
+// is ready.
+TEST(LinkLayer, AWaitLastsItsTimeOrUntilASocketIsReady) {
+    const auto t0 = std::chrono::steady_clock::now();
+    net_wait(5);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(5));
+    LinkPair pair;
+    net_send_frame(pair.outgoing, 1, {1});
+    const auto t1 = std::chrono::steady_clock::now();
+    net_wait(60000);  // the frame makes the accepted end readable: the wait ends at once
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(30));
+    EXPECT_EQ(next_frame(pair.accepted).type, 1);
 }
 
 TEST(LinkLayer, ConnectingToNothingFailsWithinItsTimeout) {
