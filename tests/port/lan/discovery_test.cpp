@@ -230,14 +230,41 @@ TEST(LanDiscovery, AHostedGameIsFoundJoinedAndFallsSilentWhenClosed) {
         entry = heard(300);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->game.players_in, 2);
+        const uint32_t address = entry->address;
+
+        // Every slot taken: silent within the half second; a slot freed again: answered again.
+        const auto settle = [&] {
+            poll_until(
+                [&] {
+                    host.pass();
+                    return false;
+                },
+                600);
+        };
+        PortRelayRequest last;
+        last.name = "Oriel";
+        PortLanWriter last_join;
+        relay_write_request(last_join, last);
+        const int32_t third = net_connect(address, 7000, 2000);
+        net_send_frame(third, kRelayJoin, last_join.data());
+        ASSERT_TRUE(poll_until([&] {
+            host.pass();
+            return relay_player_count(host.relay()) == 3;
+        }));
+        settle();
+        EXPECT_EQ(heard(300), nullptr) << "a full game answers nobody";
+        net_close(third);
+        ASSERT_TRUE(poll_until([&] {
+            host.pass();
+            return relay_player_count(host.relay()) == 2;
+        }));
+        settle();
+        entry = heard(300);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->game.players_in, 2);
 
         net_send_frame(creator, kRelayMode, std::vector<uint8_t>{kModeMadeByCreator | kModeClosed, 0, 0, 0});
-        poll_until(
-            [&] {
-                host.pass();
-                return false;
-            },
-            600);
+        settle();
         EXPECT_EQ(heard(300), nullptr);
         net_close(creator);
         net_close(second);

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,43 @@ TEST(LinkLayer, AWaitLastsItsTimeOrUntilASocketIsReady) {
     net_wait(60000);  // the frame makes the accepted end readable: the wait ends at once
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(30));
     EXPECT_EQ(next_frame(pair.accepted).type, 1);
+}
+
+// The computer's name as the kernel has it; the local address from VANTRELL_LAN_BIND when it is a dotted
+// address other than 0.0.0.0, else the address a socket towards the LAN would use, never 0.
+TEST(LinkLayer, TheHostNameAndTheLocalAddress) {
+    std::ifstream kernel("/proc/sys/kernel/hostname");  // its size reads as 0: a stream takes it whole
+    std::string   name;
+    ASSERT_TRUE(std::getline(kernel, name));
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(host_name(), name);
+
+    uint32_t routed = 0;
+    ::unsetenv("VANTRELL_LAN_BIND");
+    routed = lan_local_address();
+    EXPECT_NE(routed, 0u);
+    struct Case {
+        const char* bind;
+        const char* address;  // null: the routed one
+    };
+    const Case cases[] = {{"10.1.2.3", "10.1.2.3"}, {"0.0.0.0", nullptr}, {"lan", nullptr}, {"", nullptr}};
+    for (const Case& c : cases) {
+        ::setenv("VANTRELL_LAN_BIND", c.bind, 1);
+        uint32_t want = routed;
+        if (c.address != nullptr) {
+            parse_ipv4(c.address, want);
+        }
+        EXPECT_EQ(format_ipv4(lan_local_address()), format_ipv4(want)) << c.bind;
+    }
+    ::unsetenv("VANTRELL_LAN_BIND");
+
+    // A connection counts as fresh for its grace only while it is open.
+    LinkPair pair;
+    EXPECT_TRUE(net_opened_within(pair.accepted, 10000));
+    EXPECT_FALSE(net_opened_within(pair.accepted, 0));
+    EXPECT_FALSE(net_opened_within(-3, 10000));
+    net_close(pair.accepted);
+    EXPECT_FALSE(net_opened_within(pair.accepted, 10000));
 }
 
 TEST(LinkLayer, ConnectingToNothingFailsWithinItsTimeout) {
