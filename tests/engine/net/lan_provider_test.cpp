@@ -453,6 +453,12 @@ TEST_F(LanRelayFrames, MalformedFramesChangeNothing) {
         Bytes       payload;
     } frames[] = {
         {"a step cut short", kRelayStep, Bytes(whole.begin(), whole.end() - 1)},
+        {"a step cut in its leave notices", kRelayStep,
+         [] {
+             Bytes b = step(1, {{0, {5}}, {1, {5}}}, {{0, kLanLeaveReason}});
+             b.resize(b.size() - 2);
+             return b;
+         }()},
         {"a step with two turns of one slot", kRelayStep, step(1, {{0, {5}}, {0, {5}}})},
         {"a step with a turn of slot 9", kRelayStep, step(1, {{9, {5}}})},
         {"a turn longer than its step", kRelayStep,
