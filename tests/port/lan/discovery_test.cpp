@@ -1,5 +1,8 @@
 // Discovery broadcasts, so its tests run only inside a network namespace of their own (unshare -rn: a new
-// user and network namespace holding nothing but a loopback device), never on the host's network.
+// user and network namespace holding nothing but a loopback device, and the veth pair a test adds there),
+// never on the host's network.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +64,66 @@ std::vector<PortDiscoveryAnswer> gather(int32_t ms, size_t expected = 0) {
     return all;
 }
 
+// Inside the test's namespace: a veth pair (10.77.0.1 and 10.77.0.2) up, with the route broadcasts take.
+// The commands are fixed text: nothing from outside reaches the shell.
+bool add_veth_pair() {
+    for (const char* command : {"ip link add vt0 type veth peer name vt1", "ip addr add 10.77.0.1/24 dev vt0",
+                                "ip addr add 10.77.0.2/24 dev vt1", "ip link set vt0 up",
+                                "ip link set vt1 up", "ip route add default dev vt0"}) {
+        const std::string line = std::string("/usr/sbin/") + command;
+        if (std::system(line.c_str()) != 0) {
+            ADD_FAILURE() << "failed: " << line;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+// With a network beside the loopback device a broadcast query reaches a room listening on every address; a
+// room bound to the loopback address alone never hears the broadcast and is found by the copy of the query
+// sent to 127.0.0.1.
+TEST(LanDiscovery, ABroadcastFindsARoomOnTheNetworkAndTheLoopbackCopyOneThatBroadcastsMiss) {
+    if (::access("/usr/sbin/ip", X_OK) != 0 && std::getenv(test_support::kNamespaceMark) == nullptr) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("ip (iproute2) is missing");
+    }
+    run_in_network_namespace([] {
+        ASSERT_TRUE(add_veth_pair());
+        ::setenv("VANTRELL_LAN_PORT", "7000", 1);
+        ::unsetenv("VANTRELL_LAN_HOSTS");
+        const std::vector<uint8_t> body = discovery_game_body(sample_game(0xB0A5));
+        struct Case {
+            const char* bind;  // null: every address
+            size_t      answers;
+            bool        from_loopback_only;
+        };
+        const Case cases[] = {{nullptr, 2, false}, {"127.0.0.1", 1, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.bind != nullptr ? c.bind : "every address");
+            if (c.bind != nullptr) {
+                ::setenv("VANTRELL_LAN_BIND", c.bind, 1);
+            } else {
+                ::unsetenv("VANTRELL_LAN_BIND");
+            }
+            ASSERT_TRUE(net_listen_lan());
+            discovery_set_answer(body);
+            discovery_query();
+            const std::vector<PortDiscoveryAnswer> answers = gather(300, c.answers);
+            EXPECT_EQ(answers.size(), c.answers);
+            size_t from_loopback = 0;
+            for (const PortDiscoveryAnswer& a : answers) {
+                EXPECT_EQ(a.body, body);
+                from_loopback += is_loopback_address(a.sender) ? 1 : 0;
+            }
+            EXPECT_EQ(from_loopback == answers.size(), c.from_loopback_only);
+            EXPECT_GE(from_loopback, 1u);
+            net_stop_lan_listen();
+        }
+        ::unsetenv("VANTRELL_LAN_BIND");
+        net_shutdown();
+    });
+}
 
 TEST(LanDiscovery, ARoomAnswersQueriesOnItsPortMinusOneAndHostsAreQueriedToo) {
     run_in_network_namespace([] {

@@ -351,9 +351,12 @@ TEST(GameRelay, RuleBreakersAndSilentPlayersAreDropped) {
     ASSERT_TRUE(run(host, {&creator, &first, &second}, [&] { return relay_player_count(host.relay) == 3; }));
 
     // 256 queued turns are allowed, the 257th drops the sender; so does a turn over 16,384 bytes.
-    for (int i = 0; i < 257; ++i) {
+    for (int i = 0; i < 256; ++i) {
         send_turn(second, {static_cast<uint8_t>(i)});
     }
+    ASSERT_TRUE(run(host, {&creator, &first}, [&] { return host.relay.slots[2].turns.size() == 256; }));
+    EXPECT_TRUE(host.relay.slots[2].used);
+    send_turn(second, {0});
     ASSERT_TRUE(run(host, {&creator, &first}, [&] { return !host.relay.slots[2].used; }));
     EXPECT_EQ(relay_dropped_names(host.relay), (std::vector<std::string>{"Oriel"}));
     send_turn(first, std::vector<uint8_t>(16385, 1));
