@@ -270,7 +270,8 @@ void BM_LanLockStepTurnRoomRelay(benchmark::State& state) {
     };
     TurnGame<decltype(room_pass)> room{{}, room_pass};
 
-    // The hosting copy listens on the LAN port: one of its own, free now.
+    // The hosting copy listens on the LAN port: one of its own, free now, on the loopback address only.
+    ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
     {
         uint16_t      probe_port = 0;
         const int32_t probe      = net_listen_loopback(probe_port);
@@ -302,6 +303,7 @@ void BM_LanLockStepTurnRoomRelay(benchmark::State& state) {
     host.stop();
     net_close_listener(listener);
     ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_BIND");
 }
 BENCHMARK(BM_LanLockStepTurnRoomRelay)->Arg(7)->Arg(64)->Unit(benchmark::kMicrosecond);
 
