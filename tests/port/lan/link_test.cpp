@@ -1,4 +1,7 @@
+#include <fcntl.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -327,6 +330,25 @@ TEST(LinkLayer, TheHostNameAndTheLocalAddress) {
     EXPECT_FALSE(net_opened_within(-3, 10000));
     net_close(pair.accepted);
     EXPECT_FALSE(net_opened_within(pair.accepted, 10000));
+}
+
+// A room starts copies of the program: none may inherit a socket of the link layer (its listeners and its
+// connections), or a child would hold the room's port after the room ended.
+TEST(LinkLayer, NoSocketIsInheritedByAStartedProgram) {
+    LinkPair pair;
+    LinkPair raw(kListenRaw);
+    size_t   sockets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code   error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.rfind("socket:", 0) != 0) {
+            continue;
+        }
+        const int fd = std::stoi(entry.path().filename().string());
+        ++sockets;
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "socket " << fd << " would be inherited";
+    }
+    EXPECT_GE(sockets, 6u) << "two listeners and four connections";
 }
 
 TEST(LinkLayer, ConnectingToNothingFailsWithinItsTimeout) {
