@@ -735,9 +735,9 @@ TEST(GameRelay, ARelayTheRoomMakesForAMatchShowsTheRoomItsGame) {
     }
 }
 
-// Edges of the first frame and of the frames that follow: a game for nobody admits no joiner, a ping
-// answered short counts its missing bytes as 0.
-TEST(GameRelay, AGameForNoneAdmitsNoJoinerAndAShortPingAnswerReadsAsZero) {
+// Edges of the first frame and of the frames that follow: a game for nobody admits no joiner; a ping
+// answer, a mode word and a leave cut short are acted on with their missing bytes read as 0.
+TEST(GameRelay, AGameForNoneAdmitsNoJoinerAndShortFramesReadTheirMissingBytesAsZero) {
     test_support::TestDataFolder data;
     for (const uint32_t players : {0u, 1u}) {
         SCOPED_TRACE(players);
@@ -753,5 +753,11 @@ TEST(GameRelay, AGameForNoneAdmitsNoJoinerAndAShortPingAnswerReadsAsZero) {
 
         relay_handle_frame(host.relay, 0, kRelayPingAnswer, {0x10, 0x00}, 0x20010);
         EXPECT_EQ(host.relay.slots[0].round_trip, 0x20000u);
+        relay_handle_frame(host.relay, 0, kRelayMode, {0x0C}, 0);
+        EXPECT_EQ(host.relay.game.mode, 0x0Cu);
+        relay_handle_frame(host.relay, 0, kRelayLeave, {0x02}, 0);
+        EXPECT_FALSE(host.relay.slots[0].used);
+        ASSERT_EQ(host.relay.leave_notices.size(), 1u);
+        EXPECT_EQ(host.relay.leave_notices[0].reason, 2u);
     }
 }
