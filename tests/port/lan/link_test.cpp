@@ -351,6 +351,53 @@ TEST(LinkLayer, NoSocketIsInheritedByAStartedProgram) {
     EXPECT_GE(sockets, 6u) << "two listeners and four connections";
 }
 
+// The table holds at most 512 connections when accepting (outgoing ones count but are never refused): the
+// one accepted beyond is closed at once and never seen, and once an entry is gone accepting works again.
+TEST(LinkLayer, AcceptingStopsAtFiveHundredAndTwelveConnections) {
+    const size_t         before   = net_connection_count();
+    uint16_t             port     = 0;
+    const int32_t        listener = net_listen_loopback(port);
+    std::vector<int32_t> ids;
+    auto                 accept_one = [&] {
+        int32_t id = -1;
+        poll_until([&] { return (id = net_accept(listener)) >= 0; }, 200);
+        return id;
+    };
+    while (net_connection_count() + 1 < kLinkMaxConnections) {
+        ids.push_back(net_connect(lan_test::loopback(), port, 2000));
+        ASSERT_GE(ids.back(), 0);
+        const int32_t accepted = accept_one();
+        ASSERT_GE(accepted, 0) << "at " << net_connection_count() << " connections";
+        ids.push_back(accepted);
+    }
+    if (net_connection_count() < kLinkMaxConnections) {
+        ids.push_back(net_connect(lan_test::loopback(), port, 2000));  // outgoing: taken beyond any count
+    }
+    ASSERT_EQ(net_connection_count(), kLinkMaxConnections);
+    const int32_t refused = net_connect(lan_test::loopback(), port, 2000);
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(accept_one(), -1);
+    EXPECT_EQ(net_connection_count(), kLinkMaxConnections + 1);
+    EXPECT_TRUE(poll_until([&] { return !net_is_open(refused); })) << "the refused end was closed";
+    net_wait(0);  // every socket goes to the wait, however many
+    // Room for the next outgoing end and the one accepted for it.
+    net_close(refused);
+    for (int i = 0; i < 2; ++i) {
+        net_close(ids.back());
+        ids.pop_back();
+    }
+    const int32_t later = net_connect(lan_test::loopback(), port, 2000);
+    const int32_t taken = accept_one();
+    EXPECT_GE(taken, 0);
+    ids.push_back(later);
+    ids.push_back(taken);
+    for (int32_t id : ids) {
+        net_close(id);
+    }
+    net_close_listener(listener);
+    EXPECT_TRUE(poll_until([&] { return net_connection_count() == before; }));
+}
+
 TEST(LinkLayer, ConnectingToNothingFailsWithinItsTimeout) {
     const uint16_t port = lan_test::free_port();
     const auto     t0   = std::chrono::steady_clock::now();
