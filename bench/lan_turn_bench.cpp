@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,12 @@ struct CopyEnd {
     }
 };
 
-std::vector<uint8_t> admission_request(bool create, const char* name) {
+std::vector<uint8_t> admission_request(bool create, const char* name, const std::string& password = "",
+                                       uint32_t game_number = 0) {
     PortRelayRequest head;
-    head.name = name;
+    head.name        = name;
+    head.password    = password;
+    head.game_number = game_number;
     PortLanWriter w;
     relay_write_request(w, head);
     if (create) {
@@ -189,5 +193,118 @@ void BM_LanLockStepTurn(benchmark::State& state) {
     net_close_listener(listener);
 }
 BENCHMARK(BM_LanLockStepTurn)->Arg(7)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// Two copies in one lock-step game and the host that runs their relay, driven by `pass` (one pass of the
+// host's loop after net_poll).
+template <typename Pass>
+struct TurnGame {
+    CopyEnd copies[2];
+    Pass    pass;
+    bool    lost = false;
+
+    bool pump_until(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            net_poll();
+            pass();
+        }
+        return true;
+    }
+    bool admit(uint32_t address, uint16_t port, const std::string& password, uint32_t game_number) {
+        for (int k = 0; k < 2; ++k) {
+            copies[k].id = net_connect(address, port, 2000);
+            net_send_frame(copies[k].id, k == 0 ? kRelayCreate : kRelayJoin,
+                           admission_request(k == 0, k == 0 ? "Mirelle" : "Tobin", password, game_number));
+            if (!pump_until([&] {
+                    copies[k].read();
+                    return copies[k].admitted;
+                })) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Both copies send a turn; both wait for the step that holds them.
+    void turn(const std::vector<uint8_t>& bytes) {
+        const uint64_t want = copies[1].steps + 1;
+        for (CopyEnd& c : copies) {
+            net_send_frame(c.id, kRelayTurn, bytes);
+        }
+        lost = lost || !pump_until([&] {
+                   copies[0].read();
+                   copies[1].read();
+                   return copies[0].steps >= want && copies[1].steps >= want;
+               });
+    }
+    ~TurnGame() {
+        for (CopyEnd& c : copies) {
+            net_close(c.id);
+        }
+    }
+};
+
+// The same lock-step turn through a relay made as the room makes one for a match (its game number, the
+// match's join token as password, the log name "match 3"), ticked by a room-style loop that hands each new
+// connection's first frame to it; beside it, the relay a creating copy hosts on the LAN port
+// (PortRelayHost, discovery answers included). The goal: the room's relay within 10 % of the hosting
+// copy's, "speed_vs_hosting_copy" at 0.9 or more.
+void BM_LanLockStepTurnRoomRelay(benchmark::State& state) {
+    static LogFolder           folder;
+    const std::vector<uint8_t> turn(static_cast<size_t>(state.range(0)), 0x37);
+    uint32_t                   loopback = 0;
+    parse_ipv4("127.0.0.1", loopback);
+
+    uint16_t             room_port = 0;
+    const int32_t        listener  = net_listen_loopback(room_port);
+    PortRelayGame        match     = relay_create(0x1234ABCD, "t", "match 3");
+    std::vector<int32_t> fresh;
+    auto                 room_pass = [&] {
+        for (int32_t id; (id = net_accept(listener)) >= 0;) {
+            fresh.push_back(id);
+        }
+        relay_pass_first_frames(match, fresh);
+        relay_tick(match);
+    };
+    TurnGame<decltype(room_pass)> room{{}, room_pass};
+
+    // The hosting copy listens on the LAN port: one of its own, free now, on the loopback address only.
+    ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+    {
+        uint16_t      probe_port = 0;
+        const int32_t probe      = net_listen_loopback(probe_port);
+        net_close_listener(probe);
+        ::setenv("VANTRELL_LAN_PORT", std::to_string(probe_port).c_str(), 1);
+    }
+    PortRelayHost                 host;
+    auto                          host_pass = [&] { host.pass(); };
+    TurnGame<decltype(host_pass)> hosting{{}, host_pass};
+    if (listener < 0 || !host.start(0xB0A7, "") || !room.admit(loopback, room_port, "t", 0x1234ABCD) ||
+        !hosting.admit(loopback, lan_port(), "", 0xB0A7)) {
+        state.SkipWithError("a relay could not seat its copies");
+    } else {
+        bench_support::PairTimes times;
+        for (auto _ : state) {
+            bench_support::time_pair(
+                state, times, [&] { room.turn(turn); }, [&] { hosting.turn(turn); });
+            if (room.lost || hosting.lost) {
+                state.SkipWithError("a step did not come");
+                break;
+            }
+        }
+        bench_support::report_speed(state, times, "hosting_copy");
+    }
+    for (int32_t id : fresh) {
+        net_close(id);
+    }
+    relay_destroy(match);
+    host.stop();
+    net_close_listener(listener);
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_BIND");
+}
+BENCHMARK(BM_LanLockStepTurnRoomRelay)->Arg(7)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -158,15 +158,6 @@ bool tracing() {
     return on;
 }
 
-// A frame's payload padded with zeros to `size`: the frames whose missing bytes read as 0.
-PortLanReader padded(std::vector<uint8_t>& holder, const std::vector<uint8_t>& payload, size_t size) {
-    holder = payload;
-    if (holder.size() < size) {
-        holder.resize(size, 0);
-    }
-    return PortLanReader(holder);
-}
-
 void send_on_relay(uint8_t type, const std::vector<uint8_t>& payload) {
     if (lan().game.relay >= 0) {
         net_send_frame(lan().game.relay, type, payload);
@@ -853,8 +844,7 @@ void lan_read_relay_frames() {
 }
 
 void lan_handle_relay_frame(uint8_t type, const std::vector<uint8_t>& payload) {
-    LanGame&             g = lan().game;
-    std::vector<uint8_t> holder;
+    LanGame& g = lan().game;
     switch (type) {
         case kRelayJoined: {
             PortLanReader     r(payload);
@@ -879,8 +869,8 @@ void lan_handle_relay_frame(uint8_t type, const std::vector<uint8_t>& payload) {
             break;
         }
         case kRelayStatus: {
-            PortLanReader r = padded(holder, payload, 1 + 2 * kNetSlots);
-            g.waiting_mask  = r.u8();
+            PortLanReader r(payload);  // a status cut short reads its missing bytes as 0
+            g.waiting_mask = r.u8();
             for (LanPlayer& p : g.players) {
                 p.latency = r.u16();
             }
@@ -890,8 +880,8 @@ void lan_handle_relay_frame(uint8_t type, const std::vector<uint8_t>& payload) {
             send_on_relay(kRelayPingAnswer, payload);
             break;
         case kRelayMode: {
-            PortLanReader r = padded(holder, payload, 4);
-            g.mode          = r.u32();
+            PortLanReader r(payload);
+            g.mode = r.u32();
             break;
         }
         default:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/sockets.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
@@ -18,14 +19,38 @@ constexpr size_t   kAnswerBuffer  = 2048;
 constexpr uint16_t kBodyFormat    = 2;
 constexpr uint8_t  kKindGame      = 1;
 constexpr uint64_t kForgetAfterMs = 4000;
+// An answer is up to 2,048 bytes for a 4-byte query from any source: without a bound per source address the
+// answer socket would amplify a forged flood at a victim. Finders query every 500 ms, far below the bound.
+constexpr uint32_t kAnswersPerWindow = 10;
+constexpr uint64_t kAnswerWindowMs   = 1000;
+
+struct AnswerBudget {
+    uint64_t window_ms = 0;
+    uint32_t answered  = 0;
+};
 
 plat::Socket                     answer_socket = plat::kNoSocket;
 plat::Socket                     query_socket  = plat::kNoSocket;
 std::vector<uint8_t>             answer_text;
 std::vector<PortDiscoveryAnswer> received;
+std::map<uint32_t, AnswerBudget> budgets;  // by source address, for the window that is running
+
+// Whether one more answer to this address fits its window, counting it when it does.
+bool within_budget(uint32_t address, uint64_t now_ms) {
+    for (auto it = budgets.begin(); it != budgets.end();) {
+        it = now_ms - it->second.window_ms >= kAnswerWindowMs ? budgets.erase(it) : std::next(it);
+    }
+    AnswerBudget& budget = budgets.try_emplace(address, AnswerBudget{now_ms, 0}).first->second;
+    if (budget.answered >= kAnswersPerWindow) {
+        return false;
+    }
+    ++budget.answered;
+    return true;
+}
 
 void answer_queries() {
-    uint8_t buffer[kQueryBuffer];
+    uint8_t        buffer[kQueryBuffer];
+    const uint64_t now_ms = plat::tick_count_ms();
     while (answer_socket != plat::kNoSocket) {
         uint32_t from = 0;
         uint16_t port = 0;
@@ -33,7 +58,8 @@ void answer_queries() {
         if (n < 0 || static_cast<size_t>(n) > sizeof buffer) {
             break;
         }
-        if (n >= 4 && std::memcmp(buffer, kQuery, 4) == 0 && !answer_text.empty()) {
+        if (n >= 4 && std::memcmp(buffer, kQuery, 4) == 0 && !answer_text.empty() &&
+            within_budget(from, now_ms)) {
             std::vector<uint8_t> datagram(kAnswer, kAnswer + 4);
             datagram.insert(datagram.end(), answer_text.begin(), answer_text.end());
             plat::socket_send_to(answer_socket, datagram.data(), datagram.size(), from, port);
@@ -190,6 +216,7 @@ void discovery_close_answer_socket() {
     plat::socket_close(answer_socket);
     answer_socket = plat::kNoSocket;
     answer_text.clear();
+    budgets.clear();
 }
 
 void discovery_poll() {

@@ -3,6 +3,7 @@
 // a handler reads every field first and then decides whether a short payload is worth acting on.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,16 +47,19 @@ public:
     size_t left() const { return overflow_ ? 0 : size_ - at_; }
 
 private:
+    // A number cut short by the end keeps the bytes that are there and reads the missing ones as 0: short
+    // frames that are acted on (a leave, a ping answer, a mode word) take the value their bytes give.
     uint64_t number(size_t n) {
-        if (overflow_ || n > size_ - at_) {
-            overflow_ = true;
+        if (overflow_) {
             return 0;
         }
-        uint64_t value = 0;
-        for (size_t i = 0; i < n; ++i) {
+        const size_t there = std::min(n, size_ - at_);
+        uint64_t     value = 0;
+        for (size_t i = 0; i < there; ++i) {
             value |= uint64_t{bytes_[at_ + i]} << (8 * i);
         }
-        at_ += n;
+        at_ += there;
+        overflow_ = there < n;
         return value;
     }
 

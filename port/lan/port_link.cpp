@@ -28,11 +28,10 @@ struct PortLinkConnection {
     uint64_t             opened_ns   = 0;
 };
 
-constexpr size_t   kReceiveChunk    = 16384;
-constexpr size_t   kCompactAfter    = 0x100000;
-constexpr uint64_t kRawReceiveCap   = 0x100000;
-constexpr int      kListenBacklog   = 16;
-constexpr size_t   kMostWaitSockets = 1024;
+constexpr size_t   kReceiveChunk  = 16384;
+constexpr size_t   kCompactAfter  = 0x100000;
+constexpr uint64_t kRawReceiveCap = 0x100000;
+constexpr int      kListenBacklog = 16;
 
 // The tables are process-wide, as the layer is: every walk goes in ascending id order.
 std::map<int32_t, PortLinkConnection> connections;
@@ -362,8 +361,9 @@ void net_poll() {
 void net_wait(int32_t ms) {
     std::vector<plat::Socket> read;
     std::vector<plat::Socket> write;
-    auto                      take = [](std::vector<plat::Socket>& set, plat::Socket s) {
-        if (s != plat::kNoSocket && set.size() < kMostWaitSockets) {
+    // poll() takes every socket: a room past 1,024 connections still wakes for each of them.
+    auto take = [](std::vector<plat::Socket>& set, plat::Socket s) {
+        if (s != plat::kNoSocket) {
             set.push_back(s);
         }
     };

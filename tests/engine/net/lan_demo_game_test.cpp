@@ -6,10 +6,13 @@
 // draws its screen after every frame, the creator draws nothing, and each watches from its own seat: what
 // only one copy shows must never fail the other's state checks. Every copy writes its digest of every
 // frame, the state checks it compared, the outcomes, its results and the game's statistics text at the
-// end; the test compares them.
+// end; the test compares them. The same game is also played through a relay that a third copy makes as the
+// room does for a match (its game number, its join token as password, its log name): the copies are pointed
+// at it as a room's launch points them, and the third copy reports what the room reads of its relay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -20,6 +23,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
 #include "engine/game/victory.h"
@@ -36,11 +40,12 @@
 #include "engine/net/net_slots.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
-#include "engine/game/game_seed.h"
 #include "engine/video/vidblit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "port/lan/port_link.h"
 #include "port/lan/port_relay.h"
+#include "port/lan/port_relay_host.h"
 #include "port/start/port_demo_game.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
@@ -55,11 +60,11 @@ namespace {
 
 using test_support::lan_copy_number;
 
-constexpr const char* kWatchMap    = "maps/demo/(4)Fen Watch.kxm";
-constexpr int         kCopies      = 2;
-constexpr uint32_t    kSeed        = 4;
-constexpr int32_t     kSpeed       = 6;
-constexpr uint32_t    kFrameCap    = 8000;
+constexpr const char* kWatchMap = "maps/demo/(4)Fen Watch.kxm";
+constexpr int         kCopies   = 2;
+constexpr uint32_t    kSeed     = 4;
+constexpr int32_t     kSpeed    = 6;
+constexpr uint32_t    kFrameCap = 8000;
 // Hang guards, not time bounds: the waits end as soon as the copies are there, and a loaded machine plays
 // the sanitizer build's game slowly. A copy stops playing a minute before the test gives up on it (within
 // ctest's ten minutes), so what it played is still reported.
@@ -69,6 +74,11 @@ constexpr int         kWatchSlot[] = {0, 3};
 constexpr const char* kOutVar      = "VANTRELL_TEST_LAN_OUT";
 const char* const     kNames[]     = {"Mirelle", "Tobin"};
 constexpr uint32_t    kUseMapType  = game_type_word(10, 0, 1);
+// The match a room would make: its game number, its join token, its log name.
+constexpr uint32_t    kRoomGame  = 0x1234ABCD;
+constexpr const char* kRoomToken = "t";
+constexpr const char* kRoomLog   = "match 3";
+constexpr int         kRoomCopy  = kCopies;  // the copy that stands in for the room
 
 int32_t still_clock() {
     return 1000;
@@ -127,6 +137,32 @@ struct Report : ReportHead {
     std::vector<uint64_t> digests;
 };
 
+// What the room reads of its match's relay while the game runs and at its end.
+struct RoomReport {
+    bool     made           = false;
+    bool     closed         = false;  // bit 3 of the mode word: the creating copy began the game
+    bool     deserted       = false;
+    uint32_t most_listed    = 0;
+    uint32_t agreed         = 0;
+    uint32_t differed       = 0;
+    uint32_t agreed_records = 0;  // handed over by relay_agreed_hashes
+    uint32_t dropped        = 0;
+    char     refusal[128]   = {};
+};
+
+// The words of a log, split at every character that is neither a letter, a digit nor an apostrophe.
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words(1);
+    for (const char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '\'') {
+            words.back() += c;
+        } else if (!words.back().empty()) {
+            words.emplace_back();
+        }
+    }
+    return words;
+}
+
 class LanDemoGame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -151,10 +187,34 @@ protected:
         set_local_player_name(kNames[k]);
         EXPECT_EQ(start_network_provider(kProviderLocalNetwork), 1);
         EXPECT_TRUE(netapi_register_event(2, &welcome));
-        if (k == 0) {
+        if (k == 0 && room_) {
+            // The room's launch: where its relay is, the match's game number and join token. The room may
+            // not listen yet when the copy starts: the creation is tried again until it does.
+            set_room_game("127.0.0.1", lan_port(), kRoomToken, kRoomGame, "Fen Watch", "");
+            const uint64_t until   = plat::tick_count_ms() + kLobbyMs;
+            uint32_t       created = 0;
+            while ((created = create_multiplayer_game_from_map(map_.c_str(), "Fen Watch", kUseMapType,
+                                                               kSpeed)) != kGameDescStarted &&
+                   plat::tick_count_ms() < until) {
+                plat::sleep_ms(50);
+            }
+            EXPECT_EQ(created, kGameDescStarted);
+        } else if (k == 0) {
             EXPECT_EQ(create_multiplayer_game_from_map(map_.c_str(), "Fen Watch", kUseMapType, kSpeed),
                       kGameDescStarted);
         } else {
+            if (room_) {
+                // The room launches the other seats once its relay reports the game made, with the texts the
+                // creating copy gave it.
+                std::vector<uint8_t> launch;
+                const uint64_t       until = plat::tick_count_ms() + kLobbyMs;
+                while (!plat::read_file(out_path("launch"), launch) && plat::tick_count_ms() < until) {
+                    plat::sleep_ms(20);
+                }
+                EXPECT_FALSE(launch.empty()) << "the room launched no joiner";
+                const std::string stats(launch.begin(), launch.end());
+                set_room_game("127.0.0.1", lan_port(), kRoomToken, kRoomGame, "Fen Watch", stats.c_str());
+            }
             std::optional<ListedGame> heard;
             const uint64_t            until = plat::tick_count_ms() + kLobbyMs;
             while (!heard && plat::tick_count_ms() < until) {
@@ -308,8 +368,48 @@ protected:
         std::vector<uint8_t> bytes(sizeof(ReportHead) + report.digests.size() * 8);
         std::memcpy(bytes.data(), static_cast<const ReportHead*>(&report), sizeof(ReportHead));
         std::memcpy(bytes.data() + sizeof(ReportHead), report.digests.data(), report.digests.size() * 8);
-        const std::string path = std::string(std::getenv(kOutVar)) + "/copy" + std::to_string(k) + ".bin";
-        ASSERT_TRUE(plat::write_file_atomic(path, bytes.data(), bytes.size()));
+        ASSERT_TRUE(plat::write_file_atomic(out_path("copy" + std::to_string(k) + ".bin"), bytes.data(),
+                                            bytes.size()));
+    }
+
+    static std::string out_path(const std::string& name) {
+        return std::string(std::getenv(kOutVar)) + "/" + name;
+    }
+
+    // The room's side of a match: it listens on the LAN port, makes the match's relay, hands it the first
+    // frame of every new connection, ticks it, launches the joiner once the game is made, and ends when the
+    // relay is deserted; then it destroys the relay as the room closes a match.
+    void serve_room() {
+        const uint64_t until = plat::tick_count_ms() + kCopiesMs;
+        ASSERT_TRUE(net_listen_lan());
+        PortRelayGame        relay = relay_create(kRoomGame, kRoomToken, kRoomLog);
+        std::vector<int32_t> fresh;
+        RoomReport           report;
+        while (!relay_is_deserted(relay) && plat::tick_count_ms() < until) {
+            net_poll();
+            for (int32_t id; (id = net_accept_lan()) >= 0;) {
+                fresh.push_back(id);
+            }
+            relay_pass_first_frames(relay, fresh);
+            relay_tick(relay);
+            if (relay.made && !report.made) {
+                report.made = true;
+                ASSERT_TRUE(plat::write_file_atomic(out_path("launch"), relay.game.statistics));
+            }
+            report.closed = report.closed || (relay.game.mode & kModeClosed) != 0;
+            report.agreed_records += static_cast<uint32_t>(relay_agreed_hashes(relay).size());
+            report.dropped += static_cast<uint32_t>(relay_dropped_names(relay).size());
+            report.most_listed =
+                std::max(report.most_listed, static_cast<uint32_t>(relay_player_list(relay).size()));
+            net_wait(5);
+        }
+        report.deserted = relay_is_deserted(relay);
+        report.agreed   = relay.agreed_count;
+        report.differed = relay.differed_count;
+        std::snprintf(report.refusal, sizeof report.refusal, "%s", relay.refusal_detail.c_str());
+        relay_destroy(relay);
+        net_shutdown();
+        ASSERT_TRUE(plat::write_file_atomic(out_path("room.bin"), &report, sizeof report));
     }
 
     // In the namespace copy, the copies' reports; elsewhere nothing.
@@ -321,7 +421,13 @@ protected:
                 ::setenv(kOutVar, out_->path().c_str(), 1);
             }
             const std::vector<int> codes =
-                test_support::run_copies(kCopies, kCopiesMs + 60000, [&](int k) { play_copy(k); });
+                test_support::run_copies(room_ ? kCopies + 1 : kCopies, kCopiesMs + 60000, [&](int k) {
+                    if (k == kRoomCopy) {
+                        serve_room();
+                    } else {
+                        play_copy(k);
+                    }
+                });
             if (lan_copy_number() >= 0) {
                 if (HasFailure()) {
                     std::exit(1);
@@ -342,6 +448,25 @@ protected:
                 }
                 reports.push_back(std::move(r));
             }
+            if (room_) {
+                EXPECT_EQ(codes[kRoomCopy], 0) << "the room failed (see above)";
+                std::vector<uint8_t> bytes;
+                if (plat::read_file(*out_ / "room.bin", bytes) && bytes.size() == sizeof(RoomReport)) {
+                    std::memcpy(&room_report_, bytes.data(), sizeof room_report_);
+                } else {
+                    ADD_FAILURE() << "the room wrote no report";
+                }
+                std::vector<uint8_t> log;
+                plat::read_file(data_ / "vantrell_lan.log", log);
+                lan_log_.assign(log.begin(), log.end());
+                for (const std::string& name : test_support::entries_below(data_.path())) {
+                    std::vector<uint8_t> bytes_of;
+                    plat::read_file(data_ / name, bytes_of);
+                    for (const std::string& word : words_of(std::string(bytes_of.begin(), bytes_of.end()))) {
+                        EXPECT_NE(word, kRoomToken) << "the join token shows in " << name;
+                    }
+                }
+            }
         });
         return reports;
     }
@@ -357,13 +482,16 @@ protected:
     DemoInstallSession                      session_;
     std::optional<test_support::TempFolder> out_;
     uint32_t                                drawn_frames_ = 0;
+    bool                                    room_         = false;
+    RoomReport                              room_report_;
+    std::string                             lan_log_;
 };
 
-TEST_F(LanDemoGame, TwoCopiesPlayAComputerGameInLockStepToItsEndWithEqualChecksResultsAndStatistics) {
-    const std::vector<Report> r = run_game();
-    if (!namespace_copy()) {
-        return;
-    }
+// The game both copies played: the same frames to the same end, every state check matched, the same
+// outcomes, results and statistics. `agreed` and `differed` are the counts of the relay that compared the
+// copies' state hashes.
+void expect_one_game(const std::vector<Report>& r, uint32_t agreed, uint32_t differed,
+                     uint32_t room_places = 0) {
     ASSERT_EQ(r.size(), 2u);
     // Both watched the same game to the same end, by the map's rules and long before the cap.
     EXPECT_EQ(r[0].frames, r[1].frames);
@@ -380,8 +508,8 @@ TEST_F(LanDemoGame, TwoCopiesPlayAComputerGameInLockStepToItsEndWithEqualChecksR
         EXPECT_GE(r[k].checks_matched, 2 * (r[k].frames - 8)) << "copy " << k;
     }
     // The relay compared the copies' state hashes every 120th frame and found them alike.
-    EXPECT_GE(r[0].agreed, r[0].frames / 120 - 1);
-    EXPECT_EQ(r[0].differed, 0u);
+    EXPECT_GE(agreed, r[0].frames / 120 - 1);
+    EXPECT_EQ(differed, 0u);
     // The same outcomes: one computer won, the other was beaten, both watchers saw it end (victory).
     for (int s = 0; s < 8; ++s) {
         EXPECT_EQ(r[0].outcomes[s], r[1].outcomes[s]) << "slot " << s;
@@ -417,8 +545,55 @@ TEST_F(LanDemoGame, TwoCopiesPlayAComputerGameInLockStepToItsEndWithEqualChecksR
         << r[1].own_settings;
     EXPECT_EQ(joined.players, 1);
     joined.players = parsed.players;
+    if (room_places != 0) {
+        // A room's listing carries only its launch's texts: the places are the most a relay seats.
+        EXPECT_EQ(joined.places, room_places);
+        joined.places = parsed.places;
+    }
     EXPECT_EQ(std::memcmp(&joined, &parsed, sizeof joined), 0)
         << r[1].own_settings << " against " << r[0].advertised;
+}
+
+TEST_F(LanDemoGame, TwoCopiesPlayAComputerGameInLockStepToItsEndWithEqualChecksResultsAndStatistics) {
+    const std::vector<Report> r = run_game();
+    if (!namespace_copy()) {
+        return;
+    }
+    ASSERT_EQ(r.size(), 2u);
+    expect_one_game(r, r[0].agreed, r[0].differed);
+}
+
+// A relay made as the room makes a match's: the creating copy makes the game on it with the match's game
+// number and join token, the joiner joins when the room launches it, and the game plays as on a relay the
+// creating copy hosts. The room sees the game made, begun and deserted, both players listed, nobody dropped;
+// its log lines carry the match's name, and the join token is in no file the copies and the room wrote.
+TEST_F(LanDemoGame, TwoCopiesPlayAComputerGameThroughARelayTheRoomMade) {
+    room_                       = true;
+    const std::vector<Report> r = run_game();
+    if (!namespace_copy()) {
+        return;
+    }
+    ASSERT_EQ(r.size(), 2u);
+    expect_one_game(r, room_report_.agreed, room_report_.differed, kRelayMostPlayers);
+    EXPECT_EQ(r[0].agreed + r[0].differed, 0u) << "the creating copy hosted no relay";
+    EXPECT_TRUE(room_report_.made);
+    EXPECT_TRUE(room_report_.closed);
+    EXPECT_TRUE(room_report_.deserted);
+    EXPECT_EQ(room_report_.most_listed, 2u);
+    EXPECT_EQ(room_report_.dropped, 0u);
+    EXPECT_STREQ(room_report_.refusal, "");
+    EXPECT_GE(room_report_.agreed_records, room_report_.agreed);
+    EXPECT_NE(lan_log_.find("match 3: game \"Fen Watch\" for 2 players, made by Mirelle; mode 0x"),
+              std::string::npos)
+        << lan_log_;
+    EXPECT_NE(lan_log_.find("match 3: Tobin joins as player 1 from step 0"), std::string::npos) << lan_log_;
+    EXPECT_NE(lan_log_.find("match 3: the players agree at frame 120\n"), std::string::npos) << lan_log_;
+    EXPECT_NE(lan_log_.find("match 3: the state hashes agreed at " + std::to_string(room_report_.agreed) +
+                            " frames and differed at 0"),
+              std::string::npos)
+        << lan_log_;
+    EXPECT_NE(lan_log_.find(", the room's"), std::string::npos) << lan_log_;
+    EXPECT_EQ(lan_log_.find("relay: "), std::string::npos) << "no copy hosted a relay of its own";
 }
 
 }  // namespace

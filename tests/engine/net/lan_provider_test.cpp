@@ -117,16 +117,16 @@ protected:
 
 /*
 ==========
-scripted_handshake
+scripted_relay
 
 A relay in a forked copy of this program, on a loopback listener of its own: it accepts one connection,
 writes the first frame it gets into `request_file` (type, then payload), answers with one frame of `type`
-(0: closes without answering) and ends. The parent joins the room game it names and waits for the copy
-by its pid.
+(0: closes without answering) and ends. The parent makes its call with the relay's port (a join or a
+creation of the room game there) and waits for the copy by its pid.
 ==========
 */
-bool scripted_join(uint8_t type, const Bytes& answer, const std::string& request_file, uint32_t& own,
-                   const char* password = "") {
+template <typename Call>
+bool scripted_relay(uint8_t type, const Bytes& answer, const std::string& request_file, Call&& call) {
     uint16_t      port     = 0;
     const int32_t listener = net_listen_loopback(port);
     EXPECT_GE(listener, 0);
@@ -148,11 +148,18 @@ bool scripted_join(uint8_t type, const Bytes& answer, const std::string& request
         ::_exit(0);
     }
     net_close_listener(listener);
-    set_room_game("127.0.0.1", port, "room-token", 0x51u, "Cinder Flats", "stats");
-    const bool joined = netapi_join_game(0x51u, 0, password, "Tobin", "quiet", &own);
+    const bool done   = call(port);
     int        status = 0;
     EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    return joined;
+    return done;
+}
+
+bool scripted_join(uint8_t type, const Bytes& answer, const std::string& request_file, uint32_t& own,
+                   const char* password = "") {
+    return scripted_relay(type, answer, request_file, [&](uint16_t port) {
+        set_room_game("127.0.0.1", port, "room-token", 0x51u, "Cinder Flats", "stats");
+        return netapi_join_game(0x51u, 0, password, "Tobin", "quiet", &own);
+    });
 }
 
 TEST_F(LanProvider, TheJoinHandshakeTakesAnAdmissionAndReportsEveryOtherAnswer) {
@@ -231,6 +238,63 @@ TEST_F(LanProvider, TheJoinHandshakeTakesAnAdmissionAndReportsEveryOtherAnswer) 
         EXPECT_EQ(got.game_number, 0x51u);
         netapi_leave_game(3);
     }
+}
+
+// A copy pointed at a room's relay lists only the room's game, and creates it there with the match's game
+// number and the join token in its request's head, the game's own password in the body; it hosts no relay
+// and answers no discovery.
+TEST_F(LanProvider, ARoomsGameIsTheOnlyOneListedAndIsCreatedWithTheMatchsNumberAndToken) {
+    const std::string file = tmp_ / "request.bin";
+    uint32_t          own  = kNoNetSlot;
+    const bool        made =
+        scripted_relay(kRelayAdmitted, admission(0, {{0, "Mirelle"}}), file, [&](uint16_t port) {
+            set_room_game("127.0.0.1", port, "room-token", 0x1234ABCD, "Cinder Flats", "melee stats");
+            std::vector<NetGameListing>         listed;
+            static std::vector<NetGameListing>* into = nullptr;
+            into                                     = &listed;
+            uint32_t count                           = 0;
+            EXPECT_TRUE(netapi_enum_games(
+                0, 0,
+                [](const NetGameListing* l) {
+                    into->push_back(*l);
+                    return true;
+                },
+                &count));
+            EXPECT_EQ(listed.size(), 1u);
+            if (!listed.empty()) {
+                EXPECT_EQ(listed[0].game_id, 0x1234ABCDu);
+                EXPECT_STREQ(listed[0].name, "Cinder Flats");
+                EXPECT_STREQ(listed[0].stats, "melee stats");
+            }
+            return netapi_create_game("Cinder Flats", "ash", "melee stats", 0x10, nullptr, 0, 12, "Mirelle",
+                                      "", &own);
+        });
+    ASSERT_TRUE(made);
+    EXPECT_EQ(own, 0u);
+    EXPECT_TRUE(lan_is_creator());
+    EXPECT_EQ(lan_hosted_relay(), nullptr);
+    Bytes request;
+    ASSERT_TRUE(plat::read_file(file, request));
+    ASSERT_FALSE(request.empty());
+    EXPECT_EQ(request[0], kRelayCreate);
+    PortLanReader       r(request.data() + 1, request.size() - 1);
+    PortRelayRequest    head;
+    PortRelayCreateBody body;
+    relay_read_request(r, head);
+    relay_read_create_body(r, body);
+    EXPECT_FALSE(r.overflow());
+    EXPECT_EQ(head.password, "room-token");
+    EXPECT_EQ(head.game_number, 0x1234ABCDu);
+    EXPECT_EQ(body.game_password, "ash");
+    EXPECT_EQ(body.mode, 0x10u | kModeMadeByCreator | kModePassword);
+    EXPECT_EQ(body.players, kRelayMostPlayers);
+    const std::string log = lan_log();
+    // The line gives the game as the relay's admission described it.
+    EXPECT_NE(log.find("creator: game \"Cinder Flats\" for 4 players, as Mirelle; mode 0x4, the room's\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("room-token"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ash"), std::string::npos) << log;
 }
 
 TEST_F(LanProvider, AJoinThatCannotStartTouchesNoNetwork) {
@@ -389,6 +453,12 @@ TEST_F(LanRelayFrames, MalformedFramesChangeNothing) {
         Bytes       payload;
     } frames[] = {
         {"a step cut short", kRelayStep, Bytes(whole.begin(), whole.end() - 1)},
+        {"a step cut in its leave notices", kRelayStep,
+         [] {
+             Bytes b = step(1, {{0, {5}}, {1, {5}}}, {{0, kLanLeaveReason}});
+             b.resize(b.size() - 2);
+             return b;
+         }()},
         {"a step with two turns of one slot", kRelayStep, step(1, {{0, {5}}, {0, {5}}})},
         {"a step with a turn of slot 9", kRelayStep, step(1, {{9, {5}}})},
         {"a turn longer than its step", kRelayStep,
@@ -422,6 +492,18 @@ TEST_F(LanRelayFrames, MalformedFramesChangeNothing) {
         netapi_player_info(&lowest, &highest, &count);
         EXPECT_EQ(count, 2u);
     }
+    // A ping cut short is answered with the very bytes it had.
+    relay(kRelayPing, Bytes{0x01, 0x02});
+    lan_test::Frame answer;
+    ASSERT_TRUE(poll_until([&] {
+        uint32_t       sender = 0;
+        const uint8_t* data   = nullptr;
+        uint32_t       length = 0;
+        netapi_receive_message(&sender, &data, &length);
+        return net_read_frame(pair_->accepted, answer.type, answer.payload);
+    }));
+    EXPECT_EQ(answer.type, kRelayPingAnswer);
+    EXPECT_EQ(answer.payload, (Bytes{0x01, 0x02}));
     // Short status and mode frames read their missing bytes as 0.
     relay(kRelayStatus, Bytes{0x01, 0x2C});
     relay(kRelayMode, Bytes{0x0C});

@@ -1,5 +1,8 @@
 // Discovery broadcasts, so its tests run only inside a network namespace of their own (unshare -rn: a new
-// user and network namespace holding nothing but a loopback device), never on the host's network.
+// user and network namespace holding nothing but a loopback device, and the veth pair a test adds there),
+// never on the host's network.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +64,66 @@ std::vector<PortDiscoveryAnswer> gather(int32_t ms, size_t expected = 0) {
     return all;
 }
 
+// Inside the test's namespace: a veth pair (10.77.0.1 and 10.77.0.2) up, with the route broadcasts take.
+// The commands are fixed text: nothing from outside reaches the shell.
+bool add_veth_pair() {
+    for (const char* command : {"ip link add vt0 type veth peer name vt1", "ip addr add 10.77.0.1/24 dev vt0",
+                                "ip addr add 10.77.0.2/24 dev vt1", "ip link set vt0 up",
+                                "ip link set vt1 up", "ip route add default dev vt0"}) {
+        const std::string line = std::string("/usr/sbin/") + command;
+        if (std::system(line.c_str()) != 0) {
+            ADD_FAILURE() << "failed: " << line;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+// With a network beside the loopback device a broadcast query reaches a room listening on every address; a
+// room bound to the loopback address alone never hears the broadcast and is found by the copy of the query
+// sent to 127.0.0.1.
+TEST(LanDiscovery, ABroadcastFindsARoomOnTheNetworkAndTheLoopbackCopyOneThatBroadcastsMiss) {
+    if (::access("/usr/sbin/ip", X_OK) != 0 && std::getenv(test_support::kNamespaceMark) == nullptr) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("ip (iproute2) is missing");
+    }
+    run_in_network_namespace([] {
+        ASSERT_TRUE(add_veth_pair());
+        ::setenv("VANTRELL_LAN_PORT", "7000", 1);
+        ::unsetenv("VANTRELL_LAN_HOSTS");
+        const std::vector<uint8_t> body = discovery_game_body(sample_game(0xB0A5));
+        struct Case {
+            const char* bind;  // null: every address
+            size_t      answers;
+            bool        from_loopback_only;
+        };
+        const Case cases[] = {{nullptr, 2, false}, {"127.0.0.1", 1, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.bind != nullptr ? c.bind : "every address");
+            if (c.bind != nullptr) {
+                ::setenv("VANTRELL_LAN_BIND", c.bind, 1);
+            } else {
+                ::unsetenv("VANTRELL_LAN_BIND");
+            }
+            ASSERT_TRUE(net_listen_lan());
+            discovery_set_answer(body);
+            discovery_query();
+            const std::vector<PortDiscoveryAnswer> answers = gather(300, c.answers);
+            EXPECT_EQ(answers.size(), c.answers);
+            size_t from_loopback = 0;
+            for (const PortDiscoveryAnswer& a : answers) {
+                EXPECT_EQ(a.body, body);
+                from_loopback += is_loopback_address(a.sender) ? 1 : 0;
+            }
+            EXPECT_EQ(from_loopback == answers.size(), c.from_loopback_only);
+            EXPECT_GE(from_loopback, 1u);
+            net_stop_lan_listen();
+        }
+        ::unsetenv("VANTRELL_LAN_BIND");
+        net_shutdown();
+    });
+}
 
 TEST(LanDiscovery, ARoomAnswersQueriesOnItsPortMinusOneAndHostsAreQueriedToo) {
     run_in_network_namespace([] {
@@ -230,18 +292,108 @@ TEST(LanDiscovery, AHostedGameIsFoundJoinedAndFallsSilentWhenClosed) {
         entry = heard(300);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->game.players_in, 2);
+        const uint32_t address = entry->address;
+
+        // Every slot taken: silent within the half second; a slot freed again: answered again.
+        const auto settle = [&] {
+            poll_until(
+                [&] {
+                    host.pass();
+                    return false;
+                },
+                600);
+        };
+        PortRelayRequest last;
+        last.name = "Oriel";
+        PortLanWriter last_join;
+        relay_write_request(last_join, last);
+        const int32_t third = net_connect(address, 7000, 2000);
+        net_send_frame(third, kRelayJoin, last_join.data());
+        ASSERT_TRUE(poll_until([&] {
+            host.pass();
+            return relay_player_count(host.relay()) == 3;
+        }));
+        settle();
+        EXPECT_EQ(heard(300), nullptr) << "a full game answers nobody";
+        net_close(third);
+        ASSERT_TRUE(poll_until([&] {
+            host.pass();
+            return relay_player_count(host.relay()) == 2;
+        }));
+        settle();
+        entry = heard(300);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->game.players_in, 2);
 
         net_send_frame(creator, kRelayMode, std::vector<uint8_t>{kModeMadeByCreator | kModeClosed, 0, 0, 0});
-        poll_until(
-            [&] {
-                host.pass();
-                return false;
-            },
-            600);
+        settle();
         EXPECT_EQ(heard(300), nullptr);
         net_close(creator);
         net_close(second);
         host.stop();
+        net_shutdown();
+    });
+}
+
+// A forged flood of queries must not turn the answer socket into an amplifier: each source address gets at
+// most 10 answers a second, another address its own 10, and a finder querying every 500 ms is answered
+// every time.
+TEST(LanDiscovery, AnswersToOneAddressAreBoundedToTenASecond) {
+    run_in_network_namespace([] {
+        ::setenv("VANTRELL_LAN_PORT", "7000", 1);
+        ASSERT_TRUE(net_listen_lan());
+        discovery_set_answer(discovery_game_body(sample_game(0xF100D)));
+        uint32_t second_address = 0;
+        ASSERT_TRUE(parse_ipv4("127.0.0.2", second_address));
+        plat::Socket flooder = plat::socket_open_udp();
+        plat::Socket other   = plat::socket_open_udp();
+        ASSERT_TRUE(plat::socket_bind(flooder, lan_test::loopback(), 0));
+        ASSERT_TRUE(plat::socket_bind(other, second_address, 0));
+        const auto answers_to = [](plat::Socket s) {
+            int      count = 0;
+            uint8_t  buffer[2048];
+            uint32_t from = 0;
+            uint16_t port = 0;
+            while (plat::socket_receive_from(s, buffer, sizeof buffer, from, port) > 4) {
+                ++count;
+            }
+            return count;
+        };
+        // All 50 wait in the socket's buffer, so one pass of the link layer reads them within one window.
+        for (int i = 0; i < 50; ++i) {
+            plat::socket_send_to(flooder, "VQLQ", 4, lan_test::loopback(), 6999);
+        }
+        for (int i = 0; i < 3; ++i) {
+            plat::socket_send_to(other, "VQLQ", 4, lan_test::loopback(), 6999);
+        }
+        int flooded = 0;
+        int others  = 0;
+        poll_until([&] {
+            flooded += answers_to(flooder);
+            others += answers_to(other);
+            return flooded >= 10 && others >= 3;
+        });
+        // Let any answer too many arrive before counting.
+        poll_until(
+            [&] {
+                flooded += answers_to(flooder);
+                return false;
+            },
+            200);
+        EXPECT_EQ(flooded, 10);
+        EXPECT_EQ(others, 3);
+
+        // A finder's pace: once its window is over, each query is answered again.
+        for (int round = 0; round < 3; ++round) {
+            const uint64_t since = plat::tick_count_ms();
+            poll_until([&] { return plat::tick_count_ms() - since > 1000; }, 3000);
+            plat::socket_send_to(flooder, "VQLQ", 4, lan_test::loopback(), 6999);
+            int got = 0;
+            EXPECT_TRUE(poll_until([&] { return (got += answers_to(flooder)) >= 1; })) << "round " << round;
+            EXPECT_EQ(got, 1);
+        }
+        plat::socket_close(flooder);
+        plat::socket_close(other);
         net_shutdown();
     });
 }

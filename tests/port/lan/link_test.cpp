@@ -1,4 +1,8 @@
+#include <fcntl.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,30 @@ TEST(LinkLayer, AFrameSplitOverManySendsComesOnlyWhenWhole) {
     Frame f = next_frame(pair.accepted);
     EXPECT_EQ(f.type, 12);
     EXPECT_EQ(f.payload, (std::vector<uint8_t>{7, 8, 9}));
+
+    // Several frames in one piece come one per read, in order; the bytes behind them wait for the rest.
+    std::vector<uint8_t> piece;
+    for (uint8_t type : {21, 22, 23}) {
+        std::vector<uint8_t> h = header(2, type);
+        piece.insert(piece.end(), h.begin(), h.end());
+        piece.push_back(static_cast<uint8_t>(type * 2));
+    }
+    std::vector<uint8_t> h = header(3, 24);
+    piece.insert(piece.end(), h.begin(), h.end());
+    piece.push_back(1);
+    net_send_raw(pair.outgoing, piece.data(), piece.size());
+    for (uint8_t type : {21, 22, 23}) {
+        Frame g = next_frame(pair.accepted);
+        EXPECT_EQ(g.type, type);
+        EXPECT_EQ(g.payload, (std::vector<uint8_t>{static_cast<uint8_t>(type * 2)}));
+    }
+    uint8_t              type = 0;
+    std::vector<uint8_t> payload;
+    EXPECT_FALSE(net_read_frame(pair.accepted, type, payload));
+    net_send_raw(pair.outgoing, piece.data(), 1);
+    Frame last = next_frame(pair.accepted);
+    EXPECT_EQ(last.type, 24);
+    EXPECT_EQ(last.payload, (std::vector<uint8_t>{1, piece[0]}));
 }
 
 // The length field decides: a frame within the connection's limit passes, a zero or too long one breaks
@@ -84,8 +112,14 @@ TEST(LinkLayer, LengthsOutsideTheLimitBreakTheConnection) {
         bool     accepted;
     };
     const Case cases[] = {
-        {0, false, false},     {0x10000, false, true},       {0x10001, false, false},
-        {0x10001, true, true}, {0x4000000 + 1, true, false}, {0xFFFFFFFF, false, false},
+        {0, false, false},
+        {0x10000, false, true},
+        {0x10001, false, false},
+        {1, false, true},
+        {0x10001, true, true},
+        {0x4000000, true, true},
+        {0x4000000 + 1, true, false},
+        {0xFFFFFFFF, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "length " << c.length << (c.raise ? " after raising" : ""));
@@ -102,7 +136,7 @@ TEST(LinkLayer, LengthsOutsideTheLimitBreakTheConnection) {
         Frame first = next_frame(pair.accepted);
         EXPECT_EQ(first.type, 3);
         if (c.accepted) {
-            Frame f = next_frame(pair.accepted, 5000);
+            Frame f = next_frame(pair.accepted, 60000);
             EXPECT_EQ(f.type, 6);
             EXPECT_EQ(f.payload.size(), c.length - 1);
             EXPECT_TRUE(net_is_open(pair.accepted));
@@ -245,6 +279,123 @@ TEST(LinkLayer, AddressesParseFormatAndNameLoopbackPeers) {
     }
     net_close_listener(listener);
     EXPECT_EQ(net_accept(listener), -1);
+}
+
+// With nothing to wait on the wait still lasts its time; with sockets it lasts no longer than asked when one
+// is ready.
+TEST(LinkLayer, AWaitLastsItsTimeOrUntilASocketIsReady) {
+    const auto t0 = std::chrono::steady_clock::now();
+    net_wait(5);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(5));
+    LinkPair pair;
+    net_send_frame(pair.outgoing, 1, {1});
+    const auto t1 = std::chrono::steady_clock::now();
+    net_wait(60000);  // the frame makes the accepted end readable: the wait ends at once
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::seconds(30));
+    EXPECT_EQ(next_frame(pair.accepted).type, 1);
+}
+
+// The computer's name as the kernel has it; the local address from VANTRELL_LAN_BIND when it is a dotted
+// address other than 0.0.0.0, else the address a socket towards the LAN would use, never 0.
+TEST(LinkLayer, TheHostNameAndTheLocalAddress) {
+    std::ifstream kernel("/proc/sys/kernel/hostname");  // its size reads as 0: a stream takes it whole
+    std::string   name;
+    ASSERT_TRUE(std::getline(kernel, name));
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(host_name(), name);
+
+    uint32_t routed = 0;
+    ::unsetenv("VANTRELL_LAN_BIND");
+    routed = lan_local_address();
+    EXPECT_NE(routed, 0u);
+    struct Case {
+        const char* bind;
+        const char* address;  // null: the routed one
+    };
+    const Case cases[] = {{"10.1.2.3", "10.1.2.3"}, {"0.0.0.0", nullptr}, {"lan", nullptr}, {"", nullptr}};
+    for (const Case& c : cases) {
+        ::setenv("VANTRELL_LAN_BIND", c.bind, 1);
+        uint32_t want = routed;
+        if (c.address != nullptr) {
+            parse_ipv4(c.address, want);
+        }
+        EXPECT_EQ(format_ipv4(lan_local_address()), format_ipv4(want)) << c.bind;
+    }
+    ::unsetenv("VANTRELL_LAN_BIND");
+
+    // A connection counts as fresh for its grace only while it is open.
+    LinkPair pair;
+    EXPECT_TRUE(net_opened_within(pair.accepted, 10000));
+    EXPECT_FALSE(net_opened_within(pair.accepted, 0));
+    EXPECT_FALSE(net_opened_within(-3, 10000));
+    net_close(pair.accepted);
+    EXPECT_FALSE(net_opened_within(pair.accepted, 10000));
+}
+
+// A room starts copies of the program: none may inherit a socket of the link layer (its listeners and its
+// connections), or a child would hold the room's port after the room ended.
+TEST(LinkLayer, NoSocketIsInheritedByAStartedProgram) {
+    LinkPair pair;
+    LinkPair raw(kListenRaw);
+    size_t   sockets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code   error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.rfind("socket:", 0) != 0) {
+            continue;
+        }
+        const int fd = std::stoi(entry.path().filename().string());
+        ++sockets;
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "socket " << fd << " would be inherited";
+    }
+    EXPECT_GE(sockets, 6u) << "two listeners and four connections";
+}
+
+// The table holds at most 512 connections when accepting (outgoing ones count but are never refused): the
+// one accepted beyond is closed at once and never seen, and once an entry is gone accepting works again.
+TEST(LinkLayer, AcceptingStopsAtFiveHundredAndTwelveConnections) {
+    const size_t         before   = net_connection_count();
+    uint16_t             port     = 0;
+    const int32_t        listener = net_listen_loopback(port);
+    std::vector<int32_t> ids;
+    auto                 accept_one = [&] {
+        int32_t id = -1;
+        poll_until([&] { return (id = net_accept(listener)) >= 0; }, 200);
+        return id;
+    };
+    while (net_connection_count() + 1 < kLinkMaxConnections) {
+        ids.push_back(net_connect(lan_test::loopback(), port, 2000));
+        ASSERT_GE(ids.back(), 0);
+        const int32_t accepted = accept_one();
+        ASSERT_GE(accepted, 0) << "at " << net_connection_count() << " connections";
+        ids.push_back(accepted);
+    }
+    if (net_connection_count() < kLinkMaxConnections) {
+        ids.push_back(net_connect(lan_test::loopback(), port, 2000));  // outgoing: taken beyond any count
+    }
+    ASSERT_EQ(net_connection_count(), kLinkMaxConnections);
+    const int32_t refused = net_connect(lan_test::loopback(), port, 2000);
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(accept_one(), -1);
+    EXPECT_EQ(net_connection_count(), kLinkMaxConnections + 1);
+    EXPECT_TRUE(poll_until([&] { return !net_is_open(refused); })) << "the refused end was closed";
+    net_wait(0);  // every socket goes to the wait, however many
+    // Room for the next outgoing end and the one accepted for it.
+    net_close(refused);
+    for (int i = 0; i < 2; ++i) {
+        net_close(ids.back());
+        ids.pop_back();
+    }
+    const int32_t later = net_connect(lan_test::loopback(), port, 2000);
+    const int32_t taken = accept_one();
+    EXPECT_GE(taken, 0);
+    ids.push_back(later);
+    ids.push_back(taken);
+    for (int32_t id : ids) {
+        net_close(id);
+    }
+    net_close_listener(listener);
+    EXPECT_TRUE(poll_until([&] { return net_connection_count() == before; }));
 }
 
 TEST(LinkLayer, ConnectingToNothingFailsWithinItsTimeout) {

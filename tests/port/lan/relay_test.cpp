@@ -28,9 +28,10 @@ struct RelayHost {
     uint16_t             port     = 0;
     PortRelayGame        relay;
     std::vector<int32_t> fresh;
-    explicit RelayHost(const std::string& password = "") {
+    explicit RelayHost(const std::string& password = "", uint32_t game_number = 0xC0FFEE,
+                       const std::string& log_name = "relay") {
         listener = net_listen_loopback(port);
-        relay    = relay_create(0xC0FFEE, password, "relay");
+        relay    = relay_create(game_number, password, log_name);
     }
     ~RelayHost() {
         relay_destroy(relay);
@@ -50,10 +51,11 @@ struct RelayHost {
 };
 
 std::vector<uint8_t> request(uint8_t type, const std::string& name, const std::string& password = "",
-                             uint32_t players = 3) {
+                             uint32_t players = 3, uint32_t game_number = 0) {
     PortRelayRequest head;
-    head.name     = name;
-    head.password = password;
+    head.name        = name;
+    head.password    = password;
+    head.game_number = game_number;
     PortLanWriter w;
     relay_write_request(w, head);
     if (type == kRelayCreate) {
@@ -349,9 +351,12 @@ TEST(GameRelay, RuleBreakersAndSilentPlayersAreDropped) {
     ASSERT_TRUE(run(host, {&creator, &first, &second}, [&] { return relay_player_count(host.relay) == 3; }));
 
     // 256 queued turns are allowed, the 257th drops the sender; so does a turn over 16,384 bytes.
-    for (int i = 0; i < 257; ++i) {
+    for (int i = 0; i < 256; ++i) {
         send_turn(second, {static_cast<uint8_t>(i)});
     }
+    ASSERT_TRUE(run(host, {&creator, &first}, [&] { return host.relay.slots[2].turns.size() == 256; }));
+    EXPECT_TRUE(host.relay.slots[2].used);
+    send_turn(second, {0});
     ASSERT_TRUE(run(host, {&creator, &first}, [&] { return !host.relay.slots[2].used; }));
     EXPECT_EQ(relay_dropped_names(host.relay), (std::vector<std::string>{"Oriel"}));
     send_turn(first, std::vector<uint8_t>(16385, 1));
@@ -642,4 +647,117 @@ TEST(StateHashAgreement, AgreementsAreLoggedAtTheFirstAndEveryTwentyFifthAndALon
     const std::string lone = lan_log(data).substr(before);
     EXPECT_EQ(lone.find("state hashes agreed"), std::string::npos) << lone;
     EXPECT_EQ(lone.find("agree at frame"), std::string::npos) << lone;
+}
+
+// A relay made as the room makes one for a match: its game number, the match's join token as password, the
+// log name "match " and the number. What the room reads of it: made, who plays and whom the game waits for,
+// bit 3 of the mode word, the names dropped, deserted; and at its end the summary line.
+TEST(GameRelay, ARelayTheRoomMakesForAMatchShowsTheRoomItsGame) {
+    test_support::TestDataFolder data;
+    RelayHost                    room("t", 0x1234ABCD, "match 3");
+    EXPECT_EQ(room.relay.game_number, 0x1234ABCDu);
+    Copy creator(room, kRelayCreate, request(kRelayCreate, "Mirelle", "t", 3, 0x1234ABCD));
+    ASSERT_TRUE(run(room, {&creator}, [&] { return room.relay.made; }));
+    EXPECT_FALSE(relay_is_deserted(room.relay));
+    Copy stranger(room, kRelayJoin, request(kRelayJoin, "Oriel", "", 3, 0x1234ABCD));
+    Copy joiner(room, kRelayJoin, request(kRelayJoin, "Tavish", "t", 3, 0x1234ABCD));
+    ASSERT_TRUE(run(room, {&creator, &joiner, &stranger}, [&] {
+        return relay_player_count(room.relay) == 2 && !stranger.of(kRelayRefused).empty();
+    }));
+    EXPECT_EQ(room.relay.refusal_detail, "") << "a wrong token is no other version";
+
+    // Whom the game waits for: nobody until a second has passed since the last step, then every player
+    // without a queued turn, as the last status said.
+    send_turn(creator, {1});
+    send_turn(joiner, {2});
+    send_turn(creator, {3});
+    ASSERT_TRUE(run(room, {&creator, &joiner},
+                    [&] { return room.relay.step == 1 && !room.relay.slots[0].turns.empty(); }));
+    relay_tick_at(room.relay, room.relay.last_step_ms + 999);
+    for (const PortRelayListedPlayer& p : relay_player_list(room.relay)) {
+        EXPECT_FALSE(p.waiting) << p.name;
+    }
+    relay_tick_at(room.relay, room.relay.last_step_ms + 1600);
+    const std::vector<PortRelayListedPlayer> listed = relay_player_list(room.relay);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].slot, 0);
+    EXPECT_EQ(listed[0].name, "Mirelle");
+    EXPECT_FALSE(listed[0].waiting) << "its turn is queued";
+    EXPECT_EQ(listed[1].slot, 1);
+    EXPECT_EQ(listed[1].name, "Tavish");
+    EXPECT_TRUE(listed[1].waiting);
+
+    // A joiner may drop a player the game waits for; the room learns the name.
+    Copy third(room, kRelayJoin, request(kRelayJoin, "Oswin", "t", 3, 0x1234ABCD));
+    ASSERT_TRUE(run(room, {&creator, &joiner, &third}, [&] { return relay_player_count(room.relay) == 3; }));
+    relay_tick_at(room.relay, room.relay.last_step_ms + 2200);
+    ASSERT_TRUE(relay_player_list(room.relay)[1].waiting);
+    PortLanWriter drop;
+    drop.u8(1).u32(kLeaveDropped);
+    net_send_frame(third.id, kRelayDrop, drop.data());
+    ASSERT_TRUE(run(room, {&creator, &third}, [&] { return !room.relay.slots[1].used; }));
+    EXPECT_EQ(relay_dropped_names(room.relay), (std::vector<std::string>{"Tavish"}));
+    EXPECT_TRUE(relay_dropped_names(room.relay).empty()) << "handed over once";
+
+    // The creating copy begins the game: bit 3, and no more joins.
+    net_send_frame(creator.id, kRelayMode, std::vector<uint8_t>{kModeMadeByCreator | kModeClosed, 0, 0, 0});
+    ASSERT_TRUE(run(room, {&creator, &third}, [&] { return (room.relay.game.mode & kModeClosed) != 0; }));
+    Copy late(room, kRelayJoin, request(kRelayJoin, "Brannoch", "t", 3, 0x1234ABCD));
+    ASSERT_TRUE(run(room, {&late}, [&] { return !late.of(kRelayRefused).empty(); }));
+    const Frame   refusal = late.of(kRelayRefused)[0];
+    PortLanReader refused(refusal.payload);
+    EXPECT_EQ(refused.u32(), kRelayFullCode);
+
+    // The room ends the match: every listed player leaves with 0x40000001, nobody counts as dropped, and
+    // the relay is deserted.
+    for (const PortRelayListedPlayer& p : relay_player_list(room.relay)) {
+        relay_leave(room.relay, p.slot, kLeaveMatchEnded);
+    }
+    EXPECT_TRUE(relay_is_deserted(room.relay));
+    EXPECT_TRUE(relay_dropped_names(room.relay).empty());
+    room.relay.agreed_count = 4;  // as the agreement counted them
+    relay_destroy(room.relay);
+    room.relay.agreed_count = 0;  // the host's own destroy writes no second line
+
+    const std::string log = lan_log(data);
+    EXPECT_NE(log.find("match 3: game \"Ashfall Crossing\" for 3 players, made by Mirelle; mode 0x5\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("match 3: a join refused: the password\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("match 3: Tavish joins as player 1 from step 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("match 3: player 0 (Mirelle) out from step 1, reason 0x40000001\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("match 3: the state hashes agreed at 4 frames and differed at 0\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(occurrences(log, "state hashes agreed"), 1u) << log;
+    for (const std::string& word : {std::string(" t "), std::string("\"t\""), std::string(": t\n")}) {
+        EXPECT_EQ(log.find(word), std::string::npos) << "the join token shows in the log: " << log;
+    }
+}
+
+// Edges of the first frame and of the frames that follow: a game for nobody admits no joiner; a ping
+// answer, a mode word and a leave cut short are acted on with their missing bytes read as 0.
+TEST(GameRelay, AGameForNoneAdmitsNoJoinerAndShortFramesReadTheirMissingBytesAsZero) {
+    test_support::TestDataFolder data;
+    for (const uint32_t players : {0u, 1u}) {
+        SCOPED_TRACE(players);
+        RelayHost host;
+        Copy      creator(host, kRelayCreate, request(kRelayCreate, "Mirelle", "", players));
+        ASSERT_TRUE(run(host, {&creator}, [&] { return host.relay.made; }));
+        Copy joiner(host, kRelayJoin, request(kRelayJoin, "Tavish"));
+        ASSERT_TRUE(run(host, {&creator, &joiner}, [&] { return !joiner.of(kRelayRefused).empty(); }));
+        const Frame   refusal = joiner.of(kRelayRefused)[0];
+        PortLanReader r(refusal.payload);
+        EXPECT_EQ(r.u32(), kRelayFullCode);
+        EXPECT_EQ(relay_player_count(host.relay), 1u);
+
+        relay_handle_frame(host.relay, 0, kRelayPingAnswer, {0x10, 0x00}, 0x20010);
+        EXPECT_EQ(host.relay.slots[0].round_trip, 0x20000u);
+        relay_handle_frame(host.relay, 0, kRelayMode, {0x0C}, 0);
+        EXPECT_EQ(host.relay.game.mode, 0x0Cu);
+        relay_handle_frame(host.relay, 0, kRelayLeave, {0x02}, 0);
+        EXPECT_FALSE(host.relay.slots[0].used);
+        ASSERT_EQ(host.relay.leave_notices.size(), 1u);
+        EXPECT_EQ(host.relay.leave_notices[0].reason, 2u);
+    }
 }
