@@ -274,9 +274,16 @@ TEST_F(HomeShown, OpensOnHomeAndSkirmishLeadsToAGameAndBack) {
     ASSERT_TRUE(wait_for("notifications folded", 1, kStepLimitMs)) << said();
     key("n");
     ASSERT_TRUE(wait_for(unread, 2, kStepLimitMs)) << said();
-    const PortLayoutBox clear = home_box(w, h, "clearall", 0);
-    click_at(static_cast<int>(clear.x + clear.w / 2), static_cast<int>(clear.y + clear.h / 2));
-    ASSERT_TRUE(wait_for("notifications open, 0 notes", 1, kStepLimitMs)) << said();
+    // The toasts slide in again as they show: a click that came before Clear all reached its place is
+    // nobody's, so it is made again until the notes are gone (once they are, the button is too).
+    const PortLayoutBox clear   = home_box(w, h, "clearall", 0);
+    const uint64_t      give_up = plat::tick_count_ms() + kStepLimitMs;
+    bool                cleared = false;
+    while (!cleared && plat::tick_count_ms() < give_up && !ended()) {
+        click_at(static_cast<int>(clear.x + clear.w / 2), static_cast<int>(clear.y + clear.h / 2));
+        cleared = wait_for("notifications open, 0 notes", 1, 3000);
+    }
+    ASSERT_TRUE(cleared) << said();
     key("x");
     ASSERT_TRUE(wait_for_end(kStepLimitMs)) << said();
     EXPECT_EQ(exit_code_, 0) << said();
