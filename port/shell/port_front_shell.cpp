@@ -64,10 +64,26 @@ struct FrontShell {
     // The screen laid out last (none before the first pass) and the switch's seconds (-1: none runs).
     int64_t last_screen = -1;
     double  switch_time = -1;
+    bool    open_used   = false;  // VANTRELL_FRONT_OPEN was acted on in this run
 };
 FrontShell shell;
 
 PortFrontContent content = nullptr;
+
+// VANTRELL_FRONT_OPEN, acted on once a run: a navigation name is navigated to, as its tab or key would. The
+// tools' screens, the score screen's records and the room server's host view are the subsystems' that
+// have them; a name outside the tables does nothing.
+void open_from_environment() {
+    const char* open = std::getenv("VANTRELL_FRONT_OPEN");
+    if (shell.open_used || open == nullptr || open[0] == '\0') {
+        return;
+    }
+    shell.open_used = true;
+    if (front_is_navigable(open)) {
+        front_log("open %s, as VANTRELL_FRONT_OPEN asks", open);
+        front_navigate(open);
+    }
+}
 
 // The screen's own transforms while the front end goes from one screen to another: a waiting navigation
 // fades the screen out, a new screen rises into place; the bar and the corner controls stay put. Neither
@@ -823,6 +839,7 @@ void front_enter_world() {
         } else {
             home_intro_stop();
         }
+        open_from_environment();
     }
     const PlanetPlate plate = front_world_shown_planet();
     front_log("world %s (%s), %s", planet_rows()[front_world().current].key, plate.name,

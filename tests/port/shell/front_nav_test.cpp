@@ -551,6 +551,40 @@ TEST_F(FrontNav, EachEntryShowsTheModsWorldOrTheNamedOneAndSetsTheMood) {
     unsetenv("VANTRELL_FRONT_ENTER");
 }
 
+TEST_F(FrontNav, TheOpeningTheEnvironmentAsksIsNavigatedToOnceARun) {
+    struct Case {
+        const char* open;
+        int32_t     exit;
+        const char* target;  // the single-player target, "-" for none
+    };
+    const Case cases[] = {
+        {"skirmish", kFrontExitSinglePlayer, "skirmish"},
+        {"replays", kFrontExitSinglePlayer, "replays"},
+        {"exit", kFrontExitQuit, "-"},
+        {"collections", 0, "-"},  // a table's name that is never navigated to
+        {"nowhere", 0, "-"},
+        {"", 0, "-"},
+    };
+    settings_set_text("vantrell", "profile", "Wren");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        front_shell_reset();
+        set_front_machine(&kFakeMachine);
+        setenv("VANTRELL_FRONT_OPEN", c.open, 1);
+        front_enter_world();
+        EXPECT_EQ(front_exit_code(), c.exit);
+        const char* target = front_take_single_player_target();
+        EXPECT_EQ(std::string(target != nullptr ? target : "-"), c.target);
+        // Once a run: the next entry stays home.
+        front_set_exit(0);
+        front_set_screen(kFrontHome);
+        front_enter_world();
+        EXPECT_EQ(front_exit_code(), 0);
+        EXPECT_EQ(front_current_screen(), kFrontHome);
+    }
+    unsetenv("VANTRELL_FRONT_OPEN");
+}
+
 TEST_F(FrontNav, AKeyOrClickDuringTheRevealShowsThePlanetAtOnce) {
     struct Case {
         const char*                          what;

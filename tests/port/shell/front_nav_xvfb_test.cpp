@@ -121,4 +121,35 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     EXPECT_NE(front_log().find("; chose 2\n"), std::string::npos) << front_log();
 }
 
+// Without input: VANTRELL_FRONT_OPEN navigates to the skirmish once the front end shows, and
+// VANTRELL_FRONT_MAP chooses the demo folder's Fen Crossing on the map page, which makes its slots.
+TEST_F(FrontNavShown, TheEnvironmentOpensTheSkirmishOnTheNamedMap) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    ::setenv("VANTRELL_FRONT_OPEN", "skirmish", 1);
+    ::setenv("VANTRELL_FRONT_MAP", "demo\\Fen Crossing.kxm", 1);
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_FRONT_MAP");
+    ASSERT_TRUE(
+        wait_for("vantrell_front.log", "front: open skirmish, as VANTRELL_FRONT_OPEN asks", 1, kShowLimitMs))
+        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "front: profile Wren, the screen passed", 1, kStepLimitMs))
+        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "(2)Fen Crossing.kxm: 1 you ", 1, kStepLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the set-up page", test_support::test_output_path("front-nav-named-map.png"), 60,
+        [](const test_support::Picture& p) {
+            size_t lit = 0;
+            for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+                lit += (p.rgb[i] | p.rgb[i + 1] | p.rgb[i + 2]) > 24 ? 1 : 0;
+            }
+            return lit > p.rgb.size() / 3 / 20;  // more than a twentieth of the window drawn
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_FALSE(ended()) << said();
+}
+
 }  // namespace
