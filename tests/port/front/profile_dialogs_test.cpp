@@ -19,7 +19,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/svc/svc_campaign.h"
-#include "tests/support/profile_frames.h"
+#include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
 #include "tools/fixture/fixture_menus.h"
 

@@ -27,7 +27,7 @@
 #include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
-#include "tests/support/profile_frames.h"
+#include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 

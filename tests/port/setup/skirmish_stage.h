@@ -19,6 +19,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/setup/port_front_skirmish.h"
 #include "tests/engine/menus/map_stage.h"
+#include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
 #include "tools/fixture/fixture_maps_folder.h"
 #include "tools/fixture/fixture_triggers.h"
@@ -46,10 +47,12 @@ inline fixture::MapsFolderFile map_file(const std::string& path, int players = 2
     return file;
 }
 
-class SkirmishStage : public glue_stage::MapStage {
+class SkirmishStage : public glue_stage::MapStage, protected test_support::KitFrames {
 protected:
     void SetUp() override {
         MapStage::SetUp();
+        root_direction_ = kUiTopToBottom;
+        rest_y_         = 5;
         if (game_template_count() == 0) {
             load_game_templates();
         }
@@ -120,47 +123,15 @@ protected:
     }
     void use_profile(const char* name) { settings_set_text("vantrell", "profile", name); }
 
-    // One frame as the front end runs screen 1: the keys, then the layout inside the root.
-    void frame(float px = 5, float py = 5, bool pressed = false, bool released = false) {
-        PortUiInput& in = ui_frame_input();
-        in.pointerX     = px;
-        in.pointerY     = py;
-        in.leftPressed  = pressed;
-        in.leftReleased = released;
-        ui_frame_stores_reset();
-        ui_draw_begin(1920, 1080);
-        ui_begin_frame(px, py, pressed || (!released && held_));
-        PortUiElement root    = ui_decl("root", 0);
-        root.layout.width     = ui_grow();
-        root.layout.height    = ui_grow();
-        root.layout.direction = kUiTopToBottom;
-        ui_open(root);
+    // A frame as the front end runs screen 1: the keys, then the layout inside the root; the stage's
+    // clock moves 16 ms a frame.
+    bool offer_keys() override { return false; }
+    void lay_out() override {
         skirmish_keys();
         skirmish_layout();
-        ui_close();
-        ui_end_layout();
-        held_ = pressed || (held_ && !released);
-        in.keys.clear();
-        in.typed.clear();
-        fake_ms += 16;
     }
-    void key(int32_t k) {
-        ui_frame_input().keys = {k};
-        frame();
-    }
-    PortLayoutBox box(const char* name, uint32_t index = 0) {
-        const PortLayoutElementData d = ui_element_box(ui_id(name, index));
-        EXPECT_TRUE(d.found) << name << " " << index;
-        return d.box;
-    }
-    bool shown(const char* name, uint32_t index = 0) { return ui_element_box(ui_id(name, index)).found; }
-    void click(const char* name, uint32_t index = 0) {
-        const PortLayoutBox b = box(name, index);
-        const float         x = b.x + b.w / 2, y = b.y + b.h / 2;
-        frame(x, y, true, false);
-        frame(x, y, false, true);
-        frame(x, y);
-    }
+    void frame_done() override { fake_ms += 16; }
+
     // The list's index of the entry with that list name; -1 when not listed.
     int32_t entry(const std::string& list_name) const {
         const std::vector<PortMapListEntry>& entries = map_browser_entries();
@@ -181,9 +152,6 @@ protected:
     }
 
     test_support::TestSettingsStore settings_;
-
-private:
-    bool held_ = false;
 };
 
 }  // namespace skirmish_stage
