@@ -246,6 +246,25 @@ protected:
     std::string startup_log() const { return read_text(data_ + "vantrell_startup.log"); }
     std::string said() const { return read_text(output_) + front_log() + startup_log(); }
 
+    // start_on_home: the program started on the new front end's home screen (the settings' "menus" turns it
+    // on), waited for until its intro has ended and captured into the test output as `capture`; the
+    // window's size in w and h.
+    void start_on_home(const std::string& capture, int* w, int* h) {
+        const std::string settings = R"({"vantrell": {"menus": 1}})";
+        ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+        ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
+        start_program({});
+        ASSERT_TRUE(wait_until(
+            [&] { return front_log().find("front: frame 1: presented") != std::string::npos; }, 120000))
+            << said();
+        const uint64_t after = plat::tick_count_ms() + 3000;  // the intro's end
+        ASSERT_TRUE(window_size(w, h)) << front_log();
+        ASSERT_TRUE(wait_for_capture(
+            "the home screen", test_output_path(capture), 60,
+            [&](const Picture& p) { return plat::tick_count_ms() >= after && p.w == *w; },
+            std::chrono::milliseconds(0), [this] { return said(); }));
+    }
+
     // window_size: the program's window size as the front log first tells it.
     bool window_size(int* w, int* h) const {
         const std::string log = front_log();

@@ -126,19 +126,8 @@ protected:
 
 TEST_F(ProfilesShown, TheCardAndTheManagerMakeRenameAndDeleteAProfile) {
     test_support::pin_lavapipe();
-    const std::string settings = R"({"vantrell": {"menus": 1}})";
-    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
-    ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
-    start_program({});
-
-    ASSERT_TRUE(wait_for("front: frame 1: presented", kShowLimitMs)) << said();
-    const uint64_t after = plat::tick_count_ms() + 3000;  // the intro's end
-    int            w = 0, h = 0;
-    ASSERT_TRUE(window_size(&w, &h)) << front_log();
-    ASSERT_TRUE(wait_for_capture(
-        "the home screen", test_support::test_output_path("profiles-home.png"), 60,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
-        std::chrono::milliseconds(0), [this] { return said(); }));
+    int w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(start_on_home("profiles-home.png", &w, &h));
 
     const PortLayoutBox tab    = tab_box(w, h);
     auto                scrim  = [this](const test_support::Picture& p) { return title_white(p) < 10; };
