@@ -9,6 +9,7 @@
 #include "dialogs/okcancel.h"
 #include "dialogs/vid_dlg.h"
 #include "game/game_events.h"
+#include "port/replay/port_replay_events.h"
 
 namespace {
 
@@ -62,6 +63,13 @@ void follow_long_save(const LongSaveWaited& waited, void*) {
     }
 }
 
+void acknowledge_replay_refusal(const ReplayNotReplaced& refused, void*) {
+    show_ok_dialog(refused.text, nullptr);
+}
+void end_watched_game(const WatchedGameEnded&, void*) {
+    open_victory_dialog();
+}
+
 }  // namespace
 
 void place_dialog_listeners() {
@@ -71,4 +79,6 @@ void place_dialog_listeners() {
     screen_stale.listen(ScreenStalePlace::dialogs, redraw_stale_screen);
     drag_box_confined.listen(DragBoxConfinedPlace::dialogs, confine_cursor);
     long_save_waited.listen(LongSaveWaitedPlace::dialogs, follow_long_save);
+    replay_not_replaced.listen(ReplayNotReplacedPlace::dialogs, acknowledge_replay_refusal);
+    watched_game_ended.listen(WatchedGameEndedPlace::dialogs, end_watched_game);
 }

@@ -21,7 +21,7 @@
 #include "port/base/port_log.h"
 #include "port/base/port_start_hooks.h"
 #include "port/replay/port_replay.h"
-#include "port/replay/port_replay_dialog_calls.h"
+#include "port/replay/port_replay_events.h"
 #include "port/replay/port_replay_names.h"
 #include "port/replay/port_replay_speed.h"
 #include "port/replay/replay_seek_calls.h"
@@ -107,7 +107,7 @@ void end_watched_game() {
     if (replay_seek_calls.show_stats_view != nullptr) {
         replay_seek_calls.show_stats_view(kStatsPopup, true);
     }
-    replay_dialog_calls.open_victory_dialog();
+    watched_game_ended.raise({});
     log_printf(kFrontLog, "observe: the game ended at frame %lu: %s",
                static_cast<unsigned long>(frame_counter), observe.end_text);
 }

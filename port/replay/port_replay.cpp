@@ -24,7 +24,7 @@
 #include "port/replay/port_game_replay_steps.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay_checks.h"
-#include "port/replay/port_replay_dialog_calls.h"
+#include "port/replay/port_replay_events.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_replay_names.h"
 
@@ -134,11 +134,10 @@ int save_replay(const char* name, bool overwrite) {
         const char* format = get_network_text(kCannotReplaceText);
         format_named_line(text, sizeof text, format != nullptr ? format : "The replay %s cannot be replaced.",
                           replay_name);
-        // The player must acknowledge the refusal; while another box holds the screen the line goes to the
-        // log.
-        if (!replay_dialog_calls.show_ok_dialog(text, nullptr)) {
-            log_printf(replay_log(), "%s", text);
-        }
+        // The player must acknowledge the refusal; the log keeps it too, for when another box holds the
+        // screen.
+        log_printf(replay_log(), "%s", text);
+        replay_not_replaced.raise({text});
         return -1;
     }
     FILE* file = pfopen(path.c_str(), kPfopenReadWrite);

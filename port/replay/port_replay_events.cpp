@@ -2,3 +2,5 @@
 
 // Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
 constinit EventList<ReplayFrameChecked, ReplayFrameCheckedPlace> replay_frame_checked;
+constinit EventList<ReplayNotReplaced, ReplayNotReplacedPlace>   replay_not_replaced;
+constinit EventList<WatchedGameEnded, WatchedGameEndedPlace>     watched_game_ended;

@@ -17,3 +17,22 @@ enum class ReplayFrameCheckedPlace {
     count
 };
 extern EventList<ReplayFrameChecked, ReplayFrameCheckedPlace> replay_frame_checked;
+
+// A replay could not be kept under its name, since a file there may not be replaced: the line the player
+// must acknowledge (it is in the replays' log too).
+struct ReplayNotReplaced {
+    const char* text = "";
+};
+enum class ReplayNotReplacedPlace {
+    dialogs,  // an OK box over the game
+    count
+};
+extern EventList<ReplayNotReplaced, ReplayNotReplacedPlace> replay_not_replaced;
+
+// The game made to be watched ended, its replay paused and its closing line set.
+struct WatchedGameEnded {};
+enum class WatchedGameEndedPlace {
+    dialogs,  // the victory dialog
+    count
+};
+extern EventList<WatchedGameEnded, WatchedGameEndedPlace> watched_game_ended;
