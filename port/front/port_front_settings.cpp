@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/program_state.h"
+#include "port/base/port_front_log.h"
 #include "port/base/port_restart.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_translation.h"
@@ -267,6 +268,7 @@ void settings_open(bool over_game, const char* tab_id) {
     clear_transient();
     record.box = kSettingsBoxNone;
     state.open = true;
+    front_log("settings: open on %s%s", current_tab().id, over_game ? ", over the game" : "");
     if (hooks.hud_open != nullptr) {
         hooks.hud_open();
     }
@@ -568,9 +570,11 @@ void settings_accept() {
         }
     }
     settings_release_saves();
+    front_log("settings: accepted, %s", changed || display_changed ? "changes applied" : "nothing changed");
     settings_close();
     if (record.first_restart >= 0) {
         record.box = kSettingsBoxRestart;
+        front_log("settings: restart offered for %s", setting_row(record.first_restart)->label);
     }
     if (display_changed) {
         for (int32_t i = 0; i < kSettingRowCount; ++i) {
