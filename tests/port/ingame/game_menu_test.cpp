@@ -247,11 +247,13 @@ TEST_F(GameMenuGame, OptionsOpenTheSettingsDialogOverTheGameAndAcceptWaitsForThe
     game_menu_open_hook();
     EXPECT_FALSE(settings_is_open());
     EXPECT_FALSE(settings_accept_waiting());
-    // Closing the whole menu closes a dialog left open over it.
+    // The engine's close of the whole menu closes a dialog left open over it.
     key('O');
     ASSERT_TRUE(settings_is_open());
-    game_menu_close_all();
+    game_menu_command(1);
+    EXPECT_TRUE(stack().empty());
     EXPECT_FALSE(settings_is_open());
+    EXPECT_FALSE(is_game_paused());
 }
 
 TEST_F(GameMenuGame, ASaveClosesTheMenuAndARefusedOneKeepsTheDialog) {
