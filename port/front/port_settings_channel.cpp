@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "port/base/port_json.h"
 #include "port/base/port_settings.h"
+#include "port/front/port_front_settings_state.h"
 #include "port/front/port_settings_table.h"
 #include "port/svc/svc_control.h"
 
@@ -117,7 +118,8 @@ std::string setting_row_json(const SettingRow& row) {
     text += ",\"applies\":" + json_quote(row.applies) + ",\"from\":" + json_quote(row.from);
     text += std::string(",\"live\":") + (setting_editable(row) && needs == nullptr ? "true" : "false");
     text += ",\"needs\":" + json_quote(needs != nullptr ? needs : "");
-    text += ",\"note\":" + json_quote(row.description != nullptr ? row.description : "") + "}";
+    const char* note = setting_description(setting_row_index(row));
+    text += ",\"note\":" + json_quote(note != nullptr ? note : "") + "}";
     return text;
 }
 

@@ -22,6 +22,7 @@
 #include "port/base/port_start_calls.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
@@ -254,8 +255,10 @@ void carry_out(int32_t action, int32_t argument) {
     switch (action) {
         case kGameMenuPush:
             if (argument == kGameMenuOptions) {
-                // The options stay the engine's classic menu: its opening closes this one first.
-                open_options_menu();
+                // The options are the Settings dialog, over the game and this menu.
+                settings_open(true, nullptr);
+                front_log("game menu: settings shown\n");
+                request_present();
                 return;
             }
             menu.stack.push_back(argument);
@@ -852,6 +855,9 @@ const GameMenuModel& game_menu_model() {
 }
 
 void game_menu_reset() {
+    if (settings_is_open()) {
+        settings_close();
+    }
     release_all();
     menu         = {};
     open_request = {};
@@ -891,6 +897,9 @@ bool game_menu_close_all() {
     if (!menu_open()) {
         return false;
     }
+    if (settings_is_open()) {
+        settings_close();
+    }
     release_all();
     front_log("game menu: closed\n");
     menu.action   = kGameMenuNoAction;
@@ -914,6 +923,8 @@ bool game_menu_request(int32_t action, int32_t argument) {
 }
 
 void game_menu_open_hook() {
+    // An Accept of the Settings dialog over the game applies here, between two game frames.
+    settings_accept_deferred();
     step_open_request();
     if (!menu_open()) {
         return;
@@ -964,8 +975,12 @@ bool layer_gamemenu_draw(uint32_t, uint32_t, float, float, float, float) {
     root.layout.width  = ui_grow();
     root.layout.height = ui_grow();
     ui_open(root);
-    if (ui_key_pressed(static_cast<int32_t>(plat::kKeyF10)) && panel != kGameMenuVictory &&
-        panel != kGameMenuDefeat) {
+    // The Settings dialog and its boxes stand over the menu and take every key while they show.
+    const bool settings_shown = settings_is_open() || settings_confirmation_state() != kSettingsBoxNone;
+    if (settings_shown) {
+        settings_keys();
+    } else if (ui_key_pressed(static_cast<int32_t>(plat::kKeyF10)) && panel != kGameMenuVictory &&
+               panel != kGameMenuDefeat) {
         game_menu_request(kGameMenuClose, 0);
     }
     // Keys that come while the game's pass has yet to go back from a closed dialog belong to the panel
@@ -990,7 +1005,12 @@ bool layer_gamemenu_draw(uint32_t, uint32_t, float, float, float, float) {
     } else {
         menu.dialog_close_seen = false;
     }
-    draw_panel(panel);
+    if (settings_shown) {
+        settings_dialog();
+        settings_confirmations();
+    } else {
+        draw_panel(panel);
+    }
     ui_close();
     front_layout_end();
     ui_layout_leak_check("gamemenu");

@@ -11,6 +11,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_profile_dialogs.h"
@@ -40,7 +41,6 @@ constexpr const char* kScreenOnlyNames[] = {"bench", "trainer", "lab", "score"};
 
 struct FrontNav {
     bool            drop_menu     = false;
-    bool            settings      = false;
     bool            notifications = true;
     bool            single_player = false;
     bool            target_set    = false;
@@ -119,7 +119,8 @@ void go_home() {
 }
 
 void open_settings() {
-    svc_not_built(NOT_BUILT(22), "the Settings dialog of the new front end");
+    nav.drop_menu = false;
+    settings_open(false, nullptr);
 }
 void open_notes() {
     patch_notes_open(0);
@@ -299,6 +300,11 @@ void front_keys() {
     if (in.keys.empty()) {
         return;
     }
+    // The Settings dialog and its boxes take every key while they show.
+    if (settings_is_open() || settings_confirmation_state() != kSettingsBoxNone) {
+        settings_keys();
+        return;
+    }
     // 1. a confirmation box answers its own keys, and nothing else takes them while it shows; the profile
     // card and its dialogs take the keys while open
     if (mods_box_state() != kModsBoxNone || profile_keys()) {
@@ -460,11 +466,13 @@ bool front_mods_dialog_open() {
     return mods_dialog_is_open();
 }
 bool front_settings_open() {
-    return nav.settings;
+    return settings_is_open();
 }
 void front_nav_close_overlays() {
     nav.drop_menu = false;
-    nav.settings  = false;
+    if (settings_is_open()) {
+        settings_close();
+    }
     if (mods_dialog_is_open()) {
         mods_dialog_close();
     }
@@ -674,4 +682,5 @@ void profile_card_clicked() {
 void front_nav_reset() {
     nav = FrontNav{};
     mods_dialog_reset();
+    settings_dialog_reset();
 }

@@ -17,6 +17,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
@@ -45,16 +46,17 @@ const char* const kScreenNames[kFrontScreenCount] = {"menu",    "skirmish",    "
 constexpr int32_t kRefusalsBeforeClassic = 10;
 
 struct FrontShell {
-    uint32_t    screen    = kFrontHome;
-    int32_t     exit      = 0;
-    int32_t     pending   = 0;
-    int8_t      enabled   = -1;  // -1: not read yet
-    bool        open      = false;
-    int32_t     quality   = -1;
-    double      exit_fade = -1;
-    float       planet    = 1.0f;
-    bool        entered   = false;  // the front end was entered before in this run
-    uint64_t    left_at   = 0;      // when the front end last left for the classic screens (0: not stamped)
+    uint32_t    screen         = kFrontHome;
+    int32_t     exit           = 0;
+    int32_t     pending        = 0;
+    int8_t      enabled        = -1;  // -1: not read yet
+    bool        open           = false;
+    int32_t     quality        = -1;
+    double      exit_fade      = -1;
+    float       planet         = 1.0f;
+    bool        entered        = false;  // the front end was entered before in this run
+    bool        settings_asked = false;  // VANTRELL_FRONT_SETTINGS was read at the first entry
+    uint64_t    left_at        = 0;  // when the front end last left for the classic screens (0: not stamped)
     std::string state_line;
     // The input the kit's frame input does not carry.
     bool     down           = false;
@@ -495,6 +497,15 @@ int32_t front_message_box(const char* title, const char* text, const char* const
     return true;
 }();
 
+// The Settings dialog sits in a lower folder too: its boxes and the restart's end of this copy reach it
+// through its hooks.
+[[maybe_unused]] const bool settings_hooks_given = [] {
+    SettingsDialogHooks& h = settings_dialog_hooks();
+    h.message_box          = &front_message_box;
+    h.quit                 = [] { front_set_exit(kFrontExitQuit); };
+    return true;
+}();
+
 // --- the loop ---
 
 uint64_t counter_nanoseconds(uint64_t count, uint64_t frequency) {
@@ -714,6 +725,8 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         patch_notes_dialog();
         profile_dialogs();
         mods_dialog();
+        settings_dialog();
+        settings_confirmations();
         settings_confirm_restore();
         ui_close();
         if (shell.exit == 0) {
@@ -855,6 +868,22 @@ void front_hold_after_leaving(int32_t code) {
     }
 }
 
+void front_open_settings_at_start() {
+    // Only at the run's first entry: coming back from a game shows the home screen.
+    if (shell.settings_asked) {
+        return;
+    }
+    shell.settings_asked = true;
+    const char* tab      = std::getenv("VANTRELL_FRONT_SETTINGS");
+    if (tab == nullptr || tab[0] == '\0') {
+        return;
+    }
+    settings_open(false, nullptr);
+    if (!settings_set_tab(tab)) {
+        front_log("VANTRELL_FRONT_SETTINGS names no tab (%s); the dialog opens on its last one", tab);
+    }
+}
+
 int32_t front_main(int* expansion_flag) {
     if (expansion_flag != nullptr) {
         *expansion_flag = 0;
@@ -897,6 +926,7 @@ int32_t front_main(int* expansion_flag) {
     shell.screen = kFrontHome;
     shell.exit   = 0;
     front_enter_world();
+    front_open_settings_at_start();
     const int32_t answer = shell.exit != 0 ? shell.exit : front_frame_loop(width, height, refresh);
     video_front_ended();
     front_hold_after_leaving(answer);

@@ -163,6 +163,9 @@ void front_hold_after_leaving(int32_t code);
 // frame loop's code; the expansion byte says whether the active mod plays the expansion. The single-player
 // code arms the reveal of the game the player goes on to set up; entering drops one armed before.
 int32_t front_main(int* expansion_flag);
+// front_open_settings_at_start: at the run's first entry, VANTRELL_FRONT_SETTINGS names the tab the Settings
+// dialog opens on.
+void front_open_settings_at_start();
 
 // front_show_notice: before the game's window exists, a window of its own showing the message box with the
 // title, the text and one OK button (its hotkey O), until the button or the key answers or the window is

@@ -12,11 +12,13 @@
 #include "port/data/port_casc.h"
 #include "port/device/port_gpu_device.h"
 #include "port/front/port_chat_filter.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_profiles.h"
 #include "port/front/port_settings_channel.h"
 #include "port/front/port_settings_table.h"
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
+#include "port/hud/port_front_hud.h"
 #include "port/looks/port_player_colours.h"
 #include "port/scene/port_full_scene.h"
 #include "port/shell/port_front_shell.h"
@@ -33,6 +35,17 @@
 #include "port/window/port_video.h"
 
 void install_settings_hooks() {
+    // The Settings dialog's HUD tab is the HUD chooser's, and its key fields show the function keys' labels.
+    SettingsDialogHooks& dialog = settings_dialog_hooks();
+    dialog.hud_open             = &hud_chooser_open;
+    dialog.hud_tab              = &hud_chooser_tab;
+    dialog.hud_restore_defaults = &hud_chooser_restore_defaults;
+    dialog.hud_commit           = &hud_chooser_commit;
+    dialog.key_label            = [](uint32_t code) {
+        char label[32] = {};
+        function_key_label(code, label, sizeof label);
+        return std::string(label);
+    };
     SettingsHooks& h        = settings_hooks();
     h.frame_timing_on       = &frame_timing_on;
     h.set_frame_timing      = &set_frame_timing;

@@ -4,13 +4,15 @@
 // waited for a dialog to show in is likewise the menus' to show: it never pops up in the next test's screen.
 // The profile store starts each test as the menus leave it: the classic record calls in place (a test's fakes
 // of the last test gone), no list, no error and no change pending, and its dialogs closed. The HUD tab's live
-// preview starts without the sample map, backdrop or request an earlier test left.
+// preview starts without the sample map, backdrop or request an earlier test left, and the Settings dialog
+// closed on its first tab with no box showing.
 #include <gtest/gtest.h>
 
 #include "engine/menus/gluLogin.h"
 #include "engine/menus/glue.h"
 #include "engine/menus/uiSingle.h"
 #include "engine/net/net_glue.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_profiles.h"
 #include "port/hud/port_front_hud.h"
@@ -28,6 +30,7 @@ public:
         profile_store_reset();
         profile_dialogs_reset();
         hud_live_preview_forget();
+        settings_dialog_reset();
     }
 };
 

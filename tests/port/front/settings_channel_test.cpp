@@ -65,7 +65,7 @@ TEST_F(SettingsChannel, SettingAnswersTheRowInItsMemberOrder) {
         "\"setting\":{\"tab\":\"game\",\"name\":\"Game speed\",\"kind\":\"steps\",\"words\":[\"Slowest\","
         "\"Slower\",\"Slow\",\"Normal\",\"Fast\",\"Faster\",\"Fastest\"],\"value\":6,\"on\":true,"
         "\"default\":4,\"switch\":false,\"applies\":\"live\",\"from\":\"Classic\",\"live\":true,"
-        "\"needs\":\"\",\"note\":\"\"},\"restart\":false");
+        "\"needs\":\"\",\"note\":\"Single player; the lobby sets it in multiplayer.\"},\"restart\":false");
     EXPECT_EQ(classic_options.game_speed, 6u);
     EXPECT_EQ(applied_volumes, 1);
     EXPECT_EQ(saved_options, 1);

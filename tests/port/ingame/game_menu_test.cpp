@@ -29,6 +29,7 @@
 #include "port/base/port_front_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_shell.h"
@@ -215,12 +216,43 @@ TEST_F(GameMenuGame, TheEnginesOpeningsBecomePanelsAndKeysWalkThem) {
     key(plat::kKeyEscape);
     EXPECT_TRUE(stack().empty());
     EXPECT_FALSE(is_game_paused());
+}
 
-    // A classic dialog the menu does not show (the options) closes it first.
+TEST_F(GameMenuGame, OptionsOpenTheSettingsDialogOverTheGameAndAcceptWaitsForTheGamesPass) {
+    ASSERT_TRUE(begin());
     open_game_menu();
     key('O');
-    EXPECT_TRUE(stack().empty()) << "the options are the classic menu's (this install has none to open)";
-    modeless_dialog_close(true);
+    ASSERT_TRUE(settings_over_game()) << "the options are the Settings dialog";
+    EXPECT_EQ(stack(), Stack{kGameMenuMain});
+    frame();
+    EXPECT_TRUE(ui_element_box(ui_id("setdlg", 0)).found);
+    EXPECT_FALSE(ui_element_box(ui_id("dropitem", 0)).found) << "the dialog stands for the panel";
+    // F10 is not the menu's while the dialog shows; Escape closes the dialog, and the main panel is back.
+    key(static_cast<int32_t>(plat::kKeyF10));
+    EXPECT_TRUE(settings_is_open());
+    EXPECT_EQ(stack(), Stack{kGameMenuMain});
+    key(plat::kKeyEscape);
+    EXPECT_FALSE(settings_is_open());
+    EXPECT_EQ(stack(), Stack{kGameMenuMain});
+    frame();
+    EXPECT_TRUE(ui_element_box(ui_id("dropitem", 0)).found);
+    // Accept over the game: the dialog stays until the menu's pass of the game loop applies it.
+    key('O');
+    ASSERT_TRUE(settings_over_game());
+    test_support::set_frame_input(0, 0, false, false, {'E'});
+    ui_draw_begin(1920, 1080);
+    layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080);
+    EXPECT_TRUE(settings_is_open());
+    EXPECT_TRUE(settings_accept_waiting());
+    game_menu_open_hook();
+    EXPECT_FALSE(settings_is_open());
+    EXPECT_FALSE(settings_accept_waiting());
+    // The engine's close of the whole menu closes a dialog left open over it.
+    key('O');
+    ASSERT_TRUE(settings_is_open());
+    game_menu_command(1);
+    EXPECT_TRUE(stack().empty());
+    EXPECT_FALSE(settings_is_open());
     EXPECT_FALSE(is_game_paused());
 }
 

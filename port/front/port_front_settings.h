@@ -1,0 +1,118 @@
+// The Settings dialog: a modal window over the front end or over a game that shows the settings table one
+// tab at a time, keeps every change as a pending value until Accept, and hosts the confirmation boxes of
+// Restore Defaults, the restart offer and the display confirmation (and two of the mods screen's boxes).
+//
+// The dialog keeps one static record for the whole run (the current tab survives a closing). The front
+// end's frame loop, or the in-game menu's frame over a game, calls settings_dialog once a frame while it is
+// open, then settings_confirmations, and routes the frame's keys to settings_keys. Several things the dialog
+// uses sit in higher folders (the message box, the HUD chooser, the restart); they reach it through
+// SettingsDialogHooks, filled at the program's start; a hook left empty has nothing to reach in this
+// process. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "port/front/port_settings_table.h"
+
+using SettingsRowDrawer = void (*)(int32_t row);
+
+struct SettingsDialogHooks {
+    // the front end's modal box for one frame: the button chosen, or -1
+    int32_t (*message_box)(const char* title, const char* text, const char* const* buttons,
+                           const char* hotkeys, int32_t count) = nullptr;
+    // the HUD tab's chooser: load, lay out, back to the defaults, save
+    void (*hud_open)()                                                       = nullptr;
+    void (*hud_tab)(const std::vector<int32_t>& rows, SettingsRowDrawer row) = nullptr;
+    void (*hud_restore_defaults)()                                           = nullptr;
+    void (*hud_commit)()                                                     = nullptr;
+    // a new copy of the program with the same command line, less the option to drop ("" none); true when
+    // the copy started (empty: restart_self)
+    bool (*restart)(const char* drop_option) = nullptr;
+    // this copy ends: the front end's answer 2
+    void (*quit)() = nullptr;
+    // a key binding's label ("Ctrl+F5")
+    std::string (*key_label)(uint32_t code) = nullptr;
+    // the display: the saved choice at the opening, a new one applied (false when it cannot change now),
+    // saved as the display setting, and the one in use before Accept put back
+    SettingsDisplayPick (*opening_display)()                             = nullptr;
+    bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick) = nullptr;
+    void (*display_save)(int32_t kind, const SettingsDisplayPick& pick)  = nullptr;
+    void (*display_revert)()                                             = nullptr;
+    // the folders the dialog opens with: the classic folder, the install's, the mods folder
+    void (*opening_folders)(std::string folders[3]) = nullptr;
+};
+SettingsDialogHooks& settings_dialog_hooks();
+
+// Confirmation states.
+inline constexpr int32_t  kSettingsBoxNone       = 0;
+inline constexpr int32_t  kSettingsBoxRestore    = 1;
+inline constexpr int32_t  kSettingsBoxRestart    = 2;
+inline constexpr int32_t  kSettingsBoxDisplay    = 3;
+inline constexpr int32_t  kSettingsBoxModRestart = 4;
+inline constexpr int32_t  kSettingsBoxModChannel = 5;
+inline constexpr uint64_t kSettingsDisplayKeepMs = 15'000;
+
+// settings_open: opens the dialog, over a game or not, on the tab with that id (null or unknown: the
+// current tab stays).
+void settings_open(bool over_game, const char* tab_id);
+// settings_set_tab: the tab with that id becomes the current one; false for an unknown id.
+bool settings_set_tab(const char* tab_id);
+bool settings_is_open();
+bool settings_over_game();
+// settings_accept_waiting: an Accept over a game waits for the game's next frame.
+bool settings_accept_waiting();
+// settings_dialog: lays the dialog out and handles the pointer (the caller's layout pass is open).
+void settings_dialog();
+// settings_keys: the frame's keys while the dialog is open or a box shows.
+void settings_keys();
+// settings_close: closes without applying; the stored theme comes back.
+void settings_close();
+// settings_accept: applies every changed row that can change now, then closes and opens a box when one is
+// due.
+void settings_accept();
+// settings_accept_deferred: the game's frame step: an Accept asked for over a game is carried out now.
+void settings_accept_deferred();
+// settings_confirmations: the box of the current confirmation state, once a frame, open dialog or not.
+void    settings_confirmations();
+int32_t settings_confirmation_state();
+// settings_set_confirmation: the mods screen's boxes (4 and 5) are set from outside, with their text.
+void settings_set_confirmation(int32_t state, const std::string& text);
+// settings_mod_channel_answer: the answer state 5 handed on (the mods screen's, set by it; null: none).
+void    set_settings_mod_channel_answer(void (*answer)(bool allowed));
+int32_t settings_current_tab();
+// settings_first_column: the rows the last frame stood in the first column.
+const std::vector<int32_t>& settings_first_column();
+// settings_tab_rows: the rows of a tab in the dialog's order (unavailable ones last behind the heading,
+// except on the HUD tab, which has no heading).
+std::vector<int32_t> settings_tab_rows(int32_t tab);
+// settings_split_columns: how many of those rows stand in the first column.
+size_t  settings_split_columns(const std::vector<int32_t>& rows);
+int32_t settings_hovered_note();
+int32_t settings_open_dropdown();
+int32_t settings_dropdown_first();
+int32_t settings_first_restart_row();
+// settings_dialog_reset: closed, tab 0, no box (tests and the menus' return).
+void settings_dialog_reset();
+
+// --- the rows --------------------------------------------------------------------------------------------
+// setting_row_draw: draws one row (the dialog's columns and the HUD chooser call it).
+void        setting_row_draw(int32_t row);
+std::string setting_label(int32_t row);
+// setting_dropdown_first_shown: the first word shown when a list of count words opens at index.
+int32_t setting_dropdown_first_shown(int32_t index, int32_t count);
+// setting_uses_radios: whether a choice row shows radio buttons rather than a drop-down.
+bool setting_uses_radios(int32_t row);
+// setting_slider_steps: the steps of a slider or steps row; 0 continuous.
+int32_t setting_slider_steps(int32_t row);
+
+// --- the notes -------------------------------------------------------------------------------------------
+struct SettingNoteText {
+    std::string description;  // translated, or empty
+    std::string status;
+};
+SettingNoteText setting_note_text(int32_t row);
+void            note_append(std::string& note, const std::string& text);
+// setting_note: the note box of a row, fastened to its marker, opening to the left or to the right.
+void setting_note(int32_t row, bool on_the_left);

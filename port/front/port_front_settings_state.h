@@ -1,0 +1,35 @@
+// The Settings dialog's own record beside the table's SettingsDialogState, shared by the dialog, its rows
+// and its notes (this folder only).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "port/front/port_settings_table.h"
+#include "port/front/port_theme.h"
+
+struct SettingsDialogRecord {
+    bool                 deferred_accept  = false;
+    int32_t              tab              = 0;
+    int32_t              box              = 0;
+    int32_t              hovered_note     = -1;
+    int32_t              open_dropdown    = -1;
+    int32_t              drop_first       = 0;
+    int32_t              dragged_slider   = -1;
+    int32_t              first_restart    = -1;
+    uint64_t             display_deadline = 0;
+    int32_t              display_kind     = 0;
+    PortThemeColours     pending_theme;
+    PortThemeColours     opening_theme;
+    std::vector<int32_t> first_column;
+    std::string          mod_text;  // the mods screen's text of boxes 4 and 5
+};
+SettingsDialogRecord& settings_record();
+
+// setting_field: the dark field of a row's value (a path fills the row and is shortened from the left).
+void setting_field(const std::string& value, bool path, bool greyed, int32_t row);
+// setting_value_text: the text the field of a key, folder or theme row shows.
+std::string setting_value_text(int32_t row);
+// setting_description: the row's note text in English, or null.
+const char* setting_description(int32_t row);

@@ -1,0 +1,528 @@
+// The Settings dialog in the program's process: opened by the navigation "settings", laid out frame by frame
+// as the shell's loop lays it out (the key step, then the dialog and its boxes over the root), with clicks
+// and drags on the boxes of the last layout; the rows' controls, the notes, Accept, Restore Defaults and the
+// confirmation boxes over a settings store of the test's own.
+#include "port/front/port_front_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/base/program_state.h"
+#include "port/base/port_settings.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_settings_table.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/shell/port_front_nav.h"
+#include "port/shell/port_front_shell.h"
+#include "tests/support/kit_input.h"
+#include "tests/support/settings_store.h"
+
+namespace {
+
+constexpr int32_t kEscape = 27;
+
+constexpr int32_t kGameSpeed   = 0;
+constexpr int32_t kScrollSpeed = 2;
+constexpr int32_t kLatency     = 10;
+constexpr int32_t kDisplay     = 11;
+constexpr int32_t kRenderer    = 13;
+constexpr int32_t kArt         = 14;
+constexpr int32_t kFramesAhead = 19;
+constexpr int32_t kMenuQuality = 20;
+constexpr int32_t kGamma       = 21;
+constexpr int32_t kTurning     = 23;
+constexpr int32_t kLighting    = 24;
+constexpr int32_t kMusic       = 26;
+constexpr int32_t kUnitSpeech  = 28;
+constexpr int32_t kUnitVoices  = 35;
+constexpr int32_t kLanguage    = 45;
+constexpr int32_t kEditor      = 46;
+constexpr int32_t kGameFiles   = 62;
+constexpr int32_t kModsFolder  = 65;
+constexpr int32_t kThreads     = 70;
+
+int32_t tab_index(const char* id) {
+    for (int32_t i = 0; i < kSettingTabCount; ++i) {
+        if (std::string(setting_tabs()[i].id) == id) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int         restarts       = 0;
+bool        restart_starts = true;
+int         quits          = 0;
+int         displays_saved = 0;
+int         reverts        = 0;
+uint64_t    clock_now      = 1'000'000;
+std::string box_text;  // the text of the last box shown
+
+class SettingsDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        front_shell_reset();
+        ui_frame_input() = {};
+        ui_layout_reset();
+        theme_palette()        = theme_designed_palette();
+        saved_hooks_           = settings_dialog_hooks();
+        SettingsDialogHooks& h = settings_dialog_hooks();
+        h.hud_open             = nullptr;
+        h.hud_tab              = nullptr;
+        h.hud_restore_defaults = nullptr;
+        h.hud_commit           = nullptr;
+        h.restart              = [](const char*) {
+            ++restarts;
+            return restart_starts;
+        };
+        h.quit        = [] { ++quits; };
+        h.message_box = [](const char* title, const char* text, const char* const* buttons,
+                           const char* hotkeys, int32_t count) {
+            box_text = std::string(title) + "\n" + text;
+            return front_message_box(title, text, buttons, hotkeys, count);
+        };
+        box_text.clear();
+        h.display_apply  = nullptr;
+        h.display_save   = [](int32_t, const SettingsDisplayPick&) { ++displays_saved; };
+        h.display_revert = [] { ++reverts; };
+        restarts = quits = displays_saved = reverts = 0;
+        restart_starts                              = true;
+        clock_now                                   = 1'000'000;
+        set_ui_click_clock([] { return clock_now; });
+        saved_table_hooks_ = settings_hooks();
+        settings_hooks()   = SettingsHooks{};
+    }
+    void TearDown() override {
+        settings_dialog_reset();
+        front_shell_reset();
+        settings_dialog_hooks() = saved_hooks_;
+        settings_hooks()        = saved_table_hooks_;
+        set_ui_click_clock(nullptr);
+        program_state    = 0;
+        ui_frame_input() = {};
+        ui_layout_reset();
+    }
+    // One front-end frame as the shell's loop lays it out.
+    void frame(float px = -1, float py = -1, bool pressed = false, bool released = false,
+               std::vector<int32_t> keys = {}, int32_t wheel = 0) {
+        test_support::set_frame_input(px, py, pressed, released, std::move(keys)).wheel = wheel;
+        ui_frame_reset();
+        ui_draw_begin(1920, 1080);
+        front_keys();
+        ui_begin_frame(px, py, pressed || (!released && held_));
+        PortUiElement root = ui_decl("root", 0);
+        root.layout.width  = ui_grow();
+        root.layout.height = ui_grow();
+        ui_open(root);
+        settings_dialog();
+        settings_confirmations();
+        ui_close();
+        ui_end_layout();
+        held_ = pressed || (held_ && !released);
+        ui_input_clear();
+    }
+    void          key(int32_t code) { frame(-1, -1, false, false, {code}); }
+    PortLayoutBox box(const char* name, uint32_t index = 0) {
+        const PortLayoutElementData d = ui_element_box(ui_id(name, index));
+        EXPECT_TRUE(d.found) << name << " " << index;
+        return d.box;
+    }
+    bool shown(const char* name, uint32_t index = 0) { return ui_element_box(ui_id(name, index)).found; }
+    void click(const char* name, uint32_t index = 0) {
+        const PortLayoutBox b = box(name, index);
+        const float         x = b.x + b.w / 2, y = b.y + b.h / 2;
+        frame(x, y);
+        frame(x, y, true, false);
+        frame(x, y, false, true);
+    }
+    // A press on the slider at a share of its width, the pointer moved to another share and let go there.
+    void drag(int32_t row, float from, float to) {
+        const PortLayoutBox b = box("setslider", static_cast<uint32_t>(row));
+        const float         y = b.y + b.h / 2;
+        frame(b.x + b.w * from, y);
+        frame(b.x + b.w * from, y, true, false);
+        frame(b.x + b.w * to, y);
+        frame(b.x + b.w * to, y, false, true);
+    }
+    void hover(const char* name, uint32_t index) {
+        const PortLayoutBox b = box(name, index);
+        frame(b.x + b.w / 2, b.y + b.h / 2);
+        frame(b.x + b.w / 2, b.y + b.h / 2);
+    }
+    void open_on(const char* tab) {
+        front_navigate("settings");
+        ASSERT_TRUE(front_settings_open());
+        ASSERT_TRUE(settings_set_tab(tab));
+        frame();
+        frame();
+    }
+    float& pending(int32_t row) { return settings_dialog_state().pending[row].value; }
+    bool   file_exists() {
+          struct stat st {};
+          return ::stat((settings_.folder() + "settings.json").c_str(), &st) == 0;
+    }
+    ino_t file_inode() {
+        struct stat st {};
+        return ::stat((settings_.folder() + "settings.json").c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    test_support::TestSettingsStore settings_;
+    SettingsDialogHooks             saved_hooks_;
+    SettingsHooks                   saved_table_hooks_;
+    bool                            held_ = false;
+};
+
+TEST_F(SettingsDialog, TabsOrderTheirRowsAndSplitThemIntoTwoColumns) {
+    // The Graphics tab's unavailable rows come last, behind the heading.
+    const std::vector<int32_t> graphics = settings_tab_rows(tab_index("graphics"));
+    ASSERT_GE(graphics.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(graphics.end() - 4, graphics.end()),
+              (std::vector<int32_t>{kSettingHeadingRow, kArt, kTurning, kLighting}));
+    // The first column fills until the heights placed reach half the total; a heading that would reach
+    // the half starts the second column instead (Music 120, Sound 120, Master volume 110, a toggle 44).
+    const struct {
+        std::vector<int32_t> rows;
+        size_t               split;
+    } splits[] = {
+        {{kMusic, kSettingHeadingRow, kMusic + 1}, 1},  // 120 + 50 reaches 145
+        {{kMusic, kUnitSpeech, kMusic + 1}, 2},         // a toggle there stays in the first column
+        {{kMusic, kMusic + 1, kSettingHeadingRow, kUnitVoices}, 2},
+        {{kUnitSpeech}, 1},
+        {{}, 0},
+    };
+    for (const auto& c : splits) {
+        EXPECT_EQ(settings_split_columns(c.rows), c.split) << c.rows.size();
+    }
+    // The Sound tab keeps Unit voices last, behind the heading, in the second column; the dialog lays out the
+    // split it computes.
+    const std::vector<int32_t> sound = settings_tab_rows(tab_index("sound"));
+    ASSERT_EQ(sound.back(), kUnitVoices);
+    const size_t split = settings_split_columns(sound);
+    open_on("sound");
+    EXPECT_EQ(settings_first_column(), std::vector<int32_t>(sound.begin(), sound.begin() + split));
+    EXPECT_GT(box("setrow", kSettingHeadingRow).x, box("setrow", sound.front()).x);
+    EXPECT_GT(box("setrow", sound[split]).x, box("setrow", sound[split - 1]).x);
+    EXPECT_LT(box("setrow", sound[split]).y, box("setrow", sound[split - 1]).y);
+    // The HUD tab has no heading and keeps its unavailable rows in place.
+    for (const int32_t row : settings_tab_rows(tab_index("hud"))) {
+        EXPECT_NE(row, kSettingHeadingRow);
+    }
+}
+
+TEST_F(SettingsDialog, OpensFromHomeAndTakesTabKeysEscapeAndC) {
+    open_on("game");
+    EXPECT_TRUE(shown("setdlg"));
+    EXPECT_TRUE(shown("settab", 8));
+    const struct {
+        int32_t     key;
+        const char* tab;
+    } letters[] = {{'P', "graphics"}, {'S', "sound"},       {'I', "interface"}, {'U', "hud"}, {'A', "access"},
+                   {'D', "vantrell"}, {'F', "performance"}, {'H', "hotkeys"},   {'G', "game"}};
+    for (const auto& l : letters) {
+        key(l.key);
+        EXPECT_EQ(settings_current_tab(), tab_index(l.tab)) << static_cast<char>(l.key);
+    }
+    click("settab", static_cast<uint32_t>(tab_index("sound")));
+    EXPECT_EQ(settings_current_tab(), tab_index("sound"));
+    key('C');
+    EXPECT_FALSE(front_settings_open());
+    // The tab is kept to the next opening; Escape closes too, and the home screen's keys come back.
+    front_navigate("settings");
+    EXPECT_EQ(settings_current_tab(), tab_index("sound"));
+    frame();
+    key(kEscape);
+    EXPECT_FALSE(front_settings_open());
+}
+
+TEST_F(SettingsDialog, OverAGameAnUnknownTabKeepsTheTabAndAcceptWaitsForTheGameFrame) {
+    settings_open(false, "interface");
+    settings_close();
+    settings_open(true, "no such tab");
+    EXPECT_EQ(settings_current_tab(), tab_index("interface"));
+    EXPECT_TRUE(settings_over_game());
+    frame();
+    frame();
+    pending(41) = 0;  // Game timer off
+    click("setaccept");
+    EXPECT_TRUE(settings_is_open());
+    EXPECT_TRUE(settings_accept_waiting());
+    settings_accept_deferred();
+    EXPECT_FALSE(settings_is_open());
+    EXPECT_FALSE(settings_accept_waiting());
+    double stored = -1;
+    EXPECT_TRUE(settings_get_number("vantrell", "gameTimer", stored));
+    EXPECT_EQ(stored, 0);
+    // A deferred accept of a dialog closed meanwhile applies nothing.
+    settings_open(true, nullptr);
+    frame();
+    frame();
+    key('E');
+    EXPECT_TRUE(settings_accept_waiting());
+    key(kEscape);
+    settings_accept_deferred();
+    EXPECT_FALSE(settings_is_open());
+}
+
+TEST_F(SettingsDialog, DropDownsTakeEscapeFirstAndEDoesNothingWhileOneIsOpen) {
+    open_on("graphics");
+    click("setdrop", kMenuQuality);
+    ASSERT_EQ(settings_open_dropdown(), kMenuQuality);
+    EXPECT_TRUE(shown("setdroplist"));
+    key('E');
+    EXPECT_TRUE(settings_is_open());
+    EXPECT_EQ(settings_open_dropdown(), kMenuQuality);
+    key(kEscape);
+    EXPECT_EQ(settings_open_dropdown(), -1);
+    EXPECT_TRUE(settings_is_open());
+    key(kEscape);
+    EXPECT_FALSE(settings_is_open());
+}
+
+TEST_F(SettingsDialog, ChoicesAreRadiosOrDropDownsByTheirWords) {
+    const struct {
+        int32_t row;
+        bool    radios;
+    } cases[] = {{kFramesAhead, true},
+                 {kDisplay, false},
+                 {kMenuQuality, false},
+                 {kThreads, false},
+                 {kLanguage, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(setting_uses_radios(c.row), c.radios) << c.row;
+    }
+    open_on("graphics");
+    click("setradio", kFramesAhead * 16 + 2);
+    EXPECT_EQ(pending(kFramesAhead), 2);
+    click("setdrop", kMenuQuality);
+    click("setdropopt", 2);
+    EXPECT_EQ(pending(kMenuQuality), 2);
+    EXPECT_EQ(settings_open_dropdown(), -1);
+}
+
+TEST_F(SettingsDialog, AListOpensAroundItsWordAndScrollsByTheWheel) {
+    const struct {
+        int32_t index, count, first;
+    } cases[] = {{20, 30, 14}, {29, 30, 18}, {0, 30, 0}, {5, 14, 0}, {13, 14, 2}, {2, 6, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(setting_dropdown_first_shown(c.index, c.count), c.first) << c.index << " of " << c.count;
+    }
+    open_on("interface");
+    ASSERT_GE(setting_word_count(*setting_row(kLanguage)), 13);
+    pending(kLanguage) = 0;
+    click("setdrop", kLanguage);
+    ASSERT_EQ(settings_open_dropdown(), kLanguage);
+    EXPECT_EQ(settings_dropdown_first(), 0);
+    EXPECT_TRUE(shown("setdropopt", 11));
+    EXPECT_FALSE(shown("setdropopt", 12));
+    const PortLayoutBox list = box("setdroplist");
+    frame(list.x + list.w / 2, list.y + list.h / 2);
+    frame(list.x + list.w / 2, list.y + list.h / 2, false, false, {}, -120);
+    const int32_t count = setting_word_count(*setting_row(kLanguage));
+    EXPECT_EQ(settings_dropdown_first(), std::min(3, count - 12));
+    frame(list.x + list.w / 2, list.y + list.h / 2, false, false, {}, 360);
+    EXPECT_EQ(settings_dropdown_first(), 0);
+    // A release outside the list and its field closes it.
+    frame(5, 5, true, false);
+    frame(5, 5, false, true);
+    EXPECT_EQ(settings_open_dropdown(), -1);
+}
+
+TEST_F(SettingsDialog, SlidersSnapOrSlideAndASwitchedOffSliderStaysStill) {
+    open_on("game");
+    drag(kGameSpeed, 0.5f, 0.62f);
+    EXPECT_FLOAT_EQ(pending(kGameSpeed), std::round(pending(kGameSpeed)));
+    drag(kGameSpeed, 0.5f, 1.0f);
+    EXPECT_FLOAT_EQ(pending(kGameSpeed), 6);
+    frame();
+    // The word shows on the label line.
+    drag(kScrollSpeed, 0.5f, 0.4f);
+    const float snapped = pending(kScrollSpeed) * 6;
+    EXPECT_NEAR(snapped, std::round(snapped), 1e-4);
+    key('P');
+    frame();
+    drag(kGamma, 0.5f, 0.37f);
+    const float gamma = pending(kGamma) * 6;
+    EXPECT_GT(std::fabs(gamma - std::round(gamma)), 1e-3) << pending(kGamma);
+    key('S');
+    frame();
+    settings_dialog_state().pending[kMusic].on = true;
+    frame();
+    click("setcheck", kMusic);
+    ASSERT_FALSE(settings_dialog_state().pending[kMusic].on);
+    const float kept = pending(kMusic);
+    drag(kMusic, 0.1f, 0.9f);
+    EXPECT_EQ(pending(kMusic), kept);
+    click("setcheck", kMusic);
+    drag(kMusic, 0.1f, 0.9f);
+    EXPECT_NE(pending(kMusic), kept);
+}
+
+TEST_F(SettingsDialog, TheHotkeyEditorsOpenButtonNeverActs) {
+    open_on("hotkeys");
+    const SettingsDialogState before = settings_dialog_state();
+    click("setbutton", kEditor);
+    EXPECT_TRUE(settings_is_open());
+    for (int32_t i = 0; i < kSettingRowCount; ++i) {
+        EXPECT_EQ(settings_dialog_state().pending[i].value, before.pending[i].value) << i;
+    }
+}
+
+TEST_F(SettingsDialog, NotesSayWhereASettingComesFromWhatItWaitsOnAndWhenItApplies) {
+    const struct {
+        int32_t     row;
+        bool        over_game;
+        bool        description;
+        const char* status;
+    } cases[] = {
+        {kUnitSpeech, false, false, "In the original’s option dialogs. Applies when you accept it."},
+        {kLatency, false, true,
+         "In the original’s option dialogs. Needs a multiplayer game, in whose menu it changes. Applies when "
+         "you "
+         "accept it."},
+        {kRenderer, true, true, "New in Vantrell. Not during a game: change it in the main menu’s Settings."},
+        {kRenderer, false, true, "New in Vantrell. Applies after a restart."},
+    };
+    for (const auto& c : cases) {
+        settings_open(c.over_game, nullptr);
+        const SettingNoteText note = setting_note_text(c.row);
+        EXPECT_EQ(note.description.empty(), !c.description) << c.row;
+        EXPECT_EQ(note.status, c.status) << c.row;
+        settings_close();
+    }
+    const SettingNoteText art = setting_note_text(kArt);
+    EXPECT_FALSE(art.description.empty());
+    EXPECT_EQ(art.status.substr(art.status.size() - 18), "Not available yet.");
+    EXPECT_EQ(art.status.find("Applies"), std::string::npos);
+    // Notes open towards the dialog's middle: right of a first-column marker, left of a second-column one.
+    open_on("sound");
+    const std::vector<int32_t> rows  = settings_tab_rows(tab_index("sound"));
+    const size_t               split = settings_split_columns(rows);
+    hover("setq", static_cast<uint32_t>(rows.front()));
+    ASSERT_TRUE(shown("setnote"));
+    EXPECT_GT(box("setnote").x, box("setq", static_cast<uint32_t>(rows.front())).x);
+    hover("setq", static_cast<uint32_t>(rows[split + 1]));
+    ASSERT_TRUE(shown("setnote"));
+    EXPECT_LT(box("setnote").x + box("setnote").w, box("setq", static_cast<uint32_t>(rows[split + 1])).x + 1);
+}
+
+TEST_F(SettingsDialog, AcceptAppliesWhatChangedAndOffersTheRestartOfTheFirstRow) {
+    // No change: nothing written, no box.
+    open_on("game");
+    const bool  existed = file_exists();
+    const ino_t before  = file_inode();
+    click("setaccept");
+    EXPECT_FALSE(settings_is_open());
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
+    EXPECT_EQ(file_exists(), existed);
+    EXPECT_EQ(file_inode(), before);
+    // Renderer and Language together name Renderer, the first in table order.
+    settings_open(false, "graphics");
+    pending(kRenderer) = 1;
+    pending(kLanguage) = 1;
+    settings_accept();
+    ASSERT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
+    EXPECT_EQ(settings_first_restart_row(), kRenderer);
+    frame();
+    frame();
+    // Later closes the box; Restart now starts a copy and ends this one.
+    key('L');
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
+    // The mods folder alone offers a restart though its setter answers false.
+    settings_open(false, "vantrell");
+    settings_dialog_state().pending_folder[2] = "/nowhere/mods";
+    pending(kModsFolder)                      = 1;
+    settings_accept();
+    std::string stored;
+    EXPECT_TRUE(settings_get_text("vantrell", "modsFolder", stored));
+    EXPECT_EQ(stored, "/nowhere/mods");
+    ASSERT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
+    EXPECT_EQ(settings_first_restart_row(), kModsFolder);
+    frame();
+    frame();
+    restart_starts = false;
+    key('R');
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
+    // During a game only OK shows; nothing restarts.
+    settings_open(false, "graphics");
+    pending(kRenderer) = 0 == settings_dialog_state().opening[kRenderer].value ? 1 : 0;
+    settings_accept();
+    program_state = 3;
+    frame();
+    frame();
+    key('R');
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
+    key('O');
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
+    EXPECT_EQ(restarts, 1);
+}
+
+TEST_F(SettingsDialog, TheDisplayBoxCountsDownAndTheRestartBoxFollowsIt) {
+    settings_dialog_hooks().display_apply = [](int32_t, const SettingsDisplayPick&) { return true; };
+    settings_open(false, "graphics");
+    pending(kDisplay)  = pending(kDisplay) > 0.5f ? 0 : 2;
+    pending(kRenderer) = pending(kRenderer) > 0.5f ? 0 : 1;
+    settings_accept();
+    ASSERT_EQ(settings_confirmation_state(), kSettingsBoxDisplay);
+    const struct {
+        uint64_t    after;
+        const char* text;
+    } counts[]           = {{0, "in 15 seconds."},
+                            {1, "in 15 seconds."},
+                            {1000, "in 14 seconds."},
+                            {13500, "in 2 seconds."},
+                            {14000, "in 1 second."}};
+    const uint64_t start = clock_now;
+    for (const auto& c : counts) {
+        clock_now = start + c.after;
+        frame();
+        EXPECT_NE(box_text.find(c.text), std::string::npos) << c.text << " [" << box_text << "]";
+        EXPECT_EQ(settings_confirmation_state(), kSettingsBoxDisplay) << c.text;
+    }
+    clock_now = start + 15'000;
+    frame();
+    EXPECT_EQ(reverts, 1);
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
+    EXPECT_EQ(settings_first_restart_row(), kRenderer);
+}
+
+TEST_F(SettingsDialog, RestoreDefaultsTouchesOnlyTheTabAndNeverTheFoldersOrLockedRows) {
+    settings_open(false, "vantrell");
+    pending(kGameFiles)                       = 1;
+    settings_dialog_state().pending_folder[0] = "/kept/classic";
+    pending(kGameSpeed)                       = 1;
+    frame();
+    frame();
+    key('R');
+    ASSERT_EQ(settings_confirmation_state(), kSettingsBoxRestore);
+    frame();
+    key('C');
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
+    EXPECT_EQ(pending(kGameFiles), setting_row(kGameFiles)->default_value);
+    EXPECT_EQ(settings_dialog_state().pending_folder[0], "/kept/classic");
+    EXPECT_EQ(pending(kGameSpeed), 1);
+    EXPECT_TRUE(settings_is_open());
+    settings_close();
+    // Over a game the rows locked during one keep their pending values.
+    program_state = 3;
+    settings_open(true, "graphics");
+    pending(kRenderer)   = 1 - setting_row(kRenderer)->default_value;
+    const float renderer = pending(kRenderer);
+    frame();
+    frame();
+    click("setrestore");
+    ASSERT_EQ(settings_confirmation_state(), kSettingsBoxRestore);
+    frame();
+    key('C');
+    EXPECT_EQ(pending(kRenderer), renderer);
+    EXPECT_EQ(pending(kGamma), setting_row(kGamma)->default_value);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The real program under Xvfb on lavapipe with a fresh data folder: the drop menu's Settings opens the dialog
+// over the home screen, each tab is captured; Interface's Game timer is clicked off and Sound's Music slider
+// dragged, Accept writes both into settings.json (read back with jq); Renderer's second word and Accept offer
+// the restart. The boxes come from the same dialog laid out in this process at the window's size; each
+// capture is kept.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_front_settings.h"
+#include "port/front/port_settings_table.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/shell/port_front_shell.h"
+#include "tests/support/child_leak_check.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/settings_store.h"
+#include "tests/support/shown_program.h"
+
+namespace {
+
+constexpr uint64_t kShowLimitMs = 120000;
+constexpr uint64_t kStepLimitMs = 90000;
+constexpr int32_t  kGameTimer   = 41;
+constexpr int32_t  kMusic       = 26;
+constexpr int32_t  kRenderer    = 13;
+
+class SettingsDialogShown : public test_support::ShownProgramTest {
+protected:
+    SettingsDialogShown() : ShownProgramTest("1024x768x24") {}
+
+    void TearDown() override {
+        ShownProgramTest::TearDown();
+        settings_dialog_reset();
+        ui_layout_reset();
+    }
+    // The element's box in the dialog laid out here at the window's size on that tab, over a fresh settings
+    // store as the program's is.
+    // With `drop` a row whose drop-down is opened by a click on its field first.
+    PortLayoutBox dialog_box(int w, int h, const char* tab, const char* name, uint32_t index,
+                             int32_t drop = -1) {
+        test_support::TestSettingsStore settings;
+        settings_dialog_reset();
+        ui_layout_reset();
+        font_load_all();
+        theme_palette() = theme_designed_palette();
+        settings_open(false, tab);
+        float px = -1, py = -1;
+        for (int pass = 0; pass < 6; ++pass) {
+            if (drop >= 0 && pass == 2) {
+                const PortLayoutElementData field =
+                    ui_element_box(ui_id("setdrop", static_cast<uint32_t>(drop)));
+                EXPECT_TRUE(field.found);
+                px = field.box.x + field.box.w / 2;
+                py = field.box.y + field.box.h / 2;
+            }
+            PortUiInput& in = ui_frame_input();
+            in.pointerX     = px;
+            in.pointerY     = py;
+            in.leftPressed  = drop >= 0 && pass == 2;
+            in.leftReleased = drop >= 0 && pass == 3;
+            ui_draw_begin(w, h);
+            ui_frame_reset();
+            ui_begin_frame(px, py, in.leftPressed);
+            PortUiElement root = ui_decl("root", 0);
+            root.layout.width  = ui_grow();
+            root.layout.height = ui_grow();
+            ui_open(root);
+            settings_dialog();
+            ui_close();
+            ui_end_layout();
+            ui_input_clear();
+        }
+        const PortLayoutElementData data = ui_element_box(ui_id(name, index));
+        EXPECT_TRUE(data.found) << name << " " << index;
+        settings_dialog_reset();
+        return data.box;
+    }
+    void find_window() {
+        if (window_.empty()) {
+            window_ = test_support::shell_line("DISPLAY=" + display_ +
+                                               " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        }
+    }
+    std::string at(float x, float y) {
+        return "mousemove --window " + window_ + " " + std::to_string(static_cast<int>(x)) + " " +
+               std::to_string(static_cast<int>(y));
+    }
+    void click_box(const PortLayoutBox& b) {
+        find_window();
+        // The press and the release in frames of their own, as a player's click comes.
+        xdotool("windowfocus --sync " + window_ + " " + at(b.x + b.w / 2, b.y + b.h / 2) +
+                " sleep 0.1 mousedown 1 sleep 0.2 mouseup 1 sleep 0.2");
+    }
+    void drag_across(const PortLayoutBox& b, float from, float to) {
+        find_window();
+        const float y     = b.y + b.h / 2;
+        std::string moves = "windowfocus --sync " + window_ + " " + at(b.x + b.w * from, y) + " mousedown 1";
+        for (int i = 1; i <= 10; ++i) {
+            moves += " sleep 0.05 " + at(b.x + b.w * (from + (to - from) * static_cast<float>(i) / 10), y);
+        }
+        xdotool(moves + " sleep 0.2 mouseup 1");
+    }
+    // F10's drop menu, and once it shows, its Settings item by its key.
+    void open_settings(const std::string& capture) {
+        key("F10");
+        ASSERT_TRUE(step(capture, {-960, 0, 960, 1080})) << said();
+        key("o");
+    }
+    bool wait_for(const std::string& text, uint64_t limit_ms) {
+        return wait_until([&] { return front_log().find(text) != std::string::npos; }, limit_ms);
+    }
+    // A capture whose area differs clearly from the last one kept.
+    bool step(const std::string& name, const test_support::DesignArea& area) {
+        const test_support::Picture before = last_;
+        return wait_for_capture(
+            name, test_support::test_output_path("settings-dialog-" + name + ".png"), 150,
+            [&](const test_support::Picture& p) {
+                return test_support::area_changed_thousandths(p, before, area) > 20;
+            },
+            std::chrono::milliseconds(0), [this] { return said(); });
+    }
+    // A number of the settings file's "vantrell" section as jq reads it (-1: none).
+    double stored_number(const char* key) {
+        const std::vector<uint8_t> out = test_support::command_output("jq -r '.vantrell." + std::string(key) +
+                                                                      " // -1' '" + data_ + "settings.json'");
+        const std::string          text(out.begin(), out.end());
+        return text.empty() ? -1 : std::atof(text.c_str());
+    }
+
+    test_support::ChildLeakCheckOff no_leak_check_;
+};
+
+TEST_F(SettingsDialogShown, TabsShowAndAcceptWritesTheChangedSettingsOnce) {
+    test_support::pin_lavapipe();
+    const std::string settings = R"({"vantrell": {"menus": 1}})";
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
+    start_program({});
+
+    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
+    const uint64_t after = plat::tick_count_ms() + 3000;  // the intro's end
+    int            w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    ASSERT_TRUE(wait_for_capture(
+        "the home screen", test_support::test_output_path("settings-dialog-home.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const PortLayoutBox timer  = dialog_box(w, h, "interface", "setcheck", kGameTimer);
+    const PortLayoutBox music  = dialog_box(w, h, "sound", "setslider", kMusic);
+    const PortLayoutBox accept = dialog_box(w, h, "game", "setaccept", 0);
+    const PortLayoutBox field  = dialog_box(w, h, "graphics", "setdrop", kRenderer);
+    const PortLayoutBox second = dialog_box(w, h, "graphics", "setdropopt", 1, kRenderer);
+
+    open_settings("drop-menu");
+    ASSERT_TRUE(wait_for("settings: open on game", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("game", {-700, 60, 700, 1100})) << said();
+    const struct {
+        const char* key;
+        const char* tab;
+    } tabs[] = {{"p", "graphics"}, {"s", "sound"},       {"h", "hotkeys"}, {"a", "access"},
+                {"d", "vantrell"}, {"f", "performance"}, {"u", "hud"},     {"i", "interface"}};
+    for (const auto& t : tabs) {
+        key(t.key);
+        ASSERT_TRUE(step(t.tab, {-300, 90, 700, 1050})) << t.tab << "\n" << said();
+    }
+    click_box(timer);
+    key("s");
+    ASSERT_TRUE(step("sound-again", {-300, 90, 700, 1050})) << said();
+    drag_across(music, 0.2f, 0.8f);
+    ASSERT_TRUE(step("music-dragged", {-260, 180, 150, 260})) << said();
+    click_box(accept);
+    ASSERT_TRUE(wait_for("settings: accepted, changes applied", kStepLimitMs)) << said();
+    EXPECT_TRUE(wait_until([&] { return stored_number("gameTimer") == 0; }, kStepLimitMs)) << said();
+    const double level = stored_number("musicLevel");
+    EXPECT_GT(level, 50) << test_support::read_text(data_ + "settings.json");
+    EXPECT_LT(level, 100) << test_support::read_text(data_ + "settings.json");
+
+    // Renderer's second word needs a restart: the offer shows over the home screen.
+    open_settings("drop-menu-again");
+    ASSERT_TRUE(wait_for("settings: open on sound", kStepLimitMs)) << said();
+    key("p");
+    ASSERT_TRUE(step("graphics-again", {-300, 90, 700, 1050})) << said();
+    click_box(field);
+    ASSERT_TRUE(step("renderer-list", {-300, 90, 700, 1050})) << said();
+    click_box(second);
+    click_box(accept);
+    ASSERT_TRUE(wait_for("settings: restart offered for Renderer", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("restart-offer", {-430, 380, 430, 700})) << said();
+    key("l");
+    EXPECT_FALSE(ended()) << said();
+}
+
+}  // namespace
