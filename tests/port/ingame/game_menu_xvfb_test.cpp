@@ -104,16 +104,37 @@ TEST_F(GameMenuShown, OpenedBySwitchWalkedByKeysSavedLoadedAndQuitBackToTheMenus
     ASSERT_TRUE(wait_for("front: frame 1: presented", 1, kShowLimitMs)) << said();
     key("s");
     ASSERT_TRUE(wait_for("; chose 3\n", 1, kStepLimitMs)) << said();
-    for (int i = 0; i < 20 && count_of(startup_log(), "game rules: ") == 0; ++i) {
+    // The map page: Enter opens the demo folder and chooses its first map, the set-up page's Enter hands the
+    // start to the classic create-game screen; each key pressed once the one before it was taken.
+    ASSERT_TRUE(wait_for("front: skirmish: ", 1, kStepLimitMs)) << said();
+    size_t taken = count_of(front_log(), "front: key ");
+    for (int i = 0; i < 3; ++i) {
         key("Return");
-        wait_until([&] { return count_of(startup_log(), "game rules: ") > 0; }, 2000);
+        ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
+    }
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the classic create-game screen", tmp_ / "gamemenu_create_game.png", 60,
+        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) < 10 && p.w > 0; },
+        std::chrono::milliseconds(1500), [this] { return said(); }));
+    // Its Enters (into the demo folder, the map, OK) until the game sets up: another one is sent only after
+    // long enough that a game still setting up is not handed a stray key, which would reach its menu.
+    for (int i = 0; i < 8 && count_of(startup_log(), "game rules: ") == 0; ++i) {
+        key("Return");
+        wait_until([&] { return count_of(startup_log(), "game rules: ") > 0; }, 12000);
     }
     ASSERT_GT(count_of(startup_log(), "game rules: "), 0U) << said();
     ASSERT_TRUE(wait_for("game menu: menu opened (VANTRELL_GAME_MENU_OPEN)\n", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for_capture("the opened menu", tmp_ / "gamemenu_opened.png", 60, &any_picture,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
+    // The clock as it stands a second after the menu opened: a frame the game drew just before its pause
+    // may still have been on its way to the window at the first capture.
+    const uint64_t opened = plat::tick_count_ms();
+    ASSERT_TRUE(wait_for_capture(
+        "the paused game", tmp_ / "gamemenu_paused.png", 30,
+        [&](const test_support::Picture&) { return plat::tick_count_ms() - opened >= 1000; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
     const std::vector<bool> paused = clock_corner(last_);
-    const uint64_t          opened = plat::tick_count_ms();
 
     // Help, tips and the next tip, while the game stands still under the menu: its clock shows the same
     // time over at least three seconds of them.
@@ -122,7 +143,7 @@ TEST_F(GameMenuShown, OpenedBySwitchWalkedByKeysSavedLoadedAndQuitBackToTheMenus
     ASSERT_NO_FATAL_FAILURE(press("n", "game menu: tip ", 1));
     ASSERT_TRUE(wait_for_capture(
         "the tips", tmp_ / "gamemenu_tips.png", 30,
-        [&](const test_support::Picture&) { return plat::tick_count_ms() - opened >= 3000; },
+        [&](const test_support::Picture&) { return plat::tick_count_ms() - opened >= 4000; },
         std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_LE(clock_change(clock_corner(last_), paused), 4U) << "the game's clock ran under its menu";
     ASSERT_NO_FATAL_FAILURE(press("Escape", "game menu: back to help\n", 1));
