@@ -16,6 +16,7 @@
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
+#include "game/game_record_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/pause_allowance.h"
@@ -29,7 +30,6 @@
 #include "net/net_slots.h"
 #include "sound/snd.h"
 #include "svc/svc_console.h"
-#include "svc/svc_missing.h"
 
 namespace {
 
@@ -465,7 +465,7 @@ void leave_replay() {
 }
 
 void leave_to_menus() {
-    svc_not_built(NOT_BUILT(24), "the score screen's record of a game left by the player");
+    game_record_calls.note_local_player_left();
     if (!multiplayer_game) {
         end_game_for(single_player_leave_state());
         return;

@@ -122,6 +122,7 @@ struct GameFrameFinished {
     Stage    stage = Stage::checked;
 };
 enum class GameFrameFinishedPlace {
+    game_record,     // the score screen's record stamps the second each player went out (at `checked`)
     replay_checks,   // the replay's and the saved game's checks of the frame's state (at `checked`)
     record_run,      // the recording run's record of the frame: its state hash, its orders, its end (at
                      // `recorded`)

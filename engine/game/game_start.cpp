@@ -32,6 +32,7 @@
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
 #include "game/game_players.h"
+#include "game/game_record_calls.h"
 #include "game/game_replay_events.h"
 #include "game/game_rules.h"
 #include "game/game_screen_calls.h"
@@ -78,7 +79,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/group.h"
 #include "sprites/iscript.h"
-#include "svc/svc_missing.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/core/CUnitSelect.h"
@@ -117,12 +117,6 @@ void open_later_slots_to_computers() {
             first = false;
         }
     }
-}
-
-// The steps of subsystems that are not built yet, each named once, so that a game that runs without them
-// is never mistaken for a whole one.
-void report_missing_setup_steps() {
-    svc_not_built(NOT_BUILT(24), "the score record");
 }
 
 // The map loader clears the current path as it starts, so it is handed a copy of it.
@@ -590,7 +584,8 @@ int start_game() {
     }
     // A restored game's clock goes on from the real seconds its save kept.
     set_carried_seconds(saved_game_restoring ? restored_real_seconds() : 0);
-    report_missing_setup_steps();
+    // The last game's record goes once this one's map, slots and the classic score screen's names are set.
+    game_record_calls.reset_game_record();
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "dialogs/snd_dlgs.h"
 #include "game/game_direct.h"
 #include "game/game_loop.h"
+#include "game/game_record_calls.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "menus/credits.h"
@@ -51,7 +52,6 @@
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
-#include "port/svc/svc_screens.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_video.h"
 #include "port/window/port_window.h"
@@ -146,7 +146,7 @@ void play_one_game() {
     int16_t next = 4;
     if (ready != 0) {
         next = run_game();
-        fill_game_record();
+        game_record_calls.build_game_record();
         note_played_game();
     }
     end_game(ready);

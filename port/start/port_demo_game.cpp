@@ -13,6 +13,7 @@
 #include "engine/console/cur.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_record_calls.h"
 #include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
@@ -213,6 +214,8 @@ void finish(DemoGameResult* result) {
     // As the program's run ends: the cursor the run showed is hidden again.
     cursor_hide();
     set_game_clock(nullptr);
+    // As the program's state loop does, the score screen's record is built while the game's tables hold it.
+    game_record_calls.build_game_record();
     end_game(1);
 }
 

@@ -186,10 +186,6 @@ TEST_F(GameMenuShown, OpenedBySwitchWalkedByKeysSavedLoadedAndQuitBackToTheMenus
         wait_until([&] { return plat::file_exists(data_ + "maps/replays/LastReplay.rep"); }, kStepLimitMs))
         << "the game did not end\n"
         << said();
-    ASSERT_TRUE(wait_until(
-        [&] { return count_of(startup_log(), "the score screen's record of a game left by the player") > 0; },
-        kStepLimitMs))
-        << said();
     // The menus after it: lit figures of a screen other than the game's (no game clock in its corner).
     ASSERT_TRUE(wait_for_capture(
         "the menus after the mission", tmp_ / "gamemenu_after.png", 60,
