@@ -347,7 +347,9 @@ int32_t hotkeys_merge_accelerators(const HotkeyAccel* classic, int32_t classic_c
         }
     }
     int32_t own = 0;
-    for (const auto& [command, keys] : profile.accel) {
+    for (const auto& [named, keys] : profile.accel) {
+        // Clang 14 cannot capture a structured binding in a lambda: the name is copied first.
+        const auto command = named;
         const bool carried = std::any_of(classic, classic + std::max(classic_count, 0),
                                          [&](const HotkeyAccel& e) { return e.command == command; });
         if (!carried) {
