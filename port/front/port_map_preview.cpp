@@ -440,6 +440,13 @@ void map_preview_box(const char* name, const PortMapPreview* preview, int32_t ti
     ui_close();
 }
 
+void map_preview_forget_caches() {
+    const int64_t loads = colour_cache.loads;
+    colour_cache        = TilesetColours{};
+    colour_cache.loads  = loads;
+    team_cache          = TeamSetupCache{};
+}
+
 void clear_map_preview_queue() {
     preview_queue.clear();
 }

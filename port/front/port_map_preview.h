@@ -84,6 +84,9 @@ void map_preview_box(const char* name, const PortMapPreview* preview, int32_t ti
                      int32_t width, int32_t height, float box_width, float box_height, int16_t marker_z,
                      bool large_markers, bool show_all_units, const std::vector<PortPreviewMark>* marks,
                      const std::vector<PortPreviewShape>* shapes);
+// map_preview_forget_caches: the tileset's colours and the team set-ups read again at their next use, as
+// when another install's files stand behind the same tileset (the count of tileset loads goes on).
+void map_preview_forget_caches();
 // clear_map_preview_queue: every queued draw record destroyed; each screen showing previews calls it at the
 // start of its layout.
 void clear_map_preview_queue();

@@ -5,7 +5,8 @@
 // The profile store starts each test as the menus leave it: the classic record calls in place (a test's fakes
 // of the last test gone), no list, no error and no change pending, and its dialogs closed. The HUD tab's live
 // preview starts without the sample map, backdrop or request an earlier test left, and the Settings dialog
-// closed on its first tab with no box showing.
+// closed on its first tab with no box showing. The map previews read each test's own tileset files: what an
+// earlier test's install gave the same tileset is forgotten.
 #include <gtest/gtest.h>
 
 #include "engine/menus/gluLogin.h"
@@ -13,6 +14,7 @@
 #include "engine/menus/uiSingle.h"
 #include "engine/net/net_glue.h"
 #include "port/front/port_front_settings.h"
+#include "port/front/port_map_preview.h"
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_profiles.h"
 #include "port/hud/port_front_hud.h"
@@ -31,6 +33,7 @@ public:
         profile_dialogs_reset();
         hud_live_preview_forget();
         settings_dialog_reset();
+        map_preview_forget_caches();
     }
 };
 
