@@ -261,9 +261,10 @@ bool write_atomic_with_mode(const std::string& path, const void* data, size_t si
         }
         return false;
     }
-    // A temporary left by a killed write keeps its old mode through O_TRUNC: the mode is set again, so a
-    // private file is never readable by others, not even for a moment under its temporary name.
-    if (::fchmod(fd, mode) != 0) {
+    // A temporary left by a killed write keeps its old mode through O_TRUNC: a private file's mode is set
+    // again, so that it is never readable by others, not even for a moment under its temporary name. An
+    // ordinary file keeps the mode the user's umask gives it.
+    if (mode == 0600 && ::fchmod(fd, mode) != 0) {
         if (error) {
             *error = errno_text("cannot set the mode of", temp);
         }

@@ -332,10 +332,6 @@ void room_poll_devices() {
     }
 }
 
-void room_poll_matches() {
-    // The matches are made by the console's commands; until they are, there is none to tick.
-}
-
 bool room_push_due(const PortRoom& room, uint64_t now) {
     const uint64_t since = now - room.last_push;
     return (room.changed && since >= kRoomPushMs) || since >= kRoomSecondMs;
@@ -405,7 +401,7 @@ bool room_pass() {
     net_poll();
     room_take_new_connections();
     room_poll_devices();
-    room_poll_matches();
+    // The match tick comes with the matches, which the console's commands make.
     uint64_t now = now_ms();
     if (now - room.last_second >= kRoomSecondMs) {
         room.last_second = now;

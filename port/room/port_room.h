@@ -97,7 +97,6 @@ bool room_pass();
 int  room_stop();
 
 void room_poll_devices();
-void room_poll_matches();
 void room_take_new_connections();
 
 // Appends an entry to the room log (and its text to the room's channel); the room is marked changed.
