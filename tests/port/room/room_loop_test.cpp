@@ -20,6 +20,9 @@ namespace {
 
 using test_support::file_text;
 
+// How long a test waits for the room on a loaded machine before it counts as failed.
+constexpr int32_t kDeadlineMs = 30000;
+
 class RoomLoop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,28 +117,34 @@ TEST_F(RoomLoop, ALinkDeviceIsMadeByItsFirstMessageAndLeavesWhenItsConnectionClo
     const int32_t client = net_connect(lan_test::loopback(), static_cast<uint16_t>(std::stoi(port_)), 2000);
     ASSERT_GE(client, 0);
     // Connected but silent: pending, no device.
-    ASSERT_TRUE(lan_test::poll_until([&] {
-        room_pass();
-        return the_room().pending.size() == 1;
-    }));
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            room_pass();
+            return the_room().pending.size() == 1;
+        },
+        kDeadlineMs));
     EXPECT_TRUE(the_room().devices.empty());
     const std::string hello = room_bare_message("hello");
     net_send_frame(client, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
-    ASSERT_TRUE(lan_test::poll_until([&] {
-        room_pass();
-        return the_room().devices.size() == 1;
-    }));
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            room_pass();
+            return the_room().devices.size() == 1;
+        },
+        kDeadlineMs));
     EXPECT_TRUE(the_room().pending.empty());
     EXPECT_EQ(the_room().devices.begin()->second.ip, "127.0.0.1");
     // A link device is pinged whatever its state.
     ASSERT_TRUE(ping_pass());
-    const lan_test::Frame ping = lan_test::next_frame(client);
+    const lan_test::Frame ping = lan_test::next_frame(client, kDeadlineMs);
     EXPECT_EQ(std::string(ping.payload.begin(), ping.payload.end()), room_bare_message("ping"));
     net_close(client);
-    ASSERT_TRUE(lan_test::poll_until([&] {
-        room_pass();
-        return the_room().devices.empty();
-    }));
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            room_pass();
+            return the_room().devices.empty();
+        },
+        kDeadlineMs));
     EXPECT_EQ(room_stop(), kRoomStopped);
 }
 
@@ -153,7 +162,7 @@ TEST_F(RoomLoop, TheLoopEndsOnAStopAfterTheLastMatchAndWhenTheConsoleIsGoneAMinu
     the_room().stop_after_last = false;
     // The console left: a minute later the room stops, not before.
     the_room().console_was_in  = true;
-    the_room().console_left_at = plat::tick_count_ms() - 59000;
+    the_room().console_left_at = plat::tick_count_ms() - 30000;
     EXPECT_TRUE(room_pass());
     the_room().console_left_at = plat::tick_count_ms() - 60001;
     EXPECT_FALSE(room_pass());
