@@ -53,14 +53,14 @@ uint64_t meminfo_kb(std::string_view meminfo, std::string_view name) {
     return 0;
 }
 
-// A file of /proc, whose size reads 0 until it is read: in pieces, up to 1 MiB.
+// A file of /proc, whose size reads 0 until it is read: in chunks, up to 1 MiB.
 std::string proc_text(const char* path) {
     plat::InputFile in{std::string(path)};
     std::string     text;
-    char            piece[4096];
+    char            chunk[4096];
     for (long long n = 0;
-         in.is_open() && text.size() < (1u << 20) && (n = in.read(piece, sizeof piece)) > 0;) {
-        text.append(piece, static_cast<size_t>(n));
+         in.is_open() && text.size() < (1u << 20) && (n = in.read(chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<size_t>(n));
     }
     return text;
 }

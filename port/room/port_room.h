@@ -90,7 +90,7 @@ PortRoom& the_room();
 
 // The whole run: start, the loop until a stop, the stop. Its value is the process's exit code.
 int room_main();
-// The parts of room_main: the start's steps (-1 when the room runs, else the exit code), one pass of the
+// The stages of room_main: the start's steps (-1 when the room runs, else the exit code), one pass of the
 // loop (false when the loop is to end), and the stop's steps (the exit code).
 int  room_start();
 bool room_pass();

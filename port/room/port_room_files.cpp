@@ -15,20 +15,20 @@ bool entry_names(std::string_view entry, std::string_view name) {
     return entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
 }
 
-// Reads at most limit bytes of a file in pieces of 4096; empty when it does not open.
+// Reads at most limit bytes of a file in chunks of 4096; empty when it does not open.
 std::string read_text_of(const std::string& path, size_t limit) {
     plat::InputFile in(path);
     std::string     text;
     if (!in.is_open()) {
         return text;
     }
-    char piece[4096];
+    char chunk[4096];
     while (text.size() < limit) {
-        const long long n = in.read(piece, std::min(sizeof piece, limit - text.size()));
+        const long long n = in.read(chunk, std::min(sizeof chunk, limit - text.size()));
         if (n <= 0) {
             break;
         }
-        text.append(piece, static_cast<size_t>(n));
+        text.append(chunk, static_cast<size_t>(n));
     }
     return text;
 }

@@ -1,4 +1,4 @@
-// What the room server's loop calls of its own parts that come later: the admission of devices and the
+// What the room server's loop calls of what comes later of the room: the admission of devices and the
 // handling of their messages, the room's state documents and the discovery answer that summarises them.
 #pragma once
 
