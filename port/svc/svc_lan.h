@@ -12,3 +12,9 @@ bool is_watching_room_match();
 // match's lobby is left.
 bool is_lan_seat();
 void seat_leave_lobby();
+
+// --- the layers ---
+// Whether the layer of a watched room match, and that of a seat's start of a room match, is on: never while
+// no copy is a seat.
+bool layer_lanwatch_active();
+bool layer_lanstart_active();
