@@ -1,7 +1,8 @@
 // The real program under Xvfb, walked by keys through xdotool with the new front end on and the classic
 // profile "Wren" as the front end's profile: S fades the front end out with the single-player code, the
-// classic login passes with that profile, the classic create-game screen shows; Escape goes back to the
-// classic main menu, which enters the front end again, and X there ends the program with code 0.
+// classic login passes with that profile, the skirmish's map page shows; a map chosen, the set-up page's
+// Enter plays the game, whose quit from its menu comes back on the set-up page; Escape twice goes back to
+// the classic main menu, which enters the front end again, and X there ends the program with code 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,10 +49,24 @@ protected:
         }
     }
 
+    // A key whose answer is the front log's line `text` (each only once in a walk). xdotool's keys carry no
+    // time, so a release still queued when the next press of the same key comes reads as a held key's
+    // repeat, which the game's menu ignores: a press left unanswered is sent again, at most twice more.
+    void press(const char* name, const std::string& text) {
+        const size_t before = count_of(front_log(), text);
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (wait_for("vantrell_front.log", text, before + 1, 10000)) {
+                return;
+            }
+        }
+        ADD_FAILURE() << name << ": no \"" << text << "\"\n" << said();
+    }
+
     test_support::ChildLeakCheckOff no_leak_check_;
 };
 
-TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
+TEST_F(FrontNavShown, SkirmishByKeysFromTheMapPageToAGameAndBackThenQuit) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
@@ -66,8 +81,6 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     // the front end's map page, its opening logged, kept as a capture
     ASSERT_TRUE(wait_for("vantrell_front.log", "skirmish: 2 maps and folders in maps", 1, kStepLimitMs))
         << said();
-    ASSERT_TRUE(wait_for("vantrell_startup.log", "the new front end's skirmish screen", 1, kStepLimitMs))
-        << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the map page", test_support::test_output_path("front-nav-map-page.png"), 60,
@@ -76,8 +89,7 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
         [this] { return said(); }));
     // Down, Enter into the korean folder, Backspace back (the folder left selected), Up to the demo folder,
     // Enter into it and Enter on its first map: the choice's log line. Each key is pressed once the one
-    // before it was taken. Then Enter hands the start to the classic create-game screen, since the set-up
-    // page and the launch are not there yet.
+    // before it was taken. Then the set-up page's Enter starts the game.
     const auto keys_taken = [this] {
         const std::string log   = test_support::read_text(data_ + "vantrell_front.log");
         size_t            found = 0;
@@ -96,23 +108,33 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     EXPECT_EQ(front_log().find("(1)Hangul Marsh"), std::string::npos) << "no map of the korean folder chosen";
     key("Return");
     ASSERT_TRUE(
-        wait_for("vantrell_startup.log", "the start of a skirmish from the set-up page", 1, kStepLimitMs))
+        wait_for("vantrell_front.log", "skirmish: (2)Fen Crossing.kxm, Melee, speed ", 1, kStepLimitMs))
         << said();
+    EXPECT_NE(front_log().find(", 1 computers, race "), std::string::npos) << front_log();
+    ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: ", 1, kShowLimitMs)) << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
-        "the classic create-game screen", tmp_ / "front_nav_create_game.png", 60,
-        [](const test_support::Picture& p) {
-            size_t lit = 0;
-            for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-                lit += (p.rgb[i] | p.rgb[i + 1] | p.rgb[i + 2]) > 24 ? 1 : 0;
-            }
-            return lit > p.rgb.size() / 3 / 20;  // more than a twentieth of the window drawn
-        },
-        std::chrono::milliseconds(800), [this] { return said(); }));
+        "the skirmish's game", tmp_ / "front_nav_game.png", 60,
+        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 20; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_FALSE(ended());
 
-    // Escape leaves it for the classic main menu, which enters the front end again
-    key("Escape");
+    // Its menu's quit: the game ends and the skirmish screen comes back on its set-up page
+    for (const auto& [name, said_line] :
+         {std::pair{"F10", "game menu: menu opened\n"}, std::pair{"e", "game menu: end shown\n"},
+          std::pair{"q", "game menu: quit shown\n"}, std::pair{"q", "game menu: closed\n"}}) {
+        press(name, said_line);
+    }
+    ASSERT_TRUE(wait_for("vantrell_front.log", "a game ended, back to the skirmish\n", 1, kShowLimitMs))
+        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", ", back on the set-up\n", 1, kStepLimitMs)) << said();
+    taken = keys_taken();
+
+    // Escape to the map page, Escape again leaves for the classic main menu, which enters the front end
+    for (int i = 0; i < 2; ++i) {
+        key("Escape");
+        ASSERT_TRUE(wait_for("vantrell_front.log", "front: key ", ++taken, kStepLimitMs)) << said();
+    }
     ASSERT_TRUE(wait_for("vantrell_front.log", "front: window ", 2, kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for("vantrell_front.log", "front: frame 1: presented", 2, kStepLimitMs)) << said();
     key("x");
