@@ -174,4 +174,37 @@ TEST_F(FrontNavShown, TheEnvironmentOpensTheSkirmishOnTheNamedMap) {
     EXPECT_FALSE(ended()) << said();
 }
 
+// Without input: VANTRELL_FRONT_WATCH on the named map makes slot 0 a computer and starts the game at once;
+// the made game is watched with the replay's controls at 16 times Fastest.
+TEST_F(FrontNavShown, TheWatchSwitchStartsAWatchedGameWithoutInput) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    ::setenv("VANTRELL_FRONT_OPEN", "skirmish", 1);
+    ::setenv("VANTRELL_FRONT_MAP", "demo\\Fen Crossing.kxm", 1);
+    ::setenv("VANTRELL_FRONT_WATCH", "10", 1);
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_FRONT_MAP");
+    ::unsetenv("VANTRELL_FRONT_WATCH");
+    ASSERT_TRUE(
+        wait_for("vantrell_front.log", "skirmish: VANTRELL_FRONT_WATCH: 1 computer ", 1, kShowLimitMs))
+        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log",
+                         "skirmish: (2)Fen Crossing.kxm, Free For All, speed 6, 1 computers, ", 1,
+                         kStepLimitMs))
+        << said();
+    EXPECT_NE(front_log().find(", watched, mode none"), std::string::npos) << front_log();
+    ASSERT_TRUE(
+        wait_for("vantrell_front.log", "observe: the game to watch is made, speed 6 x16", 1, kStepLimitMs))
+        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "observe: watching ", 1, kShowLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the watched game", test_support::test_output_path("front-nav-watched.png"), 60,
+        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 20; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_FALSE(ended()) << said();
+}
+
 }  // namespace
