@@ -12,8 +12,15 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_frontlobby.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/setup/port_front_skirmish.h"
+#include "port/shell/port_front_shell.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 
 namespace {
@@ -63,6 +70,68 @@ protected:
         ADD_FAILURE() << name << ": no \"" << text << "\"\n" << said();
     }
 
+    // The centre of an element of the set-up page of a two-slot map (you and a computer) laid out here at the
+    // window's size, with a drop-down open when one is named: the kit is deterministic, and the rows' places
+    // do not hang on the texts in them.
+    std::pair<int, int> setup_point(int w, int h, const char* name, uint32_t index,
+                                    const char* open = nullptr, int32_t open_index = 0) {
+        test_support::TestSettingsStore settings;
+        front_shell_reset();
+        ui_layout_reset();
+        skirmish_reset();
+        theme_palette()      = theme_designed_palette();
+        PortSkirmishSetup& s = skirmish_state_mutable();
+        s.page               = 1;
+        s.map.path           = "(2)Fen Crossing.kxm";
+        s.map.title          = "Fen Crossing";
+        s.slots.assign(2, PortSetupSlot{});
+        s.slots[0].kind       = kSetupSlotYou;
+        front_open_dropdown() = open != nullptr ? dropdown_key(open, open_index) : std::string();
+        for (int pass = 0; pass < 2; ++pass) {
+            ui_draw_begin(w, h);
+            ui_frame_reset();
+            ui_begin_frame(-1, -1, false);
+            PortUiElement root    = ui_decl("root", 0);
+            root.layout.width     = ui_grow();
+            root.layout.height    = ui_grow();
+            root.layout.direction = kUiTopToBottom;
+            ui_open(root);
+            skirmish_setup_page();
+            ui_close();
+            ui_end_layout();
+            ui_input_clear();
+        }
+        const PortLayoutElementData data = ui_element_box(ui_id(name, index));
+        EXPECT_TRUE(data.found) << name << " " << index;
+        front_open_dropdown().clear();
+        skirmish_reset();
+        ui_layout_reset();
+        return {static_cast<int>(data.box.x + data.box.w / 2), static_cast<int>(data.box.y + data.box.h / 2)};
+    }
+    void click_at(std::pair<int, int> at) {
+        if (window_.empty()) {
+            window_ = test_support::shell_line("DISPLAY=" + display_ +
+                                               " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        }
+        xdotool("windowfocus --sync " + window_ + " mousemove --window " + window_ + " " +
+                std::to_string(at.first) + " " + std::to_string(at.second) + " click 1");
+    }
+    // A drop-down's item chosen by two clicks: the row's answer in the front log, the clicks made again
+    // (at most twice more) when a click came before the screen could take it.
+    void choose(int w, int h, const char* name, uint32_t item, const std::string& answer) {
+        const std::string items = std::string(name) + "_item";
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            click_at(setup_point(w, h, name, 1));
+            plat::sleep_ms(300);  // the list opens on a frame the program draws after the click
+            click_at(
+                setup_point(w, h, items.c_str(), static_cast<uint32_t>(item + kDropdownItemStride), name, 1));
+            if (wait_for("vantrell_front.log", answer, 1, 10000)) {
+                return;
+            }
+        }
+        ADD_FAILURE() << name << ": no \"" << answer << "\"\n" << said();
+    }
+
     test_support::ChildLeakCheckOff no_leak_check_;
 };
 
@@ -106,7 +175,20 @@ TEST_F(FrontNavShown, SkirmishByKeysFromTheMapPageToAGameAndBackThenQuit) {
     }
     ASSERT_TRUE(wait_for("vantrell_front.log", "(2)Fen Crossing.kxm: 1 you ", 1, kStepLimitMs)) << said();
     EXPECT_EQ(front_log().find("(1)Hangul Marsh"), std::string::npos) << "no map of the korean folder chosen";
-    key("Return");
+    // Slot 1's race (Aurelic) and level (the fourth) by their drop-downs, then Start
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << said();
+    ASSERT_NO_FATAL_FAILURE(choose(w, h, "skrace", 2, "skirmish: a race: 1 you "));
+    EXPECT_NE(front_log().find(" 2 computer Blue race 2 "), std::string::npos) << front_log();
+    ASSERT_NO_FATAL_FAILURE(choose(w, h, "sklevel", 3, "skirmish: a computer level: "));
+    // the changed row as the window shows it a moment later (a capture may lag the last frame drawn)
+    const uint64_t changed = plat::tick_count_ms();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the set-up page with slot 1 changed", test_support::test_output_path("front-nav-set-up.png"), 60,
+        [&](const test_support::Picture& p) { return p.w > 0 && plat::tick_count_ms() >= changed + 1500; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    click_at(setup_point(w, h, "skstart", 0));
     ASSERT_TRUE(
         wait_for("vantrell_front.log", "skirmish: (2)Fen Crossing.kxm, Melee, speed ", 1, kStepLimitMs))
         << said();
