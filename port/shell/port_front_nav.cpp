@@ -511,6 +511,12 @@ int32_t front_run_skirmish(int32_t speed) {
     if (answer == kFrontExitClassic) {
         return kFrontExitClassic;
     }
+    // A skirmish prepared on the set-up page: the classic menus start it, and its end comes back here.
+    if (answer == kFrontExitSkirmishStart) {
+        nav.skirmish_here = true;
+        profile_count_game();
+        return kFrontExitSkirmishStart;
+    }
     // A quit waits for the main menu's entry, which answers it; every other end goes back there too.
     nav.quit = nav.quit || answer == kFrontExitQuit;
     return 0;

@@ -103,7 +103,8 @@ void front_set_profile_setting(const char* name);
 // Each answers -1 when the front end is off or the GPU presenter does not show the frames, so that the
 // classic screen runs instead.
 // front_run_skirmish: the skirmish set-up (screen 1) in the frame loop, opened with the classic set-up's game
-// speed: 0 when it was left (its Back, another screen chosen, or a quit, which the next front_main answers).
+// speed: 0 when it was left (its Back, another screen chosen, or a quit, which the next front_main answers);
+// 16 when it prepared a skirmish (the game created and counted), which the classic menus then start.
 int32_t front_run_skirmish(int32_t argument);
 // The skirmish set-up screen lies above the shell, which reaches it through this record, filled at start.
 struct PortFrontSkirmishScreen {
