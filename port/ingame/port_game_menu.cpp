@@ -27,7 +27,6 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
-#include "port/looks/port_player_colours.h"
 #include "port/replay/port_game_record.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/shell/port_front_shell.h"

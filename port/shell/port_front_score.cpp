@@ -14,6 +14,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/shell/port_front_nav.h"
 
 namespace {
 
@@ -674,7 +675,10 @@ void score_close() {
 }
 
 void score_frame() {
-    score_keys();
+    // The drop menu over the screen takes the frame's keys while it is open.
+    if (!front_drop_menu_open()) {
+        score_keys();
+    }
     score_layout();
 }
 

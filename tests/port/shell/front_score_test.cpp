@@ -367,6 +367,15 @@ TEST_F(ScoreScreen, SpaceAndTheCloseShowEveryFigureAtOnce) {
     EXPECT_EQ(score_shown_figure(3, 0), record.players[3].figures[kFigureUnitsProduced]);
 }
 
+TEST_F(ScoreScreen, WithoutTheFrontEndShownTheClassicScreenRuns) {
+    GameEndInfo end;
+    end.result         = kRecordVictory;
+    end.length_seconds = 30;
+    EXPECT_EQ(front_show_score(end), -1);
+    EXPECT_EQ(front_current_screen(), kFrontHome);
+    EXPECT_EQ(front_lines.find("score: "), std::string::npos);
+}
+
 TEST_F(ScoreScreen, APreviewEndsOnHomeAndItsExitQuits) {
     front_open_score_preview("1v1");
     EXPECT_EQ(front_current_screen(), kFrontScore);
