@@ -433,7 +433,9 @@ void table_row(int32_t n, int32_t player, float height, const RowLook& look, boo
     name.layout.childGap = static_cast<uint16_t>(units(10));
     ui_open(name);
     ui_colour_swatch(p.colour, std::min(18.0f, height - 4));
-    ui_text(ui_frame_string(p.name), kFontBold, 16, 0, p.local != 0 ? rgb(kGold) : text_colour(), -1, 0,
+    // A long name is cut to its cell beside the swatch, never drawn over the figures.
+    const std::string shown = ui_ellipsize(p.name, kFontBold, 16, units(look.name - 28));
+    ui_text(ui_frame_string(shown), kFontBold, 16, 0, p.local != 0 ? rgb(kGold) : text_colour(), -1, 0,
             kUiWrapNever);
     ui_close();
     for (int32_t c = 0; c < 4; ++c) {
