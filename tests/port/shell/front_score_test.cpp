@@ -376,6 +376,24 @@ TEST_F(ScoreScreen, WithoutTheFrontEndShownTheClassicScreenRuns) {
     EXPECT_EQ(front_lines.find("score: "), std::string::npos);
 }
 
+TEST_F(ScoreScreen, AfterAGameMenuAndExitEndTheScreenAsOkDoesExitAlsoQuitting) {
+    for (const char* name : {"menu", "exit"}) {
+        SCOPED_TRACE(name);
+        front_shell_reset();
+        front_nav_reset();
+        front_set_screen(kFrontScore);
+        score_open(two_players(), false);
+        front_navigate(name);
+        EXPECT_EQ(front_exit_code(), kScoreDone);
+        EXPECT_EQ(front_quit_requested(), std::string(name) == "exit");
+        // OK's answer ends the loop the same way.
+        front_shell_reset();
+        front_set_screen(kFrontScore);
+        front_apply_result(kScoreDone);
+        EXPECT_EQ(front_exit_code(), kScoreDone);
+    }
+}
+
 TEST_F(ScoreScreen, APreviewEndsOnHomeAndItsExitQuits) {
     front_open_score_preview("1v1");
     EXPECT_EQ(front_current_screen(), kFrontScore);
