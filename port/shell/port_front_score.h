@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "port/replay/port_game_record.h"
 
@@ -52,9 +51,6 @@ struct ScoreHead {
 const ScoreHead& score_head();
 // score_default_order: the players' indices in the default order of the tab.
 void score_default_order(int32_t tab, int32_t* order, int32_t count);
-
-// score_open_preview: screen 8 shows the preview record of the shape (VANTRELL_FRONT_OPEN=score-<shape>).
-void score_open_preview(std::string_view shape);
 
 // score_reset: the state as at the program's start (tests).
 void score_reset();
