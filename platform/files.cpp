@@ -178,24 +178,39 @@ bool create_directories(const std::string& path, std::string* error) {
     return true;
 }
 
-std::vector<DirEntry> list_directory(const std::string& path) {
+namespace {
+
+// One listing for both forms: with `attributes` every entry is asked for its size and time; without, only an
+// entry whose kind the folder's own record leaves open (a link, or a file system that does not say) is.
+// Asked relative to the open folder, so no entry's lookup walks the folder's whole path again.
+std::vector<DirEntry> list_entries(const std::string& path, bool attributes) {
     std::vector<DirEntry> entries;
     DIR*                  dir = ::opendir(path.c_str());
     if (dir == nullptr) {
         return entries;
     }
+    const int fd = ::dirfd(dir);
     while (dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
             continue;
         }
         DirEntry e;
         e.name = entry->d_name;
+        if (!attributes && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) {
+            e.is_directory = entry->d_type == DT_DIR;
+            e.is_regular   = entry->d_type == DT_REG;
+            entries.push_back(std::move(e));
+            continue;
+        }
+        // A link is followed, as a path's lookup would.
         struct stat st {};
-        if (::stat(join_path(path, e.name).c_str(), &st) == 0) {
+        if (::fstatat(fd, entry->d_name, &st, 0) == 0) {
             e.is_directory = S_ISDIR(st.st_mode);
             e.is_regular   = S_ISREG(st.st_mode);
-            e.size         = e.is_regular ? static_cast<uint64_t>(st.st_size) : 0;
-            e.write_time   = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            if (attributes) {
+                e.size       = e.is_regular ? static_cast<uint64_t>(st.st_size) : 0;
+                e.write_time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+            }
         }
         entries.push_back(std::move(e));
     }
@@ -203,6 +218,16 @@ std::vector<DirEntry> list_directory(const std::string& path) {
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+}  // namespace
+
+std::vector<DirEntry> list_directory(const std::string& path) {
+    return list_entries(path, true);
+}
+
+std::vector<DirEntry> list_directory_kinds(const std::string& path) {
+    return list_entries(path, false);
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string* error, uint64_t max_size) {

@@ -53,6 +53,9 @@ bool create_directories(const std::string& path, std::string* error = nullptr);
 
 // Lists a folder (without "." and ".."), sorted by name so that callers see a stable order.
 std::vector<DirEntry> list_directory(const std::string& path);
+// The same listing with each entry's name and kind only (size and write time left 0): a folder's own record
+// gives most kinds without asking each entry, so a walk of many files that needs no more costs far less.
+std::vector<DirEntry> list_directory_kinds(const std::string& path);
 
 // Reads a whole file. Refuses files larger than max_size (a cap for untrusted inputs).
 bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string* error = nullptr,

@@ -1,9 +1,9 @@
 // What the engine's folders and the program's start ask of the shell above them: the window procedure's
 // message pump (the input handlers it hands events to, the accelerators' choice and the pointer's position
 // are records of base/input_handlers.h, the window's focus base/input_events.h's, the input method for the
-// language's typing base/library_language.h's, the orderly exit base/exit_callbacks.h's); the error log; the
-// language library the start-up opened (the disc's archive and whether an archive holds a file are
-// base/game_archives.h's); the engine's entry and the mod data's load (the game window is
+// language's typing base/library_language.h's, the orderly exit base/exit_callbacks.h's, the error log
+// base/error_log.h's); the language library the start-up opened (the disc's archive and whether an archive
+// holds a file are base/game_archives.h's); the engine's entry and the mod data's load (the game window is
 // base/program_state.h's, the seed of a new game game/game_seed.h's; the game's font set is loaded by the
 // shell as it hears the game's set-up, game/game_events.h). The shell (shell/) sits at the top of the engine
 // and runs every other folder, and the start (port/start) parses the options the shell reads, so neither
@@ -25,10 +25,6 @@ struct ShellCalls {
     intptr_t (*engine_window_proc)(void* window, uint32_t message, uint64_t wparam, int64_t lparam);
     // One pass of the message pump: window messages become the engine's input events.
     void (*pump_messages)(int flags);
-
-    // --- the error log (the orderly exit is base/exit_callbacks.h's)
-    // A line of the error log in the data folder's "Errors/" folder.
-    void (*write_error_log)(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // --- the language library (shell/language_library.h; the archives are base/game_archives.h's, the
     // library's language base/library_language.h's)

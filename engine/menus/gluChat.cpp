@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ai/Teams.h"
+#include "base/error_log.h"
 #include "base/game_random.h"
 #include "base/input_events.h"
 #include "base/local_player.h"
@@ -557,7 +558,7 @@ void preview_tick(DialogControl* dialog, uint16_t id) {
     chat.preview_loaded = build_minimap(&error);
     enable_game_random(was_on);
     if (!chat.preview_loaded) {
-        shell_calls.write_error_log("The chat room shows no map preview: %s.", error.c_str());
+        write_error_log("The chat room shows no map preview: %s.", error.c_str());
         control_hide(control(kPreviewArea));
     }
 }

@@ -316,7 +316,7 @@ std::vector<std::string> folder_places(const std::string& folder) {
 void scan_folder(uint32_t flags, const std::string& place, const std::string& listed, bool at_root,
                  std::set<std::string>& seen) {
     const bool sorted = (flags & kMapListSorted) != 0;
-    for (const plat::DirEntry& d : plat::list_directory(place)) {
+    for (const plat::DirEntry& d : plat::list_directory_kinds(place)) {
         if (d.name.empty() || d.name == ".") {
             continue;
         }

@@ -12,7 +12,6 @@
 constinit const ShellCalls shell_calls = {
     .engine_window_proc = engine_window_proc,
     .pump_messages      = pump_messages,
-    .write_error_log    = write_error_log,
     .load_dialog_data   = load_dialog_data,
     .engine_main        = engine_main,
     .load_mod_data      = load_mod_data,

@@ -19,6 +19,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_widgets.h"
@@ -1227,6 +1228,12 @@ void hud_live_preview_forget() {
 void hud_live_preview() {
     const std::string key = hud_setting_value("design", "classic");
     if (key == "classic" || !gpu_presenter_active()) {
+        return;
+    }
+    // Over a running game the game's own console is the preview: it takes the design at Accept.
+    if (settings_over_game()) {
+        hud_note_text(translate("In a game, your console takes the design once you accept it."),
+                      muted_colour());
         return;
     }
     PortHudPreview& entry = hud_preview_entry(key);

@@ -36,7 +36,7 @@ void map_folder_scan(const std::string& folder, const std::string& prefix, int32
     }
     // The listing follows links, so a folder linked back to its parent is entered again and again until the
     // depth stops it.
-    for (const plat::DirEntry& entry : plat::list_directory(folder)) {
+    for (const plat::DirEntry& entry : plat::list_directory_kinds(folder)) {
         if (entry.name.empty() || entry.name[0] == '.') {
             continue;
         }

@@ -122,6 +122,38 @@ TEST(Files, ReadFileHonoursItsCap) {
     EXPECT_FALSE(plat::read_file(tmp.path(), data, &error));  // a folder is not a file
 }
 
+TEST(Files, ListsKindsAloneFollowingLinksAsTheFullListingDoes) {
+    // The kinds-only listing answers what the full one does for every kind of entry, a link to a folder
+    // counting as a folder and a link to nothing as neither, and leaves the attributes out.
+    test_support::TempFolder tmp;
+    ASSERT_TRUE(plat::create_directories(tmp / "sub"));
+    write_text(tmp / "file", "123");
+    ASSERT_EQ(::mkfifo((tmp / "pipe").c_str(), 0644), 0);
+    std::filesystem::create_directory_symlink(tmp / "sub", tmp / "to-sub");
+    std::filesystem::create_symlink(tmp / "file", tmp / "to-file");
+    std::filesystem::create_symlink(tmp / "nowhere", tmp / "to-nothing");
+    const std::vector<plat::DirEntry> full  = plat::list_directory(tmp.path());
+    const std::vector<plat::DirEntry> kinds = plat::list_directory_kinds(tmp.path());
+    ASSERT_EQ(kinds.size(), 6u);
+    ASSERT_EQ(full.size(), kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        EXPECT_EQ(kinds[i].name, full[i].name);
+        EXPECT_EQ(kinds[i].is_directory, full[i].is_directory);
+        EXPECT_EQ(kinds[i].is_regular, full[i].is_regular);
+        EXPECT_EQ(kinds[i].size, 0u);
+        EXPECT_EQ(kinds[i].write_time, 0);
+    }
+    // file, pipe, sub, to-file, to-nothing, to-sub
+    EXPECT_TRUE(kinds[0].is_regular);
+    EXPECT_FALSE(kinds[1].is_regular || kinds[1].is_directory);
+    EXPECT_TRUE(kinds[2].is_directory);
+    EXPECT_TRUE(kinds[3].is_regular);
+    EXPECT_FALSE(kinds[4].is_regular || kinds[4].is_directory);
+    EXPECT_TRUE(kinds[5].is_directory);
+    EXPECT_TRUE(plat::list_directory_kinds(tmp / "none").empty());
+}
+
 TEST(Files, ListsSortedAndCreatesNestedFolders) {
     test_support::TempFolder tmp;
     ASSERT_TRUE(plat::create_directories(tmp / "x/y/z"));

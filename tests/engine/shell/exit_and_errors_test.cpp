@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error_log.h"
 #include "engine/base/exit_callbacks.h"
 #include "engine/base/globals_map.h"
 #include "engine/shell/appexi.h"

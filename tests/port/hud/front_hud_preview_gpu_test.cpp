@@ -18,6 +18,7 @@
 #include "platform/folders.h"
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_gpu.h"
@@ -444,6 +445,29 @@ TEST_F(HudLivePreview, TheRequestCarriesTheSampleValuesTheHiddenKindsAndTheClock
     frame();
     ASSERT_NE(hud_preview_cached("mech")->livePainter, nullptr);
     EXPECT_EQ(hud_preview_cached("mech")->livePainter->clock, 0) << "a new painter, stepped by 0";
+}
+
+TEST_F(HudLivePreview, OverARunningGameTheTabShowsTheNoteInPlaceOfTheBox) {
+    usual_install();
+    choose("mech");
+    ASSERT_NE(waiting_hud_preview(), nullptr);
+    take_hud_preview();
+
+    // The dialog opened over the game: the note alone, no box and no request; the options still show.
+    settings_open(true, "hud");
+    frame();
+    EXPECT_FALSE(ui_element_box(ui_id("hudpreviewbox", 0)).found);
+    EXPECT_EQ(waiting_hud_preview(), nullptr);
+    EXPECT_TRUE(ui_element_box(ui_id("hudpane", 0)).found);
+    settings_close();
+
+    // Opened over the menus again, the preview comes back.
+    settings_open(false, "hud");
+    frame();
+    frame();
+    EXPECT_TRUE(ui_element_box(ui_id("hudpreviewbox", 0)).found);
+    EXPECT_NE(waiting_hud_preview(), nullptr);
+    settings_dialog_reset();
 }
 
 TEST_F(HudLivePreview, TheFrameDrawsTheDesignInTheBoxOverTheTerrainUnderTheItemsAfterIt) {
