@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -116,7 +117,8 @@ protected:
         }
         return changed;
     }
-    // The pixels inside `r` that differ at all between two captures of one size.
+    // The pixels inside `r` that differ clearly between two captures of one size: the dialog lets a little
+    // of the moving backdrop through, which changes pixels by a few levels only.
     static int pixels_changed(const test_support::Picture& a, const test_support::Picture& b,
                               const PortLayoutBox& r) {
         if (a.w != b.w || a.h != b.h) {
@@ -125,7 +127,9 @@ protected:
         int changed = 0;
         for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h) && y < a.h; ++y) {
             for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w) && x < a.w; ++x) {
-                changed += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 ? 1 : 0;
+                const uint8_t* p = a.at(x, y);
+                const uint8_t* q = b.at(x, y);
+                changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
             }
         }
         return changed;
@@ -151,6 +155,25 @@ protected:
             plat::sleep_ms(100);  // the poll's interval, not a wait for the program
         }
         ADD_FAILURE() << "no change after clicking for \"" << name << "\"\n" << said();
+        return false;
+    }
+    // Waits until `watched` holds still over three captures in a row (a new pane settles over a frame or
+    // two); the last of them is kept.
+    bool settle(const std::string& name, const PortLayoutBox& watched) {
+        const uint64_t        give_up = plat::tick_count_ms() + kStepLimitMs;
+        test_support::Picture before  = last_;
+        int                   still   = 0;
+        while (!ended() && plat::tick_count_ms() < give_up) {
+            test_support::Picture p = capture(test_support::test_output_path("hud-choose-" + name + ".png"));
+            still                   = p.w != 0 && pixels_changed(before, p, watched) == 0 ? still + 1 : 0;
+            if (still >= 3) {
+                last_ = std::move(p);
+                return true;
+            }
+            before = std::move(p);
+            plat::sleep_ms(100);  // the poll's interval, not a wait for the program
+        }
+        ADD_FAILURE() << "\"" << name << "\" never held still\n" << said();
         return false;
     }
     std::string box_text() const {
@@ -244,8 +267,8 @@ TEST_F(HudPreviewShown, ChoosingMechAndItsLeftColumnThenAcceptStoresBoth) {
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
     const std::vector<PortLayoutBox> classic = lay_out_tab(w, h, "classic", {{"hudcard", 1}});
-    const std::vector<PortLayoutBox> mech =
-        lay_out_tab(w, h, "mech", {{"hudpreviewbox", 0}, {"hudradio", 1}, {"setaccept", 0}});
+    const std::vector<PortLayoutBox> mech    = lay_out_tab(
+           w, h, "mech", {{"hudpreviewbox", 0}, {"hudradio", 1}, {"setaccept", 0}, {"hudradio", 32}});
     ASSERT_FALSE(HasFailure());
 
     const uint64_t after = plat::tick_count_ms() + 3000;  // the intro's end
@@ -255,8 +278,10 @@ TEST_F(HudPreviewShown, ChoosingMechAndItsLeftColumnThenAcceptStoresBoth) {
         std::chrono::milliseconds(0), [this] { return said(); }));
     // The mech card: its preview comes where the classic design has none.
     ASSERT_TRUE(click_until_changed("mech", classic[0], mech[0], 2000));
-    // Left column: its radio's mark.
-    ASSERT_TRUE(click_until_changed("left-column", mech[1], mech[1], 20));
+    ASSERT_TRUE(settle("mech-settled", mech[3]));
+    // Left column: a column has no minimized size, so Size's choices dim (the pointer's hover changes only
+    // the radio under it).
+    ASSERT_TRUE(click_until_changed("left-column", mech[1], mech[3], 20));
     EXPECT_EQ(test_support::read_text(data_ + "settings.json").find("mech"), std::string::npos)
         << "pending until Accept";
     // Accept, again while the log does not tell it taken (see click_until_changed).
