@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "engine/ai/AiLevel.h"
 #include "engine/ai/Teams.h"
@@ -428,4 +429,33 @@ void classic_text_to_utf8(std::string& out, const char* bytes, size_t bound) {
         }
     }
     out = cp949_to_utf8(raw);
+}
+
+namespace {
+
+PortSkirmishNames& held_skirmish_names() {
+    static PortSkirmishNames names;
+    return names;
+}
+
+}  // namespace
+
+void set_skirmish_names(PortSkirmishNames names) {
+    held_skirmish_names() = std::move(names);
+}
+
+const PortSkirmishNames& skirmish_names() {
+    return held_skirmish_names();
+}
+
+void apply_skirmish_names(PortGameRecord& record, const PortSkirmishNames& names) {
+    if (!names.map_title.empty()) {
+        record.map_name = names.map_title;
+    }
+    record.mode_name = names.mode_name;
+    for (PortRecordForce& force : record.forces) {
+        if (force.number >= 1 && static_cast<size_t>(force.number) <= names.team_names.size()) {
+            force.name = names.team_names[static_cast<size_t>(force.number) - 1];
+        }
+    }
 }

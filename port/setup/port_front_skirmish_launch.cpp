@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "engine/ai/AiLevel.h"
 #include "engine/game/game_launch.h"
@@ -17,6 +18,7 @@
 #include "port/data/port_modraces.h"
 #include "port/front/port_colour_picker.h"
 #include "port/front/port_profiles.h"
+#include "port/replay/port_game_record.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/setup/port_front_skirmish.h"
 #include "port/setup/port_front_skirmish_live.h"
@@ -367,7 +369,10 @@ void skirmish_start() {
         teams ? static_cast<int>(s.team_names.size()) : 0, s.starts == 1 ? "by slot" : "random",
         team_colours ? "team" : "player", launch.watched != 0 ? ", watched" : "",
         live.mode.id.empty() ? "none" : live.mode.id.c_str());
-    // 11.
+    // 11. The score screen names the game as the set-up did.
+    PortSkirmishNames names;
+    skirmish_describe_game(&names.map_title, &names.mode_name, &names.team_names);
+    set_skirmish_names(std::move(names));
     live.error_line.clear();
     live.state.started_here = 1;
     live.result             = kSkirmishPrepared;

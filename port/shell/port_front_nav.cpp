@@ -570,6 +570,9 @@ int32_t front_show_score(const GameEndInfo& end) {
     }
     PortGameRecord record;
     finish_game_record(record, end);
+    if (skirmish_from_front()) {
+        apply_skirmish_names(record, skirmish_names());
+    }
     front_nav_close_overlays();
     front_set_screen(kFrontScore);
     front_world_mood("campaign", false);

@@ -84,7 +84,8 @@ TEST_F(FrontScoreShown, TheDemoGameEndsOnTheScoreScreenWithItsRecord) {
     ::setenv("VANTRELL_FRONT", "1", 1);
     ::setenv("VANTRELL_GAME_MENU_OPEN", "menu", 1);
     // The game is started from the menus, so that the menus follow it: S for the skirmish, the map page's
-    // and the set-up page's Enters, then the classic create-game screen's until the game sets up.
+    // Enters into the demo folder and on its first map, then the set-up page's, whose Start plays the game;
+    // each key pressed once the one before it was taken.
     start_program({});
     ASSERT_TRUE(wait_for("front: frame 1: presented", 1, kShowLimitMs)) << said();
     key("s");
@@ -95,16 +96,8 @@ TEST_F(FrontScoreShown, TheDemoGameEndsOnTheScoreScreenWithItsRecord) {
         key("Return");
         ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
     }
-    window_.clear();
-    ASSERT_TRUE(wait_for_capture(
-        "the classic create-game screen", tmp_ / "score_create_game.png", 60,
-        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) < 10 && p.w > 0; },
-        std::chrono::milliseconds(1500), [this] { return said(); }));
-    // Another Enter is sent only after long enough that a game still setting up is not handed a stray key.
-    for (int i = 0; i < 8 && count_of(startup_log(), "game rules: ") == 0; ++i) {
-        key("Return");
-        wait_until([&] { return count_of(startup_log(), "game rules: ") > 0; }, 12000);
-    }
+    ASSERT_TRUE(wait_for(" computers, race ", 1, kStepLimitMs)) << said();
+    wait_until([&] { return count_of(startup_log(), "game rules: ") > 0; }, kShowLimitMs);
     ASSERT_GT(count_of(startup_log(), "game rules: "), 0U) << said();
     ASSERT_TRUE(wait_for("game menu: menu opened (VANTRELL_GAME_MENU_OPEN)\n", 1, kShowLimitMs)) << said();
     // E, Q and the question's Q: the local player leaves; the game ends on the new score screen.
