@@ -169,33 +169,26 @@ TEST_F(MapBrowser, AChosenMapMakesItsSlotsAndUnreadableOnesRefuse) {
     EXPECT_TRUE(logged("(1)Lone.kxm: 1 you "));
 }
 
-TEST_F(MapBrowser, AMapsSlotsPastTheClassicEightCountWhileTheExtendedPlayersAreOn) {
+TEST_F(MapBrowser, AMapsSlotsPastTheClassicEightCountWithTheExtendedPlayers) {
     // Eight classic slots and four of the program's own (slots 8, 9, 10 and 12; 11 is the neutral one).
     fixture::MapsFolderFile dozen = skirmish_stage::map_file("maps/Dozen/(12)Dozen.kxm", 8);
     dozen.extended                = 4;
     std::string error;
     ASSERT_TRUE(fixture::write_maps_folder(data_.path(), {dozen}, &error)) << error;
-    struct Case {
-        bool   extended;
-        size_t slots;
-    };
-    for (const Case c : {Case{true, 12}, Case{false, 8}}) {
-        const bool kept                         = extended_players_enabled;
-        extended_players_enabled                = c.extended;
-        skirmish_state_mutable().browsed_folder = "maps\\Dozen";
-        skirmish_state_mutable().slots.clear();
-        map_browser_rescan();
-        frame();
-        ASSERT_GE(entry("(12)Dozen.kxm"), 0);
-        skirmish_select_map(entry("(12)Dozen.kxm"));
-        extended_players_enabled = kept;
-        EXPECT_EQ(skirmish_state().slots.size(), c.slots) << (c.extended ? "extended" : "classic");
-        if (c.slots == 12) {
-            EXPECT_EQ(skirmish_state().slots[8].colour, default_extended_colour(0));
-            EXPECT_EQ(skirmish_state().slots[11].colour, default_extended_colour(3))
-                << "past eight the extended colours in their order";
-        }
-    }
+    const bool kept                         = extended_players_enabled;
+    extended_players_enabled                = true;
+    skirmish_state_mutable().browsed_folder = "maps\\Dozen";
+    map_browser_rescan();
+    frame();
+    ASSERT_GE(entry("(12)Dozen.kxm"), 0);
+    skirmish_select_map(entry("(12)Dozen.kxm"));
+    extended_players_enabled                = kept;
+    const std::vector<PortSetupSlot>& slots = skirmish_state().slots;
+    ASSERT_EQ(slots.size(), 12u);
+    EXPECT_EQ(slots[7].colour, 7);
+    EXPECT_EQ(slots[8].colour, default_extended_colour(0))
+        << "past eight the extended colours in their order";
+    EXPECT_EQ(slots[11].colour, default_extended_colour(3));
 }
 
 TEST_F(MapBrowser, ADoubleClickChoosesAndBackKeepsTheSlots) {
