@@ -12,6 +12,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
 #include "engine/base/slot_looks.h"
+#include "engine/game/game_events.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapload.h"
 #include "engine/net/PlayerResults.h"
@@ -459,3 +460,31 @@ void apply_skirmish_names(PortGameRecord& record, const PortSkirmishNames& names
         }
     }
 }
+
+namespace {
+
+// The record hears the game move on, and every frame the game finished: stamped once per simulated frame,
+// after its triggers and victory check ran, before anything that checks or records the frame.
+void follow_game(const GameProgressed& progressed, void*) {
+    switch (progressed.stage) {
+        case GameProgressed::Stage::set_up:
+            reset_game_record();
+            break;
+        case GameProgressed::Stage::local_player_left:
+            note_local_player_left();
+            break;
+        case GameProgressed::Stage::run_ended:
+            build_game_record();
+            break;
+    }
+}
+void stamp_finished_frame(const GameFrameFinished& finished, void*) {
+    if (finished.stage == GameFrameFinished::Stage::checked) {
+        note_players_out();
+    }
+}
+[[maybe_unused]] const bool kGameRecordListenersPlaced =
+    (game_progressed.listen(GameProgressedPlace::game_record, follow_game),
+     game_frame_finished.listen(GameFrameFinishedPlace::game_record, stamp_finished_frame), true);
+
+}  // namespace

@@ -2,10 +2,14 @@
 // rows and their drop-downs, the observer row, the buttons, and the slots of a room's host and guest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "port/front/port_draw_list.h"
 #include "port/front/port_frontlobby.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/setup/port_front_skirmish_live.h"
 #include "tests/port/setup/skirmish_stage.h"
 
@@ -236,6 +240,38 @@ TEST_F(SetupPage, ARoomsSeatsComeIntoTheSlotsOfItsHostAndItsGuest) {
     skirmish_sync_room_seats({host_seat, me});
     EXPECT_EQ(slot(1).race, 0) << "the room's race after it";
     EXPECT_FALSE(shown("skkind", 1)) << "a guest sees the kinds, not a choice of them";
+}
+
+}  // namespace
+
+namespace {
+
+// The rightmost edge of the glyphs in the tooltip's text colour among the frame's items; 0 when none.
+float tooltip_text_right() {
+    int32_t             n     = 0;
+    const PortDrawItem* items = draw_items(&n);
+    const PortColour&   t     = theme_palette().tooltipText;
+    float               right = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const PortDrawItem& item = items[i];
+        if (item.shape[2] == kUiGlyph && item.color[0] == t.r && item.color[1] == t.g &&
+            item.color[2] == t.b) {
+            right = std::max(right, item.rect[0] + item.rect[2]);
+        }
+    }
+    return right;
+}
+
+TEST_F(SetupPage, ASlotsSeatShowsItsTooltipWhileThePointerRestsOnIt) {
+    const PortLayoutBox seat = ui_element_box(ui_id("skkind", 0)).box;
+    ASSERT_GT(seat.w, 0);
+    frame();
+    EXPECT_EQ(tooltip_text_right(), 0) << "no tooltip while the pointer rests elsewhere";
+    frame(seat.x + seat.w / 2, seat.y + seat.h / 2);
+    frame(seat.x + seat.w / 2, seat.y + seat.h / 2);
+    EXPECT_GT(tooltip_text_right(), seat.x) << "\"Your seat\" beside the seat's drop-down";
+    frame();
+    EXPECT_EQ(tooltip_text_right(), 0) << "gone with the pointer";
 }
 
 }  // namespace
