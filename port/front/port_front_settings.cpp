@@ -104,9 +104,10 @@ std::string stored_text(const char* key) {
 }
 
 void clear_transient() {
-    record.hovered_note   = -1;
-    record.open_dropdown  = -1;
-    record.dragged_slider = -1;
+    record.key_capture_row = -1;
+    record.hovered_note    = -1;
+    record.open_dropdown   = -1;
+    record.dragged_slider  = -1;
 }
 
 // The tab's key letter marked in its translated title: the first character equal to it in either case.
@@ -266,6 +267,8 @@ void settings_open(bool over_game, const char* tab_id) {
         state.opening_folder[i] = state.pending_folder[i] = trimmed_folder(folders[i]);
     }
     clear_transient();
+    record.key_message_row = -1;
+    record.key_message.clear();
     record.box = kSettingsBoxNone;
     state.open = true;
     front_log("settings: open on %s%s", current_tab().id, over_game ? ", over the game" : "");
@@ -303,6 +306,15 @@ int32_t settings_dropdown_first() {
 }
 int32_t settings_first_restart_row() {
     return record.first_restart;
+}
+int32_t settings_key_capture_row() {
+    return record.key_capture_row;
+}
+int32_t settings_key_message_row() {
+    return record.key_message_row;
+}
+const std::string& settings_key_message() {
+    return record.key_message;
 }
 
 std::vector<int32_t> settings_tab_rows(int32_t tab) {
@@ -345,8 +357,14 @@ std::string setting_value_text(int32_t index) {
     const SettingsDialogState& state = table_state();
     switch (row.kind) {
         case kSettingKindKey: {
-            const uint32_t code = static_cast<uint32_t>(std::lround(state.pending[index].value));
-            return hooks.key_label != nullptr ? hooks.key_label(code) : std::string();
+            if (record.key_capture_row == index) {
+                return translate("Press a key");
+            }
+            const long code = std::lround(state.pending[index].value);
+            if (code <= 0) {
+                return translate("None");
+            }
+            return hooks.key_label != nullptr ? hooks.key_label(static_cast<uint32_t>(code)) : std::string();
         }
         case kSettingKindFolder: {
             const int32_t at = row.special >= 21 && row.special <= 23 ? row.special - 21 : -1;
@@ -370,7 +388,12 @@ void settings_dialog() {
     const PortUiInput&      in = ui_frame_input();
     // 1. the pending theme previews in the dialog
     theme_apply(static_cast<int32_t>(std::lround(state.pending[theme_row()].value)), record.pending_theme);
-    // 3. a slider is dragged only while the button is held
+    // 3. a release away from the captured key's field ends the capture; a slider is dragged only while the
+    // button is held
+    if (record.key_capture_row >= 0 && in.leftReleased &&
+        !ui_pointer_over(ui_id("setfield", static_cast<uint32_t>(record.key_capture_row)))) {
+        record.key_capture_row = -1;
+    }
     if (!ui_pointer_held() && !in.leftPressed) {
         record.dragged_slider = -1;
     }
@@ -485,6 +508,10 @@ void settings_dialog() {
 }
 
 void settings_keys() {
+    if (record.key_capture_row >= 0 && table_state().open) {
+        key_capture();
+        return;
+    }
     if (record.box != kSettingsBoxNone || !table_state().open) {
         return;
     }

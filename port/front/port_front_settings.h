@@ -32,8 +32,11 @@ struct SettingsDialogHooks {
     bool (*restart)(const char* drop_option) = nullptr;
     // this copy ends: the front end's answer 2
     void (*quit)() = nullptr;
-    // a key binding's label ("Ctrl+F5")
-    std::string (*key_label)(uint32_t code) = nullptr;
+    // a key binding's label ("Ctrl+F5"), a virtual key with the modifiers held now, and whether a binding
+    // may be set; a key row captures only when all three are there
+    std::string (*key_label)(uint32_t code)      = nullptr;
+    uint32_t (*key_with_modifiers)(uint32_t key) = nullptr;
+    bool (*key_allowed)(uint32_t code)           = nullptr;
     // the display: the saved choice at the opening, a new one applied (false when it cannot change now),
     // saved as the display setting, and the one in use before Accept put back
     SettingsDisplayPick (*opening_display)()                             = nullptr;
@@ -93,6 +96,11 @@ int32_t settings_hovered_note();
 int32_t settings_open_dropdown();
 int32_t settings_dropdown_first();
 int32_t settings_first_restart_row();
+// settings_key_capture_row: the key row waiting for a key (-1 none); settings_key_message: the message
+// under a key row's field and that row (-1 none).
+int32_t            settings_key_capture_row();
+int32_t            settings_key_message_row();
+const std::string& settings_key_message();
 // settings_dialog_reset: closed, tab 0, no box (tests and the menus' return).
 void settings_dialog_reset();
 
@@ -100,6 +108,8 @@ void settings_dialog_reset();
 // setting_row_draw: draws one row (the dialog's columns and the HUD chooser call it).
 void        setting_row_draw(int32_t row);
 std::string setting_label(int32_t row);
+// setting_value_text: the text the field of a key, folder or theme row shows.
+std::string setting_value_text(int32_t row);
 // setting_dropdown_first_shown: the first word shown when a list of count words opens at index.
 int32_t setting_dropdown_first_shown(int32_t index, int32_t count);
 // setting_uses_radios: whether a choice row shows radio buttons rather than a drop-down.

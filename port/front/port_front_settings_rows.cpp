@@ -317,7 +317,79 @@ void choice(int32_t row, bool editable, bool greyed) {
     }
 }
 
+bool modifier_key(int32_t key) {
+    return (key >= 16 && key <= 18) || (key >= 160 && key <= 165);
+}
+
+void key_row(int32_t row, bool editable, bool greyed) {
+    const SettingRow&     r = *setting_row(row);
+    SettingsDialogRecord& d = settings_record();
+    if (setting_key_action(r.special) < 0) {
+        // A fixed key shows its words, never a field to click.
+        line_open("setkeys", static_cast<uint32_t>(row));
+        for (const std::string& word : translated_words(r)) {
+            setting_field(word, false, greyed, -1);
+        }
+        ui_close();
+        return;
+    }
+    setting_field(setting_value_text(row), false, greyed, row);
+    const SettingsDialogHooks& hooks = settings_dialog_hooks();
+    const bool                 can_capture =
+        hooks.key_label != nullptr && hooks.key_with_modifiers != nullptr && hooks.key_allowed != nullptr;
+    if (editable && can_capture && ui_clicked(ui_id("setfield", static_cast<uint32_t>(row)))) {
+        d.key_capture_row = row;
+        d.key_message_row = -1;
+    }
+    if (d.key_message_row == row && !d.key_message.empty()) {
+        text(d.key_message, 14, theme_palette().labelSmall);
+    }
+}
+
 }  // namespace
+
+void key_capture() {
+    SettingsDialogRecord&      d     = settings_record();
+    const SettingsDialogHooks& hooks = settings_dialog_hooks();
+    const int32_t              row   = d.key_capture_row;
+    if (row < 0 || hooks.key_with_modifiers == nullptr || hooks.key_allowed == nullptr) {
+        d.key_capture_row = -1;
+        return;
+    }
+    for (const int32_t key : ui_frame_input().keys) {
+        if (key == 27) {
+            d.key_capture_row = -1;
+            return;
+        }
+        if (modifier_key(key)) {
+            continue;
+        }
+        const uint32_t code = hooks.key_with_modifiers(static_cast<uint32_t>(key) & 0xFF);
+        d.key_message_row   = row;
+        if (!hooks.key_allowed(code)) {
+            d.key_message = translate("The original uses that key. F5 to F9, F11, F12 and Tab are free.");
+            continue;
+        }
+        // Compared with what the other rows hold now, so a key moved away in this dialog is free again.
+        int32_t holder = -1;
+        for (int32_t i = 0; i < kSettingRowCount; ++i) {
+            const SettingRow& other = *setting_row(i);
+            if (i != row && other.kind == kSettingKindKey && setting_key_action(other.special) >= 0 &&
+                std::lround(pending(i).value) == static_cast<long>(code)) {
+                holder = i;
+            }
+        }
+        if (holder >= 0) {
+            d.key_message = translate_format("{0} is {1}\xe2\x80\x99s key.",
+                                             {hooks.key_label(code), setting_label(holder)});
+            continue;
+        }
+        pending(row).value = static_cast<float>(code);
+        d.key_message.clear();
+        d.key_capture_row = -1;
+        return;
+    }
+}
 
 void setting_field(const std::string& value, bool path, bool greyed, int32_t row) {
     const PortThemePalette& p = theme_palette();
@@ -437,6 +509,9 @@ void setting_row_draw(int32_t index) {
             }
             break;
         case kSettingKindKey:
+            label_line(index, greyed, nullptr);
+            key_row(index, editable, greyed);
+            break;
         case kSettingKindFolder:
         case kSettingKindTheme:
             label_line(index, greyed, nullptr);

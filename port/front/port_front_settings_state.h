@@ -23,13 +23,16 @@ struct SettingsDialogRecord {
     PortThemeColours     pending_theme;
     PortThemeColours     opening_theme;
     std::vector<int32_t> first_column;
-    std::string          mod_text;  // the mods screen's text of boxes 4 and 5
+    std::string          mod_text;              // the mods screen's text of boxes 4 and 5
+    int32_t              key_capture_row = -1;  // the key row waiting for a key
+    int32_t              key_message_row = -1;  // the key row whose message shows
+    std::string          key_message;
 };
 SettingsDialogRecord& settings_record();
 
 // setting_field: the dark field of a row's value (a path fills the row and is shortened from the left).
 void setting_field(const std::string& value, bool path, bool greyed, int32_t row);
-// setting_value_text: the text the field of a key, folder or theme row shows.
-std::string setting_value_text(int32_t row);
+// key_capture: the frame's keys to the key row being captured.
+void key_capture();
 // setting_description: the row's note text in English, or null.
 const char* setting_description(int32_t row);

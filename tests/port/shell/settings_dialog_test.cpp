@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/input_events.h"
 #include "engine/base/program_state.h"
 #include "port/base/port_settings.h"
 #include "port/front/port_draw_list.h"
@@ -20,6 +21,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
+#include "port/view/port_function_keys.h"
 #include "tests/support/kit_input.h"
 #include "tests/support/settings_store.h"
 
@@ -43,6 +45,9 @@ constexpr int32_t kUnitSpeech  = 28;
 constexpr int32_t kUnitVoices  = 35;
 constexpr int32_t kLanguage    = 45;
 constexpr int32_t kEditor      = 46;
+constexpr int32_t kToggleArt   = 48;
+constexpr int32_t kOverlayKey  = 50;
+constexpr int32_t kScreenshot  = 55;
 constexpr int32_t kGameFiles   = 62;
 constexpr int32_t kModsFolder  = 65;
 constexpr int32_t kThreads     = 70;
@@ -104,8 +109,9 @@ protected:
         settings_dialog_hooks() = saved_hooks_;
         settings_hooks()        = saved_table_hooks_;
         set_ui_click_clock(nullptr);
-        program_state    = 0;
-        ui_frame_input() = {};
+        key_state[17] = key_state[16] = key_state[18] = 0;
+        program_state                                 = 0;
+        ui_frame_input()                              = {};
         ui_layout_reset();
     }
     // One front-end frame as the shell's loop lays it out.
@@ -523,6 +529,143 @@ TEST_F(SettingsDialog, RestoreDefaultsTouchesOnlyTheTabAndNeverTheFoldersOrLocke
     key('C');
     EXPECT_EQ(pending(kRenderer), renderer);
     EXPECT_EQ(pending(kGamma), setting_row(kGamma)->default_value);
+}
+
+// The key rows with the function keys' own rules, label and modifier state, as the program's start fills
+// them in.
+class SettingsDialogKeys : public SettingsDialog {
+protected:
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        SettingsDialogHooks& h = settings_dialog_hooks();
+        h.key_label            = [](uint32_t code) {
+            char label[32] = {};
+            function_key_label(code, label, sizeof label);
+            return std::string(label);
+        };
+        h.key_with_modifiers = &function_key_code;
+        h.key_allowed        = &function_key_code_valid;
+    }
+    void hold(bool ctrl, bool shift, bool alt) {
+        key_state[17] = ctrl ? 0x80 : 0;
+        key_state[16] = shift ? 0x80 : 0;
+        key_state[18] = alt ? 0x80 : 0;
+    }
+    std::string field_text(int32_t row) { return setting_value_text(row); }
+};
+
+TEST_F(SettingsDialogKeys, CaptureTakesAllowedKeysWithTheirModifiersAndRefusesTheOriginalsKeys) {
+    ASSERT_STREQ(setting_row(kToggleArt)->label, "Toggle art");
+    ASSERT_STREQ(setting_row(kOverlayKey)->label, "Debug Tools\xe2\x80\x99 overlay");
+    const std::string refused = "The original uses that key. F5 to F9, F11, F12 and Tab are free.";
+    const struct {
+        bool                 ctrl, shift, alt;
+        std::vector<int32_t> keys;
+        float                bound;  // the pending value after the frame; 116 is the row's own F5
+        bool                 capturing;
+        const char*          message;  // "" none; null: as before the frame
+        const char*          shown;
+    } cases[] = {
+        {true, false, false, {118}, 118 + 0x100, false, "", "Ctrl+F7"},
+        {true, false, false, {17}, 116, true, nullptr, "Press a key"},
+        {false, false, false, {160, 162, 164}, 116, true, nullptr, "Press a key"},
+        {false, false, false, {112}, 116, true, refused.c_str(), "Press a key"},
+        {true, false, false, {121}, 116, true, refused.c_str(), "Press a key"},
+        {false, false, true, {9}, 116, true, refused.c_str(), "Press a key"},
+        {true, false, true, {9}, 9 + 0x100 + 0x400, false, "", "Ctrl+Alt+Tab"},
+        {false, true, false, {120}, 120 + 0x200, false, "", "Shift+F9"},
+        // F6 is the overlay's; the message names the key and the row, and the capture goes on.
+        {false,
+         false,
+         false,
+         {117},
+         116,
+         true,
+         "F6 is Debug Tools\xe2\x80\x99 overlay\xe2\x80\x99s key.",
+         "Press a key"},
+        // Of two keys in one frame the first that ends the capture decides; a refused one does not end it,
+        // and a key after the binding is not taken, not even as the dialog's C.
+        {false, false, false, {119, 120}, 119, false, "", "F8"},
+        {false, false, false, {112, 120}, 120, false, "", "F9"},
+        {false, false, false, {122, 'C'}, 122, false, "", "F11"},
+        // Escape ends the capture and keeps the binding; the refusal before it in the frame still shows.
+        {false, false, false, {112, kEscape, 118}, 116, false, refused.c_str(), "F5"},
+    };
+    open_on("hotkeys");
+    for (const auto& c : cases) {
+        pending(kToggleArt) = 116;
+        frame();  // the field fits its text again before the click aims at it
+        click("setfield", kToggleArt);
+        ASSERT_EQ(settings_key_capture_row(), kToggleArt) << c.keys.front();
+        EXPECT_EQ(settings_key_message_row(), -1);
+        frame();
+        EXPECT_EQ(field_text(kToggleArt), "Press a key");
+        const std::string before = settings_key_message();
+        hold(c.ctrl, c.shift, c.alt);
+        frame(-1, -1, false, false, c.keys);
+        hold(false, false, false);
+        frame();
+        const std::string what = std::to_string(c.keys.front());
+        EXPECT_FLOAT_EQ(pending(kToggleArt), c.bound) << what;
+        EXPECT_EQ(settings_key_capture_row() == kToggleArt, c.capturing) << what;
+        EXPECT_EQ(settings_key_message(), c.message != nullptr ? c.message : before) << what;
+        EXPECT_EQ(field_text(kToggleArt), c.shown) << what;
+        EXPECT_TRUE(settings_is_open()) << what;
+        if (settings_key_capture_row() >= 0) {
+            key(kEscape);
+            EXPECT_EQ(settings_key_capture_row(), -1);
+            EXPECT_TRUE(settings_is_open());
+        }
+    }
+    // A refused key's message shows under the field; the next click clears it.
+    click("setfield", kToggleArt);
+    key(112);
+    frame();
+    EXPECT_EQ(settings_key_message_row(), kToggleArt);
+    EXPECT_GT(box("setrow", kToggleArt).h, box("setrow", kOverlayKey).h);
+    click("setfield", kToggleArt);
+    EXPECT_EQ(settings_key_message_row(), -1);
+}
+
+TEST_F(SettingsDialogKeys, PendingKeysDecideClashesAndAcceptStoresTheBinding) {
+    settings_hooks().function_key_binding = [](int32_t action) { return function_key_binding(action); };
+    settings_hooks().set_function_key = [](int32_t action, uint32_t code) { set_function_key(action, code); };
+    open_on("hotkeys");
+    ASSERT_FLOAT_EQ(pending(kOverlayKey), 117);
+    // The overlay moves to F8 (still pending): F6 is free for Toggle art in the same dialog.
+    click("setfield", kOverlayKey);
+    key(119);
+    EXPECT_FLOAT_EQ(pending(kOverlayKey), 119);
+    click("setfield", kToggleArt);
+    key(117);
+    EXPECT_FLOAT_EQ(pending(kToggleArt), 117);
+    EXPECT_EQ(settings_key_capture_row(), -1);
+    // F8 now clashes with the overlay's pending F8.
+    click("setfield", kToggleArt);
+    key(119);
+    EXPECT_FLOAT_EQ(pending(kToggleArt), 117);
+    EXPECT_EQ(settings_key_message(), "F8 is Debug Tools\xe2\x80\x99 overlay\xe2\x80\x99s key.");
+    key(kEscape);
+    // A release anywhere but over the captured field ends the capture without a change.
+    click("setfield", kToggleArt);
+    const PortLayoutBox row = box("setrow", kToggleArt), field = box("setfield", kToggleArt);
+    frame(row.x + row.w - 4, field.y + 2, true, false);
+    EXPECT_EQ(settings_key_capture_row(), kToggleArt);
+    frame(row.x + row.w - 4, field.y + 2, false, true);
+    EXPECT_EQ(settings_key_capture_row(), -1);
+    EXPECT_FLOAT_EQ(pending(kToggleArt), 117);
+    // The Screenshot row shows its fixed key and captures nothing.
+    EXPECT_FALSE(shown("setfield", kScreenshot));
+    EXPECT_TRUE(shown("setkeys", kScreenshot));
+    click("setaccept");
+    EXPECT_FALSE(settings_is_open());
+    EXPECT_EQ(function_key_binding(kKeyActionArt), 117u);
+    EXPECT_EQ(function_key_binding(kKeyActionDebugView), 119u);
+    // The next opening shows the stored keys, and no capture or message is left over.
+    open_on("hotkeys");
+    EXPECT_EQ(setting_value_text(kToggleArt), "F6");
+    EXPECT_EQ(settings_key_capture_row(), -1);
+    EXPECT_EQ(settings_key_message_row(), -1);
 }
 
 }  // namespace
