@@ -11,6 +11,7 @@
 #include "port/base/port_front_log.h"
 #include "port/base/port_restart.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_start_hooks.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings_state.h"
@@ -269,6 +270,10 @@ void settings_open(bool over_game, const char* tab_id) {
     clear_transient();
     record.key_message_row = -1;
     record.key_message.clear();
+    for (std::string& message : record.folder_message) {
+        message.clear();
+    }
+    settings_folder_forget();
     record.box = kSettingsBoxNone;
     state.open = true;
     front_log("settings: open on %s%s", current_tab().id, over_game ? ", over the game" : "");
@@ -315,6 +320,10 @@ int32_t settings_key_message_row() {
 }
 const std::string& settings_key_message() {
     return record.key_message;
+}
+const std::string& settings_folder_message(int32_t at) {
+    static const std::string none;
+    return at >= 0 && at < 3 ? record.folder_message[at] : none;
 }
 
 std::vector<int32_t> settings_tab_rows(int32_t tab) {
@@ -366,10 +375,22 @@ std::string setting_value_text(int32_t index) {
             }
             return hooks.key_label != nullptr ? hooks.key_label(static_cast<uint32_t>(code)) : std::string();
         }
-        case kSettingKindFolder: {
-            const int32_t at = row.special >= 21 && row.special <= 23 ? row.special - 21 : -1;
-            return at >= 0 ? state.pending_folder[at] : std::string();
-        }
+        case kSettingKindFolder:
+            switch (row.special) {
+                case 18:
+                    return get_data_folder();
+                case 19:
+                    return settings_file_path();
+                case 21:
+                    return state.pending_folder[0].empty() ? translate("Vantrell.exe\xe2\x80\x99s folder")
+                                                           : state.pending_folder[0];
+                case 22:
+                    return state.pending_folder[1].empty() ? translate("Not found") : state.pending_folder[1];
+                case 23:
+                    return state.pending_folder[2];
+                default:
+                    return {};
+            }
         case kSettingKindTheme: {
             const int32_t theme = static_cast<int32_t>(std::lround(state.pending[index].value));
             return theme == kThemeCustom ? translate("Custom") : translate(theme_preset_name(theme));
@@ -388,6 +409,8 @@ void settings_dialog() {
     const PortUiInput&      in = ui_frame_input();
     // 1. the pending theme previews in the dialog
     theme_apply(static_cast<int32_t>(std::lround(state.pending[theme_row()].value)), record.pending_theme);
+    // 2. a folder chosen since the last frame
+    settings_folder_result();
     // 3. a release away from the captured key's field ends the capture; a slider is dragged only while the
     // button is held
     if (record.key_capture_row >= 0 && in.leftReleased &&
@@ -711,6 +734,7 @@ void settings_confirmations() {
 }
 
 void settings_dialog_reset() {
+    settings_folder_forget();
     reset_settings_dialog_state();
     record = {};
 }

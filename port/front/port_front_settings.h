@@ -45,6 +45,8 @@ struct SettingsDialogHooks {
     void (*display_revert)()                                             = nullptr;
     // the folders the dialog opens with: the classic folder, the install's, the mods folder
     void (*opening_folders)(std::string folders[3]) = nullptr;
+    // whether a folder holds the classic game's files (its main archive); empty: no folder passes
+    bool (*folder_holds_classic_game)(const char* folder) = nullptr;
 };
 SettingsDialogHooks& settings_dialog_hooks();
 
@@ -101,6 +103,11 @@ int32_t settings_first_restart_row();
 int32_t            settings_key_capture_row();
 int32_t            settings_key_message_row();
 const std::string& settings_key_message();
+// folder_dialog_done: the folder chooser's answer, on its own thread: a chosen folder is kept for the
+// dialog's next frame (null: cancelled, nothing changes).
+void folder_dialog_done(void* context, const char* folder);
+// settings_folder_message: the message under a folder row's field (0 classic, 1 install, 2 mods).
+const std::string& settings_folder_message(int32_t at);
 // settings_dialog_reset: closed, tab 0, no box (tests and the menus' return).
 void settings_dialog_reset();
 

@@ -4,10 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/folder_dialog.h"
+#include "port/base/port_cp949.h"
 #include "port/base/port_translation.h"
+#include "port/data/port_casc.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_front_settings_state.h"
@@ -17,6 +22,15 @@
 #include "port/front/port_ui_widgets.h"
 
 namespace {
+
+// The folder chooser's answer, handed from its thread to the dialog's frame; nothing else is done under the
+// lock.
+struct ChosenFolder {
+    std::mutex  lock;
+    std::string path;
+    bool        waiting = false;
+};
+ChosenFolder chosen_folder;
 
 constexpr int32_t kListShown   = 12;
 constexpr float   kOptionSize  = 27;
@@ -346,7 +360,115 @@ void key_row(int32_t row, bool editable, bool greyed) {
     }
 }
 
+// The Browse button's rows: the classic folder, the install and the mods folder.
+int32_t browse_slot(const SettingRow& row) {
+    return row.special >= 21 && row.special <= 23 ? row.special - 21 : -1;
+}
+
+void browse(const SettingRow& row) {
+    SettingsDialogRecord& d    = settings_record();
+    const int32_t         slot = browse_slot(row);
+    d.browsed_folder           = row.special;
+    copy_utf8_cut(d.folder_start, sizeof d.folder_start, settings_dialog_state().pending_folder[slot]);
+    const std::string title = setting_label(setting_row_index(row));
+    if (!plat::platform_pick_folder(d.folder_start, title.c_str(), &folder_dialog_done, nullptr)) {
+        d.folder_message[slot] = translate("No folder dialog here: install zenity");
+    }
+}
+
+void folder_row(int32_t index, bool editable, bool greyed) {
+    const SettingRow&     row  = *setting_row(index);
+    SettingsDialogRecord& d    = settings_record();
+    const int32_t         slot = browse_slot(row);
+    // The field takes what its column leaves beside Browse, worked out from the well, whose width is fixed:
+    // a long path must not widen the column it is shortened to fit.
+    const PortLayoutElementData well    = ui_element_box(ui_id("setwell", 0));
+    const PortLayoutElementData browsed = ui_element_box(ui_id("setbrowse", static_cast<uint32_t>(index)));
+    const float                 column  = well.found ? (well.box.w - units(60) - units(40)) / 2 : units(437);
+    const float                 width =
+        std::max(units(80), column - (browsed.found ? browsed.box.w : units(100)) - units(10));
+    line_open("setpath", static_cast<uint32_t>(index));
+    setting_field(setting_value_text(index), true, greyed, index, width);
+    PortUiElement button  = ui_decl("setbrowse", static_cast<uint32_t>(index));
+    button.layout.height  = ui_fixed(units(42));
+    const bool can_browse = slot >= 0 && editable;
+    if (ui_small_button(button, translate("Browse"), 0, can_browse) && can_browse) {
+        browse(row);
+    }
+    ui_close();
+    if (slot >= 0 && !d.folder_message[slot].empty()) {
+        text(d.folder_message[slot], 14, theme_palette().labelSmall);
+    }
+}
+
 }  // namespace
+
+void folder_dialog_done(void*, const char* folder) {
+    if (folder == nullptr || *folder == '\0') {
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(chosen_folder.lock);
+    chosen_folder.path    = folder;
+    chosen_folder.waiting = true;
+}
+
+void settings_folder_forget() {
+    const std::lock_guard<std::mutex> hold(chosen_folder.lock);
+    chosen_folder.path.clear();
+    chosen_folder.waiting = false;
+}
+
+void settings_folder_result() {
+    std::string path;
+    {
+        const std::lock_guard<std::mutex> hold(chosen_folder.lock);
+        if (!chosen_folder.waiting) {
+            return;
+        }
+        chosen_folder.waiting = false;
+        path.swap(chosen_folder.path);
+    }
+    SettingsDialogRecord& d     = settings_record();
+    SettingsDialogState&  state = settings_dialog_state();
+    const int32_t         slot  = d.browsed_folder - 21;
+    if (slot < 0 || slot > 2) {
+        return;
+    }
+    // Only a folder that is there now is taken, whatever the chooser printed.
+    if (!plat::directory_exists(path)) {
+        d.folder_message[slot] = translate("That folder is not there any more.");
+        return;
+    }
+    if (slot == 2) {
+        state.pending_folder[2] = path;
+        d.folder_message[2].clear();
+        return;
+    }
+    if (slot == 0) {
+        const SettingsDialogHooks& hooks = settings_dialog_hooks();
+        if (hooks.folder_holds_classic_game == nullptr || !hooks.folder_holds_classic_game(path.c_str())) {
+            d.folder_message[0] =
+                translate("No classic Dunmarrow files there: its folder holds MarrDat.mpq and AshnDat.mpq.");
+            return;
+        }
+        state.pending_folder[0] = path;
+        d.folder_message[0].clear();
+        for (int32_t i = 0; i < kSettingRowCount; ++i) {
+            if (setting_row(i)->special == 20) {
+                state.pending[i].value = 1;  // Game files: Classic
+            }
+        }
+        return;
+    }
+    char root[260] = {};
+    if (find_casc_root(path.c_str(), root, sizeof root) == 0) {
+        d.folder_message[1] =
+            translate("No Dunmarrow: Vividset install there: its folder holds .build.info.");
+        return;
+    }
+    state.pending_folder[1] = root;
+    d.folder_message[1].clear();
+}
 
 void key_capture() {
     SettingsDialogRecord&      d     = settings_record();
@@ -391,10 +513,10 @@ void key_capture() {
     }
 }
 
-void setting_field(const std::string& value, bool path, bool greyed, int32_t row) {
+void setting_field(const std::string& value, bool path, bool greyed, int32_t row, float width) {
     const PortThemePalette& p = theme_palette();
     PortUiElement field    = row >= 0 ? ui_decl("setfield", static_cast<uint32_t>(row)) : ui_decl(nullptr, 0);
-    field.layout.width     = path ? ui_grow() : PortUiSizing{};
+    field.layout.width     = path ? (width > 0 ? ui_fixed(width) : ui_grow()) : PortUiSizing{};
     field.layout.height    = ui_fixed(units(44));
     field.layout.alignY    = kUiAlignCentre;
     field.layout.padding   = ui_padding(ui_scale(14), ui_scale(14), 0, 0);
@@ -403,9 +525,10 @@ void setting_field(const std::string& value, bool path, bool greyed, int32_t row
     field.cornerRadius     = {radius, radius, radius, radius};
     std::string shown      = value;
     if (path && row >= 0) {
-        const PortLayoutElementData box = ui_element_box(field.id);
-        if (box.found && box.box.w > 0) {
-            shown = shorten_from_left(value, 0, 16, box.box.w - units(28));
+        const PortLayoutElementData box  = ui_element_box(field.id);
+        const float                 room = width > 0 ? width : box.found ? box.box.w : 0;
+        if (room > 0) {
+            shown = shorten_from_left(value, 0, 16, room - units(28));
         }
     }
     ui_open(field);
@@ -513,6 +636,9 @@ void setting_row_draw(int32_t index) {
             key_row(index, editable, greyed);
             break;
         case kSettingKindFolder:
+            label_line(index, greyed, nullptr);
+            folder_row(index, editable, greyed);
+            break;
         case kSettingKindTheme:
             label_line(index, greyed, nullptr);
             setting_field(setting_value_text(index), row.kind == kSettingKindFolder, greyed, index);

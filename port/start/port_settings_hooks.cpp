@@ -46,21 +46,22 @@ void install_settings_hooks() {
         function_key_label(code, label, sizeof label);
         return std::string(label);
     };
-    dialog.key_with_modifiers = &function_key_code;
-    dialog.key_allowed        = &function_key_code_valid;
-    SettingsHooks& h          = settings_hooks();
-    h.frame_timing_on         = &frame_timing_on;
-    h.set_frame_timing        = &set_frame_timing;
-    h.loop_rest_on            = &loop_rest_on;
-    h.set_loop_rest           = &set_loop_rest;
-    h.set_run_in_background   = &set_run_in_background;
-    h.frame_rate              = &frame_rate_setting;
-    h.set_frame_rate          = &set_frame_rate_setting;
-    h.set_vsync               = &set_vsync;
-    h.set_frames_ahead        = [](int32_t frames) { set_frames_in_flight(frames); };
-    h.set_exact_colours       = &set_full_colour;
-    h.set_art_filter          = [](int32_t filter) { set_art_filter(filter); };
-    h.saved_display_kind      = [] {
+    dialog.key_with_modifiers        = &function_key_code;
+    dialog.key_allowed               = &function_key_code_valid;
+    dialog.folder_holds_classic_game = &folder_has_main_archive;
+    SettingsHooks& h                 = settings_hooks();
+    h.frame_timing_on                = &frame_timing_on;
+    h.set_frame_timing               = &set_frame_timing;
+    h.loop_rest_on                   = &loop_rest_on;
+    h.set_loop_rest                  = &set_loop_rest;
+    h.set_run_in_background          = &set_run_in_background;
+    h.frame_rate                     = &frame_rate_setting;
+    h.set_frame_rate                 = &set_frame_rate_setting;
+    h.set_vsync                      = &set_vsync;
+    h.set_frames_ahead               = [](int32_t frames) { set_frames_in_flight(frames); };
+    h.set_exact_colours              = &set_full_colour;
+    h.set_art_filter                 = [](int32_t filter) { set_art_filter(filter); };
+    h.saved_display_kind             = [] {
         return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
     };
     h.set_confine_mouse       = &set_confine_mouse;

@@ -8,12 +8,21 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/input_events.h"
 #include "engine/base/program_state.h"
+#include "platform/folder_dialog.h"
 #include "port/base/port_settings.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_settings_table.h"
@@ -21,9 +30,12 @@
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
+#include "port/start/port_install_finder.h"
 #include "port/view/port_function_keys.h"
 #include "tests/support/kit_input.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_casc.h"
 
 namespace {
 
@@ -49,6 +61,8 @@ constexpr int32_t kToggleArt   = 48;
 constexpr int32_t kOverlayKey  = 50;
 constexpr int32_t kScreenshot  = 55;
 constexpr int32_t kGameFiles   = 62;
+constexpr int32_t kClassic     = 63;
+constexpr int32_t kInstall     = 64;
 constexpr int32_t kModsFolder  = 65;
 constexpr int32_t kThreads     = 70;
 
@@ -666,6 +680,191 @@ TEST_F(SettingsDialogKeys, PendingKeysDecideClashesAndAcceptStoresTheBinding) {
     EXPECT_EQ(setting_value_text(kToggleArt), "F6");
     EXPECT_EQ(settings_key_capture_row(), -1);
     EXPECT_EQ(settings_key_message_row(), -1);
+}
+
+// The folder rows with a chooser of the test's own in zenity's place: a script that keeps its arguments and
+// prints the folder the test gives it, or cancels.
+class SettingsDialogFolders : public SettingsDialog {
+protected:
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        settings_dialog_hooks().folder_holds_classic_game = &folder_has_main_archive;
+        const std::string script                          = tmp_ / "chooser";
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << "printf '%s\\n' \"$@\" > '" << tmp_.path() << "args'\n"
+                              << "[ -f '" << tmp_.path() << "cancel' ] && { touch '" << tmp_.path()
+                              << "ended'; exit 1; }\n"
+                              << "cat '" << tmp_.path() << "answer'\n"
+                              << "touch '" << tmp_.path() << "ended'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        ::setenv("VANTRELL_FOLDER_DIALOG", script.c_str(), 1);
+    }
+    void TearDown() override {
+        // The last chooser's thread ends before the next test's state is set up.
+        wait_for([&] { return plat::folder_dialogs_open() == 0; });
+        ::unsetenv("VANTRELL_FOLDER_DIALOG");
+        SettingsDialog::TearDown();
+    }
+    bool ended() { return std::filesystem::exists(tmp_ / "ended"); }
+    // Frames until the condition holds, for at most 10 s.
+    bool wait_for(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            frame();
+        }
+        return true;
+    }
+    // Browse on the row; the chooser answers the folder ("" cancels) and the dialog's frames take the answer.
+    void browse(int32_t row, const std::string& answer) {
+        std::filesystem::remove(tmp_ / "ended");
+        std::filesystem::remove(tmp_ / "args");
+        std::filesystem::remove(tmp_ / "cancel");
+        if (answer.empty()) {
+            std::ofstream(tmp_ / "cancel") << "";
+        }
+        std::ofstream(tmp_ / "answer") << answer << "\n";
+        click("setbrowse", static_cast<uint32_t>(row));
+        ASSERT_TRUE(wait_for([&] { return ended() && plat::folder_dialogs_open() == 0; }))
+            << "the chooser never answered";
+        frame();
+    }
+    std::vector<std::string> chooser_arguments() {
+        std::ifstream            in(tmp_ / "args");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    std::string& folder(int32_t at) { return settings_dialog_state().pending_folder[at]; }
+    std::string  make_folder(const std::string& name) {
+         const std::string path = tmp_ / name;
+         std::filesystem::create_directories(path);
+         return path;
+    }
+
+    test_support::TempFolder tmp_;
+};
+
+TEST_F(SettingsDialogFolders, BrowseTakesAFolderOnlyWhenItHoldsWhatItsRowNeeds) {
+    const std::string classic = make_folder("classic");
+    std::ofstream(classic + "/MarrDat.mpq") << "x";  // without AshnDat.mpq: only the first is looked for
+    const std::string empty   = make_folder("empty");
+    const std::string install = make_folder("install");
+    std::string       error;
+    ASSERT_TRUE(fixture::write_casc_storage(install, fixture::small_vividset(), &error)) << error;
+    const std::string inside = make_folder("install/deeper/still");
+    const std::string mods   = make_folder("my mods");
+    const std::string no_classic =
+        "No classic Dunmarrow files there: its folder holds MarrDat.mpq and AshnDat.mpq.";
+    const std::string no_install = "No Dunmarrow: Vividset install there: its folder holds .build.info.";
+    open_on("vantrell");
+    pending(kGameFiles)               = 0;
+    const std::string opening_classic = folder(0);
+    const struct {
+        int32_t     row;
+        std::string answer;
+        int32_t     slot;
+        std::string taken;  // the pending folder after the answer; empty: unchanged
+        std::string message;
+    } cases[] = {
+        {kClassic, empty, 0, "", no_classic},
+        {kClassic, tmp_ / "not there", 0, "", "That folder is not there any more."},
+        {kClassic, classic, 0, classic, ""},
+        {kInstall, empty, 1, "", no_install},
+        {kInstall, inside, 1, install, ""},
+        {kInstall, inside + "/", 1, install, ""},
+        {kModsFolder, mods, 2, mods, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string before = folder(c.slot);
+        browse(c.row, c.answer);
+        EXPECT_EQ(folder(c.slot), c.taken.empty() ? before : c.taken) << c.answer;
+        EXPECT_EQ(settings_folder_message(c.slot), c.message) << c.answer;
+        // The chooser was asked for one folder, starting where the row's folder was.
+        const std::vector<std::string> args = chooser_arguments();
+        ASSERT_GE(args.size(), 2u) << c.answer;
+        EXPECT_EQ(args[0], "--file-selection");
+        EXPECT_EQ(args[1], "--directory");
+        const std::string start = before.empty() ? "" : "--filename=" + before + "/";
+        EXPECT_EQ(args.back().rfind("--filename=", 0) == 0 ? args.back() : "", start) << c.answer;
+    }
+    // A long path is shortened from the left and leaves Browse inside the well.
+    const std::string deep = make_folder("my mods/" + std::string(200, 'a') + "/" + std::string(200, 'b'));
+    browse(kModsFolder, deep);
+    ASSERT_EQ(folder(2), deep);
+    frame();
+    const PortLayoutBox well = box("setwell"), button = box("setbrowse", kModsFolder);
+    EXPECT_LE(button.x + button.w, well.x + well.w);
+    browse(kModsFolder, mods);
+    // The classic folder moved Game files to Classic; Accept stores the three folders.
+    EXPECT_EQ(pending(kGameFiles), 1);
+    click("setaccept");
+    std::string stored;
+    EXPECT_TRUE(settings_get_text("vantrell", "classic", stored));
+    EXPECT_EQ(stored, classic);
+    EXPECT_TRUE(settings_get_text("vantrell", "vividset", stored));
+    EXPECT_EQ(stored, install);
+    EXPECT_TRUE(settings_get_text("vantrell", "modsFolder", stored));
+    EXPECT_EQ(stored, mods);
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
+}
+
+TEST_F(SettingsDialogFolders, ACancelOrNoChooserChangesNothingAndTheMessagesClearAtTheOpening) {
+    const std::string empty = make_folder("empty");
+    open_on("vantrell");
+    folder(0) = empty;
+    browse(kClassic, tmp_ / "nowhere");
+    const std::string message = settings_folder_message(0);
+    ASSERT_FALSE(message.empty());
+    // A cancelled chooser leaves the field and the message as they were.
+    browse(kClassic, "");
+    frame();
+    EXPECT_EQ(folder(0), empty);
+    EXPECT_EQ(settings_folder_message(0), message);
+    // A later answer still reaches the row whose Browse was pressed last.
+    const std::string mods = make_folder("mods");
+    browse(kModsFolder, mods);
+    EXPECT_EQ(folder(2), mods);
+    EXPECT_EQ(folder(0), empty);
+    // With no chooser program Browse says so under the row.
+    ::setenv("VANTRELL_FOLDER_DIALOG", (tmp_ / "no such chooser").c_str(), 1);
+    click("setbrowse", kInstall);
+    EXPECT_EQ(settings_folder_message(1), "No folder dialog here: install zenity");
+    // The player data and settings file rows show where those are, and never browse.
+    EXPECT_EQ(setting_value_text(61), get_data_folder());
+    EXPECT_EQ(setting_value_text(69), settings_file_path());
+    settings_close();
+    open_on("vantrell");
+    EXPECT_TRUE(settings_folder_message(0).empty());
+    EXPECT_TRUE(settings_folder_message(1).empty());
+}
+
+TEST_F(SettingsDialogFolders, AnAnswerFromAnotherThreadIsTakenWholeByTheNextFrame) {
+    const std::string first = make_folder("first"), second = make_folder("second");
+    open_on("vantrell");
+    browse(kModsFolder, "");  // the mods row's Browse was pressed last
+    // Answers race the frames; each frame takes either nothing or one whole answer, and the last one wins.
+    std::atomic<bool> done{false};
+    std::thread       answers([&] {
+        for (int i = 0; i < 2000; ++i) {
+            folder_dialog_done(nullptr, (i % 2 == 0 ? first : second).c_str());
+            folder_dialog_done(nullptr, nullptr);  // a cancel between them changes nothing
+        }
+        done = true;
+    });
+    while (!done) {
+        frame();
+        const std::string now = folder(2);
+        EXPECT_TRUE(now.empty() || now == first || now == second) << now;
+    }
+    answers.join();
+    frame();
+    EXPECT_EQ(folder(2), second);
 }
 
 }  // namespace
