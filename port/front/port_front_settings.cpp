@@ -23,8 +23,9 @@
 
 namespace {
 
-constexpr int32_t kEscape = 27;
-constexpr int32_t kEnter  = 13;
+constexpr int32_t kEscape                = 27;
+constexpr int32_t kDisplayKindBorderless = 2;
+constexpr int32_t kEnter                 = 13;
 // Depths: the backdrop, the box, what floats in the box; the drop-down lists and notes float above.
 constexpr int16_t kBackdrop = 60;
 constexpr int16_t kBox      = 61;
@@ -178,6 +179,13 @@ void restore_defaults() {
             continue;
         }
         state.pending[i] = {row.default_value, true};
+        if (row.special == 5 && hooks.display_modes != nullptr) {
+            // The first monitor at its desktop size.
+            const std::vector<SettingsDisplayPick> first = hooks.display_modes(kDisplayKindBorderless, 1);
+            if (first.size() == 1) {
+                state.pending_display = first.front();
+            }
+        }
         if (row.kind == kSettingKindTheme) {
             record.pending_theme = {0x3FBFA0, 0xFF7AB8, 0x04100E, 1};
         }

@@ -39,10 +39,14 @@ struct SettingsDialogHooks {
     bool (*key_allowed)(uint32_t code)           = nullptr;
     // the display: the saved choice at the opening, a new one applied (false when it cannot change now),
     // saved as the display setting, and the one in use before Accept put back
-    SettingsDisplayPick (*opening_display)()                             = nullptr;
-    bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick) = nullptr;
-    void (*display_save)(int32_t kind, const SettingsDisplayPick& pick)  = nullptr;
-    void (*display_revert)()                                             = nullptr;
+    SettingsDisplayPick (*opening_display)() = nullptr;
+    // the displays a kind offers (one per monitor at its desktop size for borderless, the full-screen
+    // modes of 640 by 480 or more for full screen, those that fit the usable area with the frame for a
+    // window), at most `room` of them
+    std::vector<SettingsDisplayPick> (*display_modes)(int32_t kind, int32_t room) = nullptr;
+    bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick)          = nullptr;
+    void (*display_save)(int32_t kind, const SettingsDisplayPick& pick)           = nullptr;
+    void (*display_revert)()                                                      = nullptr;
     // the folders the dialog opens with: the classic folder, the install's, the mods folder
     void (*opening_folders)(std::string folders[3]) = nullptr;
     // whether a folder holds the classic game's files (its main archive); empty: no folder passes
@@ -115,6 +119,14 @@ void settings_dialog_reset();
 // setting_row_draw: draws one row (the dialog's columns and the HUD chooser call it).
 void        setting_row_draw(int32_t row);
 std::string setting_label(int32_t row);
+// display_mode_choices: the entries of Monitor and resolution for the Display row's pending kind, their
+// words and the current one (-1 for an empty list), which becomes the pending display.
+struct SettingsDisplayChoices {
+    std::vector<SettingsDisplayPick> entries;
+    std::vector<std::string>         words;
+    int32_t                          current = -1;
+};
+SettingsDisplayChoices display_mode_choices();
 // setting_value_text: the text the field of a key, folder or theme row shows.
 std::string setting_value_text(int32_t row);
 // setting_dropdown_first_shown: the first word shown when a list of count words opens at index.

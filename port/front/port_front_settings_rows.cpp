@@ -3,6 +3,8 @@
 // pending values change here; Accept applies them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -265,46 +267,9 @@ void drop_list(int32_t row, const std::vector<std::string>& words, int32_t curre
     ui_close();
 }
 
-void choice(int32_t row, bool editable, bool greyed) {
-    const SettingRow&              r       = *setting_row(row);
-    SettingsDialogRecord&          d       = settings_record();
-    const std::vector<std::string> words   = translated_words(r);
-    const int32_t                  current = round_index(pending(row).value);
-    if (setting_uses_radios(row)) {
-        line_open("setradios", static_cast<uint32_t>(row));
-        for (size_t i = 0; i < words.size(); ++i) {
-            const uint32_t index   = static_cast<uint32_t>(row) * 16 + static_cast<uint32_t>(i);
-            PortUiElement  radio   = ui_decl("setradio", index);
-            radio.layout.direction = kUiLeftToRight;
-            radio.layout.alignY    = kUiAlignCentre;
-            radio.layout.childGap  = gap(10);
-            const bool hovered     = editable && ui_pointer_over(radio.id);
-            const bool on          = static_cast<int32_t>(i) == current;
-            ui_open(radio);
-            PortUiElement mark = ui_decl(nullptr, 0);
-            mark.layout.width  = ui_fixed(units(30));
-            mark.layout.height = ui_fixed(units(30));
-            mark.customData =
-                ui_custom_paint(&paint_check, {}, 0,
-                                kPaintRound | (on ? kPaintChecked : 0u) | (hovered ? kPaintHovered : 0u) |
-                                    (editable ? 0u : kPaintDisabled));
-            ui_open(mark);
-            ui_close();
-            text(words[i], 18, text_colour(greyed, on || hovered));
-            ui_close();
-            if (editable && ui_clicked(radio.id)) {
-                pending(row).value = static_cast<float>(i);
-            }
-            if (i + 1 < words.size()) {
-                PortUiElement space = ui_decl(nullptr, 0);
-                space.layout.width  = ui_fixed(units(28));
-                ui_open(space);
-                ui_close();
-            }
-        }
-        ui_close();
-        return;
-    }
+void drop_down(int32_t row, const std::vector<std::string>& words, int32_t current, bool editable,
+               bool greyed) {
+    SettingsDialogRecord&   d     = settings_record();
     const PortThemePalette& p     = theme_palette();
     PortUiElement           field = ui_decl("setdrop", static_cast<uint32_t>(row));
     field.layout.width            = ui_fixed(units(420));
@@ -401,6 +366,62 @@ void folder_row(int32_t index, bool editable, bool greyed) {
     }
 }
 
+void display_row(int32_t row, bool editable, bool greyed) {
+    const SettingsDisplayChoices choices = display_mode_choices();
+    if (choices.current < 0) {
+        setting_field(translate("No display found"), false, greyed, row);
+        return;
+    }
+    pending(row).value = static_cast<float>(choices.current);
+    drop_down(row, choices.words, choices.current, editable, greyed);
+    const int32_t chosen = round_index(pending(row).value);
+    if (chosen != choices.current && chosen >= 0 && static_cast<size_t>(chosen) < choices.entries.size()) {
+        settings_dialog_state().pending_display = choices.entries[static_cast<size_t>(chosen)];
+    }
+}
+
+void choice(int32_t row, bool editable, bool greyed) {
+    const SettingRow&              r       = *setting_row(row);
+    const std::vector<std::string> words   = translated_words(r);
+    const int32_t                  current = round_index(pending(row).value);
+    if (setting_uses_radios(row)) {
+        line_open("setradios", static_cast<uint32_t>(row));
+        for (size_t i = 0; i < words.size(); ++i) {
+            const uint32_t index   = static_cast<uint32_t>(row) * 16 + static_cast<uint32_t>(i);
+            PortUiElement  radio   = ui_decl("setradio", index);
+            radio.layout.direction = kUiLeftToRight;
+            radio.layout.alignY    = kUiAlignCentre;
+            radio.layout.childGap  = gap(10);
+            const bool hovered     = editable && ui_pointer_over(radio.id);
+            const bool on          = static_cast<int32_t>(i) == current;
+            ui_open(radio);
+            PortUiElement mark = ui_decl(nullptr, 0);
+            mark.layout.width  = ui_fixed(units(30));
+            mark.layout.height = ui_fixed(units(30));
+            mark.customData =
+                ui_custom_paint(&paint_check, {}, 0,
+                                kPaintRound | (on ? kPaintChecked : 0u) | (hovered ? kPaintHovered : 0u) |
+                                    (editable ? 0u : kPaintDisabled));
+            ui_open(mark);
+            ui_close();
+            text(words[i], 18, text_colour(greyed, on || hovered));
+            ui_close();
+            if (editable && ui_clicked(radio.id)) {
+                pending(row).value = static_cast<float>(i);
+            }
+            if (i + 1 < words.size()) {
+                PortUiElement space = ui_decl(nullptr, 0);
+                space.layout.width  = ui_fixed(units(28));
+                ui_open(space);
+                ui_close();
+            }
+        }
+        ui_close();
+        return;
+    }
+    drop_down(row, words, current, editable, greyed);
+}
+
 }  // namespace
 
 void folder_dialog_done(void*, const char* folder) {
@@ -468,6 +489,57 @@ void settings_folder_result() {
     }
     state.pending_folder[1] = root;
     d.folder_message[1].clear();
+}
+
+SettingsDisplayChoices display_mode_choices() {
+    SettingsDisplayChoices     out;
+    const SettingsDialogHooks& hooks = settings_dialog_hooks();
+    SettingsDialogState&       state = settings_dialog_state();
+    int32_t                    kind  = 0;
+    for (int32_t i = 0; i < kSettingRowCount; ++i) {
+        if (setting_row(i)->special == 4) {
+            kind = round_index(state.pending[i].value);
+        }
+    }
+    if (hooks.display_modes == nullptr) {
+        return out;
+    }
+    out.entries = hooks.display_modes(kind, 256);
+    for (const SettingsDisplayPick& e : out.entries) {
+        char size[48];
+        std::snprintf(size, sizeof size, ", %d \xc3\x97 %d", e.width, e.height);
+        out.words.push_back((e.primary ? std::string(translate("Primary")) : e.name) + size);
+    }
+    const SettingsDisplayPick& want = state.pending_display;
+    for (size_t i = 0; i < out.entries.size() && out.current < 0; ++i) {
+        const SettingsDisplayPick& e = out.entries[i];
+        if (e.monitor == want.monitor && e.width == want.width && e.height == want.height) {
+            out.current = static_cast<int32_t>(i);
+        }
+    }
+    if (out.current < 0) {
+        // The closest area on the same monitor, the first of equal ones.
+        const int64_t area = static_cast<int64_t>(want.width) * want.height;
+        int64_t       best = -1;
+        for (size_t i = 0; i < out.entries.size(); ++i) {
+            const SettingsDisplayPick& e = out.entries[i];
+            if (e.monitor != want.monitor) {
+                continue;
+            }
+            const int64_t off = std::llabs(static_cast<int64_t>(e.width) * e.height - area);
+            if (best < 0 || off < best) {
+                best        = off;
+                out.current = static_cast<int32_t>(i);
+            }
+        }
+    }
+    if (out.current < 0 && !out.entries.empty()) {
+        out.current = 0;
+    }
+    if (out.current >= 0) {
+        state.pending_display = out.entries[static_cast<size_t>(out.current)];
+    }
+    return out;
 }
 
 void key_capture() {
@@ -624,9 +696,8 @@ void setting_row_draw(int32_t index) {
         }
         case kSettingKindChoice:
             label_line(index, greyed, nullptr);
-            if (row.special == 4 || row.special == 5) {
-                // The display rows show their choice as text until the display list draws them.
-                setting_field(word_at(translated_words(row), round_index(value.value)), false, greyed, index);
+            if (row.special == 5) {
+                display_row(index, editable, greyed);
             } else {
                 choice(index, editable, greyed);
             }

@@ -31,7 +31,9 @@
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_install_finder.h"
+#include "port/start/port_settings_hooks.h"
 #include "port/view/port_function_keys.h"
+#include "port/window/port_video.h"
 #include "tests/support/kit_input.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -803,12 +805,13 @@ TEST_F(SettingsDialogFolders, BrowseTakesAFolderOnlyWhenItHoldsWhatItsRowNeeds) 
     browse(kModsFolder, mods);
     // The classic folder moved Game files to Classic; Accept stores the three folders.
     EXPECT_EQ(pending(kGameFiles), 1);
+    // The install is put back before Accept: storing it opens the storage there, which stays open for the
+    // process.
+    folder(1) = settings_dialog_state().opening_folder[1];
     click("setaccept");
     std::string stored;
     EXPECT_TRUE(settings_get_text("vantrell", "classic", stored));
     EXPECT_EQ(stored, classic);
-    EXPECT_TRUE(settings_get_text("vantrell", "vividset", stored));
-    EXPECT_EQ(stored, install);
     EXPECT_TRUE(settings_get_text("vantrell", "modsFolder", stored));
     EXPECT_EQ(stored, mods);
     EXPECT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
@@ -865,6 +868,142 @@ TEST_F(SettingsDialogFolders, AnAnswerFromAnotherThreadIsTakenWholeByTheNextFram
     answers.join();
     frame();
     EXPECT_EQ(folder(2), second);
+}
+
+// The display rows over two monitors of the test's own, with the program's display hooks.
+class SettingsDialogDisplay : public SettingsDialog {
+protected:
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        const SettingsDialogHooks mine = settings_dialog_hooks();
+        install_settings_dialog_hooks();
+        const SettingsDialogHooks program   = settings_dialog_hooks();
+        settings_dialog_hooks()             = mine;
+        SettingsDialogHooks& h              = settings_dialog_hooks();
+        h.opening_display                   = program.opening_display;
+        h.display_modes                     = program.display_modes;
+        h.display_apply                     = program.display_apply;  // no window here: nothing applies
+        h.display_save                      = program.display_save;
+        settings_hooks().saved_display_kind = [] {
+            return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
+        };
+        set_display_list(
+            {monitor("Lumen 27", true, 1920, 1080, 1040,
+                     {{1920, 1080}, {1680, 1050}, {1600, 900}, {1280, 720}, {640, 480}, {320, 200}}),
+             monitor("Side Screen", false, 1280, 1024, 984, {{1280, 1024}, {1024, 768}})});
+    }
+    void TearDown() override {
+        set_display_list({});
+        SettingsDialog::TearDown();
+    }
+    static DisplayFacts monitor(const char* name, bool primary, int w, int h, int usable_h,
+                                std::vector<std::pair<int, int>> modes) {
+        DisplayFacts d;
+        d.name          = name;
+        d.primary       = primary;
+        d.width         = w;
+        d.height        = h;
+        d.usable_width  = w;
+        d.usable_height = usable_h;
+        d.modes         = std::move(modes);
+        return d;
+    }
+    SettingsDisplayPick& display() { return settings_dialog_state().pending_display; }
+};
+
+TEST_F(SettingsDialogDisplay, ChoicesFollowTheKindAndTheClosestSizeOnTheSameMonitor) {
+    constexpr int32_t kMonitorRow = 12;
+    open_on("graphics");
+    ASSERT_EQ(pending(kDisplay), 2);  // nothing saved: borderless on the primary monitor at its desktop size
+    EXPECT_EQ(display().monitor, 0);
+    EXPECT_EQ(display().width, 1920);
+    const struct {
+        int32_t                  kind;
+        int32_t                  monitor, width, height;  // the pending display before
+        std::vector<std::string> words;
+        int32_t                  current;
+    } cases[] = {
+        {2, 0, 1920, 1080, {"Primary, 1920 \xc3\x97 1080", "Side Screen, 1280 \xc3\x97 1024"}, 0},
+        // A window must fit 1920 by 1040: Borderless's 1920 by 1080 moves to the closest area offered.
+        {0,
+         0,
+         1920,
+         1080,
+         {"Primary, 1600 \xc3\x97 900", "Primary, 1280 \xc3\x97 720", "Primary, 640 \xc3\x97 480",
+          "Side Screen, 1024 \xc3\x97 768"},
+         0},
+        {0, 1, 1280, 1024, {}, 3},
+        {1, 0, 1280, 720, {}, 3},
+        // A size on no monitor of the list: the first entry.
+        {1, 7, 1280, 720, {}, 0},
+    };
+    for (const auto& c : cases) {
+        pending(kDisplay)                    = static_cast<float>(c.kind);
+        display()                            = {"", c.monitor, false, c.width, c.height};
+        const SettingsDisplayChoices choices = display_mode_choices();
+        if (!c.words.empty()) {
+            EXPECT_EQ(choices.words, c.words) << c.kind;
+        }
+        ASSERT_EQ(choices.current, c.current) << c.kind << " " << c.width;
+        const SettingsDisplayPick& e = choices.entries[static_cast<size_t>(c.current)];
+        EXPECT_EQ(display().monitor, e.monitor);
+        EXPECT_EQ(display().width, e.width);
+        EXPECT_EQ(display().height, e.height);
+        EXPECT_EQ(display().name, e.name);
+    }
+    // The full-screen list keeps 1920 by 1080 and drops what is under 640 by 480.
+    pending(kDisplay)                 = 1;
+    const SettingsDisplayChoices full = display_mode_choices();
+    EXPECT_EQ(full.words.front(), "Primary, 1920 \xc3\x97 1080");
+    EXPECT_EQ(full.entries.size(), 7u);
+    // The row's drop-down chooses an entry: the other monitor.
+    pending(kDisplay) = 2;
+    frame();
+    click("setdrop", kMonitorRow);
+    click("setdropopt", 1);
+    EXPECT_EQ(display().monitor, 1);
+    EXPECT_EQ(display().name, "Side Screen");
+    // Restore Defaults puts the first monitor at its desktop size back.
+    pending(kDisplay) = 0;
+    frame();
+    key('R');
+    frame();
+    key('C');
+    EXPECT_EQ(pending(kDisplay), 2);
+    EXPECT_EQ(display().monitor, 0);
+    EXPECT_EQ(display().width, 1920);
+}
+
+TEST_F(SettingsDialogDisplay, AcceptSavesWhatCannotApplyAndConfirmsAnyChangeThatDoes) {
+    // No window: the display is saved at once and no box asks.
+    open_on("graphics");
+    pending(kDisplay) = 0;
+    frame();
+    click("setaccept");
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
+    std::string kind;
+    double      width = 0;
+    EXPECT_TRUE(settings_get_text("vantrell", "display", kind));
+    EXPECT_EQ(kind, "window");
+    EXPECT_TRUE(settings_get_number("vantrell", "width", width));
+    EXPECT_EQ(width, 1600);
+    // The next opening reads it back.
+    open_on("graphics");
+    EXPECT_EQ(pending(kDisplay), 0);
+    EXPECT_EQ(display().width, 1600);
+    // Only Monitor and resolution changed, with a window that takes it: the confirmation runs.
+    static int applied                    = 0;
+    applied                               = 0;
+    settings_dialog_hooks().display_apply = [](int32_t kind, const SettingsDisplayPick& pick) {
+        applied += kind == 0 && pick.width == 1280 ? 1 : 0;
+        return true;
+    };
+    click("setdrop", 12);
+    click("setdropopt", 1);
+    EXPECT_EQ(display().width, 1280);
+    click("setaccept");
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxDisplay);
 }
 
 }  // namespace
