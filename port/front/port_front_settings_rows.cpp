@@ -20,6 +20,7 @@
 #include "port/front/port_front_settings_state.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
+#include "port/front/port_theme_editor.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 
@@ -710,10 +711,13 @@ void setting_row_draw(int32_t index) {
             label_line(index, greyed, nullptr);
             folder_row(index, editable, greyed);
             break;
-        case kSettingKindTheme:
+        case kSettingKindTheme: {
             label_line(index, greyed, nullptr);
-            setting_field(setting_value_text(index), row.kind == kSettingKindFolder, greyed, index);
+            int32_t theme = round_index(value.value);
+            theme_options(theme, settings_record().pending_theme, editable);
+            value.value = static_cast<float>(theme);
             break;
+        }
         case kSettingKindButton: {
             label_line(index, greyed, nullptr);
             const std::vector<std::string> words = translated_words(row);

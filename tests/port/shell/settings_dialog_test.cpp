@@ -547,6 +547,38 @@ TEST_F(SettingsDialog, RestoreDefaultsTouchesOnlyTheTabAndNeverTheFoldersOrLocke
     EXPECT_EQ(pending(kGamma), setting_row(kGamma)->default_value);
 }
 
+TEST_F(SettingsDialog, TheThemeChooserPicksAPresetOrCustomAndTheDialogPreviewsIt) {
+    int32_t theme_row = -1;
+    for (int32_t i = 0; i < kSettingRowCount; ++i) {
+        theme_row = setting_row(i)->kind == kSettingKindTheme ? i : theme_row;
+    }
+    ASSERT_GE(theme_row, 0);
+    open_on("interface");
+    pending(theme_row) = 0;
+    frame();
+    // Six chips, two to a row: the five presets and Custom.
+    for (uint32_t i = 0; i < 6; ++i) {
+        ASSERT_TRUE(shown("thopt", i)) << i;
+    }
+    EXPECT_EQ(box("thopt", 0).y, box("thopt", 1).y);
+    EXPECT_LT(box("thopt", 1).y, box("thopt", 2).y);
+    EXPECT_EQ(box("thopt", 4).y, box("thopt", 5).y);
+    const struct {
+        uint32_t chip;
+        int32_t  theme;
+    } picks[] = {{3, 3}, {3, 3}, {5, kThemeCustom}, {0, 0}, {1, 1}};
+    for (const auto& c : picks) {
+        click("thopt", c.chip);
+        EXPECT_EQ(pending(theme_row), c.theme) << c.chip;
+        frame();
+        EXPECT_EQ(theme_applied(), c.theme) << c.chip;
+    }
+    // Cancel puts the stored theme back.
+    click("setcancel");
+    EXPECT_EQ(theme_applied(), std::lround(setting_current_value(*setting_row(theme_row)).value));
+    EXPECT_NE(theme_applied(), 1);
+}
+
 // The key rows with the function keys' own rules, label and modifier state, as the program's start fills
 // them in.
 class SettingsDialogKeys : public SettingsDialog {
