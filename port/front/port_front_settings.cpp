@@ -18,6 +18,7 @@
 #include "port/front/port_notes.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
+#include "port/front/port_theme_editor.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 
@@ -264,6 +265,7 @@ void settings_open(bool over_game, const char* tab_id) {
         state.opening[i] = state.pending[i] = setting_current_value(*setting_row(i));
     }
     record.opening_theme = record.pending_theme = theme_read_custom();
+    picker_reset();
     if (hooks.opening_display != nullptr) {
         state.pending_display = hooks.opening_display();
     }
@@ -328,6 +330,9 @@ int32_t settings_key_message_row() {
 }
 const std::string& settings_key_message() {
     return record.key_message;
+}
+PortThemeColours& settings_pending_custom_theme() {
+    return record.pending_theme;
 }
 const std::string& settings_folder_message(int32_t at) {
     static const std::string none;
@@ -544,6 +549,10 @@ void settings_keys() {
         return;
     }
     if (record.box != kSettingsBoxNone || !table_state().open) {
+        return;
+    }
+    // An entry of the theme editor being typed into keeps Escape, Enter and the letters.
+    if (picker_owns_keys()) {
         return;
     }
     if (record.open_dropdown >= 0) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "port/front/port_settings_table.h"
+#include "port/front/port_theme.h"
 
 using SettingsRowDrawer = void (*)(int32_t row);
 
@@ -110,6 +111,8 @@ const std::string& settings_key_message();
 // folder_dialog_done: the folder chooser's answer, on its own thread: a chosen folder is kept for the
 // dialog's next frame (null: cancelled, nothing changes).
 void folder_dialog_done(void* context, const char* folder);
+// settings_pending_custom_theme: the dialog's edit copy of the custom theme's colours.
+PortThemeColours& settings_pending_custom_theme();
 // settings_folder_message: the message under a folder row's field (0 classic, 1 install, 2 mods).
 const std::string& settings_folder_message(int32_t at);
 // settings_dialog_reset: closed, tab 0, no box (tests and the menus' return).

@@ -24,9 +24,11 @@
 #include "engine/base/program_state.h"
 #include "platform/folder_dialog.h"
 #include "port/base/port_settings.h"
+#include "port/front/port_colour_picker.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
+#include "port/front/port_theme_editor.h"
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
@@ -577,6 +579,205 @@ TEST_F(SettingsDialog, TheThemeChooserPicksAPresetOrCustomAndTheDialogPreviewsIt
     click("setcancel");
     EXPECT_EQ(theme_applied(), std::lround(setting_current_value(*setting_row(theme_row)).value));
     EXPECT_NE(theme_applied(), 1);
+}
+
+class SettingsDialogTheme : public SettingsDialog {
+protected:
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        for (int32_t i = 0; i < kSettingRowCount; ++i) {
+            theme_row_ = setting_row(i)->kind == kSettingKindTheme ? i : theme_row_;
+        }
+        open_on("interface");
+        pending(theme_row_) = kThemeCustom;
+        frame();
+        frame();
+    }
+    void TearDown() override {
+        colour_picker_put_away();
+        SettingsDialog::TearDown();
+    }
+    PortThemeColours& custom() { return settings_pending_custom_theme(); }
+    // One frame with typed text: the harness's frame() sets the input itself, so the text goes in beside it.
+    void typed_frame(const std::string& typed, std::vector<int32_t> keys = {}) {
+        test_support::set_frame_input(-1, -1, false, false, std::move(keys), typed);
+        ui_frame_reset();
+        ui_draw_begin(1920, 1080);
+        front_keys();
+        ui_begin_frame(-1, -1, false);
+        PortUiElement root = ui_decl("root", 0);
+        root.layout.width  = ui_grow();
+        root.layout.height = ui_grow();
+        ui_open(root);
+        settings_dialog();
+        settings_confirmations();
+        ui_close();
+        ui_end_layout();
+        ui_input_clear();
+    }
+    int32_t theme_row_ = -1;
+};
+
+TEST_F(SettingsDialogTheme, EntriesTakeHexAndChannelsAndKeepTheDialogsKeysWhileTyping) {
+    ASSERT_TRUE(shown("cpeditor"));
+    ASSERT_EQ(picker_chip(), 1);  // Accent
+    const struct {
+        uint32_t    entry;
+        std::string typed;
+        uint32_t    before, after;
+    } cases[] = {
+        {1, "#204060", 0x3FBFA0, 0x204060},
+        {1, "112233", 0x3FBFA0, 0x112233},
+        {1, "1234567", 0x3FBFA0, 0x3FBFA0},  // seven digits without a hash set nothing
+        {1, "#12345", 0x3FBFA0, 0x3FBFA0},
+        {1, "#12g3x45z6", 0x3FBFA0, 0x123456},  // only hex digits are taken
+        {2, "300", 0x3FBFA0, 0xFFBFA0},         // 256 or more is 255
+        {3, "7", 0x3FBFA0, 0x3F07A0},
+        {4, "0", 0x3FBFA0, 0x3FBF00},
+    };
+    for (const auto& c : cases) {
+        custom().accent = c.before;
+        frame();
+        click("colentry", c.entry);
+        ASSERT_TRUE(colour_entry_focused()) << c.typed;
+        // The edit starts from the entry's text: emptied first, which changes nothing.
+        typed_frame("", std::vector<int32_t>(7, 8));
+        EXPECT_EQ(custom().accent, c.before) << c.typed;
+        typed_frame(c.typed);
+        EXPECT_EQ(custom().accent, c.after) << c.typed;
+        // Escape ends the editing first and leaves the dialog open.
+        key(kEscape);
+        EXPECT_FALSE(colour_entry_focused()) << c.typed;
+        ASSERT_TRUE(settings_is_open()) << c.typed;
+    }
+    // Emptying R with Backspace leaves the colour as it was.
+    custom().accent = 0x3FBFA0;
+    frame();
+    click("colentry", 2);
+    typed_frame("", {8, 8});
+    typed_frame("", {8});
+    EXPECT_EQ(custom().accent, 0x3FBFA0u);
+    // The dialog's letters wait while an entry has the keyboard.
+    typed_frame("", {'C'});
+    EXPECT_TRUE(settings_is_open());
+    key(kEscape);
+    key(kEscape);
+    EXPECT_FALSE(settings_is_open());
+}
+
+TEST_F(SettingsDialogTheme, ChipsPresetsAndTheChooserEndEditingAndTheNoteFollowsTheLightness) {
+    // A click on a chip, a preset under Start from or a theme in the chooser ends the editing.
+    const char* const ends[] = {"cpchip", "cpfrom", "thopt"};
+    for (const char* name : ends) {
+        click("colentry", 1);
+        ASSERT_TRUE(colour_entry_focused()) << name;
+        click(name, name[0] == 't' ? kThemeCustom : 2);
+        EXPECT_FALSE(colour_entry_focused()) << name;
+    }
+    // Start from copied preset 2's colours; the flag stays.
+    const PortThemeColours preset = theme_preset(2);
+    EXPECT_EQ(custom().accent, preset.accent);
+    EXPECT_EQ(custom().panel, preset.panel);
+    EXPECT_EQ(custom().light, 1);
+    EXPECT_EQ(picker_chip(), 2);
+    // "Mine" tells the weakest ratio; "The theme's" the lightness sentence instead.
+    click("cpchip", 0);
+    custom().panel = 0x808080;
+    frame();
+    std::string note = picker_readability_text(custom(), 0);
+    EXPECT_NE(note.find("reads at"), std::string::npos) << note;
+    EXPECT_NE(note.find("Panels stay dark"), std::string::npos) << note;
+    const PortThemePreview drawn = theme_preview(custom());
+    EXPECT_LT(colour_lightness(drawn.panel), colour_lightness(0x808080));
+    click("cpseg", 1);
+    EXPECT_EQ(custom().light, 0);
+    note = picker_readability_text(custom(), 0);
+    EXPECT_EQ(note.find("reads at"), std::string::npos) << note;
+    EXPECT_EQ(note.find("Panels stay dark"), std::string::npos) << note;
+    EXPECT_NE(note.find("Lightness is the theme"), std::string::npos) << note;
+    click("cpseg", 0);
+    EXPECT_EQ(custom().light, 1);
+    // Accept stores the custom colours.
+    click("setaccept");
+    const PortThemeColours stored = theme_read_custom();
+    EXPECT_EQ(stored.panel, 0x808080u);
+    EXPECT_EQ(stored.accent, preset.accent);
+    EXPECT_EQ(stored.light, 1);
+}
+
+TEST_F(SettingsDialogTheme, TheFieldAndHueStripKeepTheHueOfAGreyAndStopBelow360) {
+    // A grey typed in keeps no hue.
+    click("colentry", 1);
+    typed_frame("", std::vector<int32_t>(7, 8));
+    typed_frame("#808080");
+    key(kEscape);
+    EXPECT_EQ(colour_picker_state().saturation, 0);
+    EXPECT_EQ(colour_picker_state().hue, 0);
+    // The hue strip dragged to its bottom edge gives 359.9.
+    const PortLayoutBox strip = box("colhue");
+    frame(strip.x + strip.w / 2, strip.y + 2);
+    frame(strip.x + strip.w / 2, strip.y + 2, true, false);
+    frame(strip.x + strip.w / 2, strip.y + strip.h + 40);
+    frame(strip.x + strip.w / 2, strip.y + strip.h + 40, false, true);
+    EXPECT_FLOAT_EQ(colour_picker_state().hue, 359.9f);
+    // Right wraps it round to 0.9; Left twice goes back below 360.
+    key(0x27);
+    EXPECT_NEAR(colour_picker_state().hue, 0.9f, 1e-3);
+    key(0x25);
+    key(0x25);
+    EXPECT_NEAR(colour_picker_state().hue, 358.9f, 1e-3);
+    // A grey made in the field (saturation 0 at its left edge) keeps the hue chosen.
+    const PortLayoutBox field = box("colfield");
+    frame(field.x + 1, field.y + field.h / 2, true, false);
+    frame(field.x - 30, field.y + field.h / 2);
+    frame(field.x - 30, field.y + field.h / 2, false, true);
+    EXPECT_EQ(colour_picker_state().saturation, 0);
+    EXPECT_NEAR(colour_picker_state().hue, 358.9f, 1e-3);
+    const uint32_t grey = custom().accent;
+    EXPECT_EQ(grey >> 16 & 0xFF, grey & 0xFF);
+    // Another chip and back: the accent keeps the hue it was given, though its RGB is grey.
+    click("cpchip", 0);
+    click("cpchip", 1);
+    EXPECT_NEAR(colour_picker_state().hue, 358.9f, 1e-3);
+}
+
+TEST_F(SettingsDialogTheme, PanelsUnderMineHatchTheFieldsColoursTooLightForAPanel) {
+    // Every texel of the field's picture against the rule worked out here, hatched or plain.
+    const auto wrong_texels = [](bool hatched) {
+        int32_t        pw = 0, ph = 0;
+        const uint8_t* pixels = picture_atlas_pixels(&pw, &ph);
+        const int32_t  x0     = (kColourFieldSlot % kPictureSlotsAcross) * kPictureSlotSide;
+        const int32_t  y0     = (kColourFieldSlot / kPictureSlotsAcross) * kPictureSlotSide;
+        const float    hue    = colour_picker_state().hue;
+        int            wrong = 0, dimmed = 0;
+        for (int32_t j = 0; j < kColourFieldHeight; ++j) {
+            for (int32_t i = 0; i < kColourFieldWidth; ++i) {
+                const uint32_t c =
+                    theme_shade(hue, static_cast<float>(i) / 191.0f, 1.0f - static_cast<float>(j) / 119.0f);
+                float k = 1;
+                if (hatched && colour_lightness(c) > 0.28f) {
+                    k = (i + j) % 10 <= 1 ? 0.5f : 0.3f;
+                    ++dimmed;
+                }
+                const uint8_t* p =
+                    pixels +
+                    (static_cast<size_t>(y0 + j) * static_cast<size_t>(pw) + static_cast<size_t>(x0 + i)) * 4;
+                const uint8_t want[3] = {static_cast<uint8_t>(static_cast<float>(c >> 16 & 0xFF) * k),
+                                         static_cast<uint8_t>(static_cast<float>(c >> 8 & 0xFF) * k),
+                                         static_cast<uint8_t>(static_cast<float>(c & 0xFF) * k)};
+                wrong += p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != 255 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(hatched, dimmed > 0);
+        return wrong;
+    };
+    EXPECT_EQ(wrong_texels(false), 0);  // the accent: plain
+    click("cpchip", 0);
+    frame();
+    EXPECT_EQ(wrong_texels(true), 0);
+    click("cpseg", 1);  // the theme's lightness: the panel keeps only its hue, so nothing is too light
+    frame();
+    EXPECT_EQ(wrong_texels(false), 0);
 }
 
 // The key rows with the function keys' own rules, label and modifier state, as the program's start fills
