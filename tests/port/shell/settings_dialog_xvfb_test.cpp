@@ -258,8 +258,12 @@ TEST_F(SettingsDialogShown, AKeyIsBoundAndACustomColourTypedThenAcceptStoresBoth
     ASSERT_TRUE(step("interface-again", {-300, 90, 700, 1050})) << said();
     click_box(custom);
     ASSERT_TRUE(step("theme-editor", {-300, 90, 700, 1050})) << said();
+    // Each key waits for the frame that shows the one before: keys of the click's own frame would reach the
+    // entry before the click gives it the focus.
     click_box(hex);
+    ASSERT_TRUE(step("hex-focused", area_of(hex, w, h))) << said();
     key("BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    ASSERT_TRUE(step("hex-emptied", area_of(hex, w, h))) << said();
     key("numbersign 2 0 4 0 6 0");
     ASSERT_TRUE(step("accent-204060", {-700, 60, 700, 1100})) << said();
     key("Escape");  // ends the typing; the dialog stays
