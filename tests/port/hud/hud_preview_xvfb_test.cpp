@@ -305,17 +305,7 @@ TEST_F(HudPreviewShown, ChoosingMechAndItsLeftColumnThenAcceptStoresBothAndTheNe
     EXPECT_EQ(stored("layout"), "flank") << test_support::read_text(data_ + "settings.json");
 
     // The next game, started from the skirmish's set-up page in the same run, loads the design chosen.
-    key("s");
-    ASSERT_TRUE(wait_for("; chose 3\n", kStepLimitMs)) << said();
-    ASSERT_TRUE(wait_for("front: skirmish: ", kStepLimitMs)) << said();
-    size_t taken = count_of(front_log(), "front: key ");
-    for (int i = 0; i < 3; ++i) {
-        key("Return");
-        ASSERT_TRUE(wait_until([&] { return count_of(front_log(), "front: key ") > taken; }, kStepLimitMs))
-            << said();
-        ++taken;
-    }
-    ASSERT_TRUE(wait_for(" computers, race ", kStepLimitMs)) << said();
+    ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
     const std::string report = data_ + "vantrell_hud.log";
     ASSERT_TRUE(wait_until(
         [&] {

@@ -102,19 +102,7 @@ TEST_F(GameMenuShown, OpenedBySwitchWalkedByKeysSavedLoadedAndQuitBackToTheMenus
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     start_program({});
     ASSERT_TRUE(wait_for("front: frame 1: presented", 1, kShowLimitMs)) << said();
-    key("s");
-    ASSERT_TRUE(wait_for("; chose 3\n", 1, kStepLimitMs)) << said();
-    // The map page: Enter opens the demo folder and chooses its first map, the set-up page's Enter starts
-    // the game; each key pressed once the one before it was taken.
-    ASSERT_TRUE(wait_for("front: skirmish: ", 1, kStepLimitMs)) << said();
-    size_t taken = count_of(front_log(), "front: key ");
-    for (int i = 0; i < 3; ++i) {
-        key("Return");
-        ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
-    }
-    ASSERT_TRUE(wait_for(" computers, race ", 1, kStepLimitMs)) << said();
-    wait_until([&] { return count_of(startup_log(), "game rules: ") > 0; }, kShowLimitMs);
-    ASSERT_GT(count_of(startup_log(), "game rules: "), 0U) << said();
+    ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for("game menu: menu opened (VANTRELL_GAME_MENU_OPEN)\n", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for_capture("the opened menu", tmp_ / "gamemenu_opened.png", 60, &any_picture,
                                  std::chrono::milliseconds(0), [this] { return said(); }));

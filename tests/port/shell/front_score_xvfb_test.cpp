@@ -83,22 +83,10 @@ TEST_F(FrontScoreShown, TheDemoGameEndsOnTheScoreScreenWithItsRecord) {
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren", "mod": "kx"}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
     ::setenv("VANTRELL_GAME_MENU_OPEN", "menu", 1);
-    // The game is started from the menus, so that the menus follow it: S for the skirmish, the map page's
-    // Enters into the demo folder and on its first map, then the set-up page's, whose Start plays the game;
-    // each key pressed once the one before it was taken.
+    // The game is started from the menus, so that the menus follow it: the skirmish's set-up page.
     start_program({});
     ASSERT_TRUE(wait_for("front: frame 1: presented", 1, kShowLimitMs)) << said();
-    key("s");
-    ASSERT_TRUE(wait_for("; chose 3\n", 1, kStepLimitMs)) << said();
-    ASSERT_TRUE(wait_for("front: skirmish: ", 1, kStepLimitMs)) << said();
-    size_t taken = count_of(front_log(), "front: key ");
-    for (int i = 0; i < 3; ++i) {
-        key("Return");
-        ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
-    }
-    ASSERT_TRUE(wait_for(" computers, race ", 1, kStepLimitMs)) << said();
-    wait_until([&] { return count_of(startup_log(), "game rules: ") > 0; }, kShowLimitMs);
-    ASSERT_GT(count_of(startup_log(), "game rules: "), 0U) << said();
+    ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for("game menu: menu opened (VANTRELL_GAME_MENU_OPEN)\n", 1, kShowLimitMs)) << said();
     // E, Q and the question's Q: the local player leaves; the game ends on the new score screen.
     ASSERT_NO_FATAL_FAILURE(press("e", "game menu: end shown\n", 1));
