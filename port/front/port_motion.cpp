@@ -133,6 +133,10 @@ double motion_slow_factor_from(const char* text) {
     return value;
 }
 
+uint64_t motion_ticks_now() {
+    return tick_now();
+}
+
 void set_motion_tick_source(MotionTickSource source) {
     tick_source     = source;
     state.last_tick = 0;

@@ -12,3 +12,8 @@ bool is_watching_room_match();
 // match's lobby is left.
 bool is_lan_seat();
 void seat_leave_lobby();
+
+// --- the countdown before a match ---
+// Whether this copy plays a room's match as a seat (never yet: no copy is a seat), so that only a skirmish
+// is held for the countdown.
+bool seat_match_made();
