@@ -22,6 +22,7 @@
 #include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "port/base/port_front_log.h"
 #include "port/base/port_layer_record.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_intro.h"
@@ -61,6 +62,14 @@ Heard heard;
 
 float countdown_frame_guess = 0;
 
+// The countdown's lines of the front end's log.
+std::vector<std::string> intro_lines;
+void                     hear_front_line(const char* line) {
+                        if (std::string(line).rfind("intro: ", 0) == 0) {
+                            intro_lines.emplace_back(line);
+    }
+}
+
 bool heard_skirmish() {
     return heard.skirmish;
 }
@@ -76,9 +85,11 @@ int32_t heard_tick(uint32_t sound) {
 class IntroGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        kept_calls_    = intro_calls;
-        kept_active_   = program_active;
-        heard          = Heard{};
+        kept_calls_  = intro_calls;
+        kept_active_ = program_active;
+        heard        = Heard{};
+        intro_lines.clear();
+        set_front_log_listener(&hear_front_line);
         now_ns         = 1'000'000'000;
         program_active = true;
         // The sound and the qualifying question are the test's: no sound device is open here, and the
@@ -100,6 +111,7 @@ protected:
             end_game(0);
         }
         unsetenv("VANTRELL_INTRO_SLOW");
+        set_front_log_listener(nullptr);
         set_game_clock(nullptr);
         set_game_clock_ticks(nullptr);
         set_motion_tick_source(nullptr);
@@ -238,6 +250,9 @@ TEST_F(IntroGame, TheHeldGameRunsNoFrameTakesInputTicksThriceAndGoesWithItsSecon
     };
     check_messages(true, "armed");
 
+    ASSERT_EQ(intro_lines.size(), 1u);
+    EXPECT_EQ(intro_lines[0], "intro: a skirmish, held for its countdown");
+    const uint32_t events_before = hud_event_counter();
     // The first pass starts the countdown, at the motion clock's reading before it ticks.
     start_clock_ = motion_clock();
     pass(16);
@@ -271,6 +286,8 @@ TEST_F(IntroGame, TheHeldGameRunsNoFrameTakesInputTicksThriceAndGoesWithItsSecon
     ASSERT_TRUE(run_to_frame(96));
     EXPECT_FALSE(intro_holding());
     check_messages(false, "after the release, while the animation plays");
+    ASSERT_EQ(intro_lines.size(), 2u);
+    EXPECT_EQ(intro_lines[1].rfind("intro: the game goes after 4.8", 0), 0u) << intro_lines[1];
     EXPECT_EQ(intro_state(), 2);
 
     // Exactly three ticks, as the digits' frames 11, 41 and 70 are reached.
@@ -286,6 +303,16 @@ TEST_F(IntroGame, TheHeldGameRunsNoFrameTakesInputTicksThriceAndGoesWithItsSecon
         pass(42);
     }
     EXPECT_GT(frame_counter, first_frame);
+    // The game's first steps record no second game.start or console.in.
+    std::vector<PortHudEvent> events(4096);
+    events.resize(copy_hud_events(events_before, events.data(), events.size()));
+    std::vector<int32_t> starts;
+    for (const PortHudEvent& e : events) {
+        if (e.kind == kHudGameStart || e.kind == kHudConsoleIn) {
+            starts.push_back(e.kind);
+        }
+    }
+    EXPECT_EQ(starts, (std::vector<int32_t>{kHudGameStart, kHudConsoleIn}));
     ASSERT_TRUE(run_to_frame(131)) << "the countdown ends at frame 131";
     EXPECT_EQ(intro_state(), 0);
     EXPECT_FALSE(layer_intro_active());
