@@ -28,3 +28,8 @@ bool layer_lanwatch_active() {
 bool layer_lanstart_active() {
     return false;
 }
+
+// NOT_BUILT(25)
+bool seat_match_made() {
+    return false;
+}

@@ -18,3 +18,8 @@ void seat_leave_lobby();
 // no copy is a seat.
 bool layer_lanwatch_active();
 bool layer_lanstart_active();
+
+// --- the countdown before a match ---
+// Whether this copy plays a room's match as a seat (never yet: no copy is a seat), so that only a skirmish
+// is held for the countdown.
+bool seat_match_made();
