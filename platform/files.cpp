@@ -274,13 +274,27 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string* 
     return true;
 }
 
-bool write_file_atomic(const std::string& path, const void* data, size_t size, std::string* error) {
+namespace {
+
+bool write_atomic_with_mode(const std::string& path, const void* data, size_t size, std::string* error,
+                            mode_t mode) {
     const std::string temp = path + ".new";
-    int               fd   = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int               fd   = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) {
         if (error) {
             *error = errno_text("cannot create", temp);
         }
+        return false;
+    }
+    // A temporary left by a killed write keeps its old mode through O_TRUNC: a private file's mode is set
+    // again, so that it is never readable by others, not even for a moment under its temporary name. An
+    // ordinary file keeps the mode the user's umask gives it.
+    if (mode == 0600 && ::fchmod(fd, mode) != 0) {
+        if (error) {
+            *error = errno_text("cannot set the mode of", temp);
+        }
+        ::close(fd);
+        ::unlink(temp.c_str());
         return false;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -308,6 +322,16 @@ bool write_file_atomic(const std::string& path, const void* data, size_t size, s
         return false;
     }
     return replace_with_temporary(temp, path, error);
+}
+
+}  // namespace
+
+bool write_file_atomic(const std::string& path, const void* data, size_t size, std::string* error) {
+    return write_atomic_with_mode(path, data, size, error, 0644);
+}
+
+bool write_private_file_atomic(const std::string& path, std::string_view text, std::string* error) {
+    return write_atomic_with_mode(path, text.data(), text.size(), error, 0600);
 }
 
 bool sync_file_data(int fd) {

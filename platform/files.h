@@ -65,6 +65,8 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string* 
 // the old or the new contents, never a half-written file.
 bool write_file_atomic(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
 bool write_file_atomic(const std::string& path, std::string_view text, std::string* error = nullptr);
+// As write_file_atomic, for a file only its owner may read or write (mode 0600): one that holds a secret.
+bool write_private_file_atomic(const std::string& path, std::string_view text, std::string* error = nullptr);
 
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to, std::string* error = nullptr);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -102,7 +103,17 @@ bool wait_for_process_exit(uint32_t pid, uint32_t timeout_ms) {
     return true;
 }
 
-std::string get_explorer_path() {
+std::string find_program_on_path(const std::string& name) {
+    const auto runnable = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    };
+    if (name.empty()) {
+        return {};
+    }
+    if (name.find('/') != std::string::npos) {
+        return runnable(name) ? name : std::string();
+    }
     const char*       env    = std::getenv("PATH");
     const std::string search = env != nullptr ? env : "/usr/bin:/bin";
     size_t            start  = 0;
@@ -110,15 +121,73 @@ std::string get_explorer_path() {
         const size_t      end = search.find(':', start);
         const std::string dir =
             search.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && ::access((dir + "/xdg-open").c_str(), F_OK) == 0) {
-            return dir + "/xdg-open";
+        if (!dir.empty() && runnable(dir + "/" + name)) {
+            return dir + "/" + name;
         }
         if (end == std::string::npos) {
             break;
         }
         start = end + 1;
     }
-    return "/usr/bin/xdg-open";
+    return {};
+}
+
+std::string get_explorer_path() {
+    const std::string found = find_program_on_path("xdg-open");
+    return found.empty() ? "/usr/bin/xdg-open" : found;
+}
+
+bool run_for_output(const std::vector<std::string>& arguments, std::string& output, int& exit_code,
+                    size_t max_output) {
+    output.clear();
+    exit_code = -1;
+    if (arguments.empty()) {
+        return false;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    pid_t      pid     = 0;
+    const bool started = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (!started) {
+        ::close(ends[0]);
+        return false;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        const size_t room = max_output - std::min(max_output, output.size());
+        output.append(buffer, std::min(room, static_cast<size_t>(got)));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    if (!WIFEXITED(status)) {
+        return false;
+    }
+    exit_code = WEXITSTATUS(status);
+    return true;
 }
 
 uint32_t start_process(const std::vector<std::string>& arguments, const std::vector<std::string>& drop_env) {

@@ -34,6 +34,16 @@ uint32_t start_process(const std::vector<std::string>& arguments,
 // none is.
 std::string get_explorer_path();
 
+// The program of that name in the first folder of PATH that holds it as an executable file, looked for at
+// each call; a name holding a slash is taken as a path. "" when there is none.
+std::string find_program_on_path(const std::string& name);
+
+// Runs a program (the program's path first in the arguments, no shell between) and waits for it to end,
+// keeping what it writes on its standard output (at most max_output bytes; the rest is read and dropped).
+// False when it could not start or was ended by a signal; else exit_code is its exit status.
+bool run_for_output(const std::vector<std::string>& arguments, std::string& output, int& exit_code,
+                    size_t max_output = 65536);
+
 // The process's environment as "NAME=value" entries, in the order the system keeps them.
 std::vector<std::string> environment_entries();
 

@@ -13,10 +13,10 @@
 #include "dialogs/snd_dlgs.h"
 #include "dialogs/tiled_dialog.h"
 #include "dialogs/vid_dlg.h"
+#include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
-#include "game/game_record_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/pause_allowance.h"
@@ -465,7 +465,7 @@ void leave_replay() {
 }
 
 void leave_to_menus() {
-    game_record_calls.note_local_player_left();
+    game_progressed.raise({GameProgressed::Stage::local_player_left});
     if (!multiplayer_game) {
         end_game_for(single_player_leave_state());
         return;

@@ -9,6 +9,7 @@ constinit EventList<GamePassRefreshing, GamePassRefreshingPlace>     game_pass_r
 constinit EventList<CountdownChanged, CountdownChangedPlace>         countdown_changed;
 constinit EventList<TriggerSkipped, TriggerSkippedPlace>             trigger_skipped;
 constinit EventList<GameFrameFinished, GameFrameFinishedPlace>       game_frame_finished;
+constinit EventList<GameProgressed, GameProgressedPlace>             game_progressed;
 constinit EventList<GameLoopPassBegan, GameLoopPassBeganPlace>       game_loop_pass_began;
 constinit EventList<UnitSpoke, UnitSpokePlace>                       unit_spoke;
 constinit EventList<TransmissionStarted, TransmissionStartedPlace>   transmission_started;

@@ -114,6 +114,21 @@ enum class TriggerSkippedPlace {
 };
 extern EventList<TriggerSkipped, TriggerSkippedPlace> trigger_skipped;
 
+// A game moves on as its score screen's record follows it: its set-up is done, its map, slots and the
+// classic score screen's names set (`set_up`); the local player left it through the game menu
+// (`local_player_left`); its run ended while its tables still hold it, before it is freed (`run_ended`, only
+// for a game that started).
+struct GameProgressed {
+    enum class Stage : uint8_t { set_up, local_player_left, run_ended };
+    Stage stage = Stage::set_up;
+};
+enum class GameProgressedPlace {
+    game_record,  // the last game's record goes (`set_up`), the leaver is noted (`local_player_left`), the
+                  // record is filled from the game's tables (`run_ended`)
+    count
+};
+extern EventList<GameProgressed, GameProgressedPlace> game_progressed;
+
 // A logic frame and its triggers ran (not while the game or a replay is held), in two stages: `checked`
 // first, then the network game's frame hook, then `recorded`.
 struct GameFrameFinished {

@@ -13,6 +13,7 @@
 #include "game/apply_mutators.h"
 #include "game/colour_cycling_option.h"
 #include "game/game_events.h"
+#include "game/game_intro_calls.h"
 #include "game/game_replay_events.h"
 #include "game/game_rich_bases.h"
 #include "game/game_screen_calls.h"
@@ -332,46 +333,57 @@ void run_first_frames() {
     }
 }
 
+void game_loop_pass(uint32_t* scroll_tick) {
+    game_loop_pass_began.raise({});
+    // The player's keys, clicks and the window's own messages reach the game's input handlers here,
+    // once per pass; an inactive window may rest in the pump.
+    shell_calls.pump_messages(3);
+    // A game held for its countdown runs no frame and does not scroll; its picture is still drawn and
+    // shown, and the window's messages still pumped.
+    const bool    held = game_intro_calls.intro_frame();
+    const int32_t now  = game_view_calls.game_clock_ms();
+    if (held) {
+        // The schedule starts from the release, and a held pass rests as long as a frame would.
+        next_frame_due = ms_after(now, pace_ms());
+        *scroll_tick   = static_cast<uint32_t>(now);
+    }
+    apply_lag_correction(now);
+    // The view scrolls (keys, edges, drag, animation) on its own clock, not once per logic frame: its
+    // speed is the same at every game speed.
+    if (!held && static_cast<uint32_t>(now) - *scroll_tick > kScrollTickMs) {
+        *scroll_tick = static_cast<uint32_t>(now);
+        scroll_step();
+    }
+    // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
+    network_messages_pass();
+    bool ran = false;
+    if (!held && (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running())) {
+        ran = step_game_frames(false);
+    }
+    // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
+    game_view_calls.update_view_pass();
+    refresh_game_visuals();
+    game_menu_pass_hook();
+    motion_pass_hook();
+    // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
+    // forward run shows a picture now and then only.
+    const bool drew =
+        (!replay_seek_running() || seek_picture_due()) && game_screen_calls.redraw_game_screen();
+    if (!ran && !drew && !fast_run_hook() && game_running) {
+        const int32_t rest = ms_until(next_frame_due, static_cast<int32_t>(game_view_calls.game_clock_ms()));
+        if (rest > 0 && frame_pacing) {
+            game_view_calls.rest_until_next_frame(rest);
+        } else if (rest > 0) {
+            game_view_calls.skip_game_clock(static_cast<uint32_t>(rest));
+        }
+    }
+}
+
 void game_loop() {
     start_loop_schedule();
     uint32_t scroll_tick = static_cast<uint32_t>(game_view_calls.game_clock_ms());
     while (game_running) {
-        game_loop_pass_began.raise({});
-        // The player's keys, clicks and the window's own messages reach the game's input handlers here,
-        // once per pass; an inactive window may rest in the pump.
-        shell_calls.pump_messages(3);
-        const int32_t now = game_view_calls.game_clock_ms();
-        apply_lag_correction(now);
-        // The view scrolls (keys, edges, drag, animation) on its own clock, not once per logic frame: its
-        // speed is the same at every game speed.
-        if (static_cast<uint32_t>(now) - scroll_tick > kScrollTickMs) {
-            scroll_tick = static_cast<uint32_t>(now);
-            scroll_step();
-        }
-        // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
-        network_messages_pass();
-        bool ran = false;
-        if (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running()) {
-            ran = step_game_frames(false);
-        }
-        // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
-        game_view_calls.update_view_pass();
-        refresh_game_visuals();
-        game_menu_pass_hook();
-        motion_pass_hook();
-        // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
-        // forward run shows a picture now and then only.
-        const bool drew =
-            (!replay_seek_running() || seek_picture_due()) && game_screen_calls.redraw_game_screen();
-        if (!ran && !drew && !fast_run_hook() && game_running) {
-            const int32_t rest =
-                ms_until(next_frame_due, static_cast<int32_t>(game_view_calls.game_clock_ms()));
-            if (rest > 0 && frame_pacing) {
-                game_view_calls.rest_until_next_frame(rest);
-            } else if (rest > 0) {
-                game_view_calls.skip_game_clock(static_cast<uint32_t>(rest));
-            }
-        }
+        game_loop_pass(&scroll_tick);
     }
 }
 
@@ -402,6 +414,10 @@ int run_headless_frames(int frames) {
 }
 
 void begin_game_run() {
+    // A game held for its countdown is armed now, while a restored game still says it is one; through the
+    // wait for every player's first turn below it stays black, and the countdown starts at the loop's first
+    // pass.
+    game_intro_calls.intro_arm();
     // Every game starts unpaused; a pause left over is no pause of this game's clock.
     resume_game(false);
     // A restored game goes on in the 100-frame block where it was saved.

@@ -70,11 +70,14 @@ extern void (*motion_pass_hook)();
 void    begin_game_run();
 int16_t run_game();
 void    game_loop();
-bool    step_game_frames(bool stop_after_replay_commands);
-int     turn_gate(bool* new_turn);
-void    game_logic_frame();
-void    run_first_frames();
-void    refresh_game_visuals();
+// game_loop_pass: one pass of game_loop (the messages, the countdown's hold, the frames that are due, the
+// view and the screen); `scroll_tick` is the loop's clock of the view's scrolling.
+void game_loop_pass(uint32_t* scroll_tick);
+bool step_game_frames(bool stop_after_replay_commands);
+int  turn_gate(bool* new_turn);
+void game_logic_frame();
+void run_first_frames();
+void refresh_game_visuals();
 // request_vision_frame: the vision frame (fog, sight, reveal flags) runs on the next logic frame instead of
 // at its 100-frame turn (a blinding strike asks for it, so the blinded unit's sight shrinks at once).
 void request_vision_frame();

@@ -32,7 +32,6 @@
 #include "game/game_loop.h"
 #include "game/game_menu_calls.h"
 #include "game/game_players.h"
-#include "game/game_record_calls.h"
 #include "game/game_replay_events.h"
 #include "game/game_rules.h"
 #include "game/game_screen_calls.h"
@@ -585,7 +584,7 @@ int start_game() {
     // A restored game's clock goes on from the real seconds its save kept.
     set_carried_seconds(saved_game_restoring ? restored_real_seconds() : 0);
     // The last game's record goes once this one's map, slots and the classic score screen's names are set.
-    game_record_calls.reset_game_record();
+    game_progressed.raise({GameProgressed::Stage::set_up});
     return 1;
 }
 

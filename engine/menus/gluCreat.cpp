@@ -1024,31 +1024,11 @@ void create_game_from_front() {
     chosen_in_front = true;
 }
 
-void glue_create_game(int mode) {
-    const bool from_front  = chosen_in_front;
-    chosen_in_front        = false;
-    state.mode             = mode == kCreateModeReplays ? kCreateModeReplays : kCreateModeMaps;
-    state.player_count     = 255;
-    state.own_slot_pending = false;
-    if (single_player()) {
-        const int answer =
-            state.mode == kCreateModeReplays ? front_run_replays() : front_run_skirmish(last_game_speed);
-        if (answer == 0) {
-            replay_playing = false;
-            free_replay_map_data();
-            glue_screen = kGlueMainMenuScreen;
-            return;
-        }
-        if (answer > 0) {
-            glue_screen = answer == kCreateGameOk ? glue_screen : kGlueMainMenuScreen;
-            return;
-        }
-    }
-    const char*    file   = single_player() ? kCustomGameFile : kCreateGameFile;
-    DialogControl* dialog = glue_load_screen(file, "create game screen");
-    icons                 = load_grp(kCreateGamePictures, kTag, __LINE__);
-    const int result      = dialog_run_modal(dialog, &create_game_dialog_proc);
-    screen_dialog         = nullptr;
+namespace {
+
+// take_created_game: where the create game screen's answer leads: a made game starts (or its briefing
+// shows), a cancel goes back.
+void take_created_game(bool from_front, int result) {
     switch (result) {
         case kCreateGameOk:
             // A single-player game made here is a custom game, no campaign mission: its score screen may
@@ -1081,6 +1061,41 @@ void glue_create_game(int mode) {
             glue_screen = kGlueMainMenuScreen;
             break;
     }
+}
+
+}  // namespace
+
+void glue_create_game(int mode) {
+    const bool from_front  = chosen_in_front;
+    chosen_in_front        = false;
+    state.mode             = mode == kCreateModeReplays ? kCreateModeReplays : kCreateModeMaps;
+    state.player_count     = 255;
+    state.own_slot_pending = false;
+    if (single_player()) {
+        const int answer =
+            state.mode == kCreateModeReplays ? front_run_replays() : front_run_skirmish(last_game_speed);
+        if (answer == 0) {
+            replay_playing = false;
+            free_replay_map_data();
+            glue_screen = kGlueMainMenuScreen;
+            return;
+        }
+        if (answer == kFrontExitSkirmishStart) {
+            // The set-up page made the game as this screen's OK does: it starts the same way.
+            take_created_game(from_front, kCreateGameOk);
+            return;
+        }
+        if (answer > 0) {
+            glue_screen = answer == kCreateGameOk ? glue_screen : kGlueMainMenuScreen;
+            return;
+        }
+    }
+    const char*    file   = single_player() ? kCustomGameFile : kCreateGameFile;
+    DialogControl* dialog = glue_load_screen(file, "create game screen");
+    icons                 = load_grp(kCreateGamePictures, kTag, __LINE__);
+    const int result      = dialog_run_modal(dialog, &create_game_dialog_proc);
+    screen_dialog         = nullptr;
+    take_created_game(from_front, result);
     glue_screen_leave();
     kovel_free(icons, kTag, __LINE__, 0);
     icons = nullptr;

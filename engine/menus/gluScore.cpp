@@ -10,6 +10,7 @@
 
 #include "ai/Teams.h"
 #include "base/fatal_error.h"
+#include "base/frame_counter.h"
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
@@ -29,6 +30,8 @@
 #include "net/net_slots.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelsha.h"
+#include "port/replay/port_game_record.h"
+#include "port/shell/port_front_nav.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/grpblit.h"
@@ -803,12 +806,42 @@ int score_dialog_callback(DialogControl* dialog, DialogEvent* event) {
     return dialog_proc(dialog, event);
 }
 
+namespace {
+
+// Where the menus go once a score screen was left with that answer (7: its Continue).
+void score_continue(int result, bool victory) {
+    if (result != kContinue && result != kIdDefault) {
+        record_mission_reached();
+        glue_screen = 0;
+    } else if (glue_multiplayer != 0) {
+        glue_screen_for_provider();
+    } else if (!single_player_continue(victory)) {
+        glue_screen = 0;
+    }
+}
+
+}  // namespace
+
 void glue_score() {
     score        = {};
     score.replay = replay_playing;
     compute_player_results(score.results, &score.local_result);
     const bool victory = score.local_result == kResultCodeVictory;
-    const int  race =
+    // The new front end shows its own score screen when it can; the classic one runs only when it cannot.
+    GameEndInfo end;
+    end.result     = score.local_result;
+    end.was_replay = score.replay ? 1 : 0;
+    end.replay_saveable =
+        !score.replay && !from_saved_game && (glue_multiplayer != 0 || custom_single_game());
+    end.length_seconds =
+        static_cast<int32_t>(score.replay ? elapsed_game_seconds : get_game_elapsed_seconds());
+    if (const int32_t front = front_show_score(end); front >= 0) {
+        replay_playing = false;
+        score_continue(front, victory);
+        glue_screen_leave();
+        return;
+    }
+    const int race =
         local_player_slot >= 0 && local_player_slot < 8 ? player_slots[local_player_slot].race : 0;
     const ScoreLook& look = score_look(race, victory, score.replay);
     glue_screen           = look.screen;
@@ -822,14 +855,7 @@ void glue_score() {
     if (dialog != nullptr) {
         result = dialog_run_modal(dialog, &score_dialog_callback);
     }
-    if (result != kContinue && result != kIdDefault) {
-        record_mission_reached();
-        glue_screen = 0;
-    } else if (glue_multiplayer != 0) {
-        glue_screen_for_provider();
-    } else if (!single_player_continue(victory)) {
-        glue_screen = 0;
-    }
+    score_continue(result, victory);
     glue_screen_leave();
     music_fade_out();
     free_score_art();

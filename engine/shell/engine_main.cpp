@@ -18,8 +18,8 @@
 #include "dialogs/opt_dlgs.h"
 #include "dialogs/snd_dlgs.h"
 #include "game/game_direct.h"
+#include "game/game_events.h"
 #include "game/game_loop.h"
-#include "game/game_record_calls.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "menus/credits.h"
@@ -146,7 +146,7 @@ void play_one_game() {
     int16_t next = 4;
     if (ready != 0) {
         next = run_game();
-        game_record_calls.build_game_record();
+        game_progressed.raise({GameProgressed::Stage::run_ended});
         note_played_game();
     }
     end_game(ready);

@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/base/port_hotkeys.h"
+#include "port/front/port_intro.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_input.h"
@@ -517,6 +518,11 @@ void pump_messages(int flags) {
         }
         const bool key_press = m.message == kMsgKeyDown || m.message == kMsgSysKeyDown;
         if (key_press && offer_pumped_key_to_layers(m.message, static_cast<uint32_t>(m.wparam), m.lparam)) {
+            continue;
+        }
+        // A game held for its countdown drops the player's keys before the accelerators would turn them
+        // into commands, which no layer's hook sees.
+        if (key_press && layer_intro_message(m.message, m.wparam, m.lparam)) {
             continue;
         }
         if (translate_accelerator(m.window, m.message, m.wparam, m.modifiers)) {

@@ -184,6 +184,8 @@ bool entry_has_focus(int32_t focus) {
     return focus >= kColourFocusHex && focus <= kColourFocusBlue;
 }
 
+bool field_hatch = false, picture_hatch = false;
+
 void make_field_picture() {
     std::vector<uint8_t> pixels(size_t(kColourFieldWidth) * size_t(kColourFieldHeight) * 4);
     for (int32_t r = 0; r < kColourFieldHeight; ++r) {
@@ -191,12 +193,17 @@ void make_field_picture() {
             const uint32_t c = theme_shade(picker.hue, float(i) / float(kColourFieldWidth - 1),
                                            1.0f - float(r) / float(kColourFieldHeight - 1));
             uint8_t*       p = &pixels[(size_t(r) * size_t(kColourFieldWidth) + size_t(i)) * 4];
-            p[0]             = uint8_t(c >> 16);
-            p[1]             = uint8_t(c >> 8);
-            p[2]             = uint8_t(c);
-            p[3]             = 255;
+            float          k = 1;
+            if (field_hatch && colour_lightness(c) > 0.28f) {
+                k = (i + r) % 10 <= 1 ? 0.5f : 0.3f;
+            }
+            p[0] = uint8_t(float(c >> 16 & 0xFF) * k);
+            p[1] = uint8_t(float(c >> 8 & 0xFF) * k);
+            p[2] = uint8_t(float(c & 0xFF) * k);
+            p[3] = 255;
         }
     }
+    picture_hatch = field_hatch;
     picture_slot_set(kColourFieldSlot, pixels.data(), kColourFieldWidth, kColourFieldHeight);
     picker.pictureHue   = picker.hue;
     picker.pictureWrite = picture_slot_write(kColourFieldSlot);
@@ -506,9 +513,11 @@ bool colour_picker_field(uint32_t& colour, bool interactive) {
         type_into_colour_entry(colour);
     }
     // The field's slot is shared: a picture another screen wrote there since is replaced before it shows.
-    if (picker.hue != picker.pictureHue || picture_slot_write(kColourFieldSlot) != picker.pictureWrite) {
+    if (picker.hue != picker.pictureHue || picture_hatch != field_hatch ||
+        picture_slot_write(kColourFieldSlot) != picker.pictureWrite) {
         make_field_picture();
     }
+    field_hatch = false;  // asked for again by each layout that wants it
     if (!picker.huePictureMade || picture_slot_write(kColourStripSlot) != strip_write) {
         make_strip_picture();
     }
@@ -548,6 +557,10 @@ void colour_picker_entries(uint32_t& colour, bool interactive) {
         colour_picker_entry(entry, colour, interactive);
     }
     ui_close();
+}
+
+void colour_picker_set_hatch(bool on) {
+    field_hatch = on;
 }
 
 void colour_picker_reset() {
@@ -638,6 +651,7 @@ void colour_picker_put_away() {
     own_colours.clear();
     picker      = {};
     strip_write = 0;
+    field_hatch = picture_hatch = false;
 }
 
 // --- painting

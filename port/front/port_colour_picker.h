@@ -95,6 +95,10 @@ ColourPickerState& colour_picker_state();
 bool colour_picker_field(uint32_t& colour, bool interactive);
 // colour_picker_entries: lays out the Hex, R, G and B entries on the colour; a click gives a box the focus.
 void colour_picker_entries(uint32_t& colour, bool interactive);
+// colour_picker_set_hatch: for the next colour_picker_field only: field colours lighter than OKLab L 0.28
+// are dimmed under diagonal stripes (colours too light for a panel); the field picture is made again when
+// the flag differs from the one it was made with.
+void colour_picker_set_hatch(bool on);
 // colour_picker_reset: no cached colour, no entry text, no drag or focus (the pictures stay).
 void colour_picker_reset();
 // colour_picker_typing: once per key pass: whether an entry has the keyboard (the caller then leaves its

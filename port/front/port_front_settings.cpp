@@ -11,19 +11,22 @@
 #include "port/base/port_front_log.h"
 #include "port/base/port_restart.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_start_hooks.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings_state.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
+#include "port/front/port_theme_editor.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 
 namespace {
 
-constexpr int32_t kEscape = 27;
-constexpr int32_t kEnter  = 13;
+constexpr int32_t kEscape                = 27;
+constexpr int32_t kDisplayKindBorderless = 2;
+constexpr int32_t kEnter                 = 13;
 // Depths: the backdrop, the box, what floats in the box; the drop-down lists and notes float above.
 constexpr int16_t kBackdrop = 60;
 constexpr int16_t kBox      = 61;
@@ -104,9 +107,10 @@ std::string stored_text(const char* key) {
 }
 
 void clear_transient() {
-    record.hovered_note   = -1;
-    record.open_dropdown  = -1;
-    record.dragged_slider = -1;
+    record.key_capture_row = -1;
+    record.hovered_note    = -1;
+    record.open_dropdown   = -1;
+    record.dragged_slider  = -1;
 }
 
 // The tab's key letter marked in its translated title: the first character equal to it in either case.
@@ -176,6 +180,13 @@ void restore_defaults() {
             continue;
         }
         state.pending[i] = {row.default_value, true};
+        if (row.special == 5 && hooks.display_modes != nullptr) {
+            // The first monitor at its desktop size.
+            const std::vector<SettingsDisplayPick> first = hooks.display_modes(kDisplayKindBorderless, 1);
+            if (first.size() == 1) {
+                state.pending_display = first.front();
+            }
+        }
         if (row.kind == kSettingKindTheme) {
             record.pending_theme = {0x3FBFA0, 0xFF7AB8, 0x04100E, 1};
         }
@@ -254,6 +265,7 @@ void settings_open(bool over_game, const char* tab_id) {
         state.opening[i] = state.pending[i] = setting_current_value(*setting_row(i));
     }
     record.opening_theme = record.pending_theme = theme_read_custom();
+    picker_reset();
     if (hooks.opening_display != nullptr) {
         state.pending_display = hooks.opening_display();
     }
@@ -266,6 +278,12 @@ void settings_open(bool over_game, const char* tab_id) {
         state.opening_folder[i] = state.pending_folder[i] = trimmed_folder(folders[i]);
     }
     clear_transient();
+    record.key_message_row = -1;
+    record.key_message.clear();
+    for (std::string& message : record.folder_message) {
+        message.clear();
+    }
+    settings_folder_forget();
     record.box = kSettingsBoxNone;
     state.open = true;
     front_log("settings: open on %s%s", current_tab().id, over_game ? ", over the game" : "");
@@ -303,6 +321,22 @@ int32_t settings_dropdown_first() {
 }
 int32_t settings_first_restart_row() {
     return record.first_restart;
+}
+int32_t settings_key_capture_row() {
+    return record.key_capture_row;
+}
+int32_t settings_key_message_row() {
+    return record.key_message_row;
+}
+const std::string& settings_key_message() {
+    return record.key_message;
+}
+PortThemeColours& settings_pending_custom_theme() {
+    return record.pending_theme;
+}
+const std::string& settings_folder_message(int32_t at) {
+    static const std::string none;
+    return at >= 0 && at < 3 ? record.folder_message[at] : none;
 }
 
 std::vector<int32_t> settings_tab_rows(int32_t tab) {
@@ -345,13 +379,31 @@ std::string setting_value_text(int32_t index) {
     const SettingsDialogState& state = table_state();
     switch (row.kind) {
         case kSettingKindKey: {
-            const uint32_t code = static_cast<uint32_t>(std::lround(state.pending[index].value));
-            return hooks.key_label != nullptr ? hooks.key_label(code) : std::string();
+            if (record.key_capture_row == index) {
+                return translate("Press a key");
+            }
+            const long code = std::lround(state.pending[index].value);
+            if (code <= 0) {
+                return translate("None");
+            }
+            return hooks.key_label != nullptr ? hooks.key_label(static_cast<uint32_t>(code)) : std::string();
         }
-        case kSettingKindFolder: {
-            const int32_t at = row.special >= 21 && row.special <= 23 ? row.special - 21 : -1;
-            return at >= 0 ? state.pending_folder[at] : std::string();
-        }
+        case kSettingKindFolder:
+            switch (row.special) {
+                case 18:
+                    return get_data_folder();
+                case 19:
+                    return settings_file_path();
+                case 21:
+                    return state.pending_folder[0].empty() ? translate("Vantrell.exe\xe2\x80\x99s folder")
+                                                           : state.pending_folder[0];
+                case 22:
+                    return state.pending_folder[1].empty() ? translate("Not found") : state.pending_folder[1];
+                case 23:
+                    return state.pending_folder[2];
+                default:
+                    return {};
+            }
         case kSettingKindTheme: {
             const int32_t theme = static_cast<int32_t>(std::lround(state.pending[index].value));
             return theme == kThemeCustom ? translate("Custom") : translate(theme_preset_name(theme));
@@ -370,7 +422,14 @@ void settings_dialog() {
     const PortUiInput&      in = ui_frame_input();
     // 1. the pending theme previews in the dialog
     theme_apply(static_cast<int32_t>(std::lround(state.pending[theme_row()].value)), record.pending_theme);
-    // 3. a slider is dragged only while the button is held
+    // 2. a folder chosen since the last frame
+    settings_folder_result();
+    // 3. a release away from the captured key's field ends the capture; a slider is dragged only while the
+    // button is held
+    if (record.key_capture_row >= 0 && in.leftReleased &&
+        !ui_pointer_over(ui_id("setfield", static_cast<uint32_t>(record.key_capture_row)))) {
+        record.key_capture_row = -1;
+    }
     if (!ui_pointer_held() && !in.leftPressed) {
         record.dragged_slider = -1;
     }
@@ -485,7 +544,15 @@ void settings_dialog() {
 }
 
 void settings_keys() {
+    if (record.key_capture_row >= 0 && table_state().open) {
+        key_capture();
+        return;
+    }
     if (record.box != kSettingsBoxNone || !table_state().open) {
+        return;
+    }
+    // An entry of the theme editor being typed into keeps Escape, Enter and the letters.
+    if (picker_owns_keys()) {
         return;
     }
     if (record.open_dropdown >= 0) {
@@ -684,6 +751,7 @@ void settings_confirmations() {
 }
 
 void settings_dialog_reset() {
+    settings_folder_forget();
     reset_settings_dialog_state();
     record = {};
 }

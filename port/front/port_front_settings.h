@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "port/front/port_settings_table.h"
+#include "port/front/port_theme.h"
 
 using SettingsRowDrawer = void (*)(int32_t row);
 
@@ -32,16 +33,25 @@ struct SettingsDialogHooks {
     bool (*restart)(const char* drop_option) = nullptr;
     // this copy ends: the front end's answer 2
     void (*quit)() = nullptr;
-    // a key binding's label ("Ctrl+F5")
-    std::string (*key_label)(uint32_t code) = nullptr;
+    // a key binding's label ("Ctrl+F5"), a virtual key with the modifiers held now, and whether a binding
+    // may be set; a key row captures only when all three are there
+    std::string (*key_label)(uint32_t code)      = nullptr;
+    uint32_t (*key_with_modifiers)(uint32_t key) = nullptr;
+    bool (*key_allowed)(uint32_t code)           = nullptr;
     // the display: the saved choice at the opening, a new one applied (false when it cannot change now),
     // saved as the display setting, and the one in use before Accept put back
-    SettingsDisplayPick (*opening_display)()                             = nullptr;
-    bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick) = nullptr;
-    void (*display_save)(int32_t kind, const SettingsDisplayPick& pick)  = nullptr;
-    void (*display_revert)()                                             = nullptr;
+    SettingsDisplayPick (*opening_display)() = nullptr;
+    // the displays a kind offers (one per monitor at its desktop size for borderless, the full-screen
+    // modes of 640 by 480 or more for full screen, those that fit the usable area with the frame for a
+    // window), at most `room` of them
+    std::vector<SettingsDisplayPick> (*display_modes)(int32_t kind, int32_t room) = nullptr;
+    bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick)          = nullptr;
+    void (*display_save)(int32_t kind, const SettingsDisplayPick& pick)           = nullptr;
+    void (*display_revert)()                                                      = nullptr;
     // the folders the dialog opens with: the classic folder, the install's, the mods folder
     void (*opening_folders)(std::string folders[3]) = nullptr;
+    // whether a folder holds the classic game's files (its main archive); empty: no folder passes
+    bool (*folder_holds_classic_game)(const char* folder) = nullptr;
 };
 SettingsDialogHooks& settings_dialog_hooks();
 
@@ -93,6 +103,18 @@ int32_t settings_hovered_note();
 int32_t settings_open_dropdown();
 int32_t settings_dropdown_first();
 int32_t settings_first_restart_row();
+// settings_key_capture_row: the key row waiting for a key (-1 none); settings_key_message: the message
+// under a key row's field and that row (-1 none).
+int32_t            settings_key_capture_row();
+int32_t            settings_key_message_row();
+const std::string& settings_key_message();
+// folder_dialog_done: the folder chooser's answer, on its own thread: a chosen folder is kept for the
+// dialog's next frame (null: cancelled, nothing changes).
+void folder_dialog_done(void* context, const char* folder);
+// settings_pending_custom_theme: the dialog's edit copy of the custom theme's colours.
+PortThemeColours& settings_pending_custom_theme();
+// settings_folder_message: the message under a folder row's field (0 classic, 1 install, 2 mods).
+const std::string& settings_folder_message(int32_t at);
 // settings_dialog_reset: closed, tab 0, no box (tests and the menus' return).
 void settings_dialog_reset();
 
@@ -100,6 +122,16 @@ void settings_dialog_reset();
 // setting_row_draw: draws one row (the dialog's columns and the HUD chooser call it).
 void        setting_row_draw(int32_t row);
 std::string setting_label(int32_t row);
+// display_mode_choices: the entries of Monitor and resolution for the Display row's pending kind, their
+// words and the current one (-1 for an empty list), which becomes the pending display.
+struct SettingsDisplayChoices {
+    std::vector<SettingsDisplayPick> entries;
+    std::vector<std::string>         words;
+    int32_t                          current = -1;
+};
+SettingsDisplayChoices display_mode_choices();
+// setting_value_text: the text the field of a key, folder or theme row shows.
+std::string setting_value_text(int32_t row);
 // setting_dropdown_first_shown: the first word shown when a list of count words opens at index.
 int32_t setting_dropdown_first_shown(int32_t index, int32_t count);
 // setting_uses_radios: whether a choice row shows radio buttons rather than a drop-down.

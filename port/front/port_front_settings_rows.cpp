@@ -3,20 +3,37 @@
 // pending values change here; Accept applies them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/folder_dialog.h"
+#include "port/base/port_cp949.h"
 #include "port/base/port_translation.h"
+#include "port/data/port_casc.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_front_settings_state.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
+#include "port/front/port_theme_editor.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 
 namespace {
+
+// The folder chooser's answer, handed from its thread to the dialog's frame; nothing else is done under the
+// lock.
+struct ChosenFolder {
+    std::mutex  lock;
+    std::string path;
+    bool        waiting = false;
+};
+ChosenFolder chosen_folder;
 
 constexpr int32_t kListShown   = 12;
 constexpr float   kOptionSize  = 27;
@@ -251,9 +268,121 @@ void drop_list(int32_t row, const std::vector<std::string>& words, int32_t curre
     ui_close();
 }
 
+void drop_down(int32_t row, const std::vector<std::string>& words, int32_t current, bool editable,
+               bool greyed) {
+    SettingsDialogRecord&   d     = settings_record();
+    const PortThemePalette& p     = theme_palette();
+    PortUiElement           field = ui_decl("setdrop", static_cast<uint32_t>(row));
+    field.layout.width            = ui_fixed(units(420));
+    field.layout.height           = ui_fixed(units(44));
+    field.layout.alignY           = kUiAlignCentre;
+    field.layout.padding          = ui_padding(ui_scale(14), ui_scale(14), 0, 0);
+    const bool open               = d.open_dropdown == row;
+    const bool lit                = open || (editable && ui_pointer_over(field.id));
+    field.customData = ui_custom_paint(&paint_button, ui_style(lit ? p.dropdownHovered : p.dropdown, 5), 0,
+                                       kPaintChevronsDown);
+    ui_open(field);
+    text(word_at(words, current), 16, text_colour(greyed, lit));
+    ui_close();
+    if (editable && ui_clicked(field.id)) {
+        if (open) {
+            d.open_dropdown = -1;
+        } else {
+            d.open_dropdown = row;
+            d.drop_first    = setting_dropdown_first_shown(current, static_cast<int32_t>(words.size()));
+        }
+    }
+    if (d.open_dropdown == row) {
+        drop_list(row, words, current, editable);
+    }
+}
+
+bool modifier_key(int32_t key) {
+    return (key >= 16 && key <= 18) || (key >= 160 && key <= 165);
+}
+
+void key_row(int32_t row, bool editable, bool greyed) {
+    const SettingRow&     r = *setting_row(row);
+    SettingsDialogRecord& d = settings_record();
+    if (setting_key_action(r.special) < 0) {
+        // A fixed key shows its words, never a field to click.
+        line_open("setkeys", static_cast<uint32_t>(row));
+        for (const std::string& word : translated_words(r)) {
+            setting_field(word, false, greyed, -1);
+        }
+        ui_close();
+        return;
+    }
+    setting_field(setting_value_text(row), false, greyed, row);
+    const SettingsDialogHooks& hooks = settings_dialog_hooks();
+    const bool                 can_capture =
+        hooks.key_label != nullptr && hooks.key_with_modifiers != nullptr && hooks.key_allowed != nullptr;
+    if (editable && can_capture && ui_clicked(ui_id("setfield", static_cast<uint32_t>(row)))) {
+        d.key_capture_row = row;
+        d.key_message_row = -1;
+    }
+    if (d.key_message_row == row && !d.key_message.empty()) {
+        text(d.key_message, 14, theme_palette().labelSmall);
+    }
+}
+
+// The Browse button's rows: the classic folder, the install and the mods folder.
+int32_t browse_slot(const SettingRow& row) {
+    return row.special >= 21 && row.special <= 23 ? row.special - 21 : -1;
+}
+
+void browse(const SettingRow& row) {
+    SettingsDialogRecord& d    = settings_record();
+    const int32_t         slot = browse_slot(row);
+    d.browsed_folder           = row.special;
+    copy_utf8_cut(d.folder_start, sizeof d.folder_start, settings_dialog_state().pending_folder[slot]);
+    const std::string title = setting_label(setting_row_index(row));
+    if (!plat::platform_pick_folder(d.folder_start, title.c_str(), &folder_dialog_done, nullptr)) {
+        d.folder_message[slot] = translate("No folder dialog here: install zenity");
+    }
+}
+
+void folder_row(int32_t index, bool editable, bool greyed) {
+    const SettingRow&     row  = *setting_row(index);
+    SettingsDialogRecord& d    = settings_record();
+    const int32_t         slot = browse_slot(row);
+    // The field takes what its column leaves beside Browse, worked out from the well, whose width is fixed:
+    // a long path must not widen the column it is shortened to fit.
+    const PortLayoutElementData well    = ui_element_box(ui_id("setwell", 0));
+    const PortLayoutElementData browsed = ui_element_box(ui_id("setbrowse", static_cast<uint32_t>(index)));
+    const float                 column  = well.found ? (well.box.w - units(60) - units(40)) / 2 : units(437);
+    const float                 width =
+        std::max(units(80), column - (browsed.found ? browsed.box.w : units(100)) - units(10));
+    line_open("setpath", static_cast<uint32_t>(index));
+    setting_field(setting_value_text(index), true, greyed, index, width);
+    PortUiElement button  = ui_decl("setbrowse", static_cast<uint32_t>(index));
+    button.layout.height  = ui_fixed(units(42));
+    const bool can_browse = slot >= 0 && editable;
+    if (ui_small_button(button, translate("Browse"), 0, can_browse) && can_browse) {
+        browse(row);
+    }
+    ui_close();
+    if (slot >= 0 && !d.folder_message[slot].empty()) {
+        text(d.folder_message[slot], 14, theme_palette().labelSmall);
+    }
+}
+
+void display_row(int32_t row, bool editable, bool greyed) {
+    const SettingsDisplayChoices choices = display_mode_choices();
+    if (choices.current < 0) {
+        setting_field(translate("No display found"), false, greyed, row);
+        return;
+    }
+    pending(row).value = static_cast<float>(choices.current);
+    drop_down(row, choices.words, choices.current, editable, greyed);
+    const int32_t chosen = round_index(pending(row).value);
+    if (chosen != choices.current && chosen >= 0 && static_cast<size_t>(chosen) < choices.entries.size()) {
+        settings_dialog_state().pending_display = choices.entries[static_cast<size_t>(chosen)];
+    }
+}
+
 void choice(int32_t row, bool editable, bool greyed) {
     const SettingRow&              r       = *setting_row(row);
-    SettingsDialogRecord&          d       = settings_record();
     const std::vector<std::string> words   = translated_words(r);
     const int32_t                  current = round_index(pending(row).value);
     if (setting_uses_radios(row)) {
@@ -291,38 +420,176 @@ void choice(int32_t row, bool editable, bool greyed) {
         ui_close();
         return;
     }
-    const PortThemePalette& p     = theme_palette();
-    PortUiElement           field = ui_decl("setdrop", static_cast<uint32_t>(row));
-    field.layout.width            = ui_fixed(units(420));
-    field.layout.height           = ui_fixed(units(44));
-    field.layout.alignY           = kUiAlignCentre;
-    field.layout.padding          = ui_padding(ui_scale(14), ui_scale(14), 0, 0);
-    const bool open               = d.open_dropdown == row;
-    const bool lit                = open || (editable && ui_pointer_over(field.id));
-    field.customData = ui_custom_paint(&paint_button, ui_style(lit ? p.dropdownHovered : p.dropdown, 5), 0,
-                                       kPaintChevronsDown);
-    ui_open(field);
-    text(word_at(words, current), 16, text_colour(greyed, lit));
-    ui_close();
-    if (editable && ui_clicked(field.id)) {
-        if (open) {
-            d.open_dropdown = -1;
-        } else {
-            d.open_dropdown = row;
-            d.drop_first    = setting_dropdown_first_shown(current, static_cast<int32_t>(words.size()));
-        }
-    }
-    if (d.open_dropdown == row) {
-        drop_list(row, words, current, editable);
-    }
+    drop_down(row, words, current, editable, greyed);
 }
 
 }  // namespace
 
-void setting_field(const std::string& value, bool path, bool greyed, int32_t row) {
+void folder_dialog_done(void*, const char* folder) {
+    if (folder == nullptr || *folder == '\0') {
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(chosen_folder.lock);
+    chosen_folder.path    = folder;
+    chosen_folder.waiting = true;
+}
+
+void settings_folder_forget() {
+    const std::lock_guard<std::mutex> hold(chosen_folder.lock);
+    chosen_folder.path.clear();
+    chosen_folder.waiting = false;
+}
+
+void settings_folder_result() {
+    std::string path;
+    {
+        const std::lock_guard<std::mutex> hold(chosen_folder.lock);
+        if (!chosen_folder.waiting) {
+            return;
+        }
+        chosen_folder.waiting = false;
+        path.swap(chosen_folder.path);
+    }
+    SettingsDialogRecord& d     = settings_record();
+    SettingsDialogState&  state = settings_dialog_state();
+    const int32_t         slot  = d.browsed_folder - 21;
+    if (slot < 0 || slot > 2) {
+        return;
+    }
+    // Only a folder that is there now is taken, whatever the chooser printed.
+    if (!plat::directory_exists(path)) {
+        d.folder_message[slot] = translate("That folder is not there any more.");
+        return;
+    }
+    if (slot == 2) {
+        state.pending_folder[2] = path;
+        d.folder_message[2].clear();
+        return;
+    }
+    if (slot == 0) {
+        const SettingsDialogHooks& hooks = settings_dialog_hooks();
+        if (hooks.folder_holds_classic_game == nullptr || !hooks.folder_holds_classic_game(path.c_str())) {
+            d.folder_message[0] =
+                translate("No classic Dunmarrow files there: its folder holds MarrDat.mpq and AshnDat.mpq.");
+            return;
+        }
+        state.pending_folder[0] = path;
+        d.folder_message[0].clear();
+        for (int32_t i = 0; i < kSettingRowCount; ++i) {
+            if (setting_row(i)->special == 20) {
+                state.pending[i].value = 1;  // Game files: Classic
+            }
+        }
+        return;
+    }
+    char root[260] = {};
+    if (find_casc_root(path.c_str(), root, sizeof root) == 0) {
+        d.folder_message[1] =
+            translate("No Dunmarrow: Vividset install there: its folder holds .build.info.");
+        return;
+    }
+    state.pending_folder[1] = root;
+    d.folder_message[1].clear();
+}
+
+SettingsDisplayChoices display_mode_choices() {
+    SettingsDisplayChoices     out;
+    const SettingsDialogHooks& hooks = settings_dialog_hooks();
+    SettingsDialogState&       state = settings_dialog_state();
+    int32_t                    kind  = 0;
+    for (int32_t i = 0; i < kSettingRowCount; ++i) {
+        if (setting_row(i)->special == 4) {
+            kind = round_index(state.pending[i].value);
+        }
+    }
+    if (hooks.display_modes == nullptr) {
+        return out;
+    }
+    out.entries = hooks.display_modes(kind, 256);
+    for (const SettingsDisplayPick& e : out.entries) {
+        char size[48];
+        std::snprintf(size, sizeof size, ", %d \xc3\x97 %d", e.width, e.height);
+        out.words.push_back((e.primary ? std::string(translate("Primary")) : e.name) + size);
+    }
+    const SettingsDisplayPick& want = state.pending_display;
+    for (size_t i = 0; i < out.entries.size() && out.current < 0; ++i) {
+        const SettingsDisplayPick& e = out.entries[i];
+        if (e.monitor == want.monitor && e.width == want.width && e.height == want.height) {
+            out.current = static_cast<int32_t>(i);
+        }
+    }
+    if (out.current < 0) {
+        // The closest area on the same monitor, the first of equal ones.
+        const int64_t area = static_cast<int64_t>(want.width) * want.height;
+        int64_t       best = -1;
+        for (size_t i = 0; i < out.entries.size(); ++i) {
+            const SettingsDisplayPick& e = out.entries[i];
+            if (e.monitor != want.monitor) {
+                continue;
+            }
+            const int64_t off = std::llabs(static_cast<int64_t>(e.width) * e.height - area);
+            if (best < 0 || off < best) {
+                best        = off;
+                out.current = static_cast<int32_t>(i);
+            }
+        }
+    }
+    if (out.current < 0 && !out.entries.empty()) {
+        out.current = 0;
+    }
+    if (out.current >= 0) {
+        state.pending_display = out.entries[static_cast<size_t>(out.current)];
+    }
+    return out;
+}
+
+void key_capture() {
+    SettingsDialogRecord&      d     = settings_record();
+    const SettingsDialogHooks& hooks = settings_dialog_hooks();
+    const int32_t              row   = d.key_capture_row;
+    if (row < 0 || hooks.key_with_modifiers == nullptr || hooks.key_allowed == nullptr) {
+        d.key_capture_row = -1;
+        return;
+    }
+    for (const int32_t key : ui_frame_input().keys) {
+        if (key == 27) {
+            d.key_capture_row = -1;
+            return;
+        }
+        if (modifier_key(key)) {
+            continue;
+        }
+        const uint32_t code = hooks.key_with_modifiers(static_cast<uint32_t>(key) & 0xFF);
+        d.key_message_row   = row;
+        if (!hooks.key_allowed(code)) {
+            d.key_message = translate("The original uses that key. F5 to F9, F11, F12 and Tab are free.");
+            continue;
+        }
+        // Compared with what the other rows hold now, so a key moved away in this dialog is free again.
+        int32_t holder = -1;
+        for (int32_t i = 0; i < kSettingRowCount; ++i) {
+            const SettingRow& other = *setting_row(i);
+            if (i != row && other.kind == kSettingKindKey && setting_key_action(other.special) >= 0 &&
+                std::lround(pending(i).value) == static_cast<long>(code)) {
+                holder = i;
+            }
+        }
+        if (holder >= 0) {
+            d.key_message = translate_format("{0} is {1}\xe2\x80\x99s key.",
+                                             {hooks.key_label(code), setting_label(holder)});
+            continue;
+        }
+        pending(row).value = static_cast<float>(code);
+        d.key_message.clear();
+        d.key_capture_row = -1;
+        return;
+    }
+}
+
+void setting_field(const std::string& value, bool path, bool greyed, int32_t row, float width) {
     const PortThemePalette& p = theme_palette();
     PortUiElement field    = row >= 0 ? ui_decl("setfield", static_cast<uint32_t>(row)) : ui_decl(nullptr, 0);
-    field.layout.width     = path ? ui_grow() : PortUiSizing{};
+    field.layout.width     = path ? (width > 0 ? ui_fixed(width) : ui_grow()) : PortUiSizing{};
     field.layout.height    = ui_fixed(units(44));
     field.layout.alignY    = kUiAlignCentre;
     field.layout.padding   = ui_padding(ui_scale(14), ui_scale(14), 0, 0);
@@ -331,9 +598,10 @@ void setting_field(const std::string& value, bool path, bool greyed, int32_t row
     field.cornerRadius     = {radius, radius, radius, radius};
     std::string shown      = value;
     if (path && row >= 0) {
-        const PortLayoutElementData box = ui_element_box(field.id);
-        if (box.found && box.box.w > 0) {
-            shown = shorten_from_left(value, 0, 16, box.box.w - units(28));
+        const PortLayoutElementData box  = ui_element_box(field.id);
+        const float                 room = width > 0 ? width : box.found ? box.box.w : 0;
+        if (room > 0) {
+            shown = shorten_from_left(value, 0, 16, room - units(28));
         }
     }
     ui_open(field);
@@ -429,19 +697,27 @@ void setting_row_draw(int32_t index) {
         }
         case kSettingKindChoice:
             label_line(index, greyed, nullptr);
-            if (row.special == 4 || row.special == 5) {
-                // The display rows show their choice as text until the display list draws them.
-                setting_field(word_at(translated_words(row), round_index(value.value)), false, greyed, index);
+            if (row.special == 5) {
+                display_row(index, editable, greyed);
             } else {
                 choice(index, editable, greyed);
             }
             break;
         case kSettingKindKey:
-        case kSettingKindFolder:
-        case kSettingKindTheme:
             label_line(index, greyed, nullptr);
-            setting_field(setting_value_text(index), row.kind == kSettingKindFolder, greyed, index);
+            key_row(index, editable, greyed);
             break;
+        case kSettingKindFolder:
+            label_line(index, greyed, nullptr);
+            folder_row(index, editable, greyed);
+            break;
+        case kSettingKindTheme: {
+            label_line(index, greyed, nullptr);
+            int32_t theme = round_index(value.value);
+            theme_options(theme, settings_record().pending_theme, editable);
+            value.value = static_cast<float>(theme);
+            break;
+        }
         case kSettingKindButton: {
             label_line(index, greyed, nullptr);
             const std::vector<std::string> words = translated_words(row);

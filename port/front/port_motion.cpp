@@ -93,8 +93,9 @@ const LayerDescriptor kMotionLayer = {
     nullptr,  nullptr, nullptr, nullptr,          nullptr};
 [[maybe_unused]] const bool kMotionLayerRegistered = register_layer(&kMotionLayer);
 
-// No countdown before a match is built, so every game's set-up is one without: a reveal armed for it is
-// prepared, and any other game starts with the picture at rest.
+// Every game's set-up starts as one without a countdown: a reveal armed for it is prepared, and any other
+// game starts with the picture at rest. A game held for its countdown (port_intro.h) is armed after this, by
+// the game run, and puts its own held pose over these values.
 void set_up_for_game(const GameSettingUp& event, void*) {
     if (event.stage == GameSettingUp::Stage::view_placed) {
         motion_prepare_intro();
@@ -131,6 +132,10 @@ double motion_slow_factor_from(const char* text) {
         return 1;
     }
     return value;
+}
+
+uint64_t motion_ticks_now() {
+    return tick_now();
 }
 
 void set_motion_tick_source(MotionTickSource source) {

@@ -88,6 +88,9 @@ bool motion_layer_draw(uint32_t window_w, uint32_t window_h, float x, float y, f
 // place, null gives the system's back). Setting it forgets the last tick and the slow factor read.
 using MotionTickSource = uint64_t (*)();
 void set_motion_tick_source(MotionTickSource source);
+// motion_ticks_now: the source's reading now, in nanoseconds (what else counts real time beside the clock
+// reads, so that a test's source moves both).
+uint64_t motion_ticks_now();
 // motion_reset: the clock at 0, every tween at rest, intro idle, hold flag off, no tick yet, the slow factor
 // read again (tests; the program starts this way).
 void motion_reset();

@@ -139,9 +139,11 @@ SettingsHooks& settings_hooks();
 // What the Settings dialog tells the table while it is open: whether it is open over a game, the folder
 // rows' and the display row's pending and opening choices, and every row's pending and opening value.
 struct SettingsDisplayPick {
-    int32_t monitor = 0;
-    int32_t width   = 0;
-    int32_t height  = 0;
+    std::string name;         // the system's name of the monitor
+    int32_t     monitor = 0;  // its place in the system's display list
+    bool        primary = false;
+    int32_t     width   = 0;
+    int32_t     height  = 0;
 };
 struct SettingsDialogState {
     bool                open      = false;

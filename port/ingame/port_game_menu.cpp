@@ -27,7 +27,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
-#include "port/looks/port_player_colours.h"
+#include "port/replay/port_game_record.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_home.h"
@@ -594,11 +594,11 @@ bool check_cell(const char* id, int32_t index, float width, bool shown, bool che
     return clicked;
 }
 
-// The player's colour as the game shows it: the head of the slot's colour row through the game's palette.
+// The player's colour as the score screen shows it too: the slot's custom colour, else its palette entry.
 PortColour player_colour(int32_t slot) {
-    float shades[8][3] = {};
-    slot_team_colours(slot, reinterpret_cast<const uint8_t*>(target_palette), shades);
-    return {shades[0][0], shades[0][1], shades[0][2], 1};
+    const uint32_t rgb = player_colour_rgb(slot);
+    return {static_cast<float>(rgb >> 16 & 0xFF) / 255.0f, static_cast<float>(rgb >> 8 & 0xFF) / 255.0f,
+            static_cast<float>(rgb & 0xFF) / 255.0f, 1};
 }
 
 void alliances_panel() {

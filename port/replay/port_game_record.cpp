@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "engine/ai/AiLevel.h"
 #include "engine/ai/Teams.h"
@@ -11,6 +12,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
 #include "engine/base/slot_looks.h"
+#include "engine/game/game_events.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapload.h"
 #include "engine/net/PlayerResults.h"
@@ -429,3 +431,60 @@ void classic_text_to_utf8(std::string& out, const char* bytes, size_t bound) {
     }
     out = cp949_to_utf8(raw);
 }
+
+namespace {
+
+PortSkirmishNames& held_skirmish_names() {
+    static PortSkirmishNames names;
+    return names;
+}
+
+}  // namespace
+
+void set_skirmish_names(PortSkirmishNames names) {
+    held_skirmish_names() = std::move(names);
+}
+
+const PortSkirmishNames& skirmish_names() {
+    return held_skirmish_names();
+}
+
+void apply_skirmish_names(PortGameRecord& record, const PortSkirmishNames& names) {
+    if (!names.map_title.empty()) {
+        record.map_name = names.map_title;
+    }
+    record.mode_name = names.mode_name;
+    for (PortRecordForce& force : record.forces) {
+        if (force.number >= 1 && static_cast<size_t>(force.number) <= names.team_names.size()) {
+            force.name = names.team_names[static_cast<size_t>(force.number) - 1];
+        }
+    }
+}
+
+namespace {
+
+// The record hears the game move on, and every frame the game finished: stamped once per simulated frame,
+// after its triggers and victory check ran, before anything that checks or records the frame.
+void follow_game(const GameProgressed& progressed, void*) {
+    switch (progressed.stage) {
+        case GameProgressed::Stage::set_up:
+            reset_game_record();
+            break;
+        case GameProgressed::Stage::local_player_left:
+            note_local_player_left();
+            break;
+        case GameProgressed::Stage::run_ended:
+            build_game_record();
+            break;
+    }
+}
+void stamp_finished_frame(const GameFrameFinished& finished, void*) {
+    if (finished.stage == GameFrameFinished::Stage::checked) {
+        note_players_out();
+    }
+}
+[[maybe_unused]] const bool kGameRecordListenersPlaced =
+    (game_progressed.listen(GameProgressedPlace::game_record, follow_game),
+     game_frame_finished.listen(GameFrameFinishedPlace::game_record, stamp_finished_frame), true);
+
+}  // namespace

@@ -115,6 +115,23 @@ void finish_game_record(PortGameRecord& out, const GameEndInfo& end);
 // "4x8", "ffa32"; any other name gives 8 players without teams). The game's random generator is untouched.
 void make_preview_record(PortGameRecord& out, std::string_view shape);
 
+// --- the names a skirmish set-up gives its game ------------------------------------------------------------
+// What the front end's skirmish set-up tells of the game it starts: the chosen map's title, the game type's
+// name and, when its teams are in use, their names. They outlast the game's set-up (which empties the
+// record), so the score step can put them into its copy after the game.
+struct PortSkirmishNames {
+    std::string              map_title;
+    std::string              mode_name;
+    std::vector<std::string> team_names;
+};
+// set_skirmish_names: the names of the game a skirmish set-up starts now.
+void                     set_skirmish_names(PortSkirmishNames names);
+const PortSkirmishNames& skirmish_names();
+// apply_skirmish_names: a title that is not empty becomes the record's map name, the game type's name its
+// mode name, and a force numbered n from 1 to the list's size takes team name n (the set-up numbers its
+// teams' forces from 1).
+void apply_skirmish_names(PortGameRecord& record, const PortSkirmishNames& names);
+
 // --- helpers the score screen and the in-game menu share -----------------------------------------------
 // player_colour_rgb: the slot's custom colour when it has one, else the game palette's entry at the slot's
 // colour index, as 0xRRGGBB; 0 for a slot outside 0..64.

@@ -42,25 +42,47 @@ namespace {
 
 SkirmishLive& live = skirmish_live();
 
+}  // namespace
+
+const TemplateEntry* skirmish_sub_type_template(int32_t index) {
+    if (live.type_index < 0 || live.type_index >= static_cast<int32_t>(live.types.size()) || index < 0) {
+        return nullptr;
+    }
+    const PortGameTypeEntry& chosen = live.types[static_cast<size_t>(live.type_index)];
+    // The variants of the chosen type, as the classic list of its sub-types names them; a variant of no
+    // value is the type itself.
+    int32_t seen = 0;
+    for (int i = 0; i < game_template_count(); ++i) {
+        const TemplateEntry* entry = game_template_at(i);
+        if (entry != nullptr && entry->game_template.game_type == chosen.bytes[0] &&
+            entry->game_template.sub_type == chosen.bytes[1] && entry->game_template.parameter != 0 &&
+            seen++ == index) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
 std::string context_name(const PortSetupContext* context) {
     return context != nullptr && context->name != nullptr ? context->name : "";
 }
 
-void rebuild_sub_types() {
+}  // namespace
+
+void skirmish_rebuild_sub_types() {
     live.sub_types.clear();
     if (live.type_index < 0 || live.type_index >= static_cast<int32_t>(live.types.size())) {
         return;
     }
-    const PortGameTypeEntry& chosen = live.types[static_cast<size_t>(live.type_index)];
-    // The variants of the chosen type, as the classic list of its sub-types names them.
-    for (int i = 0; i < game_template_count(); ++i) {
-        const TemplateEntry* entry = game_template_at(i);
-        if (entry != nullptr && entry->game_template.game_type == chosen.bytes[0] &&
-            entry->game_template.sub_type == chosen.bytes[1]) {
-            live.sub_types.emplace_back(entry->label[0] != '\0' ? entry->label : entry->name);
-        }
+    for (const TemplateEntry* entry = skirmish_sub_type_template(0); entry != nullptr;
+         entry = skirmish_sub_type_template(static_cast<int32_t>(live.sub_types.size()))) {
+        live.sub_types.emplace_back(entry->label[0] != '\0' ? entry->label : entry->name);
     }
 }
+
+namespace {
 
 void add_template(const TemplateEntry* entry, void* user) {
     auto* types = static_cast<std::vector<PortGameTypeEntry>*>(user);
@@ -143,18 +165,6 @@ void choose_game_type(const std::string& name) {
         live.type_index >= 0 ? live.types[static_cast<size_t>(live.type_index)].name : std::string();
 }
 
-void log_mode() {
-    const PortModeSelection& mode = live.mode;
-    front_log("skirmish: mode: %s%s%s, seed %u", mode.id.empty() ? "none" : mode.id.c_str(),
-              mode.settings.empty() ? "" : " ", mode.settings.c_str(), mode.seed);
-}
-
-void log_mutators() {
-    const bool classic = mutators_are_classic(live.state.mutators);
-    front_log("skirmish: mutators: %s",
-              classic ? "classic" : describe_mutators(live.state.mutators, false).c_str());
-}
-
 const char* colour_word(const PortSetupSlot& slot, char* buffer, size_t size) {
     if (slot.colour < 0) {
         return "-";
@@ -222,9 +232,7 @@ void read_switches() {
             }
         }
         skirmish_log_slots("VANTRELL_FRONT_WATCH");
-        // The start of a game from the set-up belongs to the launch; the request waits for it.
-        live.start_asked = true;
-        svc_not_built(NOT_BUILT(23), "the start of a skirmish game from the set-up (VANTRELL_FRONT_WATCH)");
+        skirmish_start();
     }
     if (const char* mutators = std::getenv("VANTRELL_FRONT_MUTATORS");
         mutators != nullptr && mutators[0] != '\0') {
@@ -244,10 +252,23 @@ void read_switches() {
 
 }  // namespace
 
+void log_mode() {
+    const PortModeSelection& mode = live.mode;
+    front_log("skirmish: mode: %s%s%s, seed %u", mode.id.empty() ? "none" : mode.id.c_str(),
+              mode.settings.empty() ? "" : " ", mode.settings.c_str(), mode.seed);
+}
+
+void log_mutators() {
+    const bool classic = mutators_are_classic(live.state.mutators);
+    front_log("skirmish: mutators: %s",
+              classic ? "classic" : describe_mutators(live.state.mutators, false).c_str());
+}
+
 void skirmish_log_slots(const char* reason) {
-    std::string text;
-    char        piece[64];
-    char        colour[16];
+    constexpr size_t kPieceMost = 63;
+    std::string      text;
+    char             piece[kPieceMost + 2];  // the byte past the cut tells whether the cut halves a character
+    char             colour[16];
     for (size_t i = 0; i < live.state.slots.size(); ++i) {
         const PortSetupSlot& slot = live.state.slots[i];
         const char*          kind = slot.kind == kSetupSlotYou        ? "you"
@@ -255,10 +276,18 @@ void skirmish_log_slots(const char* reason) {
                                     : slot.kind == kSetupSlotOpen     ? "open"
                                     : slot.kind == kSetupSlotPerson   ? slot.name.c_str()
                                                                       : "closed";
-        std::snprintf(piece, sizeof piece, "%s%u %s %s race %d team %d handicap %d", i == 0 ? "" : ", ",
-                      static_cast<unsigned>(i + 1), kind, colour_word(slot, colour, sizeof colour), slot.race,
-                      slot.team, slot.handicap);
-        text += piece;
+        const int            written =
+            std::snprintf(piece, sizeof piece, "%s%u %s %s race %d team %d handicap %d", i == 0 ? "" : ", ",
+                          static_cast<unsigned>(i + 1), kind, colour_word(slot, colour, sizeof colour),
+                          slot.race, slot.team, slot.handicap);
+        // A piece cut at 63 bytes ends between characters: a name's character is never halved.
+        size_t end = std::min<size_t>(written > 0 ? static_cast<size_t>(written) : 0, kPieceMost);
+        if (end == kPieceMost && static_cast<size_t>(written) > kPieceMost) {
+            while (end > 0 && (static_cast<unsigned char>(piece[end]) & 0xC0) == 0x80) {
+                --end;
+            }
+        }
+        text.append(piece, end);
     }
     front_log("skirmish: %s: %s", reason, text.c_str());
 }
@@ -274,6 +303,7 @@ PortSkirmishSetup skirmish_snapshot() {
 void skirmish_restore(const PortSkirmishSetup& state) {
     live.state = state;
     live.preview_path.clear();
+    live.preview = PortMapPreview{};
 }
 
 void skirmish_sync_mode() {
@@ -289,7 +319,7 @@ void skirmish_sync_mode() {
         if (named_at != live.type_index) {
             live.type_index           = named_at;
             live.state.game_type_name = live.types[static_cast<size_t>(named_at)].name;
-            rebuild_sub_types();
+            skirmish_rebuild_sub_types();
         }
         return;
     }
@@ -308,8 +338,8 @@ void skirmish_sync_mode() {
 
 void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(23),
-                       "the new front end's skirmish screen's set-up page and start (the "
-                       "classic create game screen shows for the start)");
+                       "the set-up page's players strip, options panel, map information and option tabs (the "
+                       "page shows the slots in order, the game speed and the map's title)");
     // 1. the mode from outside, once a run
     if (!live.mode_taken) {
         select_mode_from_options();
@@ -353,7 +383,7 @@ void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
     // 7. - 9.
     rebuild_game_types();
     choose_game_type(remembered_type);
-    rebuild_sub_types();
+    skirmish_rebuild_sub_types();
     live.state.sub_type = remembered_sub >= 0 && remembered_sub < static_cast<int32_t>(live.sub_types.size())
                               ? remembered_sub
                               : 0;
@@ -361,6 +391,7 @@ void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
     skirmish_sync_mode();
     // 11.
     live.preview_path.clear();
+    live.preview = PortMapPreview{};
     map_browser_rescan();
     // 12.
     const bool back = (live.state.started_here != 0 || context != nullptr) && !live.state.map.path.empty() &&
@@ -435,9 +466,6 @@ int32_t skirmish_mode_focus() {
 }
 const std::string& skirmish_error_line() {
     return live.error_line;
-}
-bool skirmish_start_asked() {
-    return live.start_asked;
 }
 const PortSetupContext* skirmish_context() {
     return live.context;

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/game/game_launch.h"
 #include "port/data/port_mode_choice.h"
+#include "port/data/port_modemap.h"
 #include "port/data/port_mutators.h"
 #include "port/setup/port_front_skirmish_scan.h"
 
@@ -103,15 +105,16 @@ struct PortSetupContext {
     void (*start)()           = nullptr;
     bool (*keys)(int32_t key) = nullptr;  // the caller's keys; Escape and B of the map page too
     void (*back)()            = nullptr;
+    // a panel under the game options (x, y, width and height), a room guest's Back, the start button's label
+    void (*panel)(float x, float y, float width, float height) = nullptr;
+    void (*leave)()                                            = nullptr;
+    const char* (*start_label_text)()                          = nullptr;
 };
 
 // The result codes the front end reads.
 inline constexpr int32_t kSkirmishStay     = 0;
 inline constexpr int32_t kSkirmishPrepared = 16;
 inline constexpr int32_t kSkirmishLeave    = 17;
-// Until the set-up page and the launch are there, the set-up page's Start hands the game's set-up to the
-// classic create game screen: the front end's code for the classic screens.
-inline constexpr int32_t kSkirmishClassic = -1;
 
 // skirmish_open: the opening of the screen (steps 1 to 15): the context's state saved and the new one's
 // restored when the context changes, the game type list rebuilt and chosen, the browsed folder listed, the
@@ -121,7 +124,7 @@ int32_t skirmish_result();
 // skirmish_layout: one frame of the screen (the map page, or the set-up page with the modal browser over it);
 // skirmish_keys: this frame's keys, offered to what is open on top first.
 void skirmish_layout();
-void skirmish_keys();
+bool skirmish_keys();
 // skirmish_describe_game: the chosen map's title, the chosen game type's name (empty when none) and, with at
 // least two team names in use, the team names.
 void skirmish_describe_game(std::string* map_title, std::string* game_type, std::vector<std::string>* teams);
@@ -145,9 +148,120 @@ int32_t                                         skirmish_options_tab();
 int32_t                                         skirmish_mutators_tab();
 int32_t                                         skirmish_mode_focus();
 const std::string&                              skirmish_error_line();
-bool                                            skirmish_start_asked();
 const PortSetupContext*                         skirmish_context();
 const std::map<std::string, PortSkirmishSetup>& skirmish_saved_copies();
+// --- the launch -----------------------------------------------------------------------------------------
+// The chosen game type entry's template type bytes.
+inline constexpr uint8_t kGameTypeMelee       = 2;
+inline constexpr uint8_t kGameTypeFreeForAll  = 3;
+inline constexpr uint8_t kGameTypeMapSettings = 10;
+inline constexpr int32_t kSlotColourCustom    = 65;
+
+// is_use_map_settings: the chosen type is Use Map Settings; setup_per_player_options: no room context and a
+// melee template chosen, so colours and starts apply per player; teams_in_use: Team Match chosen with
+// per-player options, no sub-types and not Use Map Settings; team_match_has_teams: and two team names.
+bool is_use_map_settings();
+bool setup_per_player_options();
+bool teams_in_use();
+bool team_match_has_teams();
+// first_enemy_computer: the first computer slot not on the first human's team (teams compared only while
+// Team Match has teams); -1 when none.
+int32_t first_enemy_computer();
+// vantrell_rules_reason: why the set-up cannot be played by the classic rules, in words; empty when it can.
+// vantrell_rules_needed: a reason, or the program's own rules chosen.
+std::string vantrell_rules_reason();
+bool        vantrell_rules_needed();
+// mode_requirement_text: what keeps the installed mode of that id from being played by `count` players
+// (one fewer when the mode plays its own enemy and `enemy` is set); empty when nothing does.
+std::string mode_requirement_text(const std::string& id, int32_t count, bool enemy);
+// skirmish_map_usable: the loaded preview is the chosen map's, with as many starts (at least one) as slots.
+bool skirmish_map_usable();
+// slot_player_index: slot 0 is player 0, a computer slot the next player after the computers before it;
+// any other slot (open, closed, a room's person) -1.
+int32_t slot_player_index(int32_t slot);
+// skirmish_build_launch: the launch of the set-up, with computers + 1 players; its map path left empty.
+void skirmish_build_launch(PortGameLaunch* launch, int32_t computers);
+// skirmish_start: the Start action: the checks, the classic game created, the launch handed to the coming
+// game's set-up record and result 16; a failure sets the error line and leaves everything else as it was.
+void skirmish_start();
+// skirmish_race_word: a race id in the profile's words ("skor", "velkar", "aurelic", a mod race's name, else
+// "random").
+std::string skirmish_race_word(int32_t race);
+
+// --- keys, the trainer's launch, logs and the room guest's mirror ---------------------------------------
+// trainer_launch_from_setup: the set-up checked and the game to run as a launch with the map's path; false
+// with the error line set.
+bool trainer_launch_from_setup(PortGameLaunch* launch);
+// The set-up's lines in the front log: the game mode, the mutators, the slots with the reason they changed.
+void log_mode();
+void log_mutators();
+struct PortRoomSettings;
+// skirmish_mirror_room: a room guest's set-up follows the room's settings (nothing for another context).
+void skirmish_mirror_room(const PortRoomSettings& room);
+
+// --- the set-up page ------------------------------------------------------------------------------------
+// The page's places in the kit's units: W the drawing area's width less 116, H its height, C the map column's
+// width (W - 1715 held to 300..425), X1 its left edge, X0 the options' left edge, Yb the buttons' top.
+struct PortSetupGeometry {
+    float W = 0, H = 0, C = 0, X0 = 0, X1 = 0, Yb = 0;
+};
+PortSetupGeometry skirmish_page_geometry(float width_units, float height_units);
+// skirmish_setup_page: the page laid out for this frame, and its buttons acted on.
+void skirmish_setup_page();
+// load_setup_preview: the set-up's preview made the map's (nothing when it was read for that path already;
+// a path that leads to no map leaves it empty).
+void load_setup_preview(const std::string& path);
+// skirmish_observer_row: the row that ends a plain skirmish's slot list: "You" watches (slot 0 a computer).
+void skirmish_observer_row(bool watching);
+
+// --- the slots ------------------------------------------------------------------------------------------
+// A seat as the multiplayer screen lists a room's seats.
+struct PortLobbySeat {
+    std::string kind     = "open";  // "player", "computer", "open", "closed"
+    int32_t     race     = kSetupRaceRandom;
+    int32_t     handicap = 100;
+    std::string name;
+    std::string note;
+    bool        ready  = false;
+    bool        is_you = false;
+};
+// What the set-up gives a room's match.
+struct PortRoomSettings {
+    std::string                map_path;
+    std::string                map_title;
+    std::string                game_type_name;
+    uint32_t                   game_type     = 0;  // the template's first four bytes
+    int32_t                    speed         = 6;
+    int32_t                    slot_count    = 0;
+    uint8_t                    program_rules = 0;
+    PortMutators               mutators{};
+    std::string                mode_id;
+    std::string                mode_settings;
+    uint32_t                   mode_seed = 0;
+    std::vector<PortLobbySeat> seats;
+};
+struct PortRaceChoice {
+    std::string word;
+    int32_t     id = kSetupRaceRandom;
+};
+// race_choices: Skor, Velkar, Aurelic, the active mod's races (for you, or while fewer than seven computers
+// come before the slot), Random.
+std::vector<PortRaceChoice> race_choices(bool is_you, bool fewer_than_seven);
+// skirmish_compact_rows: the slot rows are compact (more than 8 slots).
+bool skirmish_compact_rows();
+// skirmish_slot_row: one slot row laid out, and the changes made in it this frame applied and logged.
+void skirmish_slot_row(int32_t slot);
+// free_colour_for_slot: the slot's own colour when no other seated slot has it, else its default, else the
+// lowest free colour. slot_shown_colour: the slot's colour as 0xRRGGBB.
+int32_t  free_colour_for_slot(int32_t slot);
+uint32_t slot_shown_colour(int32_t slot);
+// skirmish_room_settings: the room's match as the set-up describes it; false without a room context, a map,
+// a game type, or when the map's name leads to no file.
+bool skirmish_room_settings(PortRoomSettings* out);
+// skirmish_sync_room_seats: the room's seats mirrored into the slots (nothing without a room context); a
+// guest's own race and handicap are taken only 1,500 ms after the player last chose them here.
+void skirmish_sync_room_seats(const std::vector<PortLobbySeat>& seats);
+
 // skirmish_reset: the live state, the saved copies and the run's once-only steps as at the program's start.
 void skirmish_reset();
 

@@ -10,6 +10,7 @@
 #include "engine/menus/gluMap.h"
 #include "engine/svc/svc_missing.h"
 #include "platform/ascii.h"
+#include "platform/files.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
@@ -338,52 +339,6 @@ void buttons(bool modal) {
     }
 }
 
-// Until the set-up page's own layout and the launch are there, the set-up page shows the chosen map's title,
-// goes back to the map page, and hands the start to the classic create game screen.
-void hand_to_classic() {
-    svc_not_built(NOT_BUILT(23),
-                  "the start of a skirmish from the set-up page (the classic create game "
-                  "screen shows)");
-    skirmish_live().result = kSkirmishClassic;
-}
-
-void back_to_map_page() {
-    browser.message.clear();
-    map_browser_show_chosen();
-    state().page = 0;
-}
-
-void setup_page_in_waiting() {
-    PortUiElement page  = column("sksetup", 0, ui_grow(), 16);
-    page.layout.height  = ui_grow();
-    page.layout.padding = ui_padding(ui_scale(60), ui_scale(60), ui_scale(40), ui_scale(40));
-    ui_open(page);
-    text(translate("SKIRMISH"), kFontWide, 28, title_colour(), 0.04f);
-    text(state().map.title, kFontBold, 24, accent());
-    text(translate_plural("{0} player", "{0} players", static_cast<int64_t>(state().slots.size()),
-                          {std::to_string(state().slots.size())}),
-         kFontText, 16, body());
-    text(translate("The slots and options come with the classic create game screen for now."), kFontText, 16,
-         secondary());
-    PortUiElement r = row(nullptr, 0, 14);
-    ui_open(r);
-    PortUiElement start   = ui_decl("skpagestart", 0);
-    start.layout.width    = ui_fixed(ui_scale(250));
-    start.layout.height   = ui_fixed(ui_scale(52));
-    const bool    started = ui_button(start, translate("Start"), 'S', true, true);
-    PortUiElement back    = ui_decl("skpageback", 0);
-    back.layout.width     = ui_fixed(ui_scale(250));
-    back.layout.height    = ui_fixed(ui_scale(52));
-    const bool backed     = ui_button(back, translate("Back"), 'B', false, true);
-    ui_close();
-    ui_close();
-    if (started) {
-        hand_to_classic();
-    } else if (backed) {
-        back_to_map_page();
-    }
-}
-
 }  // namespace
 
 // --- the list -------------------------------------------------------------------------------------------
@@ -590,8 +545,9 @@ void map_browser_show_chosen() {
 const PortMapListEntry* find_chosen_map_entry() {
     PortSkirmishSetup& s = state();
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // A listed file that has gone since the listing is not there: the folder is listed again.
         for (PortMapListEntry& e : browser.entries) {
-            if (is_map(e) && s.map.path == e.classic->path) {
+            if (is_map(e) && s.map.path == e.classic->path && plat::file_exists(e.classic->path)) {
                 map_entry_read_info(e);
                 return &e;
             }
@@ -852,31 +808,12 @@ void skirmish_layout() {
     if (state().page == 0) {
         map_browser_page();
     } else {
-        setup_page_in_waiting();
+        skirmish_setup_page();
         if (browser.modal) {
             map_browser_modal();
         }
     }
     front_layout_end();
-}
-
-void skirmish_keys() {
-    if (ui_frame_input().keys.empty() || ui_close_dropdown_on_escape()) {
-        return;
-    }
-    if (browser.modal) {
-        map_browser_keys(true);
-    } else if (state().page == 0) {
-        map_browser_keys(false);
-    } else if (ui_key_pressed(kEscapeKey) || ui_key_pressed('B')) {
-        back_to_map_page();
-    } else if (ui_key_pressed(13) || ui_key_pressed('S')) {
-        hand_to_classic();
-    } else if (ui_key_pressed('A')) {
-        browser.message.clear();
-        map_browser_show_chosen();
-        browser.modal = true;
-    }
 }
 
 // --- for the tests --------------------------------------------------------------------------------------

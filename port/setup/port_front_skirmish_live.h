@@ -7,7 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "port/front/port_theme.h"
 #include "port/setup/port_front_skirmish.h"
+
+// The set-up screen's text colours by role, as the theme recolours them.
+inline PortColour setup_title_colour() {
+    return theme_palette_colour(0xFFFFFF, 1);
+}
+inline PortColour setup_body_colour() {
+    return theme_palette_colour(0xCCE7FF, 1);
+}
+inline PortColour setup_secondary_colour() {
+    return theme_palette_colour(0x8DBFEA, 1);
+}
+inline PortColour setup_accent_colour() {
+    return theme_palette_colour(0xFFE490, 1);
+}
+inline PortColour setup_dim_colour() {
+    return theme_palette_colour(0x2C445B, 1);
+}
 
 struct SkirmishLive {
     PortSkirmishSetup                        state;
@@ -29,10 +47,23 @@ struct SkirmishLive {
     std::string                              open_dropdown;
     bool                                     big_preview = false;
     std::string                              preview_path;  // the map the set-up's preview was read for
-    bool                                     start_asked = false;
+    PortMapPreview                           preview;
+    uint64_t                                 race_chosen_ms     = 0;  // when the player last chose a race
+    uint64_t                                 handicap_chosen_ms = 0;
+    uint64_t mirror_read_ms = 0;  // the guest's last read of a missing preview
 };
 
 SkirmishLive& skirmish_live();
+// setup_file_name: the part of a path after its last "\\" or "/" (the whole path when it has neither).
+inline std::string setup_file_name(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+// skirmish_sub_type_template: the chosen type's variant at that index of the sub-type list; null past it.
+struct TemplateEntry;
+// skirmish_rebuild_sub_types: the chosen type's sub-type list made again.
+void                 skirmish_rebuild_sub_types();
+const TemplateEntry* skirmish_sub_type_template(int32_t index);
 // skirmish_log_slots: the slots in one line of the front log, with the reason.
 void skirmish_log_slots(const char* reason);
 // map_browser_choose_named: VANTRELL_FRONT_MAP's choice: its folder browsed and the first map whose file name

@@ -19,6 +19,8 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_world.h"
+#include "port/replay/port_game_record.h"
+#include "port/shell/port_front_score.h"
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_mods_dialog.h"
 #include "port/svc/svc_control.h"
@@ -118,6 +120,15 @@ void go_home() {
     front_world_mood("home", false);
 }
 
+// A preview of the score screen ends on the home screen, its content put away.
+void leave_score_preview() {
+    nav.score_here = false;
+    score_close();
+    set_front_content(nullptr);
+    set_front_result(nullptr);
+    go_home();
+}
+
 void open_settings() {
     nav.drop_menu = false;
     settings_open(false, nullptr);
@@ -173,12 +184,12 @@ void front_navigate(const char* name) {
     // 1. the score screen takes "menu" and "exit" only
     if (s == kFrontScore) {
         if (is(name, "exit") && nav.score_here) {
+            score_close();
             front_set_exit(kFrontExitQuit);
         } else if (is(name, "menu") || is(name, "exit")) {
             nav.quit = is(name, "exit");
             if (nav.score_here) {
-                nav.score_here = false;
-                go_home();
+                leave_score_preview();
             } else {
                 front_set_exit(kFrontExitScoreDone);
             }
@@ -422,8 +433,7 @@ void front_apply_result(int32_t answer) {
         case kFrontScore:
             if (answer == kFrontExitScoreDone) {
                 if (nav.score_here) {
-                    nav.score_here = false;
-                    go_home();
+                    leave_score_preview();
                 } else {
                     front_set_exit(kFrontExitScoreDone);
                 }
@@ -511,6 +521,12 @@ int32_t front_run_skirmish(int32_t speed) {
     if (answer == kFrontExitClassic) {
         return kFrontExitClassic;
     }
+    // A skirmish prepared on the set-up page: the classic menus start it, and its end comes back here.
+    if (answer == kFrontExitSkirmishStart) {
+        nav.skirmish_here = true;
+        profile_count_game();
+        return kFrontExitSkirmishStart;
+    }
     // A quit waits for the main menu's entry, which answers it; every other end goes back there too.
     nav.quit = nav.quit || answer == kFrontExitQuit;
     return 0;
@@ -548,12 +564,46 @@ int32_t front_game_ended() {
     return kFrontExitClassic;
 }
 
-int32_t front_run_score() {
+int32_t front_show_score(const GameEndInfo& end) {
     if (!front_available()) {
         return kFrontExitClassic;
     }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(24), "the new front end's score screen (the classic score screen shows)");
-    return kFrontExitClassic;
+    PortGameRecord record;
+    finish_game_record(record, end);
+    if (skirmish_from_front()) {
+        apply_skirmish_names(record, skirmish_names());
+    }
+    front_nav_close_overlays();
+    front_set_screen(kFrontScore);
+    front_world_mood("campaign", false);
+    score_open(record, false);
+    set_front_content(&score_frame);
+    set_front_result(&score_result);
+    int   width = 0, height = 0;
+    float refresh = 0;
+    video_front_started(&width, &height, &refresh);
+    const int32_t answer = front_frame_loop(width, height, refresh);
+    video_front_ended();
+    score_close();
+    ui_input_release();
+    set_front_content(nullptr);
+    set_front_result(nullptr);
+    front_set_screen(kFrontHome);
+    nav.score_done = true;
+    // A window closed over the screen is a quit the next main menu's entry answers.
+    nav.quit = nav.quit || answer == kFrontExitQuit;
+    return answer == kFrontExitScoreDone ? 7 : 0;
+}
+
+void front_open_score_preview(std::string_view shape) {
+    PortGameRecord record;
+    make_preview_record(record, shape);
+    nav.drop_menu  = false;
+    nav.score_here = true;
+    front_set_screen(kFrontScore);
+    score_open(record, true);
+    set_front_content(&score_frame);
+    set_front_result(&score_result);
 }
 
 bool front_login_passed() {
@@ -681,6 +731,7 @@ void profile_card_clicked() {
 
 void front_nav_reset() {
     nav = FrontNav{};
+    score_reset();
     mods_dialog_reset();
     settings_dialog_reset();
 }

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+struct GameEndInfo;
 
 // --- the tables ---
 struct PortFrontNavItem {
@@ -103,7 +106,8 @@ void front_set_profile_setting(const char* name);
 // Each answers -1 when the front end is off or the GPU presenter does not show the frames, so that the
 // classic screen runs instead.
 // front_run_skirmish: the skirmish set-up (screen 1) in the frame loop, opened with the classic set-up's game
-// speed: 0 when it was left (its Back, another screen chosen, or a quit, which the next front_main answers).
+// speed: 0 when it was left (its Back, another screen chosen, or a quit, which the next front_main answers);
+// 16 when it prepared a skirmish (the game created and counted), which the classic menus then start.
 int32_t front_run_skirmish(int32_t argument);
 // The skirmish set-up screen lies above the shell, which reaches it through this record, filled at start.
 struct PortFrontSkirmishScreen {
@@ -115,7 +119,12 @@ struct PortFrontSkirmishScreen {
 void    set_front_skirmish_screen(const PortFrontSkirmishScreen* screen);
 int32_t front_run_replays();
 int32_t front_game_ended();
-int32_t front_run_score();
+// front_show_score: the score screen (screen 8) after a game, on the game's record completed with the end
+// information, under the backdrop's "campaign" mood: 7 when the player confirmed it, 0 when it ended
+// otherwise (the window closed, say).
+int32_t front_show_score(const GameEndInfo& end);
+// front_open_score_preview: screen 8 shows the preview record of the shape; leaving it shows home.
+void front_open_score_preview(std::string_view shape);
 // front_login_passed: takes the single-player flag; true when it was set, the front end is on, `profile`
 // names a profile and its classic profile reads (that player is then the local one).
 bool front_login_passed();

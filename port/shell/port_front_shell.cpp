@@ -81,7 +81,10 @@ void open_from_environment() {
         return;
     }
     shell.open_used = true;
-    if (front_is_navigable(open)) {
+    if (std::string_view(open).starts_with("score-")) {
+        front_log("open %s, as VANTRELL_FRONT_OPEN asks", open);
+        front_open_score_preview(std::string_view(open).substr(6));
+    } else if (front_is_navigable(open)) {
         front_log("open %s, as VANTRELL_FRONT_OPEN asks", open);
         front_navigate(open);
     }

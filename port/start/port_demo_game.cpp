@@ -13,7 +13,6 @@
 #include "engine/console/cur.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
-#include "engine/game/game_record_calls.h"
 #include "engine/game/game_seed.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/gametype.h"
@@ -35,6 +34,7 @@
 #include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
+#include "port/replay/port_game_record.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_state_hash.h"
@@ -215,7 +215,7 @@ void finish(DemoGameResult* result) {
     cursor_hide();
     set_game_clock(nullptr);
     // As the program's state loop does, the score screen's record is built while the game's tables hold it.
-    game_record_calls.build_game_record();
+    build_game_record();
     end_game(1);
 }
 

@@ -373,10 +373,6 @@ constexpr const char*   kLab              = "AI lab";
 constexpr const char*   kTrainer          = "Trainer";
 constexpr const char*   kCrashReports     = "Crash reports, diagnostics and profiling";
 constexpr WaitingOption kWaitingOptions[] = {
-    {"--room", NOT_BUILT(25), kLanRoom},
-    {"--room-key", NOT_BUILT(25), kLanRoom},
-    {"--room-name", NOT_BUILT(25), kLanRoom},
-    {"--room-password", NOT_BUILT(25), kLanRoom},
     {"--lan-name", NOT_BUILT(25), kLanRoom},
     {"--lan-copy", NOT_BUILT(25), kLanRoom},
     {"--lan-stream", NOT_BUILT(25), kLanRoom},

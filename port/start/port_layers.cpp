@@ -8,6 +8,8 @@
 #include "port/start/port_mode_hud_layer.h"
 #include "port/start/port_readout_layer.h"
 #include "port/start/port_stats_layer.h"
+#include "port/svc/svc_lab.h"
+#include "port/svc/svc_lan.h"
 #include "port/svc/svc_trainer.h"
 
 namespace {
@@ -47,6 +49,28 @@ const LayerDescriptor       kTrainerLayer           = {"trainer",
                                                        &layer_trainer_pointer,
                                                        nullptr};
 [[maybe_unused]] const bool kTrainerLayerRegistered = register_layer(&kTrainerLayer);
+// Watching a lab game live, watching a room match, and a seat's start of a room match: registered off, each
+// with its facility's hook, until their facilities run.
+const LayerDescriptor       kLabWatchLayer = {"labwatch", 450,     kLayerHidesTimer, &layer_labwatch_active,
+                                              nullptr,    nullptr, nullptr,          nullptr,
+                                              nullptr,    nullptr, nullptr};
+[[maybe_unused]] const bool kLabWatchLayerRegistered = register_layer(&kLabWatchLayer);
+const LayerDescriptor       kLanWatchLayer           = {"lanwatch", 500,     0,       &layer_lanwatch_active,
+                                                        nullptr,    nullptr, nullptr, nullptr,
+                                                        nullptr,    nullptr, nullptr};
+[[maybe_unused]] const bool kLanWatchLayerRegistered = register_layer(&kLanWatchLayer);
+const LayerDescriptor       kLanStartLayer           = {"lanstart",
+                                                        650,
+                                                        kLayerOverFrontEnd,
+                                                        &layer_lanstart_active,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr};
+[[maybe_unused]] const bool kLanStartLayerRegistered = register_layer(&kLanStartLayer);
 // The replays' stats views over the game (port_stats_layer.cpp).
 [[maybe_unused]] const bool kStatsLayerRegistered = register_layer(stats_layer_descriptor());
 // The readout over the classic console's unit panel (port_readout_layer.cpp).

@@ -24,6 +24,7 @@
 #include "port/data/port_vqm_cache.h"
 #include "port/data/port_vqm_check.h"
 #include "port/hud/port_hud_check_tool.h"
+#include "port/room/port_room.h"
 #include "port/setup/port_front_skirmish.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
@@ -367,6 +368,11 @@ int port_main(int argc, char** argv) {
 
     start_lab_worker();
     log_startup_step("crash report", "%s", install_crash_handler() ? "installed" : "not installed");
+    // The room server is a process of its own with no window and no engine: it takes no data folder's one
+    // copy, and reads its settings store only when it asks.
+    if (get_launch_options().room) {
+        return room_main();
+    }
     check_single_instance("KDunClass");
     begin_startup_log(windows);
     log_startup_step("settings", "%s", settings_status_line().c_str());

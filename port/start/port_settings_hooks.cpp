@@ -1,11 +1,15 @@
 #include "port/start/port_settings_hooks.h"
 
+#include <algorithm>
+#include <vector>
 #include "engine/base/local_player.h"
 #include "engine/dialogs/portraits_option.h"
 #include "engine/dialogs/vid_dlg.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/sound/snd.h"
 #include "engine/video/vidinimo.h"
+
+#include "port/base/port_cp949.h"
 #include "port/base/port_hotkeys.h"
 #include "port/base/port_workers.h"
 #include "port/console/port_console_skin.h"
@@ -34,7 +38,35 @@
 #include "port/window/port_mouse.h"
 #include "port/window/port_video.h"
 
-void install_settings_hooks() {
+namespace {
+
+SettingsDisplayPick pick_of(const DisplayChoice& c) {
+    SettingsDisplayPick p;
+    p.name    = c.name;
+    p.monitor = c.index;
+    p.primary = c.primary;
+    p.width   = c.width;
+    p.height  = c.height;
+    return p;
+}
+
+DisplayChoice choice_of(const SettingsDisplayPick& p) {
+    DisplayChoice c{};
+    copy_utf8_cut(c.name, sizeof c.name, p.name);
+    c.index   = p.monitor;
+    c.primary = p.primary;
+    c.width   = p.width;
+    c.height  = p.height;
+    return c;
+}
+
+// The display in use when Accept applied another, put back by Revert.
+int           kept_mode = kDisplayBorderless;
+DisplayChoice kept_display{};
+
+}  // namespace
+
+void install_settings_dialog_hooks() {
     // The Settings dialog's HUD tab is the HUD chooser's, and its key fields show the function keys' labels.
     SettingsDialogHooks& dialog = settings_dialog_hooks();
     dialog.hud_open             = &hud_chooser_open;
@@ -46,6 +78,36 @@ void install_settings_hooks() {
         function_key_label(code, label, sizeof label);
         return std::string(label);
     };
+    dialog.key_with_modifiers        = &function_key_code;
+    dialog.key_allowed               = &function_key_code_valid;
+    dialog.folder_holds_classic_game = &folder_has_main_archive;
+    dialog.opening_display           = [] {
+        int           mode = kDisplayBorderless;
+        DisplayChoice choice{};
+        load_display_choice(&mode, &choice);
+        return pick_of(choice);
+    };
+    dialog.display_modes = [](int32_t kind, int32_t room) {
+        std::vector<DisplayChoice>       rows(static_cast<size_t>(std::max(room, 0)));
+        const int                        count = list_display_modes(kind, rows.data(), room);
+        std::vector<SettingsDisplayPick> picks;
+        for (int i = 0; i < count; ++i) {
+            picks.push_back(pick_of(rows[static_cast<size_t>(i)]));
+        }
+        return picks;
+    };
+    dialog.display_apply = [](int32_t kind, const SettingsDisplayPick& pick) {
+        current_display_choice(&kept_mode, &kept_display);
+        return apply_display_choice(kind, choice_of(pick));
+    };
+    dialog.display_save = [](int32_t kind, const SettingsDisplayPick& pick) {
+        save_display_choice(kind, choice_of(pick));
+    };
+    dialog.display_revert = [] { apply_display_choice(kept_mode, kept_display); };
+}
+
+void install_settings_hooks() {
+    install_settings_dialog_hooks();
     SettingsHooks& h        = settings_hooks();
     h.frame_timing_on       = &frame_timing_on;
     h.set_frame_timing      = &set_frame_timing;

@@ -5,3 +5,5 @@
 
 // install_settings_hooks: fills both tables and registers the live channel's "settings" and "setting".
 void install_settings_hooks();
+// install_settings_dialog_hooks: the Settings dialog's table alone (part of install_settings_hooks).
+void install_settings_dialog_hooks();

@@ -23,3 +23,8 @@ bool lab_next_game() {
     }
     return false;
 }
+
+// NOT_BUILT(29)
+bool layer_labwatch_active() {
+    return false;
+}

@@ -7,3 +7,6 @@ bool is_lab_worker();
 void start_lab_worker();
 // lab_next_game: true when a lab worker's next game was set up; never while the lab is not built.
 bool lab_next_game();
+
+// Whether the layer of a lab game watched live is on: never while the lab is not built.
+bool layer_labwatch_active();

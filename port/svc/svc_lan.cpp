@@ -18,3 +18,18 @@ bool is_lan_seat() {
 void seat_leave_lobby() {
     svc_not_built(NOT_BUILT(25), "the LAN room seat's lobby");
 }
+
+// NOT_BUILT(25)
+bool layer_lanwatch_active() {
+    return false;
+}
+
+// NOT_BUILT(25)
+bool layer_lanstart_active() {
+    return false;
+}
+
+// NOT_BUILT(25)
+bool seat_match_made() {
+    return false;
+}

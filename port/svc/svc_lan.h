@@ -12,3 +12,14 @@ bool is_watching_room_match();
 // match's lobby is left.
 bool is_lan_seat();
 void seat_leave_lobby();
+
+// --- the layers ---
+// Whether the layer of a watched room match, and that of a seat's start of a room match, is on: never while
+// no copy is a seat.
+bool layer_lanwatch_active();
+bool layer_lanstart_active();
+
+// --- the countdown before a match ---
+// Whether this copy plays a room's match as a seat (never yet: no copy is a seat), so that only a skirmish
+// is held for the countdown.
+bool seat_match_made();

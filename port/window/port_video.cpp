@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/rest.h"
 #include "platform/window.h"
+#include "port/base/port_cp949.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_calls.h"
 #include "port/base/port_system_fact_table.h"
@@ -115,7 +116,8 @@ bool fits_display(const DisplayFacts& d, int width, int height) {
 }
 
 void fill_choice(const DisplayFacts& d, int index, DisplayChoice* choice) {
-    std::snprintf(choice->name, sizeof choice->name, "%s", d.name.c_str());
+    // Cut between characters: a long name keeps whole characters only.
+    copy_utf8_cut(choice->name, sizeof choice->name, d.name);
     choice->index   = index;
     choice->primary = d.primary;
 }

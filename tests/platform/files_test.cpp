@@ -65,6 +65,25 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
     EXPECT_FALSE(plat::file_exists(path + ".new"));
 }
 
+// A file holding a secret is its owner's alone, even over an open world-readable file of the same name and
+// a temporary a killed write left behind with the ordinary mode.
+TEST(Files, PrivateAtomicWriteLeavesOnlyTheOwnerAccess) {
+    test_support::TempFolder tmp;
+    const std::string        path = tmp / "claim.json";
+    std::string              error;
+    ASSERT_TRUE(plat::write_file_atomic(path, std::string_view("public"), &error)) << error;
+    ASSERT_TRUE(plat::write_file_atomic(path + ".new", std::string_view("stale temporary"), &error)) << error;
+    ::chmod((path + ".new").c_str(), 0666);
+    ASSERT_TRUE(plat::write_private_file_atomic(path, "secret", &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(plat::read_file(path, data, &error)) << error;
+    EXPECT_EQ(std::string(data.begin(), data.end()), "secret");
+    EXPECT_FALSE(plat::file_exists(path + ".new"));
+}
+
 // Times set through the standard library, a few nanoseconds apart, come back as they were set: two changes
 // within one second must differ, or a design edited twice in a second would not reload.
 TEST(Files, WriteTimeKeepsNanoseconds) {

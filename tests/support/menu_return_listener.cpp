@@ -18,6 +18,7 @@
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_profiles.h"
 #include "port/hud/port_front_hud.h"
+#include "port/replay/port_game_record.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ public:
         hud_live_preview_forget();
         settings_dialog_reset();
         map_preview_forget_caches();
+        set_skirmish_names({});
     }
 };
 

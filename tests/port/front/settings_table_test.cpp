@@ -409,7 +409,7 @@ TEST_F(SettingsTable, UnchangedComparesValuesSwitchesFoldersAndDisplays) {
     EXPECT_FALSE(setting_unchanged(row(65), {}, {}));
     dialog.opening_folder[2] = "mods";
     EXPECT_TRUE(setting_unchanged(row(65), {}, {}));
-    dialog.pending_display = {1, 1920, 1080};
+    dialog.pending_display = {"", 1, false, 1920, 1080};
     EXPECT_FALSE(setting_unchanged(row(12), {}, {}));
     EXPECT_EQ(setting_key_action(13), 8);
     EXPECT_EQ(setting_key_action(18), -1);

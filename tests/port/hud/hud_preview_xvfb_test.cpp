@@ -253,10 +253,9 @@ TEST_F(HudPreviewShown, TheHudTabShowsTheChosenDesignAndALightChipChangesItBefor
     EXPECT_FALSE(ended()) << said();
 }
 
-TEST_F(HudPreviewShown, ChoosingMechAndItsLeftColumnThenAcceptStoresBoth) {
+TEST_F(HudPreviewShown, ChoosingMechAndItsLeftColumnThenAcceptStoresBothAndTheNextGameWearsIt) {
     test_support::pin_lavapipe();
-    const std::string settings = R"({"vantrell": {"menus": 1}})";
-    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
     ::setenv("VANTRELL_FRONT_SETTINGS", "hud", 1);
     start_program({});
@@ -304,6 +303,22 @@ TEST_F(HudPreviewShown, ChoosingMechAndItsLeftColumnThenAcceptStoresBoth) {
     EXPECT_TRUE(wait_until([&] { return stored("design") == "mech"; }, kStepLimitMs))
         << test_support::read_text(data_ + "settings.json");
     EXPECT_EQ(stored("layout"), "flank") << test_support::read_text(data_ + "settings.json");
+
+    // The next game, started from the skirmish's set-up page in the same run, loads the design chosen.
+    ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
+    const std::string report = data_ + "vantrell_hud.log";
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const std::string text = test_support::read_text(report);
+            return text.find("mech-flank.json") != std::string::npos &&
+                   text.find(": plays") != std::string::npos;
+        },
+        kShowLimitMs))
+        << test_support::read_text(report) << said();
+    ASSERT_TRUE(wait_for_capture(
+        "the game in the mech design", test_support::test_output_path("hud-choose-game.png"), 60,
+        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 100; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_FALSE(ended()) << said();
 }
 

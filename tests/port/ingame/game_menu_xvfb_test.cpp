@@ -97,33 +97,12 @@ TEST_F(GameMenuShown, OpenedBySwitchWalkedByKeysSavedLoadedAndQuitBackToTheMenus
     test_support::pin_lavapipe();
     ::setenv("VANTRELL_FRONT", "1", 1);
     ::setenv("VANTRELL_GAME_MENU_OPEN", "menu", 1);
-    // The game is started from the menus, so that the menus follow it: the front end's
-    // single-player exit, then the classic create-game screen, whose Enter starts the game.
+    // The game is started from the menus, so that the menus follow it: the front end's skirmish set-up,
+    // whose Start plays the game.
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     start_program({});
     ASSERT_TRUE(wait_for("front: frame 1: presented", 1, kShowLimitMs)) << said();
-    key("s");
-    ASSERT_TRUE(wait_for("; chose 3\n", 1, kStepLimitMs)) << said();
-    // The map page: Enter opens the demo folder and chooses its first map, the set-up page's Enter hands the
-    // start to the classic create-game screen; each key pressed once the one before it was taken.
-    ASSERT_TRUE(wait_for("front: skirmish: ", 1, kStepLimitMs)) << said();
-    size_t taken = count_of(front_log(), "front: key ");
-    for (int i = 0; i < 3; ++i) {
-        key("Return");
-        ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
-    }
-    window_.clear();
-    ASSERT_TRUE(wait_for_capture(
-        "the classic create-game screen", tmp_ / "gamemenu_create_game.png", 60,
-        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) < 10 && p.w > 0; },
-        std::chrono::milliseconds(1500), [this] { return said(); }));
-    // Its Enters (into the demo folder, the map, OK) until the game sets up: another one is sent only after
-    // long enough that a game still setting up is not handed a stray key, which would reach its menu.
-    for (int i = 0; i < 8 && count_of(startup_log(), "game rules: ") == 0; ++i) {
-        key("Return");
-        wait_until([&] { return count_of(startup_log(), "game rules: ") > 0; }, 12000);
-    }
-    ASSERT_GT(count_of(startup_log(), "game rules: "), 0U) << said();
+    ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for("game menu: menu opened (VANTRELL_GAME_MENU_OPEN)\n", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for_capture("the opened menu", tmp_ / "gamemenu_opened.png", 60, &any_picture,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
@@ -186,16 +165,16 @@ TEST_F(GameMenuShown, OpenedBySwitchWalkedByKeysSavedLoadedAndQuitBackToTheMenus
         wait_until([&] { return plat::file_exists(data_ + "maps/replays/LastReplay.rep"); }, kStepLimitMs))
         << "the game did not end\n"
         << said();
-    // The menus after it: lit figures of a screen other than the game's (no game clock in its corner).
+    // The menus after it: the skirmish's set-up page again, where the game was started, lit.
+    ASSERT_TRUE(wait_for(", back on the set-up\n", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for_capture(
-        "the menus after the mission", tmp_ / "gamemenu_after.png", 60,
+        "the set-up page after the mission", tmp_ / "gamemenu_after.png", 60,
         [](const test_support::Picture& p) {
-            const std::vector<bool> figures = clock_corner(p);
-            int                     most    = 0;
+            int most = 0;
             for (size_t k = 0; k + 2 < p.rgb.size(); k += 3) {
                 most = std::max(most, p.rgb[k] + p.rgb[k + 1] + p.rgb[k + 2]);
             }
-            return most >= 600 && std::find(figures.begin(), figures.end(), true) == figures.end();
+            return most >= 600;
         },
         std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_FALSE(ended()) << said();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/base/game_random.h"
 #include "port/replay/port_game_record.h"
@@ -161,3 +162,28 @@ TEST(GameRecordFunctions, ClassicTextIsCutAtItsBoundAndItsNulAndNeverHalfACharac
 }
 
 }  // namespace
+
+TEST(GameRecordFunctions, ASkirmishsNamesTakeTheMapTheModeAndTheForcesItsTeamsNumber) {
+    PortGameRecord record;
+    record.map_name  = "Fen Crossing";
+    record.mode_name = "";
+    record.forces    = {{"Force 0", 0}, {"Force 1", 1}, {"Force 2", 2}, {"Force 3", 3}};
+    apply_skirmish_names(record, {"", "Team Match", {"Herons", "Otters"}});
+    EXPECT_EQ(record.map_name, "Fen Crossing") << "an empty title keeps the map's own name";
+    EXPECT_EQ(record.mode_name, "Team Match");
+    ASSERT_EQ(record.forces.size(), 4u);
+    EXPECT_EQ(record.forces[0].name, "Force 0") << "no team is numbered 0";
+    EXPECT_EQ(record.forces[1].name, "Herons");
+    EXPECT_EQ(record.forces[2].name, "Otters");
+    EXPECT_EQ(record.forces[3].name, "Force 3") << "past the list";
+
+    apply_skirmish_names(record, {"The Fen at Dusk", "Free For All", {}});
+    EXPECT_EQ(record.map_name, "The Fen at Dusk");
+    EXPECT_EQ(record.mode_name, "Free For All");
+    EXPECT_EQ(record.forces[1].name, "Herons") << "no team names change no force";
+
+    set_skirmish_names({"A", "B", {"C"}});
+    EXPECT_EQ(skirmish_names().map_title, "A");
+    EXPECT_EQ(skirmish_names().team_names, std::vector<std::string>{"C"});
+    set_skirmish_names({});
+}

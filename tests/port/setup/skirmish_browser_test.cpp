@@ -205,15 +205,15 @@ TEST_F(MapBrowser, ADoubleClickChoosesAndBackKeepsTheSlots) {
     skirmish_state_mutable().slots[1].race = 2;
     // the set-up page's Back, then the same map again: the slots stay
     frame();
-    click("skpageback");
+    click("skback2");
     EXPECT_EQ(skirmish_state().page, 0);
     EXPECT_EQ(selected(), "(2)Alder.kxm") << "the chosen map shown";
     key(kEnter);
     EXPECT_EQ(skirmish_state().page, 1);
     EXPECT_EQ(skirmish_state().slots[1].race, 2);
-    // Start hands the set-up to the classic create game screen
+    // Start prepares the skirmish
     key(kEnter);
-    EXPECT_EQ(skirmish_result(), kSkirmishClassic);
+    EXPECT_EQ(skirmish_result(), kSkirmishPrepared);
     // the modal over the set-up page, cancelled by its key
     key('A');
     EXPECT_TRUE(map_browser_modal_open());

@@ -121,7 +121,7 @@ TEST_F(SkirmishOpen, TheWatchSwitchAsksForAComputersGame) {
         EXPECT_EQ(skirmish_watch_factor(), c.factor) << c.watch;
         EXPECT_EQ(skirmish_state().slots[0].level, c.level0) << c.watch;
         EXPECT_EQ(skirmish_state().slots[1].level, c.level1) << c.watch;
-        EXPECT_TRUE(skirmish_start_asked()) << c.watch;
+        EXPECT_EQ(skirmish_result(), kSkirmishPrepared) << c.watch << ": the watched game is made";
         EXPECT_TRUE(logged("skirmish: VANTRELL_FRONT_WATCH: 1 computer")) << c.watch;
     }
     // read at the first opening only

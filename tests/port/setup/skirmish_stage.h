@@ -6,21 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/base/player_record.h"
 #include "engine/game/gametype.h"
+#include "engine/net/game_settings.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_settings.h"
+#include "port/data/port_modraces.h"
+#include "port/data/port_players.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/setup/port_front_skirmish.h"
 #include "tests/engine/menus/map_stage.h"
 #include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
+#include "tools/fixture/fixture_colours.h"
+#include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_maps_folder.h"
 #include "tools/fixture/fixture_triggers.h"
 
@@ -88,6 +95,14 @@ protected:
         theme_palette() = theme_designed_palette();
     }
     void TearDown() override {
+        // What a start hands to the coming game, put back as a fresh run has it.
+        if (observe_state() != 0) {
+            observe_game_ended();
+        }
+        multiplayer_setup = 0;
+        std::memset(chosen_races, kNoRace, sizeof chosen_races);
+        clear_mod_race_choices();
+        reset_game_setup_extras();
         for (const char* name : {"VANTRELL_FRONT_MAP", "VANTRELL_FRONT_WATCH", "VANTRELL_FRONT_MODE",
                                  "VANTRELL_FRONT_MUTATORS"}) {
             plat::unset_env(name);
@@ -112,6 +127,19 @@ protected:
         free_for_all[0]                         = 3;
         files.push_back(
             {"Templates\\Free For All(1).got", fixture::write_got("Free For All", "", free_for_all)});
+        // The tables a map's preview reads its units' sizes from, and the player colours the slots show.
+        for (const auto& [name, table] : {std::pair{"arr\\units.dat", fixture::units_dat_table()},
+                                          std::pair{"arr\\orders.dat", fixture::orders_dat_table()},
+                                          std::pair{"arr\\weapons.dat", fixture::weapons_dat_table()},
+                                          std::pair{"arr\\upgrades.dat", fixture::upgrades_dat_table()},
+                                          std::pair{"arr\\techdata.dat", fixture::techdata_dat_table()},
+                                          std::pair{"arr\\portdata.dat", fixture::portdata_dat_table()},
+                                          std::pair{"arr\\flingy.dat", fixture::flingy_dat_table()}}) {
+            files.push_back({name, table.bytes()});
+        }
+        for (fixture::ArchiveFile& f : fixture::player_colour_files()) {
+            files.push_back(std::move(f));
+        }
         return files;
     }
 

@@ -1,7 +1,8 @@
 // The real program under Xvfb, walked by keys through xdotool with the new front end on and the classic
 // profile "Wren" as the front end's profile: S fades the front end out with the single-player code, the
-// classic login passes with that profile, the classic create-game screen shows; Escape goes back to the
-// classic main menu, which enters the front end again, and X there ends the program with code 0.
+// classic login passes with that profile, the skirmish's map page shows; a map chosen, the set-up page's
+// Enter plays the game, whose quit from its menu comes back on the set-up page; Escape twice goes back to
+// the classic main menu, which enters the front end again, and X there ends the program with code 0.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,8 +12,15 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_frontlobby.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/setup/port_front_skirmish.h"
+#include "port/shell/port_front_shell.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 
 namespace {
@@ -48,10 +56,86 @@ protected:
         }
     }
 
+    // A key whose answer is the front log's line `text` (each only once in a walk). xdotool's keys carry no
+    // time, so a release still queued when the next press of the same key comes reads as a held key's
+    // repeat, which the game's menu ignores: a press left unanswered is sent again, at most twice more.
+    void press(const char* name, const std::string& text) {
+        const size_t before = count_of(front_log(), text);
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (wait_for("vantrell_front.log", text, before + 1, 10000)) {
+                return;
+            }
+        }
+        ADD_FAILURE() << name << ": no \"" << text << "\"\n" << said();
+    }
+
+    // The centre of an element of the set-up page of a two-slot map (you and a computer) laid out here at the
+    // window's size, with a drop-down open when one is named: the kit is deterministic, and the rows' places
+    // do not hang on the texts in them.
+    std::pair<int, int> setup_point(int w, int h, const char* name, uint32_t index,
+                                    const char* open = nullptr, int32_t open_index = 0) {
+        test_support::TestSettingsStore settings;
+        front_shell_reset();
+        ui_layout_reset();
+        skirmish_reset();
+        theme_palette()      = theme_designed_palette();
+        PortSkirmishSetup& s = skirmish_state_mutable();
+        s.page               = 1;
+        s.map.path           = "(2)Fen Crossing.kxm";
+        s.map.title          = "Fen Crossing";
+        s.slots.assign(2, PortSetupSlot{});
+        s.slots[0].kind       = kSetupSlotYou;
+        front_open_dropdown() = open != nullptr ? dropdown_key(open, open_index) : std::string();
+        for (int pass = 0; pass < 2; ++pass) {
+            ui_draw_begin(w, h);
+            ui_frame_reset();
+            ui_begin_frame(-1, -1, false);
+            PortUiElement root    = ui_decl("root", 0);
+            root.layout.width     = ui_grow();
+            root.layout.height    = ui_grow();
+            root.layout.direction = kUiTopToBottom;
+            ui_open(root);
+            skirmish_setup_page();
+            ui_close();
+            ui_end_layout();
+            ui_input_clear();
+        }
+        const PortLayoutElementData data = ui_element_box(ui_id(name, index));
+        EXPECT_TRUE(data.found) << name << " " << index;
+        front_open_dropdown().clear();
+        skirmish_reset();
+        ui_layout_reset();
+        return {static_cast<int>(data.box.x + data.box.w / 2), static_cast<int>(data.box.y + data.box.h / 2)};
+    }
+    void click_at(std::pair<int, int> at) {
+        if (window_.empty()) {
+            window_ = test_support::shell_line("DISPLAY=" + display_ +
+                                               " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        }
+        xdotool("windowfocus --sync " + window_ + " mousemove --window " + window_ + " " +
+                std::to_string(at.first) + " " + std::to_string(at.second) + " click 1");
+    }
+    // A drop-down's item chosen by two clicks: the row's answer in the front log, the clicks made again
+    // (at most twice more) when a click came before the screen could take it.
+    void choose(int w, int h, const char* name, uint32_t item, const std::string& answer) {
+        const std::string items = std::string(name) + "_item";
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            click_at(setup_point(w, h, name, 1));
+            plat::sleep_ms(300);  // the list opens on a frame the program draws after the click
+            click_at(
+                setup_point(w, h, items.c_str(), static_cast<uint32_t>(item + kDropdownItemStride), name, 1));
+            if (wait_for("vantrell_front.log", answer, 1, 10000)) {
+                return;
+            }
+        }
+        ADD_FAILURE() << name << ": no \"" << answer << "\"\n" << said();
+    }
+
     test_support::ChildLeakCheckOff no_leak_check_;
 };
 
-TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
+TEST_F(FrontNavShown, SkirmishByKeysFromTheMapPageToAGameAndBackThenQuit) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
@@ -66,8 +150,6 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     // the front end's map page, its opening logged, kept as a capture
     ASSERT_TRUE(wait_for("vantrell_front.log", "skirmish: 2 maps and folders in maps", 1, kStepLimitMs))
         << said();
-    ASSERT_TRUE(wait_for("vantrell_startup.log", "the new front end's skirmish screen", 1, kStepLimitMs))
-        << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the map page", test_support::test_output_path("front-nav-map-page.png"), 60,
@@ -76,8 +158,7 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
         [this] { return said(); }));
     // Down, Enter into the korean folder, Backspace back (the folder left selected), Up to the demo folder,
     // Enter into it and Enter on its first map: the choice's log line. Each key is pressed once the one
-    // before it was taken. Then Enter hands the start to the classic create-game screen, since the set-up
-    // page and the launch are not there yet.
+    // before it was taken. Then the set-up page's Enter starts the game.
     const auto keys_taken = [this] {
         const std::string log   = test_support::read_text(data_ + "vantrell_front.log");
         size_t            found = 0;
@@ -94,25 +175,48 @@ TEST_F(FrontNavShown, SkirmishByKeysThroughTheClassicScreensAndBackThenQuit) {
     }
     ASSERT_TRUE(wait_for("vantrell_front.log", "(2)Fen Crossing.kxm: 1 you ", 1, kStepLimitMs)) << said();
     EXPECT_EQ(front_log().find("(1)Hangul Marsh"), std::string::npos) << "no map of the korean folder chosen";
-    key("Return");
-    ASSERT_TRUE(
-        wait_for("vantrell_startup.log", "the start of a skirmish from the set-up page", 1, kStepLimitMs))
-        << said();
+    // Slot 1's race (Aurelic) and level (the fourth) by their drop-downs, then Start
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << said();
+    ASSERT_NO_FATAL_FAILURE(choose(w, h, "skrace", 2, "skirmish: a race: 1 you "));
+    EXPECT_NE(front_log().find(" 2 computer Blue race 2 "), std::string::npos) << front_log();
+    ASSERT_NO_FATAL_FAILURE(choose(w, h, "sklevel", 3, "skirmish: a computer level: "));
+    // the changed row as the window shows it a moment later (a capture may lag the last frame drawn)
+    const uint64_t changed = plat::tick_count_ms();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
-        "the classic create-game screen", tmp_ / "front_nav_create_game.png", 60,
-        [](const test_support::Picture& p) {
-            size_t lit = 0;
-            for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-                lit += (p.rgb[i] | p.rgb[i + 1] | p.rgb[i + 2]) > 24 ? 1 : 0;
-            }
-            return lit > p.rgb.size() / 3 / 20;  // more than a twentieth of the window drawn
-        },
-        std::chrono::milliseconds(800), [this] { return said(); }));
+        "the set-up page with slot 1 changed", test_support::test_output_path("front-nav-set-up.png"), 60,
+        [&](const test_support::Picture& p) { return p.w > 0 && plat::tick_count_ms() >= changed + 1500; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    click_at(setup_point(w, h, "skstart", 0));
+    ASSERT_TRUE(
+        wait_for("vantrell_front.log", "skirmish: (2)Fen Crossing.kxm, Melee, speed ", 1, kStepLimitMs))
+        << said();
+    EXPECT_NE(front_log().find(", 1 computers, race "), std::string::npos) << front_log();
+    ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: ", 1, kShowLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the skirmish's game", tmp_ / "front_nav_game.png", 60,
+        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 20; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_FALSE(ended());
 
-    // Escape leaves it for the classic main menu, which enters the front end again
-    key("Escape");
+    // Its menu's quit: the game ends and the skirmish screen comes back on its set-up page
+    for (const auto& [name, said_line] :
+         {std::pair{"F10", "game menu: menu opened\n"}, std::pair{"e", "game menu: end shown\n"},
+          std::pair{"q", "game menu: quit shown\n"}, std::pair{"q", "game menu: closed\n"}}) {
+        press(name, said_line);
+    }
+    ASSERT_TRUE(wait_for("vantrell_front.log", "a game ended, back to the skirmish\n", 1, kShowLimitMs))
+        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", ", back on the set-up\n", 1, kStepLimitMs)) << said();
+    taken = keys_taken();
+
+    // Escape to the map page, Escape again leaves for the classic main menu, which enters the front end
+    for (int i = 0; i < 2; ++i) {
+        key("Escape");
+        ASSERT_TRUE(wait_for("vantrell_front.log", "front: key ", ++taken, kStepLimitMs)) << said();
+    }
     ASSERT_TRUE(wait_for("vantrell_front.log", "front: window ", 2, kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for("vantrell_front.log", "front: frame 1: presented", 2, kStepLimitMs)) << said();
     key("x");
@@ -148,6 +252,39 @@ TEST_F(FrontNavShown, TheEnvironmentOpensTheSkirmishOnTheNamedMap) {
             }
             return lit > p.rgb.size() / 3 / 20;  // more than a twentieth of the window drawn
         },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_FALSE(ended()) << said();
+}
+
+// Without input: VANTRELL_FRONT_WATCH on the named map makes slot 0 a computer and starts the game at once;
+// the made game is watched with the replay's controls at 16 times Fastest.
+TEST_F(FrontNavShown, TheWatchSwitchStartsAWatchedGameWithoutInput) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    ::setenv("VANTRELL_FRONT_OPEN", "skirmish", 1);
+    ::setenv("VANTRELL_FRONT_MAP", "demo\\Fen Crossing.kxm", 1);
+    ::setenv("VANTRELL_FRONT_WATCH", "10", 1);
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_FRONT_MAP");
+    ::unsetenv("VANTRELL_FRONT_WATCH");
+    ASSERT_TRUE(
+        wait_for("vantrell_front.log", "skirmish: VANTRELL_FRONT_WATCH: 1 computer ", 1, kShowLimitMs))
+        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log",
+                         "skirmish: (2)Fen Crossing.kxm, Free For All, speed 6, 1 computers, ", 1,
+                         kStepLimitMs))
+        << said();
+    EXPECT_NE(front_log().find(", watched, mode none"), std::string::npos) << front_log();
+    ASSERT_TRUE(
+        wait_for("vantrell_front.log", "observe: the game to watch is made, speed 6 x16", 1, kStepLimitMs))
+        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "observe: watching ", 1, kShowLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the watched game", test_support::test_output_path("front-nav-watched.png"), 60,
+        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 20; },
         std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_FALSE(ended()) << said();
 }

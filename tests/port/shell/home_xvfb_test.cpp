@@ -3,10 +3,10 @@
 // the bar across the top and the hero's title in white; a click at the centre of the Skirmish tab (its box
 // from the same home frame laid out in this process at the window's size: the kit is deterministic) fades
 // the front end out, the classic login passes with the profile and the front end's map page shows, whose
-// Enter keys open the demo folder, choose its first map and hand the start to the classic create-game screen;
-// the demo map and OK start a game against the computer; the game menu's End Mission and Quit lead to the
-// classic screens after a game, and from them back to home. There the toasts of the release notes show, N
-// folds and unfolds them, Clear all dismisses them, and the next start shows none.
+// Enter keys open the demo folder and choose its first map, and the set-up page's Enter starts a game against
+// the computer; the game menu's End Mission and Quit lead back to the set-up page, and its Escapes to home.
+// There the toasts of the release notes show, N folds and unfolds them, Clear all dismisses them, and the
+// next start shows none.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,7 +23,6 @@
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_home.h"
 #include "tests/support/child_leak_check.h"
-#include "tests/support/demo_text_reader.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
@@ -32,18 +31,6 @@ namespace {
 
 constexpr uint64_t kShowLimitMs = 120000;
 constexpr uint64_t kStepLimitMs = 90000;
-
-using demo_text::Frame;
-using demo_text::placement;
-constexpr Frame kMenuFrame{640, 480};
-// The classic create-game screen's places in its 640 x 480 frame: the map list's first row (the demo
-// folder), the demo map's row in it, and OK; the score screen's Continue.
-constexpr int kFirstRow[2]     = {40, 89};
-constexpr int kDemoMapRow[2]   = {60, 105};
-constexpr int kScreenOk[2]     = {341, 438};
-constexpr int kContinue[2]     = {521, 450};
-constexpr int kChangeId[2]     = {245, 438};  // the campaign selection's Change ID
-constexpr int kScreenCancel[2] = {521, 438};  // the login's Cancel
 
 class HomeShown : public test_support::ShownProgramTest {
 protected:
@@ -122,10 +109,6 @@ protected:
             [&](const test_support::Picture& p) { return test_support::changed_thousandths(p, before) > 20; },
             std::chrono::milliseconds(800), [this] { return said(); });
     }
-    void click_in_menu_frame(const int (&at)[2], const char* clicks = "click 1") {
-        const demo_text::Placement p = placement(last_.w, last_.h, kMenuFrame);
-        click_at(p.window_x(at[0]), p.window_y(at[1]), clicks);
-    }
 
     test_support::ChildLeakCheckOff no_leak_check_;
 };
@@ -183,8 +166,7 @@ TEST_F(HomeShown, OpensOnHomeAndSkirmishLeadsToAGameAndBack) {
     ASSERT_TRUE(wait_for("; chose 3\n", 1, kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for("front: profile Wren, the screen passed", 1, kStepLimitMs)) << said();
     // The front end's map page; Enter opens the demo folder and chooses its first map, and the set-up page's
-    // Enter hands the start to the classic create-game screen, since the set-up page and the launch are not
-    // there yet.
+    // Enter starts the game.
     ASSERT_TRUE(wait_for("front: skirmish: 2 maps and folders in maps", 1, kStepLimitMs)) << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
@@ -201,22 +183,7 @@ TEST_F(HomeShown, OpensOnHomeAndSkirmishLeadsToAGameAndBack) {
     ASSERT_TRUE(wait_for("(2)Fen Crossing.kxm: 1 you ", 1, kStepLimitMs)) << said();
     key("Return");
     ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
-    window_.clear();
-    ASSERT_TRUE(wait_for_capture(
-        "the classic create-game screen", test_support::test_output_path("home-create-game.png"), 60,
-        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) < 10 && p.w > 0; },
-        std::chrono::milliseconds(1500), [this] { return said(); }));
-
-    // The demo folder, the demo map, OK: a game against the computer.
-    click_in_menu_frame(kFirstRow, "click --repeat 2 --delay 80 1");
-    ASSERT_TRUE(wait_changed("demo-maps", test_support::Picture(last_)));
-    // The folder opens on its first map, the demo map, chosen already; a click on its row keeps it.
-    click_in_menu_frame(kDemoMapRow);
-    ASSERT_TRUE(wait_for_capture(
-        "the demo map", test_support::test_output_path("home-demo-map.png"), 60,
-        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) < 10 && p.w > 0; },
-        std::chrono::milliseconds(800), [this] { return said(); }));
-    click_in_menu_frame(kScreenOk);
+    ASSERT_TRUE(wait_for("skirmish: (2)Fen Crossing.kxm, Melee, speed ", 1, kStepLimitMs)) << said();
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the game", test_support::test_output_path("home-game.png"), 120,
@@ -231,33 +198,14 @@ TEST_F(HomeShown, OpensOnHomeAndSkirmishLeadsToAGameAndBack) {
     key("q");
     ASSERT_TRUE(wait_changed("quit-mission", test_support::Picture(last_)));
     key("q");
-    // The classic screens after the game (the front end's own score and campaign screens are not there
-    // yet): the score screen's Continue, then the campaign selection's Change ID and the login's Cancel,
-    // which goes back through the classic main menu into the front end.
-    const auto drawn_menu = [](const test_support::Picture& p) {
-        size_t lit = 0;
-        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-            lit += (p.rgb[i] | p.rgb[i + 1] | p.rgb[i + 2]) > 96 ? 1 : 0;
-        }
-        return p.w > 0 && test_support::coloured_thousandths(p) < 10 && lit >= 100;  // some text drawn
-    };
-    ASSERT_TRUE(wait_for_capture("the classic screens after the game",
-                                 test_support::test_output_path("home-after-game.png"), 120, drawn_menu,
-                                 std::chrono::milliseconds(1500), [this] { return said(); }));
-    const demo_text::Placement band = placement(last_.w, last_.h, kMenuFrame);
-    if (last_.colour_at(band.window_x(320), band.window_y(20)) !=
-        last_.colour_at(band.window_x(320), band.window_y(400))) {
-        click_in_menu_frame(kContinue);  // the score screen's heading band is drawn
-        ASSERT_TRUE(wait_changed("campaigns", test_support::Picture(last_), 120));
+    // The set-up page again, where the game started; Escape goes to the map page, Escape again leaves the
+    // screen for the classic main menu, which enters the front end's home.
+    ASSERT_TRUE(wait_for(", back on the set-up\n", 1, kShowLimitMs)) << said();
+    taken = count_of(front_log(), "front: key ");
+    for (int i = 0; i < 2; ++i) {
+        key("Escape");
+        ASSERT_TRUE(wait_for("front: key ", ++taken, kStepLimitMs)) << said();
     }
-    click_in_menu_frame(kChangeId);
-    ASSERT_TRUE(wait_for_capture(
-        "the login", test_support::test_output_path("home-login.png"), 60,
-        [&](const test_support::Picture& p) {
-            return drawn_menu(p) && test_support::changed_thousandths(p, last_) > 5;
-        },
-        std::chrono::milliseconds(1500), [this] { return said(); }));
-    click_in_menu_frame(kScreenCancel);
     ASSERT_TRUE(wait_for("front: window ", 2, kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for("front: frame 1: presented", 2, kStepLimitMs)) << said();
     window_.clear();

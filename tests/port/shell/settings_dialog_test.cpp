@@ -8,20 +8,38 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/base/input_events.h"
 #include "engine/base/program_state.h"
+#include "platform/folder_dialog.h"
 #include "port/base/port_settings.h"
+#include "port/front/port_colour_picker.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
+#include "port/front/port_theme_editor.h"
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
+#include "port/start/port_install_finder.h"
+#include "port/start/port_settings_hooks.h"
+#include "port/view/port_function_keys.h"
+#include "port/window/port_video.h"
 #include "tests/support/kit_input.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_casc.h"
 
 namespace {
 
@@ -43,7 +61,12 @@ constexpr int32_t kUnitSpeech  = 28;
 constexpr int32_t kUnitVoices  = 35;
 constexpr int32_t kLanguage    = 45;
 constexpr int32_t kEditor      = 46;
+constexpr int32_t kToggleArt   = 48;
+constexpr int32_t kOverlayKey  = 50;
+constexpr int32_t kScreenshot  = 55;
 constexpr int32_t kGameFiles   = 62;
+constexpr int32_t kClassic     = 63;
+constexpr int32_t kInstall     = 64;
 constexpr int32_t kModsFolder  = 65;
 constexpr int32_t kThreads     = 70;
 
@@ -104,8 +127,9 @@ protected:
         settings_dialog_hooks() = saved_hooks_;
         settings_hooks()        = saved_table_hooks_;
         set_ui_click_clock(nullptr);
-        program_state    = 0;
-        ui_frame_input() = {};
+        key_state[17] = key_state[16] = key_state[18] = 0;
+        program_state                                 = 0;
+        ui_frame_input()                              = {};
         ui_layout_reset();
     }
     // One front-end frame as the shell's loop lays it out.
@@ -523,6 +547,696 @@ TEST_F(SettingsDialog, RestoreDefaultsTouchesOnlyTheTabAndNeverTheFoldersOrLocke
     key('C');
     EXPECT_EQ(pending(kRenderer), renderer);
     EXPECT_EQ(pending(kGamma), setting_row(kGamma)->default_value);
+}
+
+TEST_F(SettingsDialog, TheThemeChooserPicksAPresetOrCustomAndTheDialogPreviewsIt) {
+    int32_t theme_row = -1;
+    for (int32_t i = 0; i < kSettingRowCount; ++i) {
+        theme_row = setting_row(i)->kind == kSettingKindTheme ? i : theme_row;
+    }
+    ASSERT_GE(theme_row, 0);
+    open_on("interface");
+    pending(theme_row) = 0;
+    frame();
+    // Six chips, two to a row: the five presets and Custom.
+    for (uint32_t i = 0; i < 6; ++i) {
+        ASSERT_TRUE(shown("thopt", i)) << i;
+    }
+    EXPECT_EQ(box("thopt", 0).y, box("thopt", 1).y);
+    EXPECT_LT(box("thopt", 1).y, box("thopt", 2).y);
+    EXPECT_EQ(box("thopt", 4).y, box("thopt", 5).y);
+    const struct {
+        uint32_t chip;
+        int32_t  theme;
+    } picks[] = {{3, 3}, {3, 3}, {5, kThemeCustom}, {0, 0}, {1, 1}};
+    for (const auto& c : picks) {
+        click("thopt", c.chip);
+        EXPECT_EQ(pending(theme_row), c.theme) << c.chip;
+        frame();
+        EXPECT_EQ(theme_applied(), c.theme) << c.chip;
+    }
+    // Cancel puts the stored theme back.
+    click("setcancel");
+    EXPECT_EQ(theme_applied(), std::lround(setting_current_value(*setting_row(theme_row)).value));
+    EXPECT_NE(theme_applied(), 1);
+}
+
+class SettingsDialogTheme : public SettingsDialog {
+protected:
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        for (int32_t i = 0; i < kSettingRowCount; ++i) {
+            theme_row_ = setting_row(i)->kind == kSettingKindTheme ? i : theme_row_;
+        }
+        open_on("interface");
+        pending(theme_row_) = kThemeCustom;
+        frame();
+        frame();
+    }
+    void TearDown() override {
+        colour_picker_put_away();
+        SettingsDialog::TearDown();
+    }
+    PortThemeColours& custom() { return settings_pending_custom_theme(); }
+    // One frame with typed text: the harness's frame() sets the input itself, so the text goes in beside it.
+    void typed_frame(const std::string& typed, std::vector<int32_t> keys = {}) {
+        test_support::set_frame_input(-1, -1, false, false, std::move(keys), typed);
+        ui_frame_reset();
+        ui_draw_begin(1920, 1080);
+        front_keys();
+        ui_begin_frame(-1, -1, false);
+        PortUiElement root = ui_decl("root", 0);
+        root.layout.width  = ui_grow();
+        root.layout.height = ui_grow();
+        ui_open(root);
+        settings_dialog();
+        settings_confirmations();
+        ui_close();
+        ui_end_layout();
+        ui_input_clear();
+    }
+    int32_t theme_row_ = -1;
+};
+
+TEST_F(SettingsDialogTheme, EntriesTakeHexAndChannelsAndKeepTheDialogsKeysWhileTyping) {
+    ASSERT_TRUE(shown("cpeditor"));
+    ASSERT_EQ(picker_chip(), 1);  // Accent
+    const struct {
+        uint32_t    entry;
+        std::string typed;
+        uint32_t    before, after;
+    } cases[] = {
+        {1, "#204060", 0x3FBFA0, 0x204060},
+        {1, "112233", 0x3FBFA0, 0x112233},
+        {1, "1234567", 0x3FBFA0, 0x3FBFA0},  // seven digits without a hash set nothing
+        {1, "#12345", 0x3FBFA0, 0x3FBFA0},
+        {1, "#12g3x45z6", 0x3FBFA0, 0x123456},  // only hex digits are taken
+        {2, "300", 0x3FBFA0, 0xFFBFA0},         // 256 or more is 255
+        {3, "7", 0x3FBFA0, 0x3F07A0},
+        {4, "0", 0x3FBFA0, 0x3FBF00},
+    };
+    for (const auto& c : cases) {
+        custom().accent = c.before;
+        frame();
+        click("colentry", c.entry);
+        ASSERT_TRUE(colour_entry_focused()) << c.typed;
+        // The edit starts from the entry's text: emptied first, which changes nothing.
+        typed_frame("", std::vector<int32_t>(7, 8));
+        EXPECT_EQ(custom().accent, c.before) << c.typed;
+        typed_frame(c.typed);
+        EXPECT_EQ(custom().accent, c.after) << c.typed;
+        // Escape ends the editing first and leaves the dialog open.
+        key(kEscape);
+        EXPECT_FALSE(colour_entry_focused()) << c.typed;
+        ASSERT_TRUE(settings_is_open()) << c.typed;
+    }
+    // Emptying R with Backspace leaves the colour as it was.
+    custom().accent = 0x3FBFA0;
+    frame();
+    click("colentry", 2);
+    typed_frame("", {8, 8});
+    typed_frame("", {8});
+    EXPECT_EQ(custom().accent, 0x3FBFA0u);
+    // The dialog's letters wait while an entry has the keyboard.
+    typed_frame("", {'C'});
+    EXPECT_TRUE(settings_is_open());
+    key(kEscape);
+    key(kEscape);
+    EXPECT_FALSE(settings_is_open());
+}
+
+TEST_F(SettingsDialogTheme, ChipsPresetsAndTheChooserEndEditingAndTheNoteFollowsTheLightness) {
+    // A click on a chip, a preset under Start from or a theme in the chooser ends the editing.
+    const char* const ends[] = {"cpchip", "cpfrom", "thopt"};
+    for (const char* name : ends) {
+        click("colentry", 1);
+        ASSERT_TRUE(colour_entry_focused()) << name;
+        click(name, name[0] == 't' ? kThemeCustom : 2);
+        EXPECT_FALSE(colour_entry_focused()) << name;
+    }
+    // Start from copied preset 2's colours; the flag stays.
+    const PortThemeColours preset = theme_preset(2);
+    EXPECT_EQ(custom().accent, preset.accent);
+    EXPECT_EQ(custom().panel, preset.panel);
+    EXPECT_EQ(custom().light, 1);
+    EXPECT_EQ(picker_chip(), 2);
+    // "Mine" tells the weakest ratio; "The theme's" the lightness sentence instead.
+    click("cpchip", 0);
+    custom().panel = 0x808080;
+    frame();
+    std::string note = picker_readability_text(custom(), 0);
+    EXPECT_NE(note.find("reads at"), std::string::npos) << note;
+    EXPECT_NE(note.find("Panels stay dark"), std::string::npos) << note;
+    const PortThemePreview drawn = theme_preview(custom());
+    EXPECT_LT(colour_lightness(drawn.panel), colour_lightness(0x808080));
+    click("cpseg", 1);
+    EXPECT_EQ(custom().light, 0);
+    note = picker_readability_text(custom(), 0);
+    EXPECT_EQ(note.find("reads at"), std::string::npos) << note;
+    EXPECT_EQ(note.find("Panels stay dark"), std::string::npos) << note;
+    EXPECT_NE(note.find("Lightness is the theme"), std::string::npos) << note;
+    click("cpseg", 0);
+    EXPECT_EQ(custom().light, 1);
+    // Accept stores the custom colours.
+    click("setaccept");
+    const PortThemeColours stored = theme_read_custom();
+    EXPECT_EQ(stored.panel, 0x808080u);
+    EXPECT_EQ(stored.accent, preset.accent);
+    EXPECT_EQ(stored.light, 1);
+}
+
+TEST_F(SettingsDialogTheme, TheFieldAndHueStripKeepTheHueOfAGreyAndStopBelow360) {
+    // A grey typed in keeps no hue.
+    click("colentry", 1);
+    typed_frame("", std::vector<int32_t>(7, 8));
+    typed_frame("#808080");
+    key(kEscape);
+    EXPECT_EQ(colour_picker_state().saturation, 0);
+    EXPECT_EQ(colour_picker_state().hue, 0);
+    // The hue strip dragged to its bottom edge gives 359.9.
+    const PortLayoutBox strip = box("colhue");
+    frame(strip.x + strip.w / 2, strip.y + 2);
+    frame(strip.x + strip.w / 2, strip.y + 2, true, false);
+    frame(strip.x + strip.w / 2, strip.y + strip.h + 40);
+    frame(strip.x + strip.w / 2, strip.y + strip.h + 40, false, true);
+    EXPECT_FLOAT_EQ(colour_picker_state().hue, 359.9f);
+    // Right wraps it round to 0.9; Left twice goes back below 360.
+    key(0x27);
+    EXPECT_NEAR(colour_picker_state().hue, 0.9f, 1e-3);
+    key(0x25);
+    key(0x25);
+    EXPECT_NEAR(colour_picker_state().hue, 358.9f, 1e-3);
+    // A grey made in the field (saturation 0 at its left edge) keeps the hue chosen.
+    const PortLayoutBox field = box("colfield");
+    frame(field.x + 1, field.y + field.h / 2, true, false);
+    frame(field.x - 30, field.y + field.h / 2);
+    frame(field.x - 30, field.y + field.h / 2, false, true);
+    EXPECT_EQ(colour_picker_state().saturation, 0);
+    EXPECT_NEAR(colour_picker_state().hue, 358.9f, 1e-3);
+    const uint32_t grey = custom().accent;
+    EXPECT_EQ(grey >> 16 & 0xFF, grey & 0xFF);
+    // Another chip and back: the accent keeps the hue it was given, though its RGB is grey.
+    click("cpchip", 0);
+    click("cpchip", 1);
+    EXPECT_NEAR(colour_picker_state().hue, 358.9f, 1e-3);
+}
+
+TEST_F(SettingsDialogTheme, PanelsUnderMineHatchTheFieldsColoursTooLightForAPanel) {
+    // Every texel of the field's picture against the rule worked out here, hatched or plain.
+    const auto wrong_texels = [](bool hatched) {
+        int32_t        pw = 0, ph = 0;
+        const uint8_t* pixels = picture_atlas_pixels(&pw, &ph);
+        const int32_t  x0     = (kColourFieldSlot % kPictureSlotsAcross) * kPictureSlotSide;
+        const int32_t  y0     = (kColourFieldSlot / kPictureSlotsAcross) * kPictureSlotSide;
+        const float    hue    = colour_picker_state().hue;
+        int            wrong = 0, dimmed = 0;
+        for (int32_t j = 0; j < kColourFieldHeight; ++j) {
+            for (int32_t i = 0; i < kColourFieldWidth; ++i) {
+                const uint32_t c =
+                    theme_shade(hue, static_cast<float>(i) / 191.0f, 1.0f - static_cast<float>(j) / 119.0f);
+                float k = 1;
+                if (hatched && colour_lightness(c) > 0.28f) {
+                    k = (i + j) % 10 <= 1 ? 0.5f : 0.3f;
+                    ++dimmed;
+                }
+                const uint8_t* p =
+                    pixels +
+                    (static_cast<size_t>(y0 + j) * static_cast<size_t>(pw) + static_cast<size_t>(x0 + i)) * 4;
+                const uint8_t want[3] = {static_cast<uint8_t>(static_cast<float>(c >> 16 & 0xFF) * k),
+                                         static_cast<uint8_t>(static_cast<float>(c >> 8 & 0xFF) * k),
+                                         static_cast<uint8_t>(static_cast<float>(c & 0xFF) * k)};
+                wrong += p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != 255 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(hatched, dimmed > 0);
+        return wrong;
+    };
+    EXPECT_EQ(wrong_texels(false), 0);  // the accent: plain
+    click("cpchip", 0);
+    frame();
+    EXPECT_EQ(wrong_texels(true), 0);
+    click("cpseg", 1);  // the theme's lightness: the panel keeps only its hue, so nothing is too light
+    frame();
+    EXPECT_EQ(wrong_texels(false), 0);
+}
+
+// The key rows with the function keys' own rules, label and modifier state, as the program's start fills
+// them in.
+class SettingsDialogKeys : public SettingsDialog {
+protected:
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        SettingsDialogHooks& h = settings_dialog_hooks();
+        h.key_label            = [](uint32_t code) {
+            char label[32] = {};
+            function_key_label(code, label, sizeof label);
+            return std::string(label);
+        };
+        h.key_with_modifiers = &function_key_code;
+        h.key_allowed        = &function_key_code_valid;
+    }
+    void hold(bool ctrl, bool shift, bool alt) {
+        key_state[17] = ctrl ? 0x80 : 0;
+        key_state[16] = shift ? 0x80 : 0;
+        key_state[18] = alt ? 0x80 : 0;
+    }
+    std::string field_text(int32_t row) { return setting_value_text(row); }
+};
+
+TEST_F(SettingsDialogKeys, CaptureTakesAllowedKeysWithTheirModifiersAndRefusesTheOriginalsKeys) {
+    ASSERT_STREQ(setting_row(kToggleArt)->label, "Toggle art");
+    ASSERT_STREQ(setting_row(kOverlayKey)->label, "Debug Tools\xe2\x80\x99 overlay");
+    const std::string refused = "The original uses that key. F5 to F9, F11, F12 and Tab are free.";
+    const struct {
+        bool                 ctrl, shift, alt;
+        std::vector<int32_t> keys;
+        float                bound;  // the pending value after the frame; 116 is the row's own F5
+        bool                 capturing;
+        const char*          message;  // "" none; null: as before the frame
+        const char*          shown;
+    } cases[] = {
+        {true, false, false, {118}, 118 + 0x100, false, "", "Ctrl+F7"},
+        {true, false, false, {17}, 116, true, nullptr, "Press a key"},
+        {false, false, false, {160, 162, 164}, 116, true, nullptr, "Press a key"},
+        {false, false, false, {112}, 116, true, refused.c_str(), "Press a key"},
+        {true, false, false, {121}, 116, true, refused.c_str(), "Press a key"},
+        {false, false, true, {9}, 116, true, refused.c_str(), "Press a key"},
+        {true, false, true, {9}, 9 + 0x100 + 0x400, false, "", "Ctrl+Alt+Tab"},
+        {false, true, false, {120}, 120 + 0x200, false, "", "Shift+F9"},
+        // F6 is the overlay's; the message names the key and the row, and the capture goes on.
+        {false,
+         false,
+         false,
+         {117},
+         116,
+         true,
+         "F6 is Debug Tools\xe2\x80\x99 overlay\xe2\x80\x99s key.",
+         "Press a key"},
+        // Of two keys in one frame the first that ends the capture decides; a refused one does not end it,
+        // and a key after the binding is not taken, not even as the dialog's C.
+        {false, false, false, {119, 120}, 119, false, "", "F8"},
+        {false, false, false, {112, 120}, 120, false, "", "F9"},
+        {false, false, false, {122, 'C'}, 122, false, "", "F11"},
+        // Escape ends the capture and keeps the binding; the refusal before it in the frame still shows.
+        {false, false, false, {112, kEscape, 118}, 116, false, refused.c_str(), "F5"},
+    };
+    open_on("hotkeys");
+    for (const auto& c : cases) {
+        pending(kToggleArt) = 116;
+        frame();  // the field fits its text again before the click aims at it
+        click("setfield", kToggleArt);
+        ASSERT_EQ(settings_key_capture_row(), kToggleArt) << c.keys.front();
+        EXPECT_EQ(settings_key_message_row(), -1);
+        frame();
+        EXPECT_EQ(field_text(kToggleArt), "Press a key");
+        const std::string before = settings_key_message();
+        hold(c.ctrl, c.shift, c.alt);
+        frame(-1, -1, false, false, c.keys);
+        hold(false, false, false);
+        frame();
+        const std::string what = std::to_string(c.keys.front());
+        EXPECT_FLOAT_EQ(pending(kToggleArt), c.bound) << what;
+        EXPECT_EQ(settings_key_capture_row() == kToggleArt, c.capturing) << what;
+        EXPECT_EQ(settings_key_message(), c.message != nullptr ? c.message : before) << what;
+        EXPECT_EQ(field_text(kToggleArt), c.shown) << what;
+        EXPECT_TRUE(settings_is_open()) << what;
+        if (settings_key_capture_row() >= 0) {
+            key(kEscape);
+            EXPECT_EQ(settings_key_capture_row(), -1);
+            EXPECT_TRUE(settings_is_open());
+        }
+    }
+    // A refused key's message shows under the field; the next click clears it.
+    click("setfield", kToggleArt);
+    key(112);
+    frame();
+    EXPECT_EQ(settings_key_message_row(), kToggleArt);
+    EXPECT_GT(box("setrow", kToggleArt).h, box("setrow", kOverlayKey).h);
+    click("setfield", kToggleArt);
+    EXPECT_EQ(settings_key_message_row(), -1);
+}
+
+TEST_F(SettingsDialogKeys, PendingKeysDecideClashesAndAcceptStoresTheBinding) {
+    settings_hooks().function_key_binding = [](int32_t action) { return function_key_binding(action); };
+    settings_hooks().set_function_key = [](int32_t action, uint32_t code) { set_function_key(action, code); };
+    open_on("hotkeys");
+    ASSERT_FLOAT_EQ(pending(kOverlayKey), 117);
+    // The overlay moves to F8 (still pending): F6 is free for Toggle art in the same dialog.
+    click("setfield", kOverlayKey);
+    key(119);
+    EXPECT_FLOAT_EQ(pending(kOverlayKey), 119);
+    click("setfield", kToggleArt);
+    key(117);
+    EXPECT_FLOAT_EQ(pending(kToggleArt), 117);
+    EXPECT_EQ(settings_key_capture_row(), -1);
+    // F8 now clashes with the overlay's pending F8.
+    click("setfield", kToggleArt);
+    key(119);
+    EXPECT_FLOAT_EQ(pending(kToggleArt), 117);
+    EXPECT_EQ(settings_key_message(), "F8 is Debug Tools\xe2\x80\x99 overlay\xe2\x80\x99s key.");
+    key(kEscape);
+    // A release anywhere but over the captured field ends the capture without a change.
+    click("setfield", kToggleArt);
+    const PortLayoutBox row = box("setrow", kToggleArt), field = box("setfield", kToggleArt);
+    frame(row.x + row.w - 4, field.y + 2, true, false);
+    EXPECT_EQ(settings_key_capture_row(), kToggleArt);
+    frame(row.x + row.w - 4, field.y + 2, false, true);
+    EXPECT_EQ(settings_key_capture_row(), -1);
+    EXPECT_FLOAT_EQ(pending(kToggleArt), 117);
+    // The Screenshot row shows its fixed key and captures nothing.
+    EXPECT_FALSE(shown("setfield", kScreenshot));
+    EXPECT_TRUE(shown("setkeys", kScreenshot));
+    click("setaccept");
+    EXPECT_FALSE(settings_is_open());
+    EXPECT_EQ(function_key_binding(kKeyActionArt), 117u);
+    EXPECT_EQ(function_key_binding(kKeyActionDebugView), 119u);
+    // The next opening shows the stored keys, and no capture or message is left over.
+    open_on("hotkeys");
+    EXPECT_EQ(setting_value_text(kToggleArt), "F6");
+    EXPECT_EQ(settings_key_capture_row(), -1);
+    EXPECT_EQ(settings_key_message_row(), -1);
+}
+
+// The folder rows with a chooser of the test's own in zenity's place: a script that keeps its arguments and
+// prints the folder the test gives it, or cancels.
+class SettingsDialogFolders : public SettingsDialog {
+protected:
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        settings_dialog_hooks().folder_holds_classic_game = &folder_has_main_archive;
+        const std::string script                          = tmp_ / "chooser";
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << "printf '%s\\n' \"$@\" > '" << tmp_.path() << "args'\n"
+                              << "[ -f '" << tmp_.path() << "cancel' ] && { touch '" << tmp_.path()
+                              << "ended'; exit 1; }\n"
+                              << "cat '" << tmp_.path() << "answer'\n"
+                              << "touch '" << tmp_.path() << "ended'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        ::setenv("VANTRELL_FOLDER_DIALOG", script.c_str(), 1);
+    }
+    void TearDown() override {
+        // The last chooser's thread ends before the next test's state is set up.
+        wait_for([&] { return plat::folder_dialogs_open() == 0; });
+        ::unsetenv("VANTRELL_FOLDER_DIALOG");
+        SettingsDialog::TearDown();
+    }
+    bool ended() { return std::filesystem::exists(tmp_ / "ended"); }
+    // Frames until the condition holds, for at most 10 s.
+    bool wait_for(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            frame();
+        }
+        return true;
+    }
+    // Browse on the row; the chooser answers the folder ("" cancels) and the dialog's frames take the answer.
+    void browse(int32_t row, const std::string& answer) {
+        std::filesystem::remove(tmp_ / "ended");
+        std::filesystem::remove(tmp_ / "args");
+        std::filesystem::remove(tmp_ / "cancel");
+        if (answer.empty()) {
+            std::ofstream(tmp_ / "cancel") << "";
+        }
+        std::ofstream(tmp_ / "answer") << answer << "\n";
+        click("setbrowse", static_cast<uint32_t>(row));
+        ASSERT_TRUE(wait_for([&] { return ended() && plat::folder_dialogs_open() == 0; }))
+            << "the chooser never answered";
+        frame();
+    }
+    std::vector<std::string> chooser_arguments() {
+        std::ifstream            in(tmp_ / "args");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    std::string& folder(int32_t at) { return settings_dialog_state().pending_folder[at]; }
+    std::string  make_folder(const std::string& name) {
+         const std::string path = tmp_ / name;
+         std::filesystem::create_directories(path);
+         return path;
+    }
+
+    test_support::TempFolder tmp_;
+};
+
+TEST_F(SettingsDialogFolders, BrowseTakesAFolderOnlyWhenItHoldsWhatItsRowNeeds) {
+    const std::string classic = make_folder("classic");
+    std::ofstream(classic + "/MarrDat.mpq") << "x";  // without AshnDat.mpq: only the first is looked for
+    const std::string empty   = make_folder("empty");
+    const std::string install = make_folder("install");
+    std::string       error;
+    ASSERT_TRUE(fixture::write_casc_storage(install, fixture::small_vividset(), &error)) << error;
+    const std::string inside = make_folder("install/deeper/still");
+    const std::string mods   = make_folder("my mods");
+    const std::string no_classic =
+        "No classic Dunmarrow files there: its folder holds MarrDat.mpq and AshnDat.mpq.";
+    const std::string no_install = "No Dunmarrow: Vividset install there: its folder holds .build.info.";
+    open_on("vantrell");
+    pending(kGameFiles)               = 0;
+    const std::string opening_classic = folder(0);
+    const struct {
+        int32_t     row;
+        std::string answer;
+        int32_t     slot;
+        std::string taken;  // the pending folder after the answer; empty: unchanged
+        std::string message;
+    } cases[] = {
+        {kClassic, empty, 0, "", no_classic},
+        {kClassic, tmp_ / "not there", 0, "", "That folder is not there any more."},
+        {kClassic, classic, 0, classic, ""},
+        {kInstall, empty, 1, "", no_install},
+        {kInstall, inside, 1, install, ""},
+        {kInstall, inside + "/", 1, install, ""},
+        {kModsFolder, mods, 2, mods, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string before = folder(c.slot);
+        browse(c.row, c.answer);
+        EXPECT_EQ(folder(c.slot), c.taken.empty() ? before : c.taken) << c.answer;
+        EXPECT_EQ(settings_folder_message(c.slot), c.message) << c.answer;
+        // The chooser was asked for one folder, starting where the row's folder was.
+        const std::vector<std::string> args = chooser_arguments();
+        ASSERT_GE(args.size(), 2u) << c.answer;
+        EXPECT_EQ(args[0], "--file-selection");
+        EXPECT_EQ(args[1], "--directory");
+        const std::string start = before.empty() ? "" : "--filename=" + before + "/";
+        EXPECT_EQ(args.back().rfind("--filename=", 0) == 0 ? args.back() : "", start) << c.answer;
+    }
+    // A long path is shortened from the left and leaves Browse inside the well.
+    const std::string deep = make_folder("my mods/" + std::string(200, 'a') + "/" + std::string(200, 'b'));
+    browse(kModsFolder, deep);
+    ASSERT_EQ(folder(2), deep);
+    frame();
+    const PortLayoutBox well = box("setwell"), button = box("setbrowse", kModsFolder);
+    EXPECT_LE(button.x + button.w, well.x + well.w);
+    browse(kModsFolder, mods);
+    // The classic folder moved Game files to Classic; Accept stores the three folders.
+    EXPECT_EQ(pending(kGameFiles), 1);
+    // The install is put back before Accept: storing it opens the storage there, which stays open for the
+    // process.
+    folder(1) = settings_dialog_state().opening_folder[1];
+    click("setaccept");
+    std::string stored;
+    EXPECT_TRUE(settings_get_text("vantrell", "classic", stored));
+    EXPECT_EQ(stored, classic);
+    EXPECT_TRUE(settings_get_text("vantrell", "modsFolder", stored));
+    EXPECT_EQ(stored, mods);
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
+}
+
+TEST_F(SettingsDialogFolders, ACancelOrNoChooserChangesNothingAndTheMessagesClearAtTheOpening) {
+    const std::string empty = make_folder("empty");
+    open_on("vantrell");
+    folder(0) = empty;
+    browse(kClassic, tmp_ / "nowhere");
+    const std::string message = settings_folder_message(0);
+    ASSERT_FALSE(message.empty());
+    // A cancelled chooser leaves the field and the message as they were.
+    browse(kClassic, "");
+    frame();
+    EXPECT_EQ(folder(0), empty);
+    EXPECT_EQ(settings_folder_message(0), message);
+    // A later answer still reaches the row whose Browse was pressed last.
+    const std::string mods = make_folder("mods");
+    browse(kModsFolder, mods);
+    EXPECT_EQ(folder(2), mods);
+    EXPECT_EQ(folder(0), empty);
+    // With no chooser program Browse says so under the row.
+    ::setenv("VANTRELL_FOLDER_DIALOG", (tmp_ / "no such chooser").c_str(), 1);
+    click("setbrowse", kInstall);
+    EXPECT_EQ(settings_folder_message(1), "No folder dialog here: install zenity");
+    // The player data and settings file rows show where those are, and never browse.
+    EXPECT_EQ(setting_value_text(61), get_data_folder());
+    EXPECT_EQ(setting_value_text(69), settings_file_path());
+    settings_close();
+    open_on("vantrell");
+    EXPECT_TRUE(settings_folder_message(0).empty());
+    EXPECT_TRUE(settings_folder_message(1).empty());
+}
+
+TEST_F(SettingsDialogFolders, AnAnswerFromAnotherThreadIsTakenWholeByTheNextFrame) {
+    const std::string first = make_folder("first"), second = make_folder("second");
+    open_on("vantrell");
+    browse(kModsFolder, "");  // the mods row's Browse was pressed last
+    // Answers race the frames; each frame takes either nothing or one whole answer, and the last one wins.
+    std::atomic<bool> done{false};
+    std::thread       answers([&] {
+        for (int i = 0; i < 2000; ++i) {
+            folder_dialog_done(nullptr, (i % 2 == 0 ? first : second).c_str());
+            folder_dialog_done(nullptr, nullptr);  // a cancel between them changes nothing
+        }
+        done = true;
+    });
+    while (!done) {
+        frame();
+        const std::string now = folder(2);
+        EXPECT_TRUE(now.empty() || now == first || now == second) << now;
+    }
+    answers.join();
+    frame();
+    EXPECT_EQ(folder(2), second);
+}
+
+// The display rows over two monitors of the test's own, with the program's display hooks.
+class SettingsDialogDisplay : public SettingsDialog {
+protected:
+    void SetUp() override {
+        SettingsDialog::SetUp();
+        const SettingsDialogHooks mine = settings_dialog_hooks();
+        install_settings_dialog_hooks();
+        const SettingsDialogHooks program   = settings_dialog_hooks();
+        settings_dialog_hooks()             = mine;
+        SettingsDialogHooks& h              = settings_dialog_hooks();
+        h.opening_display                   = program.opening_display;
+        h.display_modes                     = program.display_modes;
+        h.display_apply                     = program.display_apply;  // no window here: nothing applies
+        h.display_save                      = program.display_save;
+        settings_hooks().saved_display_kind = [] {
+            return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
+        };
+        set_display_list(
+            {monitor("Lumen 27", true, 1920, 1080, 1040,
+                     {{1920, 1080}, {1680, 1050}, {1600, 900}, {1280, 720}, {640, 480}, {320, 200}}),
+             monitor("Side Screen", false, 1280, 1024, 984, {{1280, 1024}, {1024, 768}})});
+    }
+    void TearDown() override {
+        set_display_list({});
+        SettingsDialog::TearDown();
+    }
+    static DisplayFacts monitor(const char* name, bool primary, int w, int h, int usable_h,
+                                std::vector<std::pair<int, int>> modes) {
+        DisplayFacts d;
+        d.name          = name;
+        d.primary       = primary;
+        d.width         = w;
+        d.height        = h;
+        d.usable_width  = w;
+        d.usable_height = usable_h;
+        d.modes         = std::move(modes);
+        return d;
+    }
+    SettingsDisplayPick& display() { return settings_dialog_state().pending_display; }
+};
+
+TEST_F(SettingsDialogDisplay, ChoicesFollowTheKindAndTheClosestSizeOnTheSameMonitor) {
+    constexpr int32_t kMonitorRow = 12;
+    open_on("graphics");
+    ASSERT_EQ(pending(kDisplay), 2);  // nothing saved: borderless on the primary monitor at its desktop size
+    EXPECT_EQ(display().monitor, 0);
+    EXPECT_EQ(display().width, 1920);
+    const struct {
+        int32_t                  kind;
+        int32_t                  monitor, width, height;  // the pending display before
+        std::vector<std::string> words;
+        int32_t                  current;
+    } cases[] = {
+        {2, 0, 1920, 1080, {"Primary, 1920 \xc3\x97 1080", "Side Screen, 1280 \xc3\x97 1024"}, 0},
+        // A window must fit 1920 by 1040: Borderless's 1920 by 1080 moves to the closest area offered.
+        {0,
+         0,
+         1920,
+         1080,
+         {"Primary, 1600 \xc3\x97 900", "Primary, 1280 \xc3\x97 720", "Primary, 640 \xc3\x97 480",
+          "Side Screen, 1024 \xc3\x97 768"},
+         0},
+        {0, 1, 1280, 1024, {}, 3},
+        {1, 0, 1280, 720, {}, 3},
+        // A size on no monitor of the list: the first entry.
+        {1, 7, 1280, 720, {}, 0},
+    };
+    for (const auto& c : cases) {
+        pending(kDisplay)                    = static_cast<float>(c.kind);
+        display()                            = {"", c.monitor, false, c.width, c.height};
+        const SettingsDisplayChoices choices = display_mode_choices();
+        if (!c.words.empty()) {
+            EXPECT_EQ(choices.words, c.words) << c.kind;
+        }
+        ASSERT_EQ(choices.current, c.current) << c.kind << " " << c.width;
+        const SettingsDisplayPick& e = choices.entries[static_cast<size_t>(c.current)];
+        EXPECT_EQ(display().monitor, e.monitor);
+        EXPECT_EQ(display().width, e.width);
+        EXPECT_EQ(display().height, e.height);
+        EXPECT_EQ(display().name, e.name);
+    }
+    // The full-screen list keeps 1920 by 1080 and drops what is under 640 by 480.
+    pending(kDisplay)                 = 1;
+    const SettingsDisplayChoices full = display_mode_choices();
+    EXPECT_EQ(full.words.front(), "Primary, 1920 \xc3\x97 1080");
+    EXPECT_EQ(full.entries.size(), 7u);
+    // The row's drop-down chooses an entry: the other monitor.
+    pending(kDisplay) = 2;
+    frame();
+    click("setdrop", kMonitorRow);
+    click("setdropopt", 1);
+    EXPECT_EQ(display().monitor, 1);
+    EXPECT_EQ(display().name, "Side Screen");
+    // Restore Defaults puts the first monitor at its desktop size back.
+    pending(kDisplay) = 0;
+    frame();
+    key('R');
+    frame();
+    key('C');
+    EXPECT_EQ(pending(kDisplay), 2);
+    EXPECT_EQ(display().monitor, 0);
+    EXPECT_EQ(display().width, 1920);
+}
+
+TEST_F(SettingsDialogDisplay, AcceptSavesWhatCannotApplyAndConfirmsAnyChangeThatDoes) {
+    // No window: the display is saved at once and no box asks.
+    open_on("graphics");
+    pending(kDisplay) = 0;
+    frame();
+    click("setaccept");
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
+    std::string kind;
+    double      width = 0;
+    EXPECT_TRUE(settings_get_text("vantrell", "display", kind));
+    EXPECT_EQ(kind, "window");
+    EXPECT_TRUE(settings_get_number("vantrell", "width", width));
+    EXPECT_EQ(width, 1600);
+    // The next opening reads it back.
+    open_on("graphics");
+    EXPECT_EQ(pending(kDisplay), 0);
+    EXPECT_EQ(display().width, 1600);
+    // Only Monitor and resolution changed, with a window that takes it: the confirmation runs.
+    static int applied                    = 0;
+    applied                               = 0;
+    settings_dialog_hooks().display_apply = [](int32_t kind, const SettingsDisplayPick& pick) {
+        applied += kind == 0 && pick.width == 1280 ? 1 : 0;
+        return true;
+    };
+    click("setdrop", 12);
+    click("setdropopt", 1);
+    EXPECT_EQ(display().width, 1280);
+    click("setaccept");
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxDisplay);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // capture is kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ constexpr uint64_t kStepLimitMs = 90000;
 constexpr int32_t  kGameTimer   = 41;
 constexpr int32_t  kMusic       = 26;
 constexpr int32_t  kRenderer    = 13;
+constexpr int32_t  kToggleArt   = 48;
 
 class SettingsDialogShown : public test_support::ShownProgramTest {
 protected:
@@ -44,14 +46,20 @@ protected:
     // The element's box in the dialog laid out here at the window's size on that tab, over a fresh settings
     // store as the program's is.
     // With `drop` a row whose drop-down is opened by a click on its field first.
+    // With `theme` the Colour theme row's pending choice.
     PortLayoutBox dialog_box(int w, int h, const char* tab, const char* name, uint32_t index,
-                             int32_t drop = -1) {
+                             int32_t drop = -1, int32_t theme = -1) {
         test_support::TestSettingsStore settings;
         settings_dialog_reset();
         ui_layout_reset();
         font_load_all();
         theme_palette() = theme_designed_palette();
         settings_open(false, tab);
+        for (int32_t i = 0; theme >= 0 && i < kSettingRowCount; ++i) {
+            if (setting_row(i)->kind == kSettingKindTheme) {
+                settings_dialog_state().pending[i].value = static_cast<float>(theme);
+            }
+        }
         float px = -1, py = -1;
         for (int pass = 0; pass < 6; ++pass) {
             if (drop >= 0 && pass == 2) {
@@ -135,6 +143,22 @@ protected:
         return text.empty() ? -1 : std::atof(text.c_str());
     }
 
+    // The design area of a box of a window w by h wide, with a margin of a few pixels.
+    static test_support::DesignArea area_of(const PortLayoutBox& b, int w, int h) {
+        const float scale = std::min(static_cast<float>(w) / 1920.0f, static_cast<float>(h) / 1080.0f);
+        return {(b.x - 4 - static_cast<float>(w) / 2) / scale, (b.y - 4) / scale,
+                (b.x + b.w + 40 - static_cast<float>(w) / 2) / scale, (b.y + b.h + 4) / scale};
+    }
+    std::string stored_text(const char* key) {
+        const std::vector<uint8_t> out = test_support::command_output(
+            "jq -r '.vantrell." + std::string(key) + " // \"\"' '" + data_ + "settings.json'");
+        std::string text(out.begin(), out.end());
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        return text;
+    }
+
     test_support::ChildLeakCheckOff no_leak_check_;
 };
 
@@ -195,6 +219,64 @@ TEST_F(SettingsDialogShown, TabsShowAndAcceptWritesTheChangedSettingsOnce) {
     ASSERT_TRUE(wait_for("settings: restart offered for Renderer", kStepLimitMs)) << said();
     ASSERT_TRUE(step("restart-offer", {-430, 380, 430, 700})) << said();
     key("l");
+    EXPECT_FALSE(ended()) << said();
+}
+
+// Hotkeys: Toggle art's field clicked and F7 pressed binds it; Interface: Custom opens the theme editor,
+// "#204060" typed into Hex recolours the accent; one Accept stores both, and the home screen shows the new
+// colours.
+TEST_F(SettingsDialogShown, AKeyIsBoundAndACustomColourTypedThenAcceptStoresBoth) {
+    test_support::pin_lavapipe();
+    const std::string settings = R"({"vantrell": {"menus": 1}})";
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    start_program({});
+    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
+    const uint64_t after = plat::tick_count_ms() + 3000;
+    int            w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    ASSERT_TRUE(wait_for_capture(
+        "the home screen", test_support::test_output_path("settings-dialog-home-before.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture home   = last_;
+    const PortLayoutBox         art    = dialog_box(w, h, "hotkeys", "setfield", kToggleArt);
+    const PortLayoutBox         custom = dialog_box(w, h, "interface", "thopt", kThemeCustom);
+    const PortLayoutBox         hex    = dialog_box(w, h, "interface", "colentry", 1, -1, kThemeCustom);
+    const PortLayoutBox         accept = dialog_box(w, h, "game", "setaccept", 0);
+
+    open_settings("drop-menu");
+    ASSERT_TRUE(wait_for("settings: open on game", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("game-again", {-700, 60, 700, 1100})) << said();
+    key("h");
+    ASSERT_TRUE(step("hotkeys-again", {-300, 90, 700, 1050})) << said();
+    click_box(art);
+    ASSERT_TRUE(step("press-a-key", area_of(art, w, h))) << said();
+    key("F7");
+    ASSERT_TRUE(step("art-on-f7", area_of(art, w, h))) << said();
+    key("i");
+    ASSERT_TRUE(step("interface-again", {-300, 90, 700, 1050})) << said();
+    click_box(custom);
+    ASSERT_TRUE(step("theme-editor", {-300, 90, 700, 1050})) << said();
+    // Each key waits for the frame that shows the one before: keys of the click's own frame would reach the
+    // entry before the click gives it the focus.
+    click_box(hex);
+    ASSERT_TRUE(step("hex-focused", area_of(hex, w, h))) << said();
+    key("BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    ASSERT_TRUE(step("hex-emptied", area_of(hex, w, h))) << said();
+    key("numbersign 2 0 4 0 6 0");
+    ASSERT_TRUE(step("accent-204060", {-700, 60, 700, 1100})) << said();
+    key("Escape");  // ends the typing; the dialog stays
+    click_box(accept);
+    ASSERT_TRUE(wait_for("settings: accepted, changes applied", kStepLimitMs)) << said();
+    EXPECT_TRUE(wait_until([&] { return stored_number("keyArt") == 118; }, kStepLimitMs))
+        << test_support::read_text(data_ + "settings.json");
+    EXPECT_EQ(stored_text("themeCustomAccent"), "#204060")
+        << test_support::read_text(data_ + "settings.json");
+    EXPECT_EQ(stored_number("colourTheme"), kThemeCustom) << test_support::read_text(data_ + "settings.json");
+    // The home screen comes back in the new colours.
+    last_ = home;
+    ASSERT_TRUE(step("home-custom", {-960, 0, 960, 1080})) << said();
     EXPECT_FALSE(ended()) << said();
 }
 

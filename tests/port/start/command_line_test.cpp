@@ -1066,7 +1066,7 @@ TEST_F(CommandLine, EveryRefusalOfTheCommandLineSaysWhyOnOneLineWithItsCode) {
     EXPECT_NE(help.out.find("; 3 an option marked \"waits for\""), std::string::npos) << help.out;
     const std::vector<std::vector<std::string>> waiting = waiting_options(help.out);
     for (const char* name :
-         {"--trainer", "--control", "--join", "--crash-report", "--room", "--canvas", "--lab-worker"}) {
+         {"--trainer", "--control", "--join", "--crash-report", "--lan-copy", "--canvas", "--lab-worker"}) {
         EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [&](const auto& o) { return o[0] == name; }))
             << name << " is not marked in --help:\n"
             << help.out;

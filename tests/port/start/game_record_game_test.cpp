@@ -11,7 +11,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
-#include "engine/game/game_record_calls.h"
+#include "engine/game/game_events.h"
 #include "engine/map/mapload.h"
 #include "engine/net/PlayerResults.h"
 #include "platform/files.h"
@@ -238,7 +238,7 @@ TEST_F(GameRecordGame, AnOutTimeKeepsItsFirstStampAndTheLeaverTakesTheEndInforma
         }
         if (frame == 4) {
             *player_outcome_entry(2) = kOutcomeVictory;
-            game_record_calls.note_local_player_left();
+            game_progressed.raise({GameProgressed::Stage::local_player_left});
         }
     });
     ASSERT_TRUE(game.ready) << game.error;

@@ -21,6 +21,22 @@ TEST(Registrations, TheLayersStandInTheirOrderBeforeTheEntry) {
         uint32_t    flags;
     };
     const Want wanted[] = {{"subtitles", 250, kLayerOutsideGame}, {"trainer", 400, 0}, {"cursor", 900, 0}};
+    // The layers of facilities still to run stand in their places, off.
+    for (const Want& w : {Want{"marks", 150, 0}, Want{"labwatch", 450, kLayerHidesTimer},
+                          Want{"lanwatch", 500, 0}, Want{"lanstart", 650, kLayerOverFrontEnd}}) {
+        int found = 0;
+        for (int i = 0; i < layer_count(); ++i) {
+            if (std::string(layer_at(i)->name) == w.name) {
+                ++found;
+                EXPECT_EQ(layer_at(i)->order, w.order) << w.name;
+                EXPECT_EQ(layer_at(i)->flags, w.flags) << w.name;
+                if (w.order != 150) {
+                    EXPECT_FALSE(layer_at(i)->active()) << w.name;
+                }
+            }
+        }
+        EXPECT_EQ(found, 1) << w.name;
+    }
     std::vector<int> at;
     for (const Want& w : wanted) {
         int found = -1;

@@ -341,15 +341,18 @@ TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgra
     const std::string hashes = tmp_ / "hashes.txt";
     start_program({"--state-hashes", hashes});
 
-    // The front end's single-player exit, then the classic create-game screen, whose Enter starts the game.
+    // The front end's skirmish: Enter opens the demo folder and chooses its first map, the set-up page's
+    // Enter starts the game; each key pressed once the one before it was taken.
     ASSERT_TRUE(wait_for("vantrell_front.log", "front: frame 1: presented", kShowLimitMs)) << said();
     key("s");
     ASSERT_TRUE(wait_for("vantrell_front.log", "; chose 3\n", kStepLimitMs)) << said();
-    ASSERT_TRUE(wait_for("vantrell_startup.log", "the new front end's skirmish screen", kStepLimitMs))
-        << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "front: skirmish: ", kStepLimitMs)) << said();
     window_.clear();
-    for (int i = 0; i < 20 && !wait_for("vantrell_startup.log", "game rules: ", 2000); ++i) {
+    for (size_t taken = count_of(front_log(), "front: key "), i = 0; i < 3; ++i) {
         key("Return");
+        ASSERT_TRUE(wait_until([&] { return count_of(front_log(), "front: key ") > taken; }, kStepLimitMs))
+            << said();
+        ++taken;
     }
     ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: ", kStepLimitMs)) << said();
 

@@ -109,6 +109,19 @@ TEST(VideoChoices, ASavedChoiceFindsItsDisplay) {
     EXPECT_EQ(choice.width, 1920);
 }
 
+TEST(VideoChoices, AMonitorsLongNameIsCutBetweenCharacters) {
+    // 94 ASCII bytes, then a two-byte character that would end at the record's last byte, where the NUL goes.
+    const std::string name = std::string(94, 'a') + "\xc3\xa9" + "bc";
+    set_display_list({display(name.c_str(), true, 0, 1920, 1080, 1040)});
+    DisplayChoice rows[2];
+    ASSERT_EQ(list_display_modes(kDisplayBorderless, rows, 2), 1);
+    EXPECT_EQ(std::string(rows[0].name), std::string(94, 'a'));
+    set_display_list({display("Short", true, 0, 1920, 1080, 1040)});
+    ASSERT_EQ(list_display_modes(kDisplayBorderless, rows, 2), 1);
+    EXPECT_STREQ(rows[0].name, "Short");
+    set_display_list({});
+}
+
 TEST(VideoChoices, TheDefaultWindowIsTheLargestWholeScale) {
     EXPECT_EQ(default_window_scale(640, 480, 1920, 1080), 2) << "1,920 x 1,080 usable gives 1,280 x 960";
     EXPECT_EQ(default_window_scale(640, 480, 1920, 1440), 3);

@@ -1,0 +1,476 @@
+#include "port/room/port_room.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "port/base/port_launch_record.h"
+#include "port/base/port_start_hooks.h"
+#include "port/lan/port_lan_bytes.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_relay_protocol.h"
+#include "port/room/port_room_messages.h"
+#include "port/svc/svc_pages.h"
+#include "port/svc/svc_room.h"
+
+namespace {
+
+PortRoom& room_record() {
+    static PortRoom room;
+    return room;
+}
+
+uint64_t now_ms() {
+    return plat::tick_count_ms();
+}
+
+// A connection pending its first frame is kept this long.
+constexpr uint32_t kFirstFrameMs = 10000;
+
+// The counter after a name on a line of /proc/meminfo, in kB; 0 when the line is not there.
+uint64_t meminfo_kb(std::string_view meminfo, std::string_view name) {
+    size_t at = 0;
+    while (at < meminfo.size()) {
+        const size_t     end  = std::min(meminfo.find('\n', at), meminfo.size());
+        std::string_view line = meminfo.substr(at, end - at);
+        if (line.size() > name.size() && line.substr(0, name.size()) == name && line[name.size()] == ':') {
+            uint64_t value = 0;
+            for (char c : line.substr(name.size() + 1)) {
+                if (c >= '0' && c <= '9') {
+                    value = value * 10 + static_cast<uint64_t>(c - '0');
+                } else if (value != 0) {
+                    break;
+                }
+            }
+            return value;
+        }
+        at = end + 1;
+    }
+    return 0;
+}
+
+// A file of /proc, whose size reads 0 until it is read: in chunks, up to 1 MiB.
+std::string proc_text(const char* path) {
+    plat::InputFile in{std::string(path)};
+    std::string     text;
+    char            chunk[4096];
+    for (long long n = 0;
+         in.is_open() && text.size() < (1u << 20) && (n = in.read(chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// A device that leaves: gone from now on, removed at the end of the tick.
+void device_leaves(PortRoomDevice& device) {
+    device.gone           = true;
+    room_record().changed = true;
+}
+
+void send_ping(PortRoomDevice& device, uint64_t now) {
+    device.ping_sent_at = now;
+    room_device_send(device, room_bare_message("ping"));
+}
+
+void poll_link_device(PortRoomDevice& device, bool ping_pass, uint64_t now) {
+    uint8_t              type = 0;
+    std::vector<uint8_t> payload;
+    while (!device.gone && net_read_frame(device.connection, type, payload)) {
+        if (type == kRoomMessageFrame) {
+            room_dispatch_message(
+                device.id, std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+        }
+        // Feed blocks (34) wait for the room's feeds; every other type is dropped.
+    }
+    if (device.gone) {
+        return;
+    }
+    if (!net_is_open(device.connection)) {
+        device_leaves(device);
+    } else if (ping_pass) {
+        send_ping(device, now);
+    }
+}
+
+PortRoomDevice& make_device(int32_t connection, bool web, uint32_t address) {
+    PortRoom&       room   = room_record();
+    const uint32_t  number = room.next_device++;
+    PortRoomDevice& device = room.devices[number];
+    device.id              = number;
+    device.connection      = connection;
+    device.web             = web;
+    device.ip              = format_ipv4(address);
+    room.changed           = true;
+    return device;
+}
+
+void take_page_events() {
+    PortRoom& room = room_record();
+    for (PageServerEvent& event : page_server_events()) {
+        if (event.kind == kPageLogLine) {
+            log_printf(kRoomLog, "%s", event.text.c_str());
+            continue;
+        }
+        if (event.kind == kPageOpened) {
+            make_device(event.connection, true, event.address);
+            continue;
+        }
+        for (auto& [number, device] : room.devices) {
+            if (!device.gone && device.web && device.connection == event.connection) {
+                if (event.kind == kPageMessage) {
+                    room_dispatch_message(number, event.text);
+                } else if (event.kind == kPageClosed) {
+                    device_leaves(device);
+                }
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+PortRoom& the_room() {
+    return room_record();
+}
+
+void room_reset() {
+    room_record() = PortRoom{};
+}
+
+std::mt19937& room_random() {
+    static std::mt19937 random = [] {
+        uint32_t seed[8] = {};
+        if (!plat::system_random_bytes(seed, sizeof seed)) {
+            // The kernel's source did not answer: the clock still makes two runs differ.
+            seed[0] = static_cast<uint32_t>(plat::perf_counter());
+            seed[1] = plat::current_process_id();
+        }
+        std::seed_seq sequence(std::begin(seed), std::end(seed));
+        return std::mt19937(sequence);
+    }();
+    return random;
+}
+
+//======================================================================================================
+// Names
+//======================================================================================================
+std::string room_machine_name() {
+    const std::string name = host_name();
+    return name.empty() ? std::string("this machine") : name;
+}
+
+std::string room_name_of(std::string_view option, const RoomSettings& settings, std::string_view machine) {
+    if (!option.empty()) {
+        return std::string(option);
+    }
+    std::string name = room_setting_text(settings, "name", "");
+    return name.empty() ? std::string(machine) + "'s room" : name;
+}
+
+//======================================================================================================
+// The log, devices and matches
+//======================================================================================================
+void room_log(std::string_view kind, std::string_view text, const std::vector<uint32_t>& devices) {
+    PortRoom& room = room_record();
+    room.log.push_back(PortRoomLogEntry{now_ms(), std::string(kind), std::string(text), devices});
+    while (room.log.size() > static_cast<size_t>(kRoomLogEntries)) {
+        room.log.pop_front();
+    }
+    log_write_line(kRoomLog, text);
+    room.changed = true;
+}
+
+PortRoomDevice* room_device(uint32_t number) {
+    auto& devices = room_record().devices;
+    auto  it      = devices.find(number);
+    return it == devices.end() || it->second.gone ? nullptr : &it->second;
+}
+
+PortRoomMatch* room_match(uint32_t number) {
+    auto& matches = room_record().matches;
+    auto  it      = matches.find(number);
+    return it == matches.end() ? nullptr : &it->second;
+}
+
+void room_device_send(const PortRoomDevice& device, std::string_view text) {
+    if (device.web) {
+        page_server_send_text(device.connection, text);
+        return;
+    }
+    net_send_frame(device.connection, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
+                   text.size());
+}
+
+//======================================================================================================
+// Load
+//======================================================================================================
+void room_load_from(PortRoomLoad& load, std::string_view stat, std::string_view meminfo) {
+    // "cpu  user nice system idle iowait irq softirq steal ...": every field counts toward all the time,
+    // idle and iowait toward the idle time.
+    if (stat.substr(0, 4) == "cpu ") {
+        uint64_t fields[10] = {};
+        size_t   count      = 0;
+        size_t   at         = 4;
+        while (count < 10 && at < stat.size() && stat[at] != '\n') {
+            while (at < stat.size() && stat[at] == ' ') {
+                ++at;
+            }
+            if (at >= stat.size() || stat[at] < '0' || stat[at] > '9') {
+                break;
+            }
+            uint64_t value = 0;
+            while (at < stat.size() && stat[at] >= '0' && stat[at] <= '9') {
+                value = value * 10 + static_cast<uint64_t>(stat[at] - '0');
+                ++at;
+            }
+            fields[count++] = value;
+        }
+        if (count >= 4) {
+            // guest and guest_nice are counted in user and nice already.
+            uint64_t all = 0;
+            for (size_t i = 0; i < std::min<size_t>(count, 8); ++i) {
+                all += fields[i];
+            }
+            const uint64_t idle = fields[3] + fields[4];
+            if (load.have_reading && all > load.all && idle >= load.idle) {
+                const double idle_delta = static_cast<double>(idle - load.idle);
+                const double all_delta  = static_cast<double>(all - load.all);
+                load.busy_percent       = std::clamp((1.0 - idle_delta / all_delta) * 100.0, 0.0, 100.0);
+            }
+            load.idle         = idle;
+            load.all          = all;
+            load.have_reading = true;
+        }
+    }
+    const uint64_t total = meminfo_kb(meminfo, "MemTotal");
+    if (total != 0) {
+        const uint64_t available = std::min(meminfo_kb(meminfo, "MemAvailable"), total);
+        load.memory_total        = static_cast<double>(total) / 1024.0;
+        load.memory_used         = static_cast<double>(total - available) / 1024.0;
+    }
+}
+
+void room_measure_load() {
+    room_load_from(room_record().load, proc_text("/proc/stat"), proc_text("/proc/meminfo"));
+}
+
+//======================================================================================================
+// New connections
+//======================================================================================================
+void room_take_new_connections() {
+    PortRoom& room = room_record();
+    for (int32_t id = net_accept_lan(); id >= 0; id = net_accept_lan()) {
+        room.pending.push_back(id);
+    }
+    for (size_t i = 0; i < room.pending.size();) {
+        const int32_t        id   = room.pending[i];
+        uint8_t              type = 0;
+        std::vector<uint8_t> payload;
+        if (net_read_frame(id, type, payload)) {
+            room.pending.erase(room.pending.begin() + static_cast<long>(i));
+            if (type == kRoomMessageFrame) {
+                const PortRoomDevice& device = make_device(id, false, net_peer_address(id));
+                room_dispatch_message(
+                    device.id,
+                    std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+            } else if (type == kRelayJoin || type == kRelayCreate) {
+                // The room's matches make their relays when they start; until one has, no game number is
+                // a match's.
+                PortLanWriter w;
+                w.u32(kRelayRefusedCode).text("no such match");
+                net_send_frame(id, kRelayRefused, w.data());
+                net_close(id);
+            } else {
+                net_close(id);
+            }
+            continue;
+        }
+        if (net_is_open(id) && net_opened_within(id, kFirstFrameMs)) {
+            ++i;
+            continue;
+        }
+        room.pending.erase(room.pending.begin() + static_cast<long>(i));
+        net_close(id);
+    }
+}
+
+//======================================================================================================
+// The tick
+//======================================================================================================
+void room_poll_devices() {
+    PortRoom&      room      = room_record();
+    const uint64_t now       = now_ms();
+    const bool     ping_pass = now - room.last_ping >= kRoomPingMs;
+    if (ping_pass) {
+        room.last_ping = now;
+    }
+    for (auto& [number, device] : room.devices) {
+        if (device.gone) {
+            continue;
+        }
+        if (!device.web) {
+            poll_link_device(device, ping_pass, now);
+        } else if (ping_pass && !device.state.empty() && device.state != "refused") {
+            send_ping(device, now);
+        }
+    }
+    take_page_events();
+    for (auto it = room.devices.begin(); it != room.devices.end();) {
+        if (it->second.gone && it->second.state != "refused") {
+            if (!it->second.web) {
+                net_close(it->second.connection);
+            }
+            it = room.devices.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool room_push_due(const PortRoom& room, uint64_t now) {
+    const uint64_t since = now - room.last_push;
+    return (room.changed && since >= kRoomPushMs) || since >= kRoomSecondMs;
+}
+
+//======================================================================================================
+// room_main
+//======================================================================================================
+int room_start() {
+    PortRoom& room = room_record();
+    // 1. The options, and the start's time.
+    const LaunchOptions& options = get_launch_options();
+    room.started_at              = now_ms();
+    // 2. The sockets.
+    if (!net_startup()) {
+        return kRoomNoSockets;
+    }
+    // 3. to 8. The settings, the names, the key and password, the address.
+    const std::string settings_path = data_path(kRoomSettingsFile);
+    room.settings                   = read_room_settings(settings_path);
+    if (!room.settings.fault.empty()) {
+        // Whoever started the room hears it at once; the file is left for them to mend.
+        std::fprintf(stderr, "vantrell: %s does not read (%s); the room starts with no settings\n",
+                     settings_path.c_str(), room.settings.fault.c_str());
+        log_printf(kRoomLog, "%s does not read (%s); the room starts with no settings", settings_path.c_str(),
+                   room.settings.fault.c_str());
+    }
+    room.machine  = room_machine_name();
+    room.key      = options.room_key;
+    room.name     = room_name_of(options.room_name, room.settings, room.machine);
+    room.password = options.room_password.empty() ? room_make_password(room_random()) : options.room_password;
+    room.address  = format_ipv4(lan_local_address());
+    room.port     = lan_port();
+    // 9. The LAN port and discovery.
+    if (!net_listen_lan()) {
+        log_printf(kRoomLog, "cannot listen on port %d: another room or game has it", room.port);
+        net_shutdown();
+        return kRoomPortTaken;
+    }
+    // 10. The claim.
+    room.claimed = write_room_claim(data_path(kRoomClaimFile), plat::current_process_id(), room.key);
+    // 11. The page server and what it serves.
+    page_server_start();
+    room.page_port = page_server_port();
+    serve_room_fonts();
+    const auto game = plat::get_env("VANTRELL_GAME");
+    serve_game_files(room.settings, game ? *game : std::string());
+    // 12. and 13. The start line and the first entry.
+    log_printf(kRoomLog, "\"%s\" on %s, %s:%d, the page on %d%s", room.name.c_str(), room.machine.c_str(),
+               room.address.c_str(), room.port, room.page_port, room.key.empty() ? ", with no console" : "");
+    room_log("info", "The server started: " + room.name + ", on " + room.address + ".");
+    const uint64_t now = now_ms();
+    room.last_ping     = now;
+    room.last_push     = now;
+    room.last_second   = now;
+    return -1;
+}
+
+bool room_pass() {
+    PortRoom& room = room_record();
+    if (plat::stop_signal() != 0) {
+        room.stop = true;
+    }
+    if (room.stop) {
+        return false;
+    }
+    net_poll();
+    room_take_new_connections();
+    room_poll_devices();
+    // The match tick comes with the matches, which the console's commands make.
+    uint64_t now = now_ms();
+    if (now - room.last_second >= kRoomSecondMs) {
+        room.last_second = now;
+        update_discovery_answer();
+        room_measure_load();
+    }
+    if (room_push_due(room, now)) {
+        room.last_push = now;
+        room.changed   = false;
+        ++room.pushes;
+        for (auto& [number, device] : room.devices) {
+            if (!device.gone && device.state != "refused") {
+                if (const std::string text = room_full_json(number); !text.empty()) {
+                    room_device_send(device, text);
+                }
+            }
+        }
+    }
+    if (room.console_was_in && room.console_left_at != 0 && now - room.console_left_at > kConsoleGoneMs) {
+        log_printf(kRoomLog, "the console has been gone a minute; the room stops");
+        return false;
+    }
+    if (room.stop_after_last && std::none_of(room.matches.begin(), room.matches.end(), [](const auto& entry) {
+            return entry.second.state == "starting" || entry.second.state == "live";
+        })) {
+        return false;
+    }
+    net_wait(static_cast<int32_t>(kRoomWaitMs));
+    return true;
+}
+
+int room_stop() {
+    PortRoom& room = room_record();
+    // 1. and 2. The matches end and their copies and seat processes with them: none runs while matches are
+    // not made.
+    // 3. and 4. Every device hears that the room closes, and what is queued goes out.
+    const std::string closed = room_bare_message("closed");
+    for (auto& [number, device] : room.devices) {
+        if (!device.gone) {
+            room_device_send(device, closed);
+        }
+    }
+    net_poll();
+    // The devices read "closed" before the link layer goes: what a poll could not send yet gets a few more.
+    for (int i = 0; i < 100; ++i) {
+        bool queued = false;
+        for (const auto& [number, device] : room.devices) {
+            queued = queued || (!device.web && net_unsent_bytes(device.connection) != 0);
+        }
+        if (!queued) {
+            break;
+        }
+        net_wait(static_cast<int32_t>(kRoomWaitMs));
+        net_poll();
+    }
+    // 5. The claim, when it is this process's.
+    remove_room_claim(data_path(kRoomClaimFile), plat::current_process_id(), room.key);
+    // 6. The end.
+    log_printf(kRoomLog, "stopped");
+    page_server_stop();
+    net_shutdown();
+    return kRoomStopped;
+}
+
+int room_main() {
+    if (const int code = room_start(); code >= 0) {
+        return code;
+    }
+    while (room_pass()) {
+    }
+    return room_stop();
+}

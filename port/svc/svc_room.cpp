@@ -1,0 +1,27 @@
+#include "port/svc/svc_room.h"
+
+#include "engine/svc/svc_missing.h"
+#include "port/base/port_json.h"
+#include "port/base/port_lan_logs.h"
+
+void room_dispatch_message(uint32_t device, std::string_view text) {
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the admission of room devices");
+    PortJson          message;
+    const bool        read = json_parse(text, message);
+    const PortJson&   t    = json_member(message, "t");
+    const std::string type = read && t.kind == kJsonString ? t.text : std::string();
+    // Quoted as JSON, so that a type holding a line break cannot forge a line of the log.
+    log_printf(kRoomLog, "device %u sent %s; it is ignored: the admission of devices is not built yet",
+               device,
+               json_quote(type).c_str());  // NOT_BUILT(25)
+}
+
+std::string room_full_json(uint32_t device) {
+    (void)device;
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's state documents");
+    return {};
+}
+
+void update_discovery_answer() {
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's discovery answer");
+}

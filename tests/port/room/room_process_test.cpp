@@ -1,0 +1,237 @@
+// The room server as the program runs it: `vantrell --room` as a child on a loopback port of the test's,
+// with a framed client of the test's own that connects to it, and the stop by SIGTERM.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "port/base/port_json.h"
+#include "port/lan/port_link.h"
+#include "port/room/port_room_messages.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/child_wait.h"
+#include "tests/support/installed_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using test_support::file_text;
+
+// Waits for the condition, a tenth of a second at a time, up to the deadline; whether it held.
+bool wait_for(const std::function<bool()>& done, int seconds = 60) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        plat::sleep_ms(100);
+    }
+    return true;
+}
+
+class RoomProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        net_startup();
+        port_ = lan_test::free_port();
+    }
+    void TearDown() override {
+        for (pid_t pid : running_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        net_shutdown();
+    }
+
+    std::string data() const { return tmp_.path() + "/data/"; }
+    std::string log() const { return file_text(data() + "vantrell_lan.log"); }
+    std::string out_file(int n) const { return tmp_.path() + "/out" + std::to_string(n); }
+
+    // Starts the room with these words after --room and these variables; its output in files of its own.
+    pid_t start(const std::vector<std::string>& words, const std::vector<std::string>& env = {}) {
+        const int   n   = starts_++;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int out = ::open(out_file(n).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            const std::string port = std::to_string(port_);
+            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+            ::unsetenv("VANTRELL_ROOM_KEY");
+            ::unsetenv("VANTRELL_ROOM_PASSWORD");
+            for (const std::string& pair : env) {
+                const size_t at = pair.find('=');
+                ::setenv(pair.substr(0, at).c_str(), pair.substr(at + 1).c_str(), 1);
+            }
+            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data", data(), "--room"};
+            args.insert(args.end(), words.begin(), words.end());
+            std::vector<char*> argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        running_.push_back(pid);
+        return pid;
+    }
+
+    // The room's exit code once it ended; -1 when it did not end by itself.
+    int finish(pid_t pid) {
+        const int code = test_support::child_exit_code(pid, {data() + "vantrell_lan.log"}, 60);
+        running_.erase(std::remove(running_.begin(), running_.end(), pid), running_.end());
+        return code;
+    }
+
+    bool started() {
+        return wait_for([&] { return log().find("room: The server started: ") != std::string::npos; });
+    }
+
+    // The next room message on the connection that is not a ping, waiting up to the deadline.
+    std::string next_message(int32_t id, int seconds = 30) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            lan_test::Frame f = lan_test::next_frame(id, 200);
+            if (f.type == kRoomMessageFrame) {
+                std::string text(f.payload.begin(), f.payload.end());
+                if (text != room_bare_message("ping")) {
+                    return text;
+                }
+                pings_++;
+            }
+        }
+        return {};
+    }
+
+    test_support::TempFolder tmp_;
+    uint16_t                 port_   = 0;
+    int                      starts_ = 0;
+    int                      pings_  = 0;
+    std::vector<pid_t>       running_;
+};
+
+TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
+    const pid_t room = start({"--room-key", "k", "--room-name", "Ember Den"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const std::string first_log = log();
+    EXPECT_NE(first_log.find("room: \"Ember Den\" on "), std::string::npos) << first_log;
+    EXPECT_NE(first_log.find(", 127.0.0.1:" + std::to_string(port_) + ", the page on 0\n"), std::string::npos)
+        << first_log;
+    EXPECT_NE(first_log.find("room: The server started: Ember Den, on 127.0.0.1.\n"), std::string::npos);
+    // The claim: this room's pid and key, for its owner's eyes only.
+    const std::string claim_path = data() + "lan_room.json";
+    EXPECT_EQ(file_text(claim_path), "{\"pid\":" + std::to_string(room) + ",\"key\":\"k\"}\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(claim_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A device: its first message makes it one, and the room pings it from then on.
+    const int32_t client = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(client, 0);
+    const std::string hello = R"({"t":"hello","name":"Mirelle","password":"secret-word-11"})";
+    net_send_frame(client, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
+    lan_test::Frame ping;
+    ASSERT_TRUE(lan_test::poll_until([&] { return net_read_frame(client, ping.type, ping.payload); }, 30000));
+    EXPECT_EQ(ping.type, kRoomMessageFrame);
+    EXPECT_EQ(std::string(ping.payload.begin(), ping.payload.end()), room_bare_message("ping"));
+    EXPECT_NE(log().find("room: device 1 sent \"hello\""), std::string::npos) << log();
+    // What a device typed as its password never reaches the log.
+    EXPECT_EQ(log().find("secret-word-11"), std::string::npos);
+
+    // A second room on the same port ends at once, and leaves the first one's claim alone.
+    const pid_t second = start({"--room-key", "other"});
+    EXPECT_EQ(finish(second), 2) << file_text(out_file(1));
+    EXPECT_NE(log().find("room: cannot listen on port " + std::to_string(port_) +
+                         ": another room or game has it\n"),
+              std::string::npos);
+    EXPECT_EQ(file_text(claim_path), "{\"pid\":" + std::to_string(room) + ",\"key\":\"k\"}\n");
+
+    // The stop: the device hears that the room closes, the claim goes, the log says so.
+    ASSERT_EQ(::kill(room, SIGTERM), 0);
+    EXPECT_EQ(next_message(client), room_bare_message("closed"));
+    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    EXPECT_FALSE(plat::file_exists(claim_path));
+    const std::string end_log = log();
+    EXPECT_EQ(end_log.substr(end_log.size() - std::string("room: stopped\n").size()), "room: stopped\n");
+    net_close(client);
+}
+
+TEST_F(RoomProcess, ARoomWithoutAKeyHasNoConsoleAndWritesNoClaim) {
+    const pid_t room = start({});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    EXPECT_NE(log().find(", the page on 0, with no console\n"), std::string::npos) << log();
+    // Named after the machine, with no name given or set.
+    EXPECT_NE(log().find("'s room\" on "), std::string::npos) << log();
+    EXPECT_FALSE(plat::file_exists(data() + "lan_room.json"));
+    ASSERT_EQ(::kill(room, SIGINT), 0);
+    EXPECT_EQ(finish(room), 0);
+    EXPECT_NE(log().find("room: stopped\n"), std::string::npos);
+}
+
+TEST_F(RoomProcess, TheKeyFromTheEnvironmentIsClaimedWhateverItHolds) {
+    const std::string key  = "quote\"back\\slash";
+    const pid_t       room = start({}, {"VANTRELL_ROOM_KEY=" + key});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    PortJson claim;
+    ASSERT_TRUE(json_parse(file_text(data() + "lan_room.json"), claim))
+        << file_text(data() + "lan_room.json");
+    EXPECT_EQ(json_string_or(json_member(claim, "key"), ""), key);
+    EXPECT_EQ(json_number_or(json_member(claim, "pid"), 0), static_cast<double>(room));
+    EXPECT_EQ(log().find(key), std::string::npos) << "the key is in the log";
+    ::kill(room, SIGTERM);
+    EXPECT_EQ(finish(room), 0);
+    EXPECT_FALSE(plat::file_exists(data() + "lan_room.json"));
+}
+
+TEST_F(RoomProcess, BrokenSettingsAreSaidOnStandardErrorAndTheRoomStartsWithoutThem) {
+    ASSERT_TRUE(plat::create_directories(data()));
+    const std::string broken = "[1, 2";
+    ASSERT_TRUE(plat::write_file_atomic(data() + "lanroom.json", broken));
+    const pid_t room = start({"--room-key", "k"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    EXPECT_NE(file_text(out_file(0)).find("lanroom.json"), std::string::npos) << file_text(out_file(0));
+    EXPECT_NE(log().find("'s room\" on "), std::string::npos) << log();
+    ::kill(room, SIGTERM);
+    EXPECT_EQ(finish(room), 0);
+    // Nothing is lost: the file stays as it was for its owner to mend.
+    EXPECT_EQ(file_text(data() + "lanroom.json"), broken);
+}
+
+TEST_F(RoomProcess, AJoinForAMatchThatIsNotThereIsRefusedAndOtherFirstFramesAreClosed) {
+    const pid_t room = start({"--room-key", "k"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const int32_t join = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(join, 0);
+    const std::vector<uint8_t> request(40, 0);
+    net_send_frame(join, 1, request);
+    const lan_test::Frame refused = lan_test::next_frame(join, 30000);
+    EXPECT_EQ(refused.type, 3);
+    ASSERT_GE(refused.payload.size(), 4u);
+    EXPECT_EQ(std::string(refused.payload.begin() + 4, refused.payload.end()),
+              std::string("no such match\0", 14));
+    EXPECT_TRUE(lan_test::poll_until([&] { return !net_is_open(join); }, 30000));
+
+    const int32_t other = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(other, 0);
+    net_send_frame(other, 9, request);
+    EXPECT_TRUE(lan_test::poll_until([&] { return !net_is_open(other); }, 30000));
+    ::kill(room, SIGTERM);
+    EXPECT_EQ(finish(room), 0);
+    net_close(join);
+    net_close(other);
+}
+
+}  // namespace
