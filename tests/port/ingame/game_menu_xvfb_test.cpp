@@ -104,10 +104,12 @@ TEST_F(GameMenuShown, OpenedBySwitchWalkedByKeysSavedLoadedAndQuitBackToTheMenus
     ASSERT_TRUE(wait_for("front: frame 1: presented", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for("game menu: menu opened (VANTRELL_GAME_MENU_OPEN)\n", 1, kShowLimitMs)) << said();
+    // A skirmish from the set-up page is held for its countdown, which animates over the picture.
+    ASSERT_TRUE(wait_for("intro: the game goes after ", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for_capture("the opened menu", tmp_ / "gamemenu_opened.png", 60, &any_picture,
                                  std::chrono::milliseconds(0), [this] { return said(); }));
-    // The clock as it stands a second after the menu opened: a frame the game drew just before its pause
-    // may still have been on its way to the window at the first capture.
+    // The clock as it stands a second after the countdown: a frame the game drew just before its pause may
+    // still have been on its way to the window at the first capture.
     const uint64_t opened = plat::tick_count_ms();
     ASSERT_TRUE(wait_for_capture(
         "the paused game", tmp_ / "gamemenu_paused.png", 30,

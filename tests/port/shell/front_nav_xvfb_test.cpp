@@ -201,7 +201,9 @@ TEST_F(FrontNavShown, SkirmishByKeysFromTheMapPageToAGameAndBackThenQuit) {
         std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_FALSE(ended());
 
-    // Its menu's quit: the game ends and the skirmish screen comes back on its set-up page
+    // Its menu's quit, once the countdown that holds the game's input is over: the game ends and the
+    // skirmish screen comes back on its set-up page
+    ASSERT_TRUE(wait_for("vantrell_front.log", "intro: the game goes after ", 1, kShowLimitMs)) << said();
     for (const auto& [name, said_line] :
          {std::pair{"F10", "game menu: menu opened\n"}, std::pair{"e", "game menu: end shown\n"},
           std::pair{"q", "game menu: quit shown\n"}, std::pair{"q", "game menu: closed\n"}}) {

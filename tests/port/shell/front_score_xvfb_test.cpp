@@ -88,6 +88,8 @@ TEST_F(FrontScoreShown, TheDemoGameEndsOnTheScoreScreenWithItsRecord) {
     ASSERT_TRUE(wait_for("front: frame 1: presented", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for("game menu: menu opened (VANTRELL_GAME_MENU_OPEN)\n", 1, kShowLimitMs)) << said();
+    // The countdown holds the game's input until the game goes.
+    ASSERT_TRUE(wait_for("intro: the game goes after ", 1, kShowLimitMs)) << said();
     // E, Q and the question's Q: the local player leaves; the game ends on the new score screen.
     ASSERT_NO_FATAL_FAILURE(press("e", "game menu: end shown\n", 1));
     ASSERT_NO_FATAL_FAILURE(press("q", "game menu: quit shown\n", 1));

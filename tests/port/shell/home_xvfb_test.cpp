@@ -190,6 +190,8 @@ TEST_F(HomeShown, OpensOnHomeAndSkirmishLeadsToAGameAndBack) {
         [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) >= 200; },
         std::chrono::milliseconds(0), [this] { return said(); }));
 
+    // The countdown holds the game's input until the game goes.
+    ASSERT_TRUE(wait_for("intro: the game goes after ", 1, kShowLimitMs)) << said();
     // F10, End Mission, Quit Mission, Quit to the main menu.
     key("F10");
     ASSERT_TRUE(wait_changed("game-menu", test_support::Picture(last_)));
