@@ -4,6 +4,7 @@
 // frame's pace still catches every beat.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ TEST_F(IntroShown, ASkirmishFromTheSetUpPageCountsThreeBeatsOverItsPictureThenPl
     // Every capture that differs clearly from the last one kept is a new picture of the countdown; the
     // beats (three digits, each growing and fading) give several before the game goes.
     std::vector<test_support::Picture> kept;
-    const uint64_t                     give_up = plat::tick_count_ms() + kShowLimitMs;
+    const uint64_t                     held_at = plat::tick_count_ms();
+    const uint64_t                     give_up = held_at + kShowLimitMs;
     while (!logged("intro: the game goes after ") && !ended() && plat::tick_count_ms() < give_up) {
         test_support::Picture p =
             capture(test_support::test_output_path("intro-beat-" + std::to_string(kept.size()) + ".png"));
@@ -55,12 +57,14 @@ TEST_F(IntroShown, ASkirmishFromTheSetUpPageCountsThreeBeatsOverItsPictureThenPl
     }
     ASSERT_TRUE(logged("intro: the game goes after ")) << said();
     EXPECT_GE(kept.size(), 3u) << "the beats' pictures caught";
-    // Held four times as long: the three beats take about 19 s of real time.
-    const std::string log = front_log();
+    // Held four times as long: the beats take about 19 s of real time, the countdown's own 4.9 s on its
+    // slowed clock.
+    const uint64_t    went = plat::tick_count_ms() - held_at;
+    const std::string log  = front_log();
     const size_t      at =
         log.find("intro: the game goes after ") + std::string("intro: the game goes after ").size();
-    const double held = std::atof(log.c_str() + at);
-    EXPECT_GT(held, 12.0) << log.substr(at, 20);
+    EXPECT_GT(went, 12000u) << log.substr(at, 20);
+    EXPECT_NEAR(std::atof(log.c_str() + at), 4.9, 0.3) << log.substr(at, 20);
 
     // The game goes on: its picture keeps changing after the countdown.
     ASSERT_FALSE(kept.empty());

@@ -339,21 +339,10 @@ TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgra
     ::setenv("VANTRELL_FRONT", "1", 1);
     ::setenv("VANTRELL_MOTION_SLOW", kSlow, 1);
     const std::string hashes = tmp_ / "hashes.txt";
-    start_program({"--state-hashes", hashes});
-
-    // The front end's skirmish: Enter opens the demo folder and chooses its first map, the set-up page's
-    // Enter starts the game; each key pressed once the one before it was taken.
-    ASSERT_TRUE(wait_for("vantrell_front.log", "front: frame 1: presented", kShowLimitMs)) << said();
-    key("s");
-    ASSERT_TRUE(wait_for("vantrell_front.log", "; chose 3\n", kStepLimitMs)) << said();
-    ASSERT_TRUE(wait_for("vantrell_front.log", "front: skirmish: ", kStepLimitMs)) << said();
-    window_.clear();
-    for (size_t taken = count_of(front_log(), "front: key "), i = 0; i < 3; ++i) {
-        key("Return");
-        ASSERT_TRUE(wait_until([&] { return count_of(front_log(), "front: key ") > taken; }, kStepLimitMs))
-            << said();
-        ++taken;
-    }
+    // The game named on the command line reveals its picture; a skirmish from the front end's set-up page is
+    // held for its countdown instead.
+    start_program(
+        {"--state-hashes", hashes, "--seed", "5", "--map", install_ + "/maps/demo/(2)Fen Crossing.kxm"});
     ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: ", kStepLimitMs)) << said();
 
     // The reveal: the picture grows out of black, at 86 % of the window at first.
@@ -363,7 +352,7 @@ TEST_F(MotionRevealProgram, KeysReachTheGameDuringTheRevealAndAltF4EndsTheProgra
     key("F10");
     ASSERT_TRUE(wait_for("vantrell_front.log", "game menu: menu opened\n", kStepLimitMs)) << said();
     key("s");
-    ASSERT_TRUE(wait_for("vantrell_front.log", "load game: 0 saves of Wren", kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "load game: 0 saves of ", kStepLimitMs)) << said();
     ASSERT_TRUE(wait_for_capture("the reveal still on its way", tmp_ / "reveal_program_answered.png", 10,
                                  &on_its_way, std::chrono::milliseconds(0), [this] { return said(); }))
         << "the keys were answered after the reveal";
