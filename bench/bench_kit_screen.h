@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bench/bench_reference.h"
 #include "port/front/port_ui_kit.h"
 
 namespace bench_support {
@@ -44,6 +45,28 @@ inline void kit_screen_pass(int32_t width, int32_t height) {
     kit_screen_of_300();
     ui_close();
     ui_end_layout();
+}
+
+// time_passes_beside_kit: each iteration times `per_iteration` passes of a screen (`pass`) beside as many
+// passes of the reference screen at width x height; the screen's passes counted into `passes`.
+template <class Pass>
+void time_passes_beside_kit(benchmark::State& state, PairTimes& times, int64_t& passes, int32_t width,
+                            int32_t height, Pass&& pass, int32_t per_iteration = 30) {
+    for (auto _ : state) {
+        time_pair(
+            state, times,
+            [&] {
+                for (int32_t i = 0; i < per_iteration; ++i) {
+                    pass();
+                }
+            },
+            [&] {
+                for (int32_t i = 0; i < per_iteration; ++i) {
+                    kit_screen_pass(width, height);
+                }
+            });
+        passes += per_iteration;
+    }
 }
 
 }  // namespace bench_support

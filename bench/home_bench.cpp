@@ -77,23 +77,8 @@ bool home_gpu_ready(benchmark::State& state, HomeGpuFrame* frame) {
 void BM_HomeFrameCpu(benchmark::State& state) {
     home_ready();
     bench_support::PairTimes times;
-    constexpr int32_t        kPasses = 30;
-    int64_t                  passes  = 0;
-    for (auto _ : state) {
-        bench_support::time_pair(
-            state, times,
-            [&] {
-                for (int32_t i = 0; i < kPasses; ++i) {
-                    home_pass();
-                }
-            },
-            [&] {
-                for (int32_t i = 0; i < kPasses; ++i) {
-                    bench_support::kit_screen_pass(kW, kH);
-                }
-            });
-        passes += kPasses;
-    }
+    int64_t                  passes = 0;
+    bench_support::time_passes_beside_kit(state, times, passes, kW, kH, [] { home_pass(); });
     int32_t items = 0;
     home_pass();
     draw_items(&items);

@@ -83,23 +83,8 @@ BENCHMARK(BM_IntroPicturesCpu)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_IntroFrameCpu(benchmark::State& state) {
     prepare_countdown();
     bench_support::PairTimes times;
-    constexpr int32_t        kPasses = 30;
-    int64_t                  passes  = 0;
-    for (auto _ : state) {
-        bench_support::time_pair(
-            state, times,
-            [&] {
-                for (int32_t i = 0; i < kPasses; ++i) {
-                    countdown_pass();
-                }
-            },
-            [&] {
-                for (int32_t i = 0; i < kPasses; ++i) {
-                    bench_support::kit_screen_pass(kW, kH);
-                }
-            });
-        passes += kPasses;
-    }
+    int64_t                  passes = 0;
+    bench_support::time_passes_beside_kit(state, times, passes, kW, kH, [] { countdown_pass(); });
     int32_t items = 0;
     countdown_pass();
     draw_items(&items);
