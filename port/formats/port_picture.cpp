@@ -2,7 +2,9 @@
 
 #include <webp/decode.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -26,6 +28,40 @@
 namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+uint32_t read_be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// A PNG's image data chunks that hold nothing carry no pixels, but the decoder copies a first empty one
+// into a buffer it has not made yet (a null pointer, undefined even for no bytes). The copy left without
+// them decodes to the same picture; false (nothing copied) when the file has none. Chunks from one that
+// runs past the file's end on are copied as they stand, for the decoder to refuse.
+bool without_empty_image_chunks(const uint8_t* bytes, uint64_t length, std::vector<uint8_t>& out) {
+    if (length < 8) {
+        return false;
+    }
+    bool     dropped = false;
+    uint64_t at      = 8;
+    out.assign(bytes, bytes + 8);
+    while (at + 12 <= length) {
+        const uint64_t size = read_be32(bytes + at);
+        if (size > length - at - 12) {
+            break;  // the rest as it stands: the decoder refuses the chunk that does not fit when it comes
+        }
+        if (size == 0 && std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
+            dropped = true;
+        } else {
+            out.insert(out.end(), bytes + at, bytes + at + 12 + size);
+        }
+        at += 12 + size;
+    }
+    if (!dropped) {
+        return false;
+    }
+    out.insert(out.end(), bytes + at, bytes + length);
+    return true;
+}
 
 bool ends_with_lowered(const std::string& name, const char* suffix) {
     const size_t n = std::strlen(suffix);
@@ -139,6 +175,11 @@ bool decode_picture(const uint8_t* bytes, uint64_t length, const std::string& na
     }
     if (!picture_info(bytes, length, name, width, height, error)) {
         return false;
+    }
+    std::vector<uint8_t> kept;
+    if (kind == kPicturePng && without_empty_image_chunks(bytes, length, kept)) {
+        bytes  = kept.data();
+        length = kept.size();
     }
     int      w = 0, h = 0, channels = 0;
     uint8_t* decoded = stbi_load_from_memory(bytes, static_cast<int>(length), &w, &h, &channels, 4);

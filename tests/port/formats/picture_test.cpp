@@ -96,6 +96,36 @@ TEST(PictureDecoding, MatchesWhatImageMagickReads) {
     EXPECT_TRUE(pixels.empty());
 }
 
+// An empty image data chunk carries no pixels: one before the real ones (a valid file) decodes to the same
+// picture, and the chunks' lengths are held to the file.
+TEST(PictureDecoding, AnEmptyImageChunkChangesNothing) {
+    test_support::TempFolder tmp;
+    command_output("convert -size 9x7 gradient:red-blue " + tmp / "g.png");
+    const std::vector<uint8_t> plain = read_all(tmp / "g.png");
+    ASSERT_GT(plain.size(), 33u);
+    // After the signature (8) and the header chunk (25): an IDAT of no bytes with its CRC.
+    std::vector<uint8_t> empty(plain.begin(), plain.begin() + 33);
+    const uint8_t        chunk[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+    const uint32_t       crc      = static_cast<uint32_t>(crc32(0, chunk + 4, 4));
+    empty.insert(empty.end(), chunk, chunk + 8);
+    for (int k = 3; k >= 0; --k) {
+        empty.push_back(static_cast<uint8_t>(crc >> (8 * k)));
+    }
+    empty.insert(empty.end(), plain.begin() + 33, plain.end());
+    std::vector<uint8_t> a, b;
+    int32_t              aw = 0, ah = 0, bw = 0, bh = 0;
+    std::string          error;
+    ASSERT_TRUE(decode_picture(plain.data(), plain.size(), "g.png", a, aw, ah, error)) << error;
+    ASSERT_TRUE(decode_picture(empty.data(), empty.size(), "g.png", b, bw, bh, error)) << error;
+    EXPECT_EQ(bw, aw);
+    EXPECT_EQ(bh, ah);
+    EXPECT_EQ(b, a);
+    // A chunk claiming more bytes than the file holds is the decoder's to refuse, as before.
+    std::vector<uint8_t> cut = empty;
+    cut[33 + 3]              = 0x7F;
+    EXPECT_FALSE(decode_picture(cut.data(), cut.size(), "g.png", b, bw, bh, error));
+}
+
 TEST(PictureDecoding, KindsAndTheirErrors) {
     const std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
     const std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0};
