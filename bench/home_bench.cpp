@@ -96,37 +96,11 @@ void BM_HomeFrameGpu(benchmark::State& state) {
     if (!home_gpu_ready(state, &home)) {
         return;
     }
-    const std::vector<PortDrawItem>& items  = home.items;
-    const PlanetParams&              planet = home.planet;
-    const float                      scale  = home.scale;
-    const int32_t                    count  = static_cast<int32_t>(items.size());
-    int32_t                          dw = 0, dh = 0;
-    if (!begin_front_frame(kW, kH, &dw, &dh)) {
-        state.SkipWithError(front_gpu_status());
+    if (!bench_support::time_front_frame(state, home.items, home.planet, home.scale, kW, kH,
+                                         "planet_alone")) {
         stop_gpu_presenter();
         return;
     }
-    draw_front_frame(dw, dh, planet, scale, items.data(), count, nullptr);
-    bench_support::PairTimes times;
-    for (auto _ : state) {
-        bench_support::time_pair(
-            state, times,
-            [&] {
-                begin_front_frame(kW, kH, &dw, &dh);
-                draw_front_frame(dw, dh, planet, scale, items.data(), count, nullptr);
-                plat::gpu::wait_for_idle(presenter_device());
-            },
-            [&] {
-                begin_front_frame(kW, kH, &dw, &dh);
-                draw_front_frame(dw, dh, planet, scale, nullptr, 0, nullptr);
-                plat::gpu::wait_for_idle(presenter_device());
-            });
-    }
-    const double frame_seconds        = times.ours / static_cast<double>(state.iterations());
-    state.counters["share_of_period"] = frame_seconds * 60.0;
-    state.counters["frame_ms"]        = frame_seconds * 1000.0;
-    state.counters["items"]           = count;
-    bench_support::report_time(state, times, "planet_alone");
     stop_gpu_presenter();
     front_shell_reset();
 }

@@ -108,34 +108,11 @@ void BM_IntroFrameGpu(benchmark::State& state) {
     const std::vector<PortDrawItem> items(first, first + count);
     PlanetParams                    planet;
     front_world_params(kW, kH, &planet);
-    const float scale = front_planet_scale(kH, 1, 1);
-    int32_t     dw = 0, dh = 0;
-    if (!begin_front_frame(kW, kH, &dw, &dh)) {
-        state.SkipWithError(front_gpu_status());
+    if (!bench_support::time_front_frame(state, items, planet, front_planet_scale(kH, 1, 1), kW, kH,
+                                         "no_items")) {
         stop_gpu_presenter();
         return;
     }
-    draw_front_frame(dw, dh, planet, scale, items.data(), count, nullptr);
-    bench_support::PairTimes times;
-    for (auto _ : state) {
-        bench_support::time_pair(
-            state, times,
-            [&] {
-                begin_front_frame(kW, kH, &dw, &dh);
-                draw_front_frame(dw, dh, planet, scale, items.data(), count, nullptr);
-                plat::gpu::wait_for_idle(presenter_device());
-            },
-            [&] {
-                begin_front_frame(kW, kH, &dw, &dh);
-                draw_front_frame(dw, dh, planet, scale, nullptr, 0, nullptr);
-                plat::gpu::wait_for_idle(presenter_device());
-            });
-    }
-    const double frame_seconds        = times.ours / double(state.iterations());
-    state.counters["share_of_period"] = frame_seconds * 60.0;
-    state.counters["frame_ms"]        = frame_seconds * 1000.0;
-    state.counters["items"]           = count;
-    bench_support::report_time(state, times, "no_items");
     stop_gpu_presenter();
     intro_reset();
 }
