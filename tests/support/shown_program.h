@@ -321,27 +321,28 @@ protected:
     // folder and on its first map and the set-up page's, whose Start plays the game, each key sent once the
     // one before it was taken; true once the game has set up. Each step may take up to `step_ms`.
     bool start_demo_skirmish(uint64_t step_ms) {
-        const auto grew = [&](const std::string& text, const std::string& what, size_t before) {
-            return wait_until(
-                [&] { return count_of(text == "startup" ? startup_log() : front_log(), what) > before; },
-                step_ms);
+        // Whether the count of `what` in the data folder's log file grows past `before` within a step.
+        const auto grew = [&](const char* log, const std::string& what, size_t before) {
+            return wait_until([&] { return count_of(read_text(data_ + log), what) > before; }, step_ms);
         };
-        const size_t chose   = count_of(front_log(), "; chose 3\n"),
-                     opened  = count_of(front_log(), "front: skirmish: ");
-        const size_t started = count_of(front_log(), " computers, race ");
-        const size_t set_up  = count_of(startup_log(), "game rules: ");
+        const char*  front  = "vantrell_front.log";
+        const size_t chose  = count_of(front_log(), "; chose 3\n");
+        const size_t opened = count_of(front_log(), "front: skirmish: ");
+        const size_t played = count_of(front_log(), " computers, race ");
+        const size_t set_up = count_of(startup_log(), "game rules: ");
         key("s");
-        if (!grew("front", "; chose 3\n", chose) || !grew("front", "front: skirmish: ", opened)) {
+        if (!grew(front, "; chose 3\n", chose) || !grew(front, "front: skirmish: ", opened)) {
             return false;
         }
         for (int i = 0; i < 3; ++i) {
             const size_t taken = count_of(front_log(), "front: key ");
             key("Return");
-            if (!grew("front", "front: key ", taken)) {
+            if (!grew(front, "front: key ", taken)) {
                 return false;
             }
         }
-        return grew("front", " computers, race ", started) && grew("startup", "game rules: ", set_up);
+        return grew(front, " computers, race ", played) &&
+               grew("vantrell_startup.log", "game rules: ", set_up);
     }
 
     // keep_played_profile: the data folder as a player who has played before leaves it: `name`'s classic

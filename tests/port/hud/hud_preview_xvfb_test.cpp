@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -104,23 +103,11 @@ protected:
         forget_hud_settings();
         return boxes;
     }
-    // The pixels of the box that differ at all between two captures of one size.
-    int box_pixels_changed(const test_support::Picture& a, const test_support::Picture& b) const {
-        if (a.w != b.w || a.h != b.h) {
-            return -1;
-        }
-        int changed = 0;
-        for (int y = static_cast<int>(box_.y); y < static_cast<int>(box_.y + box_.h) && y < a.h; ++y) {
-            for (int x = static_cast<int>(box_.x); x < static_cast<int>(box_.x + box_.w) && x < a.w; ++x) {
-                changed += std::memcmp(a.at(x, y), b.at(x, y), 3) != 0 ? 1 : 0;
-            }
-        }
-        return changed;
-    }
-    // The pixels inside `r` that differ clearly between two captures of one size: the dialog lets a little
-    // of the moving backdrop through, which changes pixels by a few levels only.
+    // The pixels inside `r` whose colours differ between two captures of one size by more than `above` (the
+    // sum over the three channels; 0: any difference at all). The dialog lets a little of the moving
+    // backdrop through, which changes its pixels by a few levels only; the preview box is opaque.
     static int pixels_changed(const test_support::Picture& a, const test_support::Picture& b,
-                              const PortLayoutBox& r) {
+                              const PortLayoutBox& r, int above = 60) {
         if (a.w != b.w || a.h != b.h) {
             return -1;
         }
@@ -129,7 +116,8 @@ protected:
             for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w) && x < a.w; ++x) {
                 const uint8_t* p = a.at(x, y);
                 const uint8_t* q = b.at(x, y);
-                changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
+                changed +=
+                    std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > above ? 1 : 0;
             }
         }
         return changed;
@@ -228,7 +216,7 @@ TEST_F(HudPreviewShown, TheHudTabShowsTheChosenDesignAndALightChipChangesItBefor
         "the HUD tab again", test_support::test_output_path("hud-preview-tab-again.png"), 30,
         [&](const test_support::Picture& p) { return p.w == before.w; }, std::chrono::milliseconds(0),
         [this] { return said(); }));
-    EXPECT_EQ(box_pixels_changed(before, last_), 0);
+    EXPECT_EQ(pixels_changed(before, last_, box_, 0), 0);
 
     // The red light reaches the design's lit edges in the box. A slow frame on the software driver can take
     // the press and the release together, so the walk clicks again while the box has not changed.
@@ -242,7 +230,7 @@ TEST_F(HudPreviewShown, TheHudTabShowsTheChosenDesignAndALightChipChangesItBefor
             next_click = plat::tick_count_ms() + 8000;
         }
         const test_support::Picture p = capture(test_support::test_output_path("hud-preview-red.png"));
-        lit                           = p.w != 0 && box_pixels_changed(unlit, p) >= 40;
+        lit                           = p.w != 0 && pixels_changed(unlit, p, box_, 0) >= 40;
         if (!lit) {
             plat::sleep_ms(100);  // the poll's interval, not a wait for the program
         }
