@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/big_endian.h"
 #include "platform/files.h"
 
 #define STB_IMAGE_STATIC
@@ -29,10 +30,6 @@ namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
-uint32_t read_be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
 // A PNG's image data chunks that hold nothing carry no pixels, but the decoder copies a first empty one
 // into a buffer it has not made yet (a null pointer, undefined even for no bytes). The copy left without
 // them decodes to the same picture; false (nothing copied) when the file has none. Chunks from one that
@@ -45,7 +42,7 @@ bool without_empty_image_chunks(const uint8_t* bytes, uint64_t length, std::vect
     uint64_t at      = 8;
     out.assign(bytes, bytes + 8);
     while (at + 12 <= length) {
-        const uint64_t size = read_be32(bytes + at);
+        const uint64_t size = plat::read_be32(bytes + at);
         if (size > length - at - 12) {
             break;  // the rest as it stands: the decoder refuses the chunk that does not fit when it comes
         }
