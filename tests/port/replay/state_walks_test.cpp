@@ -44,6 +44,7 @@
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_workers.h"
+#include "port/data/port_mutator_game.h"
 #include "port/data/port_record_extent.h"
 #include "port/data/port_statuses.h"
 #include "port/eud/port_eud.h"
@@ -86,6 +87,9 @@ uint64_t domain_hash(int32_t domain) {
 TEST(StateWalks, AGameWithoutUnitsFeedsItsListSeparatorsAndOneWordPerSlot) {
     reset_engine_capacities();
     reset_unit_table();
+    // A game without mutators as well: an earlier game's rich bases stay on until the next game starts, and
+    // their flags would follow the slots' words.
+    log_game_mutators(false, false, 0);
     const std::vector<uint64_t> words = walk_words(hash_units_domain);
     release_unit_table();
     // Four lists, each its separator; then each of the 12 slots' list head, none.
