@@ -247,3 +247,16 @@ bool is_picture_file_name(const std::string& name) {
     return plat::ascii_iends_with(name, ".png") || plat::ascii_iends_with(name, ".webp") ||
            plat::ascii_iends_with(name, ".tga");
 }
+
+bool secrets_equal(std::string_view given, std::string_view kept) {
+    // Every byte of the given text is read, against the kept one's bytes in turn, whatever they hold.
+    const size_t size = given.size();
+    unsigned     diff = size == kept.size() ? 0u : 1u;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char k = kept.empty() ? 0 : static_cast<unsigned char>(kept[i % kept.size()]);
+        diff |= static_cast<unsigned>(static_cast<unsigned char>(given[i]) ^ k);
+    }
+    // The compiler may not turn the loop into an early exit through the result's use alone.
+    volatile unsigned result = diff;
+    return result == 0;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <cstdarg>
 #include <cstdint>
@@ -58,3 +59,8 @@ uint32_t kovel_str_hash(const char* string, uint32_t flags, uint32_t seed);
 // is_picture_file_name: the name ends in ".png", ".webp" or ".tga", in any ASCII case (the pictures Vantrell
 // reads; mods name them in their data, below the picture readers).
 bool is_picture_file_name(const std::string& name);
+
+// secrets_equal: whether a password or token given by a peer is the one kept, in a time that depends on the
+// lengths alone: a comparison that stopped at the first differing byte would tell a peer timing its answers
+// how much of its guess was right.
+bool secrets_equal(std::string_view given, std::string_view kept);

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "port/base/port_log.h"
+#include "port/base/port_string.h"
 #include "port/formats/port_state_record.h"
 #include "port/lan/port_discovery.h"
 #include "port/lan/port_link.h"
@@ -229,7 +230,7 @@ void relay_first_frame(PortRelayGame& relay, int32_t connection, uint8_t type,
         refuse(relay, connection, kRelayRefusedCode, "another version of Vantrell");
         return;
     }
-    if (!relay.password.empty() && request.password != relay.password) {
+    if (!relay.password.empty() && !secrets_equal(request.password, relay.password)) {
         refuse(relay, connection, kRelayRefusedCode, "the password");
         return;
     }

@@ -194,3 +194,26 @@ TEST(KovelString, HashFoldsCaseAndSeparatorsUnlessAskedNotTo) {
 }
 
 }  // namespace
+
+TEST(SecretsEqual, OnlyTheSameBytesOfTheSameLengthAreEqual) {
+    struct Case {
+        std::string given, kept;
+        bool        equal;
+    };
+    const Case cases[] = {
+        {"k3y-7", "k3y-7", true},
+        {"", "", true},
+        {"k3y-8", "k3y-7", false},
+        {"K3y-7", "k3y-7", false},
+        {"k3y", "k3y-7", false},         // a prefix of the kept one
+        {"k3y-7k3y-7", "k3y-7", false},  // the kept one repeated
+        {"", "k3y-7", false},
+        {"k3y-7", "", false},
+        {std::string("a\0b", 3), std::string("a\0c", 3), false},  // bytes past a zero count too
+        {std::string("a\0b", 3), std::string("a\0b", 3), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(secrets_equal(c.given, c.kept), c.equal)
+            << '"' << c.given << "\" against \"" << c.kept << '"';
+    }
+}
