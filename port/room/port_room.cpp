@@ -65,12 +65,6 @@ std::string proc_text(const char* path) {
     return text;
 }
 
-// A device that leaves: gone from now on, removed at the end of the tick.
-void device_leaves(PortRoomDevice& device) {
-    device.gone           = true;
-    room_record().changed = true;
-}
-
 void send_ping(PortRoomDevice& device, uint64_t now) {
     device.ping_sent_at = now;
     room_device_send(device, room_bare_message("ping"));
@@ -83,14 +77,17 @@ void poll_link_device(PortRoomDevice& device, bool ping_pass, uint64_t now) {
         if (type == kRoomMessageFrame) {
             room_dispatch_message(
                 device.id, std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+        } else if (type == kRoomFeedFrame) {
+            // Whoever sends it: a playing copy, a watcher or a match's host copy.
+            take_feed_block(device.id, payload);
         }
-        // Feed blocks (34) wait for the room's feeds; every other type is dropped.
+        // Every other type is dropped.
     }
     if (device.gone) {
         return;
     }
     if (!net_is_open(device.connection)) {
-        device_leaves(device);
+        room_device_leaves(device, "");
     } else if (ping_pass) {
         send_ping(device, now);
     }
@@ -124,7 +121,7 @@ void take_page_events() {
                 if (event.kind == kPageMessage) {
                     room_dispatch_message(number, event.text);
                 } else if (event.kind == kPageClosed) {
-                    device_leaves(device);
+                    room_device_leaves(device, "");
                 }
                 break;
             }
@@ -204,6 +201,61 @@ void room_device_send(const PortRoomDevice& device, std::string_view text) {
     }
     net_send_frame(device.connection, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
                    text.size());
+}
+
+void room_device_leaves(PortRoomDevice& device, std::string_view reason) {
+    if (device.gone) {
+        return;
+    }
+    PortRoom& room = room_record();
+    if (!device.files_token.empty()) {
+        page_server_forget_token(device.files_token);
+    }
+    // The room's own copies come and go without a word; a device never answered was never in.
+    if (!device.admin && !device.host_copy && !device.stream_seat && !device.state.empty() &&
+        device.state != "refused") {
+        std::string text = device.name + " left the room";
+        text += reason.empty() ? std::string(".") : ": " + std::string(reason);
+        room_log("leave", text, {device.id});
+    }
+    device.gone = true;
+    if (device.admin && std::none_of(room.devices.begin(), room.devices.end(), [](const auto& entry) {
+            return entry.second.admin && !entry.second.gone;
+        })) {
+        // The console watch counts a minute from here; 0 would read as a console still in.
+        room.console_left_at = std::max<uint64_t>(now_ms(), 1);
+        log_printf(kRoomLog, "the console has gone");
+    }
+    if (device.connection >= 0) {
+        if (device.web) {
+            page_server_close(device.connection);
+        } else {
+            net_close(device.connection);
+        }
+        device.connection = -1;
+    }
+    room.changed = true;
+}
+
+void room_end_match(PortRoomMatch& match, std::string_view reason) {
+    PortRoom& room = room_record();
+    if (match.state == "starting" || match.state == "live") {
+        match.state    = "ended";
+        match.ended_at = now_ms();
+        if (match.result.empty()) {
+            match.result = std::string(reason);
+        }
+        room_log("end", match.name + (reason.empty() ? std::string(" ended.") : ": " + std::string(reason)));
+    }
+    for (auto& [number, device] : room.devices) {
+        if (device.match == match.number && device.state == "playing") {
+            device.state = "joined";
+            device.match = 0;
+            device.ready = false;
+            device.frame = 0;
+        }
+    }
+    room.changed = true;
 }
 
 //======================================================================================================
@@ -322,12 +374,25 @@ void room_poll_devices() {
     take_page_events();
     for (auto it = room.devices.begin(); it != room.devices.end();) {
         if (it->second.gone && it->second.state != "refused") {
-            if (!it->second.web) {
+            if (!it->second.web && it->second.connection >= 0) {
                 net_close(it->second.connection);
             }
             it = room.devices.erase(it);
         } else {
             ++it;
+        }
+    }
+}
+
+void room_poll_matches() {
+    // The map's order is the ascending match number; a tick may drop or make matches as it goes.
+    std::vector<uint32_t> numbers;
+    for (const auto& [number, match] : room_record().matches) {
+        numbers.push_back(number);
+    }
+    for (uint32_t number : numbers) {
+        if (room_match(number) != nullptr) {
+            room_tick_match(number);
         }
     }
 }
@@ -401,7 +466,7 @@ bool room_pass() {
     net_poll();
     room_take_new_connections();
     room_poll_devices();
-    // The match tick comes with the matches, which the console's commands make.
+    room_poll_matches();
     uint64_t now = now_ms();
     if (now - room.last_second >= kRoomSecondMs) {
         room.last_second = now;
@@ -435,8 +500,12 @@ bool room_pass() {
 
 int room_stop() {
     PortRoom& room = room_record();
-    // 1. and 2. The matches end and their copies and seat processes with them: none runs while matches are
-    // not made.
+    // 1. A match being played ends, so that its players hear why and their copies are back in the room.
+    for (auto& [number, match] : room.matches) {
+        if (match.state == "starting" || match.state == "live") {
+            room_end_match(match, "the server stopped");
+        }
+    }
     // 3. and 4. Every device hears that the room closes, and what is queued goes out.
     const std::string closed = room_bare_message("closed");
     for (auto& [number, device] : room.devices) {

@@ -29,10 +29,18 @@ inline constexpr uint64_t kConsoleGoneMs  = 60000;
 // One connected device: a game copy, the console, a host or seat copy, a tab game, or a browser page.
 struct PortRoomDevice {
     uint32_t    id         = 0;
-    int32_t     connection = -1;  // a link connection, or a page connection when web
+    int32_t     connection = -1;  // a link connection, or a page connection when web; -1 once closed
     bool        web        = false;
+    bool        admin      = false;  // the host's console
+    std::string name;
     std::string ip;
-    std::string state;  // empty until its hello is answered; "refused" after a refusal
+    std::string state;            // empty until its hello is answered; "refused" after a refusal
+    uint32_t    match       = 0;  // the match it is in, 0 for none
+    bool        ready       = false;
+    int32_t     frame       = 0;
+    bool        host_copy   = false;  // a match's own hidden copy, run by the room
+    bool        stream_seat = false;  // a hidden seat copy that streams to a page
+    std::string files_token;          // a page's way to the game files on the page server
     bool        gone         = false;
     uint64_t    ping_sent_at = 0;
 };
@@ -40,7 +48,10 @@ struct PortRoomDevice {
 // One match of the room.
 struct PortRoomMatch {
     uint32_t    number = 0;
-    std::string state;  // "starting" and "live" hold the stop after the last match
+    std::string state;  // "lobby", "starting", "live" or "ended"; "starting" and "live" hold the room
+    std::string name;
+    std::string result;  // why it ended: set only while empty
+    uint64_t    ended_at = 0;
 };
 
 struct PortRoomLogEntry {
@@ -98,6 +109,16 @@ int  room_stop();
 
 void room_poll_devices();
 void room_take_new_connections();
+// The match half of a tick: every match in ascending number.
+void room_poll_matches();
+
+// The device leaves the room (nothing when it is gone already): a player's leave goes into the room log
+// with the reason, the console's absence is noted when it was the last one in, its connection is closed,
+// and it is removed at the end of the tick.
+void room_device_leaves(PortRoomDevice& device, std::string_view reason);
+// A starting or live match ends with the reason (its result, kept when it has one already); whoever plays
+// it is back in the room, in no match.
+void room_end_match(PortRoomMatch& match, std::string_view reason);
 
 // Appends an entry to the room log (and its text to the room's channel); the room is marked changed.
 void room_log(std::string_view kind, std::string_view text, const std::vector<uint32_t>& devices = {});

@@ -12,8 +12,9 @@
 
 #include "port/base/port_json.h"
 
-// The link frame type of a room message.
+// The link frame types of a room message and of a match feed block.
 inline constexpr uint8_t kRoomMessageFrame = 32;
+inline constexpr uint8_t kRoomFeedFrame    = 34;
 
 enum class RoomMessageWay : uint8_t { to_room, from_room };
 

@@ -16,6 +16,17 @@ void room_dispatch_message(uint32_t device, std::string_view text) {
                json_quote(type).c_str());  // NOT_BUILT(25)
 }
 
+void take_feed_block(uint32_t device, const std::vector<uint8_t>& block) {
+    (void)device;
+    (void)block;
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's match feeds");
+}
+
+void room_tick_match(uint32_t match) {
+    (void)match;
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the per-match work of the room's tick");
+}
+
 std::string room_full_json(uint32_t device) {
     (void)device;
     SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's state documents");

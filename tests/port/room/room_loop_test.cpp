@@ -1,5 +1,6 @@
 // The room's loop in this process: its devices from pages and links, the pings, the stop's "closed", the
 // loop's ends, the room log's length, the push's pace and the load.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -148,12 +149,217 @@ TEST_F(RoomLoop, ALinkDeviceIsMadeByItsFirstMessageAndLeavesWhenItsConnectionClo
     EXPECT_EQ(room_stop(), kRoomStopped);
 }
 
+// A device of the room as admission would have left it.
+PortRoomDevice& put_device(uint32_t id, int32_t connection, bool web, const char* name, const char* state) {
+    PortRoomDevice& device = the_room().devices[id];
+    device.id              = id;
+    device.connection      = connection;
+    device.web             = web;
+    device.name            = name;
+    device.state           = state;
+    the_room().next_device = std::max(the_room().next_device, id + 1);
+    return device;
+}
+
+std::vector<std::string> entry_texts(const char* kind) {
+    std::vector<std::string> texts;
+    for (const PortRoomLogEntry& entry : the_room().log) {
+        if (entry.kind == kind) {
+            texts.push_back(entry.text);
+        }
+    }
+    return texts;
+}
+
+TEST_F(RoomLoop, ALeavingPlayerIsLoggedWithItsReasonAndTheRoomsOwnCopiesAreNot) {
+    ASSERT_EQ(room_start(), -1);
+    struct Case {
+        const char* name;
+        const char* state;
+        bool        host_copy, stream_seat;
+        const char* reason;
+        const char* logged;  // null: no entry
+    };
+    const Case cases[] = {
+        {"Ann", "joined", false, false, "", "Ann left the room."},
+        {"Bo", "lobby", false, false, "removed by the host", "Bo left the room: removed by the host"},
+        {"Cy", "", false, false, "", nullptr},           // its hello never answered
+        {"Dee", "refused", false, false, "", nullptr},   // never in
+        {"Host", "watching", true, false, "", nullptr},  // the room's own copies
+        {"Seat", "joined", false, true, "", nullptr},
+    };
+    uint32_t id = 1;
+    for (const Case& c : cases) {
+        the_room().log.clear();
+        PortRoomDevice& device = put_device(id, 40 + static_cast<int32_t>(id), true, c.name, c.state);
+        device.host_copy       = c.host_copy;
+        device.stream_seat     = c.stream_seat;
+        device.files_token     = std::string("token-") + c.name;
+        page_server_allow_files_token(device.files_token);
+        the_room().changed = false;
+        room_device_leaves(device, c.reason);
+        EXPECT_TRUE(device.gone) << c.name;
+        EXPECT_EQ(device.connection, -1) << c.name;
+        EXPECT_TRUE(the_room().changed) << c.name;
+        EXPECT_EQ(page_server_tokens().count(device.files_token), 0u) << c.name;
+        if (c.logged == nullptr) {
+            EXPECT_TRUE(entry_texts("leave").empty()) << c.name;
+        } else {
+            ASSERT_EQ(entry_texts("leave"), std::vector<std::string>{c.logged}) << c.name;
+            EXPECT_EQ(the_room().log.back().devices, std::vector<uint32_t>{id});
+            EXPECT_NE(file_text(data_ / "vantrell_lan.log").find(std::string("room: ") + c.logged + "\n"),
+                      std::string::npos);
+        }
+        // A second leave of a gone device changes nothing.
+        the_room().log.clear();
+        room_device_leaves(device, "again");
+        EXPECT_TRUE(the_room().log.empty()) << c.name;
+        ++id;
+    }
+    // All gone at the tick's end but the refused one, which stays until its owner is admitted again.
+    ASSERT_TRUE(room_pass());
+    ASSERT_EQ(the_room().devices.size(), 1u);
+    EXPECT_EQ(the_room().devices.begin()->second.name, "Dee");
+    EXPECT_EQ(room_stop(), kRoomStopped);
+}
+
+TEST_F(RoomLoop, ALinkPlayerWhoseConnectionClosesLeavesAndItsFeedBlocksAreNoMessages) {
+    ASSERT_EQ(room_start(), -1);
+    const int32_t client = net_connect(lan_test::loopback(), static_cast<uint16_t>(std::stoi(port_)), 2000);
+    ASSERT_GE(client, 0);
+    const std::string hello = R"({"t":"hello","name":"Rook"})";
+    net_send_frame(client, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            room_pass();
+            return the_room().devices.size() == 1;
+        },
+        kDeadlineMs));
+    PortRoomDevice& device = the_room().devices.begin()->second;
+    device.name            = "Rook";
+    device.state           = "joined";
+    // A feed block and then a message: only the message reaches the dispatcher, and the device stays.
+    const std::string block = R"({"t":"status"})";
+    net_send_frame(client, kRoomFeedFrame, reinterpret_cast<const uint8_t*>(block.data()), block.size());
+    const std::string status = R"({"t":"pong"})";
+    net_send_frame(client, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(status.data()), status.size());
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            room_pass();
+            return file_text(data_ / "vantrell_lan.log").find("sent \"pong\"") != std::string::npos;
+        },
+        kDeadlineMs));
+    EXPECT_EQ(file_text(data_ / "vantrell_lan.log").find("sent \"status\""), std::string::npos);
+    ASSERT_EQ(the_room().devices.size(), 1u);
+    EXPECT_FALSE(the_room().devices.begin()->second.gone);
+
+    net_close(client);
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            room_pass();
+            return the_room().devices.empty();
+        },
+        kDeadlineMs));
+    EXPECT_EQ(entry_texts("leave"), std::vector<std::string>{"Rook left the room."});
+    EXPECT_EQ(room_stop(), kRoomStopped);
+}
+
+TEST_F(RoomLoop, TheConsoleIsGoneWhenItsLastCopyLeavesAndTheRoomStopsAMinuteLater) {
+    ASSERT_EQ(room_start(), -1);
+    the_room().console_was_in = true;
+    PortRoomDevice& first     = put_device(1, 21, true, "Host", "joined");
+    PortRoomDevice& second    = put_device(2, 22, true, "Host", "joined");
+    first.admin = second.admin = true;
+    room_device_leaves(first, "");
+    EXPECT_EQ(the_room().console_left_at, 0u) << "another console is still in";
+    const uint64_t before = plat::tick_count_ms();
+    room_device_leaves(second, "");
+    EXPECT_GE(the_room().console_left_at, before);
+    EXPECT_TRUE(entry_texts("leave").empty()) << "a console's leave is no player's";
+    EXPECT_NE(file_text(data_ / "vantrell_lan.log").find("room: the console has gone\n"), std::string::npos);
+    EXPECT_TRUE(room_pass());
+    the_room().console_left_at -= std::min(the_room().console_left_at, uint64_t{60001});
+    EXPECT_FALSE(room_pass());
+    EXPECT_EQ(room_stop(), kRoomStopped);
+}
+
+TEST_F(RoomLoop, TheStopEndsEveryMatchBeingPlayedAndItsPlayersAreBackInTheRoom) {
+    ASSERT_EQ(room_start(), -1);
+    // One device in each match; only a player of a match being played is let go.
+    struct Case {
+        uint32_t    number;
+        const char* state;
+        const char* result;
+        const char* device_state;
+        const char* state_after;
+        const char* result_after;
+        bool        let_go;
+    };
+    const Case cases[] = {
+        {1, "lobby", "", "lobby", "lobby", "", false},
+        {2, "starting", "", "playing", "ended", "the server stopped", true},
+        {3, "live", "", "playing", "ended", "the server stopped", true},
+        {4, "ended", "the host ended it", "watching", "ended", "the host ended it", false},
+    };
+    for (const Case& c : cases) {
+        PortRoomMatch& match   = the_room().matches[c.number];
+        match.number           = c.number;
+        match.name             = "Match " + std::to_string(c.number);
+        match.state            = c.state;
+        match.result           = c.result;
+        PortRoomDevice& device = put_device(c.number, -1, true, "P", c.device_state);
+        device.match           = c.number;
+        device.ready           = true;
+        device.frame           = 90;
+    }
+    const size_t before = page_server_sent_texts().size();
+    EXPECT_EQ(room_stop(), kRoomStopped);
+    for (const Case& c : cases) {
+        const PortRoomMatch& match = the_room().matches[c.number];
+        EXPECT_EQ(match.state, c.state_after) << c.number;
+        EXPECT_EQ(match.result, c.result_after) << c.number;
+        EXPECT_EQ(match.ended_at != 0, c.let_go) << c.number;
+        const PortRoomDevice& device = the_room().devices[c.number];
+        EXPECT_EQ(device.state, c.let_go ? "joined" : c.device_state) << c.number;
+        EXPECT_EQ(device.match, c.let_go ? 0u : c.number) << c.number;
+        EXPECT_EQ(device.ready, !c.let_go) << c.number;
+        EXPECT_EQ(device.frame, c.let_go ? 0 : 90) << c.number;
+    }
+    const std::vector<std::string> ends = {"Match 2: the server stopped", "Match 3: the server stopped"};
+    EXPECT_EQ(entry_texts("end"), ends);
+    // Every device hears the close, after the matches ended.
+    EXPECT_EQ(page_server_sent_texts().size() - before, 4u);
+}
+
+TEST_F(RoomLoop, AMatchEndsOnceAndWithoutAReasonItsEntrySaysItEnded) {
+    PortRoomMatch& match = the_room().matches[7];
+    match.number         = 7;
+    match.name           = "Ridge";
+    match.state          = "live";
+    room_end_match(match, "");
+    EXPECT_EQ(match.state, "ended");
+    EXPECT_EQ(entry_texts("end"), std::vector<std::string>{"Ridge ended."});
+    room_end_match(match, "the host ended it");
+    EXPECT_EQ(match.result, "");
+    EXPECT_EQ(entry_texts("end").size(), 1u);
+    // A lobby's end only lets its players go: its state and result stay.
+    match.state            = "lobby";
+    PortRoomDevice& player = put_device(1, -1, true, "P", "playing");
+    player.match           = 7;
+    room_end_match(match, "why");
+    EXPECT_EQ(match.state, "lobby");
+    EXPECT_EQ(match.result, "");
+    EXPECT_EQ(player.state, "joined");
+    EXPECT_EQ(player.match, 0u);
+}
+
 TEST_F(RoomLoop, TheLoopEndsOnAStopAfterTheLastMatchAndWhenTheConsoleIsGoneAMinute) {
     ASSERT_EQ(room_start(), -1);
     EXPECT_TRUE(room_pass());
     // Asked to stop after the last match: a live one holds the room, none lets it go in the same pass.
-    the_room().stop_after_last = true;
-    the_room().matches[1]      = PortRoomMatch{1, "live"};
+    the_room().stop_after_last   = true;
+    the_room().matches[1].number = 1;
+    the_room().matches[1].state  = "live";
     EXPECT_TRUE(room_pass());
     the_room().matches[1].state = "ended";
     EXPECT_FALSE(room_pass());

@@ -169,6 +169,41 @@ TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
     net_close(client);
 }
 
+TEST_F(RoomProcess, AFeedBlockIsNoMessageAndItsLinkStaysWhileAnotherDeviceLeaves) {
+    const pid_t room = start({"--room-key", "k"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const std::string hello = R"({"t":"hello","name":"Tamsin"})";
+    const int32_t     stays = net_connect(lan_test::loopback(), port_, 5000);
+    const int32_t     goes  = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(stays, 0);
+    ASSERT_GE(goes, 0);
+    net_send_frame(stays, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
+    ASSERT_TRUE(wait_for([&] { return log().find("room: device 1 sent \"hello\"") != std::string::npos; }))
+        << log();
+    net_send_frame(goes, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
+    ASSERT_TRUE(wait_for([&] { return log().find("room: device 2 sent \"hello\"") != std::string::npos; }))
+        << log();
+    net_close(goes);
+    // A feed block, however it reads, goes to the match feeds: no message, and the link stays.
+    const std::string block = R"({"t":"hello"})";
+    net_send_frame(stays, kRoomFeedFrame, reinterpret_cast<const uint8_t*>(block.data()), block.size());
+    const int pings = pings_;
+    EXPECT_EQ(next_message(stays, 5), "");
+    EXPECT_GT(pings_, pings) << "the room stopped pinging after the feed block";
+    const std::string text = log();
+    size_t            sent = 0;
+    for (size_t at = text.find(" sent "); at != std::string::npos; at = text.find(" sent ", at + 1)) {
+        ++sent;
+    }
+    EXPECT_EQ(sent, 2u) << text;
+    // The stop: the device still in hears it; the one that went is not written to.
+    ASSERT_EQ(::kill(room, SIGTERM), 0);
+    EXPECT_EQ(next_message(stays), room_bare_message("closed"));
+    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    EXPECT_NE(log().find("room: stopped\n"), std::string::npos);
+    net_close(stays);
+}
+
 TEST_F(RoomProcess, ARoomWithoutAKeyHasNoConsoleAndWritesNoClaim) {
     const pid_t room = start({});
     ASSERT_TRUE(started()) << log() << file_text(out_file(0));
