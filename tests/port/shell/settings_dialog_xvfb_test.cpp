@@ -2,8 +2,8 @@
 // over the home screen, each tab is captured; Interface's Game timer is clicked off and Sound's Music slider
 // dragged, Accept writes both into settings.json (read back with jq); Renderer's second word and Accept offer
 // the restart; a new Display shows the 15-second box, which puts the old display back and then offers the
-// restart. The boxes come from the same dialog laid out in this process at the window's size; each
-// capture is kept.
+// restart; Toggle art bound to F7 switches the art in the demo game. The boxes come from the same dialog laid
+// out in this process at the window's size; each capture is kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_shell.h"
+#include "tests/port/hd/hd_demo_edition.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
@@ -43,6 +44,7 @@ protected:
 
     void TearDown() override {
         ShownProgramTest::TearDown();
+        ::unsetenv("VANTRELL_VIVIDSET");
         settings_dialog_reset();
         ui_layout_reset();
     }
@@ -284,6 +286,56 @@ TEST_F(SettingsDialogShown, AKeyIsBoundAndACustomColourTypedThenAcceptStoresBoth
     // The home screen comes back in the new colours.
     last_ = home;
     ASSERT_TRUE(step("home-custom", {-960, 0, 960, 1080})) << said();
+    EXPECT_FALSE(ended()) << said();
+}
+
+// Hotkeys: Toggle art rebound from F5 to F7 (Zoom out's default, which it takes) and accepted; in the demo
+// skirmish started from the menus, with the demo's HD art beside the classic install, F7 switches the art
+// (the setting "art" flips in settings.json) and F7 again switches it back.
+TEST_F(SettingsDialogShown, ToggleArtReboundToF7SwitchesTheArtInTheDemoGame) {
+    test_support::pin_lavapipe();
+    const std::string edition = tmp_.path() + "edition";
+    ASSERT_TRUE(test_support::write_demo_hd_edition(edition));
+    ::setenv("VANTRELL_VIVIDSET", edition.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren", "menus": 1}})"));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    start_program({});
+    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
+    const uint64_t after = plat::tick_count_ms() + 3000;
+    int            w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    ASSERT_TRUE(wait_for_capture(
+        "the home screen", test_support::test_output_path("settings-dialog-home-f7.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const PortLayoutBox art    = dialog_box(w, h, "hotkeys", "setfield", kToggleArt);
+    const PortLayoutBox accept = dialog_box(w, h, "game", "setaccept", 0);
+
+    open_settings("drop-menu-f7");
+    ASSERT_TRUE(wait_for("settings: open on game", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("game-f7", {-700, 60, 700, 1100})) << said();
+    key("h");
+    ASSERT_TRUE(step("hotkeys-f7", {-300, 90, 700, 1050})) << said();
+    click_box(art);
+    ASSERT_TRUE(step("press-a-key-f7", area_of(art, w, h))) << said();
+    key("F7");
+    ASSERT_TRUE(step("art-on-f7-again", area_of(art, w, h))) << said();
+    click_box(accept);
+    ASSERT_TRUE(wait_for("settings: accepted, changes applied", kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_until([&] { return stored_number("keyArt") == 118; }, kStepLimitMs))
+        << test_support::read_text(data_ + "settings.json");
+
+    ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
+    ASSERT_TRUE(wait_for("intro: the game goes after ", kShowLimitMs)) << said();
+    const double before = stored_number("art");
+    key("F7");
+    ASSERT_TRUE(wait_until([&] { return stored_number("art") != before; }, kStepLimitMs))
+        << test_support::read_text(data_ + "settings.json") << said();
+    const double switched = stored_number("art");
+    EXPECT_TRUE(switched == 0 || switched == 1) << switched;
+    key("F7");
+    EXPECT_TRUE(wait_until([&] { return stored_number("art") == 1 - switched; }, kStepLimitMs))
+        << test_support::read_text(data_ + "settings.json") << said();
     EXPECT_FALSE(ended()) << said();
 }
 
