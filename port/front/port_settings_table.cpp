@@ -472,8 +472,13 @@ bool set_classic_folder(const SettingRow&, SettingValue) {
 }
 bool set_install_folder(const SettingRow&, SettingValue) {
     const std::string& folder = dialog.pending_folder[1];
+    // The storage is the run's, opened once from the stored folder: Accept only compares the folder with
+    // it and never opens one here, which nothing would close. A folder other than the open one, or one
+    // chosen while none is open, is read when Vantrell next starts.
+    const bool        open = casc_available();
+    const std::string used = open ? casc_install_folder() : std::string();
     settings_set_text(kSection, "vividset", folder);
-    return !folder.empty() && casc_check_folder(folder.c_str()) == 2;
+    return !folder.empty() && (!open || !plat::ascii_iequal(used, folder));
 }
 bool set_mods_folder(const SettingRow&, SettingValue) {
     settings_set_text(kSection, "modsFolder", dialog.pending_folder[2]);

@@ -681,8 +681,8 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         if (!begun) {
             ++refused;
             front_keys();
+            // The keys were the shell's this pass; the letters wait for the field of the next drawn frame.
             in.keys.clear();
-            in.typed.clear();
             if (drawn == 0 && refused >= kRefusalsBeforeClassic) {
                 const char* why = machine->refusal();
                 why             = why != nullptr && why[0] != '\0' ? why : "none";

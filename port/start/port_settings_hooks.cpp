@@ -10,6 +10,7 @@
 #include "engine/video/vidinimo.h"
 
 #include "port/base/port_cp949.h"
+#include "port/base/port_front_log.h"
 #include "port/base/port_hotkeys.h"
 #include "port/base/port_workers.h"
 #include "port/console/port_console_skin.h"
@@ -64,6 +65,15 @@ DisplayChoice choice_of(const SettingsDisplayPick& p) {
 int           kept_mode = kDisplayBorderless;
 DisplayChoice kept_display{};
 
+// The window's display as it is now, read back from the window after Accept or Revert changed it.
+void log_window_display(const char* what) {
+    int           mode = kDisplayBorderless;
+    DisplayChoice now{};
+    current_display_choice(&mode, &now);
+    front_log("settings: display %s; the window is %s, %dx%d", what, display_mode_name(mode), now.width,
+              now.height);
+}
+
 }  // namespace
 
 void install_settings_dialog_hooks() {
@@ -98,12 +108,19 @@ void install_settings_dialog_hooks() {
     };
     dialog.display_apply = [](int32_t kind, const SettingsDisplayPick& pick) {
         current_display_choice(&kept_mode, &kept_display);
-        return apply_display_choice(kind, choice_of(pick));
+        if (!apply_display_choice(kind, choice_of(pick))) {
+            return false;
+        }
+        log_window_display("applied");
+        return true;
     };
     dialog.display_save = [](int32_t kind, const SettingsDisplayPick& pick) {
         save_display_choice(kind, choice_of(pick));
     };
-    dialog.display_revert = [] { apply_display_choice(kept_mode, kept_display); };
+    dialog.display_revert = [] {
+        apply_display_choice(kept_mode, kept_display);
+        log_window_display("reverted");
+    };
 }
 
 void install_settings_hooks() {

@@ -297,6 +297,10 @@ SavedDisplaySettings read_saved_display_settings() {
     return saved;
 }
 
+const char* display_mode_name(int mode) {
+    return kModeNames[std::clamp(mode, 0, 2)];
+}
+
 int display_mode_named(const std::optional<std::string>& name) {
     for (int m = 0; m < 3; ++m) {
         // Compared exactly: a hand-edited "Fullscreen" is not the name and gives the default.
@@ -547,7 +551,7 @@ void load_display_choice(int* mode, DisplayChoice* choice) {
 
 void save_display_choice(int mode, const DisplayChoice& choice) {
     settings_hold_saves();
-    settings_set_text(kSection, "display", kModeNames[std::clamp(mode, 0, 2)]);
+    settings_set_text(kSection, "display", display_mode_name(mode));
     settings_set_text(kSection, "monitor", choice.name);
     settings_set_number(kSection, "monitorIndex", choice.index);
     settings_set_number(kSection, "width", choice.width);

@@ -83,6 +83,8 @@ struct SavedDisplaySettings {
 SavedDisplaySettings read_saved_display_settings();
 // display_mode_named: "window", "fullscreen", "borderless" exactly; anything else is borderless.
 int display_mode_named(const std::optional<std::string>& name);
+// display_mode_name: the saved name of a kind 0..2 ("window", "fullscreen", "borderless"); others clamp.
+const char* display_mode_name(int mode);
 // find_display_in: the listed display at the choice's index when it has the choice's name, else the first
 // with that name, else the primary.
 int find_display_in(const DisplayChoice& choice, const std::vector<DisplayFacts>& displays);

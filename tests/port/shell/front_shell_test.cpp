@@ -18,6 +18,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "port/front/port_ui_widgets.h"
 #include "port/shell/port_front_shell.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/front_fake_passes.h"
@@ -626,6 +627,33 @@ TEST_F(FrontShell, RefusalsAfterAFrameWasDrawnOnlySkipThePass) {
     EXPECT_EQ(front_frame_loop(1280, 720, 60), kFrontExitQuit);
     EXPECT_EQ(front_log_text().find("cannot draw"), std::string::npos);
     set_front_machine(&kFakeMachine);
+}
+
+// Letters typed while the presenter refuses frames wait for the next drawn frame: a focused field gets
+// every one of them, in order.
+TEST_F(FrontShell, TextTypedWhileThePresenterRefusesReachesTheNextFrame) {
+    static std::string text;
+    text.clear();
+    set_front_content([] {
+        PortUiElement field = ui_decl("typedfield", 0);
+        ui_text_field(field, text, 64, "", true);
+    });
+    fake.passes.resize(8);
+    fake.passes[0].push_back(msg(plat::kMsgChar, 'a'));
+    fake.passes[1].push_back(msg(plat::kMsgChar, 'b'));
+    fake.passes[2].push_back(msg(plat::kMsgChar, 'c'));
+    fake.passes[3].push_back(msg(plat::kMsgChar, 'd'));
+    fake.passes[6].push_back(msg(plat::kMsgQuit));
+    // The second to the fourth frames are refused.
+    PortFrontMachine m = kFakeMachine;
+    m.begin_frame      = [](int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
+        fake.begins = fake.begin_calls < 1 || fake.begin_calls > 3;
+        return fake_begin(w, h, dw, dh);
+    };
+    set_front_machine(&m);
+    EXPECT_EQ(front_frame_loop(1280, 720, 60), kFrontExitQuit);
+    set_front_machine(&kFakeMachine);
+    EXPECT_EQ(text, "abcd");
 }
 
 TEST_F(FrontShell, SnapshotOnTheNamedScreenAfterItsTimeThenExit) {

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -1038,16 +1039,47 @@ TEST_F(SettingsDialogFolders, BrowseTakesAFolderOnlyWhenItHoldsWhatItsRowNeeds) 
     browse(kModsFolder, mods);
     // The classic folder moved Game files to Classic; Accept stores the three folders.
     EXPECT_EQ(pending(kGameFiles), 1);
-    // The install is put back before Accept: storing it opens the storage there, which stays open for the
-    // process.
-    folder(1) = settings_dialog_state().opening_folder[1];
     click("setaccept");
     std::string stored;
     EXPECT_TRUE(settings_get_text("vantrell", "classic", stored));
     EXPECT_EQ(stored, classic);
     EXPECT_TRUE(settings_get_text("vantrell", "modsFolder", stored));
     EXPECT_EQ(stored, mods);
+    EXPECT_TRUE(settings_get_text("vantrell", "vividset", stored));
+    EXPECT_EQ(stored, install);
     EXPECT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
+}
+
+// The descriptors this process holds open, by what they name.
+std::vector<std::string> open_descriptors() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        names.push_back(std::filesystem::read_symlink(entry.path(), ignored).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Accepting an install chosen while no storage is open stores it for the next start and offers the restart;
+// checking it opened nothing that stays open.
+TEST_F(SettingsDialogFolders, AcceptingAnInstallLeavesNoneOfItsFilesOpen) {
+    const std::string install = make_folder("install");
+    std::string       error;
+    ASSERT_TRUE(fixture::write_casc_storage(install, fixture::small_vividset(), &error)) << error;
+    const std::string inside = make_folder("install/Data/deeper");
+    open_on("vantrell");
+    frame();
+    const std::vector<std::string> before = open_descriptors();
+    browse(kInstall, inside);
+    ASSERT_EQ(folder(1), install);
+    click("setaccept");
+    ASSERT_FALSE(settings_is_open());
+    std::string stored;
+    EXPECT_TRUE(settings_get_text("vantrell", "vividset", stored));
+    EXPECT_EQ(stored, install);
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxRestart);
+    EXPECT_EQ(open_descriptors(), before) << "the install's own files are still open";
 }
 
 TEST_F(SettingsDialogFolders, ACancelOrNoChooserChangesNothingAndTheMessagesClearAtTheOpening) {

@@ -1,11 +1,13 @@
 // The real program under Xvfb on lavapipe with a fresh data folder: the drop menu's Settings opens the dialog
 // over the home screen, each tab is captured; Interface's Game timer is clicked off and Sound's Music slider
 // dragged, Accept writes both into settings.json (read back with jq); Renderer's second word and Accept offer
-// the restart. The boxes come from the same dialog laid out in this process at the window's size; each
-// capture is kept.
+// the restart; a new Display shows the 15-second box, which puts the old display back and then offers the
+// restart; Toggle art bound to F7 switches the art in the demo game. The boxes come from the same dialog laid
+// out in this process at the window's size; each capture is kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/shell/port_front_shell.h"
+#include "tests/port/hd/hd_demo_edition.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
@@ -31,6 +34,7 @@ constexpr uint64_t kShowLimitMs = 120000;
 constexpr uint64_t kStepLimitMs = 90000;
 constexpr int32_t  kGameTimer   = 41;
 constexpr int32_t  kMusic       = 26;
+constexpr int32_t  kDisplay     = 11;
 constexpr int32_t  kRenderer    = 13;
 constexpr int32_t  kToggleArt   = 48;
 
@@ -40,15 +44,17 @@ protected:
 
     void TearDown() override {
         ShownProgramTest::TearDown();
+        ::unsetenv("VANTRELL_VIVIDSET");
         settings_dialog_reset();
         ui_layout_reset();
     }
     // The element's box in the dialog laid out here at the window's size on that tab, over a fresh settings
     // store as the program's is.
     // With `drop` a row whose drop-down is opened by a click on its field first.
-    // With `theme` the Colour theme row's pending choice.
+    // With `theme` the Colour theme row's pending choice; with `row` that row's pending value `value`, as the
+    // program's dialog opens it.
     PortLayoutBox dialog_box(int w, int h, const char* tab, const char* name, uint32_t index,
-                             int32_t drop = -1, int32_t theme = -1) {
+                             int32_t drop = -1, int32_t theme = -1, int32_t row = -1, float value = 0) {
         test_support::TestSettingsStore settings;
         settings_dialog_reset();
         ui_layout_reset();
@@ -59,6 +65,9 @@ protected:
             if (setting_row(i)->kind == kSettingKindTheme) {
                 settings_dialog_state().pending[i].value = static_cast<float>(theme);
             }
+        }
+        if (row >= 0) {
+            settings_dialog_state().pending[row].value = value;
         }
         float px = -1, py = -1;
         for (int pass = 0; pass < 6; ++pass) {
@@ -277,6 +286,125 @@ TEST_F(SettingsDialogShown, AKeyIsBoundAndACustomColourTypedThenAcceptStoresBoth
     // The home screen comes back in the new colours.
     last_ = home;
     ASSERT_TRUE(step("home-custom", {-960, 0, 960, 1080})) << said();
+    EXPECT_FALSE(ended()) << said();
+}
+
+// Hotkeys: Toggle art rebound from F5 to F7 (Zoom out's default, which it takes) and accepted; in the demo
+// skirmish started from the menus, with the demo's HD art beside the classic install, F7 switches the art
+// (the setting "art" flips in settings.json) and F7 again switches it back.
+TEST_F(SettingsDialogShown, ToggleArtReboundToF7SwitchesTheArtInTheDemoGame) {
+    test_support::pin_lavapipe();
+    const std::string edition = tmp_.path() + "edition";
+    ASSERT_TRUE(test_support::write_demo_hd_edition(edition));
+    ::setenv("VANTRELL_VIVIDSET", edition.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren", "menus": 1}})"));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    start_program({});
+    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
+    const uint64_t after = plat::tick_count_ms() + 3000;
+    int            w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    ASSERT_TRUE(wait_for_capture(
+        "the home screen", test_support::test_output_path("settings-dialog-home-f7.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const PortLayoutBox art    = dialog_box(w, h, "hotkeys", "setfield", kToggleArt);
+    const PortLayoutBox accept = dialog_box(w, h, "game", "setaccept", 0);
+
+    open_settings("drop-menu-f7");
+    ASSERT_TRUE(wait_for("settings: open on game", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("game-f7", {-700, 60, 700, 1100})) << said();
+    key("h");
+    ASSERT_TRUE(step("hotkeys-f7", {-300, 90, 700, 1050})) << said();
+    click_box(art);
+    ASSERT_TRUE(step("press-a-key-f7", area_of(art, w, h))) << said();
+    key("F7");
+    ASSERT_TRUE(step("art-on-f7-again", area_of(art, w, h))) << said();
+    click_box(accept);
+    ASSERT_TRUE(wait_for("settings: accepted, changes applied", kStepLimitMs)) << said();
+    ASSERT_TRUE(wait_until([&] { return stored_number("keyArt") == 118; }, kStepLimitMs))
+        << test_support::read_text(data_ + "settings.json");
+
+    ASSERT_TRUE(start_demo_skirmish(kShowLimitMs)) << said();
+    ASSERT_TRUE(wait_for("intro: the game goes after ", kShowLimitMs)) << said();
+    const double before = stored_number("art");
+    key("F7");
+    ASSERT_TRUE(wait_until([&] { return stored_number("art") != before; }, kStepLimitMs))
+        << test_support::read_text(data_ + "settings.json") << said();
+    const double switched = stored_number("art");
+    EXPECT_TRUE(switched == 0 || switched == 1) << switched;
+    key("F7");
+    EXPECT_TRUE(wait_until([&] { return stored_number("art") == 1 - switched; }, kStepLimitMs))
+        << test_support::read_text(data_ + "settings.json") << said();
+    EXPECT_FALSE(ended()) << said();
+}
+
+// Graphics: Display from Window to Borderless full screen and Renderer's second word, one Accept: the window
+// goes borderless and the box counts down; left alone it puts the window back after 15 s (the window's
+// display read back by the program), and the restart offer for Renderer follows.
+TEST_F(SettingsDialogShown, ANewDisplayCountsDownAndGoesBackThenTheRestartIsOffered) {
+    test_support::pin_lavapipe();
+    const std::string settings = R"({"vantrell": {"menus": 1, "display": "window"}})";
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    start_program({});
+    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
+    const uint64_t after = plat::tick_count_ms() + 3000;
+    int            w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    ASSERT_TRUE(wait_for_capture(
+        "the home screen", test_support::test_output_path("settings-dialog-home-display.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const PortLayoutBox display    = dialog_box(w, h, "graphics", "setdrop", kDisplay, -1, -1, kDisplay, 0);
+    const PortLayoutBox borderless = dialog_box(w, h, "graphics", "setdropopt", 2, kDisplay, -1, kDisplay, 0);
+    const PortLayoutBox renderer   = dialog_box(w, h, "graphics", "setdrop", kRenderer, -1, -1, kDisplay, 0);
+    const PortLayoutBox second = dialog_box(w, h, "graphics", "setdropopt", 1, kRenderer, -1, kDisplay, 0);
+    const PortLayoutBox accept = dialog_box(w, h, "game", "setaccept", 0);
+
+    // A drop-down's field with its open list under it.
+    const auto list_area = [&](const PortLayoutBox& field, const PortLayoutBox& last) {
+        return area_of({field.x, field.y, field.w, last.y + last.h - field.y}, w, h);
+    };
+    open_settings("drop-menu-display");
+    ASSERT_TRUE(wait_for("settings: open on game", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("game-display", {-700, 60, 700, 1100})) << said();
+    key("p");
+    ASSERT_TRUE(step("graphics-display", {-300, 90, 700, 1050})) << said();
+    click_box(display);
+    ASSERT_TRUE(step("display-list", list_area(display, borderless))) << said();
+    click_box(borderless);
+    ASSERT_TRUE(step("display-borderless", list_area(display, borderless))) << said();
+    click_box(renderer);
+    ASSERT_TRUE(step("renderer-list-display", list_area(renderer, second))) << said();
+    click_box(second);
+    ASSERT_TRUE(step("renderer-second", list_area(renderer, second))) << said();
+    const uint64_t accepted = plat::tick_count_ms();
+    click_box(accept);
+    ASSERT_TRUE(wait_for("settings: display applied; the window is borderless", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("keep-display", {-430, 380, 430, 700})) << said();
+    EXPECT_EQ(front_log().find("settings: display reverted"), std::string::npos) << said();
+    // Left alone, the window goes back to what it was, no sooner than 15 s after Accept.
+    ASSERT_TRUE(wait_for("settings: display reverted; the window is window", kStepLimitMs)) << said();
+    EXPECT_GE(plat::tick_count_ms() - accepted, 14000u) << said();
+    const std::string log = front_log();
+    const size_t      at  = log.find("settings: display reverted; the window is window, ");
+    int               bw = 0, bh = 0;
+    ASSERT_EQ(
+        std::sscanf(log.c_str() + at, "settings: display reverted; the window is window, %dx%d", &bw, &bh), 2)
+        << log;
+    EXPECT_EQ(bw, w) << log;
+    EXPECT_EQ(bh, h) << log;
+    // The X server's own record of the window agrees.
+    find_window();
+    const std::string geometry = test_support::shell_line(
+        "DISPLAY=" + display_ + " xdotool getwindowgeometry " + window_ + " | sed -n 's/.*Geometry: //p'");
+    EXPECT_EQ(geometry, std::to_string(w) + "x" + std::to_string(h));
+    // Only a kept display is saved.
+    EXPECT_EQ(stored_text("display"), "window") << test_support::read_text(data_ + "settings.json");
+    ASSERT_TRUE(step("restart-offer-after-display", {-430, 380, 430, 700})) << said();
+    EXPECT_NE(front_log().find("settings: restart offered for Renderer"), std::string::npos) << said();
+    key("l");
     EXPECT_FALSE(ended()) << said();
 }
 
