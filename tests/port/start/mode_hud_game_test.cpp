@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/mod_data.h"
 #include "platform/files.h"
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_mode_hud.h"
@@ -57,6 +58,9 @@ Look look_now() {
 class ModeHudGame : public test_support::ModScriptGameStage {
 protected:
     void TearDown() override {
+        // What the program's state loop does after every game: the games played here in process leave the
+        // signal mode's data and looks loaded otherwise, for the next test's set-up to find.
+        put_away_after_game();
         reset_mode_choice();
         clear_mode_hud_items();
         ModScriptGameStage::TearDown();
