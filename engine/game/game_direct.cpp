@@ -377,13 +377,19 @@ uint8_t extra_computer_race(int index) {
                                                         : static_cast<uint8_t>(kRaceRandom);
 }
 
+void choose_extra_computers(const uint8_t* races, int count) {
+    extra_computers.assign(races, races + std::max(0, count));
+}
+
 namespace {
 
-// The set-up rows of a directly started game with a team plan, which the plan's entries 1, 2, ... name: the
-// computer that plays for a watching local seat first, then every other computer by slot.
+// The set-up rows of a game whose set-up record names its computers by entry (a team plan, starts, levels
+// or colours), which the record's entries 1, 2, ... name: the computer that plays for a watching local seat
+// first, then every other computer by slot.
 void add_computer_rows() {
     const GameSetupExtras& record = game_setup_extras();
-    if (record.teams_given == 0 && record.starts_given == 0) {
+    if (record.teams_given == 0 && record.starts_given == 0 && record.levels_set == 0 &&
+        record.colours_set == 0) {
         return;
     }
     const int  end   = extended_players_enabled ? kMaxPlayerSlots : 8;
@@ -410,6 +416,10 @@ void seat_chosen_computers() {
     }
     seat_computers_of_start();
     add_computer_rows();
+    // The levels' rows are counted again now that the computers have theirs.
+    if (ai_seating_on) {
+        number_seating_rows();
+    }
 }
 
 namespace {

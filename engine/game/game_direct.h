@@ -40,6 +40,10 @@ uint8_t classic_race_of(uint32_t id);
 // --- the extra computers (slots beyond the classic eight) of the coming game ---
 int     extra_computer_count();
 uint8_t extra_computer_race(int index);
+// choose_extra_computers: the races of the coming game's extra computers as a set-up screen chose them, in
+// the order the start seats them, the highest extended slot first (random: the map's race for the slot);
+// whatever an earlier start chose goes.
+void choose_extra_computers(const uint8_t* races, int count);
 // The direct start's computers, seated when the game starts: classic opponents in the open slots, the extra
 // ones (extended players) named so. Called by start_game for a set-up that chose the races itself.
 void seat_chosen_computers();

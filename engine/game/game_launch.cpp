@@ -5,6 +5,7 @@
 
 #include "ai/AiLevel.h"
 #include "base/player_slot.h"
+#include "game/game_direct.h"
 #include "net/game_settings.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_modraces.h"
@@ -93,4 +94,13 @@ void melee_computer_races(const PortGameLaunch& launch) {
     for (size_t p = 0; p < launch.players.size() && p < kClassicPlayers; ++p) {
         chosen_races[p] = race_byte(launch.players[p].race);
     }
+    // The players past the classic eight are seated as the extended slots' computers when the game starts,
+    // which fills those slots from the highest down: the last player goes first, so that the players keep
+    // their order in the slots, the order the set-up record's entries, the levels and handicaps, follow.
+    uint8_t extra[kMostPlayers] = {};
+    int     count               = 0;
+    for (size_t p = std::min(launch.players.size(), kMostPlayers + 1); p > kClassicPlayers; --p) {
+        extra[count++] = race_byte(launch.players[p - 1].race);
+    }
+    choose_extra_computers(extra, count);
 }

@@ -52,5 +52,6 @@ void apply_launch(const PortGameLaunch& launch);
 
 // melee_computer_races: the engine's chosen races of a melee game marked as chosen: none for every
 // opponent, then the local seat takes player 0's race and opponents 1 to 7 the races of players 1 to 7
-// (a mod race by its base race).
+// (a mod race by its base race); players 8 on are the extra computers the game's start seats in the
+// extended slots.
 void melee_computer_races(const PortGameLaunch& launch);

@@ -177,7 +177,7 @@ const char* colour_word(const PortSetupSlot& slot, char* buffer, size_t size) {
 }
 
 // The first of the switches after the map step: VANTRELL_FRONT_MODE, then _MUTATORS, then _WATCH, which asks
-// for the start.
+// for the start, so that the game it starts plays the mode and the mutators asked for too.
 void read_switches() {
     const char* map = std::getenv("VANTRELL_FRONT_MAP");
     if (map == nullptr || map[0] == '\0' || live.switches_read) {
@@ -204,6 +204,20 @@ void read_switches() {
         live.options_tab        = text[0] != '-' && mode_playing ? 2 : 0;
         log_mode();
         live.mode_taken = true;
+    }
+    if (const char* mutators = std::getenv("VANTRELL_FRONT_MUTATORS");
+        mutators != nullptr && mutators[0] != '\0') {
+        const std::string_view text = mutators;
+        live.options_tab            = text[0] == '-' ? 0 : 1;
+        const size_t colon          = text.find(':');
+        if (colon != std::string_view::npos) {
+            PortMutators set = live.state.mutators;
+            if (read_mutators_text(text.substr(colon + 1), &set)) {
+                live.state.mutators = set;
+            }
+        }
+        live.mutators_tab = ((leading_number(text) % 10) + 10) % 10;
+        log_mutators();
     }
     if (const char* watch = std::getenv("VANTRELL_FRONT_WATCH");
         watch != nullptr && watch[0] != '\0' && live.context == nullptr && !live.state.slots.empty()) {
@@ -233,20 +247,6 @@ void read_switches() {
         }
         skirmish_log_slots("VANTRELL_FRONT_WATCH");
         skirmish_start();
-    }
-    if (const char* mutators = std::getenv("VANTRELL_FRONT_MUTATORS");
-        mutators != nullptr && mutators[0] != '\0') {
-        const std::string_view text = mutators;
-        live.options_tab            = text[0] == '-' ? 0 : 1;
-        const size_t colon          = text.find(':');
-        if (colon != std::string_view::npos) {
-            PortMutators set = live.state.mutators;
-            if (read_mutators_text(text.substr(colon + 1), &set)) {
-                live.state.mutators = set;
-            }
-        }
-        live.mutators_tab = ((leading_number(text) % 10) + 10) % 10;
-        log_mutators();
     }
 }
 

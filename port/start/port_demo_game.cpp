@@ -276,11 +276,11 @@ bool DemoInstallSession::open(const std::string& folder, std::string* error) {
     return true;
 }
 
-DemoGameResult play_demo_game(const DemoGameOptions& options) {
-    DemoGameResult result;
-    observe_set_seed(options.seed);
-    replay_playing   = false;
-    multiplayer_game = false;
+namespace {
+
+// The options' game created as its start makes it: a benchmark's, a melee against computers, the map's own
+// settings with the watcher, or the map's slots seated as computers; false with the reason.
+bool create_demo_game(const DemoGameOptions& options, DemoGameResult* result) {
     // As the program's start of a map by its settings: the expansion is on when the install has its data,
     // whatever the game before this one left.
     expansion_mode = expansion_data_present() ? 1 : 0;
@@ -290,8 +290,8 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
         bench.bench   = true;
         bench.players = std::to_string(options.bench_players);
         if (!start_melee_from_options(bench)) {
-            result.error = "the benchmark game could not be created: " + direct_start_refusal();
-            return result;
+            result->error = "the benchmark game could not be created: " + direct_start_refusal();
+            return false;
         }
     } else if (options.melee_computers > 0) {
         LaunchOptions melee;
@@ -300,8 +300,8 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
         melee.computer_race = options.computer_race;
         melee.computers     = std::to_string(options.melee_computers);
         if (!start_melee_from_options(melee)) {
-            result.error = "the melee game could not be created: " + direct_start_refusal();
-            return result;
+            result->error = "the melee game could not be created: " + direct_start_refusal();
+            return false;
         }
     } else if (options.watcher) {
         // Set up as a direct start of the map by its settings, which is what it stands for.
@@ -309,10 +309,23 @@ DemoGameResult play_demo_game(const DemoGameOptions& options) {
         const uint32_t code = start_created_game(options.map.c_str(), "Watcher",
                                                  game_type_word(kMapSettingsType, 0, 1), kDemoSpeed);
         if (code != kGameDescStarted) {
-            result.error = "the game could not be created: code " + std::to_string(code);
-            return result;
+            result->error = "the game could not be created: code " + std::to_string(code);
+            return false;
         }
-    } else if (!seat_computers(options.map, &result.error)) {
+    } else if (!seat_computers(options.map, &result->error)) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DemoGameResult play_demo_game(const DemoGameOptions& options) {
+    DemoGameResult result;
+    observe_set_seed(options.seed);
+    replay_playing   = false;
+    multiplayer_game = false;
+    if (!options.prepared && !create_demo_game(options, &result)) {
         return result;
     }
     if (!start_and_begin(&result)) {

@@ -32,6 +32,10 @@ private:
 };
 
 struct DemoGameOptions {
+    // The game is made already, as a set-up screen's Start leaves it (the classic game created, its set-up
+    // record filled): it is only started and played until the local seat's game is decided (map,
+    // melee_computers and bench_players are then not read).
+    bool        prepared = false;
     std::string map;      // the map's path
     bool watcher = true;  // the local seat watches a map-settings game; false: slots 0..7 are computers
     // The local seat plays a melee game against this many computers, as the custom game screen starts one
@@ -55,12 +59,12 @@ struct DemoGameOptions {
 };
 
 struct DemoGameResult {
-    bool                  ready        = false;  // the game was set up
-    bool                  ended        = false;  // it ended by its rules before the frame cap
-    uint32_t              frames       = 0;
-    int                   winner       = -1;  // the winning slot; -1 none
-    int                   units_at_end = 0;
-    std::vector<int>      units_at_start;  // by slot (0..7, or 0..64 with extended players; 11 none), once begun
+    bool             ready        = false;  // the game was set up
+    bool             ended        = false;  // it ended by its rules before the frame cap
+    uint32_t         frames       = 0;
+    int              winner       = -1;  // the winning slot; -1 none
+    int              units_at_end = 0;
+    std::vector<int> units_at_start;  // by slot (0..7, or 0..64 with extended players; 11 none), once begun
     std::vector<uint64_t> hashes;
     std::vector<double>   frame_ms;
     StepTimes             step_times{};  // with time_steps

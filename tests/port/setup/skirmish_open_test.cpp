@@ -128,6 +128,20 @@ TEST_F(SkirmishOpen, TheWatchSwitchAsksForAComputersGame) {
     skirmish_state_mutable().slots[0].kind = kSetupSlotYou;
     skirmish_open(6, nullptr);
     EXPECT_EQ(skirmish_state().slots[0].kind, kSetupSlotYou);
+
+    // The mutators switch is read before the watch starts the game, which then plays them.
+    TearDown();
+    SetUp();
+    plat::set_env("VANTRELL_FRONT_MAP", "(2)Alder.kxm");
+    plat::set_env("VANTRELL_FRONT_MUTATORS", "0:minerals=200,workers=6");
+    plat::set_env("VANTRELL_FRONT_WATCH", "10");
+    skirmish_open(6, nullptr);
+    ASSERT_EQ(skirmish_result(), kSkirmishPrepared);
+    EXPECT_EQ(skirmish_state().mutators.minerals, 200);
+    const GameSetupExtras& record = game_setup_extras();
+    EXPECT_EQ(record.mutators_set, 1) << "the started game's record holds the mutators";
+    EXPECT_EQ(record.mutators.minerals, 200);
+    EXPECT_EQ(record.mutators.workers, 6);
 }
 
 TEST_F(SkirmishOpen, TheMapSwitchChoosesByTheEndOfTheFileName) {

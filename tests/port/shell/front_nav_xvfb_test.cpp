@@ -194,6 +194,9 @@ TEST_F(FrontNavShown, SkirmishByKeysFromTheMapPageToAGameAndBackThenQuit) {
         << said();
     EXPECT_NE(front_log().find(", 1 computers, race "), std::string::npos) << front_log();
     ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: ", 1, kShowLimitMs)) << said();
+    // the computer plays at the level its row chose
+    EXPECT_TRUE(wait_for("vantrell_ai.log", ": Medium, Its own script", 1, kStepLimitMs))
+        << test_support::read_text(data_ + "vantrell_ai.log");
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the skirmish's game", tmp_ / "front_nav_game.png", 60,
