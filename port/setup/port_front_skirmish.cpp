@@ -195,7 +195,7 @@ void read_switches() {
             const std::string       id(text.substr(colon + 1));
             const PortModeManifest* found = find_mode(id);
             if (found != nullptr && found->available) {
-                live.mode.id = id;
+                choose_mode(live.mode, id);
             }
         }
         skirmish_sync_mode();
@@ -306,6 +306,22 @@ void skirmish_restore(const PortSkirmishSetup& state) {
     live.preview = PortMapPreview{};
 }
 
+namespace {
+
+// setup_mode_from_outside: the mode the command line names (or a game's set-up record holds), its settings
+// kept only where they differ from the mode's own; else the choice saved by an earlier run.
+PortModeChoice setup_mode_from_outside() {
+    select_mode_from_options();
+    PortModeChoice given = mode_options();
+    if (const PortModeManifest* mode = given.id.empty() ? nullptr : find_mode(given.id)) {
+        given.settings = encode_mode_settings(*mode, mode_values_for_choice(*mode, given));
+        return given;
+    }
+    return load_mode_choice();
+}
+
+}  // namespace
+
 void skirmish_sync_mode() {
     const std::string& id       = live.mode.id;
     int32_t            named_at = -1;
@@ -328,10 +344,9 @@ void skirmish_sync_mode() {
             ? live.types[static_cast<size_t>(live.type_index)].mode_id
             : std::string();
     if (!id.empty() || !chosen_mode.empty()) {
-        live.mode.id = chosen_mode;
-        if (chosen_mode.empty()) {
-            live.mode.settings.clear();
-        }
+        // The game type chose another mode: the panel starts again at its first setting.
+        choose_mode(live.mode, chosen_mode);
+        live.mode_focus = 0;
         log_mode();
     }
 }
@@ -342,8 +357,7 @@ void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
                        "page shows the slots in order, the game speed and the map's title)");
     // 1. the mode from outside, once a run
     if (!live.mode_taken) {
-        select_mode_from_options();
-        live.mode       = mode_options();
+        live.mode       = setup_mode_from_outside();
         live.mode_taken = true;
     }
     // 2. a context of another name: the state saved and the new one's restored
@@ -476,6 +490,7 @@ const std::map<std::string, PortSkirmishSetup>& skirmish_saved_copies() {
 
 void skirmish_reset() {
     live = SkirmishLive{};
+    forget_mode_settings_memory();
     map_browser_reset();
 }
 
