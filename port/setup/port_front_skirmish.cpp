@@ -343,7 +343,13 @@ void skirmish_sync_mode() {
         live.type_index >= 0 && live.type_index < static_cast<int32_t>(live.types.size())
             ? live.types[static_cast<size_t>(live.type_index)].mode_id
             : std::string();
-    if (!id.empty() || !chosen_mode.empty()) {
+    if (chosen_mode.empty() && !id.empty()) {
+        // The chosen mode is not offered (removed, or what it needs is missing): this run plays without it,
+        // and the saved choice stays for a run that offers it again, since the player chose nothing.
+        live.mode       = PortModeChoice{};
+        live.mode_focus = 0;
+        log_mode();
+    } else if (!chosen_mode.empty()) {
         // The game type chose another mode: the panel starts again at its first setting.
         choose_mode(live.mode, chosen_mode);
         live.mode_focus = 0;

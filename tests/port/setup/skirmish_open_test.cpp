@@ -215,4 +215,23 @@ TEST_F(SkirmishOpen, TheCommandLinesModeComesBeforeTheSavedOne) {
     EXPECT_EQ(load_mode_choice().id, "demo-mode") << "taking it saves nothing";
 }
 
+TEST_F(SkirmishOpen, ASavedModeThatIsNotOfferedOpensWithoutAModeAndStaysSaved) {
+    test_support::TestModsFolder mods;
+    std::string                  error;
+    ASSERT_TRUE(fixture::write_mods_folder(mods.path(), &error)) << error;
+    rescan_mods();
+    // needy-mode is installed but needs a mod that is not, so the game type list leaves it out
+    save_mode_choice({"needy-mode", R"({"rounds":2})", 6});
+    skirmish_state_mutable().game_type_name = "Melee";  // a classic type, not a fresh run's mode entry
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_mode().id, "");
+    EXPECT_EQ(skirmish_mode().settings, "");
+    ASSERT_GE(skirmish_game_type_index(), 0);
+    EXPECT_EQ(skirmish_game_types()[static_cast<size_t>(skirmish_game_type_index())].mode_id, "");
+    const PortModeChoice saved = load_mode_choice();
+    EXPECT_EQ(saved.id, "needy-mode") << "opening chose nothing, so nothing of the saved choice is lost";
+    EXPECT_EQ(saved.settings, R"({"rounds":2})");
+    EXPECT_EQ(saved.seed, 6u);
+}
+
 }  // namespace
