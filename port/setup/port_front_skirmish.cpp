@@ -306,21 +306,21 @@ void skirmish_restore(const PortSkirmishSetup& state) {
     live.preview = PortMapPreview{};
 }
 
-namespace {
-
-// setup_mode_from_outside: the mode the command line names (or a game's set-up record holds), its settings
-// kept only where they differ from the mode's own; else the choice saved by an earlier run.
-PortModeChoice setup_mode_from_outside() {
+void take_mode_choice_once() {
+    if (live.mode_taken) {
+        return;
+    }
+    live.mode_taken = true;
     select_mode_from_options();
     PortModeChoice given = mode_options();
     if (const PortModeManifest* mode = given.id.empty() ? nullptr : find_mode(given.id)) {
+        // Only what differs from the mode's own is kept, as every choice of the set-up keeps it.
         given.settings = encode_mode_settings(*mode, mode_values_for_choice(*mode, given));
-        return given;
+        live.mode      = given;
+        return;
     }
-    return load_mode_choice();
+    live.mode = load_mode_choice();
 }
-
-}  // namespace
 
 void skirmish_sync_mode() {
     const std::string& id       = live.mode.id;
@@ -362,10 +362,7 @@ void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
                        "the set-up page's players strip, options panel, map information and option tabs (the "
                        "page shows the slots in order, the game speed and the map's title)");
     // 1. the mode from outside, once a run
-    if (!live.mode_taken) {
-        live.mode       = setup_mode_from_outside();
-        live.mode_taken = true;
-    }
+    take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored
     std::string       remembered_type = live.state.game_type_name;
     int32_t           remembered_sub  = live.state.sub_type;

@@ -136,6 +136,10 @@ void              skirmish_restore(const PortSkirmishSetup& state);
 PortSkirmishSetup skirmish_setup_defaults();
 // skirmish_sync_mode: the game type and the chosen game mode brought into line.
 void skirmish_sync_mode();
+// take_mode_choice_once: the run's first call chooses the mode the command line names (or a game's set-up
+// record holds), else the one settings.json keeps; later calls, and any after a room guest's mirror, do
+// nothing.
+void take_mode_choice_once();
 
 // What the opening made, for the screen's parts and the tests.
 const PortSkirmishSetup&                        skirmish_state();
