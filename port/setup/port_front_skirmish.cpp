@@ -195,7 +195,7 @@ void read_switches() {
             const std::string       id(text.substr(colon + 1));
             const PortModeManifest* found = find_mode(id);
             if (found != nullptr && found->available) {
-                live.mode.id = id;
+                choose_mode(live.mode, id);
             }
         }
         skirmish_sync_mode();
@@ -306,6 +306,22 @@ void skirmish_restore(const PortSkirmishSetup& state) {
     live.preview = PortMapPreview{};
 }
 
+void take_mode_choice_once() {
+    if (live.mode_taken) {
+        return;
+    }
+    live.mode_taken = true;
+    select_mode_from_options();
+    PortModeChoice given = mode_options();
+    if (const PortModeManifest* mode = given.id.empty() ? nullptr : find_mode(given.id)) {
+        // Only what differs from the mode's own is kept, as every choice of the set-up keeps it.
+        given.settings = encode_mode_settings(*mode, mode_values_for_choice(*mode, given));
+        live.mode      = given;
+        return;
+    }
+    live.mode = load_mode_choice();
+}
+
 void skirmish_sync_mode() {
     const std::string& id       = live.mode.id;
     int32_t            named_at = -1;
@@ -327,11 +343,16 @@ void skirmish_sync_mode() {
         live.type_index >= 0 && live.type_index < static_cast<int32_t>(live.types.size())
             ? live.types[static_cast<size_t>(live.type_index)].mode_id
             : std::string();
-    if (!id.empty() || !chosen_mode.empty()) {
-        live.mode.id = chosen_mode;
-        if (chosen_mode.empty()) {
-            live.mode.settings.clear();
-        }
+    if (chosen_mode.empty() && !id.empty()) {
+        // The chosen mode is not offered (removed, or what it needs is missing): this run plays without it,
+        // and the saved choice stays for a run that offers it again, since the player chose nothing.
+        live.mode       = PortModeChoice{};
+        live.mode_focus = 0;
+        log_mode();
+    } else if (!chosen_mode.empty()) {
+        // The game type chose another mode: the panel starts again at its first setting.
+        choose_mode(live.mode, chosen_mode);
+        live.mode_focus = 0;
         log_mode();
     }
 }
@@ -341,11 +362,7 @@ void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
                        "the set-up page's players strip, options panel, map information and option tabs (the "
                        "page shows the slots in order, the game speed and the map's title)");
     // 1. the mode from outside, once a run
-    if (!live.mode_taken) {
-        select_mode_from_options();
-        live.mode       = mode_options();
-        live.mode_taken = true;
-    }
+    take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored
     std::string       remembered_type = live.state.game_type_name;
     int32_t           remembered_sub  = live.state.sub_type;
@@ -476,6 +493,7 @@ const std::map<std::string, PortSkirmishSetup>& skirmish_saved_copies() {
 
 void skirmish_reset() {
     live = SkirmishLive{};
+    forget_mode_settings_memory();
     map_browser_reset();
 }
 

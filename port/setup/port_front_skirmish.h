@@ -16,6 +16,7 @@
 #include "port/data/port_mode_choice.h"
 #include "port/data/port_modemap.h"
 #include "port/data/port_mutators.h"
+#include "port/front/port_front_mode_values.h"
 #include "port/setup/port_front_skirmish_scan.h"
 
 // The chosen map's description, made by the map browser.
@@ -135,6 +136,10 @@ void              skirmish_restore(const PortSkirmishSetup& state);
 PortSkirmishSetup skirmish_setup_defaults();
 // skirmish_sync_mode: the game type and the chosen game mode brought into line.
 void skirmish_sync_mode();
+// take_mode_choice_once: the run's first call chooses the mode the command line names (or a game's set-up
+// record holds), else the one settings.json keeps; later calls, and any after a room guest's mirror, do
+// nothing.
+void take_mode_choice_once();
 
 // What the opening made, for the screen's parts and the tests.
 const PortSkirmishSetup&                        skirmish_state();
@@ -142,7 +147,7 @@ PortSkirmishSetup&                              skirmish_state_mutable();
 const std::vector<PortGameTypeEntry>&           skirmish_game_types();
 int32_t                                         skirmish_game_type_index();
 const std::vector<std::string>&                 skirmish_sub_types();
-const PortModeSelection&                        skirmish_mode();
+const PortModeChoice&                           skirmish_mode();
 int32_t                                         skirmish_watch_factor();
 int32_t                                         skirmish_options_tab();
 int32_t                                         skirmish_mutators_tab();
@@ -171,9 +176,6 @@ int32_t first_enemy_computer();
 // vantrell_rules_needed: a reason, or the program's own rules chosen.
 std::string vantrell_rules_reason();
 bool        vantrell_rules_needed();
-// mode_requirement_text: what keeps the installed mode of that id from being played by `count` players
-// (one fewer when the mode plays its own enemy and `enemy` is set); empty when nothing does.
-std::string mode_requirement_text(const std::string& id, int32_t count, bool enemy);
 // skirmish_map_usable: the loaded preview is the chosen map's, with as many starts (at least one) as slots.
 bool skirmish_map_usable();
 // slot_player_index: slot 0 is player 0, a computer slot the next player after the computers before it;

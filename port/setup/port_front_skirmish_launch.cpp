@@ -170,30 +170,6 @@ bool vantrell_rules_needed() {
     return live.state.rules == 1 || !vantrell_rules_reason().empty();
 }
 
-std::string mode_requirement_text(const std::string& id, int32_t count, bool enemy) {
-    const PortModeManifest* mode = id.empty() ? nullptr : find_mode(id);
-    if (mode == nullptr) {
-        return {};
-    }
-    if (!mode->available) {
-        return mode->unavailable_reason.empty() ? std::string(translate("What it needs is not installed."))
-                                                : mode->unavailable_reason;
-    }
-    const int32_t n = mode->enemy_player && enemy && count > 0 ? count - 1 : count;
-    if (n <= 0) {
-        return {};
-    }
-    if (n < mode->min_players) {
-        return translate_plural("It needs {0} player.", "It needs {0} players.", mode->min_players,
-                                {std::to_string(mode->min_players)});
-    }
-    if (mode->max_players > 0 && n > mode->max_players) {
-        return translate_plural("It holds {0} player.", "It holds {0} players.", mode->max_players,
-                                {std::to_string(mode->max_players)});
-    }
-    return {};
-}
-
 bool skirmish_map_usable() {
     const PortMapPreview& preview = live.preview;
     return !live.state.map.path.empty() && live.preview_path == live.state.map.path &&
@@ -326,7 +302,7 @@ void skirmish_start() {
     for (const PortSetupSlot& slot : slots) {
         playing += taking_part(slot) ? 1 : 0;
     }
-    if (const std::string needs = mode_requirement_text(live.mode.id, playing, first_enemy_computer() >= 0);
+    if (const std::string needs = mode_start_refusal(live.mode, playing, first_enemy_computer() >= 0);
         !needs.empty()) {
         return fail(needs);
     }
@@ -349,8 +325,10 @@ void skirmish_start() {
     } else {
         profile_set_last_race(skirmish_race_word(launch.players[0].race));
     }
-    // 7. - 8.
-    set_mode_choice(live.mode);
+    // 7. - 8. The refusal above holds the choice to what a game keeps, so the game takes it whole.
+    if (!set_mode_choice(live.mode)) {
+        return fail(translate("The mode's settings are too long for a game."));
+    }
     apply_launch(launch);
     // 9.
     if (launch.melee != 0) {

@@ -179,6 +179,39 @@ TEST_F(SkirmishLaunch, AStartChecksTheSetUpAndHandsItsPlayersToTheComingGame) {
              skirmish_live().mode.id = "enemy-mode";
          },
          "It needs 2 players.", nullptr, [&] { EXPECT_FALSE(setup_mode_chosen()); }},
+        // A text past what the game record keeps would be cut there, no longer parse, and the game would
+        // play the mode's own settings while the set-up showed these.
+        {"a mode's settings longer than a game keeps", "(2)Alder.kxm",
+         [&] {
+             mods_.emplace();
+             std::string error;
+             ASSERT_TRUE(fixture::write_mods_folder(mods_->path(), &error)) << error;
+             rescan_mods();
+             skirmish_live().mode = {"demo-mode", R"({"kinds":[")" + std::string(586, 'k') + R"("]})", 9};
+             ASSERT_EQ(skirmish_live().mode.settings.size(), 600u);
+         },
+         "The mode's settings are too long for a game.", nullptr,
+         [&] {
+             EXPECT_FALSE(setup_mode_chosen());
+             EXPECT_EQ(mode_setup_choice().id, "") << "the game's record is untouched";
+             EXPECT_EQ(mode_setup_choice().settings, "");
+             EXPECT_EQ(game_setup_extras().levels_set, 0);
+         }},
+        {"the chosen mode, its settings and its seed reach the game's record", "(2)Alder.kxm",
+         [&] {
+             mods_.emplace();
+             std::string error;
+             ASSERT_TRUE(fixture::write_mods_folder(mods_->path(), &error)) << error;
+             rescan_mods();
+             skirmish_live().mode = {"demo-mode", R"({"waves":5})", 1234};
+         },
+         "", "mode demo-mode",
+         [&] {
+             const PortModeSelection chosen = mode_setup_choice();
+             EXPECT_EQ(chosen.id, "demo-mode");
+             EXPECT_EQ(chosen.settings, R"({"waves":5})");
+             EXPECT_EQ(chosen.seed, 1234u);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

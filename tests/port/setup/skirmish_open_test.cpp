@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "port/setup/port_front_skirmish_live.h"
 #include "tests/port/setup/skirmish_stage.h"
+#include "tests/support/mods_folder.h"
+#include "tools/fixture/fixture_mods.h"
 
 namespace {
 
@@ -173,6 +176,76 @@ TEST_F(SkirmishOpen, TheMapSwitchChoosesByTheEndOfTheFileName) {
             EXPECT_TRUE(mutators_are_classic(skirmish_state().mutators)) << "read only on the set-up page";
         }
     }
+}
+
+// The chosen mode outlives the run in the settings; within a run, a mode the player left keeps its settings
+// for when the player comes back to it.
+TEST_F(SkirmishOpen, TheSavedModeComesBackAndAnotherChoiceIsSaved) {
+    test_support::TestModsFolder mods;
+    std::string                  error;
+    ASSERT_TRUE(fixture::write_mods_folder(mods.path(), &error)) << error;
+    rescan_mods();
+    save_mode_choice({"demo-mode", R"({"waves":5})", 42});
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_mode().id, "demo-mode");
+    EXPECT_EQ(skirmish_mode().settings, R"({"waves":5})");
+    EXPECT_EQ(skirmish_mode().seed, 42u);
+    ASSERT_GE(skirmish_game_type_index(), 0);
+    EXPECT_EQ(skirmish_game_types()[static_cast<size_t>(skirmish_game_type_index())].mode_id, "demo-mode")
+        << "the saved mode's game type is the chosen one";
+    // the mode switch chooses another mode: the set-up's type follows, and the choice is saved at once
+    plat::set_env("VANTRELL_FRONT_MAP", "alder.kxm");
+    plat::set_env("VANTRELL_FRONT_MODE", "0:enemy-mode");
+    skirmish_open(6, nullptr);
+    ASSERT_EQ(skirmish_state().page, 1);
+    EXPECT_EQ(skirmish_mode().id, "enemy-mode");
+    EXPECT_EQ(skirmish_mode().settings, "");
+    EXPECT_EQ(skirmish_mode().seed, 0u) << "a new mode's seed is drawn at start";
+    EXPECT_EQ(skirmish_game_types()[static_cast<size_t>(skirmish_game_type_index())].mode_id, "enemy-mode");
+    EXPECT_EQ(skirmish_options_tab(), 2);
+    EXPECT_TRUE(logged("skirmish: mode: enemy-mode, seed 0"));
+    const PortModeChoice saved = load_mode_choice();
+    EXPECT_EQ(saved.id, "enemy-mode");
+    EXPECT_EQ(saved.settings, "");
+    // back to the first mode: its settings of this run come back
+    PortModeChoice& chosen = skirmish_live().mode;
+    choose_mode(chosen, "demo-mode");
+    EXPECT_EQ(chosen.settings, R"({"waves":5})");
+    EXPECT_EQ(load_mode_choice().settings, R"({"waves":5})");
+}
+
+TEST_F(SkirmishOpen, TheCommandLinesModeComesBeforeTheSavedOne) {
+    test_support::TestModsFolder mods;
+    std::string                  error;
+    ASSERT_TRUE(fixture::write_mods_folder(mods.path(), &error)) << error;
+    rescan_mods();
+    save_mode_choice({"demo-mode", R"({"waves":5})", 42});
+    // what the command line's mode options give, as a game's set-up record holds them
+    set_mode_choice({"enemy-mode", R"({"difficulty":"normal","guards":false,"waves":1})", 8});
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_mode().id, "enemy-mode");
+    EXPECT_EQ(skirmish_mode().settings, R"({"guards":false})") << "only what differs from the mode's own";
+    EXPECT_EQ(skirmish_mode().seed, 8u);
+    EXPECT_EQ(load_mode_choice().id, "demo-mode") << "taking it saves nothing";
+}
+
+TEST_F(SkirmishOpen, ASavedModeThatIsNotOfferedOpensWithoutAModeAndStaysSaved) {
+    test_support::TestModsFolder mods;
+    std::string                  error;
+    ASSERT_TRUE(fixture::write_mods_folder(mods.path(), &error)) << error;
+    rescan_mods();
+    // needy-mode is installed but needs a mod that is not, so the game type list leaves it out
+    save_mode_choice({"needy-mode", R"({"rounds":2})", 6});
+    skirmish_state_mutable().game_type_name = "Melee";  // a classic type, not a fresh run's mode entry
+    skirmish_open(6, nullptr);
+    EXPECT_EQ(skirmish_mode().id, "");
+    EXPECT_EQ(skirmish_mode().settings, "");
+    ASSERT_GE(skirmish_game_type_index(), 0);
+    EXPECT_EQ(skirmish_game_types()[static_cast<size_t>(skirmish_game_type_index())].mode_id, "");
+    const PortModeChoice saved = load_mode_choice();
+    EXPECT_EQ(saved.id, "needy-mode") << "opening chose nothing, so nothing of the saved choice is lost";
+    EXPECT_EQ(saved.settings, R"({"rounds":2})");
+    EXPECT_EQ(saved.seed, 6u);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ protected:
         profile_store_reset();
         add_profile("Wren", "velkar");
         use_profile("Wren");
+        reset_mode_choice();
         skirmish_reset();
         log_lines.clear();
         set_front_log_listener(&keep_line);
@@ -108,6 +109,7 @@ protected:
             plat::unset_env(name);
         }
         skirmish_reset();
+        reset_mode_choice();
         set_ui_click_clock(nullptr);
         ui_frame_input() = {};
         ui_layout_reset();

@@ -12,6 +12,7 @@
 #include "port/data/port_mode_functions.h"
 #include "port/data/port_modemap.h"
 #include "port/data/port_modes.h"
+#include "port/front/port_front_mode_values.h"
 #include "tests/support/mod_game_stage.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -223,6 +224,50 @@ TEST_F(ModeFunctionsGame, ThePreviewsShapesAreReadAsGivenWithinTheirLimits) {
     PortModeManifest without = *mode_;
     without.preview.clear();
     EXPECT_FALSE(mode_preview_shapes(without, "{}", map_, &shapes)) << "no preview function";
+}
+
+// The set-up's shown settings come from the scripts given the values as a context: a setting hidden by its
+// values leaves the rows, the display order and the count of changed settings, and shows again once the
+// values change back.
+TEST_F(ModeFunctionsGame, TheShownSettingsFollowTheContextTheScriptsAreGiven) {
+    forget_mode_settings_memory();  // the last answer kept, which may be another test's mode of this id
+    struct Case {
+        std::string        settings;
+        std::string        context;
+        PortModeShownFlags shown;
+        std::vector<int>   order;
+        int32_t            changed;
+    };
+    const std::vector<Case> cases = {
+        {R"({"waves":9,"calm":true})",
+         R"({"waves":9,"calm":true,"plain":true,"players":2})",
+         {1, 0, 1},
+         {0, 2},
+         1},
+        {R"({"waves":3,"calm":true})",
+         R"({"waves":3,"calm":true,"plain":true,"players":2})",
+         {1, 1, 1},
+         {0, 1, 2},
+         1},
+        {R"({"waves":9,"calm":true})",
+         R"({"waves":9,"calm":true,"plain":true,"players":2})",
+         {1, 0, 1},
+         {0, 2},
+         1},
+        {"", R"({"waves":3,"calm":false,"plain":true,"players":2})", {1, 1, 1}, {0, 1, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const PortModeChoice choice  = {"ask-mode", c.settings, 0};
+        const PortModeValues values  = mode_values_for_choice(*mode_, choice);
+        const std::string    context = mode_context_json(*mode_, values, 2);
+        EXPECT_EQ(context, c.context);
+        const PortModeShownFlags shown = mode_settings_shown(*mode_, context);
+        EXPECT_EQ(shown, c.shown) << "a shown function that fails leaves its setting shown";
+        const std::vector<int32_t> order = mode_display_order(*mode_, &shown);
+        EXPECT_EQ(std::vector<int>(order.begin(), order.end()), c.order);
+        EXPECT_EQ(mode_changed_count(choice, 2), c.changed);
+    }
 }
 
 }  // namespace
