@@ -79,8 +79,9 @@ void choose_game_type(const std::string& name) {
         }
     }
     if (live.type_index < 0 && name.empty()) {
+        // A mode's entry on Melee is no default: it would choose the mode unasked.
         for (size_t i = 0; i < live.types.size(); ++i) {
-            if (live.types[i].bytes[0] == kTypeMelee) {
+            if (live.types[i].bytes[0] == kTypeMelee && live.types[i].mode_id.empty()) {
                 live.type_index = static_cast<int32_t>(i);
             }
         }

@@ -10,6 +10,7 @@
 #include "engine/ai/AiLevel.h"
 #include "engine/game/gametype.h"
 #include "engine/menus/gluCreat.h"
+#include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modes.h"
@@ -270,6 +271,7 @@ void change_game_type(int32_t index) {
     live.type_index           = index;
     live.state.game_type_name = live.types[static_cast<size_t>(index)].name;
     rebuild_subtypes();
+    front_log("skirmish: an option: game type %s", live.state.game_type_name.c_str());
     take_mode_choice_once();
     const std::string& id = live.types[static_cast<size_t>(index)].mode_id;
     if (id != live.mode.id) {
@@ -335,6 +337,7 @@ void speed_row() {
                                             std::clamp(s.speed, 0, kFastest), dropdown_look(), nullptr);
         if (picked >= 0 && picked <= kFastest) {
             s.speed = picked;
+            front_log("skirmish: an option: speed %d", s.speed);
         }
         return;
     }
@@ -348,6 +351,7 @@ void speed_row() {
     if (picked >= 0 && picked <= kFastest + kWatchSpeeds) {
         s.speed           = std::min(picked, kFastest);
         live.watch_factor = picked <= kFastest ? 1 : 1 << (picked - kFastest);
+        front_log("skirmish: an option: speed %d x%d", s.speed, live.watch_factor);
     }
 }
 
@@ -382,6 +386,7 @@ void rules_row() {
     // A locked row leaves the stored choice: the launch applies the reason itself.
     if (!lock && (picked == 0 || picked == 1)) {
         live.state.rules = picked;
+        front_log("skirmish: an option: rules %s", picked == 1 ? "Vantrell" : "classic");
     }
 }
 
@@ -405,6 +410,7 @@ void starts_row() {
                                      "plays by the original\xe2\x80\x99s rules."));
         if (picked == 0 || picked == 1) {
             live.state.starts = picked;
+            front_log("skirmish: an option: starts %s", picked == 1 ? "by slot" : "random");
         }
     } else {
         ui_dropdown_with_tooltip(
