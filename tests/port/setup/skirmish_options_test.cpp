@@ -400,10 +400,11 @@ TEST_F(GameOptions, ThePanelWritesTheChoicesAndLocksWhatCannotChange) {
              EXPECT_EQ(tooltip_of("sktype").first, "Team Match");
              ASSERT_TRUE(pick("skcolourby", 1));
              EXPECT_EQ(skirmish_state().colours, 1);
-             if (skirmish_map_usable()) {
-                 ASSERT_TRUE(pick("skstarts", 1));
-                 EXPECT_EQ(skirmish_state().starts, 1);
-             }
+             // the fixture's maps have no starts: the preview given two
+             skirmish_live().preview.starts.resize(2);
+             ASSERT_TRUE(skirmish_map_usable());
+             ASSERT_TRUE(pick("skstarts", 1));
+             EXPECT_EQ(skirmish_state().starts, 1);
          }},
     };
     for (const Case& c : cases) {
